@@ -1,0 +1,24 @@
+# Deployment settings. Whoever builds the program for the company supplies the
+# production values; the "dev" preset points everything at the local stand-in.
+
+set(TESSURO_CORPORATE_DOMAIN "grupodornell.com.br" CACHE STRING
+    "Registered DNS domain of the group, lower case, no leading dot; hosts under it are trusted")
+set(TESSURO_DEV_API_BASE_URL "http://127.0.0.1:8765" CACHE STRING
+    "Back-end address used when the configuration file has no API_BASE_URL")
+set(TESSURO_AAD_REDIRECT_URI "https://tessuro.grupodornell.com.br/auth/callback" CACHE STRING
+    "Sign-in landing page used when the configuration file has no AAD_REDIRECT_URI_WINDOWS")
+set(TESSURO_QUENDRA_API_BASE_URL "https://quendra.grupodornell.com.br" CACHE STRING
+    "Document assistant back end used when the configuration file has no QUENDRA_API_BASE_URL")
+set(TESSURO_SELKA_API_BASE_URL "https://selka.grupodornell.com.br" CACHE STRING
+    "Regulatory assistant back end used when the configuration file has no SELKA_API_BASE_URL")
+
+# Values written into the configuration file shipped beside the executable.
+# An empty value leaves the key out, so the program falls back to its default.
+set(TESSURO_API_BASE_URL "" CACHE STRING "Production back-end address (API_BASE_URL)")
+set(TESSURO_AAD_CLIENT_ID "" CACHE STRING "Entra ID application (client) id (AAD_CLIENT_ID)")
+set(TESSURO_AAD_TENANT_ID "" CACHE STRING "Entra ID tenant (AAD_TENANT_ID)")
+set(TESSURO_AAD_REDIRECT_URI_WINDOWS "" CACHE STRING "Redirect URI (AAD_REDIRECT_URI_WINDOWS)")
+set(TESSURO_QUENDRA_URL "" CACHE STRING "Document assistant back end (QUENDRA_API_BASE_URL)")
+set(TESSURO_SELKA_URL "" CACHE STRING "Regulatory assistant back end (SELKA_API_BASE_URL)")
+set(TESSURO_NOTICES_WHITELIST "" CACHE STRING "E-mails granted the announcements right (NOTICES_WHITELIST)")
+set(TESSURO_Q7_WHITELIST "" CACHE STRING "E-mails granted the q7 right (Q7_WHITELIST)")

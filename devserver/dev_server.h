@@ -1,0 +1,128 @@
+#pragma once
+
+#include "core/json.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QSslCertificate>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The local stand-in of every outside service the program talks to. Runs on
+// 127.0.0.1 in-process (tests) or as the tessuro-devserver executable.
+
+struct DevRequest {
+    QByteArray method;                    // "GET", "POST", ...
+    QString path;                         // decoded path, for display and logs
+    QStringList segments;                 // decoded path segments ("%2F" stays inside one)
+    QHash<QString, QString> params;       // values of {name} segments of the matched route
+    QUrlQuery query;
+    QList<QPair<QByteArray, QByteArray>> headers;  // as received
+    QByteArray body;
+    bool tls = false;
+
+    QByteArray header(const QByteArray& name) const;  // case-insensitive; empty when absent
+    std::optional<Json> json() const;                  // body parsed, nullopt when not JSON
+};
+
+struct DevResponse {
+    int status = 200;
+    QByteArray body;
+    QByteArray contentType = "application/json";
+    QList<QPair<QByteArray, QByteArray>> headers;
+
+    static DevResponse json(const Json& value, int status = 200);
+    static DevResponse text(const QByteArray& body, int status = 200,
+                            const QByteArray& type = "text/plain; charset=utf-8");
+    // {"detail": text} with the given status, as the back end reports errors.
+    static DevResponse detail(int status, const QString& text);
+    static DevResponse empty(int status = 204);
+};
+
+// A scripted failure or answer for the next matching requests.
+struct DevScript {
+    int status = 0;                        // 0: let the route answer (only delay/drop apply)
+    std::optional<QString> detail;         // answer {"detail": ...} with `status`
+    std::optional<QByteArray> rawBody;     // answer this body (non-JSON when contentType says so)
+    QByteArray contentType = "application/json";
+    QList<QPair<QByteArray, QByteArray>> headers;
+    std::chrono::milliseconds delay{0};    // hold the answer this long
+    bool drop = false;                     // close the connection without answering
+    int times = -1;                        // how many requests it applies to; -1: until cleared
+};
+
+struct DevUser {
+    QString email;
+    QString name;
+    QString department;
+    QStringList permissions;
+    bool isAdmin = false;
+    bool vozDisponivel = false;
+};
+
+// In-memory seed data shared by every route family.
+struct DevSeed {
+    QList<DevUser> users;
+    QString minVersion = QStringLiteral("0.0.0");
+    QString latestVersion = QStringLiteral(TESSURO_VERSION);
+    QString downloadUrl;
+    QString notes;
+    QString sha256;
+
+    static DevSeed standard();
+    const DevUser* findUser(const QString& email) const;  // case-insensitive
+};
+
+class DevServer : public QObject {
+    Q_OBJECT
+public:
+    using Handler = std::function<DevResponse(DevRequest&)>;
+
+    explicit DevServer(DevSeed seed = DevSeed::standard(), QObject* parent = nullptr);
+    ~DevServer() override;
+
+    // Listens on 127.0.0.1; port 0 picks a free one. Returns the bound port, 0 on failure.
+    quint16 listen(quint16 port = 0);
+    // The same routes over TLS with the test-only certificate in devserver/certs.
+    quint16 listenTls(quint16 port = 0);
+    QUrl baseUrl() const;     // http://127.0.0.1:<port>
+    QUrl tlsBaseUrl() const;  // https://localhost:<tls port>
+    // The CA that signed the test certificate; clients trust it through a setting.
+    static QList<QSslCertificate> testCaCertificates();
+    static QString testCaCertificatePath();
+
+    // Registers a route. `pattern` is a path whose "{name}" segments match one
+    // decoded segment each; "*" as the last segment matches the rest.
+    void route(const QByteArray& method, const QString& pattern, Handler handler);
+
+    // Scripted behaviour for method+path (exact decoded path; method "*" = any).
+    void script(const QByteArray& method, const QString& path, DevScript script);
+    void clearScripts();
+
+    // Every request received, in order (handled, scripted or unknown).
+    const QList<DevRequest>& requests() const;
+    QList<DevRequest> requestsTo(const QString& path) const;
+    void clearRequests();
+
+    DevSeed& seed();
+
+Q_SIGNALS:
+    void requestReceived(const QString& method, const QString& path);
+    // When the answer has been written (after any delay); status 0 means the
+    // connection was dropped without an answer.
+    void requestAnswered(const QString& method, const QString& path, int status);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};

@@ -1,0 +1,17 @@
+#include "core/app_error.h"
+
+AppError::AppError(QString message, int status, QString detail)
+    : m_message(std::move(message)), m_status(status), m_detail(std::move(detail)),
+      m_utf8(m_message.toUtf8()) {}
+
+ErrorClass classifyErrorText(const QString& text) {
+    if (text.contains(QLatin1String("404"))) return ErrorClass::ServerNotUpdated;
+    if (text.contains(QLatin1String("403"))) return ErrorClass::MissingRight;
+    return ErrorClass::Other;
+}
+
+ErrorClass classifyError(const AppError& error) {
+    if (error.status() == 404) return ErrorClass::ServerNotUpdated;
+    if (error.status() == 403) return ErrorClass::MissingRight;
+    return classifyErrorText(error.message());
+}

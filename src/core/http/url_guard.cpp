@@ -1,0 +1,32 @@
+#include "core/http/url_guard.h"
+
+#include "app/build_settings.h"
+
+#include <QUrl>
+
+namespace {
+QString& domainSetting() {
+    static QString domain = QString::fromUtf8(BuildSettings::corporateDomain).trimmed().toLower();
+    return domain;
+}
+}  // namespace
+
+QString UrlGuard::corporateDomain() { return domainSetting(); }
+
+void UrlGuard::setCorporateDomain(const QString& domain) { domainSetting() = domain.trimmed().toLower(); }
+
+bool UrlGuard::isCorporateHost(const QString& host) {
+    const QString domain = corporateDomain();
+    if (domain.isEmpty()) return false;
+    const QString h = host.toLower();
+    return h == domain || h.endsWith(u'.' + domain);
+}
+
+bool UrlGuard::isTrustedBackend(const QString& url) {
+    if (url.isEmpty()) return false;
+    const QUrl uri(url, QUrl::StrictMode);
+    if (!uri.isValid()) return false;
+    if (uri.scheme().isEmpty() || uri.host().isEmpty()) return false;
+    if (uri.scheme() != QLatin1String("https")) return false;
+    return isCorporateHost(uri.host());
+}

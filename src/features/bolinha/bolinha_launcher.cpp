@@ -1,0 +1,127 @@
+#include "features/bolinha/bolinha_launcher.h"
+
+#include "core/logging.h"
+
+#include <QCoroAbstractSocket>
+#include <QCoroIODevice>
+#include <QPointer>
+#include <QTcpSocket>
+
+#include <cmath>
+
+namespace loopback {
+namespace {
+quint16 portFromEnv(const char* name, quint16 fallback) {
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue(name, &ok);
+    return ok && value > 0 && value < 65536 ? quint16(value) : fallback;
+}
+}  // namespace
+
+quint16 portaPrincipal() { return portFromEnv("TESSURO_MAIN_PORT", kPortaPrincipal); }
+quint16 portaBolinha() { return portFromEnv("TESSURO_BALL_PORT", kPortaBolinha); }
+
+}  // namespace loopback
+
+namespace {
+
+void closeSocket(QTcpSocket* socket) {
+    if (socket->state() == QAbstractSocket::UnconnectedState) {
+        socket->deleteLater();
+        return;
+    }
+    QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    socket->disconnectFromHost();
+}
+
+QCoro::Task<void> atender(QTcpSocket* raw, loopback::ShowHandler action, loopback::Tempos tempos) {
+    QPointer<QTcpSocket> socket(raw);
+    quint8 command = loopback::kMostrar;
+    try {
+        if (socket->bytesAvailable() == 0)
+            co_await qCoro(socket.data()).waitForReadyRead(tempos.leituraServidor);
+        if (socket && socket->bytesAvailable() > 0) {
+            char first = 0;
+            if (socket->getChar(&first)) command = quint8(first);
+            socket->readAll();
+        }
+    } catch (...) {
+    }
+
+    bool answer = true;
+    if (command != loopback::kEstaVivo) {
+        try {
+            if (action) co_await action();
+        } catch (...) {
+            answer = false;  // a failing show handler gets no answer
+        }
+    }
+    if (!socket) co_return;
+    if (answer && socket->state() == QAbstractSocket::ConnectedState) {
+        socket->write(QByteArray(1, char(loopback::kResposta)));
+        socket->flush();
+    }
+    closeSocket(socket);
+}
+
+}  // namespace
+
+QTcpServer* ouvir(quint16 port, loopback::ShowHandler action, QObject* parent, loopback::Tempos tempos) {
+    auto* server = new QTcpServer(parent);
+    if (!server->listen(QHostAddress::LocalHost, port)) {
+        qCInfo(lcLoopback) << "port" << port << "is taken";
+        delete server;
+        return nullptr;
+    }
+    QObject::connect(server, &QTcpServer::newConnection, server, [server, action, tempos] {
+        while (QTcpSocket* socket = server->nextPendingConnection()) atender(socket, action, tempos);
+    });
+    return server;
+}
+
+QCoro::Task<bool> falar(quint16 port, quint8 command, loopback::Tempos tempos) {
+    QTcpSocket socket;
+    bool ok = false;
+    try {
+        const bool connected = co_await qCoro(socket).connectToHost(
+            QHostAddress(QHostAddress::LocalHost), port, QIODevice::ReadWrite, tempos.respostaCliente);
+        if (connected) {
+            socket.write(QByteArray(1, char(command)));
+            socket.flush();
+            if (socket.bytesAvailable() == 0) co_await qCoro(socket).waitForReadyRead(tempos.respostaCliente);
+            const QByteArray chunk = socket.readAll();
+            ok = !chunk.isEmpty() && quint8(chunk.at(0)) == loopback::kResposta;
+        }
+    } catch (...) {
+        ok = false;
+    }
+    socket.abort();
+    co_return ok;
+}
+
+QCoro::Task<bool> pedir(quint16 port, loopback::Tempos tempos) {
+    co_return co_await falar(port, loopback::kMostrar, tempos);
+}
+
+QCoro::Task<bool> bolinhaViva(loopback::Tempos tempos) {
+    co_return co_await falar(loopback::portaBolinha(), loopback::kEstaVivo, tempos);
+}
+
+QString argumentoNascerEm(QPointF position) {
+    const auto rounded = [](double v) { return QString::number(qint64(std::round(v))); };
+    return QStringLiteral("--em=") + rounded(position.x()) + u',' + rounded(position.y());
+}
+
+std::optional<QPointF> lerNascerEm(const QStringList& arguments) {
+    for (const QString& arg : arguments) {
+        if (!arg.startsWith(QLatin1String("--em="))) continue;
+        const QStringList parts = arg.mid(5).split(u',');
+        if (parts.size() != 2) return std::nullopt;
+        bool okX = false, okY = false;
+        const double x = parts[0].trimmed().toDouble(&okX);
+        const double y = parts[1].trimmed().toDouble(&okY);
+        if (!okX || !okY || !std::isfinite(x) || !std::isfinite(y)) return std::nullopt;
+        return QPointF(x, y);
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QPointF>
+#include <QStringList>
+#include <QTcpServer>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+// One-byte request/answer protocol on loopback TCP through which the main
+// process and the floating ball find each other (and a second copy of either
+// finds the first).
+namespace loopback {
+
+inline constexpr quint8 kMostrar = 1;     // show yourself
+inline constexpr quint8 kEstaVivo = 2;    // are you alive
+inline constexpr quint8 kResposta = 42;   // the program's answer byte
+
+inline constexpr quint16 kPortaPrincipal = 45654;
+inline constexpr quint16 kPortaBolinha = 45655;
+
+// The ports; tests move them with TESSURO_MAIN_PORT / TESSURO_BALL_PORT.
+quint16 portaPrincipal();
+quint16 portaBolinha();
+
+struct Tempos {
+    std::chrono::milliseconds leituraServidor{1500};  // server waits this long for the command
+    std::chrono::milliseconds respostaCliente{4000};  // client waits this long for the answer
+};
+
+using ShowHandler = std::function<QCoro::Task<void>()>;
+
+}  // namespace loopback
+
+// Binds 127.0.0.1:port and answers every connection; nullptr when the port
+// cannot be bound (another process holds it).
+QTcpServer* ouvir(quint16 port, loopback::ShowHandler action, QObject* parent = nullptr,
+                  loopback::Tempos tempos = {});
+
+// One exchange; true only when the answer byte arrived in time. Never throws.
+QCoro::Task<bool> falar(quint16 port, quint8 command, loopback::Tempos tempos = {});
+QCoro::Task<bool> pedir(quint16 port, loopback::Tempos tempos = {});
+QCoro::Task<bool> bolinhaViva(loopback::Tempos tempos = {});
+
+// "--em=" + rounded x + "," + rounded y (halves away from zero).
+QString argumentoNascerEm(QPointF position);
+// The position of the first "--em=" argument, when it holds two numbers.
+std::optional<QPointF> lerNascerEm(const QStringList& arguments);

@@ -1,0 +1,22 @@
+#include "app/startup.h"
+#include "features/bolinha/bolinha_app.h"
+
+#include <QApplication>
+#include <QTimer>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tessuro"));
+    QApplication::setApplicationVersion(QStringLiteral(TESSURO_VERSION));
+    const QStringList arguments = QApplication::arguments();
+
+    // Both modes start inside the event loop, so that every await has a loop
+    // to return to and an early exit() has one to end.
+    QTimer::singleShot(0, &app, [arguments] {
+        if (arguments.contains(QStringLiteral("--bolinha")))
+            startBolinhaMode(arguments);
+        else
+            startMainMode(arguments);
+    });
+    return QApplication::exec();
+}

@@ -1,0 +1,25 @@
+#include "platform/preferences.h"
+
+#include <QSettings>
+
+SettingsPreferences::SettingsPreferences()
+    : m_settings(new QSettings(QSettings::NativeFormat, QSettings::UserScope,
+                               QStringLiteral("Tessuro"), QStringLiteral("Tessuro"))) {}
+
+SettingsPreferences::~SettingsPreferences() { delete m_settings; }
+
+std::optional<QString> SettingsPreferences::value(const QString& key) const {
+    const QVariant v = m_settings->value(key);
+    if (!v.isValid()) return std::nullopt;
+    return v.toString();
+}
+
+void SettingsPreferences::setValue(const QString& key, const QString& value) {
+    m_settings->setValue(key, value);
+    m_settings->sync();
+}
+
+void SettingsPreferences::remove(const QString& key) {
+    m_settings->remove(key);
+    m_settings->sync();
+}

@@ -1,0 +1,106 @@
+// Starts the real executable twice: the single-instance rule, the
+// configuration defaults and the first request to the stand-in back end.
+#include "dev_server.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+quint16 freePort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+QString executable() { return qEnvironmentVariable("TESSURO_BIN_DIR") + QStringLiteral("/tessuro"); }
+
+class AppProcess {
+public:
+    AppProcess(quint16 mainPort, const QString& configPath) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("TESSURO_MAIN_PORT"), QString::number(mainPort));
+        env.insert(QStringLiteral("TESSURO_BALL_PORT"), QString::number(freePort()));
+        env.insert(QStringLiteral("TESSURO_CONFIG"), configPath);
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("tessuro.*=true"));
+        process.setProcessEnvironment(env);
+        process.setProgram(executable());
+        process.setProcessChannelMode(QProcess::SeparateChannels);
+    }
+    ~AppProcess() {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(3000);
+        }
+    }
+    void start() { process.start(); }
+    // Waits (running the event loop) until stderr holds `text`.
+    bool waitForLog(const QString& text, int ms = 15000) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) {
+            log += QString::fromUtf8(process.readAllStandardError());
+            if (log.contains(text)) return true;
+            if (process.state() == QProcess::NotRunning) break;
+            QTest::qWait(20);
+        }
+        log += QString::fromUtf8(process.readAllStandardError());
+        return log.contains(text);
+    }
+    QProcess process;
+    QString log;
+};
+}  // namespace
+
+class TestStartup : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY2(QFile::exists(executable()), qPrintable(executable())); }
+
+    void secondCopyShowsTheFirstAndExits() {
+        QTemporaryDir dir;
+        const quint16 port = freePort();
+        const QString missingConfig = dir.filePath(QStringLiteral("absent.env"));
+
+        AppProcess first(port, missingConfig);
+        first.start();
+        QVERIFY2(first.waitForLog(QStringLiteral("main window shown")), qPrintable(first.log));
+        QVERIFY(first.log.contains(QStringLiteral("configuration file absent")));
+
+        AppProcess second(port, missingConfig);
+        second.start();
+        QVERIFY(second.process.waitForFinished(10000));
+        QCOMPARE(second.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.process.exitCode(), 0);
+        second.log += QString::fromUtf8(second.process.readAllStandardError());
+        // It left before reading any configuration or showing a window.
+        QVERIFY2(!second.log.contains(QStringLiteral("configuration")), qPrintable(second.log));
+        QVERIFY(!second.log.contains(QStringLiteral("main window shown")));
+
+        QVERIFY2(first.waitForLog(QStringLiteral("main window requested to show")), qPrintable(first.log));
+        QCOMPARE(first.process.state(), QProcess::Running);
+    }
+
+    void firstRequestGoesToTheConfiguredBackEnd() {
+        DevServer server;
+        QVERIFY(server.listen() != 0);
+        QTemporaryDir dir;
+        const QString config = dir.filePath(QStringLiteral(".env"));
+        QFile file(config);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("API_BASE_URL=" + server.baseUrl().toString().toUtf8() + "\n");
+        file.close();
+
+        AppProcess app(freePort(), config);
+        app.start();
+        QTRY_VERIFY_WITH_TIMEOUT(!server.requestsTo(QStringLiteral("/api/version")).isEmpty(), 15000);
+        QVERIFY(app.waitForLog(QStringLiteral("configuration loaded")));
+    }
+};
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"

@@ -1,0 +1,283 @@
+#include "core/http/api_client.h"
+#include "core/http/path.h"
+#include "dev_server.h"
+#include "support/async_test.h"
+#include "support/fakes.h"
+
+#include <QtTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+// Echoes what arrived, so a test can look at headers and body from the answer.
+DevResponse echo(DevRequest& r) {
+    Json out = Json::object();
+    out["path"] = r.path.toStdString();
+    out["segments"] = Json::array();
+    for (const QString& s : r.segments) out["segments"].push_back(s.toStdString());
+    out["query"] = r.query.query(QUrl::FullyEncoded).toStdString();
+    out["authorization"] = r.header("Authorization").toStdString();
+    out["cookie"] = r.header("Cookie").toStdString();
+    out["content_type"] = r.header("Content-Type").toStdString();
+    out["body"] = r.body.toStdString();
+    return DevResponse::json(out);
+}
+
+QString messageOf(const std::function<void()>& call, int* status = nullptr,
+                  ApiError::Kind* kind = nullptr) {
+    try {
+        call();
+    } catch (const ApiError& e) {
+        if (status) *status = e.status();
+        if (kind) *kind = e.kind();
+        return e.message();
+    }
+    return QStringLiteral("<no failure>");
+}
+
+QStringList captured;
+void captureMessages(QtMsgType, const QMessageLogContext&, const QString& msg) { captured << msg; }
+}  // namespace
+
+class TestApiClient : public QObject {
+    Q_OBJECT
+
+    DevServer* server = nullptr;
+    MemorySecureStore store;
+    std::unique_ptr<ApiClient> api;
+
+    Json call(const QString& path) { return runTask(api->get(path)).data; }
+
+private Q_SLOTS:
+    void init() {
+        server = new DevServer;
+        QVERIFY(server->listen() != 0);
+        server->route("*", QStringLiteral("/echo/*"), echo);
+        store.values.clear();
+        ApiClientSettings settings;
+        settings.timeouts.receive = 400ms;
+        api = std::make_unique<ApiClient>(server->baseUrl().toString(), store, settings);
+    }
+    void cleanup() {
+        api.reset();
+        delete server;
+    }
+
+    void bearerHeaderFollowsTheStoredToken() {
+        QCOMPARE(call("/echo/a")["authorization"], "");  // nothing stored
+
+        runTask(api->persistToken(QStringLiteral("")));
+        QCOMPARE(call("/echo/a")["authorization"], "");  // empty token: no header
+
+        runTask(api->persistToken(QStringLiteral("tok-1")));
+        QCOMPARE(call("/echo/a")["authorization"], "Bearer tok-1");
+
+        // Read on every request: a new token applies at once, and replaces
+        // a header the caller set.
+        runTask(api->persistToken(QStringLiteral("tok-2")));
+        ApiRequestOptions options;
+        options.headers = {{"Authorization", "Basic abc"}};
+        QCOMPARE(runTask(api->get(QStringLiteral("/echo/a"), options)).data["authorization"], "Bearer tok-2");
+
+        runTask(api->clearToken());
+        QCOMPARE(runTask(api->readToken()), std::nullopt);
+        QCOMPARE(call("/echo/a")["authorization"], "");
+    }
+
+    void tokenNeverLeavesForAnotherOrigin() {
+        DevServer other;
+        QVERIFY(other.listen() != 0);
+        other.route("GET", QStringLiteral("/echo/*"), echo);
+        runTask(api->persistToken(QStringLiteral("secret-token")));
+
+        const QString elsewhere = other.baseUrl().toString() + QStringLiteral("/echo/x");
+        QCOMPARE(call(elsewhere)["authorization"], "");
+        QCOMPARE(call("/echo/x")["authorization"], "Bearer secret-token");
+    }
+
+    void jsonGoesOutInOrderWithItsNumbers() {
+        Json body = Json::object();
+        body["zeta"] = 1;
+        body["alpha"] = 12.0;
+        body["texto"] = "ação";
+        const Json answer = runTask(api->post(QStringLiteral("/echo/p"), body)).data;
+        QCOMPARE(answer["content_type"], "application/json");
+        QCOMPARE(answer["body"], R"({"zeta":1,"alpha":12.0,"texto":"ação"})");
+
+        // A POST without a body sends none.
+        QCOMPARE(runTask(api->post(QStringLiteral("/echo/p"))).data["body"], "");
+        // Raw bytes keep their own type.
+        const Json raw = runTask(api->put(QStringLiteral("/echo/r"), ApiBody::bytes("PNG", "image/png"))).data;
+        QCOMPARE(raw["content_type"], "image/png");
+        QCOMPARE(raw["body"], "PNG");
+    }
+
+    void answersAreDecodedByTheirDeclaredType() {
+        server->route("GET", QStringLiteral("/texto"),
+                      [](DevRequest&) { return DevResponse::text("{\"not\":\"json\"}"); });
+        const ApiResponse text = runTask(api->get(QStringLiteral("/texto")));
+        QVERIFY(!text.isJson);
+        QCOMPARE(text.data, Json("{\"not\":\"json\"}"));
+
+        ApiRequestOptions bytes;
+        bytes.asBytes = true;
+        const ApiResponse raw = runTask(api->get(QStringLiteral("/echo/b"), bytes));
+        QVERIFY(raw.data.is_null());
+        QVERIFY(raw.body.startsWith("{"));
+        QCOMPARE(raw.header("content-type"), QByteArray("application/json"));
+    }
+
+    void cookiesComeBackOnLaterRequests() {
+        DevScript setCookie;
+        setCookie.headers = {{"Set-Cookie", "sessao=abc123; Path=/; HttpOnly"}};
+        setCookie.times = 1;
+        server->script("GET", QStringLiteral("/echo/login"), setCookie);
+        call("/echo/login");
+        QCOMPARE(call("/echo/depois")["cookie"], "sessao=abc123");
+    }
+
+    void queryAndPathSegmentsAreEncoded() {
+        ApiRequestOptions options;
+        options.query = {{"z", "1"}, {"a", "b c&d"}, {"email", "ana+x@grupo.com"}};
+        const Json q = runTask(api->get(QStringLiteral("/echo/q"), options)).data;
+        QCOMPARE(q["query"], "z=1&a=b%20c%26d&email=ana%2Bx%40grupo.com");
+
+        for (const QString& value : {QStringLiteral("a/b@grupo.com"), QStringLiteral(".."),
+                                     QStringLiteral("."), QStringLiteral("x?y#z%")}) {
+            const Json seg = call(QStringLiteral("/echo/") + pathSegment(value));
+            QCOMPARE(seg["segments"].size(), size_t(2));
+            QCOMPARE(seg["segments"][1], value.toStdString());
+        }
+    }
+
+    void sessionExpiredRunsBeforeTheCallerSeesTheFailure() {
+        server->script("GET", QStringLiteral("/echo/x"), DevScript{.status = 401, .detail = QStringLiteral("Token inválido")});
+        int calls = 0;
+        api->onSessionExpired = [&calls] { ++calls; };
+        int seenCallsAtFailure = -1;
+        int status = 0;
+        const QString message = messageOf(
+            [&] {
+                try {
+                    call("/echo/x");
+                } catch (const ApiError&) {
+                    seenCallsAtFailure = calls;
+                    throw;
+                }
+            },
+            &status);
+        QCOMPARE(seenCallsAtFailure, 1);
+        QCOMPARE(status, 401);
+        QCOMPARE(message, QStringLiteral("Token inválido"));
+
+        // Other failures do not touch the callback.
+        server->script("GET", QStringLiteral("/echo/y"), DevScript{.status = 403});
+        messageOf([&] { call("/echo/y"); });
+        QCOMPARE(calls, 1);
+    }
+
+    void detailBecomesTheMessage_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("type");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("detail trimmed") << 400 << QByteArray(R"({"detail":"  Campo obrigatório. "})")
+                                        << QByteArray("application/json") << "Campo obrigatório.";
+        QTest::newRow("not json") << 500 << QByteArray("<html>oops</html>") << QByteArray("text/html")
+                                  << "O servidor respondeu com o status 500.";
+        QTest::newRow("detail is a number") << 500 << QByteArray(R"({"detail":42})")
+                                            << QByteArray("application/json")
+                                            << "O servidor respondeu com o status 500.";
+        QTest::newRow("detail blank") << 500 << QByteArray(R"({"detail":"   "})")
+                                      << QByteArray("application/json")
+                                      << "O servidor respondeu com o status 500.";
+        QTest::newRow("detail is a list") << 422 << QByteArray(R"({"detail":[{"msg":"x"}]})")
+                                          << QByteArray("application/json")
+                                          << "O servidor respondeu com o status 422.";
+        QTest::newRow("404 names its code") << 404 << QByteArray() << QByteArray("text/plain")
+                                            << "O servidor respondeu com o status 404.";
+    }
+    void detailBecomesTheMessage() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, type);
+        QFETCH(QString, message);
+        server->script("*", QStringLiteral("/echo/f"),
+                       DevScript{.status = status, .rawBody = body, .contentType = type});
+        int seenStatus = 0;
+        ApiError::Kind kind{};
+        QCOMPARE(messageOf([&] { call("/echo/f"); }, &seenStatus, &kind), message);
+        QCOMPARE(seenStatus, status);
+        QCOMPARE(kind, ApiError::Kind::BadResponse);
+    }
+
+    void transportFailures() {
+        ApiError::Kind kind{};
+        // Dropped connection.
+        server->script("GET", QStringLiteral("/echo/drop"), DevScript{.drop = true});
+        QVERIFY(!messageOf([&] { call("/echo/drop"); }, nullptr, &kind).isEmpty());
+        QCOMPARE(kind, ApiError::Kind::Connection);
+
+        // Slower than the receive limit.
+        server->script("GET", QStringLiteral("/echo/slow"), DevScript{.delay = 1500ms});
+        QCOMPARE(messageOf([&] { call("/echo/slow"); }, nullptr, &kind),
+                 QStringLiteral("O servidor demorou demais para responder. Tente novamente."));
+        QCOMPARE(kind, ApiError::Kind::Timeout);
+
+        // A caller may allow a longer wait on its own request.
+        server->script("GET", QStringLiteral("/echo/slowish"), DevScript{.delay = 600ms});
+        ApiRequestOptions patient;
+        patient.receiveTimeout = 3000ms;
+        QCOMPARE(runTask(api->get(QStringLiteral("/echo/slowish"), patient)).status, 200);
+
+        // Nobody listening.
+        const QString closed = QStringLiteral("http://127.0.0.1:1");
+        ApiClient nowhere(closed, store);
+        QCOMPARE(messageOf([&] { runTask(nowhere.get(QStringLiteral("/x"))); }, nullptr, &kind),
+                 QStringLiteral("Não foi possível conectar ao servidor. Verifique sua conexão."));
+        QCOMPARE(kind, ApiError::Kind::Connection);
+    }
+
+    void tlsWithTheTrustedTestCertificate() {
+        DevServer tls;
+        QVERIFY(tls.listenTls() != 0);
+        tls.route("GET", QStringLiteral("/echo/*"), echo);
+
+        ApiClientSettings trusting;
+        trusting.extraCaCertificates = DevServer::testCaCertificates();
+        QVERIFY(!trusting.extraCaCertificates.isEmpty());
+        ApiClient secure(tls.tlsBaseUrl().toString(), store, trusting);
+        runTask(secure.persistToken(QStringLiteral("tls-token")));
+        QCOMPARE(runTask(secure.get(QStringLiteral("/echo/s"))).data["authorization"], "Bearer tls-token");
+
+        ApiClient untrusting(tls.tlsBaseUrl().toString(), store);
+        ApiError::Kind kind{};
+        messageOf([&] { runTask(untrusting.get(QStringLiteral("/echo/s"))); }, nullptr, &kind);
+        QCOMPARE(kind, ApiError::Kind::Connection);
+    }
+
+    void secretsNeverReachTheLogOrTheErrorText() {
+        runTask(api->persistToken(QStringLiteral("very-secret-jwt")));
+        DevScript setCookie;
+        setCookie.headers = {{"Set-Cookie", "sid=cookie-secret; Path=/"}};
+        server->script("GET", QStringLiteral("/echo/c"), setCookie);
+        server->script("POST", QStringLiteral("/echo/fail"), DevScript{.status = 500, .rawBody = "boom", .contentType = "text/plain"});
+
+        QLoggingCategory::setFilterRules(QStringLiteral("tessuro.*=true"));
+        captured.clear();
+        auto previous = qInstallMessageHandler(captureMessages);
+        call("/echo/c");
+        Json body = Json::object();
+        body["password"] = "body-secret";
+        const QString message = messageOf([&] { runTask(api->post(QStringLiteral("/echo/fail"), body)); });
+        qInstallMessageHandler(previous);
+
+        QVERIFY(!captured.isEmpty());  // the calls are logged...
+        const QString all = captured.join(u'\n') + message;
+        for (const char* secret : {"very-secret-jwt", "cookie-secret", "body-secret", "Bearer"})
+            QVERIFY2(!all.contains(QLatin1String(secret)), secret);  // ...without their secrets
+    }
+};
+
+QTEST_MAIN(TestApiClient)
+#include "tst_api_client.moc"

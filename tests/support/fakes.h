@@ -1,0 +1,77 @@
+#pragma once
+
+#include "platform/platform.h"
+
+#include <QHash>
+#include <QList>
+#include <QStringList>
+
+// Fakes of the platform layer for tests: plain memory, call records, a clock
+// that only moves when told to.
+
+class MemorySecureStore final : public SecureStore {
+public:
+    QCoro::Task<std::optional<QString>> read(QString key) override;
+    QCoro::Task<void> write(QString key, QString value) override;
+    QCoro::Task<void> remove(QString key) override;
+
+    QHash<QString, QString> values;
+    int reads = 0;
+};
+
+class MemoryPreferences final : public Preferences {
+public:
+    std::optional<QString> value(const QString& key) const override;
+    void setValue(const QString& key, const QString& value) override { values.insert(key, value); }
+    void remove(const QString& key) override { values.remove(key); }
+
+    QHash<QString, QString> values;
+};
+
+class FakeKnownFolders final : public KnownFolders {
+public:
+    explicit FakeKnownFolders(QString root = {});
+    QString downloads() const override { return downloadsDir; }
+    QString temp() const override { return tempDir; }
+    QString executablePath() const override { return exePath; }
+    QString executableDir() const override;
+
+    QString downloadsDir, tempDir, exePath;
+};
+
+class FakeProcessControl final : public ProcessControl {
+public:
+    struct Started {
+        QString program;
+        QStringList arguments;
+    };
+    void exit(int code) override { exitCodes << code; }
+    bool startDetached(const QString& program, const QStringList& arguments,
+                       QString* error = nullptr) override;
+
+    QList<int> exitCodes;
+    QList<Started> started;
+    QString failWith;  // when set, every start fails with this text
+};
+
+class FakeClock final : public Clock {
+public:
+    explicit FakeClock(QDateTime start = QDateTime(QDate(2026, 12, 15), QTime(9, 0)))
+        : current(std::move(start)) {}
+    QDateTime now() const override { return current; }
+    void advance(qint64 ms) { current = current.addMSecs(ms); }
+
+    QDateTime current;
+};
+
+// A platform bundle of fakes (the window host is the real Qt one: it works offscreen).
+struct FakePlatform {
+    std::shared_ptr<MemorySecureStore> secureStore = std::make_shared<MemorySecureStore>();
+    std::shared_ptr<MemoryPreferences> preferences = std::make_shared<MemoryPreferences>();
+    std::shared_ptr<FakeKnownFolders> knownFolders = std::make_shared<FakeKnownFolders>();
+    std::shared_ptr<FakeProcessControl> processControl = std::make_shared<FakeProcessControl>();
+    std::shared_ptr<QtWindowHost> windowHost = std::make_shared<QtWindowHost>();
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+
+    PlatformServices services() const;
+};
