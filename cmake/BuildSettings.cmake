@@ -12,6 +12,17 @@ set(TESSURO_QUENDRA_API_BASE_URL "https://quendra.grupodornell.com.br" CACHE STR
 set(TESSURO_SELKA_API_BASE_URL "https://selka.grupodornell.com.br" CACHE STRING
     "Regulatory assistant back end used when the configuration file has no SELKA_API_BASE_URL")
 
+set(TESSURO_IDENTITY_HOST "login.microsoftonline.com" CACHE STRING
+    "Microsoft identity platform host (authorize and token endpoints), reached over https; may carry a port")
+set(TESSURO_SIGNIN_HOSTS "login.microsoftonline.com;login.microsoft.com;login.live.com;login.windows.net" CACHE STRING
+    "Hosts the sign-in browser may visit besides the redirect URI's host")
+set(TESSURO_GRAPH_HOST "graph.microsoft.com" CACHE STRING
+    "Microsoft Graph host, reached over https; may carry a port")
+set(TESSURO_GRAPH_SCOPE_RESOURCE "https://graph.microsoft.com" CACHE STRING
+    "Resource URI that prefixes the Microsoft Graph scopes")
+set(TESSURO_EXTRA_CA_FILE "" CACHE FILEPATH
+    "PEM file of a CA trusted in addition to the system's (development only: the stand-in's test CA)")
+
 # Values written into the configuration file shipped beside the executable.
 # An empty value leaves the key out, so the program falls back to its default.
 set(TESSURO_API_BASE_URL "" CACHE STRING "Production back-end address (API_BASE_URL)")

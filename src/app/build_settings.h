@@ -7,4 +7,9 @@ extern const char* const devApiBaseUrl;
 extern const char* const aadRedirectUri;
 extern const char* const quendraApiBaseUrl;
 extern const char* const selkaApiBaseUrl;
+extern const char* const identityHost;        // host[:port], https
+extern const char* const signInHosts;         // ';'-separated
+extern const char* const graphHost;           // host[:port], https
+extern const char* const graphScopeResource;  // prefix of the Graph scopes
+extern const char* const extraCaFile;         // empty outside development
 }  // namespace BuildSettings

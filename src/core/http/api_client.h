@@ -1,81 +1,10 @@
 #pragma once
 
-#include "core/app_error.h"
-#include "core/json.h"
+#include "core/http/http_client.h"
 
-#include <QCoro/QCoroTask>
-#include <QList>
-#include <QNetworkAccessManager>
-#include <QPair>
-#include <QSslCertificate>
-#include <QString>
-#include <QUrl>
-
-#include <chrono>
 #include <functional>
-#include <optional>
 
 class SecureStore;
-
-struct ApiTimeouts {
-    std::chrono::milliseconds connect{15000};
-    std::chrono::milliseconds send{30000};
-    std::chrono::milliseconds receive{60000};
-};
-
-struct ApiClientSettings {
-    ApiTimeouts timeouts;
-    // Trusted in addition to the system's CAs (the stand-in's test CA).
-    QList<QSslCertificate> extraCaCertificates;
-};
-
-using QueryParams = QList<QPair<QString, QString>>;
-using HeaderList = QList<QPair<QByteArray, QByteArray>>;
-
-// What a request sends: nothing, JSON, or raw bytes with their own type.
-struct ApiBody {
-    enum class Kind { None, Json, Raw };
-    Kind kind = Kind::None;
-    Json json;
-    QByteArray raw;
-    QByteArray contentType;
-
-    ApiBody() = default;
-    ApiBody(Json value) : kind(Kind::Json), json(std::move(value)) {}  // NOLINT: implicit on purpose
-    static ApiBody bytes(QByteArray data, QByteArray type);
-};
-
-struct ApiRequestOptions {
-    QueryParams query;                                     // sent in this order
-    std::optional<std::chrono::milliseconds> receiveTimeout;  // longer wait for slow calls
-    bool asBytes = false;                                  // keep the answer undecoded
-    HeaderList headers;                                    // extra request headers
-};
-
-struct ApiResponse {
-    int status = 0;
-    QByteArray body;          // the raw answer
-    bool isJson = false;      // the answer declared JSON and parsed
-    Json data;                // decoded JSON, the text as a JSON string, or null (asBytes)
-    HeaderList headers;
-
-    QByteArray header(const QByteArray& name) const;  // case-insensitive; empty when absent
-};
-
-// A failed request: transport failure, time-out, or a status outside 2xx.
-class ApiError : public AppError {
-public:
-    enum class Kind { Connection, Timeout, BadResponse, Cancelled };
-    ApiError(Kind kind, QString message, int status = 0, QString detail = {},
-             std::optional<ApiResponse> response = std::nullopt);
-
-    Kind kind() const noexcept { return m_kind; }
-    const std::optional<ApiResponse>& response() const noexcept { return m_response; }
-
-private:
-    Kind m_kind;
-    std::optional<ApiResponse> m_response;
-};
 
 // The one HTTP client of the group's back end, and the keeper of the back-end
 // session token ("tessuro_jwt" in the secure store).
@@ -103,7 +32,7 @@ public:
     // Called (synchronously) for every 401, before the caller sees the failure.
     std::function<void()> onSessionExpired;
 
-    QNetworkAccessManager& network() { return m_network; }
+    HttpClient& http() { return m_http; }
 
     static constexpr const char* kTokenKey = "tessuro_jwt";
 
@@ -113,6 +42,5 @@ private:
     QString m_baseUrl;
     QUrl m_base;
     SecureStore& m_store;
-    ApiClientSettings m_settings;
-    QNetworkAccessManager m_network;
+    HttpClient m_http;
 };

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "core/app_error.h"
+#include "core/json.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QPair>
+#include <QSslCertificate>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <optional>
+
+using QueryParams = QList<QPair<QString, QString>>;
+using HeaderList = QList<QPair<QByteArray, QByteArray>>;
+
+
+struct ApiTimeouts {
+    std::chrono::milliseconds connect{15000};
+    std::chrono::milliseconds send{30000};
+    std::chrono::milliseconds receive{60000};
+};
+
+struct ApiClientSettings {
+    ApiTimeouts timeouts;
+    // Trusted in addition to the system's CAs (the stand-in's test CA).
+    QList<QSslCertificate> extraCaCertificates;
+    // Sent with every request unless the request sets its own.
+    HeaderList defaultHeaders;
+};
+
+
+// What a request sends: nothing, JSON, or raw bytes with their own type.
+struct ApiBody {
+    enum class Kind { None, Json, Raw };
+    Kind kind = Kind::None;
+    Json json;
+    QByteArray raw;
+    QByteArray contentType;
+
+    ApiBody() = default;
+    ApiBody(Json value) : kind(Kind::Json), json(std::move(value)) {}  // NOLINT: implicit on purpose
+    static ApiBody bytes(QByteArray data, QByteArray type);
+    // application/x-www-form-urlencoded, fields in the order given.
+    static ApiBody form(const QueryParams& fields);
+};
+
+struct ApiRequestOptions {
+    QueryParams query;                                     // sent in this order
+    std::optional<std::chrono::milliseconds> receiveTimeout;  // longer wait for slow calls
+    bool asBytes = false;                                  // keep the answer undecoded
+    HeaderList headers;                                    // extra request headers
+};
+
+struct ApiResponse {
+    int status = 0;
+    QByteArray body;          // the raw answer
+    bool isJson = false;      // the answer declared JSON and parsed
+    Json data;                // decoded JSON, the text as a JSON string, or null (asBytes)
+    HeaderList headers;
+
+    QByteArray header(const QByteArray& name) const;  // case-insensitive; empty when absent
+};
+
+// A failed request: transport failure, time-out, or a status outside 2xx.
+class ApiError : public AppError {
+public:
+    enum class Kind { Connection, Timeout, BadResponse, Cancelled };
+    ApiError(Kind kind, QString message, int status = 0, QString detail = {},
+             std::optional<ApiResponse> response = std::nullopt);
+
+    Kind kind() const noexcept { return m_kind; }
+    const std::optional<ApiResponse>& response() const noexcept { return m_response; }
+
+private:
+    Kind m_kind;
+    std::optional<ApiResponse> m_response;
+};
+
+
+// Plain HTTP over QNetworkAccessManager with phase time-outs (connect, send,
+// receive), optional extra trusted CAs, default headers and an in-memory
+// cookie jar. Any answer is returned, whatever its status; only transport
+// failures, time-outs and cancellation throw (ApiError).
+class HttpClient {
+public:
+    explicit HttpClient(ApiClientSettings settings = {});
+
+    QCoro::Task<ApiResponse> send(QByteArray method, QUrl url, ApiBody body, ApiRequestOptions options);
+
+    void setDefaultHeader(const QByteArray& name, const QByteArray& value);
+    void removeDefaultHeader(const QByteArray& name);
+    const ApiClientSettings& settings() const { return m_settings; }
+    QNetworkAccessManager& network() { return m_network; }
+
+    // `path` joined to `base` (an absolute URL is used unchanged), with the
+    // query items percent-encoded in the order given.
+    static QUrl resolve(const QString& base, const QString& path, const QueryParams& query = {});
+    // The failure for an answer outside 2xx: the trimmed JSON "detail" text
+    // when the back end sent one, else a sentence naming the status.
+    static ApiError statusError(ApiResponse response);
+
+private:
+    ApiClientSettings m_settings;
+    QNetworkAccessManager m_network;
+};

@@ -1,0 +1,11 @@
+#include "core/http/tls_trust.h"
+
+#include "app/build_settings.h"
+
+QList<QSslCertificate> extraTrustedCertificates() {
+    static const QList<QSslCertificate> certificates = [] {
+        const QString path = QString::fromUtf8(BuildSettings::extraCaFile);
+        return path.isEmpty() ? QList<QSslCertificate>() : QSslCertificate::fromPath(path);
+    }();
+    return certificates;
+}

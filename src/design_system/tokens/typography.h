@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+#include <optional>
+
+// The three families the program draws with, and where they come from:
+// Inter and JetBrains Mono from the system, Fraunces from our resources.
+namespace Fonts {
+inline const QString inter = QStringLiteral("Inter");
+inline const QString fraunces = QStringLiteral("Fraunces");
+inline const QString jetBrainsMono = QStringLiteral("JetBrains Mono");
+
+// Registers the bundled Fraunces weights (300, 400, 500) once per process.
+// Needs a QGuiApplication. Safe to call again.
+void ensureLoaded();
+
+// The family list to give a QFont for `family` at `weight`: the installed face
+// first, then platform faces of the same kind, so a machine without the font
+// still shows readable text.
+QStringList familiesFor(const QString& family, int weight);
+
+// A font of `family` at a pixel size and weight, with the fallbacks above.
+QFont font(const QString& family, int pixelSize, int weight = 400);
+}  // namespace Fonts
+
+// A text style in logical pixels. Unset parts inherit from where the style is
+// used: no family means the theme's default (Inter), no colour the widget's text
+// colour, no height the font's own line height.
+struct TextStyle {
+    QString family;
+    double size = 14;
+    int weight = 400;
+    std::optional<double> height;  // line height as a multiple of the size
+    double letterSpacing = 0;
+    std::optional<QColor> color;
+    // Digits in cells of equal width (see tabular_text.h for how they are laid out).
+    bool tabularFigures = false;
+
+    QFont font() const;
+    // Line height in logical pixels; the font's own when no height is set.
+    double lineHeight() const;
+
+    // Numbers blend; the family and the figure style switch at the midpoint.
+    static TextStyle lerp(const TextStyle& a, const TextStyle& b, double t);
+
+    bool operator==(const TextStyle&) const = default;
+};
+
+// Text styles that are design tokens rather than part of the text theme; the
+// same in both themes.
+struct AppTypography {
+    // Counts and figures that must not jitter as they change.
+    TextStyle tabular;
+
+    static AppTypography standard();
+    static AppTypography lerp(const AppTypography& a, const AppTypography& b, double t);
+
+    bool operator==(const AppTypography&) const = default;
+};
