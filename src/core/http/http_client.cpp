@@ -160,7 +160,7 @@ QCoro::Task<ApiResponse> HttpClient::send(QByteArray method, QUrl url, ApiBody b
 
     ApiResponse response;
     response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    response.body = reply->readAll();
+    if (reply->isOpen()) response.body = reply->readAll();
     response.headers = reply->rawHeaderPairs();
     const QNetworkReply::NetworkError networkError = reply->error();
     const bool timedOut = watchdog->fired();

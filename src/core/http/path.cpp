@@ -1,10 +1,11 @@
 #include "core/http/path.h"
 
+#include "core/app_error.h"
+
 #include <QUrl>
 
 QString pathSegment(const QString& value) {
-    if (value == QLatin1String(".")) return QStringLiteral("%2E");
-    if (value == QLatin1String("..")) return QStringLiteral("%2E%2E");
-    // Unreserved characters stay as they are; everything else is encoded.
+    if (value == QLatin1String(".") || value == QLatin1String(".."))
+        throw AppError(QStringLiteral("Identificador inválido."));
     return QString::fromLatin1(QUrl::toPercentEncoding(value));
 }

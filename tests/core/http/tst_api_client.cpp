@@ -142,12 +142,15 @@ private Q_SLOTS:
         const Json q = runTask(api->get(QStringLiteral("/echo/q"), options)).data;
         QCOMPARE(q["query"], "z=1&a=b%20c%26d&email=ana%2Bx%40grupo.com");
 
-        for (const QString& value : {QStringLiteral("a/b@grupo.com"), QStringLiteral(".."),
-                                     QStringLiteral("."), QStringLiteral("x?y#z%")}) {
+        for (const QString& value : {QStringLiteral("a/b@grupo.com"), QStringLiteral("ana+1@x.com"),
+                                     QStringLiteral("a..b"), QStringLiteral("x?y#z%"), QStringLiteral("ação")}) {
             const Json seg = call(QStringLiteral("/echo/") + pathSegment(value));
             QCOMPARE(seg["segments"].size(), size_t(2));
             QCOMPARE(seg["segments"][1], value.toStdString());
         }
+        // A dot segment would climb out of the path: refused before any request.
+        QVERIFY_THROWS_EXCEPTION(AppError, pathSegment(QStringLiteral("..")));
+        QVERIFY_THROWS_EXCEPTION(AppError, pathSegment(QStringLiteral(".")));
     }
 
     void sessionExpiredRunsBeforeTheCallerSeesTheFailure() {

@@ -1,0 +1,70 @@
+#include "dev_server.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTextStream>
+
+namespace {
+
+// A port option: a whole number from 0 to 65535.
+bool readPort(const QCommandLineParser& parser, const QString& name, quint16& out) {
+    bool ok = false;
+    const uint value = parser.value(name).toUInt(&ok);
+    if (!ok || value > 65535) return false;
+    out = quint16(value);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tessuro-devserver"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Local stand-in back end for Tessuro."));
+    parser.addHelpOption();
+    parser.addOption({QStringLiteral("port"), QStringLiteral("HTTP port on 127.0.0.1."),
+                      QStringLiteral("N"), QStringLiteral("8765")});
+    parser.addOption({QStringLiteral("tls-port"),
+                      QStringLiteral("HTTPS port on 127.0.0.1 (0 disables it)."),
+                      QStringLiteral("N"), QStringLiteral("8766")});
+    parser.process(app);
+
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    quint16 port = 0;
+    quint16 tlsPort = 0;
+    if (!readPort(parser, QStringLiteral("port"), port) ||
+        !readPort(parser, QStringLiteral("tls-port"), tlsPort)) {
+        err << "tessuro-devserver: a port must be a number from 0 to 65535\n";
+        return 2;
+    }
+
+    DevServer server;
+    QObject::connect(&server, &DevServer::requestAnswered,
+                     [&out](const QString& method, const QString& path, int status) {
+                         // Method and path only: headers and bodies carry tokens.
+                         out << method << ' ' << path << " -> "
+                             << (status == 0 ? QStringLiteral("dropped") : QString::number(status))
+                             << Qt::endl;
+                     });
+
+    const quint16 bound = server.listen(port);
+    if (bound == 0) {
+        err << "tessuro-devserver: cannot listen on 127.0.0.1:" << port << Qt::endl;
+        return 1;
+    }
+    out << "tessuro-devserver: " << server.baseUrl().toString() << Qt::endl;
+
+    if (tlsPort != 0) {
+        if (server.listenTls(tlsPort) == 0) {
+            err << "tessuro-devserver: cannot listen on 127.0.0.1:" << tlsPort << " (TLS)"
+                << Qt::endl;
+            return 1;
+        }
+        out << "tessuro-devserver: " << server.tlsBaseUrl().toString() << Qt::endl;
+    }
+
+    return app.exec();
+}
