@@ -19,13 +19,13 @@ qreal digitCell(const QFontMetricsF& metrics) {
 
 QList<qreal> edges(const QFontMetricsF& metrics, const QString& text) {
     const qreal cell = digitCell(metrics);
-    QList<qreal> edges;
-    edges.reserve(text.size() + 1);
+    QList<qreal> out;
+    out.reserve(text.size() + 1);
     qreal x = 0;
     int i = 0;
     while (i < text.size()) {
         if (isDigit(text[i])) {
-            edges << x;
+            out << x;
             x += cell;
             ++i;
             continue;
@@ -35,12 +35,12 @@ QList<qreal> edges(const QFontMetricsF& metrics, const QString& text) {
         int j = i;
         while (j < text.size() && !isDigit(text[j])) ++j;
         const QString run = text.mid(i, j - i);
-        for (int k = 0; k < run.size(); ++k) edges << x + metrics.horizontalAdvance(run.left(k));
+        for (int k = 0; k < run.size(); ++k) out << x + metrics.horizontalAdvance(run.left(k));
         x += metrics.horizontalAdvance(run);
         i = j;
     }
-    edges << x;
-    return edges;
+    out << x;
+    return out;
 }
 
 qreal width(const QFontMetricsF& metrics, const QString& text) {
@@ -68,7 +68,8 @@ void draw(QPainter& painter, const QRectF& rect, Qt::Alignment alignment, const 
     while (i < text.size()) {
         if (isDigit(text[i])) {
             const qreal advance = metrics.horizontalAdvance(text[i]);
-            painter.drawText(QPointF(x + slotEdges[i] + (cell - advance) / 2, baseline), QString(text[i]));
+            painter.drawText(QPointF(x + slotEdges[i] + (cell - advance) / 2, baseline),
+                             QString(text[i]));
             ++i;
             continue;
         }

@@ -17,7 +17,7 @@ namespace TabularText {
 qreal digitCell(const QFontMetricsF& metrics);
 // Width of the whole text laid out as above.
 qreal width(const QFontMetricsF& metrics, const QString& text);
-// Left edge of each character's slot, plus the end, relative to the start of the
+// Left edge of each character's place, plus the end, relative to the start of the
 // text: size() == text.size() + 1.
 QList<qreal> edges(const QFontMetricsF& metrics, const QString& text);
 // Draws `text` with the painter's font and pen inside `rect`. `lineHeight` 0

@@ -8,7 +8,6 @@
 #include <QHash>
 #include <QtGlobal>
 
-#include <mutex>
 
 // Resources of a static library need registering by hand; this must sit
 // outside any namespace.
@@ -46,14 +45,15 @@ int nearestBundledWeight(int weight) {
 namespace Fonts {
 
 void ensureLoaded() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        initFontResources();
-        for (int w : {300, 400, 500}) {
-            const QString family = loadFraunces(w);
-            if (!family.isEmpty()) frauncesFamilies().insert(w, family);
-        }
-    });
+    static bool loaded = false;
+    // The font database exists only with the GUI application; try again later.
+    if (loaded || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
+    loaded = true;
+    initFontResources();
+    for (int w : {300, 400, 500}) {
+        const QString family = loadFraunces(w);
+        if (!family.isEmpty()) frauncesFamilies().insert(w, family);
+    }
 }
 
 QStringList familiesFor(const QString& family, int weight) {

@@ -14,7 +14,7 @@ inline const QString fraunces = QStringLiteral("Fraunces");
 inline const QString jetBrainsMono = QStringLiteral("JetBrains Mono");
 
 // Registers the bundled Fraunces weights (300, 400, 500) once per process.
-// Needs a QGuiApplication. Safe to call again.
+// Does nothing before the QGuiApplication exists; safe to call again.
 void ensureLoaded();
 
 // The family list to give a QFont for `family` at `weight`: the installed face
