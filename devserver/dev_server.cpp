@@ -332,6 +332,12 @@ DevServer::DevServer(DevSeed seed, QObject* parent) : QObject(parent), d(std::ma
     d->q = this;
     d->seed = std::move(seed);
     registerCoreRoutes(*this);
+    registerAuthRoutes(*this);
+    registerAdminRoutes(*this);
+    registerGraphRoutes(*this);
+    registerIdentityRoutes(*this);
+    registerSelkaRoutes(*this);
+    registerQuendraRoutes(*this);
 }
 
 DevServer::~DevServer() = default;

@@ -1,6 +1,10 @@
 #pragma once
 
 #include "core/json.h"
+#include "seed_admin.h"
+#include "seed_assistants.h"
+#include "seed_directory.h"
+#include "seed_identity.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -78,6 +82,15 @@ struct DevSeed {
     QString downloadUrl;
     QString notes;
     QString sha256;
+
+    // Microsoft access tokens issued by the identity stand-in: token -> e-mail.
+    // The back end's login and the Graph stand-in resolve users through it.
+    QHash<QString, QString> msAccessTokens;
+
+    DevAdminSeed admin;
+    DevAssistantsSeed assistants;
+    DevDirectorySeed directory;
+    DevIdentitySeed identity;
 
     static DevSeed standard();
     const DevUser* findUser(const QString& email) const;  // case-insensitive

@@ -4,4 +4,10 @@ class DevServer;
 
 // One registration function per route family; the DevServer constructor calls
 // each of them in turn.
-void registerCoreRoutes(DevServer& server);  // routes_core.cpp: version
+void registerCoreRoutes(DevServer& server);      // routes_core.cpp: version
+void registerAuthRoutes(DevServer& server);      // routes_auth.cpp: the back end's /api/auth
+void registerAdminRoutes(DevServer& server);     // routes_admin.cpp: rights and department rules
+void registerGraphRoutes(DevServer& server);     // routes_graph.cpp: Microsoft Graph /v1.0
+void registerIdentityRoutes(DevServer& server);  // routes_identity.cpp: Microsoft sign-in
+void registerSelkaRoutes(DevServer& server);     // routes_selka.cpp: regulatory assistant
+void registerQuendraRoutes(DevServer& server);   // routes_quendra.cpp: document assistant
