@@ -246,6 +246,7 @@ struct DevServer::Impl {
         req.segments = decodedSegments(r.url().path(QUrl::FullyEncoded).toUtf8());
         req.path = QLatin1Char('/') + req.segments.join(QLatin1Char('/'));
         req.query = r.query();
+        req.rawQuery = r.url().query(QUrl::FullyEncoded).toUtf8();
         req.headers = r.headers();
         req.body = r.body();
         req.tls = isTls;

@@ -31,6 +31,7 @@ struct DevRequest {
     QStringList segments;                 // decoded path segments ("%2F" stays inside one)
     QHash<QString, QString> params;       // values of {name} segments of the matched route
     QUrlQuery query;
+    QByteArray rawQuery;                  // the query exactly as received (QUrlQuery re-encodes "=")
     QList<QPair<QByteArray, QByteArray>> headers;  // as received
     QByteArray body;
     bool tls = false;
@@ -86,6 +87,12 @@ struct DevSeed {
     // Microsoft access tokens issued by the identity stand-in: token -> e-mail.
     // The back end's login and the Graph stand-in resolve users through it.
     QHash<QString, QString> msAccessTokens;
+
+    // Back-end sessions opened by /api/auth/login: session token -> e-mail.
+    QHash<QString, QString> sessions;
+    // The e-mail of the session whose token the request carries as
+    // "Authorization: Bearer ..."; empty when there is none or it is unknown.
+    QString sessionEmail(const DevRequest& request) const;
 
     DevAdminSeed admin;
     DevAssistantsSeed assistants;

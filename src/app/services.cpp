@@ -1,19 +1,80 @@
 #include "app/services.h"
 
 #include "app/env.h"
+#include "app/theme_mode_controller.h"
+#include "core/auth/ad_directory_service.h"
+#include "core/auth/auth_controller.h"
+#include "core/auth/auth_repository.h"
+#include "core/auth/msal_service.h"
 #include "core/http/api_client.h"
 #include "core/http/tls_trust.h"
+#include "features/admin/admin_repository.h"
+#include "features/agent_chat/selka_repository.h"
+#include "features/machines/machine_repository.h"
+#include "features/quendra/quendra_repository.h"
 
 Services::Services(PlatformServices platform, TrayService* tray)
     : m_platform(std::move(platform)), m_tray(tray) {}
 
-Services::~Services() = default;
+Services::~Services() {
+    if (m_apiClient) m_apiClient->onSessionExpired = nullptr;
+}
+
+namespace {
+template <typename T, typename Make>
+T& lazy(std::unique_ptr<T>& slot, Make make) {
+    if (!slot) slot = make();
+    return *slot;
+}
+}  // namespace
 
 ApiClient& Services::apiClient() {
-    if (!m_apiClient) {
+    return lazy(m_apiClient, [this] {
         ApiClientSettings settings;
         settings.extraCaCertificates = extraTrustedCertificates();
-        m_apiClient = std::make_unique<ApiClient>(Env::apiBaseUrl(), secureStore(), settings);
+        return std::make_unique<ApiClient>(Env::apiBaseUrl(), secureStore(), settings);
+    });
+}
+
+AuthRepository& Services::authRepository() {
+    return lazy(m_authRepository, [this] { return std::make_unique<AuthRepository>(apiClient()); });
+}
+
+MsalService& Services::msalService() {
+    return lazy(m_msalService, [this] { return std::make_unique<MsalService>(secureStore()); });
+}
+
+MachineRepository& Services::machineRepository() {
+    // Reports nothing until the inventory collection exists.
+    return lazy(m_machineRepository, [] { return std::make_unique<NullMachineRepository>(); });
+}
+
+SelkaRepository& Services::selkaRepository() {
+    return lazy(m_selkaRepository, [this] { return std::make_unique<SelkaRepository>(secureStore()); });
+}
+
+QuendraRepository& Services::quendraRepository() {
+    return lazy(m_quendraRepository, [this] { return std::make_unique<QuendraRepository>(secureStore()); });
+}
+
+AdminRepository& Services::adminRepository() {
+    return lazy(m_adminRepository, [this] { return std::make_unique<AdminRepository>(apiClient()); });
+}
+
+AdDirectoryService& Services::adDirectoryService() {
+    return lazy(m_adDirectoryService, [] { return std::make_unique<AdDirectoryService>(); });
+}
+
+AuthController& Services::authController() {
+    if (!m_authController) {
+        m_authController = std::make_unique<AuthController>(AuthController::Deps{
+            authRepository(), msalService(), machineRepository(), selkaRepository(), quendraRepository(),
+            adminRepository(), adDirectoryService(), apiClient(), preferences(), clock()});
+        apiClient().onSessionExpired = [c = m_authController.get()] { c->sessionExpired(); };
     }
-    return *m_apiClient;
+    return *m_authController;
+}
+
+ThemeModeController& Services::themeMode() {
+    return lazy(m_themeMode, [this] { return std::make_unique<ThemeModeController>(preferences()); });
 }

@@ -4,13 +4,22 @@
 
 #include <memory>
 
+class AdDirectoryService;
+class AdminRepository;
 class ApiClient;
+class AuthController;
+class AuthRepository;
+class MachineRepository;
+class MsalService;
+class QuendraRepository;
+class SelkaRepository;
+class ThemeModeController;
 class TrayService;
 
 // The one container of long-lived objects. Each accessor creates its object
 // on first use and keeps it for the life of the container (the process).
 // Accessor names follow the providers they stand for: apiClient() is
-// apiClientProvider, and so on.
+// apiClientProvider, authController() is authControllerProvider, and so on.
 class Services {
 public:
     explicit Services(PlatformServices platform, TrayService* tray = nullptr);
@@ -28,9 +37,29 @@ public:
     TrayService* trayService() const { return m_tray; }
 
     ApiClient& apiClient();
+    AuthRepository& authRepository();
+    MsalService& msalService();
+    MachineRepository& machineRepository();
+    SelkaRepository& selkaRepository();
+    QuendraRepository& quendraRepository();
+    AdminRepository& adminRepository();
+    AdDirectoryService& adDirectoryService();
+    // Creating it registers its session-expiry handler with apiClient().
+    AuthController& authController();
+    ThemeModeController& themeMode();
 
 private:
     PlatformServices m_platform;
     TrayService* m_tray;
+    // Declared in dependency order, so they are destroyed in reverse.
     std::unique_ptr<ApiClient> m_apiClient;
+    std::unique_ptr<AuthRepository> m_authRepository;
+    std::unique_ptr<MsalService> m_msalService;
+    std::unique_ptr<MachineRepository> m_machineRepository;
+    std::unique_ptr<SelkaRepository> m_selkaRepository;
+    std::unique_ptr<QuendraRepository> m_quendraRepository;
+    std::unique_ptr<AdminRepository> m_adminRepository;
+    std::unique_ptr<AdDirectoryService> m_adDirectoryService;
+    std::unique_ptr<AuthController> m_authController;
+    std::unique_ptr<ThemeModeController> m_themeMode;
 };

@@ -54,7 +54,10 @@ QCoro::Task<ApiResponse> ApiClient::send(QByteArray method, QString path, ApiBod
     if (sameOriginAsBase(url)) {
         options.headers.removeIf(
             [](const auto& h) { return h.first.compare("Authorization", Qt::CaseInsensitive) == 0; });
-        const std::optional<QString> token = co_await m_store.read(QString::fromLatin1(kTokenKey));
+        // No co_await inside a conditional expression: GCC 12 destroys its
+        // temporary twice.
+        std::optional<QString> token = options.bearer;
+        if (!token) token = co_await m_store.read(QString::fromLatin1(kTokenKey));
         if (token && !token->isEmpty()) options.headers.append({"Authorization", "Bearer " + token->toUtf8()});
     }
 

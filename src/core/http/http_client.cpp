@@ -86,7 +86,9 @@ private:
 
 HttpClient::HttpClient(ApiClientSettings settings) : m_settings(std::move(settings)) {
     m_network.setCookieJar(new QNetworkCookieJar(&m_network));  // memory only
-    m_network.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    // Qt carries the request's headers (Authorization included) along a
+    // redirect, so only redirects within the same origin are followed.
+    m_network.setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
 }
 
 void HttpClient::setDefaultHeader(const QByteArray& name, const QByteArray& value) {

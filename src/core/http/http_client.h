@@ -53,6 +53,8 @@ struct ApiRequestOptions {
     std::optional<std::chrono::milliseconds> receiveTimeout;  // longer wait for slow calls
     bool asBytes = false;                                  // keep the answer undecoded
     HeaderList headers;                                    // extra request headers
+    // ApiClient only: send this session token instead of the stored one.
+    std::optional<QString> bearer;
 };
 
 struct ApiResponse {

@@ -93,6 +93,17 @@ private Q_SLOTS:
         const QString elsewhere = other.baseUrl().toString() + QStringLiteral("/echo/x");
         QCOMPARE(call(elsewhere)["authorization"], "");
         QCOMPARE(call("/echo/x")["authorization"], "Bearer secret-token");
+
+        // Nor along a redirect: one to another origin is not followed.
+        server->route("GET", QStringLiteral("/jump"), [&other](DevRequest&) {
+            DevResponse r = DevResponse::empty(302);
+            r.headers = {{"Location", other.baseUrl().toString().toUtf8() + "/echo/stolen"}};
+            return r;
+        });
+        int status = 0;
+        messageOf([&] { call("/jump"); }, &status);
+        QCOMPARE(status, 302);
+        QVERIFY(other.requestsTo(QStringLiteral("/echo/stolen")).isEmpty());
     }
 
     void jsonGoesOutInOrderWithItsNumbers() {

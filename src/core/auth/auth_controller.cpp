@@ -1,0 +1,248 @@
+#include "core/auth/auth_controller.h"
+
+#include "app/env.h"
+#include "core/auth/ad_directory_service.h"
+#include "core/auth/auth_repository.h"
+#include "core/auth/msal_service.h"
+#include "core/http/api_client.h"
+#include "core/logging.h"
+#include "features/admin/access_rules.h"
+#include "features/admin/admin_repository.h"
+#include "features/agent_chat/selka_repository.h"
+#include "features/machines/machine_repository.h"
+#include "features/quendra/quendra_repository.h"
+#include "platform/clock.h"
+#include "platform/preferences.h"
+
+#include <QPointer>
+
+AuthController::AuthController(Deps deps, QObject* parent) : QObject(parent), d(deps) {}
+
+void AuthController::publish(AuthState state) {
+    m_state = std::move(state);
+    Q_EMIT stateChanged(m_state);
+}
+
+QCoro::Task<bool> AuthController::bootstrap() {
+    const quint64 generation = ++m_generation;
+    publish(m_state.withLoading(true));
+    try {
+        const std::optional<QString> token = co_await d.api.readToken();
+        const std::optional<DornellUser> user = co_await d.auth.validate();
+        if (generation != m_generation) co_return false;  // a sign-in took over
+        if (!user) {
+            publish(AuthState::signedOut());
+            co_return false;
+        }
+        const DornellUser resolved = co_await resolveUser(*user, std::nullopt);
+        if (generation != m_generation) co_return false;
+        m_sessionToken = token;
+        AuthState signedIn;
+        signedIn.user = resolved;
+        publish(signedIn);
+        d.machines.startPeriodicReporting();
+        co_return true;
+    } catch (const std::exception& e) {
+        qCInfo(lcApp) << "silent start failed:" << e.what();
+        if (generation == m_generation) publish(AuthState::signedOut());
+        co_return false;
+    }
+}
+
+QCoro::Task<bool> AuthController::signIn(QWidget* context) {
+    const quint64 attempt = ++m_generation;
+    publish(m_state.withLoading(true));
+    bool loggedIn = false;
+    QString failure;
+    try {
+        const std::optional<MsTokens> tokens = co_await d.msal.acquireTokens(context);
+        if (attempt != m_generation) co_return false;
+        if (!tokens) {
+            AuthState cancelled = m_state.withLoading(false);
+            cancelled.error = kCancelado;
+            publish(cancelled);
+            co_return false;
+        }
+        const DornellUser user = co_await d.auth.login(tokens->accessToken);
+        loggedIn = true;
+        m_sessionToken = co_await d.api.readToken();
+        openAssistantSessions(attempt, *tokens);
+        const DornellUser resolved = co_await resolveUser(user, tokens->accessToken);
+        if (attempt != m_generation) co_return false;
+
+        AuthState signedIn;
+        signedIn.user = resolved;
+        signedIn = signedIn.withTokens(tokens->accessToken,
+                                       d.clock.now().addSecs(kTokenLifetimeSeconds), tokens->idToken);
+        publish(signedIn);
+        d.machines.startPeriodicReporting();
+        co_return true;
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (loggedIn) {
+        // A failure the user sees must not turn into a silent sign-in at the
+        // next start: drop the session the login just stored, and the
+        // assistants' sessions opened with it.
+        m_abandonedAttempts.insert(attempt);
+        try {
+            co_await d.auth.logout();
+            co_await forgetAssistantSessions();
+        } catch (...) {
+        }
+    }
+    if (attempt == m_generation) publish(AuthState::signedOut(failure));
+    co_return false;
+}
+
+QCoro::Task<void> AuthController::openAssistantSessions(quint64 attempt, MsTokens tokens) {
+    // Started without waiting; every failure is dropped. The previous
+    // person's sessions go first, so nothing of theirs carries over.
+    QPointer<AuthController> self(this);
+    try {
+        co_await forgetAssistantSessions();
+    } catch (...) {
+    }
+    if (!self) co_return;
+    const auto prime = [this](MsTokens t) -> QCoro::Task<void> {
+        try {
+            co_await d.selka.primeSession(t.accessToken);
+        } catch (...) {
+        }
+    };
+    const auto open = [this](MsTokens t) -> QCoro::Task<void> {
+        try {
+            co_await d.quendra.abrirSessao(t);
+        } catch (...) {
+        }
+    };
+    co_await prime(tokens);
+    if (!self) co_return;
+    co_await open(tokens);
+    if (!self) co_return;
+    if (m_abandonedAttempts.contains(attempt)) {
+        try {
+            co_await forgetAssistantSessions();
+        } catch (...) {
+        }
+    }
+}
+
+QCoro::Task<void> AuthController::forgetAssistantSessions() {
+    co_await d.quendra.esquecerSessao();
+    co_await d.selka.forgetSession();
+}
+
+QCoro::Task<DornellUser> AuthController::resolveUser(DornellUser user, std::optional<QString> graphToken) {
+    const QString email = user.email.toLower();
+    const RightsTriple rights = co_await d.auth.me();
+
+    QStringList keys;
+    const auto add = [&keys](const QString& key) {
+        if (!keys.contains(key)) keys << key;
+    };
+    add(QStringLiteral("zarvo"));
+    for (const QString& key : rights.permissions) add(key);
+    if (Env::q7Whitelist().contains(email)) add(QStringLiteral("q7"));
+    if (Env::noticesWhitelist().contains(email)) add(QStringLiteral("avisos"));
+
+    const QString department = co_await resolveDepartment(graphToken, email);
+    if (!department.isEmpty()) {
+        const AccessRules rules = co_await d.admin.getAccessRules();
+        for (const QString& key : rules.grantsForDepartment(department)) add(key);
+    }
+    co_return user.copyWith(department, rights.isAdmin, keys, rights.vozDisponivel);
+}
+
+QCoro::Task<QString> AuthController::resolveDepartment(std::optional<QString> graphToken, QString email) {
+    if (graphToken) {
+        try {
+            const QString department = co_await d.directory.myDepartment(*graphToken);
+            d.preferences.setValue(QLatin1String(kDepartmentKey), department);
+            d.preferences.setValue(QLatin1String(kDepartmentOwnerKey), email);
+            co_return department;
+        } catch (const std::exception& e) {
+            qCInfo(lcApp) << "directory department unavailable:" << e.what();
+        }
+    }
+    // The stored department counts only for the person it was stored for.
+    if (d.preferences.value(QLatin1String(kDepartmentOwnerKey)).value_or(QString()) != email) co_return QString();
+    co_return d.preferences.value(QLatin1String(kDepartmentKey)).value_or(QString());
+}
+
+QCoro::Task<void> AuthController::signOut() {
+    ++m_generation;
+    m_sessionToken.reset();
+    d.machines.stopPeriodicReporting();
+    try {
+        co_await d.auth.logout();
+    } catch (...) {
+    }
+    try {
+        co_await d.msal.logout();
+    } catch (...) {
+    }
+    try {
+        co_await d.quendra.esquecerSessao();
+    } catch (...) {
+    }
+    try {
+        co_await d.selka.forgetSession();
+    } catch (...) {
+    }
+    publish(AuthState::signedOut());
+}
+
+void AuthController::sessionExpired() {
+    if (!m_state.user) return;
+    const quint64 generation = ++m_generation;
+    d.machines.stopPeriodicReporting();
+    endExpiredSession(generation, m_sessionToken);
+    m_sessionToken.reset();
+    publish(AuthState::signedOut(kSessaoExpirada));
+}
+
+QCoro::Task<void> AuthController::endExpiredSession(quint64 generation, std::optional<QString> token) {
+    // The logout names the expired session's own token, and the stored token
+    // is deleted only while it is still that one and no newer sign-in has
+    // begun, so a new session's token is never the one removed.
+    QPointer<AuthController> self(this);
+    ApiClient& api = d.api;
+    AuthRepository& auth = d.auth;
+    try {
+        const std::optional<QString> stored = co_await api.readToken();
+        if (self && generation == m_generation && stored == token) co_await api.clearToken();
+        if (token && !token->isEmpty()) co_await auth.logoutSession(*token);
+    } catch (...) {
+    }
+}
+
+bool AuthController::tokensFresh() const {
+    return m_state.graphToken && m_state.graphTokenExpiraEm && *m_state.graphTokenExpiraEm > d.clock.now();
+}
+
+void AuthController::publishTokens(const MsTokens& tokens) {
+    publish(m_state.withTokens(tokens.accessToken, d.clock.now().addSecs(kTokenLifetimeSeconds), tokens.idToken));
+}
+
+QCoro::Task<std::optional<MsTokens>> AuthController::tokensSemInteracao() {
+    if (tokensFresh() && m_state.msIdToken) co_return MsTokens{*m_state.graphToken, m_state.msIdToken, std::nullopt};
+    const std::optional<MsTokens> renewed = co_await d.msal.renovarSilenciosamente();
+    if (!renewed) co_return std::nullopt;
+    publishTokens(*renewed);
+    co_return renewed;
+}
+
+QCoro::Task<std::optional<MsTokens>> AuthController::obterTokensMicrosoft(QWidget* context) {
+    if (std::optional<MsTokens> silent = co_await tokensSemInteracao()) co_return silent;
+    const std::optional<MsTokens> tokens = co_await d.msal.acquireTokens(context);
+    if (tokens) publishTokens(*tokens);
+    co_return tokens;
+}
+
+QCoro::Task<std::optional<QString>> AuthController::obterGraphToken(QWidget* context) {
+    if (tokensFresh()) co_return *m_state.graphToken;
+    const std::optional<MsTokens> tokens = co_await obterTokensMicrosoft(context);
+    if (!tokens) co_return std::nullopt;
+    co_return tokens->accessToken;
+}

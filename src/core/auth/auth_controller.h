@@ -1,0 +1,89 @@
+#pragma once
+
+#include "core/auth/auth_state.h"
+#include "core/auth/ms_tokens.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QSet>
+
+class AdDirectoryService;
+class AdminRepository;
+class ApiClient;
+class AuthRepository;
+class Clock;
+class MachineRepository;
+class MsalService;
+class Preferences;
+class QuendraRepository;
+class SelkaRepository;
+class QWidget;
+
+// Owns the sign-in state of the main process and is the only place that
+// changes it.
+class AuthController : public QObject {
+    Q_OBJECT
+public:
+    struct Deps {
+        AuthRepository& auth;
+        MsalService& msal;
+        MachineRepository& machines;
+        SelkaRepository& selka;
+        QuendraRepository& quendra;
+        AdminRepository& admin;
+        AdDirectoryService& directory;
+        ApiClient& api;
+        Preferences& preferences;
+        Clock& clock;
+    };
+
+    explicit AuthController(Deps deps, QObject* parent = nullptr);
+
+    const AuthState& state() const { return m_state; }
+
+    // Restores a stored back-end session; true when it held.
+    QCoro::Task<bool> bootstrap();
+    // Interactive sign-in over `context` (the dialog's parent); true on success.
+    QCoro::Task<bool> signIn(QWidget* context);
+    QCoro::Task<void> signOut();
+    // Every 401 of the back end's client lands here.
+    void sessionExpired();
+
+    // Microsoft tokens for features. The cached ones while they are trusted
+    // (3000 s after they were obtained), else a silent renewal, else (for the
+    // two with a context) the sign-in dialog.
+    QCoro::Task<std::optional<QString>> obterGraphToken(QWidget* context);
+    QCoro::Task<std::optional<MsTokens>> obterTokensMicrosoft(QWidget* context);
+    QCoro::Task<std::optional<MsTokens>> tokensSemInteracao();
+
+    static constexpr int kTokenLifetimeSeconds = 3000;
+    static constexpr const char* kDepartmentKey = "ad_department";
+    // Whose department "ad_department" is, so it never grants rights to the next person.
+    static constexpr const char* kDepartmentOwnerKey = "ad_department_user";
+
+    static inline const QString kCancelado = QStringLiteral("Cancelado");
+    static inline const QString kSessaoExpirada = QStringLiteral("Sessão expirada. Entre novamente.");
+
+Q_SIGNALS:
+    void stateChanged(const AuthState& state);
+
+private:
+    QCoro::Task<DornellUser> resolveUser(DornellUser user, std::optional<QString> graphToken);
+    QCoro::Task<QString> resolveDepartment(std::optional<QString> graphToken, QString email);
+    QCoro::Task<void> openAssistantSessions(quint64 attempt, MsTokens tokens);
+    QCoro::Task<void> forgetAssistantSessions();
+    QCoro::Task<void> endExpiredSession(quint64 generation, std::optional<QString> token);
+    void publish(AuthState state);
+    bool tokensFresh() const;
+    void publishTokens(const MsTokens& tokens);
+
+    Deps d;
+    AuthState m_state;
+    // Bumped by every sign-in, sign-out and expiry: a result that finds the
+    // generation moved on belongs to a session that no longer exists.
+    quint64 m_generation = 0;
+    QSet<quint64> m_abandonedAttempts;
+    // The back-end session token of the signed-in user, as stored at its
+    // login or silent start.
+    std::optional<QString> m_sessionToken;
+};

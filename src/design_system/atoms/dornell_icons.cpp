@@ -1,0 +1,131 @@
+#include "design_system/atoms/dornell_icons.h"
+
+#include <QIconEngine>
+#include <QImage>
+#include <QPainter>
+#include <QPixmapCache>
+#include <QSvgRenderer>
+#include <QtMath>
+
+namespace {
+
+QString cacheKey(const char* kind, qint64 id, int size, const QColor& color, qreal dpr) {
+    return QStringLiteral("dornell-icon:%1:%2:%3:%4:%5")
+        .arg(QLatin1String(kind))
+        .arg(id)
+        .arg(size)
+        .arg(color.rgba(), 8, 16, QLatin1Char('0'))
+        .arg(dpr);
+}
+
+QImage render(DornellIcons::Glyph glyph, int logicalSize, const QColor& color, qreal dpr) {
+    const QByteArray svg =
+        QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\">"
+                       "<path fill=\"#000000\" d=\"%1\"/></svg>")
+            .arg(DornellIcons::svgPath(glyph))
+            .toUtf8();
+    const int side = qMax(1, qCeil(logicalSize * dpr));
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        QSvgRenderer renderer(svg);
+        renderer.render(&p, QRectF(0, 0, side, side));
+        // Drawn in black, then every covered pixel takes the colour.
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(image.rect(), color);
+    }
+    image.setDevicePixelRatio(dpr);
+    return image;
+}
+
+// Lets a QIcon (for a QPushButton, say) draw the glyph sharp at any size.
+class GlyphEngine final : public QIconEngine {
+public:
+    GlyphEngine(DornellIcons::Glyph glyph, QColor color) : m_glyph(glyph), m_color(color) {}
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
+        QColor c = m_color;
+        if (mode == QIcon::Disabled) c.setAlphaF(c.alphaF() * 0.38);
+        const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        const int side = qMin(rect.width(), rect.height());
+        const QPixmap pm = DornellIcons::pixmap(m_glyph, side, c, dpr);
+        painter->drawPixmap(QRect(rect.x() + (rect.width() - side) / 2,
+                                  rect.y() + (rect.height() - side) / 2, side, side),
+                            pm);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal scale) override {
+        QColor c = m_color;
+        if (mode == QIcon::Disabled) c.setAlphaF(c.alphaF() * 0.38);
+        return DornellIcons::pixmap(m_glyph, qMin(size.width(), size.height()), c, scale);
+    }
+    QIconEngine* clone() const override { return new GlyphEngine(m_glyph, m_color); }
+
+private:
+    DornellIcons::Glyph m_glyph;
+    QColor m_color;
+};
+
+}  // namespace
+
+namespace DornellIcons {
+
+QString svgPath(Glyph glyph) {
+    switch (glyph) {
+    case Glyph::ExpandMore:
+        return QStringLiteral("M16.59 8.59L12 13.17 7.41 8.59 6 10l6 6 6-6z");
+    case Glyph::SystemUpdate:
+        return QStringLiteral(
+            "M17 1.01L7 1c-1.1 0-1.99.9-1.99 2v18c0 1.1.89 2 1.99 2h10c1.1 0 2-.9 2-2V3"
+            "c0-1.1-.9-1.99-2-1.99zM17 19H7V5h10v14zm-1-6h-3V8h-2v5H8l4 4 4-4z");
+    case Glyph::RestartAlt:
+        return QStringLiteral(
+            "M12 5V2L8 6l4 4V7c3.31 0 6 2.69 6 6 0 2.97-2.17 5.43-5 5.91v2.02"
+            "c3.95-.49 7-3.85 7-7.93 0-4.42-3.58-8-8-8zm-6 8c0-1.65.67-3.15 1.76-4.24"
+            "L6.34 7.34C4.9 8.79 4 10.79 4 13c0 4.08 3.05 7.44 7 7.93v-2.02"
+            "c-2.83-.48-5-2.94-5-5.91z");
+    case Glyph::Download:
+        return QStringLiteral("M5 20h14v-2H5v2zM19 9h-4V3H9v6H5l7 7 7-7z");
+    }
+    return {};
+}
+
+QPixmap pixmap(Glyph glyph, int logicalSize, const QColor& color, qreal devicePixelRatio) {
+    const QString key = cacheKey("glyph", int(glyph), logicalSize, color, devicePixelRatio);
+    QPixmap pm;
+    if (QPixmapCache::find(key, &pm)) return pm;
+    pm = QPixmap::fromImage(render(glyph, logicalSize, color, devicePixelRatio));
+    QPixmapCache::insert(key, pm);
+    return pm;
+}
+
+QIcon icon(Glyph glyph, const QColor& color) { return QIcon(new GlyphEngine(glyph, color)); }
+
+QPixmap tinted(const QIcon& icon, int logicalSize, const QColor& color, qreal devicePixelRatio) {
+    if (icon.isNull()) return {};
+    const QString key = cacheKey("tint", icon.cacheKey(), logicalSize, color, devicePixelRatio);
+    QPixmap pm;
+    if (QPixmapCache::find(key, &pm)) return pm;
+    const int side = qMax(1, qCeil(logicalSize * devicePixelRatio));
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        const QPixmap source = icon.pixmap(QSize(logicalSize, logicalSize), devicePixelRatio);
+        const QSizeF drawn = source.deviceIndependentSize() * devicePixelRatio;
+        p.drawPixmap(QRectF((side - drawn.width()) / 2, (side - drawn.height()) / 2,
+                            drawn.width(), drawn.height()),
+                     source, QRectF(source.rect()));
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(image.rect(), color);
+    }
+    image.setDevicePixelRatio(devicePixelRatio);
+    pm = QPixmap::fromImage(image);
+    QPixmapCache::insert(key, pm);
+    return pm;
+}
+
+}  // namespace DornellIcons

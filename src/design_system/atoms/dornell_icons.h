@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QPixmap>
+
+class QPainter;
+class QRectF;
+
+// The few Material glyphs the shared elements draw, filled in one colour.
+// Pixmaps are cached per glyph, size, colour and pixel ratio.
+namespace DornellIcons {
+
+enum class Glyph {
+    ExpandMore,    // chevron pointing down
+    SystemUpdate,  // phone with a downward arrow
+    RestartAlt,    // circular arrow
+    Download,      // arrow onto a bar
+};
+
+// The glyph's outline as SVG path data on a 24 by 24 grid.
+QString svgPath(Glyph glyph);
+
+// The glyph `logicalSize` pixels square in `color`, for a device pixel ratio.
+QPixmap pixmap(Glyph glyph, int logicalSize, const QColor& color, qreal devicePixelRatio);
+QIcon icon(Glyph glyph, const QColor& color);
+
+// Any icon used as a shape: each pixel keeps its coverage and takes `color`,
+// the way a monochrome icon font is coloured.
+QPixmap tinted(const QIcon& icon, int logicalSize, const QColor& color, qreal devicePixelRatio);
+
+}  // namespace DornellIcons

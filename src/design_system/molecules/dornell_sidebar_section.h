@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QList>
+
+class DornellCountBadge;
+class InkRipple;
+class QVariantAnimation;
+
+// The clickable title row of a DornellSidebarSection.
+class DornellSidebarSectionHeader : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit DornellSidebarSectionHeader(const QString& title, QWidget* parent = nullptr);
+
+    QString title() const { return m_title; }
+    bool isExpanded() const { return m_expanded; }
+    bool isHovered() const { return m_hovered; }
+    int badgeCount() const { return m_badgeCount; }
+    // The chevron's turn: 0 while expanded (down), -0.25 while collapsed (right),
+    // in between while it turns.
+    double chevronTurns() const { return m_turns; }
+    DornellCountBadge* badge() const { return m_badge; }
+
+    void setExpanded(bool expanded);
+    void setBadgeCount(int count);
+
+    QColor ink() const;  // title and chevron
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    bool badgeShown() const { return !m_expanded && m_badgeCount >= 1; }
+    void refresh();
+
+    QString m_title;
+    bool m_expanded = true;
+    bool m_hovered = false;
+    int m_badgeCount = 0;
+    double m_turns = 0;
+    DornellCountBadge* m_badge;
+    InkRipple* m_ripple;
+    QVariantAnimation* m_turn;
+    QPointF m_pressAt;
+};
+
+// A titled, collapsible group of sidebar items. Its badge shows only while it
+// is collapsed; a section without items takes no space at all.
+class DornellSidebarSection : public QWidget {
+    Q_OBJECT
+public:
+    struct Params {
+        QString title;
+        QList<QWidget*> children;  // taken over by the section
+        bool initiallyExpanded = true;
+        int badgeCount = 0;
+    };
+
+    explicit DornellSidebarSection(Params params, QWidget* parent = nullptr);
+
+    QString title() const { return m_header->title(); }
+    bool isExpanded() const { return m_expanded; }
+    bool isHovered() const { return m_header->isHovered(); }
+    int badgeCount() const { return m_header->badgeCount(); }
+    void setBadgeCount(int count) { m_header->setBadgeCount(count); }
+    QList<QWidget*> items() const { return m_items; }
+
+    DornellSidebarSectionHeader* header() const { return m_header; }
+    QWidget* body() const { return m_body; }
+    // Height of the body as laid out now (animated after a click).
+    int bodyHeight() const;
+
+    void setVisible(bool visible) override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+Q_SIGNALS:
+    void expandedChanged(bool expanded);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void toggle();
+    int fullBodyHeight() const;
+    void relayout();
+    void heightChanged();
+
+    DornellSidebarSectionHeader* m_header;
+    QWidget* m_body;
+    QList<QWidget*> m_items;
+    bool m_expanded;
+    QVariantAnimation* m_size;
+    int m_fromHeight = 0;
+};

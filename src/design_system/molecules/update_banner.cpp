@@ -1,0 +1,340 @@
+#include "design_system/molecules/update_banner.h"
+
+#include "app/theme.h"
+#include "design_system/atoms/dornell_icons.h"
+#include "design_system/tokens/lerp.h"
+#include "design_system/tokens/tabular_text.h"
+
+#include <QEasingCurve>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <QtMath>
+
+namespace {
+
+// Strip.
+constexpr int stripPadX = 16;
+constexpr int stripPadY = 6;
+constexpr int stripIcon = 16;
+constexpr int stripIconGap = 8;
+constexpr int stripBarGap = 12;
+constexpr int barWidth = 120;
+constexpr int barHeight = 4;
+constexpr double stripBackground = 0.55;
+constexpr double trackOpacity = 0.15;
+constexpr int sweepMs = 1800;
+
+// Ready banner.
+constexpr double readyTint = 0.10;
+constexpr int readyIcon = 20;
+
+QColor withAlpha(QColor c, double opacity) {
+    c.setAlphaF(c.alphaF() * opacity);
+    return c;
+}
+
+TextStyle stripTextStyle() {
+    TextStyle style = AppTypography::standard().tabular;
+    style.size = 12;
+    style.height = 16.0 / 12.0;
+    return style;
+}
+
+QEasingCurve cubic(qreal x1, qreal y1, qreal x2, qreal y2) {
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(x1, y1), QPointF(x2, y2), QPointF(1, 1));
+    return curve;
+}
+
+// The toolkit's indeterminate bar: two segments whose ends run across the
+// track on their own curves, in one 1800 ms cycle.
+struct Edge {
+    double begin;
+    double end;
+    QEasingCurve curve;
+    double at(double t) const {
+        if (t <= begin) return 0;
+        if (t >= end) return 1;
+        return curve.valueForProgress((t - begin) / (end - begin));
+    }
+};
+
+const std::array<Edge, 4>& sweepEdges() {
+    static const std::array<Edge, 4> edges{
+        Edge{0.0, 750.0 / 1800, cubic(0.2, 0.0, 0.8, 1.0)},              // first head
+        Edge{333.0 / 1800, 1083.0 / 1800, cubic(0.4, 0.0, 1.0, 1.0)},   // first tail
+        Edge{1000.0 / 1800, 1567.0 / 1800, cubic(0.0, 0.0, 0.65, 1.0)}, // second head
+        Edge{1267.0 / 1800, 1.0, cubic(0.10, 0.0, 0.45, 1.0)},          // second tail
+    };
+    return edges;
+}
+
+QString css(const QColor& c) {
+    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+}
+
+// The ready banner: a blue tint, a blue line under it.
+class ReadyBar final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const QColor blue = UpdateBanner::updateBlue();
+        p.fillRect(rect(), withAlpha(blue, readyTint));
+        p.fillRect(QRect(0, height() - 1, width(), 1), blue);
+    }
+};
+
+// One glyph, drawn for the screen it is on.
+class GlyphView final : public QWidget {
+public:
+    GlyphView(DornellIcons::Glyph glyph, int side, QColor color, QWidget* parent)
+        : QWidget(parent), m_glyph(glyph), m_color(color) {
+        setFixedSize(side, side);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).drawPixmap(0, 0, DornellIcons::pixmap(m_glyph, width(), m_color, devicePixelRatioF()));
+    }
+
+private:
+    DornellIcons::Glyph m_glyph;
+    QColor m_color;
+};
+
+}  // namespace
+
+FaixaDiscreta::FaixaDiscreta(QWidget* parent) : QWidget(parent), m_sweep(new QVariantAnimation(this)) {
+    setObjectName(QStringLiteral("faixaDiscreta"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_sweep->setStartValue(0.0);
+    m_sweep->setEndValue(1.0);
+    m_sweep->setDuration(sweepMs);
+    m_sweep->setLoopCount(-1);
+    connect(m_sweep, &QVariantAnimation::valueChanged, this, [this] {
+        update(barRect());  // only the bar moves
+    });
+}
+
+void FaixaDiscreta::set(const QString& texto, std::optional<double> progresso) {
+    if (texto == m_texto && progresso == m_progresso) return;
+    m_texto = texto;
+    m_progresso = progresso;
+    setAccessibleName(text());
+    updateGeometry();
+    syncSweep();
+    update();
+}
+
+QString FaixaDiscreta::textFor(const QString& texto, std::optional<double> progresso) {
+    if (!progresso) return texto + QStringLiteral("…");
+    const int percent = qBound(0, qRound(*progresso * 100), 100);
+    return QStringLiteral("%1 · %2%").arg(texto).arg(percent);
+}
+
+double FaixaDiscreta::barFill() const {
+    return m_progresso ? qBound(0.0, *m_progresso, 1.0) : 0.0;
+}
+
+QRect FaixaDiscreta::barRect() const {
+    const TextStyle style = stripTextStyle();
+    const qreal textWidth = TabularText::width(QFontMetricsF(style.font()), text());
+    const int x = stripPadX + stripIcon + stripIconGap + qCeil(textWidth) + stripBarGap;
+    return QRect(x, (height() - barHeight) / 2, barWidth, barHeight);
+}
+
+QSize FaixaDiscreta::sizeHint() const {
+    const TextStyle style = stripTextStyle();
+    const qreal textWidth = TabularText::width(QFontMetricsF(style.font()), text());
+    const int row = qMax(stripIcon, qCeil(style.lineHeight()));
+    return QSize(stripPadX + stripIcon + stripIconGap + qCeil(textWidth) + stripBarGap + barWidth +
+                     stripPadX,
+                 row + 2 * stripPadY);
+}
+
+QSize FaixaDiscreta::minimumSizeHint() const { return QSize(0, sizeHint().height()); }
+
+void FaixaDiscreta::syncSweep() {
+    const bool run = isVisible() && isIndeterminate();
+    if (run && m_sweep->state() != QAbstractAnimation::Running) m_sweep->start();
+    if (!run) m_sweep->stop();
+}
+
+void FaixaDiscreta::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    syncSweep();
+}
+
+void FaixaDiscreta::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    syncSweep();
+}
+
+void FaixaDiscreta::paintEvent(QPaintEvent*) {
+    const auto ds = DornellDesignSystemX::of(this);
+    const SemanticColors& sem = ds.sem();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.fillRect(rect(), withAlpha(sem.infoContainer, stripBackground));
+
+    const qreal mid = height() / 2.0;
+    p.drawPixmap(QPointF(stripPadX, mid - stripIcon / 2.0),
+                 DornellIcons::pixmap(DornellIcons::Glyph::Download, stripIcon, sem.onInfoContainer,
+                                      devicePixelRatioF()));
+
+    const TextStyle style = stripTextStyle();
+    const QString shown = text();
+    const qreal textWidth = TabularText::width(QFontMetricsF(style.font()), shown);
+    const qreal left = stripPadX + stripIcon + stripIconGap;
+    p.setFont(style.font());
+    p.setPen(sem.onInfoContainer);
+    TabularText::draw(p, QRectF(left, 0, textWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter,
+                      shown, style.lineHeight());
+
+    const QRectF bar = barRect();
+    const qreal radius = barHeight / 2.0;
+    p.setPen(Qt::NoPen);
+    p.setBrush(withAlpha(sem.onInfoContainer, trackOpacity));
+    p.drawRoundedRect(bar, radius, radius);
+    p.setBrush(sem.info);
+    p.setClipRect(bar);
+    if (!isIndeterminate()) {
+        p.drawRoundedRect(QRectF(bar.left(), bar.top(), bar.width() * barFill(), bar.height()), radius,
+                          radius);
+        return;
+    }
+    const double t = m_sweep->currentValue().toDouble();
+    const auto& e = sweepEdges();
+    for (int segment = 0; segment < 2; ++segment) {
+        const double head = e[2 * segment].at(t);
+        const double tail = e[2 * segment + 1].at(t);
+        if (head <= tail) continue;
+        p.drawRect(QRectF(bar.left() + bar.width() * tail, bar.top(), bar.width() * (head - tail),
+                          bar.height()));
+    }
+}
+
+UpdateBanner::UpdateBanner(QWidget* parent)
+    : QWidget(parent),
+      m_strip(new FaixaDiscreta(this)),
+      m_ready(new ReadyBar(this)),
+      m_readyText(new QLabel(m_ready)),
+      m_install(new QPushButton(QStringLiteral("Reiniciar para atualizar"), m_ready)),
+      m_dismiss(new QPushButton(QStringLiteral("Depois"), m_ready)) {
+    setObjectName(QStringLiteral("updateBanner"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_strip);
+    column->addWidget(m_ready);
+
+    m_ready->setObjectName(QStringLiteral("updateReadyBar"));
+    auto* row = new QHBoxLayout(m_ready);
+    row->setContentsMargins(16, 8, 16, 9);  // the last pixel is the blue line
+    row->setSpacing(12);
+    row->addWidget(new GlyphView(DornellIcons::Glyph::SystemUpdate, readyIcon, updateBlue(), m_ready));
+    m_readyText->setWordWrap(true);
+    m_readyText->setFont(DornellDesignSystemX::of(this).text().bodyMedium.font());
+    m_readyText->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    row->addWidget(m_readyText, 1);
+
+    m_install->setObjectName(QStringLiteral("installNowButton"));
+    m_install->setIcon(DornellIcons::icon(DornellIcons::Glyph::RestartAlt, Qt::white));
+    m_install->setIconSize(QSize(18, 18));
+    m_install->setCursor(Qt::PointingHandCursor);
+    const QColor blue = updateBlue();
+    m_install->setStyleSheet(
+        QStringLiteral("QPushButton { background-color: %1; color: #FFFFFF; border: none;"
+                       " border-radius: 20px; padding: 10px 24px 10px 16px; min-height: 20px;"
+                       " font-size: 14px; font-weight: 500; }"
+                       " QPushButton:hover { background-color: %2; }"
+                       " QPushButton:pressed { background-color: %3; }")
+            .arg(css(blue), css(lerpColor(blue, Qt::white, 0.08)), css(lerpColor(blue, Qt::white, 0.10))));
+    row->addWidget(m_install);
+
+    m_dismiss->setObjectName(QStringLiteral("dismissButton"));
+    m_dismiss->setProperty(ThemeVariant::property, ThemeVariant::text);
+    m_dismiss->setCursor(Qt::PointingHandCursor);
+    row->addWidget(m_dismiss);
+
+    connect(m_install, &QPushButton::clicked, this, &UpdateBanner::installNowRequested);
+    connect(m_dismiss, &QPushButton::clicked, this, &UpdateBanner::dismissRequested);
+    refresh();
+}
+
+void UpdateBanner::setState(Phase phase, double progress, const QString& latest, bool dismissed) {
+    m_phase = phase;
+    m_progress = progress;
+    m_latest = latest;
+    m_dismissed = dismissed;
+    refresh();
+}
+
+void UpdateBanner::setPhase(Phase phase) { setState(phase, m_progress, m_latest, m_dismissed); }
+void UpdateBanner::setProgress(double progress) { setState(m_phase, progress, m_latest, m_dismissed); }
+void UpdateBanner::setLatest(const QString& latest) { setState(m_phase, m_progress, latest, m_dismissed); }
+void UpdateBanner::setDismissed(bool dismissed) { setState(m_phase, m_progress, m_latest, dismissed); }
+
+UpdateBanner::Look UpdateBanner::look() const {
+    if (m_dismissed) return Look::Nothing;
+    switch (m_phase) {
+    case Phase::Downloading:
+    case Phase::Installing:
+        return Look::Strip;
+    case Phase::Ready:
+        return Look::Banner;
+    case Phase::Idle:
+    case Phase::Error:
+        break;
+    }
+    return Look::Nothing;
+}
+
+QString UpdateBanner::readyText(const QString& latest) {
+    QString text = QStringLiteral("Nova versão ");
+    if (!latest.isEmpty()) text += latest + QLatin1Char(' ');
+    return text + QStringLiteral("disponível. Reinicie para atualizar (o app reabre sozinho).");
+}
+
+QString UpdateBanner::text() const {
+    switch (look()) {
+    case Look::Strip:
+        return m_strip->text();
+    case Look::Banner:
+        return m_readyText->text();
+    case Look::Nothing:
+        break;
+    }
+    return {};
+}
+
+void UpdateBanner::refresh() {
+    const Look now = look();
+    if (m_phase == Phase::Downloading) {
+        QString texto = QStringLiteral("Baixando atualização");
+        if (!m_latest.isEmpty()) texto += QLatin1Char(' ') + m_latest;
+        m_strip->set(texto, m_progress);
+    } else if (m_phase == Phase::Installing) {
+        m_strip->set(QStringLiteral("Aplicando atualização"), std::nullopt);
+    }
+    m_readyText->setText(readyText(m_latest));
+    m_strip->setVisible(now == Look::Strip);
+    m_ready->setVisible(now == Look::Banner);
+    setAccessibleName(text());
+    QWidget::setVisible(m_wanted && now != Look::Nothing);
+}
+
+void UpdateBanner::setVisible(bool visible) {
+    m_wanted = visible;
+    QWidget::setVisible(visible && look() != Look::Nothing);
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "features/admin/access_rules.h"
+#include "features/admin/admin_models.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class ApiClient;
+
+// The back end's administration calls for rights: users and their right
+// keys, administrators, and the department rules. Failures of the client
+// pass to the caller, except in getAccessRules.
+class AdminRepository {
+public:
+    explicit AdminRepository(ApiClient& api);
+
+    // The users whose e-mail or name contains the query, ignoring case (an
+    // empty query keeps all), in the order received.
+    QCoro::Task<QList<UserRecord>> searchUsers(QString query);
+    // The administrator state the back end reports; true when it reports none.
+    QCoro::Task<bool> setAdmin(QString email, bool isAdmin);
+    QCoro::Task<void> setPermissions(QString email, QStringList keys);
+    QCoro::Task<QList<AdminRecord>> listAdministrators();
+    // Never fails: any failure gives the empty table, so sign-in goes on
+    // without department rules.
+    QCoro::Task<AccessRules> getAccessRules();
+    QCoro::Task<void> setAccessRules(AccessRules rules);
+
+private:
+    ApiClient& m_api;
+};

@@ -1,0 +1,247 @@
+#include "features/agent_chat/selka_repository.h"
+
+#include "app/env.h"
+#include "core/app_error.h"
+#include "core/http/path.h"
+#include "core/http/tls_trust.h"
+#include "core/http/url_guard.h"
+#include "platform/secure_store.h"
+
+#include <QNetworkCookieJar>
+#include <QSet>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kUntrusted = QStringLiteral("Backend do Selka não confiável (fora do domínio corporativo).");
+const QString kNoSession = QStringLiteral("O SelkaAR não devolveu a sessão.");
+const QString kCancelled = QStringLiteral("Login Microsoft cancelado.");
+const QString kExpired =
+    QStringLiteral("Sessão do Selka expirada — envie a mensagem novamente para reautenticar.");
+const QString kBadReply = QStringLiteral("O SelkaAR devolveu uma resposta inválida.");
+
+ApiClientSettings httpSettings(const SelkaRepository::Settings& s) {
+    ApiClientSettings out;
+    out.timeouts = s.timeouts;
+    out.extraCaCertificates = s.extraCaCertificates;
+    out.defaultHeaders = {{"Content-Type", "application/json"}};
+    return out;
+}
+
+bool isSuccess(int status) { return status >= 200 && status <= 299; }
+
+// The answer text followed by the consulted files, each listed once.
+QString withSources(QString text, const Json& sources) {
+    QStringList lines;
+    QSet<QString> seen;
+    bool anySource = false;
+    if (sources.is_array()) {
+        for (const Json& source : sources) {
+            if (!source.is_object()) continue;
+            anySource = true;
+            QString line = QStringLiteral("• ") + lenient::textForm(source, "filename");
+            const QString page = lenient::textForm(source, "page");
+            if (!page.isEmpty()) line += QStringLiteral(" (pág. ") + page + u')';
+            if (seen.contains(line)) continue;
+            seen.insert(line);
+            lines << line;
+        }
+    }
+    if (!anySource) return text;
+    return text + QStringLiteral("\n\n📄 Fontes consultadas:\n") + lines.join(u'\n');
+}
+
+}  // namespace
+
+SelkaRepository::Settings SelkaRepository::Settings::fromEnvironment() {
+    Settings s;
+    s.baseUrl = Env::selkaApiBaseUrl();
+    s.timeouts.connect = 15s;
+    s.timeouts.receive = 190s;
+    // No separate limit on sending: a stalled upload waits as long as an answer would.
+    s.timeouts.send = s.timeouts.receive;
+    s.extraCaCertificates = extraTrustedCertificates();
+    return s;
+}
+
+SelkaRepository::SelkaRepository(SecureStore& store, Settings settings)
+    : m_store(store), m_settings(std::move(settings)), m_http(httpSettings(m_settings)) {}
+
+SelkaRepository::~SelkaRepository() = default;
+
+QString SelkaRepository::userName(const QString& email) {
+    const qsizetype at = email.indexOf(u'@');
+    return at < 0 ? email : email.left(at);
+}
+
+void SelkaRepository::requireTrustedBackend() const {
+    if (!UrlGuard::isTrustedBackend(m_settings.baseUrl)) throw AppError(kUntrusted);
+}
+
+void SelkaRepository::useSessionToken(const QString& token) {
+    m_http.setDefaultHeader("Cookie", "session_token=" + token.toUtf8());
+}
+
+// The back end's own cookies of a session go with it; the manager deletes the old jar.
+void SelkaRepository::resetCookies() { m_http.network().setCookieJar(new QNetworkCookieJar(&m_http.network())); }
+
+QCoro::Task<ApiResponse> SelkaRepository::send(QByteArray method, QString path, ApiBody body,
+                                               ApiRequestOptions options) {
+    const QUrl url = HttpClient::resolve(m_settings.baseUrl, path);
+    co_return co_await m_http.send(std::move(method), url, std::move(body), std::move(options));
+}
+
+QCoro::Task<ApiResponse> SelkaRepository::call(QByteArray method, QString path, ApiBody body,
+                                               ApiRequestOptions options) {
+    ApiResponse response = co_await send(std::move(method), std::move(path), std::move(body), std::move(options));
+    if (!isSuccess(response.status)) throw HttpClient::statusError(std::move(response));
+    co_return response;
+}
+
+QCoro::Task<void> SelkaRepository::primeSession(QString accessToken) {
+    requireTrustedBackend();
+    const quint64 generation = m_generation;
+
+    Json body = Json::object();
+    body["accessToken"] = json::fromQString(accessToken);
+    const ApiResponse response = co_await call("POST", QStringLiteral("/api/auth/login"), std::move(body));
+
+    const QString token = response.data.is_object() ? lenient::textForm(response.data, "token") : QString();
+    if (token.isEmpty()) throw AppError(kNoSession);
+    if (generation != m_generation) {
+        // Forgotten meanwhile (sign-out): the cookie this answer set goes too.
+        resetCookies();
+        co_return;
+    }
+
+    co_await m_store.write(QString::fromLatin1(kTokenKey), token);
+    if (generation != m_generation) {
+        // The forget ran while the token was being written: take it back out.
+        resetCookies();
+        try {
+            co_await m_store.remove(QString::fromLatin1(kTokenKey));
+        } catch (...) {
+        }
+        co_return;
+    }
+    useSessionToken(token);
+    m_session = true;
+}
+
+QCoro::Task<bool> SelkaRepository::tryRestoreSession() {
+    if (m_session) co_return true;
+    requireTrustedBackend();
+    const quint64 generation = m_generation;
+
+    const std::optional<QString> token = co_await m_store.read(QString::fromLatin1(kTokenKey));
+    if (!token || token->isEmpty() || generation != m_generation) co_return false;
+
+    useSessionToken(*token);
+    try {
+        const ApiResponse response = co_await send("POST", QStringLiteral("/api/auth/validate-token"));
+        if (!isSuccess(response.status) || generation != m_generation) co_return false;
+    } catch (const ApiError&) {
+        co_return false;
+    }
+    m_session = true;
+    co_return true;
+}
+
+QCoro::Task<void> SelkaRepository::ensureSession(AccessTokenSource accessToken) {
+    if (co_await tryRestoreSession()) co_return;
+    std::optional<QString> token;  // no co_await inside ?: (GCC 12 double-destroys it)
+    if (accessToken) token = co_await accessToken();
+    if (!token) throw AppError(kCancelled);
+    co_await primeSession(*token);
+}
+
+QCoro::Task<Json> SelkaRepository::decompose(QString message) {
+    Json body = Json::object();
+    body["message"] = json::fromQString(message);
+    ApiRequestOptions options;
+    options.receiveTimeout = m_settings.decomposeTimeout;
+    Json subqueries = Json::array();
+    try {
+        const ApiResponse response =
+            co_await send("POST", QStringLiteral("/api/decompose"), std::move(body), std::move(options));
+        const Json& found = lenient::member(response.data, "subqueries");
+        if (isSuccess(response.status) && found.is_array()) subqueries = found;
+    } catch (...) {
+        // The chat works without sub-queries; this step never reports.
+    }
+    co_return subqueries;
+}
+
+QCoro::Task<AgentReply> SelkaRepository::sendMessage(QString chatId, QString email, QString message) {
+    const Json subqueries = co_await decompose(message);
+
+    Json body = Json::object();
+    body["message"] = json::fromQString(message);
+    body["username"] = json::fromQString(userName(email));
+    body["chat_id"] = json::fromQString(chatId);
+    body["email"] = json::fromQString(email);
+    if (!subqueries.empty()) body["subqueries"] = subqueries;
+
+    ApiResponse response = co_await send("POST", QStringLiteral("/api/chat"), std::move(body));
+    if (response.status == 401) {
+        m_session = false;
+        try {
+            co_await m_store.remove(QString::fromLatin1(kTokenKey));
+        } catch (...) {
+        }
+        throw AppError(kExpired, 401);
+    }
+    if (!isSuccess(response.status)) throw HttpClient::statusError(std::move(response));
+    if (!response.data.is_object()) throw AppError(kBadReply, response.status);
+
+    const QString text = lenient::textForm(response.data, "response").trimmed();
+    co_return AgentReply{withSources(text, lenient::member(response.data, "sources")), {}};
+}
+
+QCoro::Task<QList<ChatMessage>> SelkaRepository::getHistory(QString email, QString chatId) {
+    const QString path = QStringLiteral("/api/history/") + pathSegment(userName(email)) + u'/' + pathSegment(chatId);
+    const ApiResponse response = co_await call("GET", path);
+    QList<ChatMessage> out;
+    for (const Json& entry : lenient::array(response.data, "history")) {
+        if (entry.is_object()) out << ChatMessage::fromHistory(entry);
+    }
+    co_return out;
+}
+
+QCoro::Task<QList<ChatSummary>> SelkaRepository::listChats(QString email) {
+    const ApiResponse response = co_await call("GET", QStringLiteral("/api/chats/") + pathSegment(userName(email)));
+    QList<ChatSummary> out;
+    for (const Json& entry : lenient::array(response.data, "chats")) {
+        ChatSummary summary = ChatSummary::fromJson(entry);
+        summary.agentId = QStringLiteral("selka");
+        out << summary;
+    }
+    co_return out;
+}
+
+QCoro::Task<QList<ChatSummary>> SelkaRepository::listChatsSilent(QString email) {
+    QList<ChatSummary> out;
+    try {
+        if (co_await tryRestoreSession()) out = co_await listChats(std::move(email));
+    } catch (...) {
+        out.clear();
+    }
+    co_return out;
+}
+
+QCoro::Task<void> SelkaRepository::deleteChat(QString email, QString chatId) {
+    const QString path = QStringLiteral("/api/chat/") + pathSegment(userName(email)) + u'/' + pathSegment(chatId);
+    co_await call("DELETE", path);
+}
+
+QCoro::Task<void> SelkaRepository::forgetSession() {
+    ++m_generation;
+    m_session = false;
+    m_http.removeDefaultHeader("Cookie");
+    resetCookies();
+    try {
+        co_await m_store.remove(QString::fromLatin1(kTokenKey));
+    } catch (...) {
+    }
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "core/http/http_client.h"
+#include "core/models/chat_message.h"
+#include "features/agent_tools/agent_reply.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QSslCertificate>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class SecureStore;
+
+// The one client of the regulatory assistant's own back end ("selka"). It has
+// its own HTTP client and session: the session token lives in the secure store
+// under "selka_jwt" and travels as the "session_token" cookie.
+class SelkaRepository {
+public:
+    struct Settings {
+        QString baseUrl;
+        ApiTimeouts timeouts;
+        std::chrono::milliseconds decomposeTimeout{25000};
+        QList<QSslCertificate> extraCaCertificates;
+
+        // SELKA_API_BASE_URL (or the deployment default), 15 s to connect,
+        // 190 s for an answer, 25 s for the decomposition, the build's CAs.
+        static Settings fromEnvironment();
+    };
+
+    // Yields a Microsoft access token, or nothing when the user gave up.
+    using AccessTokenSource = std::function<QCoro::Task<std::optional<QString>>()>;
+
+    explicit SelkaRepository(SecureStore& store, Settings settings = Settings::fromEnvironment());
+    ~SelkaRepository();
+    SelkaRepository(const SelkaRepository&) = delete;
+    SelkaRepository& operator=(const SelkaRepository&) = delete;
+
+    // Signs in with the Microsoft access token and keeps the session.
+    QCoro::Task<void> primeSession(QString accessToken);
+    // True when a session is usable: opened in this process, or the stored
+    // token still validates.
+    QCoro::Task<bool> tryRestoreSession();
+    // A usable session, signing in with a token from `accessToken` when needed.
+    QCoro::Task<void> ensureSession(AccessTokenSource accessToken);
+
+    // The answer, with the consulted sources appended to its text; never any actions.
+    QCoro::Task<AgentReply> sendMessage(QString chatId, QString email, QString message);
+    QCoro::Task<QList<ChatMessage>> getHistory(QString email, QString chatId);
+    QCoro::Task<QList<ChatSummary>> listChats(QString email);
+    // listChats when a session is usable, else empty; never fails.
+    QCoro::Task<QList<ChatSummary>> listChatsSilent(QString email);
+    QCoro::Task<void> deleteChat(QString email, QString chatId);
+
+    // Drops every trace of the session: flag, cookie header, cookie jar and
+    // the stored token. Never fails.
+    QCoro::Task<void> forgetSession();
+
+    bool hasSession() const { return m_session; }
+    const QString& baseUrl() const { return m_settings.baseUrl; }
+    HttpClient& http() { return m_http; }
+
+    // The back end's user name: the e-mail before its first "@" (all of it without one).
+    static QString userName(const QString& email);
+
+    static constexpr const char* kTokenKey = "selka_jwt";
+
+private:
+    void requireTrustedBackend() const;
+    void useSessionToken(const QString& token);
+    void resetCookies();
+    QCoro::Task<ApiResponse> send(QByteArray method, QString path, ApiBody body = {},
+                                  ApiRequestOptions options = {});
+    // send() that fails on any status outside 2xx.
+    QCoro::Task<ApiResponse> call(QByteArray method, QString path, ApiBody body = {},
+                                  ApiRequestOptions options = {});
+    QCoro::Task<Json> decompose(QString message);
+
+    SecureStore& m_store;
+    Settings m_settings;
+    HttpClient m_http;
+    bool m_session = false;
+    // Bumped by every forget: a sign-in or validation that was under way
+    // then must not bring the old session back.
+    quint64 m_generation = 0;
+};

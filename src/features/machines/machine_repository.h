@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+
+// The periodic inventory report of this computer. The authentication
+// controller starts it at sign-in and stops it at sign-out or expiry.
+class MachineRepository {
+public:
+    virtual ~MachineRepository() = default;
+    // Cancels a running report timer, reports once at once, then every 300 s.
+    virtual void startPeriodicReporting() = 0;
+    // Cancels the report timer; harmless when none runs.
+    virtual void stopPeriodicReporting() = 0;
+    // Collects this computer's inventory and posts it; never fails.
+    virtual QCoro::Task<void> reportLocalMachine() = 0;
+};
+
+// Reports nothing: the inventory collection is not built yet.
+class NullMachineRepository final : public MachineRepository {
+public:
+    void startPeriodicReporting() override { m_running = true; }
+    void stopPeriodicReporting() override { m_running = false; }
+    QCoro::Task<void> reportLocalMachine() override { co_return; }
+    bool isReporting() const { return m_running; }
+
+private:
+    bool m_running = false;
+};

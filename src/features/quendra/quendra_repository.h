@@ -1,0 +1,83 @@
+#pragma once
+
+#include "core/auth/ms_tokens.h"
+#include "core/http/http_client.h"
+#include "features/quendra/falha_quendra.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QSslCertificate>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class SecureStore;
+
+// The one client of the document assistant's own back end, and the keeper of
+// its session: the token lives in the secure store under "quendra_jwt" and
+// travels as the "session_token" cookie on every request of this client (the
+// documents requests included). Every status reaches the caller; each
+// operation maps the statuses itself and fails with FalhaQuendra.
+class QuendraRepository {
+public:
+    struct Settings {
+        QString baseUrl;
+        ApiTimeouts timeouts;
+        QList<QSslCertificate> extraCaCertificates;
+
+        // QUENDRA_API_BASE_URL (or the deployment default), 15 s to connect,
+        // 500 s for an answer, the build's CAs.
+        static Settings fromEnvironment();
+    };
+
+    // Yields the Microsoft tokens, possibly after an interactive sign-in, or
+    // nothing when the user gave up.
+    using ObterTokens = std::function<QCoro::Task<std::optional<MsTokens>>()>;
+
+    explicit QuendraRepository(SecureStore& store, Settings settings = Settings::fromEnvironment());
+    ~QuendraRepository();
+    QuendraRepository(const QuendraRepository&) = delete;
+    QuendraRepository& operator=(const QuendraRepository&) = delete;
+
+    // True when the base URL, trimmed, is not empty.
+    bool configurado() const;
+    bool sessaoAberta() const { return m_sessaoAberta; }
+
+    QCoro::Task<bool> tentarRestaurarSessao();
+    QCoro::Task<void> abrirSessao(MsTokens tokens);
+    QCoro::Task<void> garantirSessao(ObterTokens obterTokens);
+    // Drops every trace of the session: flag, cookie header, cookie jar and
+    // the stored token. Never fails.
+    QCoro::Task<void> esquecerSessao();
+
+    // A request through this client's session, path relative to the base URL.
+    // Only transport failures throw (ApiError).
+    QCoro::Task<ApiResponse> enviar(QByteArray method, QString path, ApiBody body = {},
+                                    ApiRequestOptions options = {});
+    // A 401 forgets the session; true when it did.
+    QCoro::Task<bool> tratou401(const ApiResponse& response);
+
+    // The "detail" of an error body: a text, or the "mensagem" of an object.
+    static std::optional<QString> detalhe(const ApiResponse& response);
+    // The user key of the paths: the e-mail before its first "@" (all of it without one).
+    static QString chaveDoUsuario(const QString& email);
+
+    const QString& baseUrl() const { return m_settings.baseUrl; }
+    HttpClient& http() { return m_http; }
+
+    static constexpr const char* kTokenKey = "quendra_jwt";
+
+private:
+    void exigirDestinoConfiavel() const;
+    void usarToken(const QString& token);
+    void resetCookies();
+
+    SecureStore& m_store;
+    Settings m_settings;
+    HttpClient m_http;
+    bool m_sessaoAberta = false;
+    // Bumped by every forget: an opening or validation that was under way
+    // then must not bring the old session back.
+    quint64 m_geracao = 0;
+};

@@ -1,0 +1,436 @@
+// The sign-in state machine against the stand-in: back end over http, the
+// identity platform, Graph and the assistants' back ends over TLS.
+#include "app/config.h"
+#include "core/auth/ad_directory_service.h"
+#include "core/auth/auth_controller.h"
+#include "core/auth/auth_repository.h"
+#include "core/auth/msal_service.h"
+#include "core/http/api_client.h"
+#include "core/http/url_guard.h"
+#include "dev_server.h"
+#include "features/admin/admin_repository.h"
+#include "features/agent_chat/selka_repository.h"
+#include "features/machines/machine_repository.h"
+#include "features/quendra/quendra_repository.h"
+#include "support/async_test.h"
+#include "support/fakes.h"
+
+#include <QCoroTimer>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+const QString kAdmin = QStringLiteral("carolina.menezes@grupodornell.com.br");     // admin, TI
+const QString kManager = QStringLiteral("rafael.tavares@grupodornell.com.br");     // avisos, approvals, equipe
+const QString kPlain = QStringLiteral("beatriz.fonseca@grupodornell.com.br");      // no rights, Financeiro
+
+// A secure store whose reads take a while, as the desktop's store can.
+class SlowSecureStore final : public SecureStore {
+public:
+    QCoro::Task<std::optional<QString>> read(QString key) override {
+        co_await QCoro::sleepFor(readDelay);
+        co_return inner.values.contains(key) ? std::optional<QString>(inner.values.value(key)) : std::nullopt;
+    }
+    QCoro::Task<void> write(QString key, QString value) override { co_await inner.write(key, value); }
+    QCoro::Task<void> remove(QString key) override { co_await inner.remove(key); }
+    MemorySecureStore inner;
+    std::chrono::milliseconds readDelay{0};
+};
+}  // namespace
+
+class TestAuthController : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<DevServer> server;
+    std::unique_ptr<SlowSecureStore> store;
+    std::unique_ptr<MemoryPreferences> prefs;
+    std::unique_ptr<FakeClock> clock;
+    std::unique_ptr<ApiClient> api;
+    std::unique_ptr<AuthRepository> auth;
+    std::unique_ptr<MsalService> msal;
+    std::unique_ptr<NullMachineRepository> machines;
+    std::unique_ptr<SelkaRepository> selka;
+    std::unique_ptr<QuendraRepository> quendra;
+    std::unique_ptr<AdminRepository> admin;
+    std::unique_ptr<AdDirectoryService> directory;
+    std::unique_ptr<AuthController> controller;
+
+    QString nextAccount;  // who the scripted sign-in dialog signs in; empty: cancelled
+    int dialogsOpened = 0;
+    int issued = 0;
+
+    QString tls() const { return server->tlsBaseUrl().toString(); }
+
+    // What the identity platform hands out for `email`: tokens the stand-ins know.
+    MsTokens issueTokens(const QString& email) {
+        const QString n = QString::number(++issued);
+        MsTokens t{QStringLiteral("ms-at-") + n, QStringLiteral("ms-id-") + n, QStringLiteral("ms-rt-") + n};
+        server->seed().msAccessTokens.insert(t.accessToken, email);
+        server->seed().identity.refreshTokens.insert(*t.refreshToken, email);
+        return t;
+    }
+
+    QString stored(const QString& key) const { return store->inner.values.value(key); }
+    int requests(const QString& path) const { return server->requestsTo(path).size(); }
+
+private Q_SLOTS:
+    void init() {
+        UrlGuard::setCorporateDomain(QStringLiteral("localhost"));
+        Config::set({});
+        server = std::make_unique<DevServer>();
+        QVERIFY(server->listen() != 0);
+        QVERIFY(server->listenTls() != 0);
+        store = std::make_unique<SlowSecureStore>();
+        prefs = std::make_unique<MemoryPreferences>();
+        clock = std::make_unique<FakeClock>();
+        const auto ca = DevServer::testCaCertificates();
+
+        ApiClientSettings apiSettings;
+        apiSettings.timeouts.receive = 3s;
+        api = std::make_unique<ApiClient>(server->baseUrl().toString(), *store, apiSettings);
+        auth = std::make_unique<AuthRepository>(*api);
+
+        MsSignInSettings ms;
+        ms.identityBase = tls();
+        ms.tenant = QStringLiteral("dev-tenant");
+        ms.clientId = QStringLiteral("tessuro-dev-client");
+        ms.redirectUri = tls() + QStringLiteral("/auth/callback");
+        ms.graphScopeResource = QStringLiteral("https://graph.microsoft.com");
+        ms.extraCaCertificates = ca;
+        msal = std::make_unique<MsalService>(*store, ms);
+        msal->setInteractiveFlow([this](QWidget*) -> QCoro::Task<std::optional<MsTokens>> {
+            ++dialogsOpened;
+            if (nextAccount.isEmpty()) co_return std::nullopt;
+            co_return issueTokens(nextAccount);
+        });
+
+        machines = std::make_unique<NullMachineRepository>();
+        SelkaRepository::Settings selkaSettings = SelkaRepository::Settings::fromEnvironment();
+        selkaSettings.baseUrl = tls() + QStringLiteral("/selka");
+        selkaSettings.extraCaCertificates = ca;
+        selka = std::make_unique<SelkaRepository>(*store, selkaSettings);
+        QuendraRepository::Settings quendraSettings = QuendraRepository::Settings::fromEnvironment();
+        quendraSettings.baseUrl = tls() + QStringLiteral("/quendra");
+        quendraSettings.extraCaCertificates = ca;
+        quendra = std::make_unique<QuendraRepository>(*store, quendraSettings);
+        admin = std::make_unique<AdminRepository>(*api);
+        AdDirectorySettings graph = AdDirectorySettings::standard();
+        graph.baseUrl = tls() + QStringLiteral("/v1.0");
+        graph.extraCaCertificates = ca;
+        directory = std::make_unique<AdDirectoryService>(graph);
+
+        controller = std::make_unique<AuthController>(AuthController::Deps{
+            *auth, *msal, *machines, *selka, *quendra, *admin, *directory, *api, *prefs, *clock});
+        api->onSessionExpired = [this] { controller->sessionExpired(); };
+        nextAccount.clear();
+        dialogsOpened = 0;
+    }
+
+    void cleanup() {
+        controller.reset();
+        directory.reset();
+        admin.reset();
+        quendra.reset();
+        selka.reset();
+        machines.reset();
+        msal.reset();
+        auth.reset();
+        api.reset();
+        server.reset();
+    }
+
+    void signInResolvesRightsInOrder() {
+        // The notices list in another case and with blanks; rules for the
+        // user's directory department.
+        Config::set({{QStringLiteral("NOTICES_WHITELIST"), QStringLiteral("  RAFAEL.Tavares@grupodornell.com.br , x@y")},
+                     {QStringLiteral("Q7_WHITELIST"), kManager}});
+        nextAccount = kManager;
+        QSignalSpy changes(controller.get(), &AuthController::stateChanged);
+
+        QVERIFY(runTask(controller->signIn(nullptr)));
+
+        const AuthState& s = controller->state();
+        QVERIFY(s.user);
+        QCOMPARE(s.user->email, kManager);
+        QCOMPARE(s.user->name, QStringLiteral("Rafael Tavares"));
+        QCOMPARE(s.user->department, QStringLiteral("Pesquisa & Desenvolvimento"));
+        QVERIFY(!s.loading);
+        QVERIFY(!s.error);
+        // "zarvo" first, then the back end's keys, then the lists; each once.
+        QCOMPARE(s.user->permissions.mid(0, 5),
+                 (QStringList{"zarvo", "avisos", "approvals", "equipe", "q7"}));
+        QCOMPARE(s.user->permissions.count(QStringLiteral("avisos")), 1);
+        QVERIFY(s.graphToken && s.graphToken->startsWith(QStringLiteral("ms-at-")));
+        QCOMPARE(*s.graphTokenExpiraEm, clock->now().addSecs(3000));
+        QVERIFY(s.msIdToken);
+        QVERIFY(machines->isReporting());
+        QVERIFY(changes.first().first().value<AuthState>().loading);
+        QVERIFY(!stored(QStringLiteral("tessuro_jwt")).isEmpty());
+        QCOMPARE(prefs->values.value(QStringLiteral("ad_department")), QStringLiteral("Pesquisa & Desenvolvimento"));
+        // Both assistants' sessions were opened with the Microsoft token.
+        QTRY_VERIFY(!stored(QStringLiteral("selka_jwt")).isEmpty());
+        QTRY_VERIFY(!stored(QStringLiteral("quendra_jwt")).isEmpty());
+    }
+
+    void departmentRulesAddRights() {
+        server->seed().admin.accessRules = {{QStringLiteral("machines"), {QStringLiteral("  financeiro ")}}};
+        nextAccount = kPlain;
+        QVERIFY(runTask(controller->signIn(nullptr)));
+        QCOMPARE(controller->state().user->permissions, (QStringList{"zarvo", "machines"}));
+        QVERIFY(!controller->state().user->isAdmin);
+    }
+
+    void signInFailures_data() {
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("failingPath");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("dialog closed") << QString() << QString() << "Cancelado";
+        QTest::newRow("unknown Microsoft account") << "ninguem@fora.com" << QString()
+                                                   << "Token da Microsoft inválido ou expirado.";
+        QTest::newRow("back-end login failure") << kPlain << "/api/auth/login" << "Serviço em manutenção.";
+    }
+    void signInFailures() {
+        QFETCH(QString, account);
+        QFETCH(QString, failingPath);
+        QFETCH(QString, error);
+        nextAccount = account;
+        if (account == QLatin1String("ninguem@fora.com")) {
+            msal->setInteractiveFlow([](QWidget*) -> QCoro::Task<std::optional<MsTokens>> {
+                co_return MsTokens{QStringLiteral("not-issued"), std::nullopt, std::nullopt};
+            });
+        }
+        if (!failingPath.isEmpty())
+            server->script("POST", failingPath, DevScript{.status = 503, .detail = error});
+        QVERIFY(!runTask(controller->signIn(nullptr)));
+        QVERIFY(!controller->state().user);
+        QVERIFY(!controller->state().loading);
+        QCOMPARE(controller->state().error, std::optional<QString>(error));
+        QVERIFY(!machines->isReporting());
+        QVERIFY(!store->inner.values.contains(QStringLiteral("tessuro_jwt")));
+    }
+
+    void failureAfterLoginDropsTheNewSessions() {
+        // The rights call answers with something that is not an object.
+        server->script("GET", QStringLiteral("/api/auth/me"),
+                       DevScript{.status = 200, .rawBody = "[1,2]", .contentType = "application/json"});
+        nextAccount = kPlain;
+        QVERIFY(!runTask(controller->signIn(nullptr)));
+        QVERIFY(controller->state().error);
+        // The stored session went, and the back end heard of it.
+        QVERIFY(!store->inner.values.contains(QStringLiteral("tessuro_jwt")));
+        QCOMPARE(requests(QStringLiteral("/api/auth/logout")), 1);
+        QVERIFY(server->seed().sessions.isEmpty());
+        QTRY_VERIFY(!store->inner.values.contains(QStringLiteral("selka_jwt")));
+        QTRY_VERIFY(!store->inner.values.contains(QStringLiteral("quendra_jwt")));
+        // So the next start is not a silent sign-in.
+        QVERIFY(!runTask(controller->bootstrap()));
+    }
+
+    void silentStart() {
+        nextAccount = kAdmin;
+        QVERIFY(runTask(controller->signIn(nullptr)));
+        const QString token = stored(QStringLiteral("tessuro_jwt"));
+        QTRY_VERIFY(store->inner.values.contains(QStringLiteral("quendra_jwt")));
+
+        // A new process: same stores, fresh controller.
+        controller = std::make_unique<AuthController>(AuthController::Deps{
+            *auth, *msal, *machines, *selka, *quendra, *admin, *directory, *api, *prefs, *clock});
+        machines->stopPeriodicReporting();
+        QVERIFY(runTask(controller->bootstrap()));
+        const AuthState& s = controller->state();
+        QCOMPARE(s.user->email, kAdmin);
+        QVERIFY(s.user->isAdmin);
+        QVERIFY(s.user->vozDisponivel);
+        QCOMPARE(s.user->department, QStringLiteral("Tecnologia da Informação"));  // stored, same person
+        QVERIFY(!s.graphToken);  // a restored session has no Microsoft tokens
+        QVERIFY(machines->isReporting());
+        QCOMPARE(server->requestsTo(QStringLiteral("/api/auth/validate-token")).last().header("Authorization"),
+                 "Bearer " + token.toUtf8());
+    }
+
+    void silentStartFailures_data() {
+        QTest::addColumn<int>("status");
+        QTest::newRow("no session (401)") << 401;
+        QTest::newRow("server error") << 500;
+        QTest::newRow("server unreachable") << 0;
+    }
+    void silentStartFailures() {
+        QFETCH(int, status);
+        runTask(api->persistToken(QStringLiteral("stale")));
+        if (status == 500) server->script("POST", QStringLiteral("/api/auth/validate-token"), DevScript{.status = 500});
+        if (status == 0) server->script("POST", QStringLiteral("/api/auth/validate-token"), DevScript{.drop = true});
+        QVERIFY(!runTask(controller->bootstrap()));
+        const AuthState& s = controller->state();
+        QVERIFY(!s.user);
+        QVERIFY(!s.loading);
+        QVERIFY(!s.error);  // never the session-expired text at start-up
+        QVERIFY(!machines->isReporting());
+    }
+
+    void storedDepartmentCountsOnlyForItsOwner() {
+        nextAccount = kAdmin;  // the seeded rules give TI "machines"  // TI: stores its department on this computer
+        QVERIFY(runTask(controller->signIn(nullptr)));
+        QCOMPARE(prefs->values.value(QStringLiteral("ad_department")), QStringLiteral("Tecnologia da Informação"));
+        runTask(controller->signOut());
+        QCOMPARE(prefs->values.value(QStringLiteral("ad_department")), QStringLiteral("Tecnologia da Informação"));
+
+        // Someone else's stored session on the same computer starts silently.
+        server->seed().sessions.insert(QStringLiteral("plain-session"), kPlain);
+        runTask(api->persistToken(QStringLiteral("plain-session")));
+        QVERIFY(runTask(controller->bootstrap()));
+        QCOMPARE(controller->state().user->department, QString());
+        QVERIFY(!controller->state().user->permissions.contains(QStringLiteral("machines")));
+    }
+
+    void expiredSessionWhileSignedIn() {
+        nextAccount = kManager;
+        QVERIFY(runTask(controller->signIn(nullptr)));
+        const QString token = stored(QStringLiteral("tessuro_jwt"));
+        const QString refresh = stored(QStringLiteral("ms_refresh_token"));
+        server->seed().sessions.clear();  // the back end forgot the session
+
+        QVERIFY_THROWS_EXCEPTION(ApiError, runTask(api->get(QStringLiteral("/api/auth/me"))));
+        const AuthState& s = controller->state();
+        QVERIFY(!s.user);
+        QCOMPARE(s.error, std::optional<QString>(AuthController::kSessaoExpirada));
+        QVERIFY(!s.graphToken);
+        QVERIFY(!machines->isReporting());
+        QTRY_COMPARE(requests(QStringLiteral("/api/auth/logout")), 1);
+        QCOMPARE(server->requestsTo(QStringLiteral("/api/auth/logout")).first().header("Authorization"),
+                 "Bearer " + token.toUtf8());
+        QVERIFY(!store->inner.values.contains(QStringLiteral("tessuro_jwt")));
+        // The Microsoft refresh token and the assistants' sessions stay.
+        QCOMPARE(stored(QStringLiteral("ms_refresh_token")), refresh);
+
+        // Further 401s find nobody signed in.
+        QVERIFY_THROWS_EXCEPTION(ApiError, runTask(api->get(QStringLiteral("/api/auth/me"))));
+        QTest::qWait(50);
+        QCOMPARE(requests(QStringLiteral("/api/auth/logout")), 1);
+    }
+
+    void expiryLogoutNeverDeletesANewerSession() {
+        nextAccount = kManager;
+        QVERIFY(runTask(controller->signIn(nullptr)));
+        const QString oldToken = stored(QStringLiteral("tessuro_jwt"));
+        store->readDelay = 100ms;  // the expiry's own read of the token is slow
+
+        controller->sessionExpired();
+        nextAccount = kPlain;  // someone signs in again at once
+        store->readDelay = 0ms;
+        QVERIFY(runTask(controller->signIn(nullptr)));
+        const QString newToken = stored(QStringLiteral("tessuro_jwt"));
+        QVERIFY(newToken != oldToken);
+
+        QTRY_COMPARE(requests(QStringLiteral("/api/auth/logout")), 1);
+        QTest::qWait(150);
+        QCOMPARE(stored(QStringLiteral("tessuro_jwt")), newToken);
+        QCOMPARE(server->requestsTo(QStringLiteral("/api/auth/logout")).first().header("Authorization"),
+                 "Bearer " + oldToken.toUtf8());
+        QCOMPARE(controller->state().user->email, kPlain);
+    }
+
+    void signOutForgetsEverySession() {
+        nextAccount = kManager;
+        QVERIFY(runTask(controller->signIn(nullptr)));
+        QTRY_VERIFY(store->inner.values.contains(QStringLiteral("quendra_jwt")));
+        runTask(controller->signOut());
+        const AuthState& s = controller->state();
+        QVERIFY(!s.user);
+        QVERIFY(!s.error);
+        QVERIFY(!machines->isReporting());
+        QCOMPARE(requests(QStringLiteral("/api/auth/logout")), 1);
+        for (const char* key : {"tessuro_jwt", "ms_refresh_token", "selka_jwt", "quendra_jwt"})
+            QVERIFY2(!store->inner.values.contains(QLatin1String(key)), key);
+        QVERIFY(server->seed().sessions.isEmpty());
+    }
+
+    void anotherPersonStartsWithCleanAssistantSessions() {
+        nextAccount = kManager;
+        QVERIFY(runTask(controller->signIn(nullptr)));
+        QTRY_VERIFY(store->inner.values.contains(QStringLiteral("selka_jwt")));
+        const QString firstSelka = stored(QStringLiteral("selka_jwt"));
+
+        server->clearRequests();
+        nextAccount = kPlain;
+        QVERIFY(runTask(controller->signIn(nullptr)));
+        QTRY_VERIFY(store->inner.values.contains(QStringLiteral("selka_jwt")) &&
+                    stored(QStringLiteral("selka_jwt")) != firstSelka);
+        // The new person's assistant logins carried nothing of the first session.
+        for (const QString path : {QStringLiteral("/selka/api/auth/login"), QStringLiteral("/quendra/api/auth/login")}) {
+            const auto logins = server->requestsTo(path);
+            if (logins.isEmpty()) continue;
+            QVERIFY2(!logins.last().header("Cookie").contains(firstSelka.toUtf8()), qPrintable(path));
+        }
+    }
+
+    void lateSilentStartNeverOverwritesASignIn() {
+        server->seed().sessions.insert(QStringLiteral("old-session"), kAdmin);
+        runTask(api->persistToken(QStringLiteral("old-session")));
+        server->script("POST", QStringLiteral("/api/auth/validate-token"), DevScript{.delay = 300ms});
+
+        bool bootstrapResult = true;
+        bool bootstrapDone = false;
+        QCoro::connect(controller->bootstrap(), this, [&](bool ok) {
+            bootstrapResult = ok;
+            bootstrapDone = true;
+        });
+        nextAccount = kPlain;
+        QVERIFY(runTask(controller->signIn(nullptr)));
+        QTRY_VERIFY(bootstrapDone);
+        QVERIFY(!bootstrapResult);
+        QCOMPARE(controller->state().user->email, kPlain);
+    }
+
+    void tokensForFeatures() {
+        nextAccount = kManager;
+        QVERIFY(runTask(controller->signIn(nullptr)));
+        const QString first = *controller->state().graphToken;
+        QCOMPARE(dialogsOpened, 1);
+        server->clearRequests();
+
+        clock->advance(2999 * 1000);
+        QCOMPARE(runTask(controller->obterGraphToken(nullptr)), std::optional<QString>(first));
+        QVERIFY(server->requests().isEmpty());
+
+        clock->advance(2 * 1000);  // 3001 s: renewed through the refresh token
+        const std::optional<QString> renewed = runTask(controller->obterGraphToken(nullptr));
+        QVERIFY(renewed && *renewed != first);
+        QCOMPARE(requests(QStringLiteral("/dev-tenant/oauth2/v2.0/token")), 1);
+        QCOMPARE(dialogsOpened, 1);
+        QCOMPARE(*controller->state().graphTokenExpiraEm, clock->now().addSecs(3000));
+        QCOMPARE(controller->state().user->email, kManager);
+
+        // When the renewal is refused, the dialog opens.
+        clock->advance(3001 * 1000);
+        server->seed().identity.refreshTokens.clear();
+        QVERIFY(runTask(controller->obterGraphToken(nullptr)));
+        QCOMPARE(dialogsOpened, 2);
+    }
+
+    void tokensWithoutInteractionAfterSilentStart() {
+        nextAccount = kManager;
+        QVERIFY(runTask(controller->signIn(nullptr)));
+        QTRY_VERIFY(store->inner.values.contains(QStringLiteral("quendra_jwt")));
+        controller = std::make_unique<AuthController>(AuthController::Deps{
+            *auth, *msal, *machines, *selka, *quendra, *admin, *directory, *api, *prefs, *clock});
+        QVERIFY(runTask(controller->bootstrap()));
+        server->clearRequests();
+
+        const std::optional<MsTokens> tokens = runTask(controller->tokensSemInteracao());
+        QVERIFY(tokens);
+        QCOMPARE(requests(QStringLiteral("/dev-tenant/oauth2/v2.0/token")), 1);
+        QCOMPARE(controller->state().graphToken, std::optional<QString>(tokens->accessToken));
+        QCOMPARE(dialogsOpened, 1);
+
+        // Cached now: no request, no refresh token handed out.
+        const std::optional<MsTokens> cached = runTask(controller->tokensSemInteracao());
+        QCOMPARE(cached->accessToken, tokens->accessToken);
+        QVERIFY(!cached->refreshToken);
+        QCOMPARE(requests(QStringLiteral("/dev-tenant/oauth2/v2.0/token")), 1);
+    }
+};
+
+QTEST_MAIN(TestAuthController)
+#include "tst_auth_controller.moc"

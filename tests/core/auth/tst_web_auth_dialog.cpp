@@ -1,0 +1,228 @@
+#include "core/auth/oauth2_webview.h"
+#include "core/auth/web_auth_dialog.h"
+#include "dev_server.h"
+
+#include <QCoro/QCoroTask>
+#include <QDir>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QWebEnginePage>
+#include <QtTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kWait = 30000;  // the browser's first start is slow
+
+// Runs `script` in the page and waits for its result.
+QVariant evaluate(QWebEnginePage* page, const QString& script) {
+    QVariant result;
+    bool done = false;
+    page->runJavaScript(script, [&](const QVariant& value) {
+        result = value;
+        done = true;
+    });
+    if (!QTest::qWaitFor([&] { return done; }, kWait)) return {};
+    return result;
+}
+
+bool waitForText(QWebEnginePage* page, const QString& text) {
+    return QTest::qWaitFor(
+        [&] {
+            return evaluate(page, QStringLiteral("document.body ? document.body.innerText : ''"))
+                .toString()
+                .contains(text);
+        },
+        kWait);
+}
+
+// Signed by another key, yet naming the test CA as its issuer.
+const QByteArray kForgedLeaf = R"(-----BEGIN CERTIFICATE-----
+MIIC1jCCAb6gAwIBAgIUKi4e3C0ClIkB/iOYCqm7pOknRjUwDQYJKoZIhvcNAQEL
+BQAwGjEYMBYGA1UEAwwPVGVzc3VybyBUZXN0IENBMCAXDTI2MTIxNTA3NDkwM1oY
+DzIxMjYxMTIxMDc0OTAzWjAUMRIwEAYDVQQDDAlsb2NhbGhvc3QwggEiMA0GCSqG
+SIb3DQEBAQUAA4IBDwAwggEKAoIBAQCpC1F1qgbO41+ED3fkVSIWDUJCf9AoA1Oi
+g7/sznPKtCp4+f3aSgpwUPwRP3lOlez3DRe0fcZf4nye4CJU7uZ7rTUkNAWbn69K
+R4uPfUu9U1/MCDX4s9vmzJEoFcsqfSjhpBQVKcO9vYiqr4pEt8k4qsiurFfID6od
+lNiWg1yAlcPU1OIeUnLRy1N3mgHLBHGxSSeuGSMshAT9FjWJLPfhYCpzCrZsXypa
+8LTVZyW1+BrLPReE34DOY/3egKhE4WsXKv7k0FkuX8O3zQDzhUrzCCAnTd2m5AS0
+RDNYb5LfZH8+r5B0GUhdIwJRdXEPl9n6UasnnFURUwF26fKTvcWhAgMBAAGjGDAW
+MBQGA1UdEQQNMAuCCWxvY2FsaG9zdDANBgkqhkiG9w0BAQsFAAOCAQEAX59FDzJ7
+4tVU0RGpbxnSdW8a0cq112yKZYDlSXBCzBH5q+p6TkwvnqAFU7WpQh91yBvJ8T9O
+BKdV6DL7KvEVn8p0DPAO3h6XgO3gRipFbBAkU86ZF9EDsKAte/fykPzf2r/Ph0Xo
+EY+2rjZdPbBDgXT2iPJv43xmUiQGx8ndYTiXBDqv8p1xf0jjpNi2SO6nOL3gnACU
+aEdJL3O+59Ug4UKYhERSyy/VrWONL0AkIHTtGP5UkhyhGsFfuLFbnB5H9uRxKqE2
+m50pldq77Stt3zOV2UIcin1qRKZLSYe121Xf2eJkzBlAFD1IzSRuvZKEc9YDnoqq
+52teN5Wj5qySQA==
+-----END CERTIFICATE-----
+)";
+
+}  // namespace
+
+class TestWebAuthDialog : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<DevServer> server;
+    std::unique_ptr<QWidget> window;
+    MsSignInSettings settings;
+
+    QString redirectUri() const { return server->tlsBaseUrl().toString() + QStringLiteral("/auth/callback"); }
+
+    WebAuthDialogOptions options() const {
+        return WebAuthDialogOptions{settings.signInHosts, settings.extraCaCertificates};
+    }
+
+    QUrl authorizeUrl(const QString& state) const {
+        return OAuth2WebviewWindows::authorizeUrl(settings, QStringLiteral("challenge"), state);
+    }
+
+    bool reachedRedirectHost() const { return !server->requestsTo(QStringLiteral("/auth/callback")).isEmpty(); }
+
+private Q_SLOTS:
+    void init() {
+        server = std::make_unique<DevServer>();
+        QVERIFY(server->listen() != 0);
+        QVERIFY(server->listenTls() != 0);
+        settings = MsSignInSettings{};
+        settings.identityBase = server->tlsBaseUrl().toString();
+        settings.tenant = QStringLiteral("dev-tenant");
+        settings.clientId = QStringLiteral("tessuro-dev-client");
+        settings.redirectUri = redirectUri();
+        settings.graphScopeResource = QStringLiteral("https://graph.microsoft.com");
+        settings.signInHosts = {QStringLiteral("localhost")};
+        settings.extraCaCertificates = DevServer::testCaCertificates();
+        window = std::make_unique<QWidget>();
+        window->resize(1100, 800);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+    void cleanup() {
+        window.reset();
+        server.reset();
+    }
+
+    // The whole interactive flow: the stand-in's account picker in the real
+    // browser over TLS, a click on an account, the redirect caught before it
+    // loads, the code exchanged.
+    void signInThroughTheStandInPage() {
+        const QString email = server->seed().users.at(1).email;
+        std::optional<MsTokens> tokens;
+        bool finished = false;
+        QObject receiver;
+        QCoro::connect(OAuth2WebviewWindows::getTokens(window.get(), settings), &receiver,
+                       [&](std::optional<MsTokens> result) {
+                           tokens = std::move(result);
+                           finished = true;
+                       });
+
+        WebAuthDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = window->findChild<WebAuthDialog*>()) != nullptr);
+        QVERIFY(dialog->isModal());
+        QCOMPARE(dialog->card()->size(), QSize(480, 640));
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->page() != nullptr, kWait);
+        QVERIFY(waitForText(dialog->page(), QStringLiteral("Escolha uma conta")));
+        QTRY_VERIFY(dialog->isReady());
+
+        QTest::qWait(300);  // let the compositor catch up before the picture
+        const QString artifacts = qEnvironmentVariable("TESSURO_TEST_ARTIFACTS", QDir::tempPath());
+        QDir().mkpath(artifacts);
+        // QWidget::grab() ignores masks; render() honours them, like the screen does.
+        QImage picture(dialog->card()->size(), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        dialog->card()->render(&picture, {}, {}, QWidget::DrawChildren);
+        QVERIFY(picture.save(artifacts + QStringLiteral("/web_auth_dialog.png")));
+        const QRect card(dialog->card()->mapTo(dialog, QPoint(0, 0)), dialog->card()->size());
+        const QImage screen = dialog->screen()->grabWindow(dialog->winId()).toImage();
+        QVERIFY(screen.save(artifacts + QStringLiteral("/web_auth_dialog_window.png")));
+        const QColor barrier = screen.pixelColor(5, 5);
+        QVERIFY(barrier != QColor(Qt::white));
+        // Rounded and clipped: at every corner the barrier shows, not the page.
+        for (const QPoint corner : {QPoint(1, 1), QPoint(card.width() - 2, 1), QPoint(1, card.height() - 2),
+                                    QPoint(card.width() - 2, card.height() - 2)}) {
+            QCOMPARE(picture.pixelColor(corner).alpha(), 0);
+            QCOMPARE(screen.pixelColor(card.topLeft() + corner), barrier);
+        }
+        QCOMPARE(picture.pixelColor(card.width() / 2, card.height() - 30), QColor(Qt::white));
+        QCOMPARE(screen.pixelColor(card.center().x(), card.bottom() - 30), QColor(Qt::white));
+
+        evaluate(dialog->page(),
+                 QStringLiteral("document.querySelector('a.conta[data-email=\"%1\"]').click()").arg(email));
+        QTRY_VERIFY_WITH_TIMEOUT(finished, kWait);
+        QVERIFY(tokens);
+        QCOMPARE(server->seed().msAccessTokens.value(tokens->accessToken), email);
+        QVERIFY(tokens->refreshToken);
+        QVERIFY(!reachedRedirectHost());
+        QTRY_VERIFY(window->findChild<WebAuthDialog*>() == nullptr);
+    }
+
+    // A wrong state leaves the dialog open on the redirect page (a host in
+    // capitals still counts as allowed); a click beside the card cancels.
+    void wrongStateStaysOpenAndAClickBesideCancels() {
+        WebAuthDialog dialog(authorizeUrl(QStringLiteral("st-1")), redirectUri(), QStringLiteral("st-1"),
+                             options(), window.get());
+        QSignalSpy closed(&dialog, &WebAuthDialog::closedWith);
+        dialog.open();
+        QVERIFY(!dialog.isReady());  // the busy indicator until the page starts loading
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.page() != nullptr, kWait);
+        QVERIFY(waitForText(dialog.page(), QStringLiteral("Escolha uma conta")));
+        QVERIFY(dialog.isReady());
+
+        QUrl wrong(redirectUri() + QStringLiteral("?code=abc&state=st-2"));
+        wrong.setHost(QStringLiteral("LOCALHOST"));
+        dialog.page()->load(wrong);
+        QTRY_VERIFY_WITH_TIMEOUT(reachedRedirectHost(), kWait);
+        QTest::qWait(200);
+        QCOMPARE(closed.count(), 0);
+        QVERIFY(dialog.isVisible());
+
+        QTest::mouseClick(&dialog, Qt::LeftButton, {}, dialog.card()->geometry().center());
+        QCOMPARE(closed.count(), 0);  // on the card: nothing
+        QTest::mouseClick(&dialog, Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(closed.count(), 1);
+        QVERIFY(!closed.first().first().value<std::optional<QString>>().has_value());
+        QTRY_VERIFY(!dialog.isVisible());
+    }
+
+    // Leaving the sign-in hosts closes the dialog with nothing, and the
+    // other host is never reached.
+    void navigationToAnotherHostCancels() {
+        WebAuthDialog dialog(authorizeUrl(QStringLiteral("st-1")), redirectUri(), QStringLiteral("st-1"),
+                             options(), window.get());
+        QSignalSpy closed(&dialog, &WebAuthDialog::closedWith);
+        dialog.open();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.page() != nullptr, kWait);
+        QVERIFY(waitForText(dialog.page(), QStringLiteral("Escolha uma conta")));
+
+        const QString elsewhere = server->baseUrl().toString() + QStringLiteral("/elsewhere");
+        evaluate(dialog.page(), QStringLiteral("window.location.href = '%1'; true").arg(elsewhere));
+        QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, kWait);
+        QVERIFY(!closed.first().first().value<std::optional<QString>>().has_value());
+        QTRY_VERIFY(!dialog.isVisible());
+        QVERIFY(server->requestsTo(QStringLiteral("/elsewhere")).isEmpty());
+    }
+
+    void certificateTrust_data() {
+        QTest::addColumn<QList<QSslCertificate>>("chain");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("trusted");
+        const auto leaf = QSslCertificate::fromPath(QStringLiteral(TESSURO_DEVSERVER_CERTS "/server.pem"));
+        const auto ca = DevServer::testCaCertificates();
+        QTest::newRow("stand-in") << leaf << "localhost" << true;
+        QTest::newRow("stand-in with its root") << (leaf + ca) << "localhost" << true;
+        QTest::newRow("stand-in, other host") << leaf << "example.com" << false;
+        QTest::newRow("our root alone") << ca << "localhost" << false;
+        QTest::newRow("forged issuer") << QSslCertificate::fromData(kForgedLeaf) << "localhost" << false;
+    }
+    void certificateTrust() {
+        QFETCH(QList<QSslCertificate>, chain);
+        QFETCH(QString, host);
+        QFETCH(bool, trusted);
+        QVERIFY(!chain.isEmpty());
+        QCOMPARE(WebAuthDialog::isTrustedChain(chain, host, DevServer::testCaCertificates()), trusted);
+        QVERIFY(!WebAuthDialog::isTrustedChain(chain, host, {}));  // production: nothing overridden
+    }
+};
+
+QTEST_MAIN(TestWebAuthDialog)
+#include "tst_web_auth_dialog.moc"
