@@ -9,7 +9,6 @@
 
 #include <QCryptographicHash>
 #include <QRandomGenerator>
-#include <QWidget>
 
 #include <exception>
 

@@ -106,7 +106,6 @@ WebAuthDialog::WebAuthDialog(QUrl authorizeUrl, QString redirectUri, QString exp
       m_options(std::move(options)) {
     for (QString& host : m_options.signInHosts) host = host.trimmed().toLower();
     setAttribute(Qt::WA_TranslucentBackground);
-    setWindowTitle(QStringLiteral("Entrar com a Microsoft"));
 
     m_card = new Card(this);
     m_card->setFixedSize(cardWidth, cardHeight);
