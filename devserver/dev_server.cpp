@@ -165,6 +165,11 @@ void writeResponse(Responder& responder, const DevResponse& response) {
     }
     if (!response.contentType.isEmpty()) responder.writeHeader("Content-Type", response.contentType);
     for (const auto& [key, value] : response.headers) responder.writeHeader(key, value);
+    if (response.stream) {
+        responder.socket()->write("\r\n");
+        response.stream(responder.socket());
+        return;
+    }
     responder.writeHeader("Content-Length", QByteArray::number(response.body.size()));
     responder.writeBody(response.body);
 }
@@ -339,6 +344,7 @@ DevServer::DevServer(DevSeed seed, QObject* parent) : QObject(parent), d(std::ma
     registerIdentityRoutes(*this);
     registerSelkaRoutes(*this);
     registerQuendraRoutes(*this);
+    registerUpdateRoutes(*this);
 }
 
 DevServer::~DevServer() = default;

@@ -5,6 +5,7 @@
 #include "seed_assistants.h"
 #include "seed_directory.h"
 #include "seed_identity.h"
+#include "seed_update.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -21,6 +22,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+class QTcpSocket;
 
 // The local stand-in of every outside service the program talks to. Runs on
 // 127.0.0.1 in-process (tests) or as the tessuro-devserver executable.
@@ -45,6 +48,10 @@ struct DevResponse {
     QByteArray body;
     QByteArray contentType = "application/json";
     QList<QPair<QByteArray, QByteArray>> headers;
+    // A body the route sends itself, piece by piece: called with the socket
+    // once the status line and headers are out. No Content-Length is added
+    // (put one in `headers` when wanted) and `body` is not sent.
+    std::function<void(QTcpSocket*)> stream;
 
     static DevResponse json(const Json& value, int status = 200);
     static DevResponse text(const QByteArray& body, int status = 200,
@@ -98,6 +105,7 @@ struct DevSeed {
     DevAssistantsSeed assistants;
     DevDirectorySeed directory;
     DevIdentitySeed identity;
+    DevUpdateSeed update;
 
     static DevSeed standard();
     const DevUser* findUser(const QString& email) const;  // case-insensitive

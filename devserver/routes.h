@@ -11,3 +11,4 @@ void registerGraphRoutes(DevServer& server);     // routes_graph.cpp: Microsoft 
 void registerIdentityRoutes(DevServer& server);  // routes_identity.cpp: Microsoft sign-in
 void registerSelkaRoutes(DevServer& server);     // routes_selka.cpp: regulatory assistant
 void registerQuendraRoutes(DevServer& server);   // routes_quendra.cpp: document assistant
+void registerUpdateRoutes(DevServer& server);    // routes_update.cpp: installer download

@@ -8,6 +8,10 @@
 #include "core/auth/msal_service.h"
 #include "core/http/api_client.h"
 #include "core/http/tls_trust.h"
+#include "core/update/update_controller.h"
+#include "core/update/update_service.h"
+#include "core/update/update_status_provider.h"
+#include "core/update/update_watcher.h"
 #include "features/admin/admin_repository.h"
 #include "features/agent_chat/selka_repository.h"
 #include "features/machines/machine_repository.h"
@@ -77,4 +81,24 @@ AuthController& Services::authController() {
 
 ThemeModeController& Services::themeMode() {
     return lazy(m_themeMode, [this] { return std::make_unique<ThemeModeController>(preferences()); });
+}
+
+UpdateService& Services::updateService() {
+    return lazy(m_updateService, [this] {
+        return std::make_unique<UpdateService>(apiClient(), knownFolders(), processControl(), clock());
+    });
+}
+
+UpdateStatusProvider& Services::updateStatus() {
+    return lazy(m_updateStatus, [this] { return std::make_unique<UpdateStatusProvider>(updateService()); });
+}
+
+UpdateController& Services::updateController() {
+    return lazy(m_updateController, [this] { return std::make_unique<UpdateController>(updateService()); });
+}
+
+UpdateWatcher& Services::updateWatcher() {
+    return lazy(m_updateWatcher, [this] {
+        return std::make_unique<UpdateWatcher>(updateService(), updateController(), updateStatus());
+    });
 }

@@ -14,6 +14,10 @@ class MsalService;
 class QuendraRepository;
 class SelkaRepository;
 class ThemeModeController;
+class UpdateController;
+class UpdateService;
+class UpdateStatusProvider;
+class UpdateWatcher;
 class TrayService;
 
 // The one container of long-lived objects. Each accessor creates its object
@@ -47,6 +51,11 @@ public:
     // Creating it registers its session-expiry handler with apiClient().
     AuthController& authController();
     ThemeModeController& themeMode();
+    UpdateService& updateService();
+    UpdateStatusProvider& updateStatus();
+    UpdateController& updateController();
+    // Creating it starts the periodic update check.
+    UpdateWatcher& updateWatcher();
 
 private:
     PlatformServices m_platform;
@@ -62,4 +71,8 @@ private:
     std::unique_ptr<AdDirectoryService> m_adDirectoryService;
     std::unique_ptr<AuthController> m_authController;
     std::unique_ptr<ThemeModeController> m_themeMode;
+    std::unique_ptr<UpdateService> m_updateService;
+    std::unique_ptr<UpdateStatusProvider> m_updateStatus;
+    std::unique_ptr<UpdateController> m_updateController;
+    std::unique_ptr<UpdateWatcher> m_updateWatcher;
 };

@@ -5,10 +5,18 @@
 #include "app/tessuro_app.h"
 #include "core/logging.h"
 #include "core/system/tray_service.h"
+#include "core/auth/auth_controller.h"
+#include "core/update/update_service.h"
+#include "core/update/update_status_provider.h"
+#include "core/update/update_watcher.h"
 #include "features/bolinha/bolinha_launcher.h"
+#include "features/login/login_screen.h"
+#include "features/placeholder/signed_in_page.h"
+#include "features/update/update_gate.h"
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QPointer>
 #include <QTcpServer>
 
 namespace {
@@ -19,10 +27,11 @@ struct MainProcess {
     PlatformServices platform;
     std::unique_ptr<TrayService> tray;
     std::unique_ptr<Services> services;
-    std::unique_ptr<QMainWindow> window;
+    // The tray's exit destroys the window itself (deleteLater), hence a guard.
+    QPointer<QMainWindow> window;
 
     ~MainProcess() {
-        window.reset();
+        delete window.data();
         services.reset();
         tray.reset();
     }
@@ -49,11 +58,11 @@ QCoro::Task<void> runMain(MainProcess* p) {
 
     Config::load(Config::defaultPath());
 
-    p->window = std::make_unique<QMainWindow>();
+    p->window = new QMainWindow();
     p->window->setWindowTitle(QStringLiteral("Tessuro"));
     p->window->resize(1280, 800);
     p->window->setMinimumSize(960, 640);
-    p->platform.windowHost->attach(p->window.get());
+    p->platform.windowHost->attach(p->window);
     p->platform.windowHost->show();
     p->platform.windowHost->focus();
     qCInfo(lcApp) << "main window shown";
@@ -61,7 +70,29 @@ QCoro::Task<void> runMain(MainProcess* p) {
     co_await p->tray->init();
 
     p->services = std::make_unique<Services>(p->platform, p->tray.get());
-    p->window->setCentralWidget(new TessuroApp(*p->services));
+    Services& services = *p->services;
+    services.updateService().removeStaleDownloads();
+
+    auto* root = new TessuroApp(services);
+    Router& router = root->router();
+    router.setPageBuilder(Router::kLogin, [&services, &router](const RouteMatch&) -> QWidget* {
+        auto* screen = new LoginScreen(services.authController());
+        QObject::connect(screen, &LoginScreen::loginRevealRequested, &router, &Router::requestWelcomeReveal);
+        QObject::connect(screen, &LoginScreen::goRequested, &router, &Router::go);
+        return screen;
+    });
+    router.setPageBuilder(Router::kHub, [&services](const RouteMatch&) -> QWidget* {
+        return new SignedInPage(services.authController());
+    });
+    root->setUpdateGate([&services](QWidget* content) -> QWidget* {
+        return new UpdateGate(services.updateStatus(), services.updateService(), content);
+    });
+    root->setUpdateCheck([&services] { return services.updateWatcher().checarAgora(); });
+    services.updateWatcher();
+    p->tray->setBeforeExit([root = QPointer<TessuroApp>(root)]() -> QCoro::Task<void> {
+        if (root) co_await root->beforeQuit();
+    });
+    p->window->setCentralWidget(root);
 }
 
 }  // namespace

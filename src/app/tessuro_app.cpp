@@ -1,40 +1,257 @@
 #include "app/tessuro_app.h"
 
+#include "app/router.h"
 #include "app/services.h"
-#include "core/http/api_client.h"
+#include "app/theme.h"
+#include "core/auth/auth_controller.h"
+#include "core/logging.h"
+#include "features/machines/machine_repository.h"
 
-#include <QLabel>
+#include <QCoroTimer>
+#include <QGuiApplication>
+#include <QSet>
+#include <QShowEvent>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
-TessuroApp::TessuroApp(Services& services, QWidget* parent)
-    : QWidget(parent), m_services(services), m_status(new QLabel(this)) {
-    auto* title = new QLabel(QStringLiteral("Tessuro"), this);
-    QFont big = title->font();
-    big.setPointSize(28);
-    big.setBold(true);
-    title->setFont(big);
-    title->setAlignment(Qt::AlignCenter);
-    m_status->setObjectName(QStringLiteral("serverStatus"));
-    m_status->setAlignment(Qt::AlignCenter);
-    m_status->setText(QStringLiteral("Conectando ao servidor…"));
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addStretch();
-    layout->addWidget(title);
-    layout->addWidget(m_status);
-    layout->addStretch();
-    checkServer();
+namespace {
+// For tasks started and not awaited: whatever they throw ends here.
+QCoro::Task<void> detached(QCoro::Task<void> task, const char* what) {
+    try {
+        co_await std::move(task);
+    } catch (const std::exception& e) {
+        qCInfo(lcApp) << what << "failed:" << e.what();
+    } catch (...) {
+        qCInfo(lcApp) << what << "failed";
+    }
 }
 
-void TessuroApp::checkServer() {
-    auto task = [](ApiClient& api) -> QCoro::Task<QString> {
-        try {
-            const ApiResponse r = co_await api.get(QStringLiteral("/api/version"));
-            co_return QStringLiteral("Servidor conectado — versão mais recente %1")
-                .arg(lenient::textForm(r.data, "latest", QStringLiteral("?")));
-        } catch (const AppError& e) {
-            co_return e.message();
+QCoro::Task<void> silentStart(AuthController& auth) {
+    co_await auth.bootstrap();
+}
+
+QCoro::Task<void> reportAndWake(MachineRepository& machines, std::shared_ptr<bool> done, QPointer<QTimer> wake) {
+    try {
+        co_await machines.reportLocalMachine();
+    } catch (...) {
+    }
+    *done = true;
+    if (wake) wake->start(0);
+}
+}  // namespace
+
+TessuroApp::TessuroApp(Services& services, QWidget* parent)
+    : QWidget(parent),
+      m_services(services),
+      m_router(std::make_unique<Router>(services.authController())),
+      m_routerView(new RouterView(*m_router, this)),
+      m_outer(m_routerView.data()),
+      m_layout(new QVBoxLayout(this)),
+      m_avisosTimer(new QTimer(this)),
+      m_delivery(&m_noDelivery),
+      m_appState(QGuiApplication::applicationState()) {
+    setWindowTitle(QStringLiteral("Tessuro"));
+    ThemeHost::instance().follow(services.themeMode());
+
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    m_layout->addWidget(m_outer);
+
+    AuthController& auth = services.authController();
+    m_hadUser = auth.state().user.has_value();
+    connect(&auth, &AuthController::stateChanged, this, &TessuroApp::onAuthState);
+
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &TessuroApp::onApplicationState);
+
+    m_avisosTimer->setInterval(m_timings.announcementPeriod);
+    connect(m_avisosTimer, &QTimer::timeout, this, [this] { verificarAvisos(); });
+    m_avisosTimer->start();
+
+    WindowHost& host = services.windowHost();
+    connect(&host, &WindowHost::focusGained, this, [this] { verificarAvisos(); });
+    connect(&host, &WindowHost::restored, this, [this] { verificarAvisos(); });
+
+    connect(&m_noDelivery, &AnnouncementDelivery::estadoMudou, this, [this] { entregar(); });
+}
+
+TessuroApp::~TessuroApp() {
+    // The screens go before the router they were built by.
+    delete m_outer.data();
+}
+
+void TessuroApp::setTimings(const Timings& timings) {
+    m_timings = timings;
+    m_avisosTimer->start(m_timings.announcementPeriod);
+}
+
+void TessuroApp::setAnnouncementDelivery(AnnouncementDelivery& delivery) {
+    if (m_delivery) m_delivery->disconnect(this);
+    m_delivery = &delivery;
+    connect(&delivery, &AnnouncementDelivery::estadoMudou, this, [this] { entregar(); });
+}
+
+void TessuroApp::setUpdateCheck(UpdateCheck check) { m_updateCheck = std::move(check); }
+
+void TessuroApp::setOpenMural(std::function<void()> action) { m_openMural = std::move(action); }
+
+void TessuroApp::setUpdateGate(UpdateGateFactory factory) {
+    // A gate that discarded the content keeps its screen.
+    if (!m_routerView) return;
+    if (m_outer) m_layout->removeWidget(m_outer);
+    if (m_outer.data() != m_routerView.data()) {
+        m_routerView->setParent(this);
+        delete m_outer.data();
+    }
+    m_outer = factory ? factory(m_routerView) : nullptr;
+    if (!m_outer) {
+        m_outer = m_routerView.data();
+        m_routerView->setParent(this);
+        m_routerView->show();
+    }
+    m_layout->addWidget(m_outer);
+}
+
+// --- pending announcements -------------------------------------------------
+
+void TessuroApp::verificarAvisos(bool ignorarIntervalo) {
+    const QDateTime now = m_services.clock().now();
+    if (!ignorarIntervalo && m_lastCheck) {
+        const qint64 elapsed = m_lastCheck->msecsTo(now);
+        // A clock set back is no reason to stop checking.
+        if (elapsed >= 0 && elapsed < m_timings.announcementThrottle.count()) return;
+    }
+    m_lastCheck = now;
+    if (m_delivery) detached(m_delivery->verificar(), "announcement check");
+}
+
+void TessuroApp::onAuthState(const AuthState& state) {
+    const bool had = m_hadUser;
+    m_hadUser = state.user.has_value();
+    // A sign-in or a successful silent start.
+    if (m_hadUser && !had) verificarAvisos(true);
+}
+
+void TessuroApp::onApplicationState(Qt::ApplicationState state) {
+    const bool resumed = state == Qt::ApplicationActive && m_appState != Qt::ApplicationActive;
+    m_appState = state;
+    if (!resumed) return;
+    if (m_updateCheck) detached(m_updateCheck(), "update check");
+    verificarAvisos();
+}
+
+// --- silent start after the first frame ------------------------------------
+
+void TessuroApp::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!m_firstFrameHooked) awaitFirstFrame();
+}
+
+void TessuroApp::awaitFirstFrame() {
+    m_firstFrameHooked = true;
+    m_frameWidget = window();
+    m_frameWindow = m_frameWidget->windowHandle();
+    if (!m_frameWindow) {
+        QTimer::singleShot(0, this, &TessuroApp::startSilentSignIn);
+        return;
+    }
+    // The frame is drawn while the window handles its expose or update
+    // request; the silent start goes right after that.
+    m_frameWindow->installEventFilter(this);
+    m_frameWidget->installEventFilter(this);
+}
+
+bool TessuroApp::eventFilter(QObject* watched, QEvent* event) {
+    const bool frame = event->type() == QEvent::Expose || event->type() == QEvent::UpdateRequest;
+    if (frame && !m_silentStartBegun && m_frameWindow &&
+        (watched == m_frameWindow || watched == m_frameWidget) && m_frameWindow->isExposed()) {
+        m_silentStartBegun = true;
+        m_frameWindow->removeEventFilter(this);
+        if (m_frameWidget) m_frameWidget->removeEventFilter(this);
+        QTimer::singleShot(0, this, &TessuroApp::startSilentSignIn);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TessuroApp::startSilentSignIn() {
+    m_silentStartBegun = true;
+    detached(silentStart(m_services.authController()), "silent start");
+}
+
+// --- last report -------------------------------------------------------------
+
+QCoro::Task<void> TessuroApp::beforeQuit() {
+    const bool signedIn = m_services.authController().state().user.has_value();
+    const bool inTime = co_await lastReport(m_services.machineRepository(), signedIn, m_timings.lastReportDeadline);
+    if (signedIn && !inTime) qCInfo(lcApp) << "last machine report still running at quit";
+}
+
+QCoro::Task<bool> TessuroApp::lastReport(MachineRepository& machines, bool signedIn,
+                                         std::chrono::milliseconds deadline) {
+    if (!signedIn) co_return false;
+    auto done = std::make_shared<bool>(false);
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(deadline);
+    // Left running past the deadline; nothing waits for it then.
+    reportAndWake(machines, done, QPointer<QTimer>(&wake));
+    co_await wake;
+    co_return *done;
+}
+
+// --- announcement listener ---------------------------------------------------
+
+bool TessuroApp::contentOnScreen() const { return m_routerView && m_routerView->isVisible(); }
+
+void TessuroApp::abrirMural() {
+    if (m_openMural) m_openMural();
+}
+
+QCoro::Task<void> TessuroApp::entregar() {
+    // One run at a time; a run re-reads the state after every dialog.
+    if (m_entregando) co_return;
+    m_entregando = true;
+    QPointer<TessuroApp> self(this);
+    try {
+        co_await entregarPendentes();
+    } catch (const std::exception& e) {
+        qCInfo(lcApp) << "announcement delivery failed:" << e.what();
+    } catch (...) {
+        qCInfo(lcApp) << "announcement delivery failed";
+    }
+    if (self) self->m_entregando = false;
+}
+
+QCoro::Task<void> TessuroApp::entregarPendentes() {
+    QPointer<TessuroApp> self(this);
+    WindowHost& host = m_services.windowHost();
+    // Hidden in the tray, minimised, or replaced by the forced-update screen:
+    // what is pending stays queued for a later run.
+    if (!host.isVisible() || host.isMinimized() || !contentOnScreen()) co_return;
+
+    QSet<QString> mostrados;
+    while (self && self->contentOnScreen()) {
+        QPointer<AnnouncementDelivery> delivery = self->m_delivery;
+        QWidget* parent = self->window();
+        if (!delivery || !parent) break;
+        const AnnouncementDelivery::Estado estado = delivery->estado();
+
+        if (estado.resumo && estado.resumo->dia != self->m_ultimoResumo) {
+            self->m_ultimoResumo = estado.resumo->dia;
+            std::function<void()> verMural = [self] {
+                if (self) self->abrirMural();
+            };
+            co_await delivery->mostrarResumo(parent, std::move(verMural));
+            continue;
         }
-    };
-    QCoro::connect(task(m_services.apiClient()), this, [this](const QString& text) { m_status->setText(text); });
+        if (estado.fila.isEmpty()) break;
+        const AnnouncementDelivery::Popup aviso = estado.fila.first();
+        // Still first after its dialog closed: showing it again would loop.
+        if (mostrados.contains(aviso.id)) break;
+        mostrados.insert(aviso.id);
+        if (aviso.urgente)
+            co_await delivery->mostrarUrgente(parent, aviso);
+        else
+            co_await delivery->mostrarPopup(parent, aviso);
+    }
 }

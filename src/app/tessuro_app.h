@@ -1,21 +1,112 @@
 #pragma once
 
+#include "app/router.h"
+#include "features/avisos/announcement_delivery.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QPointer>
 #include <QWidget>
 
-class QLabel;
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+struct AuthState;
+class MachineRepository;
+class QTimer;
+class QVBoxLayout;
+class QWindow;
 class Services;
 
-// The application's root view inside the main window.
+// The root view of the main window: the routed screens, wrapped in the
+// mandatory-update gate, and the reactions that belong to no screen — the
+// silent sign-in after the first frame, the checks for pending announcements
+// and their dialogs, the update check when the application comes back, and
+// the last machine report before the process ends.
 class TessuroApp : public QWidget {
     Q_OBJECT
 public:
-    explicit TessuroApp(Services& services, QWidget* parent = nullptr);
+    struct Timings {
+        std::chrono::milliseconds announcementPeriod{std::chrono::seconds(600)};
+        // Checks closer than this to the previous one are dropped (a sign-in's is not).
+        std::chrono::milliseconds announcementThrottle{std::chrono::seconds(3)};
+        // How long the application waits for the last machine report when it quits.
+        std::chrono::milliseconds lastReportDeadline{std::chrono::seconds(3)};
+    };
+    using UpdateCheck = std::function<QCoro::Task<void>()>;
+    // Wraps the routed content (taking it as a child) in the widget that shows
+    // the forced-update screen instead of it while an update is mandatory.
+    using UpdateGateFactory = std::function<QWidget*(QWidget* content)>;
 
-    QLabel* statusLabel() const { return m_status; }
+    explicit TessuroApp(Services& services, QWidget* parent = nullptr);
+    ~TessuroApp() override;
+
+    Router& router() const { return *m_router; }
+    // Null once a gate has discarded the content for good.
+    RouterView* routerView() const { return m_routerView; }
+
+    const Timings& timings() const { return m_timings; }
+    // Restarts the periodic announcement check with the new period.
+    void setTimings(const Timings& timings);
+
+    // The announcement delivery (not owned; it outlives this view). Until one
+    // is set nothing is delivered.
+    void setAnnouncementDelivery(AnnouncementDelivery& delivery);
+    // Run (not awaited) whenever the application comes back to the foreground.
+    void setUpdateCheck(UpdateCheck check);
+    void setUpdateGate(UpdateGateFactory factory);
+    // The digest's "Ver mural" action: opens the mural on the home screen.
+    void setOpenMural(std::function<void()> action);
+
+    // The last inventory report of this computer while someone is signed in,
+    // waited for at most Timings::lastReportDeadline. Awaited by whoever ends
+    // the process, before the window goes.
+    QCoro::Task<void> beforeQuit();
+    // One report of this computer when `signedIn`, waited for at most
+    // `deadline`; true when it ended in time.
+    static QCoro::Task<bool> lastReport(MachineRepository& machines, bool signedIn,
+                                        std::chrono::milliseconds deadline);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void checkServer();
+    void verificarAvisos(bool ignorarIntervalo = false);
+    void onAuthState(const AuthState& state);
+    void onApplicationState(Qt::ApplicationState state);
+    void awaitFirstFrame();
+    void startSilentSignIn();
+    QCoro::Task<void> entregar();
+    QCoro::Task<void> entregarPendentes();
+    bool contentOnScreen() const;
+    void abrirMural();
 
     Services& m_services;
-    QLabel* m_status;
+    Timings m_timings;
+    std::unique_ptr<Router> m_router;
+    QPointer<RouterView> m_routerView;
+    QPointer<QWidget> m_outer;  // the gate around m_routerView, or m_routerView itself
+    QVBoxLayout* m_layout;
+    QTimer* m_avisosTimer;
+
+    NullAnnouncementDelivery m_noDelivery;
+    QPointer<AnnouncementDelivery> m_delivery;
+    UpdateCheck m_updateCheck;
+    std::function<void()> m_openMural;
+
+    std::optional<QDateTime> m_lastCheck;
+    bool m_hadUser = false;
+    Qt::ApplicationState m_appState;
+
+    bool m_firstFrameHooked = false;
+    bool m_silentStartBegun = false;
+    QPointer<QWindow> m_frameWindow;
+    QPointer<QWidget> m_frameWidget;
+
+    // Announcement listener.
+    bool m_entregando = false;
+    std::optional<QString> m_ultimoResumo;
 };

@@ -21,6 +21,10 @@ class AppProcess {
 public:
     AppProcess(quint16 mainPort, const QString& configPath) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        // The app registers itself to start with the session: keep that
+        // entry (and any other per-user file) inside the test's own folder.
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("TESSURO_MAIN_PORT"), QString::number(mainPort));
         env.insert(QStringLiteral("TESSURO_BALL_PORT"), QString::number(freePort()));
@@ -50,6 +54,7 @@ public:
         log += QString::fromUtf8(process.readAllStandardError());
         return log.contains(text);
     }
+    QTemporaryDir home;
     QProcess process;
     QString log;
 };
@@ -97,7 +102,8 @@ private Q_SLOTS:
 
         AppProcess app(freePort(), config);
         app.start();
-        QTRY_VERIFY_WITH_TIMEOUT(!server.requestsTo(QStringLiteral("/api/version")).isEmpty(), 15000);
+        // The silent start asks the configured back end whether a session holds.
+        QTRY_VERIFY_WITH_TIMEOUT(!server.requestsTo(QStringLiteral("/api/auth/validate-token")).isEmpty(), 15000);
         QVERIFY(app.waitForLog(QStringLiteral("configuration loaded")));
     }
 };

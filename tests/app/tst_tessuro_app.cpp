@@ -1,61 +1,461 @@
+// The root view in a real window over the service container and the stand-in
+// back end: the silent start after the first frame, the announcement checks
+// and their throttle, the dialogs of the announcement delivery, the update
+// gate and the last machine report.
+#include "../widgets/paint_test_helpers.h"
 #include "app/config.h"
+#include "app/router.h"
 #include "app/services.h"
 #include "app/tessuro_app.h"
+#include "core/auth/auth_controller.h"
+#include "core/http/api_client.h"
 #include "dev_server.h"
+#include "features/machines/machine_repository.h"
+#include "features/placeholder/placeholder_page.h"
+#include "support/async_test.h"
 #include "support/fakes.h"
 
-#include <QDir>
+#include <QCoroSignal>
+#include <QCoroTimer>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMainWindow>
+#include <QStackedWidget>
 #include <QtTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+const QString kAdmin = QStringLiteral("carolina.menezes@grupodornell.com.br");
+
+// The announcement delivery as the root view sees it: a queue the test fills,
+// and real dialogs that complete when the test closes them.
+class FakeDelivery final : public AnnouncementDelivery {
+public:
+    int checks = 0;
+    std::function<void()> onCheck;  // what a check finds
+    Estado state;
+    QStringList shown;       // "resumo:<dia>", "popup:<id>", "urgente:<id>", in order
+    QSet<QString> stuck;     // pop-ups whose closing leaves them queued
+    bool digestStays = false;
+    QPointer<QDialog> open;  // the dialog on screen
+
+    QCoro::Task<void> verificar() override {
+        ++checks;
+        if (onCheck) onCheck();
+        co_return;
+    }
+    Estado estado() const override { return state; }
+
+    void publish(Estado next) {
+        state = std::move(next);
+        Q_EMIT estadoMudou();
+    }
+
+    QCoro::Task<void> mostrarResumo(QWidget* parent, std::function<void()> verMural) override {
+        shown << QStringLiteral("resumo:") + state.resumo->dia;
+        if (!digestStays) state.resumo.reset();
+        Q_EMIT estadoMudou();  // opening it takes it off the state
+        const bool mural = co_await dialog(parent, shown.last());
+        if (mural) verMural();
+    }
+    QCoro::Task<void> mostrarPopup(QWidget* parent, Popup aviso) override {
+        shown << QStringLiteral("popup:") + aviso.id;
+        co_await dialog(parent, shown.last());
+        close(aviso.id);
+    }
+    QCoro::Task<void> mostrarUrgente(QWidget* parent, Popup aviso) override {
+        shown << QStringLiteral("urgente:") + aviso.id;
+        co_await dialog(parent, shown.last());
+        close(aviso.id);
+    }
+
+private:
+    QCoro::Task<bool> dialog(QWidget* parent, QString name) {
+        auto* d = new QDialog(parent);
+        d->setObjectName(name);
+        d->open();
+        open = d;
+        const int result = co_await qCoro(d, &QDialog::finished);
+        d->deleteLater();
+        co_return result == QDialog::Accepted;
+    }
+    void close(const QString& id) {
+        if (!stuck.contains(id)) state.fila.removeIf([&](const Popup& p) { return p.id == id; });
+        Q_EMIT estadoMudou();
+    }
+};
+
+class SlowMachines final : public MachineRepository {
+public:
+    std::chrono::milliseconds delay{0};
+    int reports = 0;
+    void startPeriodicReporting() override {}
+    void stopPeriodicReporting() override {}
+    QCoro::Task<void> reportLocalMachine() override {
+        ++reports;
+        co_await QCoro::sleepFor(delay);
+    }
+};
+
+AnnouncementDelivery::Estado queue(QList<AnnouncementDelivery::Popup> fila) {
+    AnnouncementDelivery::Estado e;
+    e.fila = std::move(fila);
+    return e;
+}
+AnnouncementDelivery::Estado digest(const QString& dia) {
+    AnnouncementDelivery::Estado e;
+    e.resumo = AnnouncementDelivery::Resumo{dia};
+    return e;
+}
+}  // namespace
 
 class TestTessuroApp : public QObject {
     Q_OBJECT
 
+    std::unique_ptr<DevServer> server;
+    std::unique_ptr<FakePlatform> fakes;
+    std::unique_ptr<Services> services;
+    std::unique_ptr<FakeDelivery> delivery;
+    std::unique_ptr<QMainWindow> window;
+    std::unique_ptr<QWidget> other;  // another window, to take the focus away
+    TessuroApp* root = nullptr;
+
+    AuthController& auth() { return services->authController(); }
+
+    void storeSession(const QString& email) {
+        server->seed().sessions.insert(QStringLiteral("session-1"), email);
+        fakes->secureStore->values.insert(QString::fromLatin1(ApiClient::kTokenKey), QStringLiteral("session-1"));
+    }
+
+    void mount() {
+        window = std::make_unique<QMainWindow>();
+        root = new TessuroApp(*services);
+        root->setAnnouncementDelivery(*delivery);
+        window->setCentralWidget(root);
+        window->resize(1000, 700);
+        fakes->windowHost->attach(window.get());
+    }
+
+    // Mounted, shown, focused, and past the silent start.
+    bool mountShown() {
+        mount();
+        fakes->windowHost->show();
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window.get())) return false;
+        return QTest::qWaitFor([&] { return !auth().state().loading && !validateRequests().isEmpty(); });
+    }
+
+    QList<DevRequest> validateRequests() const { return server->requestsTo(QStringLiteral("/api/auth/validate-token")); }
+
+    void refocus() {
+        other->show();
+        other->activateWindow();
+        QVERIFY(QTest::qWaitFor([&] { return !window->isActiveWindow(); }));
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    }
+
+    void restore() {
+        window->showMinimized();
+        QVERIFY(QTest::qWaitFor([&] { return window->isMinimized(); }));
+        window->showNormal();
+        QVERIFY(QTest::qWaitFor([&] { return !window->isMinimized(); }));
+    }
+
+    // Lets any check that is coming arrive.
+    void settle() { QTest::qWait(60); }
+
 private Q_SLOTS:
-    void showsTheServerItTalksTo() {
-        DevServer server;
-        QVERIFY(server.listen() != 0);
-        server.seed().latestVersion = QStringLiteral("2.3.4");
-        Config::set({{QStringLiteral("API_BASE_URL"), server.baseUrl().toString()}});
-
-        FakePlatform fakes;
-        Services services(fakes.services());
-        QMainWindow window;
-        window.setWindowTitle(QStringLiteral("Tessuro"));
-        auto* root = new TessuroApp(services);
-        window.setCentralWidget(root);
-        window.resize(1280, 800);
-        window.show();
-
-        QTRY_COMPARE(root->statusLabel()->text(), QStringLiteral("Servidor conectado — versão mais recente 2.3.4"));
-        QCOMPARE(server.requestsTo(QStringLiteral("/api/version")).size(), 1);
-
-        const QString dir = qEnvironmentVariable("TESSURO_TEST_ARTIFACTS", QDir::tempPath());
-        QDir().mkpath(dir);
-        QVERIFY(window.grab().save(dir + QStringLiteral("/tessuro_app.png")));
+    void init() {
+        server = std::make_unique<DevServer>();
+        QVERIFY(server->listen() != 0);
+        Config::set({{QStringLiteral("API_BASE_URL"), server->baseUrl().toString()}});
+        fakes = std::make_unique<FakePlatform>();
+        services = std::make_unique<Services>(fakes->services());
+        delivery = std::make_unique<FakeDelivery>();
+        other = std::make_unique<QWidget>();
+        other->resize(200, 100);
     }
 
-    void reportsAnUnreachableServer() {
-        Config::set({{QStringLiteral("API_BASE_URL"), QStringLiteral("http://127.0.0.1:1")}});
-        FakePlatform fakes;
-        Services services(fakes.services());
-        TessuroApp root(services);
-        QTRY_COMPARE(root.statusLabel()->text(),
-                     QStringLiteral("Não foi possível conectar ao servidor. Verifique sua conexão."));
+    void cleanup() {
+        window.reset();
+        other.reset();
+        delivery.reset();
+        services.reset();
+        fakes.reset();
+        server.reset();
+        root = nullptr;
     }
 
-    void closingBeforeTheAnswerIsSafe() {
-        DevServer server;
-        QVERIFY(server.listen() != 0);
-        DevScript slow;
-        slow.delay = std::chrono::milliseconds(200);
-        server.script("GET", QStringLiteral("/api/version"), slow);
-        Config::set({{QStringLiteral("API_BASE_URL"), server.baseUrl().toString()}});
-        FakePlatform fakes;
-        Services services(fakes.services());
-        delete new TessuroApp(services);
-        QTest::qWait(400);  // the late answer must not touch the deleted view
+    void silentStartRunsAfterTheFirstFrame() {
+        storeSession(kAdmin);
+        QList<bool> checkedWithUser;
+        delivery->onCheck = [&] { checkedWithUser << auth().state().user.has_value(); };
+        mount();
+        QTest::qWait(200);
+        QVERIFY(validateRequests().isEmpty());  // nothing before the window is drawn
+        QCOMPARE(root->router().location(), QStringLiteral("/login"));
+
+        bool exposedFirst = false;
+        window->show();
+        QTRY_VERIFY(!validateRequests().isEmpty());
+        exposedFirst = window->windowHandle()->isExposed();
+        QVERIFY(exposedFirst);
+        QTRY_COMPARE(root->router().location(), QStringLiteral("/hub"));
+        QTRY_VERIFY(qobject_cast<PlaceholderPage*>(root->routerView()->currentPage()));
+        QCOMPARE(validateRequests().size(), 1);
+        // The successful silent start checks for announcements at once.
+        QTRY_VERIFY(!checkedWithUser.isEmpty() && checkedWithUser.last());
+        QTRY_VERIFY(!root->routerView()->isAnimating());
+        painttest::shoot(window.get(), QStringLiteral("tessuro-app-hub"));
+    }
+
+    void nothingStoredLeavesTheLoginPage() {
+        QVERIFY(mountShown());
+        QVERIFY(!auth().state().user);
+        QTRY_VERIFY(qobject_cast<PlaceholderLoginPage*>(root->routerView()->currentPage()));
+        QCOMPARE(root->windowTitle(), QStringLiteral("Tessuro"));
+        painttest::shoot(window.get(), QStringLiteral("tessuro-app-login"));
+    }
+
+    void focusRestoreAndSignInShareTheThrottle() {
+        QVERIFY(mountShown());
+        settle();
+        const int start = delivery->checks;
+
+        fakes->clock->advance(10000);
+        refocus();
+        settle();
+        QCOMPARE(delivery->checks, start + 1);
+
+        fakes->clock->advance(1000);
+        restore();  // 1 s after the focus
+        settle();
+        QCOMPARE(delivery->checks, start + 1);
+
+        fakes->clock->advance(2000);
+        restore();  // 3 s after the focus
+        settle();
+        QCOMPARE(delivery->checks, start + 2);
+
+        // A sign-in 1 s later checks at once, and throttles what follows it.
+        fakes->clock->advance(1000);
+        storeSession(kAdmin);
+        QVERIFY(runTask(auth().bootstrap()));
+        QCOMPARE(delivery->checks, start + 3);
+        fakes->clock->advance(2900);
+        refocus();
+        settle();
+        QCOMPARE(delivery->checks, start + 3);
+        fakes->clock->advance(100);
+        refocus();
+        settle();
+        QCOMPARE(delivery->checks, start + 4);
+    }
+
+    void periodicCheckIsThrottledToo() {
+        QVERIFY(mountShown());
+        TessuroApp::Timings t = root->timings();
+        QCOMPARE(t.announcementPeriod, std::chrono::milliseconds(600s));
+        t.announcementPeriod = 80ms;
+        root->setTimings(t);
+        settle();
+        fakes->clock->advance(10000);
+        const int start = delivery->checks;
+        QTRY_COMPARE(delivery->checks, start + 1);
+        QTest::qWait(300);  // several ticks, the clock standing still
+        QCOMPARE(delivery->checks, start + 1);
+        fakes->clock->advance(3000);
+        QTRY_COMPARE(delivery->checks, start + 2);
+    }
+
+    void resumeChecksForUpdatesThenAnnouncements() {
+        QVERIFY(mountShown());
+        settle();
+        QList<int> updateChecksAt;  // announcement checks seen when each update check ran
+        root->setUpdateCheck([&]() -> QCoro::Task<void> {
+            updateChecksAt << delivery->checks;
+            co_return;
+        });
+        fakes->clock->advance(10000);
+        const int start = delivery->checks;
+        Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+        QVERIFY(updateChecksAt.isEmpty());
+        Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+        QCOMPARE(updateChecksAt, QList<int>{start});
+        QCOMPARE(delivery->checks, start + 1);
+        // Active again without having left: not a resume.
+        Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+        QCOMPARE(updateChecksAt.size(), 1);
+
+        // A failing update check stays inside.
+        root->setUpdateCheck([]() -> QCoro::Task<void> {
+            throw std::runtime_error("sem rede");
+            co_return;
+        });
+        Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+        Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    }
+
+    void popupsFollowOneAnotherUrgentFirst() {
+        QVERIFY(mountShown());
+        delivery->publish(queue({{QStringLiteral("a1"), true}, {QStringLiteral("a2"), false}}));
+        QTRY_VERIFY(delivery->open);
+        QCOMPARE(delivery->shown, QStringList{"urgente:a1"});
+        QCOMPARE(delivery->open->parentWidget(), window.get());
+        QTest::qWait(50);
+        QCOMPARE(delivery->shown.size(), 1);  // the second waits for the first
+
+        delivery->open->accept();
+        QTRY_COMPARE(delivery->shown, (QStringList{"urgente:a1", "popup:a2"}));
+        delivery->open->reject();
+        QTRY_VERIFY(!delivery->open);
+        QTest::qWait(50);
+        QCOMPARE(delivery->shown.size(), 2);
+        QVERIFY(delivery->state.fila.isEmpty());
+    }
+
+    void hiddenWindowGetsItsPopupsAtTheNextCheck() {
+        QVERIFY(mountShown());
+        const auto pending = queue({{QStringLiteral("p1"), false}});
+        delivery->onCheck = [&] { delivery->publish(delivery->state); };
+
+        fakes->windowHost->hide();
+        delivery->publish(pending);
+        QTest::qWait(80);
+        QVERIFY(delivery->shown.isEmpty());
+
+        window->showMinimized();
+        QTRY_VERIFY(window->isMinimized());
+        delivery->publish(pending);
+        QTest::qWait(80);
+        QVERIFY(delivery->shown.isEmpty());
+
+        // Opened from the tray: its focus brings the check, and the check the pop-up.
+        fakes->clock->advance(5000);
+        fakes->windowHost->show();
+        fakes->windowHost->focus();
+        QTRY_COMPARE(delivery->shown, QStringList{"popup:p1"});
+    }
+
+    void digestOfADayIsShownOnce() {
+        QVERIFY(mountShown());
+        int murals = 0;
+        root->setOpenMural([&] { ++murals; });
+        delivery->digestStays = true;  // delivered again after it was handled
+
+        delivery->publish(digest(QStringLiteral("2026-12-15")));
+        QTRY_VERIFY(delivery->open);
+        delivery->open->accept();  // "Ver mural"
+        QTRY_COMPARE(murals, 1);
+        QTRY_VERIFY(!delivery->open);
+
+        delivery->publish(digest(QStringLiteral("2026-12-15")));
+        QTest::qWait(80);
+        QCOMPARE(delivery->shown, QStringList{"resumo:2026-12-15"});
+
+        // A digest and its pop-ups: digest first.
+        auto next = digest(QStringLiteral("2026-12-16"));
+        next.fila = {{QStringLiteral("d1"), false}};
+        delivery->publish(next);
+        QTRY_VERIFY(delivery->open);
+        delivery->open->reject();
+        QTRY_COMPARE(delivery->shown, (QStringList{"resumo:2026-12-15", "resumo:2026-12-16", "popup:d1"}));
+        QCOMPARE(murals, 1);
+    }
+
+    void aPopupLeftQueuedEndsTheRun() {
+        QVERIFY(mountShown());
+        delivery->stuck = {QStringLiteral("s1")};
+        delivery->publish(queue({{QStringLiteral("s1"), false}, {QStringLiteral("s2"), false}}));
+        QTRY_VERIFY(delivery->open);
+        delivery->open->accept();
+        QTRY_VERIFY(!delivery->open);
+        QTest::qWait(80);
+        QCOMPARE(delivery->shown, QStringList{"popup:s1"});
+        // The next state change starts a new run.
+        delivery->publish(delivery->state);
+        QTRY_COMPARE(delivery->shown, (QStringList{"popup:s1", "popup:s1"}));
+    }
+
+    void forcedUpdateScreenHoldsTheDialogsBack() {
+        QVERIFY(mountShown());
+        QStackedWidget* gate = nullptr;
+        QLabel* forced = nullptr;
+        root->setUpdateGate([&](QWidget* content) {
+            gate = new QStackedWidget;
+            gate->addWidget(content);
+            forced = new QLabel(QStringLiteral("Atualização obrigatória"));
+            gate->addWidget(forced);
+            return gate;
+        });
+        QVERIFY(gate && gate->parentWidget() == root);
+        QTRY_VERIFY(root->routerView()->isVisible());  // until the check says otherwise
+
+        gate->setCurrentWidget(forced);
+        delivery->publish(queue({{QStringLiteral("f1"), true}}));
+        QTest::qWait(80);
+        QVERIFY(delivery->shown.isEmpty());
+
+        // A gate that discards the content for good.
+        delete root->routerView();
+        QVERIFY(!root->routerView());
+        delivery->publish(delivery->state);
+        QTest::qWait(80);
+        QVERIFY(delivery->shown.isEmpty());
+        root->setUpdateGate({});  // nothing to wrap any more
+    }
+
+    void lastReport_data() {
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<int>("reportMs");
+        QTest::addColumn<bool>("inTime");
+        QTest::addColumn<int>("reports");
+        QTest::addColumn<int>("maxWaitMs");
+        QTest::newRow("nobody signed in") << false << 0 << false << 0 << 50;
+        QTest::newRow("a quick report") << true << 30 << true << 1 << 250;
+        QTest::newRow("a report past the deadline") << true << 3000 << false << 1 << 700;
+    }
+    void lastReport() {
+        QFETCH(bool, signedIn);
+        QFETCH(int, reportMs);
+        QFETCH(bool, inTime);
+        QFETCH(int, reports);
+        QFETCH(int, maxWaitMs);
+        SlowMachines machines;
+        machines.delay = std::chrono::milliseconds(reportMs);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(runTask(TessuroApp::lastReport(machines, signedIn, 300ms)), inTime);
+        QVERIFY2(clock.elapsed() < maxWaitMs, qPrintable(QString::number(clock.elapsed())));
+        if (reportMs > 300) QVERIFY2(clock.elapsed() >= 270,  // coarse timers may fire 5 % early
+                                      qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(machines.reports, reports);
+    }
+
+    void beforeQuitWaitsOnlyForASignedInUser() {
+        QVERIFY(mountShown());
+        QCOMPARE(root->timings().lastReportDeadline, std::chrono::milliseconds(3s));
+        QElapsedTimer clock;
+        clock.start();
+        runTask(root->beforeQuit());
+        storeSession(kAdmin);
+        QVERIFY(runTask(auth().bootstrap()));
+        runTask(root->beforeQuit());
+        QVERIFY(clock.elapsed() < 1000);
+    }
+
+    void closingWhileADialogIsOpenIsSafe() {
+        QVERIFY(mountShown());
+        delivery->publish(queue({{QStringLiteral("c1"), false}}));
+        QTRY_VERIFY(delivery->open);
+        window.reset();  // the root view and the dialog go with the window
+        QTest::qWait(50);
+        delivery->publish(queue({{QStringLiteral("c2"), false}}));
+        QTest::qWait(50);
+        QCOMPARE(delivery->shown, QStringList{"popup:c1"});
     }
 };
 

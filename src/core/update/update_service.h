@@ -1,0 +1,84 @@
+#pragma once
+
+#include "core/http/tls_trust.h"
+#include "core/update/update_status.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QSet>
+#include <QSslCertificate>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+class ApiClient;
+class Clock;
+class KnownFolders;
+class ProcessControl;
+class QNetworkAccessManager;
+
+struct UpdateServiceSettings {
+    // The running version, the text the back end's versions are written against.
+    QString currentVersion = QStringLiteral(TESSURO_VERSION);
+    std::chrono::milliseconds connectTimeout{30000};
+    // Longest pause between two pieces of the installer.
+    std::chrono::milliseconds receiveTimeout{300000};
+    QList<QSslCertificate> extraCaCertificates = extraTrustedCertificates();
+};
+
+// The version check against the group's back end, the installer download and
+// the installer start. Downloads go through a client of their own: no base
+// URL, no session token, no hooks.
+class UpdateService {
+public:
+    using Progress = std::function<void(double)>;
+
+    UpdateService(ApiClient& api, KnownFolders& folders, ProcessControl& process, Clock& clock,
+                  UpdateServiceSettings settings = {});
+    ~UpdateService();
+    UpdateService(const UpdateService&) = delete;
+    UpdateService& operator=(const UpdateService&) = delete;
+
+    // Never fails: any failure gives the empty status.
+    QCoro::Task<UpdateStatus> check();
+
+    // -1, 0 or 1 by the first three numbers of each version; "+build" ignored,
+    // a piece that is not a number counts as 0.
+    static int compareVersions(const QString& a, const QString& b);
+
+    // Streams the installer into a new folder under the temporary folder and
+    // returns its path once its SHA-256 matches `sha256` (an empty one never
+    // does). `progress` gets received/total while the total is known. On any
+    // failure the folder goes too. Throws UpdateError (untrusted URL, hash),
+    // ApiError (transfer, time-out, HTTP status) or AppError (disk).
+    QCoro::Task<QString> download(QString url, QString sha256, Progress progress = {});
+    QCoro::Task<void> downloadAndInstall(QString url, QString sha256, Progress progress = {});
+    // Starts the installer detached with the silent switches and ends the
+    // process; returns only by throwing UpdateError when the start fails.
+    void runInstaller(const QString& path);
+
+    // Removes the download folders left by earlier runs (this run's own are
+    // kept). For the start-up, before the first check.
+    int removeStaleDownloads();
+
+    const QString& currentVersion() const { return m_settings.currentVersion; }
+
+    static inline const QString kFolderPrefix = QStringLiteral("tessuro_update_");
+    static inline const QString kInstallerName = QStringLiteral("TessuroSetup-update.exe");
+    static const QStringList& installerArguments();
+
+private:
+    QString createFolder();
+    QCoro::Task<QString> fetch(QString url, QString path, Progress progress);
+
+    ApiClient& m_api;
+    KnownFolders& m_folders;
+    ProcessControl& m_process;
+    Clock& m_clock;
+    UpdateServiceSettings m_settings;
+    std::unique_ptr<QNetworkAccessManager> m_network;
+    QSet<QString> m_ownFolders;
+};

@@ -1,0 +1,26 @@
+#include "core/update/update_status_provider.h"
+
+#include "core/update/update_service.h"
+
+#include <QPointer>
+
+UpdateStatusProvider::UpdateStatusProvider(UpdateService& service, QObject* parent)
+    : QObject(parent), m_service(service) {}
+
+const std::optional<UpdateStatus>& UpdateStatusProvider::value() {
+    if (m_started) return m_value;
+    m_started = true;
+    auto run = [](QPointer<UpdateStatusProvider> self, UpdateService& service) -> QCoro::Task<void> {
+        UpdateStatus status;
+        try {
+            status = co_await service.check();
+        } catch (...) {
+            // check() never fails; nothing to report if it ever did
+        }
+        if (!self) co_return;
+        self->m_value = status;
+        Q_EMIT self->ready(status);
+    };
+    run(QPointer<UpdateStatusProvider>(this), m_service);
+    return m_value;
+}

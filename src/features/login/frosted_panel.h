@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QImage>
+#include <QPixmap>
+#include <QPoint>
+#include <QWidget>
+
+class HexField;
+
+// The brand's dark radial gradient with a soft gold glow partly beyond the
+// bottom-right corner. Drawn once per size and pixel ratio, then copied.
+class BrandBackdrop {
+public:
+    const QPixmap& picture(const QSize& size, qreal devicePixelRatio);
+    // Changes whenever the picture is drawn anew.
+    qint64 cacheKey() const { return m_picture.cacheKey(); }
+
+    static void paint(QPainter& painter, const QSizeF& size);
+
+private:
+    QPixmap m_picture;
+};
+
+// A pane of frosted glass over the backdrop and the hexagon field: what lies
+// behind it, blurred, under a translucent white fill and hairline border.
+//
+// Qt cannot blur what is behind a widget, so the panel draws its own copy of
+// it: the backdrop and the field (through HexField::paintField) at a quarter
+// of the size, blurred there and scaled up. The rounded shape and the white
+// chrome never change and are drawn once per size. The blurred copy is redrawn
+// only when the field has moved since it was made, and the panel repaints only
+// where the field's moving hexagons can reach it.
+//
+// The field must fill a widget that is an ancestor of the panel; the backdrop
+// is painted over that widget's whole rectangle.
+class FrostedPanel : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr qreal radius = 24;
+    static constexpr qreal scale = 0.25;
+    static constexpr int blurRadius = 3;  // in the quarter-size copy
+
+    FrostedPanel(BrandBackdrop& backdrop, HexField& field, QWidget* parent = nullptr);
+
+    // How many times the blurred copy was made; for measuring.
+    int frostRenders() const { return m_renders; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QWidget* surface() const;
+    QPoint originOnSurface() const;
+    void fieldMoved(double t);
+    void prepareChrome(qreal devicePixelRatio);
+    void renderFrost(const QPoint& origin, qreal devicePixelRatio);
+
+    BrandBackdrop& m_backdrop;
+    HexField& m_field;
+    QImage m_small;   // the quarter-size copy, with a margin for the blur
+    QImage m_frame;   // the finished panel
+    QImage m_mask;    // the rounded shape, opaque inside
+    QImage m_chrome;  // fill and border
+    double m_lastT = -1;
+    double m_frameT = -1;
+    QPoint m_frameOrigin;
+    qint64 m_frameBackdrop = 0;
+    int m_renders = 0;
+};

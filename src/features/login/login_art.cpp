@@ -1,0 +1,133 @@
+#include "features/login/login_art.h"
+
+#include "design_system/tokens/typography.h"
+
+#include <QPainter>
+#include <QPixmapCache>
+#include <QSvgRenderer>
+#include <QtMath>
+
+#include <vector>
+
+namespace LoginArt {
+
+QFont inter(int pixelSize, int weight, double letterSpacing) {
+    QFont f = Fonts::font(Fonts::inter, pixelSize, weight);
+    if (letterSpacing != 0) f.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
+    return f;
+}
+
+void paintMsLogo(QPainter& painter, const QPointF& topLeft) {
+    constexpr qreal square = 9;
+    constexpr qreal far = msLogoSide - square;
+    painter.fillRect(QRectF(topLeft, QSizeF(square, square)), QColor::fromRgba(0xFFF25022));
+    painter.fillRect(QRectF(topLeft + QPointF(far, 0), QSizeF(square, square)),
+                     QColor::fromRgba(0xFF7FBA00));
+    painter.fillRect(QRectF(topLeft + QPointF(0, far), QSizeF(square, square)),
+                     QColor::fromRgba(0xFF00A4EF));
+    painter.fillRect(QRectF(topLeft + QPointF(far, far), QSizeF(square, square)),
+                     QColor::fromRgba(0xFFFFB900));
+}
+
+QPixmap lockIcon(Lock kind, int logicalSize, const QColor& color, qreal devicePixelRatio) {
+    const QString key = QStringLiteral("login-lock:%1:%2:%3:%4")
+                            .arg(int(kind))
+                            .arg(logicalSize)
+                            .arg(color.rgba(), 8, 16, QLatin1Char('0'))
+                            .arg(devicePixelRatio);
+    QPixmap pm;
+    if (QPixmapCache::find(key, &pm)) return pm;
+
+    const QString path =
+        kind == Lock::Solid
+            ? QStringLiteral("M18 8h-1V6c0-2.76-2.24-5-5-5S7 3.24 7 6v2H6c-1.1 0-2 .9-2 2v10"
+                             "c0 1.1.9 2 2 2h12c1.1 0 2-.9 2-2V10c0-1.1-.9-2-2-2zm-6 9"
+                             "c-1.1 0-2-.9-2-2s.9-2 2-2 2 .9 2 2-.9 2-2 2zm3.1-9H8.9V6"
+                             "c0-1.71 1.39-3.1 3.1-3.1 1.71 0 3.1 1.39 3.1 3.1v2z")
+            : QStringLiteral("M12 17c1.1 0 2-.9 2-2s-.9-2-2-2-2 .9-2 2 .9 2 2 2zm6-9h-1V6"
+                             "c0-2.76-2.24-5-5-5S7 3.24 7 6v2H6c-1.1 0-2 .9-2 2v10c0 1.1.9 2 2 2h12"
+                             "c1.1 0 2-.9 2-2V10c0-1.1-.9-2-2-2zM8.9 6c0-1.71 1.39-3.1 3.1-3.1"
+                             "s3.1 1.39 3.1 3.1v2H8.9V6zM18 20H6V10h12v10z");
+    const QByteArray svg = QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\">"
+                                          "<path fill=\"#000000\" d=\"%1\"/></svg>")
+                               .arg(path)
+                               .toUtf8();
+    const int side = qMax(1, qCeil(logicalSize * devicePixelRatio));
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        QSvgRenderer(svg).render(&p, QRectF(0, 0, side, side));
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(image.rect(), color);
+    }
+    image.setDevicePixelRatio(devicePixelRatio);
+    pm = QPixmap::fromImage(image);
+    QPixmapCache::insert(key, pm);
+    return pm;
+}
+
+namespace {
+// One running-sum pass over `lines` lines of `n` pixels, `step` apart within
+// a line and `next` apart between lines. Plain integer code on raw pointers:
+// it runs on every frame of the login screen, debug builds included.
+void boxPass(quint32* pixels, int n, int lines, qsizetype step, qsizetype next, int radius,
+             quint32* padded) {
+    const int d = 2 * radius + 1;
+    // 2^16 / d, for dividing by multiplying; the results are rounded, so six
+    // passes do not darken the picture.
+    const int inverse = (65536 + d / 2) / d;
+    for (int j = 0; j < lines; ++j) {
+        quint32* line = pixels + j * next;
+        // The line with its ends repeated `radius` times, so the sum needs no
+        // bounds checks.
+        const quint32 first = line[0];
+        const quint32 last = line[(n - 1) * step];
+        for (int k = 0; k < radius; ++k) padded[k] = first;
+        for (int i = 0; i < n; ++i) padded[radius + i] = line[i * step];
+        for (int k = 0; k < radius + 1; ++k) padded[radius + n + k] = last;
+
+        int sa = 0, sr = 0, sg = 0, sb = 0;
+        for (int k = 0; k < d; ++k) {
+            const quint32 c = padded[k];
+            sa += int(c >> 24);
+            sr += int((c >> 16) & 0xff);
+            sg += int((c >> 8) & 0xff);
+            sb += int(c & 0xff);
+        }
+        quint32* out = line;
+        for (int i = 0; i < n; ++i) {
+            const int a = (sa * inverse + 32768) >> 16;
+            const int r = (sr * inverse + 32768) >> 16;
+            const int g = (sg * inverse + 32768) >> 16;
+            const int b = (sb * inverse + 32768) >> 16;
+            *out = quint32(a > 255 ? 255 : a) << 24 | quint32(r > 255 ? 255 : r) << 16 |
+                   quint32(g > 255 ? 255 : g) << 8 | quint32(b > 255 ? 255 : b);
+            out += step;
+            const quint32 gone = padded[i];
+            const quint32 come = padded[i + d];
+            sa += int(come >> 24) - int(gone >> 24);
+            sr += int((come >> 16) & 0xff) - int((gone >> 16) & 0xff);
+            sg += int((come >> 8) & 0xff) - int((gone >> 8) & 0xff);
+            sb += int(come & 0xff) - int(gone & 0xff);
+        }
+    }
+}
+}  // namespace
+
+void boxBlur(QImage& image, int radius) {
+    if (radius <= 0 || image.isNull()) return;
+    Q_ASSERT(image.format() == QImage::Format_ARGB32_Premultiplied);
+    const int w = image.width();
+    const int h = image.height();
+    auto* px = reinterpret_cast<quint32*>(image.bits());
+    const qsizetype stride = image.bytesPerLine() / 4;
+    std::vector<quint32> padded(size_t(qMax(w, h) + 2 * radius + 1));
+    for (int k = 0; k < 3; ++k) {
+        boxPass(px, w, h, 1, stride, radius, padded.data());
+        boxPass(px, h, w, stride, 1, radius, padded.data());
+    }
+}
+
+}  // namespace LoginArt

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPixmap>
+#include <QPointF>
+#include <QString>
+
+class QPainter;
+
+// Colours, type and small drawings of the login screen. The screen is the
+// brand's own dark page: it looks the same under the light and the dark theme.
+namespace LoginArt {
+
+inline QColor gold() { return QColor::fromRgba(0xFFB8A574); }
+inline QColor errorText() { return QColor::fromRgba(0xFFFFB4A8); }
+// The gradient behind everything, centre to edge.
+inline QColor backdropInner() { return QColor::fromRgba(0xFF4D6973); }
+inline QColor backdropMiddle() { return QColor::fromRgba(0xFF3B5059); }
+inline QColor backdropOuter() { return QColor::fromRgba(0xFF2A3B43); }
+// Ink of the white sign-in button.
+inline QColor buttonInk() { return QColor::fromRgba(0xFF1B2226); }
+inline QColor spinner() { return QColor::fromRgba(0xFF3B5059); }
+inline QColor white(double opacity = 1.0) { return QColor(255, 255, 255, qRound(255 * opacity)); }
+
+// Inter at a pixel size, weight and letter spacing (logical pixels).
+QFont inter(int pixelSize, int weight = 400, double letterSpacing = 0);
+
+// The Microsoft logo: four 9 by 9 squares in the corners of 20 by 20.
+inline constexpr int msLogoSide = 20;
+void paintMsLogo(QPainter& painter, const QPointF& topLeft);
+
+// Material's padlock in `color`: solid, or drawn as an outline.
+enum class Lock { Solid, Outline };
+QPixmap lockIcon(Lock kind, int logicalSize, const QColor& color, qreal devicePixelRatio);
+
+// Three box blurs each way over a premultiplied ARGB image: close to a
+// Gaussian of sigma ≈ radius × 1.2. The edges repeat their last pixel.
+void boxBlur(QImage& image, int radius);
+
+}  // namespace LoginArt

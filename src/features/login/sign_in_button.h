@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QImage>
+
+class QVariantAnimation;
+
+// The white "Entrar com Microsoft 365" button of the sign-in card.
+//
+// Hovered it rises 1 pixel and its shadow deepens; held down it sinks 1 pixel;
+// both changes take 200 ms on the standard curve, starting from wherever the
+// look is at that moment. While loading it shows a small spinner in place of
+// the logo and label. The feedback plays while loading too: the screen decides
+// what a click does.
+//
+// The widget is larger than the button it draws, by the room its shadow needs;
+// only the button itself (bodyRect()) reacts to the pointer. Place it with
+// placeOver().
+class SignInButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    static constexpr int bodyHeight = 52;
+    static constexpr qreal cornerRadius = 14;
+    static constexpr int feedbackMs = 200;
+    // Room around the button for its shadow.
+    static constexpr QMargins shadowRoom{24, 12, 24, 32};
+
+    explicit SignInButton(QWidget* parent = nullptr);
+
+    static QString label() { return QStringLiteral("Entrar com Microsoft 365"); }
+
+    bool isLoading() const { return m_loading; }
+    void setLoading(bool loading);
+
+    bool isHovered() const { return m_hovered; }
+    // Held down on the button (Qt's "down": tap down until tap up or cancel).
+    bool isPressed() const { return isDown(); }
+    // The button's vertical offset now, -1 (risen) to 1 (sunk), and the depth
+    // of its shadow, 0 (resting) to 1 (hovered).
+    qreal offset() const { return m_offset; }
+    qreal shadowDepth() const { return m_shadow; }
+
+    // The button's rest rectangle in the widget's coordinates.
+    QRect bodyRect() const { return rect().marginsRemoved(shadowRoom); }
+    // Puts the widget so that the button itself covers `body` (parent coordinates).
+    void placeOver(const QRect& body);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool hitButton(const QPoint& pos) const override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void setHovered(bool hovered);
+    void retarget();
+    void syncSpinner();
+    void prepareShadows(qreal devicePixelRatio);
+    void paintSpinner(QPainter& painter, const QPointF& centre) const;
+
+    bool m_loading = false;
+    bool m_hovered = false;
+    qreal m_offset = 0;
+    qreal m_shadow = 0;
+    QVariantAnimation* m_offsetAnimation;
+    QVariantAnimation* m_shadowAnimation;
+    QVariantAnimation* m_spinner;
+    QImage m_restShadow;
+    QImage m_hoverShadow;
+};

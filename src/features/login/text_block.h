@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QList>
+#include <QTextLayout>
+#include <QWidget>
+
+#include <optional>
+
+// Text of the login screen laid out the way its design gives it: a fixed line
+// height (glyphs centred in it, never clipped by it), spans of their own colour
+// and face, wrapped at word boundaries to the width it is given. Its colours
+// are its own, not the palette's. Lets the mouse through.
+class TextBlock : public QWidget {
+    Q_OBJECT
+public:
+    struct Span {
+        QString text;
+        QColor color;
+        std::optional<QFont> font;  // none: the block's font
+    };
+
+    // `lineHeight` in logical pixels; 0 uses the font's own.
+    TextBlock(const QFont& font, qreal lineHeight, QWidget* parent = nullptr);
+
+    void setText(const QString& text, const QColor& color);
+    void setSpans(const QList<Span>& spans);
+    const QList<Span>& spans() const { return m_spans; }
+    // The spans' texts joined.
+    QString text() const;
+
+    void setAlignment(Qt::Alignment alignment);
+    qreal lineHeight() const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // Lines laid out for `width`; their number.
+    int layoutFor(qreal width) const;
+    qreal naturalWidth() const;
+
+    QFont m_font;
+    qreal m_lineHeight;
+    QList<Span> m_spans;
+    Qt::Alignment m_alignment = Qt::AlignLeft;
+    mutable QTextLayout m_layout;
+    mutable qreal m_laidOutWidth = -1;
+    mutable int m_lines = 0;
+};

@@ -1,0 +1,86 @@
+#include "features/placeholder/placeholder_page.h"
+
+#include "app/router.h"
+#include "app/theme.h"
+#include "core/auth/auth_controller.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+QLabel* titleLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QStringLiteral("placeholderTitle"));
+    label->setFont(DornellDesignSystemX::of(parent).text().headlineMedium.font());
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+QLabel* noteLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setFont(DornellDesignSystemX::of(parent).text().bodyMedium.font());
+    label->setAlignment(Qt::AlignCenter);
+    label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+}
+
+QVBoxLayout* centredColumn(QWidget* page) {
+    auto* layout = new QVBoxLayout(page);
+    layout->setSpacing(DornellDesignSystemX::of(page).space().md);
+    layout->addStretch();
+    return layout;
+}
+}  // namespace
+
+PlaceholderPage::PlaceholderPage(const QString& title, const QString& location, QWidget* parent)
+    : QWidget(parent), m_title(title), m_location(location) {
+    auto* layout = centredColumn(this);
+    layout->addWidget(titleLabel(title, this));
+    layout->addWidget(noteLabel(location, this));
+    layout->addStretch();
+}
+
+PlaceholderLoginPage::PlaceholderLoginPage(AuthController& auth, Router& router, QWidget* parent)
+    : QWidget(parent),
+      m_auth(auth),
+      m_router(router),
+      m_button(new QPushButton(QStringLiteral("Entrar com a Microsoft"), this)),
+      m_error(noteLabel(QString(), this)) {
+    auto* layout = centredColumn(this);
+    layout->addWidget(titleLabel(QStringLiteral("Tessuro"), this));
+    layout->addWidget(m_button, 0, Qt::AlignHCenter);
+    layout->addWidget(m_error);
+    layout->addStretch();
+    m_error->setStyleSheet(QStringLiteral("color: %1;").arg(DornellDesignSystemX::of(this).colors().error.name()));
+
+    connect(m_button, &QPushButton::clicked, this, &PlaceholderLoginPage::signIn);
+    connect(&m_auth, &AuthController::stateChanged, this, &PlaceholderLoginPage::showState);
+    showState();
+}
+
+void PlaceholderLoginPage::signIn() {
+    // Neither a second sign-in nor one during the silent start.
+    if (m_auth.state().loading) return;
+    QCoro::connect(m_auth.signIn(window()), this, [this](bool signedIn) {
+        if (!signedIn) return;
+        m_router.requestWelcomeReveal();
+        m_router.go(Router::kHub);
+    });
+}
+
+void PlaceholderLoginPage::showState() {
+    const AuthState& state = m_auth.state();
+    m_button->setEnabled(!state.loading);
+    m_error->setText(state.error.value_or(QString()));
+}
+
+NotFoundPage::NotFoundPage(Router& router, const QString& location, QWidget* parent)
+    : QWidget(parent), m_back(new QPushButton(QStringLiteral("Voltar ao início"), this)) {
+    auto* layout = centredColumn(this);
+    layout->addWidget(titleLabel(QStringLiteral("Página não encontrada"), this));
+    layout->addWidget(noteLabel(location, this));
+    layout->addWidget(m_back, 0, Qt::AlignHCenter);
+    layout->addStretch();
+    connect(m_back, &QPushButton::clicked, &router, [&router] { router.go(QStringLiteral("/")); });
+}

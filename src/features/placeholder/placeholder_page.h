@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QWidget>
+
+class AuthController;
+class QLabel;
+class QPushButton;
+class Router;
+
+// Stands for a screen that is not built yet: its name and its route, centred.
+class PlaceholderPage : public QWidget {
+    Q_OBJECT
+public:
+    PlaceholderPage(const QString& title, const QString& location, QWidget* parent = nullptr);
+
+    QString title() const { return m_title; }
+    QString location() const { return m_location; }
+
+private:
+    QString m_title;
+    QString m_location;
+};
+
+// The sign-in page until the login screen is plugged in: one button that
+// signs in with Microsoft, and the error of the last attempt.
+class PlaceholderLoginPage : public QWidget {
+    Q_OBJECT
+public:
+    PlaceholderLoginPage(AuthController& auth, Router& router, QWidget* parent = nullptr);
+
+    QPushButton* signInButton() const { return m_button; }
+    QLabel* errorLabel() const { return m_error; }
+
+private:
+    void signIn();
+    void showState();
+
+    AuthController& m_auth;
+    Router& m_router;
+    QPushButton* m_button;
+    QLabel* m_error;
+};
+
+// A path that matches no route.
+class NotFoundPage : public QWidget {
+    Q_OBJECT
+public:
+    NotFoundPage(Router& router, const QString& location, QWidget* parent = nullptr);
+
+    QPushButton* backButton() const { return m_back; }
+
+private:
+    QPushButton* m_back;
+};

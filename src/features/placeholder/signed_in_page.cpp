@@ -1,0 +1,55 @@
+#include "features/placeholder/signed_in_page.h"
+
+#include "app/theme.h"
+#include "core/auth/auth_controller.h"
+
+#include <QCoro/QCoroTask>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+SignedInPage::SignedInPage(AuthController& auth, QWidget* parent)
+    : QWidget(parent), m_auth(auth), m_greeting(new QLabel(this)), m_details(new QLabel(this)) {
+    const auto ds = DornellDesignSystemX::of(this);
+    m_greeting->setObjectName(QStringLiteral("greeting"));
+    m_greeting->setFont(ds.text().headlineMedium.font());
+    m_greeting->setAlignment(Qt::AlignCenter);
+    m_details->setObjectName(QStringLiteral("userDetails"));
+    m_details->setAlignment(Qt::AlignCenter);
+    m_details->setTextFormat(Qt::PlainText);
+    m_details->setWordWrap(true);
+
+    auto* signOut = new QPushButton(QStringLiteral("Sair"), this);
+    signOut->setObjectName(QStringLiteral("signOutButton"));
+    signOut->setProperty("variant", QStringLiteral("outlined"));
+    connect(signOut, &QPushButton::clicked, this, [this] { QCoro::connect(m_auth.signOut(), this, [] {}); });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addStretch();
+    layout->addWidget(m_greeting);
+    layout->addSpacing(ds.space().md);
+    layout->addWidget(m_details);
+    layout->addSpacing(ds.space().lg);
+    layout->addWidget(signOut, 0, Qt::AlignHCenter);
+    layout->addStretch();
+
+    connect(&m_auth, &AuthController::stateChanged, this, &SignedInPage::refresh);
+    refresh();
+}
+
+QString SignedInPage::summary() const { return m_greeting->text() + u'\n' + m_details->text(); }
+
+void SignedInPage::refresh() {
+    const auto& user = m_auth.state().user;
+    if (!user) {
+        m_greeting->clear();
+        m_details->clear();
+        return;
+    }
+    m_greeting->setText(QStringLiteral("Olá, %1!").arg(user->firstName().isEmpty() ? user->name : user->firstName()));
+    QStringList lines{user->name + QStringLiteral(" — ") + user->email};
+    if (!user->department.isEmpty()) lines << QStringLiteral("Departamento: ") + user->department;
+    if (user->isAdmin) lines << QStringLiteral("Administrador");
+    lines << QStringLiteral("Permissões: ") + user->permissions.join(QStringLiteral(", "));
+    m_details->setText(lines.join(u'\n'));
+}

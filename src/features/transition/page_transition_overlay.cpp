@@ -1,0 +1,56 @@
+#include "features/transition/page_transition_overlay.h"
+
+#include <QPainter>
+#include <QVariantAnimation>
+
+PageTransitionOverlay::PageTransitionOverlay(PageTransitionKind kind, QPixmap below, QPixmap page,
+                                             PageTransitionPainter painter, std::chrono::milliseconds duration,
+                                             QWidget* parent)
+    : QWidget(parent),
+      m_kind(kind),
+      m_below(std::move(below)),
+      m_page(std::move(page)),
+      m_painter(std::move(painter)),
+      m_animation(new QVariantAnimation(this)) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    m_animation->setStartValue(0.0);
+    m_animation->setEndValue(1.0);
+    m_animation->setDuration(int(std::max<qint64>(1, duration.count())));
+    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_value = value.toDouble();
+        update();
+    });
+    connect(m_animation, &QVariantAnimation::finished, this, &PageTransitionOverlay::finish);
+}
+
+bool PageTransitionOverlay::isRunning() const { return m_animation->state() == QAbstractAnimation::Running; }
+
+void PageTransitionOverlay::start() {
+    m_value = 0;
+    m_animation->start();
+}
+
+void PageTransitionOverlay::setValue(double v) {
+    m_animation->stop();
+    m_value = v;
+    update();
+}
+
+void PageTransitionOverlay::finish() {
+    if (m_done) return;
+    m_done = true;
+    m_animation->stop();
+    m_value = 1;
+    update();
+    Q_EMIT finished();
+}
+
+void PageTransitionOverlay::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QRectF area = rect();
+    if (m_below.isNull())
+        painter.fillRect(area, palette().window());
+    else
+        painter.drawPixmap(area, m_below, QRectF(m_below.rect()));
+    m_painter(painter, area, m_page, m_value);
+}

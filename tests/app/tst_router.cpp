@@ -1,0 +1,438 @@
+// The route table, its redirects and guards, and the view that shows the
+// current page: the pure rules on hand-made states, the refresh on the states
+// a real controller publishes against the stand-in back end.
+#include "../widgets/paint_test_helpers.h"
+#include "app/config.h"
+#include "design_system/tokens/motion.h"
+#include "app/router.h"
+#include "app/services.h"
+#include "core/auth/auth_controller.h"
+#include "core/auth/msal_service.h"
+#include "core/http/api_client.h"
+#include "dev_server.h"
+#include "features/placeholder/placeholder_page.h"
+#include "features/transition/page_transition_overlay.h"
+#include "features/transition/puddle_morph_transition.h"
+#include "support/async_test.h"
+#include "support/fakes.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(PageTransitionKind)
+
+namespace {
+const QString kAdmin = QStringLiteral("carolina.menezes@grupodornell.com.br");  // admin, no "equipe"
+const QString kPlain = QStringLiteral("beatriz.fonseca@grupodornell.com.br");   // no rights
+
+AuthState signedInWith(QStringList rights, bool admin = false) {
+    DornellUser user;
+    user.email = QStringLiteral("pessoa@grupodornell.com.br");
+    user.name = QStringLiteral("Pessoa");
+    user.permissions = std::move(rights);
+    user.isAdmin = admin;
+    AuthState state;
+    state.user = user;
+    return state;
+}
+
+const QStringList kGuarded{"/dashboard",  "/avisos",           "/permissions", "/machines",    "/suggestions",
+                           "/approvals",  "/approvers-config", "/equipe",      "/gente-gestao"};
+
+// One user of each kind and the guarded routes each one reaches.
+struct Profile {
+    const char* name;
+    AuthState state;
+    QStringList reaches;
+};
+
+QList<Profile> profiles() {
+    return {
+        {"signed out", AuthState::signedOut(), {}},
+        {"no rights", signedInWith({}), {}},
+        {"admin", signedInWith({}, true),
+         {"/dashboard", "/avisos", "/permissions", "/machines", "/suggestions", "/approvals", "/approvers-config",
+          "/gente-gestao"}},
+        {"admin with equipe", signedInWith({"equipe"}, true), kGuarded},
+        {"avisos", signedInWith({"avisos"}), {"/avisos"}},
+        {"machines", signedInWith({"machines"}), {"/machines"}},
+        {"suggestions", signedInWith({"suggestions"}), {"/suggestions"}},
+        {"approvals", signedInWith({"approvals"}), {"/approvals"}},
+        {"gente-gestao", signedInWith({"gente-gestao"}), {"/gente-gestao"}},
+        {"desligamento", signedInWith({"desligamento"}), {"/gente-gestao"}},
+        {"equipe", signedInWith({"equipe"}), {"/equipe"}},
+        {"equipe-infra only", signedInWith({"equipe-infra", "analista"}), {}},
+    };
+}
+}  // namespace
+
+class TestRouter : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<DevServer> server;
+    std::unique_ptr<FakePlatform> fakes;
+    std::unique_ptr<Services> services;
+    int sessions = 0;
+
+    AuthController& auth() { return services->authController(); }
+
+    // A session of `email` stored on this computer.
+    void storeSession(const QString& email) {
+        const QString token = QStringLiteral("session-%1").arg(++sessions);
+        server->seed().sessions.insert(token, email);
+        fakes->secureStore->values.insert(QString::fromLatin1(ApiClient::kTokenKey), token);
+    }
+    // Taken up by a silent start.
+    void signInAs(const QString& email) {
+        storeSession(email);
+        QVERIFY(runTask(auth().bootstrap()));
+    }
+
+    // A view on screen, settled on its first page.
+    std::unique_ptr<RouterView> shownView(Router& router) {
+        auto view = std::make_unique<RouterView>(router);
+        view->resize(900, 600);
+        view->show();
+        if (!QTest::qWaitForWindowExposed(view.get())) return nullptr;
+        if (!QTest::qWaitFor([&] { return view->currentPage() && !view->isAnimating(); })) return nullptr;
+        return view;
+    }
+
+    static QString titleOf(const RouterView& view) {
+        const auto* page = qobject_cast<PlaceholderPage*>(view.currentPage());
+        return page ? page->title() : QString();
+    }
+
+private Q_SLOTS:
+    void init() {
+        server = std::make_unique<DevServer>();
+        QVERIFY(server->listen() != 0);
+        Config::set({{QStringLiteral("API_BASE_URL"), server->baseUrl().toString()}});
+        fakes = std::make_unique<FakePlatform>();
+        services = std::make_unique<Services>(fakes->services());
+    }
+
+    void cleanup() {
+        services.reset();
+        fakes.reset();
+        server.reset();
+    }
+
+    void tableHoldsTheFourteenRoutesInOrder() {
+        QStringList paths;
+        for (const RouteDefinition& route : Router::routes()) paths << route.path;
+        QCOMPARE(paths, (QStringList{"/", "/login", "/hub", "/agent/:id", "/dashboard", "/avisos", "/permissions",
+                                     "/machines", "/suggestions", "/approvals", "/approvers-config", "/equipe",
+                                     "/gente-gestao", "/acesso-pastas"}));
+    }
+
+    void redirects_data() {
+        QTest::addColumn<AuthState>("state");
+        QTest::addColumn<QString>("requested");
+        QTest::addColumn<QString>("expected");
+        const QStringList open{"/hub", "/acesso-pastas", "/agent/zarvo?chat=c-1", "/agent/quendra", "/sem-rota"};
+        for (const Profile& p : profiles()) {
+            const bool in = p.state.user.has_value();
+            const auto row = [&](const QString& requested, const QString& expected) {
+                QTest::addRow("%s: %s", p.name, qPrintable(requested)) << p.state << requested << expected;
+            };
+            row("/", in ? "/hub" : "/login");
+            row("/login", in ? "/hub" : "/login");
+            row("/login?x=1", in ? "/hub" : "/login?x=1");
+            for (const QString& path : open) row(path, in ? path : "/login");
+            for (const QString& path : kGuarded) {
+                row(path, !in ? "/login" : p.reaches.contains(path) ? path : "/hub");
+                // The query does not change the decision and goes with a refusal.
+                row(path + "?de=hub", !in ? "/login" : p.reaches.contains(path) ? path + "?de=hub" : "/hub");
+            }
+        }
+    }
+    void redirects() {
+        QFETCH(AuthState, state);
+        QFETCH(QString, requested);
+        QFETCH(QString, expected);
+        QCOMPARE(Router::resolve(requested, state), expected);
+    }
+
+    void matchesPathAndQuery_data() {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("chat");  // "<none>" when absent
+        QTest::newRow("document assistant with a conversation")
+            << "/agent/quendra?chat=chat_1712" << "/agent/:id" << "quendra" << "chat_1712";
+        QTest::newRow("no conversation") << "/agent/zarvo" << "/agent/:id" << "zarvo" << "<none>";
+        QTest::newRow("empty conversation") << "/agent/zarvo?chat=" << "/agent/:id" << "zarvo" << "";
+        QTest::newRow("encoded parts") << "/agent/bot%3Aa%2Fb?chat=x%20y%26z" << "/agent/:id" << "bot:a/b"
+                                       << "x y&z";
+        QTest::newRow("unknown id is kept raw") << "/agent/nao-existe" << "/agent/:id" << "nao-existe" << "<none>";
+        QTest::newRow("missing id") << "/agent/" << "" << "" << "<none>";
+        QTest::newRow("extra segment") << "/agent/a/b" << "" << "" << "<none>";
+        QTest::newRow("plain route with query") << "/hub?chat=1" << "/hub" << "" << "1";
+        QTest::newRow("root") << "/" << "/" << "" << "<none>";
+    }
+    void matchesPathAndQuery() {
+        QFETCH(QString, location);
+        QFETCH(QString, route);
+        QFETCH(QString, id);
+        QFETCH(QString, chat);
+        const RouteMatch m = Router::match(location);
+        QCOMPARE(m.route, route);
+        QCOMPARE(m.param(QStringLiteral("id")), id);
+        const std::optional<QString> c = m.queryValue(QStringLiteral("chat"));
+        QCOMPARE(c.value_or(QStringLiteral("<none>")), chat);
+    }
+
+    void agentLocationRoundTrips() {
+        const QString location = Router::agentLocation(QStringLiteral("bot:x/y z"), QStringLiteral("c?1&2=3 é"));
+        const RouteMatch m = Router::match(location);
+        QCOMPARE(m.route, Router::kAgent);
+        QCOMPARE(m.param(QStringLiteral("id")), QStringLiteral("bot:x/y z"));
+        QCOMPARE(m.queryValue(QStringLiteral("chat")), std::optional<QString>(QStringLiteral("c?1&2=3 é")));
+        QVERIFY(!Router::match(Router::agentLocation(QStringLiteral("zarvo"))).queryValue(QStringLiteral("chat")));
+    }
+
+    void refreshFollowsEveryAuthState() {
+        Router router(auth());
+        QCOMPARE(router.location(), QStringLiteral("/login"));  // a fresh start: "/" then "/login"
+        QSignalSpy moves(&router, &Router::locationChanged);
+
+        signInAs(kAdmin);  // the silent start moves the user on by itself
+        QCOMPARE(router.location(), QStringLiteral("/hub"));
+        router.go(QStringLiteral("/dashboard"));
+        QCOMPARE(router.location(), QStringLiteral("/dashboard"));
+
+        // New rights in a new state re-check the screen on show.
+        signInAs(kPlain);
+        QCOMPARE(router.location(), QStringLiteral("/hub"));
+        router.go(QStringLiteral("/machines"));
+        QCOMPARE(router.location(), QStringLiteral("/hub"));
+        router.go(QStringLiteral("/acesso-pastas"));
+        QCOMPARE(router.location(), QStringLiteral("/acesso-pastas"));
+
+        // Sign-out and session expiry need nobody to call the router.
+        runTask(auth().signOut());
+        QCOMPARE(router.location(), QStringLiteral("/login"));
+        signInAs(kAdmin);
+        router.go(QStringLiteral("/permissions"));
+        server->seed().sessions.clear();
+        QVERIFY_THROWS_EXCEPTION(ApiError, runTask(services->apiClient().get(QStringLiteral("/api/auth/me"))));
+        QCOMPARE(router.location(), QStringLiteral("/login"));
+        QCOMPARE(moves.last().first().toString(), QStringLiteral("/login"));
+    }
+
+    void viewShowsTheRoutesPages() {
+        Router router(auth());
+        std::optional<QString> quendraChat;
+        QString agentId;
+        std::optional<QString> agentChat;
+        router.setQuendraScreenBuilder([&](const std::optional<QString>& chat) {
+            quendraChat = chat;
+            return new QLabel(QStringLiteral("quendra"));
+        });
+        router.setAgentScreenBuilder([&](const QString& id, const std::optional<QString>& chat) {
+            agentId = id;
+            agentChat = chat;
+            return new QLabel(QStringLiteral("agent"));
+        });
+        auto view = shownView(router);
+        QVERIFY(view);
+        QVERIFY(qobject_cast<PlaceholderLoginPage*>(view->currentPage()));
+
+        signInAs(kAdmin);
+        QTRY_COMPARE(titleOf(*view), QStringLiteral("Início"));
+        QCOMPARE(qobject_cast<PlaceholderPage*>(view->currentPage())->location(), QStringLiteral("/hub"));
+
+        router.go(QStringLiteral("/agent/quendra?chat=chat_9"));
+        QTRY_COMPARE(view->shownLocation(), QStringLiteral("/agent/quendra?chat=chat_9"));
+        QCOMPARE(quendraChat, std::optional<QString>(QStringLiteral("chat_9")));
+        QCOMPARE(qobject_cast<QLabel*>(view->currentPage())->text(), QStringLiteral("quendra"));
+
+        router.go(QStringLiteral("/agent/desconhecido"));
+        QTRY_COMPARE(view->shownLocation(), QStringLiteral("/agent/desconhecido"));
+        QCOMPARE(agentId, QStringLiteral("desconhecido"));
+        QVERIFY(!agentChat);
+
+        router.go(QStringLiteral("/gente-gestao"));
+        QTRY_COMPARE(titleOf(*view), QStringLiteral("Gente & Gestão"));
+
+        // A path of no route offers the way back.
+        router.go(QStringLiteral("/sem-rota"));
+        QTRY_VERIFY(qobject_cast<NotFoundPage*>(view->currentPage()));
+        qobject_cast<NotFoundPage*>(view->currentPage())->backButton()->click();
+        QTRY_COMPARE(titleOf(*view), QStringLiteral("Início"));
+    }
+
+    void eachRouteComesInWithItsTransition_data() {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<PageTransitionKind>("kind");
+        QTest::addColumn<int>("forwardMs");
+        QTest::newRow("ordinary screen") << "/machines" << PageTransitionKind::FadeThrough << 300;
+        QTest::newRow("assistant without a tapped card") << "/agent/zarvo" << PageTransitionKind::AgentFade << 420;
+        QTest::newRow("login") << "/login" << PageTransitionKind::Fade << 350;
+    }
+    void eachRouteComesInWithItsTransition() {
+        QFETCH(QString, location);
+        QFETCH(PageTransitionKind, kind);
+        QFETCH(int, forwardMs);
+        signInAs(kAdmin);
+        Router router(auth());
+        auto view = shownView(router);
+        QVERIFY(view);
+        QCOMPARE(router.location(), QStringLiteral("/hub"));
+        QVERIFY(!view->isAnimating());  // the window's first page comes in at once
+        QPointer<QWidget> hub = view->currentPage();
+
+        QSignalSpy finished(view.get(), &RouterView::transitionFinished);
+        QElapsedTimer clock;
+        connect(view.get(), &RouterView::pageShown, this, [&] { clock.start(); });
+        if (location == Router::kLogin)
+            runTask(auth().signOut());
+        else
+            router.go(location);
+        QTRY_VERIFY(view->isAnimating());
+        QCOMPARE(view->transition()->kind(), kind);
+        QTRY_VERIFY(!hub);  // the covered page is gone; only its picture is shown
+        QVERIFY(finished.wait(2000));
+        QVERIFY2(clock.elapsed() >= forwardMs - 40, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < forwardMs + 400, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!view->isAnimating());
+        QCOMPARE(view->shownLocation(), router.location());
+    }
+
+    void welcomeRevealPlaysOncePerSignIn() {
+        Router router(auth());
+        auto view = shownView(router);
+        QVERIFY(view);
+        QSignalSpy shown(view.get(), &RouterView::pageShown);
+
+        // As the login screen does after its sign-in: the state moves the
+        // router first, then the screen asks for the reveal and the home page
+        // in the same turn of the event loop.
+        storeSession(kAdmin);
+        bool done = false;
+        QCoro::connect(auth().bootstrap(), this, [&](bool signedIn) {
+            QCOMPARE(router.location(), Router::kHub);
+            QVERIFY(!view->isAnimating());
+            router.requestWelcomeReveal();
+            router.go(Router::kHub);
+            done = signedIn;
+        });
+        QTRY_VERIFY(done);
+        QTRY_VERIFY(view->isAnimating());
+        QCOMPARE(view->transition()->kind(), PageTransitionKind::WelcomeReveal);
+        QCOMPARE(shown.count(), 1);  // one page built for both
+        QVERIFY(!router.loginReveal());
+        // Halfway, as the window shows it: the sign-in page under the puddle.
+        view->transition()->setValue(0.5);
+        const QImage half = painttest::shoot(view.get(), QStringLiteral("router-welcome-reveal-5"));
+        const QPointF c(450, 300);
+        const double big = PuddleMorphTransition::maxRadius(QSizeF(900, 600), c);
+        const double page = big * Motion::easeOutCubic().valueForProgress(0.5);
+        const double puddle = big * Motion::easeOutCubic().valueForProgress(0.56);
+        const QPointF towardsCorner = -c / std::hypot(c.x(), c.y());
+        COMPARE_COLOR(half.pixelColor(1, 1), view->palette().window().color());  // the corner still shows login
+        COMPARE_COLOR(half.pixelColor((c + towardsCorner * (page + puddle) / 2).toPoint()),
+                      PuddleMorphTransition::puddleColorFor(false));
+        COMPARE_COLOR(half.pixelColor(450, 560), view->palette().window().color());  // the home page
+        view->transition()->finish();
+        QTRY_VERIFY(!view->isAnimating());
+
+        router.go(QStringLiteral("/avisos"));
+        QTRY_COMPARE(view->shownLocation(), QStringLiteral("/avisos"));
+        QTRY_VERIFY(!view->isAnimating());
+        router.go(Router::kHub);
+        QTRY_VERIFY(view->isAnimating());
+        QCOMPARE(view->transition()->kind(), PageTransitionKind::FadeThrough);
+    }
+
+    void revealStillPlaysWhenTheHomePageIsAlreadyShown() {
+        Router router(auth());
+        auto view = shownView(router);
+        QVERIFY(view);
+        signInAs(kAdmin);
+        QTRY_COMPARE(titleOf(*view), QStringLiteral("Início"));
+        QPointer<QWidget> hub = view->currentPage();
+
+        router.requestWelcomeReveal();
+        router.go(Router::kHub);
+        QTRY_VERIFY(view->isAnimating() && view->transition()->kind() == PageTransitionKind::WelcomeReveal);
+        QCOMPARE(view->currentPage(), hub.data());  // the same page, revealed
+    }
+
+    void silentStartUsesTheFadeThrough() {
+        Router router(auth());
+        auto view = shownView(router);
+        QVERIFY(view);
+        signInAs(kAdmin);
+        QTRY_VERIFY(view->isAnimating());
+        QCOMPARE(view->transition()->kind(), PageTransitionKind::FadeThrough);
+    }
+
+    void signOutReplacesAGuardedScreen() {
+        signInAs(kAdmin);
+        Router router(auth());
+        router.go(QStringLiteral("/machines"));
+        auto view = shownView(router);
+        QVERIFY(view);
+        QCOMPARE(titleOf(*view), QStringLiteral("Máquinas"));
+        runTask(auth().signOut());
+        QTRY_VERIFY(qobject_cast<PlaceholderLoginPage*>(view->currentPage()));
+    }
+
+    void pagesArePluggedInAfterTheFact() {
+        Router router(auth());
+        auto view = shownView(router);
+        QVERIFY(view);
+        QPointer<QWidget> placeholder = view->currentPage();
+        QVERIFY(qobject_cast<PlaceholderLoginPage*>(placeholder));
+        router.setPageBuilder(Router::kLogin, [](const RouteMatch&) { return new QLabel(QStringLiteral("login")); });
+        QTRY_VERIFY(qobject_cast<QLabel*>(view->currentPage()));
+        QVERIFY(!view->isAnimating());
+        QTRY_VERIFY(!placeholder);
+    }
+
+    void sameRouteWithAnotherQueryIsRebuiltInPlace() {
+        signInAs(kAdmin);
+        Router router(auth());
+        QList<std::optional<QString>> chats;
+        router.setAgentScreenBuilder([&](const QString&, const std::optional<QString>& chat) {
+            chats << chat;
+            return new QLabel;
+        });
+        router.go(QStringLiteral("/agent/tuli?chat=a"));
+        auto view = shownView(router);
+        QVERIFY(view);
+        router.go(QStringLiteral("/agent/tuli?chat=b"));
+        QTRY_COMPARE(view->shownLocation(), QStringLiteral("/agent/tuli?chat=b"));
+        QVERIFY(!view->isAnimating());
+        router.go(QStringLiteral("/agent/tuli?chat=b"));  // the same location again builds nothing
+        QTest::qWait(50);
+        QCOMPARE(chats, (QList<std::optional<QString>>{QStringLiteral("a"), QStringLiteral("b")}));
+    }
+
+    void placeholderLoginSignsInThroughTheController() {
+        int dialogs = 0;
+        services->msalService().setInteractiveFlow([&](QWidget*) -> QCoro::Task<std::optional<MsTokens>> {
+            ++dialogs;
+            co_return std::nullopt;  // the user closed the window
+        });
+        Router router(auth());
+        auto view = shownView(router);
+        QVERIFY(view);
+        auto* login = qobject_cast<PlaceholderLoginPage*>(view->currentPage());
+        QVERIFY(login);
+        QCOMPARE(login->signInButton()->text(), QStringLiteral("Entrar com a Microsoft"));
+        login->signInButton()->click();
+        QTRY_COMPARE(login->errorLabel()->text(), AuthController::kCancelado);
+        QCOMPARE(dialogs, 1);
+        QVERIFY(login->signInButton()->isEnabled());
+        QCOMPARE(router.location(), QStringLiteral("/login"));
+    }
+};
+
+QTEST_MAIN(TestRouter)
+#include "tst_router.moc"

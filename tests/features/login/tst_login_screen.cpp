@@ -1,0 +1,547 @@
+// The login screen over a real sign-in controller, whose back end, identity
+// platform and Graph are the in-process stand-in; only the Microsoft sign-in
+// window is scripted.
+#include "app/config.h"
+#include "core/auth/ad_directory_service.h"
+#include "core/auth/auth_controller.h"
+#include "core/auth/auth_repository.h"
+#include "core/auth/msal_service.h"
+#include "core/http/api_client.h"
+#include "core/http/url_guard.h"
+#include "dev_server.h"
+#include "features/admin/admin_repository.h"
+#include "features/agent_chat/selka_repository.h"
+#include "features/login/frosted_panel.h"
+#include "features/login/login_art.h"
+#include "features/login/login_screen.h"
+#include "features/login/sign_in_button.h"
+#include "features/login/text_block.h"
+#include "features/machines/machine_repository.h"
+#include "features/quendra/quendra_repository.h"
+#include "support/async_test.h"
+#include "support/fakes.h"
+#include "widgets/hex_field.h"
+#include "widgets/paint_test_helpers.h"
+
+#include <QCoroTimer>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace std::chrono_literals;
+using namespace painttest;
+
+namespace {
+const QString kPlain = QStringLiteral("beatriz.fonseca@grupodornell.com.br");
+
+class SlowSecureStore final : public SecureStore {
+public:
+    QCoro::Task<std::optional<QString>> read(QString key) override {
+        co_await QCoro::sleepFor(readDelay);
+        co_return inner.values.contains(key) ? std::optional<QString>(inner.values.value(key)) : std::nullopt;
+    }
+    QCoro::Task<void> write(QString key, QString value) override { co_await inner.write(key, value); }
+    QCoro::Task<void> remove(QString key) override { co_await inner.remove(key); }
+    MemorySecureStore inner;
+    std::chrono::milliseconds readDelay{0};
+};
+}  // namespace
+
+class TestLoginScreen : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<DevServer> server;
+    std::unique_ptr<SlowSecureStore> store;
+    std::unique_ptr<MemoryPreferences> prefs;
+    std::unique_ptr<FakeClock> clock;
+    std::unique_ptr<ApiClient> api;
+    std::unique_ptr<AuthRepository> auth;
+    std::unique_ptr<MsalService> msal;
+    std::unique_ptr<NullMachineRepository> machines;
+    std::unique_ptr<SelkaRepository> selka;
+    std::unique_ptr<QuendraRepository> quendra;
+    std::unique_ptr<AdminRepository> admin;
+    std::unique_ptr<AdDirectoryService> directory;
+    std::unique_ptr<AuthController> controller;
+    std::unique_ptr<LoginScreen> screen;
+
+    // The scripted sign-in window: who it signs in (empty: the user closes
+    // it), how long the user takes, and what it was opened over.
+    QString nextAccount;
+    std::chrono::milliseconds dialogTime{0};
+    int dialogsOpened = 0;
+    QWidget* dialogContext = nullptr;
+    int issued = 0;
+
+    QString tls() const { return server->tlsBaseUrl().toString(); }
+
+    MsTokens issueTokens(const QString& email) {
+        const QString n = QString::number(++issued);
+        MsTokens t{QStringLiteral("ms-at-") + n, QStringLiteral("ms-id-") + n, QStringLiteral("ms-rt-") + n};
+        server->seed().msAccessTokens.insert(t.accessToken, email);
+        server->seed().identity.refreshTokens.insert(*t.refreshToken, email);
+        return t;
+    }
+
+    SignInButton* button() const { return screen->findChild<SignInButton*>(QStringLiteral("signInButton")); }
+    TextBlock* errorText() const { return screen->findChild<TextBlock*>(QStringLiteral("loginError")); }
+    bool errorShown() const { return errorText()->isVisibleTo(screen.get()); }
+    QWidget* card() const { return screen->findChild<QWidget*>(QStringLiteral("loginCard")); }
+    QWidget* editorial() const { return screen->findChild<QWidget*>(QStringLiteral("loginEditorial")); }
+
+    void showScreen(QSize size = QSize(1280, 800)) {
+        screen = std::make_unique<LoginScreen>(*controller);
+        screen->resize(size);
+        screen->show();
+        QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
+    }
+
+    // Pointer input through the window, as the window system delivers it, so
+    // enter and leave reach whatever lies under the pointer.
+    QPoint inWindow(QWidget* w, QPoint local) const { return w->mapTo(screen.get(), local); }
+    void moveTo(QWidget* w, QPoint local) { QTest::mouseMove(screen->windowHandle(), inWindow(w, local)); }
+    void press(QWidget* w, QPoint local) {
+        QTest::mousePress(screen->windowHandle(), Qt::LeftButton, {}, inWindow(w, local));
+    }
+    void release(QWidget* w, QPoint local) {
+        QTest::mouseRelease(screen->windowHandle(), Qt::LeftButton, {}, inWindow(w, local));
+    }
+    void click(QWidget* w, QPoint local) {
+        moveTo(w, local);
+        press(w, local);
+        release(w, local);
+    }
+    QPoint bodyCentre() const { return button()->bodyRect().center(); }
+
+    // The top row of the painted white button in the button's own grab.
+    int paintedTop() const {
+        const QImage shot = button()->grab().toImage();
+        const int x = button()->bodyRect().center().x() + 80;  // clear of logo and label
+        for (int y = 0; y < shot.height(); ++y)
+            if (near(shot.pixelColor(x, y), Qt::white, 2) &&
+                near(shot.pixelColor(x, y + 1), Qt::white, 2))
+                return y;
+        return -1;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { useTheme(Brightness::Light); }
+
+    void init() {
+        UrlGuard::setCorporateDomain(QStringLiteral("localhost"));
+        Config::set({});
+        server = std::make_unique<DevServer>();
+        QVERIFY(server->listen() != 0);
+        QVERIFY(server->listenTls() != 0);
+        store = std::make_unique<SlowSecureStore>();
+        prefs = std::make_unique<MemoryPreferences>();
+        clock = std::make_unique<FakeClock>();
+        const auto ca = DevServer::testCaCertificates();
+
+        ApiClientSettings apiSettings;
+        apiSettings.timeouts.receive = 3s;
+        api = std::make_unique<ApiClient>(server->baseUrl().toString(), *store, apiSettings);
+        auth = std::make_unique<AuthRepository>(*api);
+
+        MsSignInSettings ms;
+        ms.identityBase = tls();
+        ms.tenant = QStringLiteral("dev-tenant");
+        ms.clientId = QStringLiteral("tessuro-dev-client");
+        ms.redirectUri = tls() + QStringLiteral("/auth/callback");
+        ms.graphScopeResource = QStringLiteral("https://graph.microsoft.com");
+        ms.extraCaCertificates = ca;
+        msal = std::make_unique<MsalService>(*store, ms);
+        msal->setInteractiveFlow([this](QWidget* context) -> QCoro::Task<std::optional<MsTokens>> {
+            ++dialogsOpened;
+            dialogContext = context;
+            const QString account = nextAccount;
+            if (dialogTime.count() > 0) co_await QCoro::sleepFor(dialogTime);
+            if (account.isEmpty()) co_return std::nullopt;
+            co_return issueTokens(account);
+        });
+
+        machines = std::make_unique<NullMachineRepository>();
+        SelkaRepository::Settings selkaSettings = SelkaRepository::Settings::fromEnvironment();
+        selkaSettings.baseUrl = tls() + QStringLiteral("/selka");
+        selkaSettings.extraCaCertificates = ca;
+        selka = std::make_unique<SelkaRepository>(*store, selkaSettings);
+        QuendraRepository::Settings quendraSettings = QuendraRepository::Settings::fromEnvironment();
+        quendraSettings.baseUrl = tls() + QStringLiteral("/quendra");
+        quendraSettings.extraCaCertificates = ca;
+        quendra = std::make_unique<QuendraRepository>(*store, quendraSettings);
+        admin = std::make_unique<AdminRepository>(*api);
+        AdDirectorySettings graph = AdDirectorySettings::standard();
+        graph.baseUrl = tls() + QStringLiteral("/v1.0");
+        graph.extraCaCertificates = ca;
+        directory = std::make_unique<AdDirectoryService>(graph);
+
+        controller = std::make_unique<AuthController>(AuthController::Deps{
+            *auth, *msal, *machines, *selka, *quendra, *admin, *directory, *api, *prefs, *clock});
+        api->onSessionExpired = [this] { controller->sessionExpired(); };
+        nextAccount.clear();
+        dialogTime = 0ms;
+        dialogsOpened = 0;
+        dialogContext = nullptr;
+    }
+
+    void cleanup() {
+        screen.reset();
+        // Nothing of a sign-in may still be running into what goes next.
+        QTRY_VERIFY_WITH_TIMEOUT(!controller->state().loading, 10000);
+        QTest::qWait(20);
+        controller.reset();
+        directory.reset();
+        admin.reset();
+        quendra.reset();
+        selka.reset();
+        machines.reset();
+        msal.reset();
+        auth.reset();
+        api.reset();
+        server.reset();
+    }
+
+    void silentStart_data() {
+        QTest::addColumn<bool>("storedSession");
+        QTest::newRow("no session") << false;
+        QTest::newRow("session restored") << true;
+    }
+    void silentStart() {
+        QFETCH(bool, storedSession);
+        if (storedSession) {
+            server->seed().sessions.insert(QStringLiteral("stored-session"), kPlain);
+            runTask(api->persistToken(QStringLiteral("stored-session")));
+        }
+        store->readDelay = 150ms;
+        showScreen();
+        QSignalSpy reveal(screen.get(), &LoginScreen::loginRevealRequested);
+        QSignalSpy go(screen.get(), &LoginScreen::goRequested);
+
+        bool done = false;
+        bool restored = false;
+        QCoro::connect(controller->bootstrap(), this, [&](bool ok) {
+            restored = ok;
+            done = true;
+        });
+        QVERIFY(button()->isLoading());
+        QVERIFY(!errorShown());
+        // A click during the silent start starts nothing.
+        nextAccount = kPlain;
+        click(button(), bodyCentre());
+        QCOMPARE(dialogsOpened, 0);
+
+        QTRY_VERIFY(done);
+        QCOMPARE(restored, storedSession);
+        QVERIFY(!button()->isLoading());
+        QVERIFY(!errorShown());
+        // Only a sign-in made here asks for the reveal; the router moves a
+        // restored user on by itself.
+        QCOMPARE(reveal.size(), 0);
+        QCOMPARE(go.size(), 0);
+        QCOMPARE(dialogsOpened, 0);
+    }
+
+    void signInFromTheButton() {
+        showScreen();
+        QSignalSpy reveal(screen.get(), &LoginScreen::loginRevealRequested);
+        QSignalSpy go(screen.get(), &LoginScreen::goRequested);
+        QStringList order;
+        connect(screen.get(), &LoginScreen::loginRevealRequested, this, [&] { order << "reveal"; });
+        connect(screen.get(), &LoginScreen::goRequested, this, [&](const QString& l) { order << l; });
+        // What a router does on the new state: replace the page, later.
+        connect(controller.get(), &AuthController::stateChanged, this, [this](const AuthState& s) {
+            if (s.user) screen.release()->deleteLater();
+        });
+        QPointer<LoginScreen> watched = screen.get();
+
+        nextAccount = kPlain;
+        dialogTime = 150ms;
+        click(button(), bodyCentre());
+        QCOMPARE(dialogsOpened, 1);
+        QCOMPARE(dialogContext, watched.data());
+        QVERIFY(button()->isLoading());
+
+        // While the window is open the button still answers the pointer but
+        // starts nothing.
+        click(button(), bodyCentre());
+        QVERIFY(button()->isPressed() == false);
+        QCOMPARE(dialogsOpened, 1);
+
+        QTRY_COMPARE(reveal.size(), 1);
+        QCOMPARE(go.size(), 1);
+        QCOMPARE(order, (QStringList{"reveal", "/hub"}));
+        QCOMPARE(controller->state().user->email, kPlain);
+        QCOMPARE(dialogsOpened, 1);
+        QTRY_VERIFY(watched.isNull());
+    }
+
+    void errorTexts_data() {
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<bool>("backEndDown");
+        QTest::addColumn<bool>("expireAfterwards");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("window closed") << QString() << false << false << "Cancelado";
+        QTest::newRow("back end refuses the login") << kPlain << true << false << "Serviço em manutenção.";
+        QTest::newRow("session expired") << kPlain << false << true << "Sessão expirada. Entre novamente.";
+    }
+    void errorTexts() {
+        QFETCH(QString, account);
+        QFETCH(bool, backEndDown);
+        QFETCH(bool, expireAfterwards);
+        QFETCH(QString, error);
+        if (backEndDown)
+            server->script("POST", QStringLiteral("/api/auth/login"), DevScript{.status = 503, .detail = error});
+        showScreen();
+        QSignalSpy reveal(screen.get(), &LoginScreen::loginRevealRequested);
+
+        nextAccount = account;
+        click(button(), bodyCentre());
+        QTRY_VERIFY(!controller->state().loading);
+        if (expireAfterwards) {
+            QCOMPARE(reveal.size(), 1);
+            reveal.clear();
+            controller->sessionExpired();
+            // The router brings a fresh login screen after an expiry.
+            showScreen();
+        }
+
+        QVERIFY(errorShown());
+        QCOMPARE(errorText()->text(), error);
+        QCOMPARE(errorText()->spans().first().color, QColor::fromRgba(0xFFFFB4A8));
+        QVERIFY(!button()->isLoading());
+        QCOMPARE(reveal.size(), 0);
+        // It is painted under the button, inside the card.
+        const QRect shown(errorText()->mapTo(card(), QPoint()), errorText()->size());
+        QVERIFY(shown.top() > button()->geometry().top() + button()->bodyRect().bottom());
+        QVERIFY(contains(card()->grab().toImage(), shown, QColor::fromRgba(0xFFFFB4A8), 40));
+
+        // The next attempt clears it while it runs.
+        nextAccount.clear();
+        dialogTime = 100ms;
+        server->clearScripts();
+        click(button(), bodyCentre());
+        QVERIFY(button()->isLoading());
+        QVERIFY(!errorShown());
+        QTRY_VERIFY(!controller->state().loading);
+        QCOMPARE(errorText()->text(), AuthController::kCancelado);
+    }
+
+    void pointerFeedback_data() {
+        QTest::addColumn<bool>("loading");
+        QTest::newRow("idle") << false;
+        QTest::newRow("while loading") << true;
+    }
+    void pointerFeedback() {
+        QFETCH(bool, loading);
+        showScreen();
+        SignInButton* b = button();
+        nextAccount = kPlain;
+        if (loading) {
+            dialogTime = 2s;
+            click(b, bodyCentre());
+            QVERIFY(b->isLoading());
+            moveTo(card(), QPoint(2, 2));
+            QTRY_COMPARE(b->offset(), 0.0);
+            QTRY_COMPARE(b->shadowDepth(), 0.0);
+        }
+        const int restTop = paintedTop();
+        QVERIFY(restTop >= 0);
+
+        // In the shadow's room but off the button: nothing.
+        moveTo(b, QPoint(b->bodyRect().center().x(), b->bodyRect().bottom() + 10));
+        QVERIFY(!b->isHovered());
+
+        // Hovered: rises 1 and the shadow deepens, over 200 ms.
+        QElapsedTimer took;
+        took.start();
+        moveTo(b, bodyCentre());
+        QVERIFY(b->isHovered());
+        QCOMPARE(b->offset(), 0.0);  // eased, not jumped
+        QTRY_COMPARE(b->offset(), -1.0);
+        QVERIFY2(took.elapsed() >= 190, qPrintable(QString::number(took.elapsed())));
+        QTRY_COMPARE(b->shadowDepth(), 1.0);
+        QCOMPARE(paintedTop(), restTop - 1);
+
+        // Held down: sinks 1; the shadow stays deep while the pointer is on it.
+        press(b, bodyCentre());
+        QVERIFY(b->isPressed());
+        QTRY_COMPARE(b->offset(), 1.0);
+        QCOMPARE(b->shadowDepth(), 1.0);
+        QCOMPARE(paintedTop(), restTop + 1);
+
+        // Dragged off while held: the press is cancelled and no click comes.
+        QSignalSpy clicks(b, &QAbstractButton::clicked);
+        const QPoint outside(b->bodyRect().center().x(), b->bodyRect().bottom() + 10);
+        QTest::mouseMove(screen->windowHandle(), inWindow(b, outside));
+        QVERIFY(!b->isPressed());
+        QVERIFY(!b->isHovered());
+        release(b, outside);
+        QCOMPARE(clicks.size(), 0);
+        QTRY_COMPARE(b->offset(), 0.0);
+        QTRY_COMPARE(b->shadowDepth(), 0.0);
+        QCOMPARE(paintedTop(), restTop);
+
+        // Press and release on it: back to hovered.
+        moveTo(b, bodyCentre());
+        press(b, bodyCentre());
+        release(b, bodyCentre());
+        QCOMPARE(clicks.size(), 1);
+        QTRY_COMPARE(b->offset(), -1.0);
+        QCOMPARE(dialogsOpened, 1);  // while loading: only the first click's window
+
+        // Leaving the screen altogether.
+        QTest::mouseMove(screen->windowHandle(), QPoint(5, 5));
+        QVERIFY(!b->isHovered());
+        QTRY_COMPARE(b->offset(), 0.0);
+    }
+
+    void layoutByWidth_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("sideBySide");
+        QTest::addColumn<int>("cardWidth");
+        QTest::newRow("460: the card gives way") << 460 << false << -1;  // the viewport's width
+        QTest::newRow("979") << 979 << false << 420;
+        QTest::newRow("980") << 980 << true << 420;
+        QTest::newRow("1600") << 1600 << true << 420;
+    }
+    void layoutByWidth() {
+        QFETCH(int, width);
+        QFETCH(bool, sideBySide);
+        QFETCH(int, cardWidth);
+        showScreen(QSize(width, 640));
+        QCOMPARE(screen->isWide(), sideBySide);
+        auto* scroll = screen->findChild<QScrollArea*>(QStringLiteral("loginScroll"));
+        QCOMPARE(card()->width(), cardWidth > 0 ? cardWidth : scroll->viewport()->width());
+        // Nothing of the card is cut: the consent line wraps to fit.
+        auto* consent = screen->findChild<TextBlock*>(QStringLiteral("loginConsent"));
+        QCOMPARE(consent->height(), consent->heightForWidth(consent->width()));
+        QVERIFY(consent->geometry().bottom() < card()->height());
+        const QRect text(editorial()->mapTo(screen.get(), QPoint()), editorial()->size());
+        const QRect panel(card()->mapTo(screen.get(), QPoint()), card()->size());
+        if (sideBySide) {
+            QVERIFY(panel.left() >= text.right());
+            QVERIFY(panel.top() < text.bottom() && text.top() < panel.bottom());
+            // The card stands centred in its 10 parts of the width.
+            const int inner = width - 2 * 40;
+            const int cardColumnLeft = 40 + inner * 11 / 21;
+            QVERIFY(qAbs(panel.center().x() - (cardColumnLeft + (inner - inner * 11 / 21) / 2)) <= 2);
+        } else {
+            QVERIFY(panel.top() >= text.bottom());
+            // Too tall for 640: it scrolls down to the card.
+            QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            const QRect seen(card()->mapTo(scroll->viewport(), QPoint()), card()->size());
+            QVERIFY(scroll->viewport()->rect().contains(seen));
+        }
+        // The field behind everything fills the window.
+        auto* field = screen->findChild<HexField*>();
+        QCOMPARE(field->geometry(), screen->rect());
+        QCOMPARE(field->hexes().size(), 36);
+        QCOMPARE(field->color(), QColor::fromRgba(0xFFB8A574));
+    }
+
+    void frostFollowsTheField() {
+        showScreen();
+        auto* field = screen->findChild<HexField*>();
+        auto* panel = screen->findChild<FrostedPanel*>();
+        // Still the field at a place where hexagons pass behind the card.
+        field->setValue(0.25);
+        QTest::qWait(50);
+        // The panel alone, without what stands on it.
+        auto own = [panel] {
+            QImage image(panel->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            panel->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+            return image;
+        };
+        const QImage a = own();
+        field->setValue(0.5);
+        const QImage b = own();
+        QVERIFY(a != b);
+        // Inside its rounded corner the card lets the backdrop through.
+        QCOMPARE(a.pixelColor(1, 1).alpha(), 0);
+        QVERIFY(a.pixelColor(panel->width() / 2, 4).alpha() == 255);
+    }
+
+    void microsoftLogo() {
+        QImage logo(20, 20, QImage::Format_ARGB32_Premultiplied);
+        logo.fill(Qt::transparent);
+        QPainter p(&logo);
+        LoginArt::paintMsLogo(p, QPointF(0, 0));
+        p.end();
+        // Four 9 by 9 squares in the corners, a 2-pixel cross between them.
+        const struct {
+            QPoint at;
+            QRgb color;
+        } squares[] = {{{0, 0}, 0xFFF25022}, {{11, 0}, 0xFF7FBA00}, {{0, 11}, 0xFF00A4EF}, {{11, 11}, 0xFFFFB900}};
+        for (const auto& square : squares) {
+            for (const QPoint corner : {QPoint(0, 0), QPoint(8, 0), QPoint(0, 8), QPoint(8, 8)})
+                QCOMPARE(logo.pixel(square.at + corner), square.color);
+        }
+        for (int i = 0; i < 20; ++i) {
+            for (const int gap : {9, 10}) {
+                QCOMPARE(qAlpha(logo.pixel(gap, i)), 0);
+                QCOMPARE(qAlpha(logo.pixel(i, gap)), 0);
+            }
+        }
+    }
+
+    void screenshots_data() {
+        QTest::addColumn<Brightness>("brightness");
+        QTest::newRow("light") << Brightness::Light;
+        QTest::newRow("dark") << Brightness::Dark;
+    }
+    void screenshots() {
+        QFETCH(Brightness, brightness);
+        useTheme(brightness);
+        const QString theme = themeName(brightness);
+        showScreen();
+        auto* field = screen->findChild<HexField*>();
+        auto shot = [&](const QString& state) {
+            field->setValue(0.137);
+            QTest::qWait(20);
+            shoot(screen.get(), QStringLiteral("login_%1_%2").arg(theme, state));
+        };
+        shot("idle");
+        moveTo(button(), bodyCentre());
+        QTRY_COMPARE(button()->offset(), -1.0);
+        QTRY_COMPARE(button()->shadowDepth(), 1.0);
+        shot("hover");
+        press(button(), bodyCentre());
+        QTRY_COMPARE(button()->offset(), 1.0);
+        shot("pressed");
+        // The click asks the controller; the user keeps the window open a while.
+        nextAccount.clear();
+        dialogTime = 700ms;
+        release(button(), bodyCentre());
+        QVERIFY(button()->isLoading());
+        QTest::mouseMove(screen->windowHandle(), QPoint(5, 5));
+        QTRY_COMPARE(button()->offset(), 0.0);
+        QTRY_COMPARE(button()->shadowDepth(), 0.0);
+        QTest::qWait(150);  // a stretch of the spinner's arc
+        shot("loading_sign_in");
+        QTRY_VERIFY(!controller->state().loading);
+        shot("error");
+
+        store->readDelay = 300ms;
+        QCoro::connect(controller->bootstrap(), this, [](bool) {});
+        QTest::qWait(200);
+        QVERIFY(button()->isLoading());
+        shot("loading_silent_start");
+        QTRY_VERIFY(!controller->state().loading);
+
+        screen->resize(820, 900);
+        QTest::qWait(20);
+        shot("narrow");
+        screen->resize(1920, 1080);
+        QTest::qWait(20);
+        shot("large");
+        useTheme(Brightness::Light);
+    }
+};
+
+QTEST_MAIN(TestLoginScreen)
+#include "tst_login_screen.moc"
