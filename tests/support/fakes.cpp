@@ -1,5 +1,6 @@
 #include "support/fakes.h"
 
+#include <QCoroTimer>
 #include <QDir>
 #include <QFileInfo>
 
@@ -17,6 +18,13 @@ QCoro::Task<void> MemorySecureStore::write(QString key, QString value) {
 QCoro::Task<void> MemorySecureStore::remove(QString key) {
     values.remove(key);
     co_return;
+}
+
+QCoro::Task<std::optional<QString>> SlowSecureStore::read(QString key) {
+    co_await QCoro::sleepFor(readDelay);
+    std::optional<QString> value;
+    if (inner.values.contains(key)) value = inner.values.value(key);
+    co_return value;
 }
 
 std::optional<QString> MemoryPreferences::value(const QString& key) const {

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <chrono>
+
 // Fakes of the platform layer for tests: plain memory, call records, a clock
 // that only moves when told to.
 
@@ -17,6 +19,17 @@ public:
 
     QHash<QString, QString> values;
     int reads = 0;
+};
+
+// A secure store whose reads take a while, as the desktop's store can.
+class SlowSecureStore final : public SecureStore {
+public:
+    QCoro::Task<std::optional<QString>> read(QString key) override;
+    QCoro::Task<void> write(QString key, QString value) override { co_await inner.write(key, value); }
+    QCoro::Task<void> remove(QString key) override { co_await inner.remove(key); }
+
+    MemorySecureStore inner;
+    std::chrono::milliseconds readDelay{0};
 };
 
 class MemoryPreferences final : public Preferences {

@@ -26,18 +26,6 @@ const QString kAdmin = QStringLiteral("carolina.menezes@grupodornell.com.br");  
 const QString kManager = QStringLiteral("rafael.tavares@grupodornell.com.br");     // avisos, approvals, equipe
 const QString kPlain = QStringLiteral("beatriz.fonseca@grupodornell.com.br");      // no rights, Financeiro
 
-// A secure store whose reads take a while, as the desktop's store can.
-class SlowSecureStore final : public SecureStore {
-public:
-    QCoro::Task<std::optional<QString>> read(QString key) override {
-        co_await QCoro::sleepFor(readDelay);
-        co_return inner.values.contains(key) ? std::optional<QString>(inner.values.value(key)) : std::nullopt;
-    }
-    QCoro::Task<void> write(QString key, QString value) override { co_await inner.write(key, value); }
-    QCoro::Task<void> remove(QString key) override { co_await inner.remove(key); }
-    MemorySecureStore inner;
-    std::chrono::milliseconds readDelay{0};
-};
 }  // namespace
 
 class TestAuthController : public QObject {

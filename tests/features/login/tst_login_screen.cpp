@@ -37,17 +37,6 @@ using namespace painttest;
 namespace {
 const QString kPlain = QStringLiteral("beatriz.fonseca@grupodornell.com.br");
 
-class SlowSecureStore final : public SecureStore {
-public:
-    QCoro::Task<std::optional<QString>> read(QString key) override {
-        co_await QCoro::sleepFor(readDelay);
-        co_return inner.values.contains(key) ? std::optional<QString>(inner.values.value(key)) : std::nullopt;
-    }
-    QCoro::Task<void> write(QString key, QString value) override { co_await inner.write(key, value); }
-    QCoro::Task<void> remove(QString key) override { co_await inner.remove(key); }
-    MemorySecureStore inner;
-    std::chrono::milliseconds readDelay{0};
-};
 }  // namespace
 
 class TestLoginScreen : public QObject {
