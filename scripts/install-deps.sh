@@ -10,7 +10,6 @@ PACKAGES=(
   qt6-webengine-dev qt6-webengine-dev-tools qt6-svg-dev
   qcoro-qt6-dev qtkeychain-qt6-dev nlohmann-json3-dev
   libgl-dev libxkbcommon-dev openssl
-  fonts-inter fonts-jetbrains-mono
   xvfb xauth dbus-x11
 )
 

@@ -2,21 +2,120 @@
 #include "design_system/tokens/typography.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <QRawFont>
+#include <QTemporaryDir>
 #include <QtTest>
+
+namespace {
+// Every bundled face: family, weight, file stem under :/fonts.
+struct BundledFace {
+    QString family;
+    int weight;
+    QString stem;
+};
+
+QList<BundledFace> bundledFaces() {
+    QList<BundledFace> faces;
+    for (int w : {400, 500, 600, 700})
+        faces.append({Fonts::inter, w, QStringLiteral(":/fonts/inter-latin-%1-normal.").arg(w)});
+    for (int w : {300, 400, 500})
+        faces.append({Fonts::fraunces, w, QStringLiteral(":/fonts/fraunces-latin-%1-normal.").arg(w)});
+    faces.append({Fonts::jetBrainsMono, 400, QStringLiteral(":/fonts/jetbrains-mono-latin-400-normal.")});
+    return faces;
+}
+
+QByteArray readResource(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+}  // namespace
 
 class TestTypography : public QObject {
     Q_OBJECT
 
+public:
+    // Before the application exists: hide any installed copy of the bundled
+    // families from fontconfig, so that what resolves here is what a machine
+    // without them draws. Other platforms ignore the variable.
+    static void initMain() {
+        static QTemporaryDir dir;
+        const QString base =
+            qEnvironmentVariable("FONTCONFIG_FILE", QStringLiteral("/etc/fonts/fonts.conf"));
+        QFile conf(dir.filePath(QStringLiteral("fonts.conf")));
+        if (!dir.isValid() || !conf.open(QIODevice::WriteOnly)) return;
+        conf.write(QStringLiteral(
+                       "<?xml version=\"1.0\"?>\n<fontconfig>\n"
+                       "  <include ignore_missing=\"yes\">%1</include>\n"
+                       "  <selectfont><rejectfont>\n"
+                       "    <pattern><patelt name=\"family\"><string>Inter</string></patelt></pattern>\n"
+                       "    <pattern><patelt name=\"family\"><string>Fraunces</string></patelt></pattern>\n"
+                       "    <pattern><patelt name=\"family\"><string>JetBrains Mono</string></patelt></pattern>\n"
+                       "  </rejectfont></selectfont>\n</fontconfig>\n")
+                       .arg(base.toHtmlEscaped())
+                       .toUtf8());
+        conf.close();
+        qputenv("FONTCONFIG_FILE", conf.fileName().toLocal8Bit());
+    }
+
 private Q_SLOTS:
     void initTestCase() { Fonts::ensureLoaded(); }
 
+    // Each family and weight the themes use draws with the file we ship: the
+    // face Qt picks has the very tables of the bundled file.
+    void bundledFacesResolve_data() {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("weight");
+        QTest::addColumn<QString>("stem");
+        for (const BundledFace& face : bundledFaces())
+            QTest::addRow("%s %d", qPrintable(face.family), face.weight)
+                << face.family << face.weight << face.stem;
+    }
+
+    void bundledFacesResolve() {
+        QFETCH(QString, family);
+        QFETCH(int, weight);
+        QFETCH(QString, stem);
+        const QFont font = Fonts::font(family, 20, weight);
+        const QFontInfo info(font);
+        QVERIFY2(info.family().startsWith(family), qPrintable(info.family()));
+        QCOMPARE(info.weight(), weight);
+        if (family == Fonts::jetBrainsMono) QVERIFY(info.fixedPitch());
+
+        const QByteArray drawnHead = QRawFont::fromFont(font).fontTable("head");
+        QVERIFY(!drawnHead.isEmpty());
+        bool bundled = false;
+        for (const char* ext : {"woff2", "woff"}) {
+            const QByteArray data = readResource(stem + QLatin1String(ext));
+            QVERIFY2(!data.isEmpty(), qPrintable(stem + QLatin1String(ext)));
+            if (QRawFont(data, 20).fontTable("head") == drawnHead) bundled = true;
+        }
+        QVERIFY2(bundled, "the face drawn is not the bundled file");
+    }
+
+    // The licences travel with the faces; the WOFF copies, for font back ends
+    // that cannot read WOFF2, are readable and name the same family.
+    void bundledFilesAndLicencesShip() {
+        for (const char* licence : {"OFL-Inter.txt", "OFL-Fraunces.txt", "OFL-JetBrainsMono.txt"})
+            QVERIFY2(readResource(QStringLiteral(":/fonts/") + QLatin1String(licence))
+                         .contains("SIL Open Font License"),
+                     licence);
+        for (const BundledFace& face : bundledFaces()) {
+            const int id = QFontDatabase::addApplicationFont(face.stem + QStringLiteral("woff"));
+            QVERIFY2(id >= 0, qPrintable(face.stem));
+            const QStringList names = QFontDatabase::applicationFontFamilies(id);
+            QFontDatabase::removeApplicationFont(id);
+            QVERIFY2(!names.isEmpty() && names.first().startsWith(face.family),
+                     qPrintable(names.join(", ")));
+        }
+    }
+
     void bundledFrauncesLoads() {
-        QVERIFY(QFile::exists(":/fonts/OFL.txt"));
         // Each bundled weight is its own face: the same word sets to different widths.
         QList<qreal> widths;
         for (int weight : {300, 400, 500}) {

@@ -14,31 +14,64 @@
 static void initFontResources() { Q_INIT_RESOURCE(fonts); }
 
 namespace {
-// Weight -> the family name under which that Fraunces file was registered.
-// WOFF2 files register as "Fraunces" with one style per weight; some font back
-// ends read the WOFF copies as "Fraunces Light", "Fraunces Medium" instead.
-QHash<int, QString>& frauncesFamilies() {
-    static QHash<int, QString> families;
+// A family shipped in our resources: files ":/fonts/<stem>-latin-<weight>-normal.woff2"
+// (and ".woff"), the weights the themes draw with, and the faces to try when a
+// character is missing from the Latin subset or a file could not be loaded.
+struct BundledFamily {
+    QString family;
+    QLatin1String fileStem;
+    QList<int> weights;
+    QStringList fallbacks;
+};
+
+const QList<BundledFamily>& bundledFamilies() {
+    static const QList<BundledFamily> families{
+        {Fonts::inter, QLatin1String("inter"), {400, 500, 600, 700},
+         {QStringLiteral("Segoe UI"), QStringLiteral("DejaVu Sans"), QStringLiteral("sans-serif")}},
+        {Fonts::fraunces, QLatin1String("fraunces"), {300, 400, 500},
+         {QStringLiteral("Georgia"), QStringLiteral("DejaVu Serif"), QStringLiteral("serif")}},
+        {Fonts::jetBrainsMono, QLatin1String("jetbrains-mono"), {400},
+         {QStringLiteral("Cascadia Mono"), QStringLiteral("Consolas"),
+          QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")}},
+    };
     return families;
 }
 
-QString loadFraunces(int weight) {
-    const QString stem = QStringLiteral(":/fonts/fraunces-latin-%1-normal.").arg(weight);
+const BundledFamily* bundledFamily(const QString& family) {
+    for (const BundledFamily& bundled : bundledFamilies())
+        if (bundled.family == family) return &bundled;
+    return nullptr;
+}
+
+// Family -> weight -> the family name under which that file was registered.
+// WOFF2 files register every weight under the family's own name; some font back
+// ends read the WOFF copies as "Inter Medium", "Fraunces Light" and so on.
+QHash<QString, QHash<int, QString>>& registeredFamilies() {
+    static QHash<QString, QHash<int, QString>> families;
+    return families;
+}
+
+QString loadFace(const BundledFamily& bundled, int weight) {
+    const QString stem =
+        QStringLiteral(":/fonts/%1-latin-%2-normal.").arg(bundled.fileStem).arg(weight);
     for (const char* ext : {"woff2", "woff"}) {
         const int id = QFontDatabase::addApplicationFont(stem + QLatin1String(ext));
         if (id < 0) continue;
         const QStringList names = QFontDatabase::applicationFontFamilies(id);
         if (names.isEmpty()) continue;
-        return names.contains(Fonts::fraunces) ? Fonts::fraunces : names.first();
+        return names.contains(bundled.family) ? bundled.family : names.first();
     }
-    qWarning("Fraunces %d could not be loaded; headings use a serif fallback", weight);
+    qWarning("%s %d could not be loaded; its text uses a fallback face",
+             qPrintable(bundled.family), weight);
     return {};
 }
 
-int nearestBundledWeight(int weight) {
-    if (weight < 350) return 300;
-    if (weight < 450) return 400;
-    return 500;
+// Ties go to the heavier weight.
+int nearestBundledWeight(const BundledFamily& bundled, int weight) {
+    int nearest = bundled.weights.first();
+    for (int w : bundled.weights)
+        if (qAbs(w - weight) <= qAbs(nearest - weight)) nearest = w;
+    return nearest;
 }
 }  // namespace
 
@@ -50,31 +83,24 @@ void ensureLoaded() {
     if (loaded || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
     loaded = true;
     initFontResources();
-    for (int w : {300, 400, 500}) {
-        const QString family = loadFraunces(w);
-        if (!family.isEmpty()) frauncesFamilies().insert(w, family);
+    for (const BundledFamily& bundled : bundledFamilies()) {
+        for (int w : bundled.weights) {
+            const QString family = loadFace(bundled, w);
+            if (!family.isEmpty()) registeredFamilies()[bundled.family].insert(w, family);
+        }
     }
 }
 
 QStringList familiesFor(const QString& family, int weight) {
-    if (family == fraunces) {
-        ensureLoaded();
-        QStringList list;
-        const QString loaded = frauncesFamilies().value(nearestBundledWeight(weight));
-        if (!loaded.isEmpty()) list << loaded;
-        if (!list.contains(fraunces)) list << fraunces;
-        return list << QStringLiteral("Georgia") << QStringLiteral("DejaVu Serif")
-                    << QStringLiteral("serif");
-    }
-    if (family == jetBrainsMono) {
-        return {jetBrainsMono, QStringLiteral("Cascadia Mono"), QStringLiteral("Consolas"),
-                QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")};
-    }
-    if (family.isEmpty() || family == inter) {
-        return {inter, QStringLiteral("Segoe UI"), QStringLiteral("DejaVu Sans"),
-                QStringLiteral("sans-serif")};
-    }
-    return {family};
+    const BundledFamily* bundled = bundledFamily(family.isEmpty() ? inter : family);
+    if (!bundled) return {family};
+    ensureLoaded();
+    QStringList list;
+    const QString loaded =
+        registeredFamilies().value(bundled->family).value(nearestBundledWeight(*bundled, weight));
+    if (!loaded.isEmpty()) list << loaded;
+    if (!list.contains(bundled->family)) list << bundled->family;
+    return list << bundled->fallbacks;
 }
 
 QFont font(const QString& family, int pixelSize, int weight) {

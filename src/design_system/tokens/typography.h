@@ -6,20 +6,21 @@
 
 #include <optional>
 
-// The three families the program draws with, and where they come from:
-// Inter and JetBrains Mono from the system, Fraunces from our resources.
+// The three families the program draws with, all shipped in our resources
+// (design_system/fonts), so a machine that lacks them draws the same faces.
 namespace Fonts {
 inline const QString inter = QStringLiteral("Inter");
 inline const QString fraunces = QStringLiteral("Fraunces");
 inline const QString jetBrainsMono = QStringLiteral("JetBrains Mono");
 
-// Registers the bundled Fraunces weights (300, 400, 500) once per process.
-// Does nothing before the QGuiApplication exists; safe to call again.
+// Registers the bundled weights (Inter 400 to 700, Fraunces 300 to 500,
+// JetBrains Mono 400) once per process. Does nothing before the
+// QGuiApplication exists; safe to call again.
 void ensureLoaded();
 
-// The family list to give a QFont for `family` at `weight`: the installed face
-// first, then platform faces of the same kind, so a machine without the font
-// still shows readable text.
+// The family list to give a QFont for `family` at `weight`: the bundled face
+// nearest that weight first, then platform faces of the same kind, for
+// characters outside the bundled subset or a file that failed to load.
 QStringList familiesFor(const QString& family, int weight);
 
 // A font of `family` at a pixel size and weight, with the fallbacks above.
