@@ -11,7 +11,7 @@ PACKAGES=(
   qcoro-qt6-dev qtkeychain-qt6-dev nlohmann-json3-dev
   libgl-dev libxkbcommon-dev openssl
   fonts-inter fonts-jetbrains-mono
-  xvfb xauth dbus-x11
+  xvfb xauth dbus dbus-x11 gnome-keyring libsecret-1-0
 )
 
 missing=()
