@@ -10,7 +10,7 @@ PACKAGES=(
   qt6-webengine-dev qt6-webengine-dev-tools qt6-svg-dev
   qcoro-qt6-dev qtkeychain-qt6-dev nlohmann-json3-dev
   libgl-dev libxkbcommon-dev openssl
-  xvfb xauth dbus-x11
+  xvfb xauth dbus dbus-x11 gnome-keyring libsecret-1-0
 )
 
 missing=()
