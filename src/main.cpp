@@ -2,12 +2,16 @@
 #include "features/bolinha/bolinha_app.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QTimer>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tessuro"));
     QApplication::setApplicationVersion(QStringLiteral(TESSURO_VERSION));
+    // One locale whatever the machine's, so numbers, dates and the toolkit's
+    // own widgets read the same everywhere.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     const QStringList arguments = QApplication::arguments();
 
     // Both modes start inside the event loop, so that every await has a loop

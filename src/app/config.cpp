@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 
 namespace {
@@ -40,12 +41,24 @@ QHash<QString, QString> Config::parse(const QByteArray& text) {
 
 bool Config::load(const QString& path) {
     store().clear();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const auto refuse = [&path](const char* reason) {
+        qCWarning(lcApp).noquote() << "configuration file" << path << reason << "- using defaults";
+        return false;
+    };
+    // The type is checked before opening: opening a FIFO blocks until a writer
+    // comes, and a device such as /dev/zero never ends.
+    const QFileInfo info(path);
+    if (!info.exists()) {
         qCInfo(lcApp) << "configuration file absent, using defaults";
         return false;
     }
-    const QByteArray text = file.readAll();
+    if (!info.isFile()) return refuse("is not a regular file");
+    if (info.size() > kMaxFileSize) return refuse("is larger than 1 MB");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return refuse("is unreadable");
+    // Bounded even when the file grew after it was measured.
+    const QByteArray text = file.read(kMaxFileSize + 1);
+    if (text.size() > kMaxFileSize) return refuse("is larger than 1 MB");
     if (text.trimmed().isEmpty()) {
         qCInfo(lcApp) << "configuration file empty, using defaults";
         return false;

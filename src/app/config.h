@@ -10,8 +10,12 @@
 // does not hold is absent, and so is every key when the file was unreadable.
 class Config {
 public:
-    // Reads the file; a missing, empty or unreadable file leaves the
-    // configuration empty and returns false.
+    // Larger files are refused.
+    static constexpr qint64 kMaxFileSize = 1024 * 1024;
+
+    // Reads the file; a missing, empty or unreadable file, one that is not a
+    // regular file (a directory, a FIFO, a device) or one larger than
+    // kMaxFileSize leaves the configuration empty and returns false.
     static bool load(const QString& path);
     // Where the file is looked for: $TESSURO_CONFIG, else ".env" beside the executable.
     static QString defaultPath();

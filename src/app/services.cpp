@@ -13,6 +13,7 @@
 #include "core/update/update_status_provider.h"
 #include "core/update/update_watcher.h"
 #include "features/admin/admin_repository.h"
+#include "features/admin/administrators_provider.h"
 #include "features/agent_chat/selka_repository.h"
 #include "features/machines/machine_repository.h"
 #include "features/quendra/quendra_repository.h"
@@ -77,6 +78,25 @@ AuthController& Services::authController() {
         apiClient().onSessionExpired = [c = m_authController.get()] { c->sessionExpired(); };
     }
     return *m_authController;
+}
+
+AdministratorsProvider& Services::administrators() {
+    if (!m_administrators) {
+        m_administrators = std::make_unique<AdministratorsProvider>(adminRepository());
+        // What one session fetched is never shown in the next.
+        const auto signedInEmail = [](const AuthState& state) {
+            return state.user ? state.user->email : QString();
+        };
+        QObject::connect(&authController(), &AuthController::stateChanged, m_administrators.get(),
+                         [provider = m_administrators.get(), signedInEmail,
+                          email = signedInEmail(authController().state())](const AuthState& state) mutable {
+                             const QString now = signedInEmail(state);
+                             if (now == email) return;
+                             email = now;
+                             provider->reset();
+                         });
+    }
+    return *m_administrators;
 }
 
 ThemeModeController& Services::themeMode() {

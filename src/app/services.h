@@ -6,6 +6,7 @@
 
 class AdDirectoryService;
 class AdminRepository;
+class AdministratorsProvider;
 class ApiClient;
 class AuthController;
 class AuthRepository;
@@ -50,6 +51,8 @@ public:
     AdDirectoryService& adDirectoryService();
     // Creating it registers its session-expiry handler with apiClient().
     AuthController& authController();
+    // Cached until invalidated, and forgotten when the signed-in person changes.
+    AdministratorsProvider& administrators();
     ThemeModeController& themeMode();
     UpdateService& updateService();
     UpdateStatusProvider& updateStatus();
@@ -70,6 +73,7 @@ private:
     std::unique_ptr<AdminRepository> m_adminRepository;
     std::unique_ptr<AdDirectoryService> m_adDirectoryService;
     std::unique_ptr<AuthController> m_authController;
+    std::unique_ptr<AdministratorsProvider> m_administrators;
     std::unique_ptr<ThemeModeController> m_themeMode;
     std::unique_ptr<UpdateService> m_updateService;
     std::unique_ptr<UpdateStatusProvider> m_updateStatus;

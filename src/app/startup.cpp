@@ -15,6 +15,7 @@
 #include "features/update/update_gate.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTcpServer>
@@ -37,20 +38,28 @@ struct MainProcess {
     }
 };
 
+// True when this process is to run: it holds the single-instance port, or the
+// port is held by a program that does not speak our protocol (then it runs
+// without the single-instance server). False after a running copy was asked to
+// show itself.
 QCoro::Task<bool> ensureSingleInstance(TrayService& tray) {
-    QTcpServer* server = ouvir(
-        loopback::portaPrincipal(), [&tray] { return tray.showWindow(); }, qApp);
+    const quint16 port = loopback::portaPrincipal();
+    QTcpServer* server = ouvir(port, [&tray] { return tray.showWindow(); }, qApp);
     if (server) co_return true;
-    // The running copy is asked to show itself; this one leaves either way.
-    co_await pedir(loopback::portaPrincipal());
-    co_return false;
+    const bool answered = co_await pedir(port);
+    if (answered) co_return false;
+    qCWarning(lcApp) << "port" << port
+                     << "is held by a program that did not answer as Tessuro;"
+                        " starting without the single-instance server";
+    co_return true;
 }
 
 QCoro::Task<void> runMain(MainProcess* p) {
     p->platform = PlatformServices::system();
     p->tray = std::make_unique<TrayService>(*p->platform.windowHost);
 
-    if (!co_await ensureSingleInstance(*p->tray)) {
+    const bool shouldRun = co_await ensureSingleInstance(*p->tray);
+    if (!shouldRun) {
         qCInfo(lcApp) << "another instance is running; it was asked to show its window";
         p->platform.processControl->exit(0);
         co_return;
@@ -65,7 +74,7 @@ QCoro::Task<void> runMain(MainProcess* p) {
     p->platform.windowHost->attach(p->window);
     p->platform.windowHost->show();
     p->platform.windowHost->focus();
-    qCInfo(lcApp) << "main window shown";
+    qCInfo(lcApp) << "main window shown; locale" << QLocale().name();
 
     co_await p->tray->init();
 

@@ -6,11 +6,14 @@
 #include <QEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QScopedValueRollback>
 #include <QSettings>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QVariantAnimation>
 #include <QWidget>
+
+#include <utility>
 
 namespace {
 
@@ -316,8 +319,10 @@ ThemeHost::ThemeHost()
     : m_light(std::make_shared<const Theme>(buildTheme(Brightness::Light))),
       m_dark(std::make_shared<const Theme>(buildTheme(Brightness::Dark))),
       m_current(m_light) {
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         m_platformPalette = QGuiApplication::palette();
+        app->installEventFilter(this);
+    }
 }
 
 Brightness ThemeHost::systemBrightness() const {
@@ -345,6 +350,7 @@ Brightness ThemeHost::brightnessFor(ThemeMode mode) const {
 }
 
 void ThemeHost::follow(ThemeModeController& controller) {
+    m_followed = &controller;
     setBrightness(brightnessFor(controller.mode()), false);
     connect(&controller, &ThemeModeController::modeChanged, this,
             [this](ThemeMode mode) { setBrightness(brightnessFor(mode), true); });
@@ -371,6 +377,7 @@ void ThemeHost::setBrightness(Brightness brightness, bool animated) {
 
     m_current = target;
     if (app) {
+        const QScopedValueRollback ownChange(m_settingPalette, true);
         applyTheme(*app, *m_current);
         m_applied = true;
     }
@@ -393,6 +400,57 @@ void ThemeHost::setBrightness(Brightness brightness, bool animated) {
         connect(m_fade, &QVariantAnimation::finished, this, &ThemeHost::finishFade);
     }
     m_fade->start();
+}
+
+bool ThemeHost::eventFilter(QObject* watched, QEvent* event) {
+    if (!m_settingPalette) {
+        if (event->type() == QEvent::ApplicationPaletteChange && watched == QCoreApplication::instance()) {
+            m_platformPalette = QGuiApplication::palette();
+            if (m_applied) scheduleReconcile(false);
+        } else if (event->type() == QEvent::ThemeChange && m_applied) {
+            scheduleReconcile(true);
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void ThemeHost::scheduleReconcile(bool rereadPlatform) {
+    // A platform change reaches every window and widget: one pass for them all.
+    m_rereadPlatform = m_rereadPlatform || rereadPlatform;
+    if (m_reconcilePending) return;
+    m_reconcilePending = true;
+    QMetaObject::invokeMethod(this, &ThemeHost::reconcile, Qt::QueuedConnection);
+}
+
+void ThemeHost::reconcile() {
+    m_reconcilePending = false;
+    const bool reread = std::exchange(m_rereadPlatform, false);
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!app) return;
+    const bool followsSystem = m_followed && m_followed->mode() == ThemeMode::System;
+    if (reread && followsSystem) readPlatformPalette(*app);
+    const Brightness wanted = followsSystem ? systemBrightness() : brightness();
+    if (wanted != brightness()) {
+        setBrightness(wanted, true);
+        return;
+    }
+    const QPalette own = themePalette(*m_current);
+    if (app->palette() != own) {
+        const QScopedValueRollback ownChange(m_settingPalette, true);
+        app->setPalette(own);
+    }
+}
+
+void ThemeHost::readPlatformPalette(QApplication& app) {
+    // The theme's palette sets every role, so the application palette hides the
+    // platform's; one with no role set resolves to the platform's wholly. Set
+    // and replaced in one go, without a frame in between.
+    const QScopedValueRollback ownChange(m_settingPalette, true);
+    QPalette nothingSet;
+    nothingSet.setResolveMask(0);
+    app.setPalette(nothingSet);
+    m_platformPalette = QGuiApplication::palette();
+    app.setPalette(themePalette(*m_current));
 }
 
 void ThemeHost::finishFade() {

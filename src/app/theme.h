@@ -155,22 +155,38 @@ public:
     Brightness brightnessFor(ThemeMode mode) const;
 
     // The operating system's choice, for the "system" mode: the Windows
-    // "AppsUseLightTheme" setting, elsewhere the platform palette as it was
-    // before any theme was applied.
+    // "AppsUseLightTheme" setting, elsewhere the lightness of the platform
+    // palette's window colour against its text. The platform palette is the
+    // one from before any theme was applied, renewed whenever the platform
+    // reports a change while running (see eventFilter).
     Brightness systemBrightness() const;
 
 Q_SIGNALS:
     void themeChanged();
 
+protected:
+    // While a theme is in force: a palette set on the application by anyone
+    // else is taken as the platform's new palette, and a theme change reported
+    // by the platform makes the platform palette read again. Then the "system"
+    // mode follows the new brightness, and the theme's own palette is put back.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     ThemeHost();
     void finishFade();
+    void scheduleReconcile(bool rereadPlatform);
+    void reconcile();
+    void readPlatformPalette(QApplication& app);
 
     std::shared_ptr<const Theme> m_light;
     std::shared_ptr<const Theme> m_dark;
     std::shared_ptr<const Theme> m_current;
     QPalette m_platformPalette;
+    QPointer<ThemeModeController> m_followed;
     bool m_applied = false;
+    bool m_settingPalette = false;  // our own palette changes are not the platform's
+    bool m_reconcilePending = false;
+    bool m_rereadPlatform = false;
     QVariantAnimation* m_fade = nullptr;
     QList<QPointer<QWidget>> m_fadeLayers;
 };

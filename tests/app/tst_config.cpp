@@ -5,6 +5,16 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <future>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+using namespace std::chrono_literals;
+
 namespace {
 QString writeFile(const QTemporaryDir& dir, const QByteArray& text) {
     const QString path = dir.filePath(QStringLiteral(".env"));
@@ -63,6 +73,68 @@ private Q_SLOTS:
         QCOMPARE(Env::quendraApiBaseUrl(), QString::fromUtf8(BuildSettings::quendraApiBaseUrl));
         QCOMPARE(Env::selkaApiBaseUrl(), QString::fromUtf8(BuildSettings::selkaApiBaseUrl));
         QCOMPARE(Env::noticesWhitelist(), QStringList());
+    }
+
+    // Anything but a regular file under the size cap leaves every key at its
+    // default, says so in the log, and returns at once.
+    void refusesWhatIsNotASmallRegularFile_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("exactly at the cap") << u"cap"_qs << true;
+        QTest::newRow("one byte over the cap") << u"over"_qs << false;
+        QTest::newRow("50 MB") << u"huge"_qs << false;
+        QTest::newRow("directory") << u"directory"_qs << false;
+#ifdef Q_OS_UNIX
+        QTest::newRow("FIFO") << u"fifo"_qs << false;
+        QTest::newRow("/dev/zero") << u"zero"_qs << false;
+#endif
+    }
+    void refusesWhatIsNotASmallRegularFile() {
+        QFETCH(QString, kind);
+        QFETCH(bool, accepted);
+        QTemporaryDir dir;
+        QString path = dir.filePath(u".env"_qs);
+        const QByteArray line = "API_BASE_URL=https://api.grupodornell.com.br\n";
+        if (kind == u"cap" || kind == u"over") {
+            // A comment pads the file to the cap (plus one byte).
+            const qint64 size = Config::kMaxFileSize + (kind == u"over" ? 1 : 0);
+            QByteArray text = line + '#';
+            text += QByteArray(size - text.size(), 'x');
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QCOMPARE(f.write(text), size);
+        } else if (kind == u"huge") {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(line);
+            QVERIFY(f.resize(50 * 1024 * 1024));
+        } else if (kind == u"directory") {
+            QVERIFY(QDir(dir.path()).mkdir(u".env"_qs));
+        }
+#ifdef Q_OS_UNIX
+        else if (kind == u"fifo") {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == u"zero") {
+            path = u"/dev/zero"_qs;
+        }
+#endif
+        Config::set({{u"API_BASE_URL"_qs, u"left over"_qs}});
+        if (!accepted)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^configuration file .* using defaults$"_qs));
+
+        // On a thread, so that a load stuck in open() fails the test instead of hanging it.
+        auto load = std::async(std::launch::async, [path] { return Config::load(path); });
+        if (load.wait_for(5s) != std::future_status::ready) {
+#ifdef Q_OS_UNIX
+            // A writer that comes and goes lets the stuck open() return.
+            if (kind == u"fifo") ::close(::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK));
+#endif
+            load.wait();
+            QFAIL("loading the configuration blocked");
+        }
+        QCOMPARE(load.get(), accepted);
+        QCOMPARE(Env::apiBaseUrl(), accepted ? u"https://api.grupodornell.com.br"_qs
+                                             : QString::fromUtf8(BuildSettings::devApiBaseUrl));
     }
 
     void listsAreNewOnEveryCall() {

@@ -1,10 +1,14 @@
-// Starts the real executable twice: the single-instance rule, the
-// configuration defaults and the first request to the stand-in back end.
+// Starts the real executable: the single-instance rule (against a running copy
+// and against a foreign program on the port), the configuration defaults, the
+// locale, the clean-up of old update folders and the first request to the
+// stand-in back end.
 #include "dev_server.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -39,6 +43,11 @@ public:
             process.kill();
             process.waitForFinished(3000);
         }
+    }
+    void setEnvironment(const QString& name, const QString& value) {
+        QProcessEnvironment env = process.processEnvironment();
+        env.insert(name, value);
+        process.setProcessEnvironment(env);
     }
     void start() { process.start(); }
     // Waits (running the event loop) until stderr holds `text`.
@@ -88,6 +97,76 @@ private Q_SLOTS:
 
         QVERIFY2(first.waitForLog(QStringLiteral("main window requested to show")), qPrintable(first.log));
         QCOMPARE(first.process.state(), QProcess::Running);
+    }
+
+    // A program that is not Tessuro holds the port: the app starts anyway,
+    // without the single-instance server, and says why.
+    void foreignHolderOfThePortDoesNotStopTheStart_data() {
+        QTest::addColumn<QString>("holder");
+        QTest::newRow("answers something else") << QStringLiteral("other");
+        QTest::newRow("closes without a word") << QStringLiteral("closes");
+        QTest::newRow("keeps the line open, silent") << QStringLiteral("silent");
+    }
+    void foreignHolderOfThePortDoesNotStopTheStart() {
+        QFETCH(QString, holder);
+        QTcpServer foreign;
+        QVERIFY(foreign.listen(QHostAddress::LocalHost, 0));
+        connect(&foreign, &QTcpServer::newConnection, &foreign, [&foreign, holder] {
+            while (QTcpSocket* socket = foreign.nextPendingConnection()) {
+                if (holder == QLatin1String("other")) {
+                    socket->write("HTTP/1.1 400 Bad Request\r\n\r\n");
+                    socket->flush();
+                    socket->disconnectFromHost();
+                } else if (holder == QLatin1String("closes")) {
+                    socket->close();
+                }  // silent: held open by the server until the test ends
+            }
+        });
+        QTemporaryDir dir;
+        AppProcess app(foreign.serverPort(), dir.filePath(QStringLiteral("absent.env")));
+        app.start();
+        QVERIFY2(app.waitForLog(QStringLiteral("main window shown")), qPrintable(app.log));
+        QVERIFY2(app.log.contains(QStringLiteral("did not answer as Tessuro")), qPrintable(app.log));
+        QCOMPARE(app.process.state(), QProcess::Running);
+    }
+
+    // Whatever the machine's locale, the program runs in its one locale.
+    void runsInItsOwnLocale() {
+        QTemporaryDir dir;
+        AppProcess app(freePort(), dir.filePath(QStringLiteral("absent.env")));
+        app.setEnvironment(QStringLiteral("LC_ALL"), QStringLiteral("pt_BR.UTF-8"));
+        app.setEnvironment(QStringLiteral("LANG"), QStringLiteral("pt_BR.UTF-8"));
+        app.start();
+        QVERIFY2(app.waitForLog(QStringLiteral("main window shown")), qPrintable(app.log));
+        QVERIFY2(app.log.contains(QStringLiteral("locale \"en_US\"")), qPrintable(app.log));
+    }
+
+    // Installer folders left by an earlier run go at start-up; other folders stay.
+    void startUpRemovesStaleUpdateFolders() {
+        DevServer server;
+        QVERIFY(server.listen() != 0);
+        QTemporaryDir dir;
+        const QString config = dir.filePath(QStringLiteral(".env"));
+        QFile file(config);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("API_BASE_URL=" + server.baseUrl().toString().toUtf8() + "\n");
+        file.close();
+
+        QTemporaryDir temp;
+        const QString stale = temp.filePath(QStringLiteral("tessuro_update_123"));
+        const QString other = temp.filePath(QStringLiteral("tessuro_update_notas"));
+        QVERIFY(QDir().mkpath(stale) && QDir().mkpath(other));
+        QFile installer(stale + QStringLiteral("/TessuroSetup-update.exe"));
+        QVERIFY(installer.open(QIODevice::WriteOnly));
+        installer.write("old installer");
+        installer.close();
+
+        AppProcess app(freePort(), config);
+        app.setEnvironment(QStringLiteral("TMPDIR"), temp.path());
+        app.start();
+        QVERIFY2(app.waitForLog(QStringLiteral("main window shown")), qPrintable(app.log));
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(stale), 15000);
+        QVERIFY(QFileInfo::exists(other));
     }
 
     void firstRequestGoesToTheConfiguredBackEnd() {

@@ -427,6 +427,50 @@ private Q_SLOTS:
         QCOMPARE(host.brightness(), Brightness::Light);
         QCOMPARE(host.brightnessFor(ThemeMode::System), host.systemBrightness());
     }
+
+    // The "system" mode follows a change the platform reports while running;
+    // the theme's own palette stays in force whichever mode is chosen.
+    void systemModeFollowsThePlatformWhileRunning() {
+        ThemeHost& host = ThemeHost::instance();
+        host.setBrightness(Brightness::Light, false);
+        MemoryPreferences prefs;
+        prefs.values.insert(ThemeModeController::preferencesKey, "system");
+        ThemeModeController controller(prefs);
+        host.follow(controller);
+        QTRY_COMPARE(controller.mode(), ThemeMode::System);
+        QCOMPARE(host.brightness(), Brightness::Light);  // the offscreen platform is light
+        QWidget window;
+        window.resize(120, 80);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QColor lightSurface = buildTheme(Brightness::Light).colors.surface;
+        const QColor darkSurface = buildTheme(Brightness::Dark).colors.surface;
+
+        // The desktop turns dark and hands its palette to the application.
+        QPalette desktopDark;
+        desktopDark.setColor(QPalette::Window, QColor(0x20, 0x22, 0x24));
+        desktopDark.setColor(QPalette::WindowText, QColor(0xEE, 0xEE, 0xEE));
+        QApplication::setPalette(desktopDark);
+        QTRY_COMPARE(host.brightness(), Brightness::Dark);
+        QCOMPARE(qApp->palette().color(QPalette::Window), darkSurface);  // the theme's, not the desktop's
+
+        // A theme change the platform announces: its palette is read anew (light offscreen).
+        QEvent themeChange(QEvent::ThemeChange);
+        QCoreApplication::sendEvent(window.windowHandle(), &themeChange);
+        QTRY_COMPARE(host.brightness(), Brightness::Light);
+        QCOMPARE(qApp->palette().color(QPalette::Window), lightSurface);
+
+        // A chosen mode stays chosen; the desktop's palette is replaced by the theme's.
+        controller.toggle();
+        QCOMPARE(host.brightness(), Brightness::Dark);
+        QPalette desktopLight;
+        desktopLight.setColor(QPalette::Window, QColor(0xFA, 0xFA, 0xFA));
+        desktopLight.setColor(QPalette::WindowText, QColor(0x10, 0x10, 0x10));
+        QApplication::setPalette(desktopLight);
+        QTRY_COMPARE(qApp->palette().color(QPalette::Window), darkSurface);
+        QCOMPARE(host.brightness(), Brightness::Dark);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.findChild<QWidget*>("themeFadeLayer"), 2000);
+    }
 };
 
 QTEST_MAIN(TestTheme)

@@ -29,10 +29,13 @@ QCoro::Task<void> runBolinhaApp(QStringList arguments) {
     QTcpServer* server = ouvir(loopback::portaBolinha(), trazerParaFrente, qApp);
     if (!server) {
         // Another ball holds the port: bring it forward and leave.
-        if (co_await pedir(loopback::portaBolinha())) {
+        const bool answered = co_await pedir(loopback::portaBolinha());
+        if (answered) {
             QCoreApplication::exit(0);
             co_return;
         }
+        qCWarning(lcApp) << "port" << loopback::portaBolinha()
+                         << "is held by a program that did not answer as Tessuro; starting without it";
     }
     Config::load(Config::defaultPath());
 
