@@ -31,6 +31,15 @@ QList<UpdatePhase> phasesOf(const QSignalSpy& spy) {
 
 const QStringList kSilent{"/VERYSILENT", "/SUPPRESSMSGBOXES", "/NORESTART", "/NOCANCEL"};
 
+// Checks every `period`, none throttled, failed downloads retried at once.
+UpdateWatcherSettings unthrottled(std::chrono::milliseconds period) {
+    UpdateWatcherSettings s;
+    s.period = period;
+    s.minInterval = 0ms;
+    s.retryDelay = 0ms;
+    return s;
+}
+
 }  // namespace
 
 class TestUpdateController : public QObject {
@@ -180,7 +189,7 @@ private Q_SLOTS:
         env.publish(QStringLiteral("1.5.0"));
         UpdateStatusProvider startup(*env.service);
         UpdateController controller(*env.service);
-        UpdateWatcher watcher(*env.service, controller, startup, 1h);
+        UpdateWatcher watcher(*env.service, controller, startup, unthrottled(1h));
         QTRY_COMPARE(controller.state().phase, UpdatePhase::ready);
         QCOMPARE(env.server.requestsTo(QStringLiteral("/api/version")).size(), 1);
         QCOMPARE(env.installerRequests(), 1);
@@ -190,7 +199,7 @@ private Q_SLOTS:
         StandIn env;
         UpdateStatusProvider startup(*env.service);
         UpdateController controller(*env.service);
-        UpdateWatcher watcher(*env.service, controller, startup, 80ms);
+        UpdateWatcher watcher(*env.service, controller, startup, unthrottled(80ms));
         QCOMPARE(watcher.period(), std::chrono::milliseconds(80));
         // Nothing newer: it keeps checking.
         QTRY_VERIFY(env.server.requestsTo(QStringLiteral("/api/version")).size() >= 4);
@@ -219,7 +228,7 @@ private Q_SLOTS:
             drop.drop = true;
             return drop;
         }());
-        UpdateWatcher watcher(*env.service, controller, startup, 1h);
+        UpdateWatcher watcher(*env.service, controller, startup, unthrottled(1h));
         QTRY_COMPARE(controller.state().phase, UpdatePhase::error);
         QVERIFY(startup.value()->forced);
 
@@ -237,7 +246,7 @@ private Q_SLOTS:
         StandIn env;
         UpdateStatusProvider startup(*env.service);
         UpdateController controller(*env.service);
-        auto watcher = std::make_unique<UpdateWatcher>(*env.service, controller, startup, 50ms);
+        auto watcher = std::make_unique<UpdateWatcher>(*env.service, controller, startup, unthrottled(50ms));
         QTRY_VERIFY(env.server.requestsTo(QStringLiteral("/api/version")).size() >= 2);
         // A check in flight when the watcher goes offers nothing afterwards.
         env.publish(QStringLiteral("1.5.0"));
