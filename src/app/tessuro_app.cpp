@@ -5,6 +5,7 @@
 #include "app/theme.h"
 #include "core/auth/auth_controller.h"
 #include "core/logging.h"
+#include "core/system/tray_service.h"
 #include "features/machines/machine_repository.h"
 
 #include <QCoroTimer>
@@ -50,7 +51,9 @@ TessuroApp::TessuroApp(Services& services, QWidget* parent)
       m_layout(new QVBoxLayout(this)),
       m_avisosTimer(new QTimer(this)),
       m_delivery(&m_noDelivery),
-      m_appState(QGuiApplication::applicationState()) {
+      m_machines(&services.machineRepository()),
+      m_appState(QGuiApplication::applicationState()),
+      m_beenActive(m_appState == Qt::ApplicationActive) {
     setWindowTitle(QStringLiteral("Tessuro"));
     ThemeHost::instance().follow(services.themeMode());
 
@@ -73,6 +76,13 @@ TessuroApp::TessuroApp(Services& services, QWidget* parent)
     connect(&host, &WindowHost::restored, this, [this] { verificarAvisos(); });
 
     connect(&m_noDelivery, &AnnouncementDelivery::estadoMudou, this, [this] { entregar(); });
+
+    // "Sair" waits for the last machine report while the window still exists.
+    if (TrayService* tray = services.trayService()) {
+        tray->setBeforeExit([self = QPointer<TessuroApp>(this)]() -> QCoro::Task<void> {
+            if (self) co_await self->beforeQuit();
+        });
+    }
 }
 
 TessuroApp::~TessuroApp() {
@@ -92,6 +102,8 @@ void TessuroApp::setAnnouncementDelivery(AnnouncementDelivery& delivery) {
 }
 
 void TessuroApp::setUpdateCheck(UpdateCheck check) { m_updateCheck = std::move(check); }
+
+void TessuroApp::setMachineRepository(MachineRepository& machines) { m_machines = &machines; }
 
 void TessuroApp::setOpenMural(std::function<void()> action) { m_openMural = std::move(action); }
 
@@ -133,8 +145,10 @@ void TessuroApp::onAuthState(const AuthState& state) {
 }
 
 void TessuroApp::onApplicationState(Qt::ApplicationState state) {
-    const bool resumed = state == Qt::ApplicationActive && m_appState != Qt::ApplicationActive;
+    // The first activation is the start, whose update check has run already.
+    const bool resumed = state == Qt::ApplicationActive && m_appState != Qt::ApplicationActive && m_beenActive;
     m_appState = state;
+    if (state == Qt::ApplicationActive) m_beenActive = true;
     if (!resumed) return;
     if (m_updateCheck) detached(m_updateCheck(), "update check");
     verificarAvisos();
@@ -182,7 +196,7 @@ void TessuroApp::startSilentSignIn() {
 
 QCoro::Task<void> TessuroApp::beforeQuit() {
     const bool signedIn = m_services.authController().state().user.has_value();
-    const bool inTime = co_await lastReport(m_services.machineRepository(), signedIn, m_timings.lastReportDeadline);
+    const bool inTime = co_await lastReport(*m_machines, signedIn, m_timings.lastReportDeadline);
     if (signedIn && !inTime) qCInfo(lcApp) << "last machine report still running at quit";
 }
 

@@ -60,9 +60,12 @@ public:
     // The digest's "Ver mural" action: opens the mural on the home screen.
     void setOpenMural(std::function<void()> action);
 
+    // Where the last report at quit goes (not owned); the container's until set.
+    void setMachineRepository(MachineRepository& machines);
+
     // The last inventory report of this computer while someone is signed in,
-    // waited for at most Timings::lastReportDeadline. Awaited by whoever ends
-    // the process, before the window goes.
+    // waited for at most Timings::lastReportDeadline. The container's tray
+    // service awaits it at "Sair", before the window goes.
     QCoro::Task<void> beforeQuit();
     // One report of this computer when `signedIn`, waited for at most
     // `deadline`; true when it ended in time.
@@ -99,7 +102,10 @@ private:
 
     std::optional<QDateTime> m_lastCheck;
     bool m_hadUser = false;
+    MachineRepository* m_machines;
     Qt::ApplicationState m_appState;
+    // Active once already: only a later activation is a return to the app.
+    bool m_beenActive;
 
     bool m_firstFrameHooked = false;
     bool m_silentStartBegun = false;

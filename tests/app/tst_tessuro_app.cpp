@@ -9,11 +9,15 @@
 #include "app/tessuro_app.h"
 #include "core/auth/auth_controller.h"
 #include "core/http/api_client.h"
+#include "core/system/tray_service.h"
+#include "core/update/update_watcher.h"
 #include "dev_server.h"
 #include "features/machines/machine_repository.h"
 #include "features/placeholder/placeholder_page.h"
 #include "support/async_test.h"
 #include "support/fakes.h"
+#include "support/tray_fakes.h"
+#include "platform/autostart.h"
 
 #include <QCoroSignal>
 #include <QCoroTimer>
@@ -22,6 +26,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace std::chrono_literals;
@@ -91,11 +96,13 @@ class SlowMachines final : public MachineRepository {
 public:
     std::chrono::milliseconds delay{0};
     int reports = 0;
+    bool finished = false;
     void startPeriodicReporting() override {}
     void stopPeriodicReporting() override {}
     QCoro::Task<void> reportLocalMachine() override {
         ++reports;
         co_await QCoro::sleepFor(delay);
+        finished = true;
     }
 };
 
@@ -187,6 +194,31 @@ private Q_SLOTS:
         fakes.reset();
         server.reset();
         root = nullptr;
+    }
+
+    // The window's first activation at start is the start itself, whose update
+    // check has just gone out: one start, one version request.
+    void firstActivationIsTheStartNotAReturn() {
+        // First of this test case: no window of the process has been active yet.
+        QVERIFY(QGuiApplication::applicationState() != Qt::ApplicationActive);
+        mount();
+        int returns = 0;
+        root->setUpdateCheck([&]() -> QCoro::Task<void> {
+            ++returns;
+            co_await services->updateWatcher().checarAgora();
+        });
+        services->updateWatcher();  // as the start-up does
+        fakes->windowHost->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QTRY_COMPARE(QGuiApplication::applicationState(), Qt::ApplicationActive);
+        settle();
+        QCOMPARE(returns, 0);
+        QTRY_COMPARE(server->requestsTo(QStringLiteral("/api/version")).size(), 1);
+
+        Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+        Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+        QCOMPARE(returns, 1);
     }
 
     void silentStartRunsAfterTheFirstFrame() {
@@ -297,6 +329,50 @@ private Q_SLOTS:
         });
         Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
         Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    }
+
+    // "Sair" through the tray of the container: gone from the screen at once,
+    // the last report awaited, then the end, once.
+    void sairAwaitsTheLastReportThenEndsOnce() {
+        QTemporaryDir dir;
+        FakeTrayHost trayHost;
+        FakeNotifier notifier;
+        SystemAutoStart autoStart(dir.path() + QStringLiteral("/autostart"));
+        TrayService tray({*fakes->windowHost, trayHost, notifier, autoStart, *fakes->knownFolders,
+                          *fakes->processControl});
+        services = std::make_unique<Services>(fakes->services(), &tray);
+        storeSession(kAdmin);
+        QVERIFY(mountShown());
+        QVERIFY(auth().state().user);
+        SlowMachines machines;
+        machines.delay = 300ms;
+        root->setMachineRepository(machines);
+        runTask(tray.init());
+        QPointer<QMainWindow> shown = window.release();  // the exit destroys it
+        const QList<int>& exits = fakes->processControl->exitCodes;
+
+        QVERIFY(trayHost.choose(QStringLiteral("Sair")));
+        QVERIFY(shown && !shown->isVisible());
+        QVERIFY(!trayHost.isShown());
+        QCOMPARE(machines.reports, 1);
+        QVERIFY(exits.isEmpty());
+
+        // Meanwhile: "Sair" again, a close, a second start of the program.
+        QVERIFY(trayHost.choose(QStringLiteral("Sair")));
+        if (shown) shown->close();
+        runTask(tray.showWindow());
+        QTest::qWait(100);
+        QVERIFY(shown && !shown->isVisible());
+        QVERIFY(exits.isEmpty());
+        QVERIFY(notifier.shown.isEmpty());
+
+        QTRY_COMPARE(exits, QList<int>{0});
+        QVERIFY(machines.finished);
+        QCOMPARE(machines.reports, 1);
+        QCOMPARE(trayHost.removals, 1);
+        QTRY_VERIFY(shown.isNull());
+        QTest::qWait(50);
+        QCOMPARE(exits, QList<int>{0});
     }
 
     void popupsFollowOneAnotherUrgentFirst() {

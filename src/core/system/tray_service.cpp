@@ -116,6 +116,8 @@ QCoro::Task<void> TrayService::setupAutoStart() {
 }
 
 QCoro::Task<void> TrayService::showWindow() {
+    // Quitting: a second start of the program does not bring the window back.
+    if (m_exiting) co_return;
     qCInfo(lcApp) << "main window requested to show";
     m_deps.window.show();
     m_deps.window.focus();
@@ -128,7 +130,12 @@ QCoro::Task<void> TrayService::hideToTray() {
 }
 
 QCoro::Task<void> TrayService::exitApp() {
+    if (m_exiting) co_return;
+    m_exiting = true;
     qCInfo(lcApp) << "quitting";
+    // Gone from the screen at once; only the last report may still run.
+    m_deps.window.hide();
+    m_deps.tray.remove();
     if (m_beforeExit) {
         try {
             co_await m_beforeExit();
@@ -136,15 +143,13 @@ QCoro::Task<void> TrayService::exitApp() {
         }
     }
     m_deps.window.setPreventClose(false);
-    m_deps.tray.remove();
     m_deps.window.destroy();
     m_deps.process.exit(0);
-    co_return;
 }
 
 QCoro::Task<void> TrayService::onWindowClose() {
-    // Not prevented: exitApp() is closing it.
-    if (!m_deps.window.isPreventClose()) co_return;
+    // Not prevented, or quitting already: exitApp() is closing it.
+    if (m_exiting || !m_deps.window.isPreventClose()) co_return;
     if (!m_deps.tray.isShown()) {
         // Hidden without an icon, the window could never be brought back.
         qCInfo(lcApp) << "no tray icon to return from; closing the window quits";

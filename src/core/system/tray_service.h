@@ -53,10 +53,13 @@ public:
     // ready yet, it is shown as soon as it is.
     QCoro::Task<void> showWindow();
     QCoro::Task<void> hideToTray();
-    // Quits for real: the icon goes, the window goes, the process ends.
+    // Quits for real: the window and the icon go at once, then, after the
+    // before-exit hook, the window is destroyed and the process ends. Runs
+    // once; later calls, and the window's reactions meanwhile, do nothing.
     QCoro::Task<void> exitApp();
-    // Awaited first by exitApp(), while the window still exists (the root
-    // view's last machine report).
+    bool isExiting() const { return m_exiting; }
+    // Awaited by exitApp() once the window is hidden, while it still exists
+    // (the root view's last machine report).
     void setBeforeExit(std::function<QCoro::Task<void>()> hook) { m_beforeExit = std::move(hook); }
 
     // Reactions to the window and the tray icon (connected by init()).
@@ -81,4 +84,5 @@ private:
     std::unique_ptr<SystemParts> m_own;
     bool m_initialised = false;
     bool m_backgroundNoticeShown = false;
+    bool m_exiting = false;
 };

@@ -1,33 +1,47 @@
 #include "core/update/update_service.h"
 
 #include "core/http/api_client.h"
+#include "core/http/file_download.h"
 #include "core/http/url_guard.h"
 #include "core/logging.h"
 #include "platform/clock.h"
 #include "platform/known_folders.h"
 #include "platform/process_control.h"
 
-#include <QCoroNetworkReply>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRegularExpression>
-#include <QSslConfiguration>
-#include <QTimer>
 
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <memory>
 
 namespace {
 
-const QString kConnectionFailed = QStringLiteral("Não foi possível conectar ao servidor. Verifique sua conexão.");
-const QString kTimedOut = QStringLiteral("O servidor demorou demais para responder. Tente novamente.");
-const QString kDiskFailed = QStringLiteral("Não foi possível gravar a atualização no disco.");
+UpdateError::Kind updateKind(FileDownloadError::Kind kind) {
+    switch (kind) {
+    case FileDownloadError::Kind::Disk: return UpdateError::Kind::Disk;
+    case FileDownloadError::Kind::TooLarge: return UpdateError::Kind::TooLarge;
+    case FileDownloadError::Kind::RedirectRefused: return UpdateError::Kind::Untrusted;
+    }
+    return UpdateError::Kind::Disk;
+}
+
+FileDownloadSettings downloadSettings(const UpdateServiceSettings& s) {
+    FileDownloadSettings d;
+    d.connectTimeout = s.connectTimeout;
+    d.receiveTimeout = s.receiveTimeout;
+    d.deadline = s.downloadDeadline;
+    d.maxBytes = s.maxInstallerBytes;
+    d.extraCaCertificates = s.extraCaCertificates;
+    d.redirectAllowed = [](const QUrl& next) { return UrlGuard::isTrustedBackend(next.toString()); };
+    d.texts.disk = UpdateError::kDisk;
+    d.texts.tooLarge = UpdateError::kTooLarge;
+    d.texts.redirectRefused = UpdateError::kUntrusted;
+    return d;
+}
 
 // The first three numbers of a version; "+build" dropped, non-numbers 0.
 std::array<qint64, 3> versionNumbers(const QString& version) {
@@ -47,14 +61,12 @@ void removeFolder(const QString& folder) {
         qCWarning(lcApp) << "update: could not remove" << folder;
 }
 
-bool isSuccess(int status) { return status >= 200 && status <= 299; }
-
 }  // namespace
 
 UpdateService::UpdateService(ApiClient& api, KnownFolders& folders, ProcessControl& process, Clock& clock,
                              UpdateServiceSettings settings)
     : m_api(api), m_folders(folders), m_process(process), m_clock(clock), m_settings(std::move(settings)),
-      m_network(std::make_unique<QNetworkAccessManager>()) {}
+      m_download(std::make_unique<FileDownload>(downloadSettings(m_settings))) {}
 
 UpdateService::~UpdateService() = default;
 
@@ -101,7 +113,7 @@ QCoro::Task<UpdateStatus> UpdateService::check() {
 
 QString UpdateService::createFolder() {
     const QString temp = m_folders.temp();
-    if (!QDir().mkpath(temp)) throw AppError(kDiskFailed);
+    if (!QDir().mkpath(temp)) throw UpdateError(UpdateError::Kind::Disk, UpdateError::kDisk);
     // Microseconds of the clock; when two downloads fall on the same value the
     // next free one is taken, so each download has a folder of its own.
     qint64 micros = m_clock.now().toMSecsSinceEpoch() * 1000;
@@ -112,7 +124,7 @@ QString UpdateService::createFolder() {
         m_ownFolders.insert(QFileInfo(folder).absoluteFilePath());
         return folder;
     }
-    throw AppError(kDiskFailed);
+    throw UpdateError(UpdateError::Kind::Disk, UpdateError::kDisk);
 }
 
 QCoro::Task<QString> UpdateService::download(QString url, QString sha256, Progress progress) {
@@ -142,96 +154,22 @@ QCoro::Task<QString> UpdateService::download(QString url, QString sha256, Progre
 }
 
 QCoro::Task<QString> UpdateService::fetch(QString url, QString path, Progress progress) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw AppError(kDiskFailed);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-
-    QNetworkRequest request{QUrl(url)};
-    request.setTransferTimeout(0);  // the stall timer below owns time-outs
-    // A redirect is followed only to another trusted address.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    if (!m_settings.extraCaCertificates.isEmpty()) {
-        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-        ssl.addCaCertificates(m_settings.extraCaCertificates);
-        request.setSslConfiguration(ssl);
-    }
-
-    QNetworkReply* reply = m_network->get(request);
-    bool timedOut = false;
-    bool untrustedRedirect = false;
-    bool diskFailed = false;
-    double reported = 0;
-    qint64 received = 0;
-
-    const auto status = [reply] { return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(); };
-    // Each piece goes to disk and into the hash as it arrives. Progress is
-    // counted here rather than from downloadProgress, which Qt throttles.
-    const auto drain = [&] {
-        const QByteArray chunk = reply->readAll();
-        if (chunk.isEmpty() || !isSuccess(status())) return;
-        hash.addData(chunk);
-        if (file.write(chunk) != chunk.size()) {
-            diskFailed = true;
-            reply->abort();
-            return;
-        }
-        received += chunk.size();
-        const qint64 total = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-        if (total <= 0 || !progress) return;
+    // The share of the announced size, never going back.
+    auto reported = std::make_shared<double>(0);
+    FileDownload::Progress onBytes = [progress = std::move(progress), reported](qint64 received, qint64 total) {
+        if (!progress || total <= 0) return;
         const double value = std::clamp(double(received) / double(total), 0.0, 1.0);
-        if (value < reported) return;
-        reported = value;
+        if (value < *reported) return;
+        *reported = value;
         progress(value);
     };
-
-    QTimer stall;
-    stall.setSingleShot(true);
-    QObject::connect(&stall, &QTimer::timeout, reply, [&] {
-        timedOut = true;
-        reply->abort();
-    });
-    stall.start(m_settings.connectTimeout);
-    QObject::connect(reply, &QNetworkReply::redirected, reply, [&](const QUrl& target) {
-        if (UrlGuard::isTrustedBackend(target.toString())) {
-            Q_EMIT reply->redirectAllowed();
-            return;
-        }
-        untrustedRedirect = true;
-        reply->abort();
-    });
-    // Connected once the request is out; from then on the receive time-out,
-    // restarted by every piece.
-    QObject::connect(reply, &QNetworkReply::requestSent, reply, [&] { stall.start(m_settings.receiveTimeout); });
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&] { stall.start(m_settings.receiveTimeout); });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
-        stall.start(m_settings.receiveTimeout);
-        drain();
-    });
-
-    co_await reply;
-    stall.stop();
-    if (!diskFailed && !timedOut && !untrustedRedirect) drain();
-    const int code = status();
-    const QNetworkReply::NetworkError error = reply->error();
-    QObject::disconnect(reply, nullptr, nullptr, nullptr);
-    reply->deleteLater();
-    file.close();
-    if (file.error() != QFileDevice::NoError) diskFailed = true;
-
-    qCDebug(lcHttp).noquote() << "GET" << QUrl(url).host() + QUrl(url).path() << "->"
-                              << (code ? QString::number(code) : QStringLiteral("no answer"));
-
-    if (untrustedRedirect) throw UpdateError(UpdateError::Kind::Untrusted, UpdateError::kUntrusted);
-    if (diskFailed) throw AppError(kDiskFailed);
-    if (timedOut) throw ApiError(ApiError::Kind::Timeout, kTimedOut);
-    if (code != 0 && !isSuccess(code)) {
-        ApiResponse answer;
-        answer.status = code;
-        throw HttpClient::statusError(std::move(answer));
+    FileDownloadResult result;
+    try {
+        result = co_await m_download->fetch(QUrl(url), path, std::move(onBytes));
+    } catch (const FileDownloadError& e) {
+        throw UpdateError(updateKind(e.kind()), e.message());
     }
-    // Covers a connection cut before the announced length arrived.
-    if (code == 0 || error != QNetworkReply::NoError) throw ApiError(ApiError::Kind::Connection, kConnectionFailed);
-    co_return QString::fromLatin1(hash.result().toHex());
+    co_return result.sha256;
 }
 
 QCoro::Task<void> UpdateService::downloadAndInstall(QString url, QString sha256, Progress progress) {
@@ -240,6 +178,12 @@ QCoro::Task<void> UpdateService::downloadAndInstall(QString url, QString sha256,
 }
 
 void UpdateService::runInstaller(const QString& path) {
+#ifdef Q_OS_UNIX
+    // Saved like any download, without the right to run.
+    QFile installer(path);
+    if (!installer.setPermissions(installer.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser))
+        qCWarning(lcApp) << "update: installer not made executable:" << installer.errorString();
+#endif
     QString reason;
     if (!m_process.startDetached(path, installerArguments(), &reason)) {
         qCWarning(lcApp) << "update: installer did not start:" << reason;

@@ -18,7 +18,7 @@ class ApiClient;
 class Clock;
 class KnownFolders;
 class ProcessControl;
-class QNetworkAccessManager;
+class FileDownload;
 
 struct UpdateServiceSettings {
     // The running version, the text the back end's versions are written against.
@@ -26,6 +26,10 @@ struct UpdateServiceSettings {
     std::chrono::milliseconds connectTimeout{30000};
     // Longest pause between two pieces of the installer.
     std::chrono::milliseconds receiveTimeout{300000};
+    // The whole download, however steadily it trickles in.
+    std::chrono::milliseconds downloadDeadline{std::chrono::hours(1)};
+    // A larger installer is refused before it fills the disk.
+    qint64 maxInstallerBytes = 1024LL * 1024 * 1024;
     QList<QSslCertificate> extraCaCertificates = extraTrustedCertificates();
 };
 
@@ -52,12 +56,14 @@ public:
     // Streams the installer into a new folder under the temporary folder and
     // returns its path once its SHA-256 matches `sha256` (an empty one never
     // does). `progress` gets received/total while the total is known. On any
-    // failure the folder goes too. Throws UpdateError (untrusted URL, hash),
-    // ApiError (transfer, time-out, HTTP status) or AppError (disk).
+    // failure the folder goes too. Throws UpdateError (untrusted URL or
+    // redirect, hash, disk, size cap) or ApiError (transfer, time-out, HTTP
+    // status).
     QCoro::Task<QString> download(QString url, QString sha256, Progress progress = {});
     QCoro::Task<void> downloadAndInstall(QString url, QString sha256, Progress progress = {});
     // Starts the installer detached with the silent switches and ends the
     // process; returns only by throwing UpdateError when the start fails.
+    // Where files carry an execute permission, the installer is given it first.
     void runInstaller(const QString& path);
 
     // Removes the download folders left by earlier runs (this run's own are
@@ -79,6 +85,6 @@ private:
     ProcessControl& m_process;
     Clock& m_clock;
     UpdateServiceSettings m_settings;
-    std::unique_ptr<QNetworkAccessManager> m_network;
+    std::unique_ptr<FileDownload> m_download;
     QSet<QString> m_ownFolders;
 };

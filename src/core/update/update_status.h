@@ -35,7 +35,7 @@ struct UpdateUiState {
 // The failures of the update road that say something a transfer failure does not.
 class UpdateError : public AppError {
 public:
-    enum class Kind { Untrusted, Corrupt, InstallerStart };
+    enum class Kind { Untrusted, Corrupt, InstallerStart, Disk, TooLarge };
 
     UpdateError(Kind kind, QString message) : AppError(std::move(message)), m_kind(kind) {}
     Kind kind() const noexcept { return m_kind; }
@@ -43,6 +43,10 @@ public:
     static inline const QString kUntrusted = QStringLiteral("URL de atualização não confiável — download abortado.");
     static inline const QString kCorrupt = QStringLiteral("Instalador corrompido ou adulterado (hash não confere).");
     static inline const QString kInstallerStart = QStringLiteral("Não foi possível iniciar o instalador da atualização.");
+    static inline const QString kDisk =
+        QStringLiteral("Não há espaço em disco ou a pasta temporária não pode ser gravada.");
+    static inline const QString kTooLarge =
+        QStringLiteral("O instalador da atualização é maior que o permitido — download abortado.");
 
 private:
     Kind m_kind;

@@ -2,11 +2,20 @@
 
 #include "app/theme.h"
 #include "core/auth/auth_controller.h"
+#include "features/update/update_banner_binding.h"
 
 #include <QCoro/QCoroTask>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+SignedInPage::SignedInPage(AuthController& auth, UpdateController& updates, QWidget* parent)
+    : SignedInPage(auth, parent) {
+    m_banner = createUpdateBanner(updates, this);
+    m_banner->setObjectName(QStringLiteral("updateBanner"));
+    // Across the full width, above everything else.
+    static_cast<QVBoxLayout*>(layout())->insertWidget(0, m_banner);
+}
 
 SignedInPage::SignedInPage(AuthController& auth, QWidget* parent)
     : QWidget(parent), m_auth(auth), m_greeting(new QLabel(this)), m_details(new QLabel(this)) {
@@ -24,7 +33,12 @@ SignedInPage::SignedInPage(AuthController& auth, QWidget* parent)
     signOut->setProperty("variant", QStringLiteral("outlined"));
     connect(signOut, &QPushButton::clicked, this, [this] { QCoro::connect(m_auth.signOut(), this, [] {}); });
 
-    auto* layout = new QVBoxLayout(this);
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    auto* layout = new QVBoxLayout;
+    layout->setContentsMargins(ds.space().lg, ds.space().lg, ds.space().lg, ds.space().lg);
+    page->addLayout(layout, 1);
     layout->addStretch();
     layout->addWidget(m_greeting);
     layout->addSpacing(ds.space().md);

@@ -4,6 +4,7 @@
 #include "core/update/update_watcher.h"
 #include "support/async_test.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 
 using namespace updatetest;
@@ -30,6 +31,15 @@ QList<UpdatePhase> phasesOf(const QSignalSpy& spy) {
 }
 
 const QStringList kSilent{"/VERYSILENT", "/SUPPRESSMSGBOXES", "/NORESTART", "/NOCANCEL"};
+
+// Checks every `period`, none throttled, failed downloads retried at once.
+UpdateWatcherSettings unthrottled(std::chrono::milliseconds period) {
+    UpdateWatcherSettings s;
+    s.period = period;
+    s.minInterval = 0ms;
+    s.retryDelay = 0ms;
+    return s;
+}
 
 }  // namespace
 
@@ -180,7 +190,7 @@ private Q_SLOTS:
         env.publish(QStringLiteral("1.5.0"));
         UpdateStatusProvider startup(*env.service);
         UpdateController controller(*env.service);
-        UpdateWatcher watcher(*env.service, controller, startup, 1h);
+        UpdateWatcher watcher(*env.service, controller, startup, unthrottled(1h));
         QTRY_COMPARE(controller.state().phase, UpdatePhase::ready);
         QCOMPARE(env.server.requestsTo(QStringLiteral("/api/version")).size(), 1);
         QCOMPARE(env.installerRequests(), 1);
@@ -190,7 +200,7 @@ private Q_SLOTS:
         StandIn env;
         UpdateStatusProvider startup(*env.service);
         UpdateController controller(*env.service);
-        UpdateWatcher watcher(*env.service, controller, startup, 80ms);
+        UpdateWatcher watcher(*env.service, controller, startup, unthrottled(80ms));
         QCOMPARE(watcher.period(), std::chrono::milliseconds(80));
         // Nothing newer: it keeps checking.
         QTRY_VERIFY(env.server.requestsTo(QStringLiteral("/api/version")).size() >= 4);
@@ -219,7 +229,7 @@ private Q_SLOTS:
             drop.drop = true;
             return drop;
         }());
-        UpdateWatcher watcher(*env.service, controller, startup, 1h);
+        UpdateWatcher watcher(*env.service, controller, startup, unthrottled(1h));
         QTRY_COMPARE(controller.state().phase, UpdatePhase::error);
         QVERIFY(startup.value()->forced);
 
@@ -233,11 +243,85 @@ private Q_SLOTS:
         QCOMPARE(startup.value()->latest, QStringLiteral("1.5.0"));
     }
 
+    // Returns to the window after a failed download: no check storm, and the
+    // installer is fetched again only after a pause that grows.
+    void failedDownloadIsNotFetchedOnEveryReturn() {
+        StandIn env;
+        env.publish(QStringLiteral("1.5.0"));
+        env.server.seed().update.cutAfter = 64 * 1024;  // every download breaks off
+        UpdateWatcherSettings settings;
+        settings.period = 1h;
+        settings.minInterval = 150ms;
+        settings.retryDelay = 400ms;
+        settings.maxRetryDelay = 800ms;
+        UpdateStatusProvider startup(*env.service);
+        UpdateController controller(*env.service);
+        UpdateWatcher watcher(*env.service, controller, startup, settings);
+        const auto versionChecks = [&] { return int(env.server.requestsTo(QStringLiteral("/api/version")).size()); };
+        QTRY_COMPARE(controller.state().phase, UpdatePhase::error);
+        QElapsedTimer sinceFailure;
+        sinceFailure.start();
+
+        for (int i = 0; i < 5; ++i) runTask(watcher.checarAgora());
+        QTest::qWait(50);
+        QCOMPARE(versionChecks(), 1);  // the start-up check only
+        QCOMPARE(env.installerRequests(), 1);
+
+        // Past the throttle, still within the pause after the failure.
+        QTest::qWait(200);
+        runTask(watcher.checarAgora());
+        QTest::qWait(50);
+        QCOMPARE(env.installerRequests(), 1);
+
+        // Past the pause: checked and fetched once more, and it fails again.
+        QTest::qWait(std::max<qint64>(0, 450 - sinceFailure.elapsed()));
+        runTask(watcher.checarAgora());
+        QTRY_COMPARE(env.installerRequests(), 2);
+        QTRY_COMPARE(controller.state().phase, UpdatePhase::error);
+        sinceFailure.start();
+        QCOMPARE(versionChecks(), 2);
+
+        // The second pause is twice as long.
+        QTest::qWait(450);
+        runTask(watcher.checarAgora());
+        QTest::qWait(50);
+        QCOMPARE(env.installerRequests(), 2);
+        QTest::qWait(std::max<qint64>(0, 850 - sinceFailure.elapsed()));
+        env.server.seed().update.cutAfter = -1;
+        runTask(watcher.checarAgora());
+        QTRY_COMPARE(controller.state().phase, UpdatePhase::ready);
+        QCOMPARE(env.installerRequests(), 3);
+    }
+
+    void returnsCloseTogetherCheckOnce() {
+        StandIn env;  // nothing newer on offer
+        UpdateWatcherSettings settings;
+        settings.period = 1h;
+        settings.minInterval = 200ms;
+        UpdateStatusProvider startup(*env.service);
+        UpdateController controller(*env.service);
+        UpdateWatcher watcher(*env.service, controller, startup, settings);
+        const auto versionChecks = [&] { return int(env.server.requestsTo(QStringLiteral("/api/version")).size()); };
+        QTRY_VERIFY(startup.value().has_value());
+        for (int i = 0; i < 5; ++i) runTask(watcher.checarAgora());
+        QCOMPARE(versionChecks(), 1);
+        QTest::qWait(250);
+        for (int i = 0; i < 5; ++i) runTask(watcher.checarAgora());
+        QCOMPARE(versionChecks(), 2);
+    }
+
+    void defaultsThrottleTheChecks() {
+        const UpdateWatcherSettings defaults;
+        QCOMPARE(defaults.period, std::chrono::milliseconds(15min));
+        QVERIFY(defaults.minInterval >= 1min);
+        QVERIFY(defaults.retryDelay >= 1min);
+    }
+
     void watcherGoneStopsChecking() {
         StandIn env;
         UpdateStatusProvider startup(*env.service);
         UpdateController controller(*env.service);
-        auto watcher = std::make_unique<UpdateWatcher>(*env.service, controller, startup, 50ms);
+        auto watcher = std::make_unique<UpdateWatcher>(*env.service, controller, startup, unthrottled(50ms));
         QTRY_VERIFY(env.server.requestsTo(QStringLiteral("/api/version")).size() >= 2);
         // A check in flight when the watcher goes offers nothing afterwards.
         env.publish(QStringLiteral("1.5.0"));

@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace updatetest;
 
 namespace {
@@ -36,6 +39,27 @@ Failure failureOf(QCoro::Task<T> task) {
     }
     return {QStringLiteral("<no failure>"), std::nullopt, std::nullopt};
 }
+
+// Writes past `bytes` fail in this process (EFBIG) while it lives: a disk
+// that fills up half-way.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_saved{};
+    void (*m_oldHandler)(int);
+};
 
 QByteArray fileBytes(const QString& path) {
     QFile f(path);
@@ -216,6 +240,8 @@ private Q_SLOTS:
         QTest::newRow("stalls") << "stall"
                                 << QStringLiteral("O servidor demorou demais para responder. Tente novamente.") << false;
         QTest::newRow("not found") << "404" << QStringLiteral("O servidor respondeu com o status 404.") << false;
+        QTest::newRow("the disk fills up") << "disk full" << UpdateError::kDisk << false;
+        QTest::newRow("larger than allowed") << "too large" << UpdateError::kTooLarge << false;
     }
     void failedDownloadsLeaveNothing() {
         QFETCH(QString, setup);
@@ -245,14 +271,35 @@ private Q_SLOTS:
             seed.chunkDelay = 2s;
         }
         if (setup == "404") env.server.script("GET", path, versionAnswer("nada", 404, "text/plain"));
+        std::unique_ptr<FileSizeLimit> limit;
+        if (setup == "disk full") limit = std::make_unique<FileSizeLimit>(64 * 1024);
+        if (setup == "too large") {
+            settings.maxInstallerBytes = 100 * 1024;
+            env.service = std::make_unique<UpdateService>(*env.api, env.folders, env.process, env.clock, settings);
+        }
 
         const Failure failure = failureOf(env.service->downloadAndInstall(env.installerUrl(), hash));
+        limit.reset();
         QCOMPARE(failure.message, message);
         QCOMPARE(failure.updateKind == UpdateError::Kind::Corrupt, corrupt);
         QVERIFY(env.installerRequests() >= 1);
         QCOMPARE(env.updateFolders(), QStringList());
         QVERIFY(env.process.started.isEmpty());
         QVERIFY(env.process.exitCodes.isEmpty());
+    }
+
+    // A temporary folder that cannot be written is said so, not taken for the network.
+    void unwritableTemporaryFolder() {
+        StandIn env;
+        QVERIFY(QDir().mkpath(env.folders.temp()));
+        QFile blocker(env.folders.temp() + QStringLiteral("/ocupado"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        env.folders.tempDir = blocker.fileName() + QStringLiteral("/tmp");
+        const Failure failure = failureOf(env.service->download(env.installerUrl(), env.hash()));
+        QCOMPARE(failure.message, QStringLiteral("Não há espaço em disco ou a pasta temporária não pode ser gravada."));
+        QCOMPARE(failure.updateKind, std::optional(UpdateError::Kind::Disk));
+        QCOMPARE(env.installerRequests(), 0);
     }
 
     void untrustedAddressesAreNeverAsked_data() {
@@ -304,6 +351,7 @@ private Q_SLOTS:
         const QString program = env.process.started.constFirst().program;
         QCOMPARE(QFileInfo(program).fileName(), QStringLiteral("TessuroSetup-update.exe"));
         QCOMPARE(fileBytes(program), env.server.seed().update.installer);
+        QVERIFY(QFileInfo(program).permissions().testFlag(QFileDevice::ExeOwner));
         QCOMPARE(env.process.started.constFirst().arguments,
                  QStringList({"/VERYSILENT", "/SUPPRESSMSGBOXES", "/NORESTART", "/NOCANCEL"}));
         QCOMPARE(env.process.exitCodes, QList<int>{0});

@@ -1,4 +1,6 @@
+#include "app/services.h"
 #include "core/update/update_controller.h"
+#include "features/placeholder/signed_in_page.h"
 #include "core/update/update_stand_in.h"
 #include "features/update/update_banner_binding.h"
 #include "support/async_test.h"
@@ -137,6 +139,42 @@ private Q_SLOTS:
         QCOMPARE(controller.state().phase, UpdatePhase::error);
         QCOMPARE(home.banner->look(), Look::Nothing);
         QVERIFY(!home.banner->isVisible());
+    }
+
+    // Until the home screen exists, the signed-in page carries the banner:
+    // across its top, and its button installs the update.
+    void signedInPageOffersTheUpdate_data() {
+        QTest::addColumn<Brightness>("brightness");
+        QTest::newRow("light") << Brightness::Light;
+        QTest::newRow("dark") << Brightness::Dark;
+    }
+    void signedInPageOffersTheUpdate() {
+        QFETCH(Brightness, brightness);
+        painttest::useTheme(brightness);
+        StandIn env;
+        FakePlatform fakes;
+        Services services(fakes.services());
+        UpdateController controller(*env.service);
+        QVERIFY(!SignedInPage(services.authController()).updateBanner());
+
+        SignedInPage page(services.authController(), controller);
+        page.resize(960, 600);
+        page.show();
+        UpdateBanner* banner = page.updateBanner();
+        QVERIFY(banner);
+        QVERIFY(!banner->isVisible());
+        runTask(controller.offer(availableStatus(env)));
+        QCOMPARE(banner->look(), Look::Banner);
+        QTRY_VERIFY(banner->isVisible());
+        QCOMPARE(banner->geometry().topLeft(), QPoint(0, 0));
+        QCOMPARE(banner->width(), page.width());
+        painttest::shoot(&page, QStringLiteral("signed_in_page_update_ready_") +
+                                    QString::fromLatin1(painttest::themeName(brightness)));
+
+        QTest::mouseClick(banner->installButton(), Qt::LeftButton);
+        QCOMPARE(env.process.started.size(), 1);
+        QCOMPARE(env.process.started.constFirst().program, *controller.installerPath());
+        QCOMPARE(env.process.exitCodes, QList<int>{0});
     }
 
     void bannerGoneControllerStays() {

@@ -1,0 +1,240 @@
+#include "core/http/file_download.h"
+
+#include "core/json.h"
+#include "core/logging.h"
+
+#include <QCoroNetworkReply>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslConfiguration>
+#include <QTemporaryFile>
+#include <QTimer>
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+const QString kConnectionFailed = QStringLiteral("Não foi possível conectar ao servidor. Verifique sua conexão.");
+const QString kTimedOut = QStringLiteral("O servidor demorou demais para responder. Tente novamente.");
+const QString kCancelled = QStringLiteral("A requisição foi cancelada.");
+
+// Read from the reply at most this much at a time.
+constexpr qint64 kPiece = 64 * 1024;
+// Of an error answer only the start is kept, for its "detail".
+constexpr qsizetype kErrorBodyCap = 16 * 1024;
+
+enum class Ending { None, Cancelled, RedirectRefused, Disk, TooLarge, TimedOut };
+
+bool isSuccess(int status) { return status >= 200 && status <= 299; }
+
+bool declaresJson(const QByteArray& contentType) {
+    const QByteArray type = contentType.split(';').value(0).trimmed().toLower();
+    return type == "application/json" || type.endsWith("+json");
+}
+
+std::filesystem::path fsPath(const QString& path) {
+#ifdef Q_OS_WIN
+    return std::filesystem::path(path.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
+}
+
+// Replaces `to` in one step where the system allows it.
+bool replaceFile(const QString& from, const QString& to) {
+    std::error_code error;
+    std::filesystem::rename(fsPath(from), fsPath(to), error);
+    if (error) qCWarning(lcHttp) << "download: rename failed:" << QString::fromStdString(error.message());
+    return !error;
+}
+
+}  // namespace
+
+struct DownloadStop::State {
+    bool stopped = false;
+    std::function<void()> onStop;  // set while a download runs
+};
+
+DownloadStop::DownloadStop() : m_state(std::make_shared<State>()) {}
+
+void DownloadStop::stop() const {
+    if (m_state->stopped) return;
+    m_state->stopped = true;
+    if (m_state->onStop) m_state->onStop();
+}
+
+bool DownloadStop::isStopped() const { return m_state->stopped; }
+
+FileDownload::FileDownload(FileDownloadSettings settings, QNetworkAccessManager* network)
+    : m_settings(std::move(settings)),
+      m_ownNetwork(network ? nullptr : std::make_unique<QNetworkAccessManager>()),
+      m_network(network ? network : m_ownNetwork.get()) {}
+
+FileDownload::~FileDownload() = default;
+
+QCoro::Task<FileDownloadResult> FileDownload::fetch(QUrl url, QString path, Progress progress, DownloadStop stop) {
+    const FileDownloadSettings settings = m_settings;
+    if (stop.isStopped()) throw ApiError(ApiError::Kind::Cancelled, kCancelled);
+
+    // Beside the target, so the last step is a rename within one folder.
+    const QFileInfo target(path);
+    QTemporaryFile file(target.dir().filePath(target.fileName() + QStringLiteral(".XXXXXX.part")));
+    if (!file.open()) {
+        qCWarning(lcHttp) << "download: cannot create the file:" << file.errorString();
+        throw FileDownloadError(FileDownloadError::Kind::Disk, settings.texts.disk);
+    }
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+
+    QNetworkRequest request(url);
+    request.setTransferTimeout(0);  // the timers below own time-outs
+    // The bytes as sent, so their count can be held against Content-Length.
+    request.setRawHeader("Accept-Encoding", "identity");
+    for (const auto& [name, value] : settings.headers) request.setRawHeader(name, value);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    if (!settings.extraCaCertificates.isEmpty()) {
+        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+        ssl.addCaCertificates(settings.extraCaCertificates);
+        request.setSslConfiguration(ssl);
+    }
+
+    QNetworkReply* reply = m_network->get(request);
+    // Qt stops reading the socket while this much is unread: memory stays bounded.
+    reply->setReadBufferSize(settings.readBufferSize);
+
+    Ending ending = Ending::None;
+    qint64 received = 0;
+    qint64 reported = -1;
+    QByteArray errorBody;
+
+    const auto status = [reply] { return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(); };
+    const auto announced = [reply]() -> qint64 {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        return length.isValid() ? length.toLongLong() : -1;
+    };
+    // The abort runs from the event loop, never inside one of the reply's own
+    // signals, so the coroutine does not resume under a handler's feet.
+    const auto end = [&ending, reply](Ending why) {
+        if (ending != Ending::None) return;
+        ending = why;
+        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    };
+    // What the reply holds goes to disk and into the hash, piece by piece.
+    const auto drain = [&] {
+        while (ending == Ending::None && reply->bytesAvailable() > 0) {
+            const QByteArray piece = reply->read(kPiece);
+            if (piece.isEmpty()) break;
+            if (!isSuccess(status())) {
+                if (errorBody.size() < kErrorBodyCap) errorBody += piece.left(kErrorBodyCap - errorBody.size());
+                continue;
+            }
+            if (received + piece.size() > settings.maxBytes) {
+                end(Ending::TooLarge);
+                return;
+            }
+            hash.addData(piece);
+            if (file.write(piece) != piece.size()) {
+                qCWarning(lcHttp) << "download: write failed:" << file.errorString();
+                end(Ending::Disk);
+                return;
+            }
+            received += piece.size();
+        }
+        if (ending == Ending::None && progress && received != reported && isSuccess(status())) {
+            reported = received;
+            progress(received, announced());
+        }
+    };
+
+    QTimer stall;
+    stall.setSingleShot(true);
+    QObject::connect(&stall, &QTimer::timeout, reply, [&end] { end(Ending::TimedOut); });
+    stall.start(settings.connectTimeout);
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, reply, [&end] { end(Ending::TimedOut); });
+    deadline.start(settings.deadline);
+
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [&, reply](const QUrl& next) {
+        if (settings.redirectAllowed && settings.redirectAllowed(next)) {
+            Q_EMIT reply->redirectAllowed();
+            return;
+        }
+        end(Ending::RedirectRefused);
+    });
+    // Once the request is out, the receive time-out, restarted by every piece.
+    QObject::connect(reply, &QNetworkReply::requestSent, reply, [&] { stall.start(settings.receiveTimeout); });
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&] {
+        stall.start(settings.receiveTimeout);
+        if (isSuccess(status()) && announced() > settings.maxBytes) end(Ending::TooLarge);
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
+        stall.start(settings.receiveTimeout);
+        drain();
+    });
+    stop.m_state->onStop = [&end] { end(Ending::Cancelled); };
+
+    co_await reply;
+    stop.m_state->onStop = nullptr;
+    stall.stop();
+    deadline.stop();
+    drain();  // what is still buffered
+    const int code = status();
+    const qint64 length = announced();
+    const QNetworkReply::NetworkError error = reply->error();
+    const QByteArray contentType = reply->rawHeader("Content-Type");
+    QObject::disconnect(reply, nullptr, nullptr, nullptr);
+    reply->deleteLater();
+
+    // Host and path only: a query may carry a signature.
+    qCDebug(lcHttp).noquote() << "GET" << url.host() + url.path() << "->"
+                              << (code ? QString::number(code) : QStringLiteral("no answer")) << received << "bytes";
+
+    switch (ending) {
+    case Ending::None: break;
+    case Ending::Cancelled: throw ApiError(ApiError::Kind::Cancelled, kCancelled);
+    case Ending::RedirectRefused:
+        throw FileDownloadError(FileDownloadError::Kind::RedirectRefused, settings.texts.redirectRefused);
+    case Ending::Disk: throw FileDownloadError(FileDownloadError::Kind::Disk, settings.texts.disk);
+    case Ending::TooLarge: throw FileDownloadError(FileDownloadError::Kind::TooLarge, settings.texts.tooLarge);
+    case Ending::TimedOut: throw ApiError(ApiError::Kind::Timeout, kTimedOut);
+    }
+    if (code != 0 && !isSuccess(code)) {
+        ApiResponse answer;
+        answer.status = code;
+        answer.body = errorBody;
+        answer.headers.append({QByteArray("Content-Type"), contentType});
+        if (declaresJson(contentType)) {
+            if (auto parsed = json::parse(errorBody)) {
+                answer.isJson = true;
+                answer.data = std::move(*parsed);
+            }
+        }
+        throw HttpClient::statusError(std::move(answer));
+    }
+    if (code == 0 && error == QNetworkReply::OperationCanceledError)
+        throw ApiError(ApiError::Kind::Cancelled, kCancelled);
+    // A connection cut short, whether Qt noticed or only the count shows it.
+    if (code == 0 || error != QNetworkReply::NoError || (length >= 0 && received != length))
+        throw ApiError(ApiError::Kind::Connection, kConnectionFailed);
+
+    if (!file.flush() || file.error() != QFileDevice::NoError) {
+        qCWarning(lcHttp) << "download: write failed:" << file.errorString();
+        throw FileDownloadError(FileDownloadError::Kind::Disk, settings.texts.disk);
+    }
+    const QString temporary = file.fileName();
+    file.close();
+    if (!replaceFile(temporary, path)) throw FileDownloadError(FileDownloadError::Kind::Disk, settings.texts.disk);
+    file.setAutoRemove(false);  // it has its final name now
+
+    FileDownloadResult result;
+    result.path = path;
+    result.size = received;
+    result.sha256 = QString::fromLatin1(hash.result().toHex());
+    co_return result;
+}
