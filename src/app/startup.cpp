@@ -91,16 +91,13 @@ QCoro::Task<void> runMain(MainProcess* p) {
         return screen;
     });
     router.setPageBuilder(Router::kHub, [&services](const RouteMatch&) -> QWidget* {
-        return new SignedInPage(services.authController());
+        return new SignedInPage(services.authController(), services.updateController());
     });
     root->setUpdateGate([&services](QWidget* content) -> QWidget* {
         return new UpdateGate(services.updateStatus(), services.updateService(), content);
     });
     root->setUpdateCheck([&services] { return services.updateWatcher().checarAgora(); });
     services.updateWatcher();
-    p->tray->setBeforeExit([root = QPointer<TessuroApp>(root)]() -> QCoro::Task<void> {
-        if (root) co_await root->beforeQuit();
-    });
     p->window->setCentralWidget(root);
 }
 
