@@ -237,6 +237,23 @@ private Q_SLOTS:
         QVERIFY(!runTask(controller->bootstrap()));
     }
 
+    void aSignInThatFailsBeforeTheAssistantsOpenStartsNeither() {
+        server->script("GET", QStringLiteral("/api/auth/me"),
+                       DevScript{.status = 200, .rawBody = "[1,2]", .contentType = "application/json"});
+        // Forgetting the previous person's assistant sessions takes a while,
+        // so both openings are still to start when the sign-in fails.
+        store->removeDelay = 200ms;
+        nextAccount = kPlain;
+        QVERIFY(!runTask(controller->signIn(nullptr)));
+
+        QTRY_VERIFY(!store->inner.values.contains(QStringLiteral("tessuro_jwt")));
+        QTest::qWait(400);  // past the moment the openings would have started
+        QVERIFY(server->requestsTo(QStringLiteral("/selka/api/auth/login")).isEmpty());
+        QVERIFY(server->requestsTo(QStringLiteral("/quendra/api/auth/login")).isEmpty());
+        QVERIFY(!store->inner.values.contains(QStringLiteral("selka_jwt")));
+        QVERIFY(!store->inner.values.contains(QStringLiteral("quendra_jwt")));
+    }
+
     void silentStart() {
         nextAccount = kAdmin;
         QVERIFY(runTask(controller->signIn(nullptr)));
