@@ -20,6 +20,13 @@ set(TESSURO_GRAPH_HOST "graph.microsoft.com" CACHE STRING
     "Microsoft Graph host, reached over https; may carry a port")
 set(TESSURO_GRAPH_SCOPE_RESOURCE "https://graph.microsoft.com" CACHE STRING
     "Resource URI that prefixes the Microsoft Graph scopes")
+option(TESSURO_ALLOW_LOOPBACK_HTTP
+    "Let the back end be reached over plain http on this computer (development only: the stand-in)" OFF)
+if(TESSURO_ALLOW_LOOPBACK_HTTP)
+  set(TESSURO_ALLOW_LOOPBACK_HTTP_VALUE true)
+else()
+  set(TESSURO_ALLOW_LOOPBACK_HTTP_VALUE false)
+endif()
 set(TESSURO_EXTRA_CA_FILE "" CACHE FILEPATH
     "PEM file of a CA trusted in addition to the system's (development only: the stand-in's test CA)")
 

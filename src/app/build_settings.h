@@ -12,4 +12,6 @@ extern const char* const signInHosts;         // ';'-separated
 extern const char* const graphHost;           // host[:port], https
 extern const char* const graphScopeResource;  // prefix of the Graph scopes
 extern const char* const extraCaFile;         // empty outside development
+// The back end may be plain http on a loopback address (development only).
+extern const bool allowLoopbackHttp;
 }  // namespace BuildSettings

@@ -75,7 +75,9 @@ AuthController& Services::authController() {
         m_authController = std::make_unique<AuthController>(AuthController::Deps{
             authRepository(), msalService(), machineRepository(), selkaRepository(), quendraRepository(),
             adminRepository(), adDirectoryService(), apiClient(), preferences(), clock()});
-        apiClient().onSessionExpired = [c = m_authController.get()] { c->sessionExpired(); };
+        apiClient().onSessionExpired = [c = m_authController.get()](const std::optional<QString>& sentToken) {
+            c->sessionExpired(sentToken);
+        };
     }
     return *m_authController;
 }

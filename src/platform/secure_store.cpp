@@ -1,63 +1,133 @@
 #include "platform/secure_store.h"
 
+#include "core/app_error.h"
 #include "core/logging.h"
 
 #include <QCoroSignal>
+#include <QObject>
 #include <qt6keychain/keychain.h>
 
+// Tells every operation waiting for the one question whether a credential
+// store answers that it has been answered.
+class KeychainProbe : public QObject {
+    Q_OBJECT
+Q_SIGNALS:
+    void answered();
+};
+
 namespace {
-bool isBackendMissing(QKeychain::Error error) {
-    return error == QKeychain::NoBackendAvailable || error == QKeychain::NotImplemented ||
-           error == QKeychain::OtherError;
-}
-}  // namespace
 
-KeychainSecureStore::KeychainSecureStore(QString service) : m_service(std::move(service)) {}
+const QString kReadFailed = QStringLiteral("Não foi possível ler o cofre de senhas do sistema.");
+const QString kWriteFailed = QStringLiteral("Não foi possível guardar a credencial no cofre de senhas do sistema.");
+const QString kRemoveFailed = QStringLiteral("Não foi possível apagar a credencial do cofre de senhas do sistema.");
 
-QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key) {
-    if (m_backendMissing) {
-        auto it = m_volatile.constFind(key);
-        co_return it == m_volatile.constEnd() ? std::nullopt : std::optional<QString>(*it);
+KeychainReply::Outcome outcomeOf(QKeychain::Error error) {
+    switch (error) {
+    case QKeychain::NoError: return KeychainReply::Outcome::Done;
+    case QKeychain::EntryNotFound: return KeychainReply::Outcome::NotFound;
+    case QKeychain::NoBackendAvailable:
+    case QKeychain::NotImplemented: return KeychainReply::Outcome::NoService;
+    // Where the Secret Service is not running at all, libsecret's D-Bus
+    // failure arrives as OtherError; only the first question reads it so.
+    case QKeychain::OtherError: return KeychainReply::Outcome::NoService;
+    default: return KeychainReply::Outcome::Failed;
     }
-    auto* job = new QKeychain::ReadPasswordJob(m_service);
+}
+
+template <typename Job>
+QCoro::Task<KeychainReply> run(Job* job) {
     job->setAutoDelete(true);
     job->setInsecureFallback(false);
-    job->setKey(key);
     job->start();
     co_await qCoro(job, &QKeychain::Job::finished);
-    if (job->error() == QKeychain::NoError) co_return job->textData();
-    if (job->error() != QKeychain::EntryNotFound && isBackendMissing(job->error())) {
-        qCInfo(lcPlatform) << "secure store unavailable; secrets kept in memory for this run";
-        m_backendMissing = true;
+    KeychainReply reply;
+    reply.outcome = outcomeOf(job->error());
+    if constexpr (std::is_same_v<Job, QKeychain::ReadPasswordJob>) {
+        if (reply.outcome == KeychainReply::Outcome::Done) reply.value = job->textData();
+    }
+    co_return reply;
+}
+
+bool failed(const KeychainReply& reply) {
+    return reply.outcome == KeychainReply::Outcome::NoService || reply.outcome == KeychainReply::Outcome::Failed;
+}
+
+}  // namespace
+
+QtKeychainBackend::QtKeychainBackend(QString service) : m_service(std::move(service)) {}
+
+QCoro::Task<KeychainReply> QtKeychainBackend::read(QString key) {
+    auto* job = new QKeychain::ReadPasswordJob(m_service);
+    job->setKey(key);
+    co_return co_await run(job);
+}
+
+QCoro::Task<KeychainReply> QtKeychainBackend::write(QString key, QString value) {
+    auto* job = new QKeychain::WritePasswordJob(m_service);
+    job->setKey(key);
+    job->setTextData(value);
+    co_return co_await run(job);
+}
+
+QCoro::Task<KeychainReply> QtKeychainBackend::remove(QString key) {
+    auto* job = new QKeychain::DeletePasswordJob(m_service);
+    job->setKey(key);
+    co_return co_await run(job);
+}
+
+KeychainSecureStore::KeychainSecureStore(QString service)
+    : KeychainSecureStore(std::make_unique<QtKeychainBackend>(std::move(service))) {}
+
+KeychainSecureStore::KeychainSecureStore(std::unique_ptr<KeychainBackend> backend)
+    : m_backend(std::move(backend)) {}
+
+KeychainSecureStore::~KeychainSecureStore() = default;
+
+QCoro::Task<void> KeychainSecureStore::probeOnce() {
+    if (m_probed) co_return;
+    if (m_probe) {
+        // Asked already: wait for that one answer.
+        co_await qCoro(m_probe.get(), &KeychainProbe::answered);
+        co_return;
+    }
+    m_probe = std::make_unique<KeychainProbe>();
+    const KeychainReply reply = co_await m_backend->read(QString::fromLatin1(kProbeKey));
+    m_memoryOnly = reply.outcome == KeychainReply::Outcome::NoService;
+    if (m_memoryOnly) qCInfo(lcPlatform) << "no credential store; secrets kept in memory for this run";
+    m_probed = true;
+    Q_EMIT m_probe->answered();
+}
+
+QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key) {
+    co_await probeOnce();
+    if (m_memoryOnly) {
         auto it = m_volatile.constFind(key);
         co_return it == m_volatile.constEnd() ? std::nullopt : std::optional<QString>(*it);
     }
-    co_return std::nullopt;
+    const KeychainReply reply = co_await m_backend->read(key);
+    if (failed(reply)) throw AppError(kReadFailed);
+    if (reply.outcome == KeychainReply::Outcome::NotFound) co_return std::nullopt;
+    co_return reply.value;
 }
 
 QCoro::Task<void> KeychainSecureStore::write(QString key, QString value) {
-    if (!m_backendMissing) {
-        auto* job = new QKeychain::WritePasswordJob(m_service);
-        job->setAutoDelete(true);
-        job->setInsecureFallback(false);
-        job->setKey(key);
-        job->setTextData(value);
-        job->start();
-        co_await qCoro(job, &QKeychain::Job::finished);
-        if (job->error() == QKeychain::NoError) co_return;
-        qCInfo(lcPlatform) << "secure store unavailable; secrets kept in memory for this run";
-        m_backendMissing = true;
+    co_await probeOnce();
+    if (m_memoryOnly) {
+        m_volatile.insert(key, value);
+        co_return;
     }
-    m_volatile.insert(key, value);
+    const KeychainReply reply = co_await m_backend->write(key, value);
+    if (failed(reply) || reply.outcome == KeychainReply::Outcome::NotFound) throw AppError(kWriteFailed);
 }
 
 QCoro::Task<void> KeychainSecureStore::remove(QString key) {
-    m_volatile.remove(key);
-    if (m_backendMissing) co_return;
-    auto* job = new QKeychain::DeletePasswordJob(m_service);
-    job->setAutoDelete(true);
-    job->setInsecureFallback(false);
-    job->setKey(key);
-    job->start();
-    co_await qCoro(job, &QKeychain::Job::finished);
+    co_await probeOnce();
+    if (m_memoryOnly) {
+        m_volatile.remove(key);
+        co_return;
+    }
+    const KeychainReply reply = co_await m_backend->remove(key);
+    if (failed(reply)) throw AppError(kRemoveFailed);
 }
+
+#include "secure_store.moc"

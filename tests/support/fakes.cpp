@@ -27,6 +27,11 @@ QCoro::Task<std::optional<QString>> SlowSecureStore::read(QString key) {
     co_return value;
 }
 
+QCoro::Task<void> SlowSecureStore::remove(QString key) {
+    if (removeDelay.count() > 0) co_await QCoro::sleepFor(removeDelay);
+    co_await inner.remove(key);
+}
+
 std::optional<QString> MemoryPreferences::value(const QString& key) const {
     auto it = values.constFind(key);
     return it == values.constEnd() ? std::nullopt : std::optional<QString>(*it);

@@ -21,15 +21,16 @@ public:
     int reads = 0;
 };
 
-// A secure store whose reads take a while, as the desktop's store can.
+// A secure store whose operations take a while, as the desktop's store can.
 class SlowSecureStore final : public SecureStore {
 public:
     QCoro::Task<std::optional<QString>> read(QString key) override;
     QCoro::Task<void> write(QString key, QString value) override { co_await inner.write(key, value); }
-    QCoro::Task<void> remove(QString key) override { co_await inner.remove(key); }
+    QCoro::Task<void> remove(QString key) override;
 
     MemorySecureStore inner;
     std::chrono::milliseconds readDelay{0};
+    std::chrono::milliseconds removeDelay{0};
 };
 
 class MemoryPreferences final : public Preferences {

@@ -23,7 +23,17 @@ void AuthController::publish(AuthState state) {
     Q_EMIT stateChanged(m_state);
 }
 
+bool AuthController::refuseUntrustedBackend() {
+    if (d.api.baseAllowed()) return false;
+    // Nothing goes to such an address, not even the Microsoft token.
+    ++m_generation;
+    m_sessionToken.reset();
+    publish(AuthState::signedOut(UntrustedBackendError::kMessage));
+    return true;
+}
+
 QCoro::Task<bool> AuthController::bootstrap() {
+    if (refuseUntrustedBackend()) co_return false;
     const quint64 generation = ++m_generation;
     publish(m_state.withLoading(true));
     try {
@@ -50,9 +60,11 @@ QCoro::Task<bool> AuthController::bootstrap() {
 }
 
 QCoro::Task<bool> AuthController::signIn(QWidget* context) {
+    if (refuseUntrustedBackend()) co_return false;
     const quint64 attempt = ++m_generation;
     publish(m_state.withLoading(true));
     bool loggedIn = false;
+    std::optional<QString> sessionToken;
     QString failure;
     try {
         const std::optional<MsTokens> tokens = co_await d.msal.acquireTokens(context);
@@ -65,7 +77,14 @@ QCoro::Task<bool> AuthController::signIn(QWidget* context) {
         }
         const DornellUser user = co_await d.auth.login(tokens->accessToken);
         loggedIn = true;
-        m_sessionToken = co_await d.api.readToken();
+        sessionToken = co_await d.api.readToken();
+        if (attempt != m_generation) {
+            // Signed out or taken over while logging in: this session is not
+            // wanted (its stored token goes only while nothing newer replaced it).
+            endBackendSession(m_generation, sessionToken);
+            co_return false;
+        }
+        m_sessionToken = sessionToken;
         openAssistantSessions(attempt, *tokens);
         const DornellUser resolved = co_await resolveUser(user, tokens->accessToken);
         if (attempt != m_generation) co_return false;
@@ -80,57 +99,81 @@ QCoro::Task<bool> AuthController::signIn(QWidget* context) {
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }
-    if (loggedIn) {
-        // A failure the user sees must not turn into a silent sign-in at the
-        // next start: drop the session the login just stored, and the
-        // assistants' sessions opened with it.
-        m_abandonedAttempts.insert(attempt);
-        try {
-            co_await d.auth.logout();
-            co_await forgetAssistantSessions();
-        } catch (...) {
-        }
-    }
-    if (attempt == m_generation) publish(AuthState::signedOut(failure));
+    if (attempt != m_generation) co_return false;  // a newer sign-in or a sign-out owns the state
+    ++m_generation;
+    m_sessionToken.reset();
+    publish(AuthState::signedOut(failure));
+    // A failure the user sees must not turn into a silent sign-in at the next
+    // start: the session the login stored, and the assistants' sessions opened
+    // with it, go in the background, after the failure is on screen.
+    if (loggedIn) dropFailedSignIn(m_generation, sessionToken);
     co_return false;
 }
 
-QCoro::Task<void> AuthController::openAssistantSessions(quint64 attempt, MsTokens tokens) {
-    // Started without waiting; every failure is dropped. The previous
-    // person's sessions go first, so nothing of theirs carries over.
+void AuthController::openAssistantSessions(quint64 session, const MsTokens& tokens) {
+    // Started together, neither awaited; every failure is dropped.
+    openSelkaSession(session, tokens.accessToken);
+    openQuendraSession(session, tokens);
+}
+
+QCoro::Task<void> AuthController::openSelkaSession(quint64 session, QString accessToken) {
     QPointer<AuthController> self(this);
+    SelkaRepository& selka = d.selka;
     try {
-        co_await forgetAssistantSessions();
-    } catch (...) {
+        // The previous person's session goes first, so nothing of it carries over.
+        co_await selka.forgetSession();
+        // Not started for a session that is already gone; one that ends while
+        // this runs forgets it (the repository drops an answer that arrives
+        // after the forget).
+        if (!self || session != m_generation) co_return;
+        co_await selka.primeSession(accessToken);
+    } catch (const std::exception& e) {
+        qCInfo(lcApp) << "regulatory assistant session not opened:" << e.what();
     }
-    if (!self) co_return;
-    const auto prime = [this](MsTokens t) -> QCoro::Task<void> {
-        try {
-            co_await d.selka.primeSession(t.accessToken);
-        } catch (...) {
-        }
-    };
-    const auto open = [this](MsTokens t) -> QCoro::Task<void> {
-        try {
-            co_await d.quendra.abrirSessao(t);
-        } catch (...) {
-        }
-    };
-    co_await prime(tokens);
-    if (!self) co_return;
-    co_await open(tokens);
-    if (!self) co_return;
-    if (m_abandonedAttempts.contains(attempt)) {
-        try {
-            co_await forgetAssistantSessions();
-        } catch (...) {
-        }
+}
+
+QCoro::Task<void> AuthController::openQuendraSession(quint64 session, MsTokens tokens) {
+    QPointer<AuthController> self(this);
+    QuendraRepository& quendra = d.quendra;
+    try {
+        co_await quendra.esquecerSessao();
+        if (!self || session != m_generation) co_return;
+        co_await quendra.abrirSessao(tokens);
+    } catch (const std::exception& e) {
+        qCInfo(lcApp) << "document assistant session not opened:" << e.what();
     }
 }
 
 QCoro::Task<void> AuthController::forgetAssistantSessions() {
     co_await d.quendra.esquecerSessao();
     co_await d.selka.forgetSession();
+}
+
+QCoro::Task<void> AuthController::dropFailedSignIn(quint64 generation, std::optional<QString> token) {
+    QPointer<AuthController> self(this);
+    try {
+        // Only while no newer sign-in began: its sessions are not ours to forget.
+        if (self && generation == m_generation) co_await forgetAssistantSessions();
+    } catch (...) {
+    }
+    if (!self) co_return;
+    co_await endBackendSession(generation, std::move(token));
+}
+
+QCoro::Task<void> AuthController::endBackendSession(quint64 generation, std::optional<QString> token) {
+    QPointer<AuthController> self(this);
+    ApiClient& api = d.api;
+    AuthRepository& auth = d.auth;
+    try {
+        const std::optional<QString> stored = co_await api.readToken();
+        if (self && generation == m_generation && stored == token) co_await api.clearToken();
+    } catch (const std::exception& e) {
+        qCInfo(lcApp) << "stored session token not cleared:" << e.what();
+    }
+    try {
+        if (token && !token->isEmpty()) co_await auth.logoutSession(*token);
+    } catch (...) {
+    }
 }
 
 QCoro::Task<DornellUser> AuthController::resolveUser(DornellUser user, std::optional<QString> graphToken) {
@@ -193,28 +236,17 @@ QCoro::Task<void> AuthController::signOut() {
     publish(AuthState::signedOut());
 }
 
-void AuthController::sessionExpired() {
+void AuthController::sessionExpired(const std::optional<QString>& sentToken) {
     if (!m_state.user) return;
+    if (sentToken != m_sessionToken) return;  // an answer to another session's request
     const quint64 generation = ++m_generation;
     d.machines.stopPeriodicReporting();
-    endExpiredSession(generation, m_sessionToken);
-    m_sessionToken.reset();
-    publish(AuthState::signedOut(kSessaoExpirada));
-}
-
-QCoro::Task<void> AuthController::endExpiredSession(quint64 generation, std::optional<QString> token) {
     // The logout names the expired session's own token, and the stored token
     // is deleted only while it is still that one and no newer sign-in has
     // begun, so a new session's token is never the one removed.
-    QPointer<AuthController> self(this);
-    ApiClient& api = d.api;
-    AuthRepository& auth = d.auth;
-    try {
-        const std::optional<QString> stored = co_await api.readToken();
-        if (self && generation == m_generation && stored == token) co_await api.clearToken();
-        if (token && !token->isEmpty()) co_await auth.logoutSession(*token);
-    } catch (...) {
-    }
+    endBackendSession(generation, m_sessionToken);
+    m_sessionToken.reset();
+    publish(AuthState::signedOut(kSessaoExpirada));
 }
 
 bool AuthController::tokensFresh() const {
@@ -226,17 +258,25 @@ void AuthController::publishTokens(const MsTokens& tokens) {
 }
 
 QCoro::Task<std::optional<MsTokens>> AuthController::tokensSemInteracao() {
+    if (!m_state.user) co_return std::nullopt;
     if (tokensFresh() && m_state.msIdToken) co_return MsTokens{*m_state.graphToken, m_state.msIdToken, std::nullopt};
+    const quint64 session = m_generation;
+    QPointer<AuthController> self(this);
     const std::optional<MsTokens> renewed = co_await d.msal.renovarSilenciosamente();
-    if (!renewed) co_return std::nullopt;
+    if (!self || !renewed || !isCurrent(session)) co_return std::nullopt;
     publishTokens(*renewed);
     co_return renewed;
 }
 
 QCoro::Task<std::optional<MsTokens>> AuthController::obterTokensMicrosoft(QWidget* context) {
+    if (!m_state.user) co_return std::nullopt;
+    const quint64 session = m_generation;
+    QPointer<AuthController> self(this);
     if (std::optional<MsTokens> silent = co_await tokensSemInteracao()) co_return silent;
+    if (!self || !isCurrent(session)) co_return std::nullopt;
     const std::optional<MsTokens> tokens = co_await d.msal.acquireTokens(context);
-    if (tokens) publishTokens(*tokens);
+    if (!self || !tokens || !isCurrent(session)) co_return std::nullopt;
+    publishTokens(*tokens);
     co_return tokens;
 }
 

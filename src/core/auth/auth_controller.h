@@ -5,7 +5,6 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
-#include <QSet>
 
 class AdDirectoryService;
 class AdminRepository;
@@ -46,12 +45,19 @@ public:
     // Interactive sign-in over `context` (the dialog's parent); true on success.
     QCoro::Task<bool> signIn(QWidget* context);
     QCoro::Task<void> signOut();
-    // Every 401 of the back end's client lands here.
-    void sessionExpired();
+    // Every 401 of the back end's client lands here, with the session token
+    // the refused request carried: it ends the session only when that is the
+    // current session's token, so a late answer to a request of an earlier
+    // session (or sent without one) ends nothing.
+    void sessionExpired(const std::optional<QString>& sentToken);
+    // The current session's token was refused.
+    void sessionExpired() { sessionExpired(m_sessionToken); }
 
     // Microsoft tokens for features. The cached ones while they are trusted
     // (3000 s after they were obtained), else a silent renewal, else (for the
-    // two with a context) the sign-in dialog.
+    // two with a context) the sign-in dialog. Only while someone is signed
+    // in, and only for that session: tokens that arrive after it ended are
+    // neither published nor handed out.
     QCoro::Task<std::optional<QString>> obterGraphToken(QWidget* context);
     QCoro::Task<std::optional<MsTokens>> obterTokensMicrosoft(QWidget* context);
     QCoro::Task<std::optional<MsTokens>> tokensSemInteracao();
@@ -70,19 +76,29 @@ Q_SIGNALS:
 private:
     QCoro::Task<DornellUser> resolveUser(DornellUser user, std::optional<QString> graphToken);
     QCoro::Task<QString> resolveDepartment(std::optional<QString> graphToken, QString email);
-    QCoro::Task<void> openAssistantSessions(quint64 attempt, MsTokens tokens);
+    // Both assistants' sessions, started together and not awaited.
+    void openAssistantSessions(quint64 session, const MsTokens& tokens);
+    QCoro::Task<void> openSelkaSession(quint64 session, QString accessToken);
+    QCoro::Task<void> openQuendraSession(quint64 session, MsTokens tokens);
     QCoro::Task<void> forgetAssistantSessions();
-    QCoro::Task<void> endExpiredSession(quint64 generation, std::optional<QString> token);
+    // What a sign-in that failed after the back-end login leaves behind,
+    // cleared in the background. Never fails.
+    QCoro::Task<void> dropFailedSignIn(quint64 generation, std::optional<QString> token);
+    // Deletes the stored back-end token while it is still `token` and no
+    // newer sign-in began, then logs that session out at the back end.
+    QCoro::Task<void> endBackendSession(quint64 generation, std::optional<QString> token);
     void publish(AuthState state);
     bool tokensFresh() const;
+    bool isCurrent(quint64 session) const { return session == m_generation && m_state.user.has_value(); }
     void publishTokens(const MsTokens& tokens);
+    bool refuseUntrustedBackend();
 
     Deps d;
     AuthState m_state;
-    // Bumped by every sign-in, sign-out and expiry: a result that finds the
-    // generation moved on belongs to a session that no longer exists.
+    // Bumped by every silent start, sign-in, sign-out, expiry and failed
+    // sign-in: a result that finds the generation moved on belongs to a
+    // session that no longer exists.
     quint64 m_generation = 0;
-    QSet<quint64> m_abandonedAttempts;
     // The back-end session token of the signed-in user, as stored at its
     // login or silent start.
     std::optional<QString> m_sessionToken;

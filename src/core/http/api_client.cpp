@@ -1,5 +1,6 @@
 #include "core/http/api_client.h"
 
+#include "core/http/url_guard.h"
 #include "platform/secure_store.h"
 
 namespace {
@@ -11,6 +12,8 @@ ApiClientSettings withJsonDefault(ApiClientSettings settings) {
 int effectivePort(const QUrl& u) { return u.port(u.scheme() == QLatin1String("https") ? 443 : 80); }
 }  // namespace
 
+UntrustedBackendError::UntrustedBackendError() : AppError(kMessage) {}
+
 ApiClient::ApiClient(QString baseUrl, SecureStore& store, ApiClientSettings settings)
     : m_baseUrl(std::move(baseUrl)), m_base(m_baseUrl), m_store(store),
       m_http(withJsonDefault(std::move(settings))) {}
@@ -20,6 +23,8 @@ ApiClient::~ApiClient() = default;
 QUrl ApiClient::resolve(const QString& path, const QueryParams& query) const {
     return HttpClient::resolve(m_baseUrl, path, query);
 }
+
+bool ApiClient::baseAllowed() const { return UrlGuard::isAllowedApiBase(m_baseUrl); }
 
 bool ApiClient::sameOriginAsBase(const QUrl& url) const {
     return url.scheme() == m_base.scheme() && url.host().compare(m_base.host(), Qt::CaseInsensitive) == 0 &&
@@ -47,10 +52,13 @@ QCoro::Task<ApiResponse> ApiClient::head(QString path, ApiRequestOptions options
 
 QCoro::Task<ApiResponse> ApiClient::send(QByteArray method, QString path, ApiBody body,
                                          ApiRequestOptions options) {
+    // Before anything is read or sent: no token, no body for such an address.
+    if (!baseAllowed()) throw UntrustedBackendError();
     const QUrl url = resolve(path, options.query);
 
     // Bearer hook: the stored token, read on every request, and only for the
     // back end's own origin so it never leaves for another host.
+    std::optional<QString> sentToken;
     if (sameOriginAsBase(url)) {
         options.headers.removeIf(
             [](const auto& h) { return h.first.compare("Authorization", Qt::CaseInsensitive) == 0; });
@@ -58,12 +66,15 @@ QCoro::Task<ApiResponse> ApiClient::send(QByteArray method, QString path, ApiBod
         // temporary twice.
         std::optional<QString> token = options.bearer;
         if (!token) token = co_await m_store.read(QString::fromLatin1(kTokenKey));
-        if (token && !token->isEmpty()) options.headers.append({"Authorization", "Bearer " + token->toUtf8()});
+        if (token && !token->isEmpty()) {
+            options.headers.append({"Authorization", "Bearer " + token->toUtf8()});
+            sentToken = token;
+        }
     }
 
     ApiResponse response = co_await m_http.send(std::move(method), url, std::move(body), std::move(options));
     if (response.status < 200 || response.status > 299) {
-        if (response.status == 401 && onSessionExpired) onSessionExpired();
+        if (response.status == 401 && onSessionExpired) onSessionExpired(sentToken);
         throw HttpClient::statusError(std::move(response));
     }
     co_return response;

@@ -6,6 +6,16 @@
 
 class SecureStore;
 
+// The configured back-end address breaks the trusted-host rule: nothing is
+// sent to it.
+class UntrustedBackendError : public AppError {
+public:
+    UntrustedBackendError();
+    static inline const QString kMessage = QStringLiteral(
+        "Endereço do servidor não confiável: o API_BASE_URL da configuração precisa usar https "
+        "e um endereço do domínio corporativo.");
+};
+
 // The one HTTP client of the group's back end, and the keeper of the back-end
 // session token ("tessuro_jwt" in the secure store).
 class ApiClient {
@@ -22,6 +32,9 @@ public:
     QCoro::Task<ApiResponse> send(QByteArray method, QString path, ApiBody body, ApiRequestOptions options);
 
     const QString& baseUrl() const { return m_baseUrl; }
+    // Whether the base URL may be talked to at all (UrlGuard::isAllowedApiBase);
+    // every request to a base that may not throws UntrustedBackendError.
+    bool baseAllowed() const;
     // Path relative to the base URL (an absolute URL is used unchanged).
     QUrl resolve(const QString& path, const QueryParams& query = {}) const;
 
@@ -29,8 +42,11 @@ public:
     QCoro::Task<std::optional<QString>> readToken();
     QCoro::Task<void> clearToken();
 
-    // Called (synchronously) for every 401, before the caller sees the failure.
-    std::function<void()> onSessionExpired;
+    // Called (synchronously) for every 401, before the caller sees the
+    // failure, with the session token that request carried (nothing when it
+    // went without one), so that a late answer to an older session's request
+    // is told apart from the current session's.
+    std::function<void(const std::optional<QString>& sentToken)> onSessionExpired;
 
     HttpClient& http() { return m_http; }
 

@@ -2,6 +2,7 @@
 
 #include "app/build_settings.h"
 
+#include <QHostAddress>
 #include <QUrl>
 
 namespace {
@@ -9,7 +10,21 @@ QString& domainSetting() {
     static QString domain = QString::fromUtf8(BuildSettings::corporateDomain).trimmed().toLower();
     return domain;
 }
+bool& loopbackHttpSetting() {
+    static bool allow = BuildSettings::allowLoopbackHttp;
+    return allow;
+}
+
+// An address literal only: a name could resolve anywhere.
+bool isLoopbackHost(const QString& host) {
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
 }  // namespace
+
+bool UrlGuard::allowsLoopbackHttp() { return loopbackHttpSetting(); }
+
+void UrlGuard::setAllowLoopbackHttp(bool allow) { loopbackHttpSetting() = allow; }
 
 QString UrlGuard::corporateDomain() { return domainSetting(); }
 
@@ -29,4 +44,11 @@ bool UrlGuard::isTrustedBackend(const QString& url) {
     if (uri.scheme().isEmpty() || uri.host().isEmpty()) return false;
     if (uri.scheme() != QLatin1String("https")) return false;
     return isCorporateHost(uri.host());
+}
+
+bool UrlGuard::isAllowedApiBase(const QString& url) {
+    if (isTrustedBackend(url)) return true;
+    if (!allowsLoopbackHttp()) return false;
+    const QUrl uri(url, QUrl::StrictMode);
+    return uri.isValid() && uri.scheme() == QLatin1String("http") && isLoopbackHost(uri.host());
 }

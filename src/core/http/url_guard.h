@@ -10,8 +10,17 @@ public:
     static bool isTrustedBackend(const QString& url);
     static bool isCorporateHost(const QString& host);
 
+    // The group back end's own address: trusted as above, or, where the build
+    // allows it (development against the stand-in), plain http to this
+    // computer's loopback. Nothing else goes over plain http.
+    static bool isAllowedApiBase(const QString& url);
+
     // The domain is a build setting; tests may set another one. An empty
     // domain trusts no host.
     static QString corporateDomain();
     static void setCorporateDomain(const QString& domain);
+
+    // The loopback exception is a build setting too (off in production).
+    static bool allowsLoopbackHttp();
+    static void setAllowLoopbackHttp(bool allow);
 };

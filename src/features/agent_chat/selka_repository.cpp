@@ -80,7 +80,23 @@ void SelkaRepository::requireTrustedBackend() const {
 }
 
 void SelkaRepository::useSessionToken(const QString& token) {
+    m_token = token;
+    ++m_tokenSerial;
     m_http.setDefaultHeader("Cookie", "session_token=" + token.toUtf8());
+}
+
+QCoro::Task<void> SelkaRepository::dropRefusedSession(std::optional<QString> sent) {
+    if (sent != m_token) co_return;  // a session opened after that request stays
+    m_session = false;
+    m_token.reset();
+    const quint64 serial = ++m_tokenSerial;
+    m_http.removeDefaultHeader("Cookie");
+    if (!sent) co_return;
+    try {
+        const std::optional<QString> stored = co_await m_store.read(QString::fromLatin1(kTokenKey));
+        if (serial == m_tokenSerial && stored == sent) co_await m_store.remove(QString::fromLatin1(kTokenKey));
+    } catch (...) {
+    }
 }
 
 // The back end's own cookies of a session go with it; the manager deletes the old jar.
@@ -183,13 +199,10 @@ QCoro::Task<AgentReply> SelkaRepository::sendMessage(QString chatId, QString ema
     body["email"] = json::fromQString(email);
     if (!subqueries.empty()) body["subqueries"] = subqueries;
 
+    const std::optional<QString> sent = m_token;
     ApiResponse response = co_await send("POST", QStringLiteral("/api/chat"), std::move(body));
     if (response.status == 401) {
-        m_session = false;
-        try {
-            co_await m_store.remove(QString::fromLatin1(kTokenKey));
-        } catch (...) {
-        }
+        co_await dropRefusedSession(sent);
         throw AppError(kExpired, 401);
     }
     if (!isSuccess(response.status)) throw HttpClient::statusError(std::move(response));
@@ -238,6 +251,8 @@ QCoro::Task<void> SelkaRepository::deleteChat(QString email, QString chatId) {
 QCoro::Task<void> SelkaRepository::forgetSession() {
     ++m_generation;
     m_session = false;
+    m_token.reset();
+    ++m_tokenSerial;
     m_http.removeDefaultHeader("Cookie");
     resetCookies();
     try {

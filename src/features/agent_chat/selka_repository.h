@@ -72,6 +72,10 @@ private:
     void requireTrustedBackend() const;
     void useSessionToken(const QString& token);
     void resetCookies();
+    // The back end refused the session `sent` (what the refused request
+    // carried). It ends only while it is still the current one; the stored
+    // token goes only while it is still that one.
+    QCoro::Task<void> dropRefusedSession(std::optional<QString> sent);
     QCoro::Task<ApiResponse> send(QByteArray method, QString path, ApiBody body = {},
                                   ApiRequestOptions options = {});
     // send() that fails on any status outside 2xx.
@@ -83,6 +87,9 @@ private:
     Settings m_settings;
     HttpClient m_http;
     bool m_session = false;
+    std::optional<QString> m_token;  // what the Cookie header carries
+    // Bumped whenever the session token changes hands.
+    quint64 m_tokenSerial = 0;
     // Bumped by every forget: a sign-in or validation that was under way
     // then must not bring the old session back.
     quint64 m_generation = 0;

@@ -61,21 +61,40 @@ void QuendraRepository::exigirDestinoConfiavel() const {
 }
 
 void QuendraRepository::usarToken(const QString& token) {
+    m_token = token;
+    ++m_serieDoToken;
     m_http.setDefaultHeader("Cookie", "session_token=" + token.toUtf8());
 }
 
 // The back end's own cookies of a session go with it; the manager deletes the old jar.
 void QuendraRepository::resetCookies() { m_http.network().setCookieJar(new QNetworkCookieJar(&m_http.network())); }
 
-QCoro::Task<ApiResponse> QuendraRepository::enviar(QByteArray method, QString path, ApiBody body,
-                                                   ApiRequestOptions options) {
+QCoro::Task<QuendraRepository::Resposta> QuendraRepository::enviar(QByteArray method, QString path,
+                                                                   ApiBody body, ApiRequestOptions options) {
     const QUrl url = HttpClient::resolve(m_settings.baseUrl, path);
-    co_return co_await m_http.send(std::move(method), url, std::move(body), std::move(options));
+    Resposta resposta;
+    // The Cookie header is taken as the request leaves, so this is what it carried.
+    resposta.sessaoEnviada = m_token;
+    ApiResponse answer = co_await m_http.send(std::move(method), url, std::move(body), std::move(options));
+    static_cast<ApiResponse&>(resposta) = std::move(answer);
+    co_return resposta;
 }
 
-QCoro::Task<bool> QuendraRepository::tratou401(const ApiResponse& response) {
-    if (response.status != 401) co_return false;
-    co_await esquecerSessao();
+QCoro::Task<bool> QuendraRepository::tratou401(const Resposta& resposta) {
+    if (resposta.status != 401) co_return false;
+    const std::optional<QString> enviada = resposta.sessaoEnviada;
+    if (enviada != m_token) co_return true;  // a session opened after that request stays
+    m_sessaoAberta = false;
+    m_token.reset();
+    const quint64 serie = ++m_serieDoToken;
+    m_http.removeDefaultHeader("Cookie");
+    resetCookies();
+    if (!enviada) co_return true;
+    try {
+        const std::optional<QString> guardado = co_await m_store.read(QString::fromLatin1(kTokenKey));
+        if (serie == m_serieDoToken && guardado == enviada) co_await m_store.remove(QString::fromLatin1(kTokenKey));
+    } catch (...) {
+    }
     co_return true;
 }
 
@@ -151,6 +170,8 @@ QCoro::Task<void> QuendraRepository::garantirSessao(ObterTokens obterTokens) {
 QCoro::Task<void> QuendraRepository::esquecerSessao() {
     ++m_geracao;
     m_sessaoAberta = false;
+    m_token.reset();
+    ++m_serieDoToken;
     m_http.removeDefaultHeader("Cookie");
     resetCookies();
     try {

@@ -31,6 +31,12 @@ public:
         static Settings fromEnvironment();
     };
 
+    // An answer of this client, with the session token its request carried
+    // (nothing when it went without one).
+    struct Resposta : ApiResponse {
+        std::optional<QString> sessaoEnviada;
+    };
+
     // Yields the Microsoft tokens, possibly after an interactive sign-in, or
     // nothing when the user gave up.
     using ObterTokens = std::function<QCoro::Task<std::optional<MsTokens>>()>;
@@ -53,10 +59,12 @@ public:
 
     // A request through this client's session, path relative to the base URL.
     // Only transport failures throw (ApiError).
-    QCoro::Task<ApiResponse> enviar(QByteArray method, QString path, ApiBody body = {},
-                                    ApiRequestOptions options = {});
-    // A 401 forgets the session; true when it did.
-    QCoro::Task<bool> tratou401(const ApiResponse& response);
+    QCoro::Task<Resposta> enviar(QByteArray method, QString path, ApiBody body = {},
+                                 ApiRequestOptions options = {});
+    // True when the answer is a 401. The session it refused is forgotten, but
+    // only while it is still the current one: a late 401 to a request of an
+    // earlier session leaves the session opened since then as it is.
+    QCoro::Task<bool> tratou401(const Resposta& resposta);
 
     // The "detail" of an error body: a text, or the "mensagem" of an object.
     static std::optional<QString> detalhe(const ApiResponse& response);
@@ -77,6 +85,9 @@ private:
     Settings m_settings;
     HttpClient m_http;
     bool m_sessaoAberta = false;
+    std::optional<QString> m_token;  // what the Cookie header carries
+    // Bumped whenever the session token changes hands.
+    quint64 m_serieDoToken = 0;
     // Bumped by every forget: an opening or validation that was under way
     // then must not bring the old session back.
     quint64 m_geracao = 0;

@@ -66,6 +66,7 @@ class TestAuthController : public QObject {
 private Q_SLOTS:
     void init() {
         UrlGuard::setCorporateDomain(QStringLiteral("localhost"));
+        UrlGuard::setAllowLoopbackHttp(true);
         Config::set({});
         server = std::make_unique<DevServer>();
         QVERIFY(server->listen() != 0);
@@ -111,7 +112,7 @@ private Q_SLOTS:
 
         controller = std::make_unique<AuthController>(AuthController::Deps{
             *auth, *msal, *machines, *selka, *quendra, *admin, *directory, *api, *prefs, *clock});
-        api->onSessionExpired = [this] { controller->sessionExpired(); };
+        api->onSessionExpired = [this](const std::optional<QString>& sent) { controller->sessionExpired(sent); };
         nextAccount.clear();
         dialogsOpened = 0;
     }
@@ -199,21 +200,58 @@ private Q_SLOTS:
         QVERIFY(!store->inner.values.contains(QStringLiteral("tessuro_jwt")));
     }
 
-    void failureAfterLoginDropsTheNewSessions() {
-        // The rights call answers with something that is not an object.
+    void failureAfterLoginShowsAtOnceAndCleansUpBehind() {
+        // The rights call answers with something that is not an object, and
+        // the back end's logout is slow.
         server->script("GET", QStringLiteral("/api/auth/me"),
                        DevScript{.status = 200, .rawBody = "[1,2]", .contentType = "application/json"});
+        server->script("POST", QStringLiteral("/api/auth/logout"), DevScript{.delay = 600ms});
+        int logoutsAnswered = 0;
+        connect(server.get(), &DevServer::requestAnswered, this, [&](const QString&, const QString& path, int) {
+            if (path == QLatin1String("/api/auth/logout")) ++logoutsAnswered;
+        });
         nextAccount = kPlain;
-        QVERIFY(!runTask(controller->signIn(nullptr)));
+
+        bool done = false;
+        int logoutsAnsweredWhenShown = -1;
+        QCoro::connect(controller->signIn(nullptr), this, [&](bool ok) {
+            QVERIFY(!ok);
+            done = true;
+            logoutsAnsweredWhenShown = logoutsAnswered;
+        });
+        QTRY_VERIFY(done);
+        // The failure is on screen before the logout has been answered.
+        QCOMPARE(logoutsAnsweredWhenShown, 0);
         QVERIFY(controller->state().error);
-        // The stored session went, and the back end heard of it.
+        QVERIFY(!controller->state().loading);
+
+        // Behind it, the stored session goes and the back end hears of it.
+        QTRY_COMPARE(logoutsAnswered, 1);
         QVERIFY(!store->inner.values.contains(QStringLiteral("tessuro_jwt")));
-        QCOMPARE(requests(QStringLiteral("/api/auth/logout")), 1);
         QVERIFY(server->seed().sessions.isEmpty());
         QTRY_VERIFY(!store->inner.values.contains(QStringLiteral("selka_jwt")));
         QTRY_VERIFY(!store->inner.values.contains(QStringLiteral("quendra_jwt")));
+        QVERIFY(!selka->hasSession());
+        QVERIFY(!quendra->sessaoAberta());
         // So the next start is not a silent sign-in.
         QVERIFY(!runTask(controller->bootstrap()));
+    }
+
+    void aSignInThatFailsBeforeTheAssistantsOpenStartsNeither() {
+        server->script("GET", QStringLiteral("/api/auth/me"),
+                       DevScript{.status = 200, .rawBody = "[1,2]", .contentType = "application/json"});
+        // Forgetting the previous person's assistant sessions takes a while,
+        // so both openings are still to start when the sign-in fails.
+        store->removeDelay = 200ms;
+        nextAccount = kPlain;
+        QVERIFY(!runTask(controller->signIn(nullptr)));
+
+        QTRY_VERIFY(!store->inner.values.contains(QStringLiteral("tessuro_jwt")));
+        QTest::qWait(400);  // past the moment the openings would have started
+        QVERIFY(server->requestsTo(QStringLiteral("/selka/api/auth/login")).isEmpty());
+        QVERIFY(server->requestsTo(QStringLiteral("/quendra/api/auth/login")).isEmpty());
+        QVERIFY(!store->inner.values.contains(QStringLiteral("selka_jwt")));
+        QVERIFY(!store->inner.values.contains(QStringLiteral("quendra_jwt")));
     }
 
     void silentStart() {
@@ -317,6 +355,147 @@ private Q_SLOTS:
         QCOMPARE(server->requestsTo(QStringLiteral("/api/auth/logout")).first().header("Authorization"),
                  "Bearer " + oldToken.toUtf8());
         QCOMPARE(controller->state().user->email, kPlain);
+    }
+
+    void aLate401OfAnEarlierSessionEndsNothing() {
+        nextAccount = kManager;
+        QVERIFY(runTask(controller->signIn(nullptr)));
+        // A call of the first session, answered 401 only after the next one began.
+        server->script("GET", QStringLiteral("/api/auth/me"), DevScript{.status = 401, .delay = 500ms, .times = 1});
+        QCoro::Task<ApiResponse> late = api->get(QStringLiteral("/api/auth/me"));
+        QTRY_COMPARE(requests(QStringLiteral("/api/auth/me")), 2);
+
+        runTask(controller->signOut());
+        nextAccount = kPlain;
+        QVERIFY(runTask(controller->signIn(nullptr)));
+        const QString current = stored(QStringLiteral("tessuro_jwt"));
+
+        QVERIFY_THROWS_EXCEPTION(ApiError, runTask(std::move(late)));
+        const AuthState& s = controller->state();
+        QVERIFY(s.user);
+        QCOMPARE(s.user->email, kPlain);
+        QVERIFY(!s.error);
+        QVERIFY(machines->isReporting());
+        QCOMPARE(stored(QStringLiteral("tessuro_jwt")), current);
+
+        // A 401 to the current session's own request still ends it.
+        server->seed().sessions.clear();
+        QVERIFY_THROWS_EXCEPTION(ApiError, runTask(api->get(QStringLiteral("/api/auth/me"))));
+        QCOMPARE(controller->state().error, std::optional<QString>(AuthController::kSessaoExpirada));
+        QTRY_COMPARE(requests(QStringLiteral("/api/auth/logout")), 2);
+    }
+
+    void aRenewalOfTheLastPersonNeverReachesTheNext() {
+        nextAccount = kManager;
+        QVERIFY(runTask(controller->signIn(nullptr)));
+        clock->advance(3001 * 1000);
+        // The first person's renewal is slow; meanwhile they sign out and
+        // someone else signs in.
+        server->script("POST", QStringLiteral("/dev-tenant/oauth2/v2.0/token"), DevScript{.delay = 400ms, .times = 1});
+        bool renewed = false;
+        std::optional<MsTokens> lateResult = MsTokens{};
+        QCoro::connect(controller->tokensSemInteracao(), this, [&](std::optional<MsTokens> t) {
+            lateResult = t;
+            renewed = true;
+        });
+        QTRY_COMPARE(requests(QStringLiteral("/dev-tenant/oauth2/v2.0/token")), 1);
+        runTask(controller->signOut());
+        nextAccount = kPlain;
+        QVERIFY(runTask(controller->signIn(nullptr)));
+        const QString graphToken = *controller->state().graphToken;
+        const QString refresh = stored(QStringLiteral("ms_refresh_token"));
+
+        QTRY_VERIFY(renewed);
+        QVERIFY(!lateResult);
+        QCOMPARE(controller->state().user->email, kPlain);
+        QCOMPARE(controller->state().graphToken, std::optional<QString>(graphToken));
+        QCOMPARE(stored(QStringLiteral("ms_refresh_token")), refresh);
+
+        // The next renewal is this person's own.
+        clock->advance(3001 * 1000);
+        const std::optional<MsTokens> own = runTask(controller->tokensSemInteracao());
+        QVERIFY(own);
+        QCOMPARE(server->seed().msAccessTokens.value(own->accessToken), kPlain);
+    }
+
+    void aRenewalAfterExpiryKeepsTheLoginScreensMessage() {
+        nextAccount = kManager;
+        QVERIFY(runTask(controller->signIn(nullptr)));
+        clock->advance(3001 * 1000);
+        server->script("POST", QStringLiteral("/dev-tenant/oauth2/v2.0/token"), DevScript{.delay = 300ms, .times = 1});
+        bool renewed = false;
+        std::optional<MsTokens> lateResult = MsTokens{};
+        QCoro::connect(controller->tokensSemInteracao(), this, [&](std::optional<MsTokens> t) {
+            lateResult = t;
+            renewed = true;
+        });
+        QTRY_COMPARE(requests(QStringLiteral("/dev-tenant/oauth2/v2.0/token")), 1);
+        controller->sessionExpired();
+
+        QTRY_VERIFY(renewed);
+        QVERIFY(!lateResult);
+        const AuthState& s = controller->state();
+        QVERIFY(!s.user);
+        QCOMPARE(s.error, std::optional<QString>(AuthController::kSessaoExpirada));
+        QVERIFY(!s.graphToken);
+        QVERIFY(!s.msIdToken);
+        QTRY_COMPARE(requests(QStringLiteral("/api/auth/logout")), 1);
+    }
+
+    void signOutWhileTheAssistantsOpenLeavesNeitherOpen() {
+        server->script("POST", QStringLiteral("/selka/api/auth/login"), DevScript{.delay = 300ms, .times = 1});
+        int selkaAnswered = 0;
+        connect(server.get(), &DevServer::requestAnswered, this, [&](const QString&, const QString& path, int) {
+            if (path == QLatin1String("/selka/api/auth/login")) ++selkaAnswered;
+        });
+        nextAccount = kManager;
+        QVERIFY(runTask(controller->signIn(nullptr)));
+        runTask(controller->signOut());
+
+        QTRY_COMPARE(selkaAnswered, 1);
+        QTest::qWait(300);  // room for an opening that would start only now
+        for (const char* key : {"selka_jwt", "quendra_jwt"})
+            QVERIFY2(!store->inner.values.contains(QLatin1String(key)), key);
+        QVERIFY(!selka->hasSession());
+        QVERIFY(!quendra->sessaoAberta());
+    }
+
+    void theAssistantLoginsStartTogether() {
+        server->script("POST", QStringLiteral("/selka/api/auth/login"), DevScript{.delay = 500ms, .times = 1});
+        QStringList events;
+        connect(server.get(), &DevServer::requestReceived, this,
+                [&](const QString&, const QString& path) { events << QStringLiteral("in ") + path; });
+        connect(server.get(), &DevServer::requestAnswered, this,
+                [&](const QString&, const QString& path, int) { events << QStringLiteral("out ") + path; });
+        nextAccount = kManager;
+        QVERIFY(runTask(controller->signIn(nullptr)));
+        QTRY_VERIFY(store->inner.values.contains(QStringLiteral("selka_jwt")));
+        QTRY_VERIFY(store->inner.values.contains(QStringLiteral("quendra_jwt")));
+
+        // The slow regulatory back end held nothing up.
+        const qsizetype quendraIn = events.indexOf(QStringLiteral("in /quendra/api/auth/login"));
+        const qsizetype selkaOut = events.indexOf(QStringLiteral("out /selka/api/auth/login"));
+        QVERIFY(quendraIn >= 0 && selkaOut >= 0);
+        QVERIFY2(quendraIn < selkaOut, qPrintable(events.join(u'\n')));
+    }
+
+    void untrustedBackendIsRefusedBeforeAnythingIsSent() {
+        // Production settings: plain http is no back end, loopback or not.
+        UrlGuard::setAllowLoopbackHttp(false);
+        runTask(api->persistToken(QStringLiteral("stored-session")));
+        server->seed().sessions.insert(QStringLiteral("stored-session"), kManager);
+
+        QVERIFY(!runTask(controller->bootstrap()));
+        QCOMPARE(controller->state().error, std::optional<QString>(UntrustedBackendError::kMessage));
+        QVERIFY(!controller->state().user);
+        QVERIFY(!controller->state().loading);
+
+        nextAccount = kManager;
+        QVERIFY(!runTask(controller->signIn(nullptr)));
+        QCOMPARE(controller->state().error, std::optional<QString>(UntrustedBackendError::kMessage));
+        QCOMPARE(dialogsOpened, 0);  // no Microsoft token is even asked for
+        QVERIFY(server->requests().isEmpty());
+        QVERIFY(!machines->isReporting());
     }
 
     void signOutForgetsEverySession() {

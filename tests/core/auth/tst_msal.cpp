@@ -376,6 +376,77 @@ private Q_SLOTS:
         if (kept) QCOMPARE(store.values.value(kKey), before);
     }
 
+    void concurrentRenewalsShareOne() {
+        const QString email = server->seed().users.at(1).email;
+        server->seed().identity.refreshTokens.insert(QStringLiteral("rt-old"), email);
+        store.values.insert(kKey, QStringLiteral("rt-old"));
+        server->script("POST", tokenPath(), DevScript{.delay = 200ms, .times = 1});
+
+        QCoro::Task<std::optional<MsTokens>> first = msal->renovarSilenciosamente();
+        QCoro::Task<std::optional<MsTokens>> second = msal->renovarSilenciosamente();
+        const std::optional<MsTokens> a = runTask(std::move(first));
+        const std::optional<MsTokens> b = runTask(std::move(second));
+
+        QCOMPARE(server->requestsTo(tokenPath()).size(), 1);
+        QVERIFY(a && b);
+        QVERIFY(*a == *b);
+        QCOMPARE(store.values.value(kKey), *a->refreshToken);
+        QCOMPARE(server->seed().msAccessTokens.value(a->accessToken), email);
+
+        // Once it is over, the next caller renews anew.
+        QVERIFY(runTask(msal->renovarSilenciosamente()));
+        QCOMPARE(server->requestsTo(tokenPath()).size(), 2);
+    }
+
+    void refusedRenewalDeletesOnlyTheTokenItSent() {
+        store.values.insert(kKey, QStringLiteral("rt-dead"));  // unknown to the identity platform
+        server->script("POST", tokenPath(), DevScript{.delay = 200ms, .times = 1});
+        QCoro::Task<std::optional<MsTokens>> renewal = msal->renovarSilenciosamente();
+        QTRY_COMPARE(server->requestsTo(tokenPath()).size(), 1);
+        store.values.insert(kKey, QStringLiteral("rt-written-meanwhile"));
+
+        QVERIFY(!runTask(std::move(renewal)));
+        QCOMPARE(store.values.value(kKey), QStringLiteral("rt-written-meanwhile"));
+    }
+
+    // A renewal belongs to the sign-in it started in.
+    void renewalOfAnEndedSessionYieldsAndStoresNothing_data() {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("logout") << "logout";
+        QTest::newRow("another sign-in") << "sign-in";
+    }
+    void renewalOfAnEndedSessionYieldsAndStoresNothing() {
+        QFETCH(QString, ending);
+        server->seed().identity.refreshTokens.insert(QStringLiteral("rt-a"), server->seed().users.at(0).email);
+        store.values.insert(kKey, QStringLiteral("rt-a"));
+        server->script("POST", tokenPath(), DevScript{.delay = 200ms, .times = 1});
+        QCoro::Task<std::optional<MsTokens>> renewal = msal->renovarSilenciosamente();
+        QTRY_COMPARE(server->requestsTo(tokenPath()).size(), 1);
+
+        if (ending == "logout") {
+            runTask(msal->logout());
+        } else {
+            server->seed().identity.refreshTokens.insert(QStringLiteral("rt-b"), server->seed().users.at(1).email);
+            msal->setInteractiveFlow([](QWidget*) -> QCoro::Task<std::optional<MsTokens>> {
+                co_return MsTokens{QStringLiteral("at-b"), QStringLiteral("id-b"), QStringLiteral("rt-b")};
+            });
+            QVERIFY(runTask(msal->acquireTokens(nullptr)));
+        }
+        // A caller of the new session does not join the old renewal.
+        QCoro::Task<std::optional<MsTokens>> fresh = msal->renovarSilenciosamente();
+
+        QVERIFY(!runTask(std::move(renewal)));
+        if (ending == "logout") {
+            QVERIFY(!store.values.contains(kKey));
+            QVERIFY(!runTask(std::move(fresh)));
+        } else {
+            const std::optional<MsTokens> own = runTask(std::move(fresh));
+            QVERIFY(own);
+            QCOMPARE(server->seed().msAccessTokens.value(own->accessToken), server->seed().users.at(1).email);
+            QCOMPARE(store.values.value(kKey), *own->refreshToken);
+        }
+    }
+
     void renewalWithoutStoredTokenSendsNothing_data() {
         QTest::addColumn<bool>("stored");
         QTest::newRow("absent") << false;

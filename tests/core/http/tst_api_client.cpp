@@ -1,5 +1,6 @@
 #include "core/http/api_client.h"
 #include "core/http/path.h"
+#include "core/http/url_guard.h"
 #include "dev_server.h"
 #include "support/async_test.h"
 #include "support/fakes.h"
@@ -50,6 +51,8 @@ class TestApiClient : public QObject {
 
 private Q_SLOTS:
     void init() {
+        UrlGuard::setCorporateDomain(QStringLiteral("localhost"));
+        UrlGuard::setAllowLoopbackHttp(true);
         server = new DevServer;
         QVERIFY(server->listen() != 0);
         server->route("*", QStringLiteral("/echo/*"), echo);
@@ -167,7 +170,7 @@ private Q_SLOTS:
     void sessionExpiredRunsBeforeTheCallerSeesTheFailure() {
         server->script("GET", QStringLiteral("/echo/x"), DevScript{.status = 401, .detail = QStringLiteral("Token inválido")});
         int calls = 0;
-        api->onSessionExpired = [&calls] { ++calls; };
+        api->onSessionExpired = [&calls](const std::optional<QString>&) { ++calls; };
         int seenCallsAtFailure = -1;
         int status = 0;
         const QString message = messageOf(
@@ -188,6 +191,86 @@ private Q_SLOTS:
         server->script("GET", QStringLiteral("/echo/y"), DevScript{.status = 403});
         messageOf([&] { call("/echo/y"); });
         QCOMPARE(calls, 1);
+    }
+
+    void sessionExpiredNamesTheTokenTheRequestCarried() {
+        std::optional<QString> seen = QStringLiteral("<not called>");
+        api->onSessionExpired = [&seen](const std::optional<QString>& sent) { seen = sent; };
+
+        // The stored token changes while the request is out: the callback
+        // names the one that went.
+        runTask(api->persistToken(QStringLiteral("tok-1")));
+        server->script("GET", QStringLiteral("/echo/x"), DevScript{.status = 401, .delay = 200ms, .times = 1});
+        QCoro::Task<ApiResponse> pending = api->get(QStringLiteral("/echo/x"));
+        QTRY_COMPARE(server->requestsTo(QStringLiteral("/echo/x")).size(), 1);
+        runTask(api->persistToken(QStringLiteral("tok-2")));
+        QVERIFY_THROWS_EXCEPTION(ApiError, runTask(std::move(pending)));
+        QCOMPARE(seen, std::optional<QString>(QStringLiteral("tok-1")));
+
+        // A session named by the caller.
+        server->script("GET", QStringLiteral("/echo/y"), DevScript{.status = 401});
+        ApiRequestOptions named;
+        named.bearer = QStringLiteral("tok-old");
+        QVERIFY_THROWS_EXCEPTION(ApiError, runTask(api->get(QStringLiteral("/echo/y"), named)));
+        QCOMPARE(seen, std::optional<QString>(QStringLiteral("tok-old")));
+
+        // No token, or another origin: nothing went.
+        runTask(api->clearToken());
+        QVERIFY_THROWS_EXCEPTION(ApiError, runTask(api->get(QStringLiteral("/echo/y"))));
+        QCOMPARE(seen, std::nullopt);
+        runTask(api->persistToken(QStringLiteral("tok-3")));
+        DevServer other;
+        QVERIFY(other.listen() != 0);
+        other.script("GET", QStringLiteral("/z"), DevScript{.status = 401});
+        seen = QStringLiteral("<not called>");
+        QVERIFY_THROWS_EXCEPTION(ApiError, runTask(api->get(other.baseUrl().toString() + QStringLiteral("/z"))));
+        QCOMPARE(seen, std::nullopt);
+    }
+
+    // Production builds refuse plain http outright; development ones allow
+    // it to this computer's loopback only. https must be corporate in both.
+    void onlyTrustedBaseUrlsAreTalkedTo_data() {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<bool>("loopbackHttp");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("loopback http, development") << "http://127.0.0.1:{plain}" << true << true;
+        QTest::newRow("loopback http, production") << "http://127.0.0.1:{plain}" << false << false;
+        QTest::newRow("other http host, development") << "http://tessuro.localhost:{plain}" << true << false;
+        QTest::newRow("name for loopback, development") << "http://localhost:{plain}" << true << false;
+        QTest::newRow("https outside the domain") << "https://127.0.0.1:{tls}" << false << false;
+        QTest::newRow("https in the domain, production") << "https://localhost:{tls}" << false << true;
+    }
+    void onlyTrustedBaseUrlsAreTalkedTo() {
+        QFETCH(QString, base);
+        QFETCH(bool, loopbackHttp);
+        QFETCH(bool, allowed);
+        QVERIFY(server->listenTls() != 0);
+        base.replace(QStringLiteral("{plain}"), QString::number(server->baseUrl().port()));
+        base.replace(QStringLiteral("{tls}"), QString::number(server->tlsBaseUrl().port()));
+        UrlGuard::setAllowLoopbackHttp(loopbackHttp);
+        ApiClientSettings settings;
+        settings.extraCaCertificates = DevServer::testCaCertificates();
+        settings.timeouts.connect = 2s;
+        MemorySecureStore secrets;
+        secrets.values.insert(QStringLiteral("tessuro_jwt"), QStringLiteral("session-secret"));
+        ApiClient client(base, secrets, settings);
+        QCOMPARE(client.baseAllowed(), allowed);
+
+        Json body = Json::object();
+        body["accessToken"] = "ms-secret";
+        if (allowed) {
+            QCOMPARE(runTask(client.post(QStringLiteral("/echo/login"), body)).data["authorization"],
+                     "Bearer session-secret");
+            return;
+        }
+        try {
+            runTask(client.post(QStringLiteral("/echo/login"), body));
+            QFAIL("sent to an untrusted back end");
+        } catch (const UntrustedBackendError& e) {
+            QCOMPARE(e.message(), UntrustedBackendError::kMessage);
+        }
+        QVERIFY(server->requests().isEmpty());
+        QCOMPARE(secrets.reads, 0);  // the session token was not even read
     }
 
     void detailBecomesTheMessage_data() {

@@ -56,7 +56,7 @@ private Q_SLOTS:
         settings.timeouts.receive = 2s;
         api = std::make_unique<ApiClient>(server->baseUrl().toString(), store, settings);
         expiries = 0;
-        api->onSessionExpired = [this] { ++expiries; };
+        api->onSessionExpired = [this](const std::optional<QString>&) { ++expiries; };
         repo = std::make_unique<AdminRepository>(*api);
     }
     void cleanup() {

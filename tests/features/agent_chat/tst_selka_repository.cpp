@@ -343,6 +343,26 @@ private Q_SLOTS:
         QVERIFY(server->requests().isEmpty());
     }
 
+    void aLate401NeverEndsTheSessionOpenedAfterIt() {
+        runTask(repo->primeSession(QStringLiteral("ms-ana")));
+        DevScript late = answer(401, R"({"detail":"expirada"})");
+        late.delay = 300ms;
+        late.times = 1;
+        server->script("POST", QStringLiteral("/selka/api/chat"), late);
+        QCoro::Task<AgentReply> pending = repo->sendMessage(QStringLiteral("chat_1"), kAna, QStringLiteral("Oi"));
+        QTRY_COMPARE(server->requestsTo(QStringLiteral("/selka/api/chat")).size(), 1);
+
+        // Meanwhile the next person's session opens.
+        runTask(repo->forgetSession());
+        runTask(repo->primeSession(QStringLiteral("ms-bruno")));
+        QCOMPARE(failureOf(std::move(pending)), kExpired);
+
+        QVERIFY(repo->hasSession());
+        QCOMPARE(store.values.value(QStringLiteral("selka_jwt")), QStringLiteral("selka-sessao-2"));
+        runTask(repo->listChats(kBruno));
+        QVERIFY(lastCookie(QStringLiteral("/selka/api/chats/bruno.lima")).contains("session_token=selka-sessao-2"));
+    }
+
     void conversationsRoundTripWithEncodedSegments() {
         // "/", "?", "#", "%" and accents stay inside their segments.
         const QString email = QStringLiteral("joão/ana?x#1%@grupodornell.com.br");

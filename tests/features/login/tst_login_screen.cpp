@@ -169,7 +169,7 @@ private Q_SLOTS:
 
         controller = std::make_unique<AuthController>(AuthController::Deps{
             *auth, *msal, *machines, *selka, *quendra, *admin, *directory, *api, *prefs, *clock});
-        api->onSessionExpired = [this] { controller->sessionExpired(); };
+        api->onSessionExpired = [this](const std::optional<QString>& sent) { controller->sessionExpired(sent); };
         nextAccount.clear();
         dialogTime = 0ms;
         dialogsOpened = 0;

@@ -149,18 +149,43 @@ private Q_SLOTS:
 
     void a401ForgetsTheSession() {
         runTask(repo->abrirSessao(tokensOf(QStringLiteral("ms-ana"))));
-        ApiResponse ok;
-        ok.status = 200;
+        const QuendraRepository::Resposta ok = runTask(repo->enviar("POST", QStringLiteral("/api/auth/validate-token")));
         QVERIFY(!runTask(repo->tratou401(ok)));
         QVERIFY(repo->sessaoAberta());
 
-        ApiResponse refused;
-        refused.status = 401;
+        server->script("POST", kValidate, answer(401, R"({"detail":"expirada"})"));
+        const QuendraRepository::Resposta refused =
+            runTask(repo->enviar("POST", QStringLiteral("/api/auth/validate-token")));
+        QCOMPARE(refused.sessaoEnviada, std::optional<QString>(QStringLiteral("quendra-sessao-1")));
         QVERIFY(runTask(repo->tratou401(refused)));
         QVERIFY(!repo->sessaoAberta());
         QVERIFY(!store.values.contains(QStringLiteral("quendra_jwt")));
+        server->clearScripts();
         runTask(repo->enviar("POST", QStringLiteral("/api/auth/validate-token")));
         QVERIFY(lastCookie(kValidate).isEmpty());
+    }
+
+    void aLate401NeverEndsTheSessionOpenedAfterIt() {
+        runTask(repo->abrirSessao(tokensOf(QStringLiteral("ms-ana"))));
+        DevScript late = answer(401, R"({"detail":"expirada"})");
+        late.delay = 300ms;
+        late.times = 1;
+        server->script("POST", kValidate, late);
+        QCoro::Task<QuendraRepository::Resposta> old = repo->enviar("POST", QStringLiteral("/api/auth/validate-token"));
+        QTRY_COMPARE(server->requestsTo(kValidate).size(), 1);
+
+        // Meanwhile the session is forgotten and another one opens.
+        runTask(repo->esquecerSessao());
+        runTask(repo->abrirSessao(tokensOf(QStringLiteral("ms-bruno"))));
+        QCOMPARE(storedToken(), QStringLiteral("quendra-sessao-2"));
+
+        const QuendraRepository::Resposta refused = runTask(std::move(old));
+        QCOMPARE(refused.status, 401);
+        QVERIFY(runTask(repo->tratou401(refused)));
+        QVERIFY(repo->sessaoAberta());
+        QCOMPARE(storedToken(), QStringLiteral("quendra-sessao-2"));
+        runTask(repo->enviar("POST", QStringLiteral("/api/auth/validate-token")));
+        QVERIFY(lastCookie(kValidate).contains("quendra-sessao-2"));
     }
 
     void loginStatusesAreMapped_data() {
