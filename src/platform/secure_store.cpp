@@ -15,6 +15,15 @@ Q_SIGNALS:
     void answered();
 };
 
+// One backend answer that may come after its caller stopped waiting.
+class PendingKeychainReply : public QObject {
+    Q_OBJECT
+public:
+    std::optional<KeychainReply> reply;
+Q_SIGNALS:
+    void answered();
+};
+
 namespace {
 
 const QString kReadFailed = QStringLiteral("Não foi possível ler o cofre de senhas do sistema.");
@@ -49,7 +58,20 @@ QCoro::Task<KeychainReply> run(Job* job) {
 }
 
 bool failed(const KeychainReply& reply) {
-    return reply.outcome == KeychainReply::Outcome::NoService || reply.outcome == KeychainReply::Outcome::Failed;
+    return reply.outcome == KeychainReply::Outcome::NoService || reply.outcome == KeychainReply::Outcome::Failed ||
+           reply.outcome == KeychainReply::Outcome::TimedOut;
+}
+
+// Started and not awaited: keeps the answer for whoever still waits.
+QCoro::Task<void> collect(QCoro::Task<KeychainReply> operation, std::shared_ptr<PendingKeychainReply> pending) {
+    KeychainReply reply;
+    try {
+        reply = co_await std::move(operation);
+    } catch (...) {
+        reply.outcome = KeychainReply::Outcome::Failed;
+    }
+    pending->reply = reply;
+    Q_EMIT pending->answered();
 }
 
 }  // namespace
@@ -78,10 +100,25 @@ QCoro::Task<KeychainReply> QtKeychainBackend::remove(QString key) {
 KeychainSecureStore::KeychainSecureStore(QString service)
     : KeychainSecureStore(std::make_unique<QtKeychainBackend>(std::move(service))) {}
 
-KeychainSecureStore::KeychainSecureStore(std::unique_ptr<KeychainBackend> backend)
-    : m_backend(std::move(backend)) {}
+KeychainSecureStore::KeychainSecureStore(std::unique_ptr<KeychainBackend> backend,
+                                         std::chrono::milliseconds operationLimit)
+    : m_backend(std::move(backend)), m_operationLimit(operationLimit) {}
 
 KeychainSecureStore::~KeychainSecureStore() = default;
+
+QCoro::Task<KeychainReply> KeychainSecureStore::bounded(QCoro::Task<KeychainReply> operation) {
+    auto pending = std::make_shared<PendingKeychainReply>();
+    collect(std::move(operation), pending);
+    if (!pending->reply) {
+        const auto answered = co_await qCoro(pending.get(), &PendingKeychainReply::answered, m_operationLimit);
+        if (!answered && !pending->reply) {
+            KeychainReply late;
+            late.outcome = KeychainReply::Outcome::TimedOut;
+            co_return late;
+        }
+    }
+    co_return *pending->reply;
+}
 
 QCoro::Task<void> KeychainSecureStore::probeOnce() {
     if (m_probed) co_return;
@@ -91,9 +128,15 @@ QCoro::Task<void> KeychainSecureStore::probeOnce() {
         co_return;
     }
     m_probe = std::make_unique<KeychainProbe>();
-    const KeychainReply reply = co_await m_backend->read(QString::fromLatin1(kProbeKey));
-    m_memoryOnly = reply.outcome == KeychainReply::Outcome::NoService;
-    if (m_memoryOnly) qCInfo(lcPlatform) << "no credential store; secrets kept in memory for this run";
+    const KeychainReply reply = co_await bounded(m_backend->read(QString::fromLatin1(kProbeKey)));
+    // A store that does not answer the first question would hold every
+    // request of the run for the whole limit: treated as no store at all.
+    m_memoryOnly = reply.outcome == KeychainReply::Outcome::NoService ||
+                   reply.outcome == KeychainReply::Outcome::TimedOut;
+    if (reply.outcome == KeychainReply::Outcome::TimedOut)
+        qCWarning(lcPlatform) << "credential store did not answer; secrets kept in memory for this run";
+    else if (m_memoryOnly)
+        qCInfo(lcPlatform) << "no credential store; secrets kept in memory for this run";
     m_probed = true;
     Q_EMIT m_probe->answered();
 }
@@ -104,7 +147,7 @@ QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key) {
         auto it = m_volatile.constFind(key);
         co_return it == m_volatile.constEnd() ? std::nullopt : std::optional<QString>(*it);
     }
-    const KeychainReply reply = co_await m_backend->read(key);
+    const KeychainReply reply = co_await bounded(m_backend->read(key));
     if (failed(reply)) throw AppError(kReadFailed);
     if (reply.outcome == KeychainReply::Outcome::NotFound) co_return std::nullopt;
     co_return reply.value;
@@ -116,7 +159,7 @@ QCoro::Task<void> KeychainSecureStore::write(QString key, QString value) {
         m_volatile.insert(key, value);
         co_return;
     }
-    const KeychainReply reply = co_await m_backend->write(key, value);
+    const KeychainReply reply = co_await bounded(m_backend->write(key, value));
     if (failed(reply) || reply.outcome == KeychainReply::Outcome::NotFound) throw AppError(kWriteFailed);
 }
 
@@ -126,7 +169,7 @@ QCoro::Task<void> KeychainSecureStore::remove(QString key) {
         m_volatile.remove(key);
         co_return;
     }
-    const KeychainReply reply = co_await m_backend->remove(key);
+    const KeychainReply reply = co_await bounded(m_backend->remove(key));
     if (failed(reply)) throw AppError(kRemoveFailed);
 }
 

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -25,6 +26,7 @@ struct KeychainReply {
         NotFound,   // no such entry
         NoService,  // no credential store answers on this computer
         Failed,     // the store answered with an error (locked, refused, broken)
+        TimedOut,   // no answer in time (a prompt nobody sees, a hung service)
     };
     Outcome outcome = Outcome::Done;
     QString value;
@@ -62,8 +64,13 @@ class KeychainProbe;
 // operation's failure (AppError); it never moves the store to memory.
 class KeychainSecureStore final : public SecureStore {
 public:
+    // A prompt nobody can see (no desktop, a locked keyring) never answers,
+    // so every operation of the system's store has a time limit.
+    static constexpr std::chrono::milliseconds kOperationLimit{10000};
+
     explicit KeychainSecureStore(QString service = QStringLiteral("Tessuro"));
-    explicit KeychainSecureStore(std::unique_ptr<KeychainBackend> backend);
+    explicit KeychainSecureStore(std::unique_ptr<KeychainBackend> backend,
+                                 std::chrono::milliseconds operationLimit = kOperationLimit);
     ~KeychainSecureStore() override;
 
     QCoro::Task<std::optional<QString>> read(QString key) override;
@@ -78,8 +85,11 @@ public:
 
 private:
     QCoro::Task<void> probeOnce();
+    // The backend's answer, or TimedOut once the limit has passed.
+    QCoro::Task<KeychainReply> bounded(QCoro::Task<KeychainReply> operation);
 
     std::unique_ptr<KeychainBackend> m_backend;
+    std::chrono::milliseconds m_operationLimit;
     std::unique_ptr<KeychainProbe> m_probe;  // exists once the question is out
     bool m_probed = false;
     bool m_memoryOnly = false;

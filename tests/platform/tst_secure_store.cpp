@@ -128,6 +128,35 @@ private Q_SLOTS:
         QCOMPARE(keychain.entries.value(QStringLiteral("b")), QStringLiteral("2"));
     }
 
+    // A prompt nobody sees never answers: the first question gives up and the
+    // run keeps secrets in memory; a later operation that hangs is that
+    // operation's failure, and the next one works again.
+    void aStoreThatDoesNotAnswerHoldsNothingUp() {
+        {
+            auto backend = std::make_unique<ScriptedKeychain>();
+            ScriptedKeychain& keychain = *backend;
+            keychain.delay = 300ms;
+            KeychainSecureStore store(std::move(backend), 40ms);
+            runTask(store.write(QStringLiteral("tessuro_jwt"), QStringLiteral("abc")));
+            QVERIFY(store.memoryOnly());
+            QCOMPARE(runTask(store.read(QStringLiteral("tessuro_jwt"))), std::optional<QString>(QStringLiteral("abc")));
+            QTest::qWait(400);  // the late answer lands before the backend goes
+        }
+        {
+            auto backend = std::make_unique<ScriptedKeychain>();
+            ScriptedKeychain& keychain = *backend;
+            KeychainSecureStore store(std::move(backend), 40ms);
+            runTask(store.write(QStringLiteral("tessuro_jwt"), QStringLiteral("abc")));
+            QVERIFY(!store.memoryOnly());
+            keychain.delay = 300ms;
+            QCOMPARE(failureOf(store.write(QStringLiteral("tessuro_jwt"), QStringLiteral("def"))),
+                     QStringLiteral("Não foi possível guardar a credencial no cofre de senhas do sistema."));
+            QTest::qWait(400);
+            keychain.delay = 0ms;
+            QCOMPARE(runTask(store.read(QStringLiteral("tessuro_jwt"))), std::optional<QString>(QStringLiteral("def")));
+        }
+    }
+
     // The system's own store, whatever this computer has: a secret service,
     // or none (then the run keeps it in memory). Either way a sign-in works.
     void theSystemsStoreRoundTrips() {
