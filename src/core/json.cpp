@@ -1,5 +1,7 @@
 #include "core/json.h"
 
+#include <vector>
+
 namespace {
 const Json& nullJson() {
     static const Json value;
@@ -83,9 +85,80 @@ QStringList textList(const Json& obj, std::string_view key) {
 
 namespace json {
 
-std::optional<Json> parse(const QByteArray& bytes) {
-    Json value = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
-    if (value.is_discarded()) return std::nullopt;
+namespace {
+
+// Builds the document from the parser's events and stops at the first level
+// past kMaxDepth. Only ancestors of the value being read are on the stack, and
+// no sibling is added to them meanwhile, so the pointers stay valid.
+class BoundedBuilder {
+public:
+    explicit BoundedBuilder(Json& root) : m_root(root) {}
+
+    bool null() { return put(Json(nullptr)); }
+    bool boolean(bool v) { return put(Json(v)); }
+    bool number_integer(Json::number_integer_t v) { return put(Json(v)); }
+    bool number_unsigned(Json::number_unsigned_t v) { return put(Json(v)); }
+    bool number_float(Json::number_float_t v, const Json::string_t&) { return put(Json(v)); }
+    bool string(Json::string_t& v) { return put(Json(std::move(v))); }
+    bool binary(Json::binary_t& v) { return put(Json::binary(std::move(v))); }
+    bool start_object(std::size_t) { return open(Json::object()); }
+    bool start_array(std::size_t) { return open(Json::array()); }
+    bool key(Json::string_t& k) {
+        m_member = &(*m_open.back())[std::move(k)];
+        return true;
+    }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+    template <class Exception>
+    bool parse_error(std::size_t, const std::string&, const Exception&) { return false; }
+
+    bool tooDeep() const { return m_tooDeep; }
+
+private:
+    Json* place(Json&& v) {
+        if (m_open.empty()) {
+            m_root = std::move(v);
+            return &m_root;
+        }
+        Json& parent = *m_open.back();
+        if (parent.is_array()) {
+            parent.push_back(std::move(v));
+            return &parent.back();
+        }
+        *m_member = std::move(v);
+        return m_member;
+    }
+    bool put(Json&& v) {
+        place(std::move(v));
+        return true;
+    }
+    bool open(Json&& v) {
+        if (m_open.size() >= json::kMaxDepth) {
+            m_tooDeep = true;
+            return false;
+        }
+        m_open.push_back(place(std::move(v)));
+        return true;
+    }
+    bool close() {
+        m_open.pop_back();
+        return true;
+    }
+
+    Json& m_root;
+    std::vector<Json*> m_open;
+    Json* m_member = nullptr;
+    bool m_tooDeep = false;
+};
+
+}  // namespace
+
+std::optional<Json> parse(const QByteArray& bytes, bool* tooDeep) {
+    Json value;
+    BoundedBuilder builder(value);
+    const bool ok = Json::sax_parse(bytes.constBegin(), bytes.constEnd(), &builder);
+    if (tooDeep) *tooDeep = builder.tooDeep();
+    if (!ok) return std::nullopt;
     return value;
 }
 

@@ -40,6 +40,77 @@ private Q_SLOTS:
         QVERIFY(!json::parse("{broken"));
     }
 
+    // Objects keep their members in arrival order whatever their size, and
+    // every member stays reachable by key through erasures, overwrites and
+    // copies (small objects are searched in order, larger ones hashed).
+    void objectsKeepOrderAndFindEveryKey_data() {
+        QTest::addColumn<int>("count");
+        QTest::newRow("small") << 5;
+        QTest::newRow("at the switch to hashing") << 9;
+        QTest::newRow("large") << 3000;
+    }
+    void objectsKeepOrderAndFindEveryKey() {
+        QFETCH(int, count);
+        // Keys in a scrambled order, so arrival order is not sorted order.
+        std::vector<std::string> keys;
+        for (int i = 0; i < count; ++i) keys.push_back("k" + std::to_string((i * 7919) % count));
+        QByteArray text = "{";
+        for (int i = 0; i < count; ++i)
+            text += (i ? "," : "") + QByteArray("\"") + keys[i].c_str() + "\":" + QByteArray::number(i);
+        text += ",\"" + QByteArray(keys[0].c_str()) + "\":-1}";  // a repeated key: the last value, first place
+        const auto parsed = json::parse(text);
+        QVERIFY(parsed);
+        Json obj = *parsed;
+        QCOMPARE(int(obj.size()), count);
+        QCOMPARE(obj.begin().key(), keys[0]);
+        QCOMPARE(obj[keys[0]], -1);
+        for (int i = 1; i < count; ++i) QCOMPARE(lenient::integer(obj, keys[i], -2), qint64(i));
+        QVERIFY(!lenient::has(obj, "absent"));
+
+        // Erase every other member: the rest keep their order and their keys.
+        for (int i = 0; i < count; i += 2) QCOMPARE(obj.erase(keys[i]), std::size_t(1));
+        int expected = 1;
+        for (auto it = obj.begin(); it != obj.end(); ++it, expected += 2) {
+            QCOMPARE(it.key(), keys[expected]);
+            QCOMPARE(it.value(), expected);
+        }
+        for (int i = 0; i < count; ++i) QCOMPARE(obj.contains(keys[i]), i % 2 == 1);
+
+        // New members go last; a copy finds the same members.
+        obj[std::string_view("added")] = "x";
+        const Json copy = obj;
+        QCOMPARE(copy, obj);
+        QCOMPARE((--copy.end()).key(), std::string("added"));
+        for (int i = 1; i < count; i += 2) QCOMPARE(lenient::integer(copy, keys[i], -2), qint64(i));
+        QCOMPARE(lenient::text(copy, "added"), QStringLiteral("x"));
+    }
+
+    // Nesting up to the limit reads and prints; one level more is refused as
+    // too deep (told apart from malformed text), however deep the text goes.
+    void nestingIsBounded() {
+        const int limit = int(json::kMaxDepth);
+        auto nested = [](int levels) { return QByteArray(levels, '[') + QByteArray(levels, ']'); };
+
+        bool tooDeep = true;
+        const auto atLimit = json::parse(nested(limit), &tooDeep);
+        QVERIFY(atLimit);
+        QVERIFY(!tooDeep);
+        QCOMPARE(json::dump(*atLimit), nested(limit));
+
+        for (int levels : {limit + 1, 100000}) {
+            tooDeep = false;
+            QVERIFY(!json::parse(nested(levels), &tooDeep));
+            QVERIFY(tooDeep);
+        }
+        tooDeep = false;
+        QVERIFY(!json::parse("{\"latest\":" + QByteArray(50000, '[') + "{\"a\":", &tooDeep));
+        QVERIFY(tooDeep);
+
+        tooDeep = true;
+        QVERIFY(!json::parse("[[1,2]", &tooDeep));
+        QVERIFY(!tooDeep);
+    }
+
     void classification_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("message");

@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <algorithm>
+
 ApiBody ApiBody::bytes(QByteArray data, QByteArray type) {
     ApiBody body;
     body.kind = Kind::Raw;
@@ -41,45 +43,117 @@ ApiError::ApiError(Kind kind, QString message, int status, QString detail,
 namespace {
 
 const QString kConnectionFailed = QStringLiteral("Não foi possível conectar ao servidor. Verifique sua conexão.");
+const QString kCutShort =
+    QStringLiteral("A conexão com o servidor caiu antes do fim da resposta. Tente novamente.");
 const QString kTimedOut = QStringLiteral("O servidor demorou demais para responder. Tente novamente.");
 const QString kCancelled = QStringLiteral("A requisição foi cancelada.");
+const QString kTooLarge = QStringLiteral("A resposta do servidor é grande demais para ser lida.");
+const QString kUnreadable = QStringLiteral("O servidor enviou uma resposta que não pôde ser lida.");
 
 bool declaresJson(const QByteArray& contentType) {
     const QByteArray type = contentType.split(';').value(0).trimmed().toLower();
     return type == "application/json" || type.endsWith("+json");
 }
 
-// Watches one reply through its phases and aborts it when a phase stalls:
-// connecting, sending the request, then receiving (reset by every chunk).
-class Watchdog : public QObject {
+// Failures of the connection itself, as opposed to those Qt derives from a
+// complete answer: its status (404, 500...) or a redirect it would not follow.
+bool isTransportError(QNetworkReply::NetworkError e) {
+    if (e == QNetworkReply::TooManyRedirectsError || e == QNetworkReply::InsecureRedirectError ||
+        e == QNetworkReply::ProxyAuthenticationRequiredError)
+        return false;
+    return (e > QNetworkReply::NoError && e < QNetworkReply::ContentAccessDenied) ||
+           e == QNetworkReply::ProtocolFailure;
+}
+
+// Fewer body bytes than the answer announced. Only checked where the
+// announced length is the body's own: not for HEAD, bodiless statuses or a
+// compressed body (Qt hands it over decoded).
+bool shorterThanAnnounced(const QByteArray& method, const ApiResponse& response) {
+    if (method == "HEAD" || response.status < 200 || response.status == 204 || response.status == 304)
+        return false;
+    const QByteArray encoding = response.header("Content-Encoding").trimmed().toLower();
+    if (!encoding.isEmpty() && encoding != "identity") return false;
+    bool ok = false;
+    const qint64 announced = response.header("Content-Length").trimmed().toLongLong(&ok);
+    return ok && announced >= 0 && response.body.size() < announced;
+}
+
+bool isChunked(const ApiResponse& response) {
+    return response.header("Transfer-Encoding").toLower().contains("chunked");
+}
+
+// Watches one reply and aborts it when a phase stalls (connecting, sending the
+// request, then receiving, reset by every chunk), when the whole exchange
+// passes its deadline, or when the answer grows past the size cap. The body is
+// taken in as it arrives, so nothing past the cap is ever held.
+class ReplyGuard : public QObject {
 public:
-    Watchdog(QNetworkReply* reply, const ApiTimeouts& t, std::chrono::milliseconds receive)
-        : QObject(reply), m_reply(reply), m_timeouts(t), m_receive(receive) {
-        m_timer.setSingleShot(true);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            m_fired = true;
-            m_reply->abort();
-        });
+    enum class Stop { None, Stalled, Deadline, TooLarge };
+
+    ReplyGuard(QNetworkReply* reply, const ApiTimeouts& t, std::chrono::milliseconds receive,
+               std::chrono::milliseconds deadline, qint64 maxBytes, bool bodyExpected)
+        : QObject(reply), m_reply(reply), m_timeouts(t), m_receive(receive), m_maxBytes(maxBytes) {
+        m_phase.setSingleShot(true);
+        m_deadline.setSingleShot(true);
+        connect(&m_phase, &QTimer::timeout, this, [this] { stop(Stop::Stalled); });
+        connect(&m_deadline, &QTimer::timeout, this, [this] { stop(Stop::Deadline); });
         connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64) {
-            if (sent > 0 && !m_sent) arm(m_timeouts.send);
+            if (sent > 0 && !m_sent) m_phase.start(m_timeouts.send);
         });
-        connect(reply, &QNetworkReply::requestSent, this, [this] { m_sent = true; arm(m_receive); });
-        connect(reply, &QNetworkReply::metaDataChanged, this, [this] { m_sent = true; arm(m_receive); });
-        connect(reply, &QNetworkReply::readyRead, this, [this] { m_sent = true; arm(m_receive); });
-        connect(reply, &QNetworkReply::finished, &m_timer, &QTimer::stop);
-        arm(m_timeouts.connect);
+        connect(reply, &QNetworkReply::requestSent, this, [this] { receiving(); });
+        connect(reply, &QNetworkReply::metaDataChanged, this, [this, bodyExpected] {
+            receiving();
+            if (!bodyExpected) return;  // a HEAD answer announces a body it does not send
+            bool ok = false;
+            const qint64 announced = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
+            if (ok && announced > m_maxBytes) stop(Stop::TooLarge);
+        });
+        connect(reply, &QNetworkReply::readyRead, this, [this] {
+            receiving();
+            collect();
+        });
+        connect(reply, &QNetworkReply::finished, this, [this] {
+            m_phase.stop();
+            m_deadline.stop();
+        });
+        m_phase.start(m_timeouts.connect);
+        m_deadline.start(deadline);
     }
-    bool fired() const { return m_fired; }
+
+    // Takes in what has arrived; past the cap the reply is aborted instead.
+    void collect() {
+        if (m_stop != Stop::None || !m_reply->isOpen()) return;
+        if (m_body.size() + m_reply->bytesAvailable() > m_maxBytes) {
+            stop(Stop::TooLarge);
+            return;
+        }
+        m_body += m_reply->readAll();
+    }
+
+    Stop stopped() const { return m_stop; }
+    QByteArray takeBody() { return std::move(m_body); }
 
 private:
-    void arm(std::chrono::milliseconds ms) { m_timer.start(ms); }
+    void receiving() {
+        m_sent = true;
+        if (m_stop == Stop::None && m_reply->isRunning()) m_phase.start(m_receive);
+    }
+    void stop(Stop why) {
+        if (m_stop != Stop::None) return;
+        m_stop = why;
+        m_body.clear();
+        m_reply->abort();
+    }
 
     QNetworkReply* m_reply;
     ApiTimeouts m_timeouts;
     std::chrono::milliseconds m_receive;
-    QTimer m_timer;
+    qint64 m_maxBytes;
+    QTimer m_phase;
+    QTimer m_deadline;
+    QByteArray m_body;
     bool m_sent = false;
-    bool m_fired = false;
+    Stop m_stop = Stop::None;
 };
 
 }  // namespace
@@ -156,39 +230,61 @@ QCoro::Task<ApiResponse> HttpClient::send(QByteArray method, QUrl url, ApiBody b
     QNetworkReply* reply = body.kind == ApiBody::Kind::None
                                ? m_network.sendCustomRequest(request, method)
                                : m_network.sendCustomRequest(request, method, payload);
-    auto* watchdog = new Watchdog(reply, m_settings.timeouts,
-                                  options.receiveTimeout.value_or(m_settings.timeouts.receive));
+    const std::chrono::milliseconds receive = options.receiveTimeout.value_or(m_settings.timeouts.receive);
+    // Never shorter than the phases together: the deadline only ends what
+    // keeps every phase alive (a trickle), never a call allowed a long wait.
+    const std::chrono::milliseconds deadline =
+        std::max(m_settings.timeouts.overall, m_settings.timeouts.connect + m_settings.timeouts.send + receive);
+    auto* guard = new ReplyGuard(reply, m_settings.timeouts, receive, deadline, m_settings.maxResponseBytes,
+                                 method != "HEAD");
     co_await reply;
 
+    guard->collect();
+    const ReplyGuard::Stop stopped = guard->stopped();
     ApiResponse response;
     response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->isOpen()) response.body = reply->readAll();
+    response.body = guard->takeBody();
     response.headers = reply->rawHeaderPairs();
     const QNetworkReply::NetworkError networkError = reply->error();
-    const bool timedOut = watchdog->fired();
     reply->deleteLater();
+
+    const bool cutShort = stopped == ReplyGuard::Stop::None && response.status != 0 &&
+                          networkError != QNetworkReply::OperationCanceledError &&
+                          (isTransportError(networkError) || shorterThanAnnounced(method, response));
+
+    // Method, path and status only: never headers, query or bodies.
+    QString outcome = response.status ? QString::number(response.status) : QStringLiteral("no answer");
+    if (stopped == ReplyGuard::Stop::TooLarge) outcome += QStringLiteral(" (too large)");
+    else if (stopped != ReplyGuard::Stop::None) outcome += QStringLiteral(" (timed out)");
+    else if (cutShort) outcome += QStringLiteral(" (cut short)");
+    qCDebug(lcHttp).noquote() << method << url.host() + url.path() << "->" << outcome;
+
+    if (stopped == ReplyGuard::Stop::TooLarge)
+        throw ApiError(ApiError::Kind::BadResponse, kTooLarge);
+    if (stopped != ReplyGuard::Stop::None) throw ApiError(ApiError::Kind::Timeout, kTimedOut);
+    if (networkError == QNetworkReply::OperationCanceledError)
+        throw ApiError(ApiError::Kind::Cancelled, kCancelled);
+    if (response.status == 0) throw ApiError(ApiError::Kind::Connection, kConnectionFailed);
+    if (cutShort) throw ApiError(ApiError::Kind::Connection, kCutShort);
 
     if (!options.asBytes) {
         if (declaresJson(response.header("Content-Type"))) {
+            bool tooDeep = false;
             if (response.body.trimmed().isEmpty()) {
                 response.isJson = true;
-            } else if (auto parsed = json::parse(response.body)) {
+            } else if (auto parsed = json::parse(response.body, &tooDeep)) {
                 response.isJson = true;
                 response.data = std::move(*parsed);
             }
+            if (tooDeep) throw ApiError(ApiError::Kind::BadResponse, kUnreadable, response.status);
+            // Qt may end a chunked answer whose connection closed mid-stream
+            // without an error; its JSON is then unfinished.
+            if (!response.isJson && isChunked(response)) {
+                qCDebug(lcHttp).noquote() << method << url.host() + url.path() << "-> chunked JSON cut short";
+                throw ApiError(ApiError::Kind::Connection, kCutShort);
+            }
         }
         if (!response.isJson) response.data = Json(response.body.toStdString());
-    }
-
-    // Method, path and status only: never headers, query or bodies.
-    qCDebug(lcHttp).noquote() << method << url.host() + url.path() << "->"
-                              << (response.status ? QString::number(response.status) : QStringLiteral("no answer"));
-
-    if (timedOut) throw ApiError(ApiError::Kind::Timeout, kTimedOut);
-    if (response.status == 0) {
-        if (networkError == QNetworkReply::OperationCanceledError)
-            throw ApiError(ApiError::Kind::Cancelled, kCancelled);
-        throw ApiError(ApiError::Kind::Connection, kConnectionFailed);
     }
     co_return response;
 }

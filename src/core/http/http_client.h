@@ -22,6 +22,9 @@ struct ApiTimeouts {
     std::chrono::milliseconds connect{15000};
     std::chrono::milliseconds send{30000};
     std::chrono::milliseconds receive{60000};
+    // The whole exchange, however steadily the answer trickles in; never
+    // less than connect + send + receive (a request's own receive wait included).
+    std::chrono::milliseconds overall{300000};
 };
 
 struct ApiClientSettings {
@@ -30,6 +33,8 @@ struct ApiClientSettings {
     QList<QSslCertificate> extraCaCertificates;
     // Sent with every request unless the request sets its own.
     HeaderList defaultHeaders;
+    // The largest answer kept in memory; a longer one fails.
+    qint64 maxResponseBytes = 32 * 1024 * 1024;
 };
 
 
@@ -84,9 +89,11 @@ private:
 
 
 // Plain HTTP over QNetworkAccessManager with phase time-outs (connect, send,
-// receive), optional extra trusted CAs, default headers and an in-memory
-// cookie jar. Any answer is returned, whatever its status; only transport
-// failures, time-outs and cancellation throw (ApiError).
+// receive), an overall deadline, a cap on the answer's size, optional extra
+// trusted CAs, default headers and an in-memory cookie jar. Any complete answer
+// is returned, whatever its status; transport failures (an answer cut short
+// included), time-outs, cancellation, an answer past the cap and JSON nested
+// too deep throw (ApiError).
 class HttpClient {
 public:
     explicit HttpClient(ApiClientSettings settings = {});

@@ -1,0 +1,304 @@
+#include "core/http/http_client.h"
+#include "dev_server.h"
+#include "support/async_test.h"
+
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QtTest>
+
+#include <sys/socket.h>
+
+#include <functional>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// A bare HTTP/1.1 peer on 127.0.0.1: reads one request head, writes `answer`,
+// then does what `then` says with the socket. For answers the stand-in's
+// HTTP server will not produce (cut, reset, endless).
+class RawPeer : public QObject {
+public:
+    using Then = std::function<void(QTcpSocket*)>;
+
+    RawPeer(QByteArray answer, Then then) : m_answer(std::move(answer)), m_then(std::move(then)) {
+        QVERIFY(m_server.listen(QHostAddress::LocalHost));
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                socket->setParent(this);
+                auto head = std::make_shared<QByteArray>();
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket, head] {
+                    if (head->contains("\r\n\r\n")) return;
+                    *head += socket->readAll();
+                    if (!head->contains("\r\n\r\n")) return;
+                    socket->write(m_answer);
+                    m_then(socket);
+                });
+            }
+        });
+    }
+
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(m_server.serverPort())); }
+
+private:
+    QTcpServer m_server;
+    QByteArray m_answer;
+    Then m_then;
+};
+
+// Ends the connection once what was written has gone out.
+void closeAfterWriting(QTcpSocket* socket) { socket->disconnectFromHost(); }
+
+// Lets the client read what was written, then resets the connection (RST).
+void resetAfterWriting(QTcpSocket* socket) {
+    QPointer<QTcpSocket> guard(socket);
+    QTimer::singleShot(150ms, socket, [guard] {
+        if (!guard) return;
+        guard->flush();
+        const linger hard{1, 0};
+        ::setsockopt(int(guard->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+        guard->abort();
+    });
+}
+
+// Writes `piece` every `every` while the client stays, and closes after
+// `total` bytes: far more than any client here should accept or wait for.
+RawPeer::Then keepWriting(QByteArray piece, std::chrono::milliseconds every, qint64 total) {
+    return [piece, every, total](QTcpSocket* socket) {
+        auto* timer = new QTimer(socket);
+        auto written = std::make_shared<qint64>(0);
+        QObject::connect(timer, &QTimer::timeout, socket, [socket, piece, total, written, timer] {
+            if (*written >= total) {
+                timer->stop();
+                socket->disconnectFromHost();
+            } else if (socket->bytesToWrite() < 4 * piece.size()) {
+                *written += socket->write(piece);
+            }
+        });
+        timer->start(every);
+    };
+}
+
+struct Failure {
+    ApiError::Kind kind{};
+    QString message;
+};
+
+std::optional<Failure> failureOf(HttpClient& client, const QUrl& url) {
+    try {
+        runTask(client.send("GET", url, {}, {}));
+    } catch (const ApiError& e) {
+        return Failure{e.kind(), e.message()};
+    }
+    return std::nullopt;
+}
+
+const QString kCutShort =
+    QStringLiteral("A conexão com o servidor caiu antes do fim da resposta. Tente novamente.");
+const QString kTooLarge = QStringLiteral("A resposta do servidor é grande demais para ser lida.");
+const QString kTimedOut = QStringLiteral("O servidor demorou demais para responder. Tente novamente.");
+
+}  // namespace
+
+Q_DECLARE_METATYPE(RawPeer::Then)
+
+class TestHttpClient : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // An answer whose body stops early is a failed connection, never a
+    // success carrying the part that arrived; an answer that ends where it
+    // says it ends (or, without a length, when the peer closes) is whole.
+    void answerCutAfterItsStatusLine_data() {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<RawPeer::Then>("then");
+        QTest::addColumn<bool>("whole");
+        const QByteArray json = "Content-Type: application/json\r\n";
+        const QByteArray lengthHead = "HTTP/1.1 200 OK\r\n" + json + "Content-Length: 40\r\n\r\n";
+        const QByteArray chunkedHead = "HTTP/1.1 200 OK\r\n" + json + "Transfer-Encoding: chunked\r\n\r\n";
+        const RawPeer::Then close = closeAfterWriting;
+        const RawPeer::Then reset = resetAfterWriting;
+
+        QTest::newRow("short of Content-Length, closed") << lengthHead + R"({"items":[1,2)" << close << false;
+        QTest::newRow("short of Content-Length, reset") << lengthHead + R"({"items":[1,2)" << reset << false;
+        QTest::newRow("chunked stream closed mid-chunk")
+            << chunkedHead + "20\r\n" + R"({"items":[1,2)" << close << false;
+        QTest::newRow("chunked stream closed between chunks")
+            << chunkedHead + "d\r\n" + R"({"items":[1,2)" + "\r\n" << close << false;
+        QTest::newRow("chunked stream reset") << chunkedHead + "d\r\n" + R"({"items":[1,2)" + "\r\n" << reset << false;
+        QTest::newRow("error status short of Content-Length")
+            << QByteArray("HTTP/1.1 404 Not Found\r\n" + json + "Content-Length: 40\r\n\r\n" + R"({"detail":)")
+            << close << false;
+
+        QTest::newRow("Content-Length met, then closed")
+            << QByteArray("HTTP/1.1 200 OK\r\n" + json + "Content-Length: 13\r\n\r\n" + R"({"items":[1]})") << close
+            << true;
+        QTest::newRow("no length, ends at close")
+            << QByteArray("HTTP/1.1 200 OK\r\n" + json + "Connection: close\r\n\r\n" + R"({"items":[1]})") << close
+            << true;
+        // Qt decodes a compressed body; the announced length is the encoded one.
+        const QByteArray deflated = qCompress(R"({"items":[1]})").mid(4);
+        QTest::newRow("compressed body, longer encoded")
+            << QByteArray("HTTP/1.1 200 OK\r\n" + json + "Content-Encoding: deflate\r\nContent-Length: " +
+                          QByteArray::number(deflated.size()) + "\r\n\r\n" + deflated)
+            << close << true;
+        QTest::newRow("chunked stream complete")
+            << chunkedHead + "d\r\n" + R"({"items":[1]})" + "\r\n0\r\n\r\n" << close << true;
+    }
+    void answerCutAfterItsStatusLine() {
+        QFETCH(QByteArray, answer);
+        QFETCH(RawPeer::Then, then);
+        QFETCH(bool, whole);
+        RawPeer peer(answer, then);
+        HttpClient client;
+
+        if (!whole) {
+            const auto failure = failureOf(client, peer.url());
+            QVERIFY2(failure, "a cut answer came back as a success");
+            QCOMPARE(failure->kind, ApiError::Kind::Connection);
+            QCOMPARE(failure->message, kCutShort);
+            return;
+        }
+        const ApiResponse response = runTask(client.send("GET", peer.url(), {}, {}));
+        QCOMPARE(response.status, 200);
+        QVERIFY(response.isJson);
+        QCOMPARE(response.data["items"], Json::array({1}));
+    }
+
+    // Answers up to the cap are kept whole; one byte more fails, whether the
+    // length is announced up front or only found while reading.
+    void answerSizeIsCapped_data() {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("announced");
+        QTest::addColumn<bool>("fits");
+        const int cap = 64 * 1024;
+        QTest::newRow("at the cap, announced") << cap << true << true;
+        QTest::newRow("past the cap, announced") << cap + 1 << true << false;
+        QTest::newRow("at the cap, streamed") << cap << false << true;
+        QTest::newRow("past the cap, streamed") << cap + 1 << false << false;
+    }
+    void answerSizeIsCapped() {
+        QFETCH(int, size);
+        QFETCH(bool, announced);
+        QFETCH(bool, fits);
+        DevServer server;
+        QVERIFY(server.listen() != 0);
+        const QByteArray body(size, 'a');
+        server.route("GET", QStringLiteral("/big"), [body, announced](DevRequest&) {
+            DevResponse r = DevResponse::text(body);
+            if (!announced) {
+                r.headers = {{"Connection", "close"}};
+                r.stream = [body](QTcpSocket* socket) {
+                    for (qsizetype at = 0; at < body.size(); at += 4096) socket->write(body.mid(at, 4096));
+                    socket->disconnectFromHost();
+                };
+            }
+            return r;
+        });
+        ApiClientSettings settings;
+        settings.maxResponseBytes = 64 * 1024;
+        HttpClient client(settings);
+        const QUrl url = server.baseUrl().resolved(QUrl(QStringLiteral("/big")));
+
+        if (fits) {
+            QCOMPARE(runTask(client.send("GET", url, {}, {})).body, body);
+            return;
+        }
+        const auto failure = failureOf(client, url);
+        QVERIFY(failure);
+        QCOMPARE(failure->kind, ApiError::Kind::BadResponse);
+        QCOMPARE(failure->message, kTooLarge);
+    }
+
+    // An answer that never ends, read by a client that keeps the event loop
+    // turning: it stops at the cap instead of filling memory.
+    void endlessAnswerStopsAtTheCap() {
+        RawPeer peer("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n\r\n",
+                     keepWriting(QByteArray(32 * 1024, 'x'), 1ms, 16 * 1024 * 1024));
+        ApiClientSettings settings;
+        settings.maxResponseBytes = 512 * 1024;
+        HttpClient client(settings);
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
+        ticker.start(5ms);
+
+        const auto failure = failureOf(client, peer.url());
+        QVERIFY(failure);
+        QCOMPARE(failure->kind, ApiError::Kind::BadResponse);
+        QCOMPARE(failure->message, kTooLarge);
+        QVERIFY(ticks > 0);
+    }
+
+    // A trickle resets the receive time-out with every byte; the overall
+    // deadline ends it all the same, and the event loop runs meanwhile.
+    void trickleEndsAtTheDeadline() {
+        RawPeer peer("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 1000\r\n\r\n[",
+                     keepWriting("1", 20ms, 150));
+        ApiClientSettings settings;
+        settings.timeouts = {.connect = 100ms, .send = 100ms, .receive = 300ms, .overall = 100ms};
+        HttpClient client(settings);
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
+        ticker.start(20ms);
+        // The deadline is connect + send + receive here, well before the
+        // peer would finish.
+        const auto failure = failureOf(client, peer.url());
+        QVERIFY(failure);
+        QCOMPARE(failure->kind, ApiError::Kind::Timeout);
+        QCOMPARE(failure->message, kTimedOut);
+        QVERIFY(ticks > 5);
+    }
+
+    // A call allowed a long wait, by its client or on its own request, is not
+    // cut short by a shorter overall deadline.
+    void longWaitsOutlastAShortDeadline_data() {
+        QTest::addColumn<bool>("ownRequest");
+        QTest::newRow("the client's receive wait") << false;
+        QTest::newRow("the request's receive wait") << true;
+    }
+    void longWaitsOutlastAShortDeadline() {
+        QFETCH(bool, ownRequest);
+        DevServer server;
+        QVERIFY(server.listen() != 0);
+        server.route("GET", QStringLiteral("/slow"), [](DevRequest&) { return DevResponse::json(Json::object()); });
+        server.script("GET", QStringLiteral("/slow"), DevScript{.delay = 600ms});
+        ApiClientSettings settings;
+        settings.timeouts = {.connect = 100ms, .send = 100ms, .receive = ownRequest ? 300ms : 2s, .overall = 200ms};
+        HttpClient client(settings);
+        ApiRequestOptions options;
+        if (ownRequest) options.receiveTimeout = 2s;
+        const QUrl url = server.baseUrl().resolved(QUrl(QStringLiteral("/slow")));
+        QCOMPARE(runTask(client.send("GET", url, {}, options)).status, 200);
+    }
+
+    // JSON nested past the limit is a bad answer, refused before any reader
+    // walks it; at the limit it still reads.
+    void deeplyNestedJsonIsABadAnswer() {
+        DevServer server;
+        QVERIFY(server.listen() != 0);
+        const int levels = 50000;
+        const QByteArray deep = "{\"latest\":" + QByteArray(levels, '[') + QByteArray(levels, ']') + "}";
+        const int fine = int(json::kMaxDepth) - 1;  // inside the outer object
+        const QByteArray atLimit = "{\"latest\":" + QByteArray(fine, '[') + QByteArray(fine, ']') + "}";
+        server.script("GET", QStringLiteral("/api/version"), DevScript{.status = 200, .rawBody = deep});
+        HttpClient client;
+        const QUrl url = server.baseUrl().resolved(QUrl(QStringLiteral("/api/version")));
+
+        const auto failure = failureOf(client, url);
+        QVERIFY(failure);
+        QCOMPARE(failure->kind, ApiError::Kind::BadResponse);
+        QCOMPARE(failure->message, QStringLiteral("O servidor enviou uma resposta que não pôde ser lida."));
+
+        server.script("GET", QStringLiteral("/api/version"), DevScript{.status = 200, .rawBody = atLimit});
+        const ApiResponse response = runTask(client.send("GET", url, {}, {}));
+        QVERIFY(response.isJson);
+        QCOMPARE(lenient::textForm(response.data, "latest").size(), 2 * fine);
+    }
+};
+
+QTEST_MAIN(TestHttpClient)
+#include "tst_http_client.moc"
