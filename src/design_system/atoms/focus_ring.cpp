@@ -3,6 +3,7 @@
 #include "app/theme.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QList>
 #include <QPainter>
 #include <QPointer>
@@ -87,11 +88,12 @@ private:
 };
 
 // Lives on the target: follows its focus and geometry, and takes the frame
-// along when the target goes.
+// along when the target goes. Without a frame it repaints the target, which
+// draws its own ring.
 class RingTracker final : public QObject {
 public:
-    RingTracker(QWidget* target, qreal radius, std::function<QColor()> color)
-        : QObject(target), m_frame(new RingFrame(target, radius, std::move(color))) {
+    explicit RingTracker(QWidget* target, RingFrame* frame = nullptr)
+        : QObject(target), m_target(target), m_frame(frame) {
         setObjectName(QStringLiteral("focusRingTracker"));
         target->installEventFilter(this);
     }
@@ -100,6 +102,13 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
         switch (event->type()) {
+        case QEvent::KeyRelease: {
+            // Tab on the only stop keeps the focus where it was, but from
+            // now on the keyboard moves it: the ring appears.
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Tab || key == Qt::Key_Backtab) refresh();
+            break;
+        }
         case QEvent::FocusIn:
         case QEvent::FocusOut:
         case QEvent::Show:
@@ -117,6 +126,14 @@ protected:
     }
 
 private:
+    void refresh() {
+        if (m_frame)
+            m_frame->sync();
+        else
+            m_target->update();
+    }
+
+    QWidget* m_target;
     QPointer<RingFrame> m_frame;
 };
 
@@ -150,7 +167,13 @@ void paintWithin(QPainter& painter, const QRectF& bounds, qreal radius, const QC
 
 void attach(QWidget* target, qreal radius, std::function<QColor()> color) {
     if (!target) return;
-    new RingTracker(target, radius, std::move(color));
+    // The ring replaces the style's own dotted focus rectangle.
+    target->setStyleSheet(target->styleSheet() + QStringLiteral("\n* { outline: none; }"));
+    new RingTracker(target, new RingFrame(target, radius, std::move(color)));
+}
+
+void track(QWidget* widget) {
+    if (widget) new RingTracker(widget);
 }
 
 }  // namespace FocusRing
