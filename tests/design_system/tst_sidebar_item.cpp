@@ -1,4 +1,5 @@
 #include "design_system/atoms/dornell_count_badge.h"
+#include "design_system/keyboard_and_text_checks.h"
 #include "design_system/molecules/dornell_sidebar_item.h"
 #include "widgets/paint_test_helpers.h"
 
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QSignalSpy>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -236,6 +238,47 @@ private Q_SLOTS:
         QCOMPARE(taps, 2);
     }
 
+    void keyboardReachesAndPresses_data() {
+        QTest::addColumn<Brightness>("brightness");
+        QTest::newRow("light") << Brightness::Light;
+        QTest::newRow("dark") << Brightness::Dark;
+    }
+    // Tab reaches each item with the ring inside its pill; Enter and Space tap it.
+    void keyboardReachesAndPresses() {
+        QFETCH(Brightness, brightness);
+        useTheme(brightness);
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        int homeTaps = 0;
+        int noticeTaps = 0;
+        auto* home = new DornellSidebarItem(
+            {.icon = squareIcon(), .label = "Início", .selected = true, .onTap = [&] { ++homeTaps; }});
+        auto* notices = new DornellSidebarItem(
+            {.icon = squareIcon(), .label = "Avisos", .badgeCount = 3, .onTap = [&] { ++noticeTaps; }});
+        column->addWidget(home);
+        column->addWidget(notices);
+        column->addStretch();
+        window.resize(260, 140);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto place = [&](QWidget* w) { return QRect(w->mapTo(&window, QPoint()), w->size()); };
+        const QColor ring = theme().colors.primary;
+
+        QVERIFY(uichecks::tabTo(&window, home));
+        QTest::keyClick(home, Qt::Key_Return);
+        QTRY_COMPARE(homeTaps, 1);
+        QVERIFY(uichecks::tabTo(&window, notices));
+        const QImage shot = shoot(&window, QString("sidebar-item-focus-%1").arg(themeName(brightness)));
+        QVERIFY(uichecks::ringShows(shot, place(notices), ring, true));
+        QVERIFY(uichecks::ringAbsent(shot, place(home), ring, true));
+        QTest::keyClick(notices, Qt::Key_Enter, Qt::KeypadModifier);
+        QTRY_COMPARE(noticeTaps, 1);
+        QTest::keyClick(notices, Qt::Key_Space);
+        QCOMPARE(noticeTaps, 2);
+        QCOMPARE(homeTaps, 1);
+        QTRY_VERIFY(!notices->isDown());
+    }
+
     void pressShowsARippleInsideThePill() {
         Stage stage({.icon = squareIcon(), .label = "Início", .selected = true});
         QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
@@ -258,6 +301,11 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
         QCOMPARE(stage.item->height(), 40);
         QCOMPARE(stage.item->toolTip(), QString("Ir para o início"));
+        // A tool tip is shown as written, even when it looks like markup.
+        Stage marked({.icon = squareIcon(), .label = "Bot", .tooltip = "<b>Bot</b> da <i>equipe</i>"});
+        QTextDocument tip;
+        tip.setHtml(marked.item->toolTip());
+        QCOMPARE(tip.toPlainText(), QString("<b>Bot</b> da <i>equipe</i>"));
         // A long label is cut, never wrapped or pushed under the badge.
         stage.item->setLabel("Um rótulo comprido demais para a largura da barra lateral");
         QCOMPARE(stage.item->height(), 40);

@@ -1,5 +1,6 @@
 #include "design_system/atoms/dornell_count_badge.h"
 #include "design_system/molecules/dornell_sidebar_item.h"
+#include "design_system/keyboard_and_text_checks.h"
 #include "design_system/molecules/dornell_sidebar_section.h"
 #include "widgets/paint_test_helpers.h"
 
@@ -209,6 +210,37 @@ private Q_SLOTS:
         clickHeader(bar.section);
         QVERIFY(bar.section->isExpanded());
         QVERIFY(!bar.section->items().first()->isEnabled());
+    }
+
+    void keyboardFlipsTheSection_data() {
+        QTest::addColumn<Brightness>("brightness");
+        QTest::newRow("light") << Brightness::Light;
+        QTest::newRow("dark") << Brightness::Dark;
+    }
+    // Tab reaches the header with its ring; Enter and Space flip it; Tab
+    // skips the items of a collapsed section.
+    void keyboardFlipsTheSection() {
+        QFETCH(Brightness, brightness);
+        useTheme(brightness);
+        QList<QWidget*> children = items(2);
+        Sidebar sidebar({.title = "Ferramentas", .children = children});
+        QVERIFY(QTest::qWaitForWindowActive(&sidebar.window));
+        DornellSidebarSectionHeader* header = sidebar.section->header();
+        QVERIFY(uichecks::tabTo(&sidebar.window, header));
+        const QRect place(header->mapTo(&sidebar.window, QPoint()), header->size());
+        const QImage shot = shoot(&sidebar.window, QString("sidebar-section-focus-%1").arg(themeName(brightness)));
+        QVERIFY(uichecks::ringShows(shot, place, theme().colors.primary, true));
+
+        QTest::keyClick(header, Qt::Key_Return);
+        QTRY_VERIFY(!sidebar.section->isExpanded());
+        QTest::keyClick(header, Qt::Key_Tab);
+        QVERIFY(!children[0]->hasFocus());
+        QVERIFY(!children[1]->hasFocus());
+        QVERIFY(uichecks::tabTo(&sidebar.window, header));
+        QTest::keyClick(header, Qt::Key_Space);
+        QVERIFY(sidebar.section->isExpanded());
+        QTest::keyClick(header, Qt::Key_Tab);
+        QVERIFY(children[0]->hasFocus());
     }
 
     void gallery_data() {

@@ -1,3 +1,4 @@
+#include "design_system/keyboard_and_text_checks.h"
 #include "design_system/molecules/update_banner.h"
 #include "widgets/paint_test_helpers.h"
 
@@ -135,6 +136,44 @@ private Q_SLOTS:
         QCOMPARE(later.count(), 1);
         // The banner itself changes only when told.
         QCOMPARE(screen.banner->look(), Look::Banner);
+    }
+
+    void keyboardAndServerText_data() {
+        QTest::addColumn<Brightness>("brightness");
+        QTest::newRow("light") << Brightness::Light;
+        QTest::newRow("dark") << Brightness::Dark;
+    }
+    // The version on offer shows as written; Tab reaches both buttons with
+    // their ring, and Enter or Space press them.
+    void keyboardAndServerText() {
+        QFETCH(Brightness, brightness);
+        useTheme(brightness);
+        Screen screen;
+        QVERIFY(QTest::qWaitForWindowActive(&screen.window));
+        UpdateBanner* banner = screen.banner;
+        banner->setState(Phase::Ready, 1, "<b>1.2</b><img src=x>", false);
+        QTRY_VERIFY(banner->readyBar()->height() > 0);
+        auto* sentence = banner->readyBar()->findChild<QLabel*>();
+        QCOMPARE(sentence->text(), UpdateBanner::readyText("<b>1.2</b><img src=x>"));
+        QVERIFY(uichecks::showsLiterally(sentence));
+
+        QSignalSpy install(banner, &UpdateBanner::installNowRequested);
+        QSignalSpy later(banner, &UpdateBanner::dismissRequested);
+        auto place = [&](QWidget* w) { return QRect(w->mapTo(&screen.window, QPoint()), w->size()); };
+        const QColor ring = theme().colors.primary;
+        QVERIFY(uichecks::tabTo(&screen.window, banner->installButton()));
+        QImage shot = shoot(&screen.window, "update-banner-" + QString(themeName(brightness)) + "-focus");
+        QVERIFY(uichecks::ringShows(shot, place(banner->installButton()), ring));
+        QTest::keyClick(banner->installButton(), Qt::Key_Return);
+        QTRY_COMPARE(install.count(), 1);
+
+        QVERIFY(uichecks::tabTo(&screen.window, banner->dismissButton()));
+        shot = screen.window.grab().toImage();
+        QVERIFY(uichecks::ringShows(shot, place(banner->dismissButton()), ring));
+        QVERIFY(uichecks::ringAbsent(shot, place(banner->installButton()), ring));
+        QTest::keyClick(banner->dismissButton(), Qt::Key_Space);
+        QCOMPARE(later.count(), 1);
+        QCOMPARE(install.count(), 1);
     }
 
     void followsTheWholeRoad() {

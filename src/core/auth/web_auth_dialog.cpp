@@ -1,15 +1,18 @@
 #include "core/auth/web_auth_dialog.h"
 
+#include <QApplication>
 #include <QCoro/QCoroSignal>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QShortcut>
 #include <QSslError>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QUrlQuery>
+#include <QVBoxLayout>
 #include <QWebEngineCertificateError>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -99,24 +102,43 @@ private:
 
 WebAuthDialog::WebAuthDialog(QUrl authorizeUrl, QString redirectUri, QString expectedState,
                              WebAuthDialogOptions options, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
+    : QWidget(parent ? parent->window() : nullptr,
+              parent ? Qt::Widget : Qt::Dialog | Qt::FramelessWindowHint),
       m_authorizeUrl(std::move(authorizeUrl)),
       m_redirectUri(redirectUri),
       m_expectedState(std::move(expectedState)),
       m_options(std::move(options)) {
     for (QString& host : m_options.signInHosts) host = host.trimmed().toLower();
-    setAttribute(Qt::WA_TranslucentBackground);
+    setObjectName(QStringLiteral("webAuthDialog"));
+    // Holds the focus itself until the browser shows, so Escape works at once.
+    setFocusPolicy(Qt::StrongFocus);
 
     m_card = new Card(this);
+    m_card->setObjectName(QStringLiteral("webAuthCard"));
     m_card->setFixedSize(cardWidth, cardHeight);
-    m_stack = new QStackedLayout(m_card);
-    m_stack->setContentsMargins(0, 0, 0, 0);
+    auto* bands = new QVBoxLayout(m_card);
+    bands->setContentsMargins(0, cornerRadius, 0, cornerRadius);
+    m_stack = new QStackedLayout;
+    bands->addLayout(m_stack);
     m_busy = new BusyIndicator(m_card);
     m_stack->addWidget(m_busy);
 
-    if (QWidget* window = parentWidget() ? parentWidget()->window() : nullptr)
-        window->installEventFilter(this);
+    if (parentWidget()) {
+        hide();  // until open()
+        parentWidget()->installEventFilter(this);
+    } else {
+        setWindowModality(Qt::ApplicationModal);
+        // A window of its own has no window behind to paint the corners
+        // over: the window system cuts them off.
+        setMask(QRegion(roundedPath(QRectF(0, 0, cardWidth, cardHeight)).toFillPolygon().toPolygon()));
+    }
     coverParentWindow();
+    // Escape before the page sees it: the browser keeps the keys it is given.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, &WebAuthDialog::reject);
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget*, QWidget* now) { keepFocusInside(now); });
 }
 
 WebAuthDialog::~WebAuthDialog() {
@@ -124,6 +146,7 @@ WebAuthDialog::~WebAuthDialog() {
         m_closed = true;
         Q_EMIT closedWith(std::nullopt);
     }
+    if (isVisible()) finishClosing();
     // A page must go before its profile.
     delete m_view;
     delete m_page;
@@ -183,10 +206,23 @@ bool WebAuthDialog::isTrustedChain(const QList<QSslCertificate>& chain, const QS
            trusted.contains(errors.first().certificate());
 }
 
+void WebAuthDialog::open() {
+    if (m_closed || isVisible()) return;
+    if (!isWindow()) {
+        QWidget* focused = QApplication::focusWidget();
+        if (focused && focused->window() == window()) m_returnFocus = focused;
+        coverParentWindow();
+        raise();
+    }
+    show();
+    if (isWindow()) activateWindow();
+    focusInside();
+}
+
 void WebAuthDialog::reject() { closeWith(std::nullopt); }
 
 void WebAuthDialog::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
+    QWidget::showEvent(event);
     if (m_started) return;
     m_started = true;
     // After the first paint, so the indicator shows while the browser starts.
@@ -194,38 +230,83 @@ void WebAuthDialog::showEvent(QShowEvent* event) {
 }
 
 void WebAuthDialog::paintEvent(QPaintEvent*) {
-    if (!parentWidget()) return;
-    QPainter p(this);
-    p.fillRect(rect(), QColor(0, 0, 0, 0x8A));  // the barrier over the window
+    if (isWindow()) return;
+    // Over what the window shows; the card paints itself on top.
+    QPainter(this).fillRect(rect(), barrierColor());
 }
 
 void WebAuthDialog::mousePressEvent(QMouseEvent* event) {
-    if (parentWidget() && !m_card->geometry().contains(event->position().toPoint())) {
-        event->accept();
-        closeWith(std::nullopt);
-        return;
-    }
-    QDialog::mousePressEvent(event);
+    event->accept();
+    if (!isWindow() && !m_card->geometry().contains(event->position().toPoint())) closeWith(std::nullopt);
 }
 
 bool WebAuthDialog::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Move || event->type() == QEvent::Resize) coverParentWindow();
-    return QDialog::eventFilter(watched, event);
+    if (watched == parentWidget() && !m_closed) {
+        if (event->type() == QEvent::Resize) coverParentWindow();
+        // Whatever the window gains later is stacked on top: stay above what
+        // could take a click (a picture that lets the pointer through, like
+        // the theme's cross-fade, may lie over us).
+        if (event->type() == QEvent::ChildAdded) {
+            QPointer<QObject> child = static_cast<QChildEvent*>(event)->child();
+            QTimer::singleShot(0, this, [this, child] {
+                auto* widget = qobject_cast<QWidget*>(child.data());
+                if (m_closed || !isVisible() || !widget || widget == this) return;
+                if (!widget->testAttribute(Qt::WA_TransparentForMouseEvents)) raise();
+            });
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool WebAuthDialog::focusNextPrevChild(bool next) {
+    if (isWindow()) return QWidget::focusNextPrevChild(next);
+    // Tab goes round inside the card, never out to the window behind.
+    QList<QWidget*> stops;
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        QWidget* stop = w;
+        while (stop->focusProxy()) stop = stop->focusProxy();
+        if (isAncestorOf(stop) && (stop->focusPolicy() & Qt::TabFocus) && stop->isVisibleTo(this) &&
+            stop->isEnabled() && !stops.contains(stop))
+            stops << stop;
+    }
+    if (stops.isEmpty()) {
+        setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    const int at = stops.indexOf(QApplication::focusWidget());
+    const int count = int(stops.size());
+    QWidget* target = at < 0 ? (next ? stops.first() : stops.last())
+                             : stops.at(((at + (next ? 1 : -1)) % count + count) % count);
+    // Leaving and coming back lets the page start again at its first (or last) field.
+    if (target == QApplication::focusWidget()) target->clearFocus();
+    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+void WebAuthDialog::focusInside(Qt::FocusReason reason) {
+    if (m_ready && m_view) {
+        m_view->setFocus(reason);
+    } else {
+        setFocus(reason);
+    }
+}
+
+void WebAuthDialog::keepFocusInside(QWidget* now) {
+    if (m_closed || isWindow() || !isVisible() || !now) return;
+    if (now == this || isAncestorOf(now) || now->window() != window()) return;
+    focusInside();
 }
 
 void WebAuthDialog::coverParentWindow() {
-    const QSize cardSize(cardWidth, cardHeight);
-    QWidget* window = parentWidget() ? parentWidget()->window() : nullptr;
+    QWidget* window = parentWidget();
     if (!window) {
-        setFixedSize(cardSize);
+        setFixedSize(cardWidth, cardHeight);
         m_card->move(0, 0);
         return;
     }
-    // The whole window, so that a click beside the card lands on the dialog.
-    QRect area(QPoint(0, 0), window->size().expandedTo(cardSize));
-    area.moveCenter(window->geometry().center());
-    setGeometry(area);
-    m_card->move((area.width() - cardWidth) / 2, (area.height() - cardHeight) / 2);
+    // The whole window, so that a click beside the card lands here.
+    setGeometry(window->rect());
+    m_card->move((width() - cardWidth) / 2, (height() - cardHeight) / 2);
 }
 
 void WebAuthDialog::startBrowser() {
@@ -237,7 +318,9 @@ void WebAuthDialog::startBrowser() {
     connect(m_page, &QWebEnginePage::loadStarted, this, [this] {
         if (m_ready || m_closed) return;
         m_ready = true;
+        const bool focusedHere = hasFocus();
         m_stack->setCurrentWidget(m_view);
+        if (focusedHere || !focusWidget()) focusInside();
     });
     // A finished load is a history change: the last URL seen may be the redirect.
     connect(m_page, &QWebEnginePage::loadFinished, this, [this] {
@@ -247,7 +330,6 @@ void WebAuthDialog::startBrowser() {
 
     m_view = new QWebEngineView(m_card);
     m_view->setPage(m_page);
-    m_view->setMask(QRegion(roundedPath(QRectF(0, 0, cardWidth, cardHeight)).toFillPolygon().toPolygon()));
     m_stack->addWidget(m_view);
 
     m_lastSeen = m_authorizeUrl;
@@ -296,8 +378,14 @@ void WebAuthDialog::closeWith(std::optional<QString> code) {
     m_closed = true;
     Q_EMIT closedWith(code);
     // Not from inside the browser's navigation callback.
-    const int result = code ? Accepted : Rejected;
-    QTimer::singleShot(0, this, [this, result] { done(result); });
+    QTimer::singleShot(0, this, &WebAuthDialog::finishClosing);
+}
+
+void WebAuthDialog::finishClosing() {
+    const bool hadFocus = isAncestorOf(QApplication::focusWidget()) || hasFocus();
+    hide();
+    if (hadFocus && m_returnFocus && m_returnFocus->isVisible() && m_returnFocus->isEnabled())
+        m_returnFocus->setFocus(Qt::OtherFocusReason);
 }
 
 #include "web_auth_dialog.moc"

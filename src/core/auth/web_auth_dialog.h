@@ -1,12 +1,14 @@
 #pragma once
 
+#include <QColor>
 #include <QCoro/QCoroTask>
-#include <QDialog>
 #include <QList>
+#include <QPointer>
 #include <QSslCertificate>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QWidget>
 
 #include <optional>
 
@@ -24,21 +26,35 @@ struct WebAuthDialogOptions {
     QList<QSslCertificate> extraCaCertificates;
 };
 
-// The Microsoft sign-in page in an embedded browser: a modal, frameless
-// 480 x 640 card with rounded corners over its parent window. It closes with
-// the authorization code once the browser is sent to the redirect URI with
-// the expected state (that navigation is stopped, so the code never reaches
-// the redirect host), or with nothing when the user dismisses it (Escape, a
-// click beside the card) or the browser leaves the allowed hosts.
+// The Microsoft sign-in page in an embedded browser: a white 480 x 640 card
+// with rounded corners over its parent's window, whose content it dims. It
+// closes with the authorization code once the browser is sent to the redirect
+// URI with the expected state (that navigation is stopped, so the code never
+// reaches the redirect host), or with nothing when the user dismisses it
+// (Escape, a click beside the card) or the browser leaves the allowed hosts.
+//
+// Over a window it is a child widget covering the whole window, not a window
+// of its own: the dim and the card's corners are painted into the window, so
+// they look the same with or without a compositor (a translucent top-level
+// shows black without one). While it is open nothing behind it takes a click
+// or the focus: Tab goes round inside the card, and the focus comes back to
+// where it was when it closes. Without a parent it is a frameless window of
+// the card alone.
+//
+// The browser sits between two white bands as high as the corner radius, so
+// its square page never reaches the rounded corners.
 //
 // The browser profile is off the record: nothing is kept on disk.
-class WebAuthDialog : public QDialog {
+class WebAuthDialog : public QWidget {
     Q_OBJECT
 public:
     static constexpr int cardWidth = 480;
     static constexpr int cardHeight = 640;
     static constexpr int cornerRadius = 20;
+    // Laid over the window behind the card.
+    static QColor barrierColor() { return QColor(0, 0, 0, 0x8A); }
 
+    // Over `parent`'s window, or a window of its own when null. Hidden until open().
     WebAuthDialog(QUrl authorizeUrl, QString redirectUri, QString expectedState,
                   WebAuthDialogOptions options = {}, QWidget* parent = nullptr);
     ~WebAuthDialog() override;
@@ -60,11 +76,15 @@ public:
     static bool isTrustedChain(const QList<QSslCertificate>& chain, const QString& host,
                                const QList<QSslCertificate>& trusted);
 
+    // Shows it over the window (raised above everything there) and takes the focus.
+    void open();
+    // Closes it with nothing, as Escape does.
+    void reject();
+
     bool isReady() const { return m_ready; }
     QWidget* card() const { return m_card; }
     QWebEnginePage* page() const;  // null until the browser has started
-
-    void reject() override;
+    QWebEngineView* view() const { return m_view; }
 
 Q_SIGNALS:
     // Emitted once: the code, or nothing when the sign-in was not completed.
@@ -75,6 +95,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void startBrowser();
@@ -84,7 +105,11 @@ private:
     void onCertificateError(const QWebEngineCertificateError& error);
     bool isAllowedHost(const QString& host) const;
     void closeWith(std::optional<QString> code);
+    void finishClosing();
     void coverParentWindow();
+    // The browser once it shows, the dialog itself before.
+    void focusInside(Qt::FocusReason reason = Qt::OtherFocusReason);
+    void keepFocusInside(QWidget* now);
 
     QUrl m_authorizeUrl;
     QUrl m_redirectUri;
@@ -94,6 +119,7 @@ private:
     bool m_started = false;
     bool m_ready = false;
     bool m_closed = false;
+    QPointer<QWidget> m_returnFocus;  // focused in the window before it opened
 
     QWidget* m_card = nullptr;
     QStackedLayout* m_stack = nullptr;

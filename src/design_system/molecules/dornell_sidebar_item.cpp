@@ -3,6 +3,9 @@
 #include "app/theme.h"
 #include "design_system/atoms/dornell_count_badge.h"
 #include "design_system/atoms/dornell_icons.h"
+#include "design_system/atoms/focus_ring.h"
+#include "design_system/atoms/keyboard_press.h"
+#include "design_system/atoms/plain_label.h"
 #include "design_system/atoms/ink_ripple.h"
 #include "design_system/molecules/sidebar_accessibility.h"
 #include "design_system/tokens/lerp.h"
@@ -17,11 +20,6 @@
 #include <QtMath>
 
 namespace {
-// Focus shows only once the keyboard moved it, as the platform styles do.
-bool focusVisible(const QWidget* w) {
-    return w->hasFocus() && w->window()->testAttribute(Qt::WA_KeyboardFocusChange);
-}
-
 constexpr int minHeight = 40;
 constexpr int padX = 12;
 constexpr int padY = 8;
@@ -63,8 +61,10 @@ DornellSidebarItem::DornellSidebarItem(Params params, QWidget* parent)
     setObjectName(QStringLiteral("sidebarItem"));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+    KeyboardPress::onEnter(this);
+    FocusRing::track(this);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    if (!params.tooltip.isEmpty()) setToolTip(params.tooltip);
+    if (!params.tooltip.isEmpty()) setToolTip(PlainText::toolTip(params.tooltip));
 
     m_badge->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_badge->setCount(m_badgeCount);
@@ -77,7 +77,9 @@ DornellSidebarItem::DornellSidebarItem(Params params, QWidget* parent)
     connect(m_background, &QVariantAnimation::valueChanged, this, [this] { update(); });
     m_backgroundFrom = targetBackground();
 
-    connect(this, &QAbstractButton::pressed, this, [this] { m_ripple->press(m_pressAt); });
+    // From the pointer where it went down; from the keyboard, the middle.
+    connect(this, &QAbstractButton::pressed, this,
+            [this] { m_ripple->press(m_pressAt.value_or(QRectF(rect()).center())); });
     connect(this, &QAbstractButton::released, this, [this] { m_ripple->release(); });
     connect(this, &QAbstractButton::clicked, this, [this] {
         Q_EMIT tapped();
@@ -222,11 +224,7 @@ void DornellSidebarItem::leaveEvent(QEvent* event) {
 void DornellSidebarItem::mousePressEvent(QMouseEvent* event) {
     m_pressAt = event->position();
     QAbstractButton::mousePressEvent(event);
-}
-
-void DornellSidebarItem::keyPressEvent(QKeyEvent* event) {
-    m_pressAt = QRectF(rect()).center();
-    QAbstractButton::keyPressEvent(event);
+    m_pressAt.reset();
 }
 
 void DornellSidebarItem::changeEvent(QEvent* event) {
@@ -254,7 +252,7 @@ void DornellSidebarItem::paintEvent(QPaintEvent*) {
     const QColor background = currentBackground();
     if (background.alpha() > 0) p.fillPath(pill, background);
     const QColor ink = foreground();
-    if (focusVisible(this)) p.fillPath(pill, withAlpha(ink, focusOpacity));
+    if (FocusRing::shows(this)) p.fillPath(pill, withAlpha(ink, focusOpacity));
     m_ripple->paint(p, pill, withAlpha(ink, pressOpacity));
 
     const qreal dpr = devicePixelRatioF();
@@ -274,4 +272,6 @@ void DornellSidebarItem::paintEvent(QPaintEvent*) {
     p.setPen(ink);
     const QString shown = QFontMetricsF(font).elidedText(m_label, Qt::ElideRight, labelRect.width());
     p.drawText(labelRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+
+    if (FocusRing::shows(this)) FocusRing::paintWithin(p, r, radius, FocusRing::color(this));
 }

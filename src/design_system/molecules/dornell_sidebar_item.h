@@ -61,7 +61,6 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
@@ -83,5 +82,5 @@ private:
     InkRipple* m_ripple;
     QVariantAnimation* m_background;
     QColor m_backgroundFrom;
-    QPointF m_pressAt;
+    std::optional<QPointF> m_pressAt;  // set during a pointer press only
 };

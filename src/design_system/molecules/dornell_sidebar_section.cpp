@@ -3,6 +3,8 @@
 #include "app/theme.h"
 #include "design_system/atoms/dornell_count_badge.h"
 #include "design_system/atoms/dornell_icons.h"
+#include "design_system/atoms/focus_ring.h"
+#include "design_system/atoms/keyboard_press.h"
 #include "design_system/atoms/ink_ripple.h"
 #include "design_system/molecules/sidebar_accessibility.h"
 #include "design_system/tokens/motion.h"
@@ -18,11 +20,6 @@
 #include <QtMath>
 
 namespace {
-// Focus shows only once the keyboard moved it, as the platform styles do.
-bool focusVisible(const QWidget* w) {
-    return w->hasFocus() && w->window()->testAttribute(Qt::WA_KeyboardFocusChange);
-}
-
 constexpr int padLeft = 12;
 constexpr int padTop = 16;
 constexpr int padRight = 8;
@@ -60,6 +57,8 @@ DornellSidebarSectionHeader::DornellSidebarSectionHeader(const QString& title, Q
     setObjectName(QStringLiteral("sectionHeader"));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+    KeyboardPress::onEnter(this);
+    FocusRing::track(this);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_badge->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_badge->hide();
@@ -69,7 +68,9 @@ DornellSidebarSectionHeader::DornellSidebarSectionHeader(const QString& title, Q
         m_turns = v.toDouble();
         update();
     });
-    connect(this, &QAbstractButton::pressed, this, [this] { m_ripple->press(m_pressAt); });
+    // From the pointer where it went down; from the keyboard, the middle.
+    connect(this, &QAbstractButton::pressed, this,
+            [this] { m_ripple->press(m_pressAt.value_or(QRectF(rect()).center())); });
     connect(this, &QAbstractButton::released, this, [this] { m_ripple->release(); });
     refresh();
 }
@@ -153,11 +154,7 @@ void DornellSidebarSectionHeader::leaveEvent(QEvent* event) {
 void DornellSidebarSectionHeader::mousePressEvent(QMouseEvent* event) {
     m_pressAt = event->position();
     QAbstractButton::mousePressEvent(event);
-}
-
-void DornellSidebarSectionHeader::keyPressEvent(QKeyEvent* event) {
-    m_pressAt = QRectF(rect()).center();
-    QAbstractButton::keyPressEvent(event);
+    m_pressAt.reset();
 }
 
 void DornellSidebarSectionHeader::changeEvent(QEvent* event) {
@@ -179,7 +176,7 @@ void DornellSidebarSectionHeader::paintEvent(QPaintEvent*) {
     QPainterPath shape;
     shape.addRoundedRect(r, rippleRadius, rippleRadius);
     const QColor color = ink();
-    if (focusVisible(this)) p.fillPath(shape, withAlpha(color, focusOpacity));
+    if (FocusRing::shows(this)) p.fillPath(shape, withAlpha(color, focusOpacity));
     m_ripple->paint(p, shape, withAlpha(color, pressOpacity));
 
     // The row sits between the paddings, its parts centred on it.
@@ -205,6 +202,8 @@ void DornellSidebarSectionHeader::paintEvent(QPaintEvent*) {
     p.setPen(color);
     p.drawText(title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                QFontMetricsF(font).elidedText(m_title.toUpper(), Qt::ElideRight, title.width()));
+
+    if (FocusRing::shows(this)) FocusRing::paintWithin(p, r, rippleRadius, FocusRing::color(this));
 }
 
 DornellSidebarSection::DornellSidebarSection(Params params, QWidget* parent)

@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QList>
 
+#include <optional>
+
 class DornellCountBadge;
 class InkRipple;
 class QVariantAnimation;
@@ -35,7 +37,6 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
@@ -50,7 +51,7 @@ private:
     DornellCountBadge* m_badge;
     InkRipple* m_ripple;
     QVariantAnimation* m_turn;
-    QPointF m_pressAt;
+    std::optional<QPointF> m_pressAt;  // set during a pointer press only
 };
 
 // A titled, collapsible group of sidebar items. Its badge shows only while it

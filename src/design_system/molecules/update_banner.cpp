@@ -2,6 +2,9 @@
 
 #include "app/theme.h"
 #include "design_system/atoms/dornell_icons.h"
+#include "design_system/atoms/focus_ring.h"
+#include "design_system/atoms/keyboard_press.h"
+#include "design_system/atoms/plain_label.h"
 #include "design_system/tokens/lerp.h"
 #include "design_system/tokens/tabular_text.h"
 
@@ -227,7 +230,7 @@ UpdateBanner::UpdateBanner(QWidget* parent)
     : QWidget(parent),
       m_strip(new FaixaDiscreta(this)),
       m_ready(new ReadyBar(this)),
-      m_readyText(new QLabel(m_ready)),
+      m_readyText(new PlainLabel(m_ready)),
       m_install(new QPushButton(QStringLiteral("Reiniciar para atualizar"), m_ready)),
       m_dismiss(new QPushButton(QStringLiteral("Depois"), m_ready)) {
     setObjectName(QStringLiteral("updateBanner"));
@@ -266,6 +269,11 @@ UpdateBanner::UpdateBanner(QWidget* parent)
     m_dismiss->setProperty(ThemeVariant::property, ThemeVariant::text);
     m_dismiss->setCursor(Qt::PointingHandCursor);
     row->addWidget(m_dismiss);
+
+    for (QPushButton* button : {m_install, m_dismiss}) {
+        FocusRing::attach(button, 20);
+        KeyboardPress::onEnter(button);
+    }
 
     connect(m_install, &QPushButton::clicked, this, &UpdateBanner::installNowRequested);
     connect(m_dismiss, &QPushButton::clicked, this, &UpdateBanner::dismissRequested);

@@ -169,6 +169,8 @@ LoginScreen::LoginScreen(AuthController& auth, QWidget* parent) : QWidget(parent
     m_scroll = new QScrollArea(m_content);
     m_scroll->setObjectName(QStringLiteral("loginScroll"));
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // Not a stop of its own on the way to the button.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setStyleSheet(QStringLiteral(
@@ -346,6 +348,7 @@ QWidget* LoginScreen::buildCard() {
 
     m_button = new SignInButton(m_card);
     m_button->raise();
+    m_button->installEventFilter(this);
     return m_card;
 }
 
@@ -365,6 +368,8 @@ QWidget* LoginScreen::buildFooter() {
 bool LoginScreen::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_buttonSlot && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
         m_button->placeOver(m_buttonSlot->geometry());
+    // Stacked and scrolled away, the button comes into view when Tab reaches it.
+    if (watched == m_button && event->type() == QEvent::FocusIn) m_scroll->ensureWidgetVisible(m_button, 0, 0);
     return QWidget::eventFilter(watched, event);
 }
 

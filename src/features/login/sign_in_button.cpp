@@ -1,5 +1,7 @@
 #include "features/login/sign_in_button.h"
 
+#include "design_system/atoms/focus_ring.h"
+#include "design_system/atoms/keyboard_press.h"
 #include "design_system/tokens/motion.h"
 #include "features/login/login_art.h"
 
@@ -58,7 +60,10 @@ SignInButton::SignInButton(QWidget* parent)
       m_spinner(new QVariantAnimation(this)) {
     setObjectName(QStringLiteral("signInButton"));
     setText(label());  // also its accessible name
-    setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab; Space or Enter press it.
+    setFocusPolicy(Qt::StrongFocus);
+    KeyboardPress::onEnter(this);
+    FocusRing::track(this);
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
@@ -212,6 +217,8 @@ void SignInButton::paintEvent(QPaintEvent*) {
     QPainterPath shape;
     shape.addRoundedRect(body, cornerRadius, cornerRadius);
     p.fillPath(shape, Qt::white);
+    // In the shadow's room around the button, moving with it.
+    if (FocusRing::shows(this)) FocusRing::paint(p, body, cornerRadius, FocusRing::brandColor());
 
     if (m_loading) {
         paintSpinner(p, body.center());

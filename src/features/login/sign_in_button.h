@@ -9,7 +9,8 @@ class QVariantAnimation;
 //
 // Hovered it rises 1 pixel and its shadow deepens; held down it sinks 1 pixel;
 // both changes take 200 ms on the standard curve, starting from wherever the
-// look is at that moment. While loading it shows a small spinner in place of
+// look is at that moment. Tab reaches it (with a gold focus ring around it);
+// Space and Enter press it. While loading it shows a small spinner in place of
 // the logo and label. The feedback plays while loading too: the screen decides
 // what a click does.
 //

@@ -3,6 +3,9 @@
 #include "app/router.h"
 #include "app/theme.h"
 #include "core/auth/auth_controller.h"
+#include "design_system/atoms/focus_ring.h"
+#include "design_system/atoms/keyboard_press.h"
+#include "design_system/atoms/plain_label.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -10,7 +13,7 @@
 
 namespace {
 QLabel* titleLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new PlainLabel(text, parent);
     label->setObjectName(QStringLiteral("placeholderTitle"));
     label->setFont(DornellDesignSystemX::of(parent).text().headlineMedium.font());
     label->setAlignment(Qt::AlignCenter);
@@ -18,11 +21,17 @@ QLabel* titleLabel(const QString& text, QWidget* parent) {
 }
 
 QLabel* noteLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new PlainLabel(text, parent);
     label->setFont(DornellDesignSystemX::of(parent).text().bodyMedium.font());
     label->setAlignment(Qt::AlignCenter);
     label->setForegroundRole(QPalette::PlaceholderText);
     return label;
+}
+
+// Reached with Tab, pressed with Enter or Space.
+void keyboardReady(QPushButton* button) {
+    FocusRing::attach(button, 999);
+    KeyboardPress::onEnter(button);
 }
 
 QVBoxLayout* centredColumn(QWidget* page) {
@@ -54,6 +63,7 @@ PlaceholderLoginPage::PlaceholderLoginPage(AuthController& auth, Router& router,
     layout->addStretch();
     m_error->setStyleSheet(QStringLiteral("color: %1;").arg(DornellDesignSystemX::of(this).colors().error.name()));
 
+    keyboardReady(m_button);
     connect(m_button, &QPushButton::clicked, this, &PlaceholderLoginPage::signIn);
     connect(&m_auth, &AuthController::stateChanged, this, &PlaceholderLoginPage::showState);
     showState();
@@ -82,5 +92,6 @@ NotFoundPage::NotFoundPage(Router& router, const QString& location, QWidget* par
     layout->addWidget(noteLabel(location, this));
     layout->addWidget(m_back, 0, Qt::AlignHCenter);
     layout->addStretch();
+    keyboardReady(m_back);
     connect(m_back, &QPushButton::clicked, &router, [&router] { router.go(QStringLiteral("/")); });
 }

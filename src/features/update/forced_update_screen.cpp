@@ -2,6 +2,9 @@
 
 #include "core/update/update_service.h"
 #include "design_system/atoms/dornell_icons.h"
+#include "design_system/atoms/focus_ring.h"
+#include "design_system/atoms/keyboard_press.h"
+#include "design_system/atoms/plain_label.h"
 #include "design_system/molecules/update_banner.h"
 #include "design_system/tokens/typography.h"
 
@@ -48,7 +51,7 @@ QString css(const QColor& c) {
 }
 
 QLabel* textLabel(const QString& text, int pixelSize, int weight, const QColor& color, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new PlainLabel(text, parent);
     label->setFont(Fonts::font(Fonts::inter, pixelSize, weight));
     label->setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }").arg(css(color)));
     label->setWordWrap(true);
@@ -209,7 +212,6 @@ ForcedUpdateScreen::ForcedUpdateScreen(UpdateService& service, UpdateStatus stat
     notesLayout->setContentsMargins(16, 12, 16, 12);
     m_notes = textLabel(m_status.notes, 13, 400, white(0.82), notesFrame);
     m_notes->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_notes->setTextFormat(Qt::PlainText);
     notesLayout->addWidget(m_notes);
     notesColumn->addWidget(notesFrame);
     m_notesBox->setVisible(!m_status.notes.isEmpty());
@@ -239,6 +241,8 @@ ForcedUpdateScreen::ForcedUpdateScreen(UpdateService& service, UpdateStatus stat
                        " QPushButton:pressed { background-color: %3; }")
             .arg(css(blue()), css(blue().lighter(110)), css(blue().darker(110))));
     retryColumn->addWidget(m_retry);
+    FocusRing::attach(m_retry, 12, &FocusRing::brandColor);
+    KeyboardPress::onEnter(m_retry);
     connect(m_retry, &QPushButton::clicked, this, &ForcedUpdateScreen::runUpdate);
 
     auto [errorWrap, errorColumn] = section(14);

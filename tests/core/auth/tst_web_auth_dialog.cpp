@@ -1,15 +1,21 @@
 #include "core/auth/oauth2_webview.h"
 #include "core/auth/web_auth_dialog.h"
 #include "dev_server.h"
+#include "widgets/paint_test_helpers.h"
 
 #include <QCoro/QCoroTask>
-#include <QDir>
-#include <QScreen>
+#include <QApplication>
+#include <QLabel>
+#include <QPainterPath>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QVBoxLayout>
 #include <QWebEnginePage>
+#include <QWebEngineView>
 #include <QtTest>
 
 using namespace std::chrono_literals;
+using namespace painttest;
 
 namespace {
 
@@ -65,6 +71,8 @@ class TestWebAuthDialog : public QObject {
 
     std::unique_ptr<DevServer> server;
     std::unique_ptr<QWidget> window;
+    QPushButton* beside = nullptr;  // in the window, beside where the card goes
+    QPushButton* under = nullptr;   // in the window, under the card
     MsSignInSettings settings;
 
     QString redirectUri() const { return server->tlsBaseUrl().toString() + QStringLiteral("/auth/callback"); }
@@ -94,10 +102,19 @@ private Q_SLOTS:
         settings.extraCaCertificates = DevServer::testCaCertificates();
         window = std::make_unique<QWidget>();
         window->resize(1100, 800);
+        beside = new QPushButton(QStringLiteral("Ao lado"), window.get());
+        beside->setGeometry(20, 20, 200, 48);
+        under = new QPushButton(QStringLiteral("Sob o cartão"), window.get());
+        under->setGeometry(450, 380, 200, 48);
+        auto* note = new QLabel(QStringLiteral("Conteúdo da janela por trás do cartão"), window.get());
+        note->setGeometry(20, 90, 400, 24);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     }
+    void initTestCase() { useTheme(Brightness::Light); }
+
     void cleanup() {
+        useTheme(Brightness::Light);
         window.reset();
         server.reset();
     }
@@ -118,33 +135,39 @@ private Q_SLOTS:
 
         WebAuthDialog* dialog = nullptr;
         QTRY_VERIFY((dialog = window->findChild<WebAuthDialog*>()) != nullptr);
-        QVERIFY(dialog->isModal());
+        // Painted into the window it covers, not a window of its own.
+        QVERIFY(!dialog->isWindow());
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->geometry(), window->rect());
         QCOMPARE(dialog->card()->size(), QSize(480, 640));
+        QCOMPARE(dialog->card()->geometry().center(), window->rect().center());
         QTRY_VERIFY_WITH_TIMEOUT(dialog->page() != nullptr, kWait);
         QVERIFY(waitForText(dialog->page(), QStringLiteral("Escolha uma conta")));
         QTRY_VERIFY(dialog->isReady());
+        QVERIFY(dialog->isAncestorOf(QApplication::focusWidget()));
 
-        QTest::qWait(300);  // let the compositor catch up before the picture
-        const QString artifacts = qEnvironmentVariable("TESSURO_TEST_ARTIFACTS", QDir::tempPath());
-        QDir().mkpath(artifacts);
-        // QWidget::grab() ignores masks; render() honours them, like the screen does.
-        QImage picture(dialog->card()->size(), QImage::Format_ARGB32_Premultiplied);
-        picture.fill(Qt::transparent);
-        dialog->card()->render(&picture, {}, {}, QWidget::DrawChildren);
-        QVERIFY(picture.save(artifacts + QStringLiteral("/web_auth_dialog.png")));
-        const QRect card(dialog->card()->mapTo(dialog, QPoint(0, 0)), dialog->card()->size());
-        const QImage screen = dialog->screen()->grabWindow(dialog->winId()).toImage();
-        QVERIFY(screen.save(artifacts + QStringLiteral("/web_auth_dialog_window.png")));
-        const QColor barrier = screen.pixelColor(5, 5);
-        QVERIFY(barrier != QColor(Qt::white));
-        // Rounded and clipped: at every corner the barrier shows, not the page.
+        // The page's square corners stay inside the card's rounded ones.
+        QPainterPath rounded;
+        rounded.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(dialog->card()->size())), 20, 20);
+        const QRect browser = dialog->view()->geometry();
+        QCOMPARE(browser.width(), 480);
+        // The middle of each corner pixel of the page.
+        const QRectF pixels = QRectF(browser).adjusted(0.5, 0.5, -0.5, -0.5);
+        for (const QPointF corner : {pixels.topLeft(), pixels.topRight(), pixels.bottomLeft(), pixels.bottomRight()})
+            QVERIFY2(rounded.contains(corner), qPrintable(QStringLiteral("%1,%2").arg(corner.x()).arg(corner.y())));
+
+        QTest::qWait(300);  // let the page paint before the picture
+        const QImage shot = window->grab().toImage();
+        QVERIFY(shot.save(artifactDir() + QStringLiteral("/web_auth_dialog.png")));
+        const QColor barrier = over(window->palette().color(QPalette::Window), WebAuthDialog::barrierColor());
+        COMPARE_COLOR(shot.pixelColor(5, 5), barrier);
+        // Rounded: at every corner of the card the dimmed window shows.
+        const QRect card = dialog->card()->geometry();
         for (const QPoint corner : {QPoint(1, 1), QPoint(card.width() - 2, 1), QPoint(1, card.height() - 2),
-                                    QPoint(card.width() - 2, card.height() - 2)}) {
-            QCOMPARE(picture.pixelColor(corner).alpha(), 0);
-            QCOMPARE(screen.pixelColor(card.topLeft() + corner), barrier);
-        }
-        QCOMPARE(picture.pixelColor(card.width() / 2, card.height() - 30), QColor(Qt::white));
-        QCOMPARE(screen.pixelColor(card.center().x(), card.bottom() - 30), QColor(Qt::white));
+                                    QPoint(card.width() - 2, card.height() - 2)})
+            COMPARE_COLOR(shot.pixelColor(card.topLeft() + corner), barrier);
+        COMPARE_COLOR(shot.pixelColor(card.center().x(), card.top() + 10), QColor(Qt::white));
+        COMPARE_COLOR(shot.pixelColor(card.center().x(), card.bottom() - 10), QColor(Qt::white));
 
         evaluate(dialog->page(),
                  QStringLiteral("document.querySelector('a.conta[data-email=\"%1\"]').click()").arg(email));
@@ -176,12 +199,75 @@ private Q_SLOTS:
         QCOMPARE(closed.count(), 0);
         QVERIFY(dialog.isVisible());
 
-        QTest::mouseClick(&dialog, Qt::LeftButton, {}, dialog.card()->geometry().center());
-        QCOMPARE(closed.count(), 0);  // on the card: nothing
-        QTest::mouseClick(&dialog, Qt::LeftButton, {}, QPoint(5, 5));
+        // Clicks land on the dialog, never on the window's own buttons: on
+        // the card nothing happens, beside it the sign-in is cancelled.
+        QSignalSpy besideClicks(beside, &QPushButton::clicked);
+        QSignalSpy underClicks(under, &QPushButton::clicked);
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, under->geometry().center());
+        QCOMPARE(closed.count(), 0);
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, beside->geometry().center());
         QCOMPARE(closed.count(), 1);
         QVERIFY(!closed.first().first().value<std::optional<QString>>().has_value());
         QTRY_VERIFY(!dialog.isVisible());
+        QCOMPARE(besideClicks.count(), 0);
+        QCOMPARE(underClicks.count(), 0);
+    }
+
+    void keyboardStaysInside_data() {
+        QTest::addColumn<Brightness>("brightness");
+        QTest::newRow("light") << Brightness::Light;
+        QTest::newRow("dark") << Brightness::Dark;
+    }
+    // Tab never reaches the window behind, Escape from inside the page
+    // cancels, and the focus goes back where it was.
+    void keyboardStaysInside() {
+        QFETCH(Brightness, brightness);
+        useTheme(brightness);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        beside->setFocus(Qt::TabFocusReason);
+        QSignalSpy besideClicks(beside, &QPushButton::clicked);
+        WebAuthDialog dialog(authorizeUrl(QStringLiteral("st-1")), redirectUri(), QStringLiteral("st-1"),
+                             options(), under);
+        QSignalSpy closed(&dialog, &WebAuthDialog::closedWith);
+        dialog.open();
+        QCOMPARE(dialog.parentWidget(), window.get());
+        QVERIFY(dialog.hasFocus());
+        // What the window gains later goes under it.
+        auto* late = new QPushButton(QStringLiteral("Mais tarde"), window.get());
+        late->setGeometry(20, 130, 200, 48);
+        late->show();
+        QTRY_COMPARE(window->childAt(late->geometry().center()), &dialog);
+
+        auto inside = [&] {
+            QWidget* focused = QApplication::focusWidget();
+            return focused == &dialog || dialog.isAncestorOf(focused);
+        };
+        for (int i = 0; i < 4; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), i % 2 ? Qt::Key_Backtab : Qt::Key_Tab);
+            QVERIFY(inside());
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.page() != nullptr, kWait);
+        QVERIFY(waitForText(dialog.page(), QStringLiteral("Escolha uma conta")));
+        // Once the page shows, the keyboard is in it.
+        QTRY_VERIFY(dialog.view()->isAncestorOf(QApplication::focusWidget()));
+        for (int i = 0; i < 6; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), i < 3 ? Qt::Key_Tab : Qt::Key_Backtab);
+            QTest::qWait(50);
+            QVERIFY(inside());
+        }
+        QTest::qWait(300);  // let the page paint before the picture
+        shoot(window.get(), QStringLiteral("web_auth_dialog_%1").arg(themeName(brightness)));
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 5000);
+        QVERIFY(!closed.first().first().value<std::optional<QString>>().has_value());
+        QTRY_VERIFY(!dialog.isVisible());
+        QTRY_VERIFY(beside->hasFocus());
+        QCOMPARE(besideClicks.count(), 0);
     }
 
     // Leaving the sign-in hosts closes the dialog with nothing, and the

@@ -18,6 +18,7 @@
 #include "features/login/text_block.h"
 #include "features/machines/machine_repository.h"
 #include "features/quendra/quendra_repository.h"
+#include "design_system/keyboard_and_text_checks.h"
 #include "support/async_test.h"
 #include "support/fakes.h"
 #include "widgets/hex_field.h"
@@ -385,6 +386,62 @@ private Q_SLOTS:
         QTest::mouseMove(screen->windowHandle(), QPoint(5, 5));
         QVERIFY(!b->isHovered());
         QTRY_COMPARE(b->offset(), 0.0);
+    }
+
+    void keyboardSignIn_data() {
+        QTest::addColumn<Brightness>("brightness");
+        QTest::newRow("light") << Brightness::Light;
+        QTest::newRow("dark") << Brightness::Dark;
+    }
+    // Tab reaches the button, with a gold ring around it; Enter and Space
+    // sign in, and neither starts a second sign-in while one runs.
+    void keyboardSignIn() {
+        QFETCH(Brightness, brightness);
+        useTheme(brightness);
+        showScreen();
+        QVERIFY(QTest::qWaitForWindowActive(screen.get()));
+        SignInButton* b = button();
+        QVERIFY(uichecks::tabTo(screen.get(), b));
+        const QRect body(b->mapTo(screen.get(), b->bodyRect().topLeft()), b->bodyRect().size());
+        screen->findChild<HexField*>()->setValue(0.137);
+        const QImage shot = shoot(screen.get(), QStringLiteral("login_%1_focus").arg(themeName(brightness)));
+        QVERIFY(uichecks::ringShows(shot, body, QColor::fromRgba(0xFFB8A574)));
+
+        nextAccount.clear();
+        dialogTime = 300ms;
+        QTest::keyClick(b, Qt::Key_Return);
+        QTRY_COMPARE(dialogsOpened, 1);
+        QVERIFY(b->isLoading());
+        QTest::keyClick(b, Qt::Key_Space);
+        QTest::keyClick(b, Qt::Key_Enter, Qt::KeypadModifier);
+        QTRY_VERIFY(!controller->state().loading);
+        QCOMPARE(dialogsOpened, 1);
+        QCOMPARE(errorText()->text(), AuthController::kCancelado);
+
+        dialogTime = 0ms;
+        QTRY_VERIFY(!b->isDown());
+        QTest::keyClick(b, Qt::Key_Space);
+        QTRY_COMPARE(dialogsOpened, 2);
+        QTRY_VERIFY(!controller->state().loading);
+        useTheme(Brightness::Light);
+    }
+
+    // Stacked and scrolled to the top, Tab brings the button into view.
+    void tabScrollsToTheButton() {
+        showScreen(QSize(820, 640));
+        QVERIFY(QTest::qWaitForWindowActive(screen.get()));
+        auto* scroll = screen->findChild<QScrollArea*>(QStringLiteral("loginScroll"));
+        // The window gave the button the focus when it opened.
+        button()->clearFocus();
+        scroll->verticalScrollBar()->setValue(0);
+        auto inView = [&] {
+            const QRect body(button()->mapTo(scroll->viewport(), button()->bodyRect().topLeft()),
+                             button()->bodyRect().size());
+            return scroll->viewport()->rect().contains(body);
+        };
+        QVERIFY(!inView());
+        QVERIFY(uichecks::tabTo(screen.get(), button()));
+        QVERIFY(inView());
     }
 
     void layoutByWidth_data() {

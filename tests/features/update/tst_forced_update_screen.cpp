@@ -2,6 +2,7 @@
 #include "core/update/update_status_provider.h"
 #include "features/update/forced_update_screen.h"
 #include "features/update/update_gate.h"
+#include "design_system/keyboard_and_text_checks.h"
 #include "widgets/paint_test_helpers.h"
 
 #include <QLabel>
@@ -11,6 +12,8 @@
 #include <QSignalSpy>
 
 using namespace updatetest;
+
+Q_DECLARE_METATYPE(Brightness)
 
 namespace {
 
@@ -165,6 +168,52 @@ private Q_SLOTS:
         // A verified installer that would not start stays until the next start-up's clean-up.
         QCOMPARE(env.updateFolders().size(), setup == "refused" ? 1 : 0);
         painttest::shoot(shown.screen.get(), QStringLiteral("update_forced_error_") + setup.replace(' ', '_'));
+    }
+
+    // Versions and notes come from the server: they show as written.
+    void serverTextsShowAsWritten() {
+        StandIn env;
+        env.server.script("GET", kInstallerPath, dropped());
+        UpdateStatus status = forcedStatus(env, QStringLiteral("<h1>Notas</h1><img src=x>"));
+        status.current = QStringLiteral("<b>1.2</b><img src=x>");
+        status.latest = QStringLiteral("<i>2.0</i>");
+        Shown shown(env, status);
+        QTRY_VERIFY(shown->error().has_value());
+        auto* version = shown->findChild<QLabel*>(QStringLiteral("forcedUpdateVersion"));
+        QCOMPARE(version->text(), QStringLiteral("Versão atual <b>1.2</b><img src=x> → nova <i>2.0</i>"));
+        QVERIFY(uichecks::showsLiterally(version));
+        QVERIFY(uichecks::showsLiterally(shown->notesLabel()));
+        QVERIFY(uichecks::showsLiterally(shown->errorLabel()));
+        painttest::shoot(shown.screen.get(), QStringLiteral("update_forced_markup"));
+    }
+
+    void retryByKeyboard_data() {
+        QTest::addColumn<Brightness>("brightness");
+        QTest::newRow("light") << Brightness::Light;
+        QTest::newRow("dark") << Brightness::Dark;
+    }
+    // After a failure Tab reaches "Tentar novamente", ringed in gold, and Enter retries.
+    void retryByKeyboard() {
+        QFETCH(Brightness, brightness);
+        painttest::useTheme(brightness);
+        StandIn env;
+        env.server.script("GET", kInstallerPath, dropped());
+        Shown shown(env, forcedStatus(env));
+        QVERIFY(QTest::qWaitForWindowActive(shown.screen.get()));
+        QTRY_VERIFY(shown->error().has_value());
+        QPushButton* retry = shown->retryButton();
+        QVERIFY(uichecks::tabTo(shown.screen.get(), retry));
+        const QRect place(retry->mapTo(shown.screen.get(), QPoint()), retry->size());
+        const QImage shot = painttest::shoot(shown.screen.get(), QStringLiteral("update_forced_focus_%1")
+                                                                     .arg(painttest::themeName(brightness)));
+        QVERIFY(uichecks::ringShows(shot, place, QColor::fromRgba(0xFFB8A574)));
+
+        env.server.clearScripts();
+        env.server.script("GET", kInstallerPath, held(300ms));
+        QTest::keyClick(retry, Qt::Key_Return);
+        QTRY_VERIFY(shown->isBusy());
+        QTRY_COMPARE(env.process.started.size(), 1);
+        QVERIFY(env.installerRequests() >= 2);
     }
 
     void retryDownloadsAgainKeepingTheLastProgress() {

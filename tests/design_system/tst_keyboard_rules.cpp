@@ -1,0 +1,182 @@
+// The shared pieces behind the keyboard and text rules: the focus ring frame
+// of style-drawn buttons, Enter pressing buttons, and plain tool tips.
+#include "design_system/atoms/focus_ring.h"
+#include "design_system/atoms/keyboard_press.h"
+#include "design_system/atoms/plain_label.h"
+#include "design_system/keyboard_and_text_checks.h"
+#include "widgets/paint_test_helpers.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTextDocument>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(Brightness)
+
+using namespace painttest;
+using namespace uichecks;
+
+namespace {
+// A field and a button held tight by a panel of the button's own size, so a
+// ring drawn by the button or the panel would be cut off.
+struct Stage {
+    QWidget window;
+    QLineEdit* field;
+    QWidget* panel;
+    QPushButton* button;
+    Stage() {
+        field = new QLineEdit(&window);
+        field->setGeometry(20, 20, 200, 32);
+        panel = new QWidget(&window);
+        panel->setGeometry(40, 80, 200, 48);
+        button = new QPushButton(QStringLiteral("Tentar novamente"), panel);
+        button->setGeometry(0, 0, 200, 48);
+        FocusRing::attach(button, 999);
+        KeyboardPress::onEnter(button);
+        window.resize(300, 200);
+        window.show();
+        window.activateWindow();
+    }
+    QRect buttonInWindow() const { return QRect(button->mapTo(&window, QPoint()), button->size()); }
+};
+
+// A widget that draws its own ring and counts its paints.
+class OwnRing final : public QWidget {
+public:
+    int paints = 0;
+    OwnRing() {
+        setFocusPolicy(Qt::StrongFocus);
+        FocusRing::track(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        ++paints;
+        QPainter p(this);
+        if (FocusRing::shows(this)) FocusRing::paintWithin(p, rect(), 8, FocusRing::color(this));
+    }
+};
+
+QKeyEvent key(Qt::Key k, bool autoRepeat = false) {
+    return QKeyEvent(QEvent::KeyPress, k, Qt::NoModifier, QString(), autoRepeat);
+}
+}  // namespace
+
+class TestKeyboardRules : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { useTheme(Brightness::Light); }
+
+    void ringFollowsKeyboardFocus_data() {
+        QTest::addColumn<Brightness>("brightness");
+        QTest::newRow("light") << Brightness::Light;
+        QTest::newRow("dark") << Brightness::Dark;
+    }
+    void ringFollowsKeyboardFocus() {
+        QFETCH(Brightness, brightness);
+        useTheme(brightness);
+        Stage stage;
+        QVERIFY(QTest::qWaitForWindowActive(&stage.window));
+        const QColor ring = theme().colors.primary;
+        // Focused by a click before any key was used: no ring.
+        QTest::mouseClick(stage.button, Qt::LeftButton);
+        QVERIFY(stage.button->hasFocus());
+        QVERIFY(ringAbsent(stage.window.grab().toImage(), stage.buttonInWindow(), ring));
+
+        // Tab: the ring shows around the button, beyond its tight panel.
+        QVERIFY(tabTo(&stage.window, stage.field));
+        QVERIFY(tabTo(&stage.window, stage.button));
+        QImage shot = shoot(&stage.window, QStringLiteral("focus-ring-%1").arg(themeName(brightness)));
+        QVERIFY(ringShows(shot, stage.buttonInWindow(), ring));
+
+        // It moves with the button when a parent moves.
+        stage.panel->move(60, 110);
+        QVERIFY(ringShows(stage.window.grab().toImage(), stage.buttonInWindow(), ring));
+
+        // Focus leaves: the ring goes.
+        QVERIFY(tabTo(&stage.window, stage.field));
+        QVERIFY(ringAbsent(stage.window.grab().toImage(), stage.buttonInWindow(), ring));
+
+        // Nor does a hidden button leave one behind.
+        QVERIFY(tabTo(&stage.window, stage.field));
+        QVERIFY(tabTo(&stage.window, stage.button));
+        stage.panel->hide();
+        QVERIFY(ringAbsent(stage.window.grab().toImage(), stage.buttonInWindow(), ring));
+    }
+
+    void ringGoesWithItsButton() {
+        Stage stage;
+        QVERIFY(QTest::qWaitForWindowActive(&stage.window));
+        QVERIFY(tabTo(&stage.window, stage.button));
+        QVERIFY(stage.window.findChild<QWidget*>(QStringLiteral("focusRingFrame"))->isVisible());
+        delete stage.panel;
+        QVERIFY(!stage.window.findChild<QWidget*>(QStringLiteral("focusRingFrame")));
+    }
+
+    // The window's only stop has the focus from the start, without a ring;
+    // Tab keeps the focus there but brings the ring.
+    void tabOnTheOnlyStopShowsTheRing() {
+        OwnRing widget;
+        widget.resize(120, 48);
+        widget.show();
+        QVERIFY(QTest::qWaitForWindowActive(&widget));
+        widget.setFocus(Qt::ActiveWindowFocusReason);
+        QTest::qWait(20);
+        QVERIFY(widget.hasFocus());
+        QVERIFY(!FocusRing::shows(&widget));
+        const int before = widget.paints;
+        QTest::keyClick(&widget, Qt::Key_Tab);
+        QVERIFY(widget.hasFocus());
+        QVERIFY(FocusRing::shows(&widget));
+        QTRY_VERIFY(widget.paints > before);
+    }
+
+    // Enter and Return press a button as Space does, once per press.
+    void enterPresses() {
+        QPushButton button(QStringLiteral("Depois"));
+        KeyboardPress::onEnter(&button);
+        button.show();
+        QSignalSpy clicks(&button, &QPushButton::clicked);
+        for (const Qt::Key k : {Qt::Key_Return, Qt::Key_Enter}) {
+            QKeyEvent press = key(k);
+            QApplication::sendEvent(&button, &press);
+            QKeyEvent held = key(k, true);
+            QApplication::sendEvent(&button, &held);
+            QTRY_VERIFY(!button.isDown());
+        }
+        QCOMPARE(clicks.count(), 2);
+        QTest::keyClick(&button, Qt::Key_Space);
+        QCOMPARE(clicks.count(), 3);
+        button.setEnabled(false);
+        QKeyEvent press = key(Qt::Key_Return);
+        QApplication::sendEvent(&button, &press);
+        QTest::qWait(150);
+        QCOMPARE(clicks.count(), 3);
+    }
+
+    void toolTipsStayPlain_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("markup") << "<b>1.2</b><img src=x>";
+        QTest::newRow("entity and lines") << "Fulano &amp; Cia\n<i>ltda</i>";
+        QTest::newRow("plain") << "Ir para o início";
+    }
+    void toolTipsStayPlain() {
+        QFETCH(QString, text);
+        const QString tip = PlainText::toolTip(text);
+        // Shown as a tool tip is: rich when it looks rich.
+        QTextDocument shown;
+        if (Qt::mightBeRichText(tip))
+            shown.setHtml(tip);
+        else
+            shown.setPlainText(tip);
+        QCOMPARE(shown.toPlainText().replace(QChar::LineSeparator, u'\n').replace(QChar::ParagraphSeparator, u'\n'),
+                 text);
+    }
+};
+
+QTEST_MAIN(TestKeyboardRules)
+#include "tst_keyboard_rules.moc"
