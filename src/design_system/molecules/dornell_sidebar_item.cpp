@@ -62,7 +62,6 @@ DornellSidebarItem::DornellSidebarItem(Params params, QWidget* parent)
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     KeyboardPress::onEnter(this);
-    FocusRing::track(this);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     if (!params.tooltip.isEmpty()) setToolTip(PlainText::toolTip(params.tooltip));
 

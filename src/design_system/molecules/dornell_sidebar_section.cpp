@@ -58,7 +58,6 @@ DornellSidebarSectionHeader::DornellSidebarSectionHeader(const QString& title, Q
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     KeyboardPress::onEnter(this);
-    FocusRing::track(this);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_badge->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_badge->hide();
