@@ -23,14 +23,13 @@ qreal clampedRadius(const QRectF& shape, qreal radius) {
 class RingFrame final : public QWidget {
 public:
     RingFrame(QWidget* target, qreal radius, std::function<QColor()> color)
-        : m_target(target), m_radius(radius), m_color(std::move(color)) {
+        : QWidget(target), m_target(target), m_radius(radius), m_color(std::move(color)) {
+        hide();  // until the target has the keyboard's focus
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
         setFocusPolicy(Qt::NoFocus);
         setObjectName(QStringLiteral("focusRingFrame"));
     }
-
-    QWidget* target() const { return m_target; }
 
     // Shows, places or hides the frame for the target's state now.
     void sync() {
