@@ -8,7 +8,6 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTextDocument>
@@ -41,23 +40,6 @@ struct Stage {
         window.activateWindow();
     }
     QRect buttonInWindow() const { return QRect(button->mapTo(&window, QPoint()), button->size()); }
-};
-
-// A widget that draws its own ring and counts its paints.
-class OwnRing final : public QWidget {
-public:
-    int paints = 0;
-    OwnRing() {
-        setFocusPolicy(Qt::StrongFocus);
-        FocusRing::track(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        ++paints;
-        QPainter p(this);
-        if (FocusRing::shows(this)) FocusRing::paintWithin(p, rect(), 8, FocusRing::color(this));
-    }
 };
 
 QKeyEvent key(Qt::Key k, bool autoRepeat = false) {
@@ -120,19 +102,20 @@ private Q_SLOTS:
     // The window's only stop has the focus from the start, without a ring;
     // Tab keeps the focus there but brings the ring.
     void tabOnTheOnlyStopShowsTheRing() {
-        OwnRing widget;
-        widget.resize(120, 48);
-        widget.show();
-        QVERIFY(QTest::qWaitForWindowActive(&widget));
-        widget.setFocus(Qt::ActiveWindowFocusReason);
-        QTest::qWait(20);
-        QVERIFY(widget.hasFocus());
-        QVERIFY(!FocusRing::shows(&widget));
-        const int before = widget.paints;
-        QTest::keyClick(&widget, Qt::Key_Tab);
-        QVERIFY(widget.hasFocus());
-        QVERIFY(FocusRing::shows(&widget));
-        QTRY_VERIFY(widget.paints > before);
+        QWidget window;
+        auto* button = new QPushButton(QStringLiteral("Voltar ao início"), &window);
+        button->setGeometry(40, 30, 200, 48);
+        FocusRing::attach(button, 999);
+        window.resize(280, 110);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTRY_VERIFY(button->hasFocus());
+        const QRect place(button->pos(), button->size());
+        const QColor ring = theme().colors.primary;
+        QVERIFY(ringAbsent(window.grab().toImage(), place, ring));
+        QTest::keyClick(button, Qt::Key_Tab);
+        QVERIFY(button->hasFocus());
+        QVERIFY(ringShows(window.grab().toImage(), place, ring));
     }
 
     // Enter and Return press a button as Space does, once per press.

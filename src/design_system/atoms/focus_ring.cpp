@@ -23,14 +23,13 @@ qreal clampedRadius(const QRectF& shape, qreal radius) {
 class RingFrame final : public QWidget {
 public:
     RingFrame(QWidget* target, qreal radius, std::function<QColor()> color)
-        : m_target(target), m_radius(radius), m_color(std::move(color)) {
+        : QWidget(target), m_target(target), m_radius(radius), m_color(std::move(color)) {
+        hide();  // until the target has the keyboard's focus
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
         setFocusPolicy(Qt::NoFocus);
         setObjectName(QStringLiteral("focusRingFrame"));
     }
-
-    QWidget* target() const { return m_target; }
 
     // Shows, places or hides the frame for the target's state now.
     void sync() {
@@ -88,12 +87,10 @@ private:
 };
 
 // Lives on the target: follows its focus and geometry, and takes the frame
-// along when the target goes. Without a frame it repaints the target, which
-// draws its own ring.
+// along when the target goes.
 class RingTracker final : public QObject {
 public:
-    explicit RingTracker(QWidget* target, RingFrame* frame = nullptr)
-        : QObject(target), m_target(target), m_frame(frame) {
+    RingTracker(QWidget* target, RingFrame* frame) : QObject(target), m_frame(frame) {
         setObjectName(QStringLiteral("focusRingTracker"));
         target->installEventFilter(this);
     }
@@ -106,7 +103,7 @@ protected:
             // Tab on the only stop keeps the focus where it was, but from
             // now on the keyboard moves it: the ring appears.
             const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Tab || key == Qt::Key_Backtab) refresh();
+            if (m_frame && (key == Qt::Key_Tab || key == Qt::Key_Backtab)) m_frame->sync();
             break;
         }
         case QEvent::FocusIn:
@@ -126,14 +123,6 @@ protected:
     }
 
 private:
-    void refresh() {
-        if (m_frame)
-            m_frame->sync();
-        else
-            m_target->update();
-    }
-
-    QWidget* m_target;
     QPointer<RingFrame> m_frame;
 };
 
@@ -170,10 +159,6 @@ void attach(QWidget* target, qreal radius, std::function<QColor()> color) {
     // The ring replaces the style's own dotted focus rectangle.
     target->setStyleSheet(target->styleSheet() + QStringLiteral("\n* { outline: none; }"));
     new RingTracker(target, new RingFrame(target, radius, std::move(color)));
-}
-
-void track(QWidget* widget) {
-    if (widget) new RingTracker(widget);
 }
 
 }  // namespace FocusRing

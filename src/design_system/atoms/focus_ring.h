@@ -13,8 +13,7 @@ class QWidget;
 // only while the keyboard moved the focus there (Tab), as the platform styles
 // do, so a click does not leave a ring behind.
 //
-// Custom-painted widgets call FocusRing::track(this) once and draw the ring
-// themselves at the end of paintEvent:
+// Custom-painted widgets draw it themselves at the end of paintEvent:
 //
 //     if (FocusRing::shows(this)) FocusRing::paint(p, shapeRect, radius, FocusRing::color(this));
 //
@@ -42,10 +41,6 @@ QColor brandColor();
 void paint(QPainter& painter, const QRectF& shape, qreal radius, const QColor& color);
 // The same ring for a shape that fills `bounds`: drawn just inside them.
 void paintWithin(QPainter& painter, const QRectF& bounds, qreal radius, const QColor& color);
-
-// Repaints `widget` when its ring may have come or gone beyond a focus change
-// (Tab pressed on the only stop of a window).
-void track(QWidget* widget);
 
 // Draws the ring around `target`, a widget the style paints, with a frame
 // that follows it in its window. `radius` is the target's corner radius;

@@ -13,7 +13,6 @@
 
 #include <QEnterEvent>
 #include <QFontMetricsF>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
@@ -62,7 +61,6 @@ DornellSidebarItem::DornellSidebarItem(Params params, QWidget* parent)
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     KeyboardPress::onEnter(this);
-    FocusRing::track(this);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     if (!params.tooltip.isEmpty()) setToolTip(PlainText::toolTip(params.tooltip));
 

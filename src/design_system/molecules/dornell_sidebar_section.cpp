@@ -12,7 +12,6 @@
 #include <QEnterEvent>
 #include <QEvent>
 #include <QFontMetricsF>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -58,7 +57,6 @@ DornellSidebarSectionHeader::DornellSidebarSectionHeader(const QString& title, Q
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     KeyboardPress::onEnter(this);
-    FocusRing::track(this);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_badge->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_badge->hide();

@@ -63,7 +63,6 @@ SignInButton::SignInButton(QWidget* parent)
     // Reached with Tab; Space or Enter press it.
     setFocusPolicy(Qt::StrongFocus);
     KeyboardPress::onEnter(this);
-    FocusRing::track(this);
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 

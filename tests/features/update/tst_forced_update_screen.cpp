@@ -192,7 +192,8 @@ private Q_SLOTS:
         QTest::newRow("light") << Brightness::Light;
         QTest::newRow("dark") << Brightness::Dark;
     }
-    // After a failure Tab reaches "Tentar novamente", ringed in gold, and Enter retries.
+    // After a failure Tab reaches "Tentar novamente", ringed in gold; Enter
+    // and Space retry.
     void retryByKeyboard() {
         QFETCH(Brightness, brightness);
         painttest::useTheme(brightness);
@@ -208,9 +209,20 @@ private Q_SLOTS:
                                                                      .arg(painttest::themeName(brightness)));
         QVERIFY(uichecks::ringShows(shot, place, QColor::fromRgba(0xFFB8A574)));
 
+        // Failing again, the keyboard is back on the retry.
+        int attempts = 0;
+        connect(shown.screen.get(), &ForcedUpdateScreen::changed, this, [&] {
+            if (shown->isBusy() && !shown->error()) ++attempts;
+        });
+        QTest::keyClick(retry, Qt::Key_Return);
+        QTRY_VERIFY(attempts > 0);
+        QTRY_VERIFY(!shown->isBusy());
+        QVERIFY(shown->error().has_value());
+        QVERIFY(retry->hasFocus());
+
         env.server.clearScripts();
         env.server.script("GET", kInstallerPath, held(300ms));
-        QTest::keyClick(retry, Qt::Key_Return);
+        QTest::keyClick(retry, Qt::Key_Space);
         QTRY_VERIFY(shown->isBusy());
         QTRY_COMPARE(env.process.started.size(), 1);
         QVERIFY(env.installerRequests() >= 2);
