@@ -2,6 +2,9 @@
 
 #include "app/theme.h"
 #include "core/auth/auth_controller.h"
+#include "design_system/atoms/focus_ring.h"
+#include "design_system/atoms/keyboard_press.h"
+#include "design_system/atoms/plain_label.h"
 #include "features/update/update_banner_binding.h"
 
 #include <QCoro/QCoroTask>
@@ -18,19 +21,20 @@ SignedInPage::SignedInPage(AuthController& auth, UpdateController& updates, QWid
 }
 
 SignedInPage::SignedInPage(AuthController& auth, QWidget* parent)
-    : QWidget(parent), m_auth(auth), m_greeting(new QLabel(this)), m_details(new QLabel(this)) {
+    : QWidget(parent), m_auth(auth), m_greeting(new PlainLabel(this)), m_details(new PlainLabel(this)) {
     const auto ds = DornellDesignSystemX::of(this);
     m_greeting->setObjectName(QStringLiteral("greeting"));
     m_greeting->setFont(ds.text().headlineMedium.font());
     m_greeting->setAlignment(Qt::AlignCenter);
     m_details->setObjectName(QStringLiteral("userDetails"));
     m_details->setAlignment(Qt::AlignCenter);
-    m_details->setTextFormat(Qt::PlainText);
     m_details->setWordWrap(true);
 
     auto* signOut = new QPushButton(QStringLiteral("Sair"), this);
     signOut->setObjectName(QStringLiteral("signOutButton"));
     signOut->setProperty("variant", QStringLiteral("outlined"));
+    FocusRing::attach(signOut, 999);
+    KeyboardPress::onEnter(signOut);
     connect(signOut, &QPushButton::clicked, this, [this] { QCoro::connect(m_auth.signOut(), this, [] {}); });
 
     auto* page = new QVBoxLayout(this);

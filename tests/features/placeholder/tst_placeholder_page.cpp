@@ -8,6 +8,8 @@
 #include "design_system/keyboard_and_text_checks.h"
 #include "dev_server.h"
 #include "features/placeholder/placeholder_page.h"
+#include "features/placeholder/signed_in_page.h"
+#include "support/async_test.h"
 #include "support/fakes.h"
 #include "widgets/paint_test_helpers.h"
 
@@ -98,6 +100,27 @@ private Q_SLOTS:
         QTRY_COMPARE(page.errorLabel()->text(), detail);
         QVERIFY(uichecks::showsLiterally(page.errorLabel()));
         shoot(&page, QStringLiteral("placeholder-login-error"));
+    }
+
+    // The signed-in page shows the user's name and department as the back end
+    // wrote them, and signs out from the keyboard.
+    void signedInPageShowsTheUserAsWritten() {
+        server->seed().users[0].name = QStringLiteral("<b>Ana</b><img src=x>");
+        const QString email = server->seed().users.at(0).email;
+        server->seed().msAccessTokens.insert(QStringLiteral("ms-at-1"), email);
+        services->msalService().setInteractiveFlow([](QWidget*) -> QCoro::Task<std::optional<MsTokens>> {
+            co_return MsTokens{QStringLiteral("ms-at-1"), std::nullopt, std::nullopt};
+        });
+        QVERIFY(runTask(services->authController().signIn(nullptr)));
+        SignedInPage page(services->authController());
+        showPage(page);
+        QVERIFY(page.summary().contains(QStringLiteral("<b>Ana</b><img src=x>")));
+        for (QLabel* label : page.findChildren<QLabel*>()) QVERIFY(uichecks::showsLiterally(label));
+
+        auto* signOut = page.findChild<QPushButton*>(QStringLiteral("signOutButton"));
+        QVERIFY(uichecks::tabTo(&page, signOut));
+        QTest::keyClick(signOut, Qt::Key_Return);
+        QTRY_VERIFY(!services->authController().state().user);
     }
 };
 
