@@ -1,6 +1,6 @@
 #include "app/router.h"
 
-#include "app/theme.h"
+#include "design_system/theme/theme.h"
 #include "core/auth/auth_controller.h"
 #include "core/http/path.h"
 #include "features/placeholder/placeholder_page.h"
@@ -183,24 +183,34 @@ void Router::setAgentScreenBuilder(AgentScreenBuilder builder) {
     Q_EMIT pageBuilderChanged(kAgent);
 }
 
-void Router::setQuendraScreenBuilder(QuendraScreenBuilder builder) {
-    m_quendraScreen = std::move(builder);
+void Router::setAssistantScreenBuilder(const QString& assistantId, AgentScreenBuilder builder) {
+    if (builder)
+        m_assistantScreens.insert(assistantId, std::move(builder));
+    else
+        m_assistantScreens.remove(assistantId);
     Q_EMIT pageBuilderChanged(kAgent);
 }
 
 QWidget* Router::buildPage(const RouteMatch& m) const {
-    if (!m.matched()) return new NotFoundPage(const_cast<Router&>(*this), m.location);
+    if (!m.matched()) {
+        Router* router = const_cast<Router*>(this);
+        return new NotFoundPage(m.location, [router] { router->go(QStringLiteral("/")); });
+    }
     if (const auto it = m_builders.constFind(m.route); it != m_builders.constEnd()) {
         if (QWidget* page = (*it)(m)) return page;
     }
-    if (m.route == kLogin) return new PlaceholderLoginPage(m_auth, const_cast<Router&>(*this));
+    if (m.route == kLogin) {
+        Router* router = const_cast<Router*>(this);
+        return new PlaceholderLoginPage(m_auth, [router] {
+            router->requestWelcomeReveal();
+            router->go(kHub);
+        });
+    }
     if (m.route == kAgent) {
         const QString id = m.param(QStringLiteral("id"));
         const std::optional<QString> chat = m.queryValue(QStringLiteral("chat"));
-        if (id == kQuendraId) {
-            if (m_quendraScreen) return m_quendraScreen(chat);
-            return new PlaceholderPage(QStringLiteral("Quendra"), m.location);
-        }
+        if (const auto own = m_assistantScreens.constFind(id); own != m_assistantScreens.constEnd())
+            return (*own)(id, chat);
         if (m_agentScreen) return m_agentScreen(id, chat);
         return new PlaceholderPage(QStringLiteral("Assistente"), m.location);
     }

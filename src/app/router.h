@@ -53,12 +53,10 @@ class Router : public QObject {
 public:
     using PageBuilder = std::function<QWidget*(const RouteMatch& match)>;
     using AgentScreenBuilder = std::function<QWidget*(const QString& id, const std::optional<QString>& chat)>;
-    using QuendraScreenBuilder = std::function<QWidget*(const std::optional<QString>& chat)>;
 
     static inline const QString kLogin = QStringLiteral("/login");
     static inline const QString kHub = QStringLiteral("/hub");
     static inline const QString kAgent = QStringLiteral("/agent/:id");
-    static inline const QString kQuendraId = QStringLiteral("quendra");
 
     // Starts at "/", redirected for the current sign-in state, and follows
     // every state the controller publishes afterwards.
@@ -90,9 +88,10 @@ public:
     // Builds the page of `route` (a table path). Routes without a builder show
     // a plain page naming their screen.
     void setPageBuilder(const QString& route, PageBuilder builder);
-    // The two screens behind "/agent/:id".
+    // The screen behind "/agent/:id" for every assistant without one of its own.
     void setAgentScreenBuilder(AgentScreenBuilder builder);
-    void setQuendraScreenBuilder(QuendraScreenBuilder builder);
+    // An assistant with a screen of its own (registered at start-up by its feature).
+    void setAssistantScreenBuilder(const QString& assistantId, AgentScreenBuilder builder);
     QWidget* buildPage(const RouteMatch& match) const;
 
     bool loginReveal() const { return m_loginReveal; }
@@ -114,7 +113,7 @@ private:
     QString m_location;
     QHash<QString, PageBuilder> m_builders;
     AgentScreenBuilder m_agentScreen;
-    QuendraScreenBuilder m_quendraScreen;
+    QHash<QString, AgentScreenBuilder> m_assistantScreens;
     bool m_loginReveal = false;
 };
 

@@ -1,7 +1,7 @@
 #include "app/services.h"
 
-#include "app/env.h"
-#include "app/theme_mode_controller.h"
+#include "core/config/env.h"
+#include "design_system/theme/theme_mode_controller.h"
 #include "core/auth/ad_directory_service.h"
 #include "core/auth/auth_controller.h"
 #include "core/auth/auth_repository.h"
@@ -70,11 +70,16 @@ AdDirectoryService& Services::adDirectoryService() {
     return lazy(m_adDirectoryService, [] { return std::make_unique<AdDirectoryService>(); });
 }
 
+QList<SessionParticipant*> Services::sessionParticipants() {
+    // Every feature whose state lives and dies with the signed-in session.
+    return {&machineRepository(), &selkaRepository(), &quendraRepository()};
+}
+
 AuthController& Services::authController() {
     if (!m_authController) {
         m_authController = std::make_unique<AuthController>(AuthController::Deps{
-            authRepository(), msalService(), machineRepository(), selkaRepository(), quendraRepository(),
-            adminRepository(), adDirectoryService(), apiClient(), preferences(), clock()});
+            authRepository(), msalService(), sessionParticipants(), adminRepository(), adDirectoryService(),
+            apiClient(), preferences(), clock()});
         apiClient().onSessionExpired = [c = m_authController.get()](const std::optional<QString>& sentToken) {
             c->sessionExpired(sentToken);
         };

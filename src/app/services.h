@@ -2,6 +2,8 @@
 
 #include "platform/platform.h"
 
+#include <QList>
+
 #include <memory>
 
 class AdDirectoryService;
@@ -14,6 +16,7 @@ class MachineRepository;
 class MsalService;
 class QuendraRepository;
 class SelkaRepository;
+class SessionParticipant;
 class ThemeModeController;
 class UpdateController;
 class UpdateService;
@@ -49,6 +52,8 @@ public:
     QuendraRepository& quendraRepository();
     AdminRepository& adminRepository();
     AdDirectoryService& adDirectoryService();
+    // What the authentication controller starts, opens, stops and forgets with each session.
+    QList<SessionParticipant*> sessionParticipants();
     // Creating it registers its session-expiry handler with apiClient().
     AuthController& authController();
     // Cached until invalidated, and forgotten when the signed-in person changes.

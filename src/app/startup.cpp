@@ -1,9 +1,9 @@
 #include "app/startup.h"
 
-#include "app/config.h"
+#include "core/config/config.h"
 #include "app/services.h"
 #include "app/tessuro_app.h"
-#include "core/logging.h"
+#include "platform/logging.h"
 #include "core/system/tray_service.h"
 #include "core/auth/auth_controller.h"
 #include "core/update/update_service.h"

@@ -2,9 +2,9 @@
 
 #include "app/router.h"
 #include "app/services.h"
-#include "app/theme.h"
+#include "design_system/theme/theme.h"
 #include "core/auth/auth_controller.h"
-#include "core/logging.h"
+#include "platform/logging.h"
 #include "core/system/tray_service.h"
 #include "features/machines/machine_repository.h"
 

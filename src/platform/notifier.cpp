@@ -1,6 +1,6 @@
 #include "platform/notifier.h"
 
-#include "core/logging.h"
+#include "platform/logging.h"
 #include "platform/tray_host.h"
 
 #include <QDBusMessage>

@@ -1,7 +1,7 @@
 #include "platform/secure_store.h"
 
-#include "core/app_error.h"
-#include "core/logging.h"
+#include "platform/app_error.h"
+#include "platform/logging.h"
 
 #include <QCoroSignal>
 #include <QObject>

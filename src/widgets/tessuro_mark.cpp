@@ -1,6 +1,6 @@
 #include "widgets/tessuro_mark.h"
 
-#include "app/theme.h"
+#include "design_system/theme/theme.h"
 #include "widgets/tessuro_mark_geometry.h"
 
 #include <QPainter>

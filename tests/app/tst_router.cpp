@@ -2,7 +2,7 @@
 // current page: the pure rules on hand-made states, the refresh on the states
 // a real controller publishes against the stand-in back end.
 #include "../widgets/paint_test_helpers.h"
-#include "app/config.h"
+#include "core/config/config.h"
 #include "design_system/tokens/motion.h"
 #include "app/router.h"
 #include "app/services.h"
@@ -229,7 +229,7 @@ private Q_SLOTS:
         std::optional<QString> quendraChat;
         QString agentId;
         std::optional<QString> agentChat;
-        router.setQuendraScreenBuilder([&](const std::optional<QString>& chat) {
+        router.setAssistantScreenBuilder(QStringLiteral("quendra"), [&](const QString&, const std::optional<QString>& chat) {
             quendraChat = chat;
             return new QLabel(QStringLiteral("quendra"));
         });

@@ -3,7 +3,7 @@
 // and their throttle, the dialogs of the announcement delivery, the update
 // gate and the last machine report.
 #include "../widgets/paint_test_helpers.h"
-#include "app/config.h"
+#include "core/config/config.h"
 #include "app/router.h"
 #include "app/services.h"
 #include "app/tessuro_app.h"

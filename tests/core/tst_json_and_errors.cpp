@@ -1,4 +1,4 @@
-#include "core/app_error.h"
+#include "platform/app_error.h"
 #include "core/json.h"
 
 #include <QtTest>

@@ -1,4 +1,4 @@
-#include "core/app_error.h"
+#include "platform/app_error.h"
 #include "platform/secure_store.h"
 #include "support/async_test.h"
 

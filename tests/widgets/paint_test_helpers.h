@@ -2,7 +2,7 @@
 
 // Helpers for tests that look at what widgets paint.
 
-#include "app/theme.h"
+#include "design_system/theme/theme.h"
 
 #include <QColor>
 #include <QDir>

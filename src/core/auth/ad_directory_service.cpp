@@ -1,6 +1,6 @@
 #include "core/auth/ad_directory_service.h"
 
-#include "app/build_settings.h"
+#include "core/config/build_settings.h"
 #include "core/http/tls_trust.h"
 
 #include <QHash>

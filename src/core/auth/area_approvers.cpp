@@ -1,6 +1,6 @@
 #include "core/auth/area_approvers.h"
 
-#include "core/app_error.h"
+#include "platform/app_error.h"
 
 AreaApprovers AreaApprovers::fromJson(const Json& json) {
     AreaApprovers area;

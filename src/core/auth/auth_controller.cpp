@@ -1,16 +1,13 @@
 #include "core/auth/auth_controller.h"
 
-#include "app/env.h"
+#include "core/config/env.h"
 #include "core/auth/ad_directory_service.h"
 #include "core/auth/auth_repository.h"
 #include "core/auth/msal_service.h"
 #include "core/http/api_client.h"
-#include "core/logging.h"
-#include "features/admin/access_rules.h"
-#include "features/admin/admin_repository.h"
-#include "features/agent_chat/selka_repository.h"
-#include "features/machines/machine_repository.h"
-#include "features/quendra/quendra_repository.h"
+#include "platform/logging.h"
+#include "core/auth/session_participant.h"
+#include "core/rights/access_rules_source.h"
 #include "platform/clock.h"
 #include "platform/preferences.h"
 
@@ -50,7 +47,7 @@ QCoro::Task<bool> AuthController::bootstrap() {
         AuthState signedIn;
         signedIn.user = resolved;
         publish(signedIn);
-        d.machines.startPeriodicReporting();
+        startParticipants();
         co_return true;
     } catch (const std::exception& e) {
         qCInfo(lcApp) << "silent start failed:" << e.what();
@@ -85,7 +82,7 @@ QCoro::Task<bool> AuthController::signIn(QWidget* context) {
             co_return false;
         }
         m_sessionToken = sessionToken;
-        openAssistantSessions(attempt, *tokens);
+        openParticipantSessions(attempt, *tokens);
         const DornellUser resolved = co_await resolveUser(user, tokens->accessToken);
         if (attempt != m_generation) co_return false;
 
@@ -94,7 +91,7 @@ QCoro::Task<bool> AuthController::signIn(QWidget* context) {
         signedIn = signedIn.withTokens(tokens->accessToken,
                                        d.clock.now().addSecs(kTokenLifetimeSeconds), tokens->idToken);
         publish(signedIn);
-        d.machines.startPeriodicReporting();
+        startParticipants();
         co_return true;
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
@@ -110,50 +107,51 @@ QCoro::Task<bool> AuthController::signIn(QWidget* context) {
     co_return false;
 }
 
-void AuthController::openAssistantSessions(quint64 session, const MsTokens& tokens) {
-    // Started together, neither awaited; every failure is dropped.
-    openSelkaSession(session, tokens.accessToken);
-    openQuendraSession(session, tokens);
+void AuthController::startParticipants() {
+    for (SessionParticipant* participant : d.participants) participant->sessionStarted();
 }
 
-QCoro::Task<void> AuthController::openSelkaSession(quint64 session, QString accessToken) {
+void AuthController::stopParticipants() {
+    for (SessionParticipant* participant : d.participants) participant->sessionStopped();
+}
+
+void AuthController::openParticipantSessions(quint64 session, const MsTokens& tokens) {
+    // Started together, none awaited; every failure is dropped.
+    for (SessionParticipant* participant : d.participants) openParticipantSession(participant, session, tokens);
+}
+
+QCoro::Task<void> AuthController::openParticipantSession(SessionParticipant* participant, quint64 session,
+                                                         MsTokens tokens) {
     QPointer<AuthController> self(this);
-    SelkaRepository& selka = d.selka;
+    const QString name = participant->participantName();
     try {
         // The previous person's session goes first, so nothing of it carries over.
-        co_await selka.forgetSession();
+        co_await participant->forgetSession();
         // Not started for a session that is already gone; one that ends while
-        // this runs forgets it (the repository drops an answer that arrives
+        // this runs forgets it (the participant drops an answer that arrives
         // after the forget).
         if (!self || session != m_generation) co_return;
-        co_await selka.primeSession(accessToken);
+        co_await participant->openSession(std::move(tokens));
     } catch (const std::exception& e) {
-        qCInfo(lcApp) << "regulatory assistant session not opened:" << e.what();
+        qCInfo(lcApp).noquote() << name << "not opened:" << e.what();
     }
 }
 
-QCoro::Task<void> AuthController::openQuendraSession(quint64 session, MsTokens tokens) {
-    QPointer<AuthController> self(this);
-    QuendraRepository& quendra = d.quendra;
-    try {
-        co_await quendra.esquecerSessao();
-        if (!self || session != m_generation) co_return;
-        co_await quendra.abrirSessao(tokens);
-    } catch (const std::exception& e) {
-        qCInfo(lcApp) << "document assistant session not opened:" << e.what();
+QCoro::Task<void> AuthController::forgetParticipantSessions() {
+    const QList<SessionParticipant*> participants = d.participants;
+    for (SessionParticipant* participant : participants) {
+        try {
+            co_await participant->forgetSession();
+        } catch (...) {
+        }
     }
-}
-
-QCoro::Task<void> AuthController::forgetAssistantSessions() {
-    co_await d.quendra.esquecerSessao();
-    co_await d.selka.forgetSession();
 }
 
 QCoro::Task<void> AuthController::dropFailedSignIn(quint64 generation, std::optional<QString> token) {
     QPointer<AuthController> self(this);
     try {
         // Only while no newer sign-in began: its sessions are not ours to forget.
-        if (self && generation == m_generation) co_await forgetAssistantSessions();
+        if (self && generation == m_generation) co_await forgetParticipantSessions();
     } catch (...) {
     }
     if (!self) co_return;
@@ -191,7 +189,7 @@ QCoro::Task<DornellUser> AuthController::resolveUser(DornellUser user, std::opti
 
     const QString department = co_await resolveDepartment(graphToken, email);
     if (!department.isEmpty()) {
-        const AccessRules rules = co_await d.admin.getAccessRules();
+        const AccessRules rules = co_await d.accessRules.getAccessRules();
         for (const QString& key : rules.grantsForDepartment(department)) add(key);
     }
     co_return user.copyWith(department, rights.isAdmin, keys, rights.vozDisponivel);
@@ -216,7 +214,7 @@ QCoro::Task<QString> AuthController::resolveDepartment(std::optional<QString> gr
 QCoro::Task<void> AuthController::signOut() {
     ++m_generation;
     m_sessionToken.reset();
-    d.machines.stopPeriodicReporting();
+    stopParticipants();
     try {
         co_await d.auth.logout();
     } catch (...) {
@@ -225,14 +223,7 @@ QCoro::Task<void> AuthController::signOut() {
         co_await d.msal.logout();
     } catch (...) {
     }
-    try {
-        co_await d.quendra.esquecerSessao();
-    } catch (...) {
-    }
-    try {
-        co_await d.selka.forgetSession();
-    } catch (...) {
-    }
+    co_await forgetParticipantSessions();
     publish(AuthState::signedOut());
 }
 
@@ -240,7 +231,7 @@ void AuthController::sessionExpired(const std::optional<QString>& sentToken) {
     if (!m_state.user) return;
     if (sentToken != m_sessionToken) return;  // an answer to another session's request
     const quint64 generation = ++m_generation;
-    d.machines.stopPeriodicReporting();
+    stopParticipants();
     // The logout names the expired session's own token, and the stored token
     // is deleted only while it is still that one and no newer sign-in has
     // begun, so a new session's token is never the one removed.

@@ -6,16 +6,16 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 
+#include <QList>
+
+class AccessRulesSource;
 class AdDirectoryService;
-class AdminRepository;
 class ApiClient;
 class AuthRepository;
 class Clock;
-class MachineRepository;
 class MsalService;
 class Preferences;
-class QuendraRepository;
-class SelkaRepository;
+class SessionParticipant;
 class QWidget;
 
 // Owns the sign-in state of the main process and is the only place that
@@ -26,10 +26,9 @@ public:
     struct Deps {
         AuthRepository& auth;
         MsalService& msal;
-        MachineRepository& machines;
-        SelkaRepository& selka;
-        QuendraRepository& quendra;
-        AdminRepository& admin;
+        // Started, stopped, opened and forgotten with the session, in this order.
+        QList<SessionParticipant*> participants;
+        AccessRulesSource& accessRules;
         AdDirectoryService& directory;
         ApiClient& api;
         Preferences& preferences;
@@ -76,11 +75,13 @@ Q_SIGNALS:
 private:
     QCoro::Task<DornellUser> resolveUser(DornellUser user, std::optional<QString> graphToken);
     QCoro::Task<QString> resolveDepartment(std::optional<QString> graphToken, QString email);
-    // Both assistants' sessions, started together and not awaited.
-    void openAssistantSessions(quint64 session, const MsTokens& tokens);
-    QCoro::Task<void> openSelkaSession(quint64 session, QString accessToken);
-    QCoro::Task<void> openQuendraSession(quint64 session, MsTokens tokens);
-    QCoro::Task<void> forgetAssistantSessions();
+    // Every participant's own session, started together and not awaited.
+    void openParticipantSessions(quint64 session, const MsTokens& tokens);
+    QCoro::Task<void> openParticipantSession(SessionParticipant* participant, quint64 session, MsTokens tokens);
+    // Never fails.
+    QCoro::Task<void> forgetParticipantSessions();
+    void startParticipants();
+    void stopParticipants();
     // What a sign-in that failed after the back-end login leaves behind,
     // cleared in the background. Never fails.
     QCoro::Task<void> dropFailedSignIn(quint64 generation, std::optional<QString> token);

@@ -1,6 +1,6 @@
 #include "core/auth/msal_service.h"
 
-#include "core/logging.h"
+#include "platform/logging.h"
 #include "platform/secure_store.h"
 
 #include <QCoroSignal>

@@ -1,7 +1,7 @@
 #include "core/auth/oauth2_webview.h"
 
-#include "app/build_settings.h"
-#include "app/env.h"
+#include "core/config/build_settings.h"
+#include "core/config/env.h"
 #include "core/auth/web_auth_dialog.h"
 #include "core/http/path.h"
 #include "core/http/tls_trust.h"

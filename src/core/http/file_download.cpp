@@ -1,7 +1,7 @@
 #include "core/http/file_download.h"
 
 #include "core/json.h"
-#include "core/logging.h"
+#include "platform/logging.h"
 
 #include <QCoroNetworkReply>
 #include <QCryptographicHash>

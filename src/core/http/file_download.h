@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/app_error.h"
+#include "platform/app_error.h"
 #include "core/http/http_client.h"
 
 #include <QCoro/QCoroTask>

@@ -1,6 +1,6 @@
 #include "core/http/http_client.h"
 
-#include "core/logging.h"
+#include "platform/logging.h"
 
 #include <QCoroNetworkReply>
 #include <QNetworkCookieJar>

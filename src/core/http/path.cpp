@@ -1,6 +1,6 @@
 #include "core/http/path.h"
 
-#include "core/app_error.h"
+#include "platform/app_error.h"
 
 #include <QUrl>
 

@@ -1,6 +1,6 @@
 #include "core/http/tls_trust.h"
 
-#include "app/build_settings.h"
+#include "core/config/build_settings.h"
 
 QList<QSslCertificate> extraTrustedCertificates() {
     static const QList<QSslCertificate> certificates = [] {

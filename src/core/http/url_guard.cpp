@@ -1,6 +1,6 @@
 #include "core/http/url_guard.h"
 
-#include "app/build_settings.h"
+#include "core/config/build_settings.h"
 
 #include <QHostAddress>
 #include <QUrl>

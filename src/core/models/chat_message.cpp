@@ -1,6 +1,6 @@
 #include "core/models/chat_message.h"
 
-#include "core/app_error.h"
+#include "platform/app_error.h"
 
 #include <QHash>
 #include <QRegularExpression>

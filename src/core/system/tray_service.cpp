@@ -1,6 +1,6 @@
 #include "core/system/tray_service.h"
 
-#include "core/logging.h"
+#include "platform/logging.h"
 #include "platform/autostart.h"
 #include "platform/known_folders.h"
 #include "platform/notifier.h"

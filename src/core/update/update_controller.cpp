@@ -1,6 +1,6 @@
 #include "core/update/update_controller.h"
 
-#include "core/logging.h"
+#include "platform/logging.h"
 #include "core/update/update_service.h"
 
 #include <QPointer>

@@ -3,7 +3,7 @@
 #include "core/http/api_client.h"
 #include "core/http/file_download.h"
 #include "core/http/url_guard.h"
-#include "core/logging.h"
+#include "platform/logging.h"
 #include "platform/clock.h"
 #include "platform/known_folders.h"
 #include "platform/process_control.h"

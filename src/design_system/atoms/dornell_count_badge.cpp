@@ -1,6 +1,6 @@
 #include "design_system/atoms/dornell_count_badge.h"
 
-#include "app/theme.h"
+#include "design_system/theme/theme.h"
 #include "design_system/tokens/tabular_text.h"
 
 #include <QFontMetricsF>

@@ -1,6 +1,6 @@
 #include "design_system/atoms/focus_ring.h"
 
-#include "app/theme.h"
+#include "design_system/theme/theme.h"
 
 #include <QEvent>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
 #include "design_system/molecules/dornell_sidebar_item.h"
 
-#include "app/theme.h"
+#include "design_system/theme/theme.h"
 #include "design_system/atoms/dornell_count_badge.h"
 #include "design_system/atoms/dornell_icons.h"
 #include "design_system/atoms/focus_ring.h"

@@ -1,6 +1,6 @@
 #include "design_system/molecules/update_banner.h"
 
-#include "app/theme.h"
+#include "design_system/theme/theme.h"
 #include "design_system/atoms/dornell_icons.h"
 #include "design_system/atoms/focus_ring.h"
 #include "design_system/atoms/keyboard_press.h"

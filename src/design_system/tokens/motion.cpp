@@ -1,6 +1,10 @@
 #include "design_system/tokens/motion.h"
 
 #include <QPointF>
+#include <QtGlobal>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 QEasingCurve cubic(qreal x1, qreal y1, qreal x2, qreal y2) {
@@ -11,6 +15,17 @@ QEasingCurve cubic(qreal x1, qreal y1, qreal x2, qreal y2) {
 }  // namespace
 
 namespace Motion {
+
+double animationScale() {
+    static const double scale = [] {
+        bool ok = false;
+        const double value = qEnvironmentVariable("TESSURO_ANIMATION_SCALE").toDouble(&ok);
+        return ok && value >= 0 && value <= 10 ? value : 1.0;
+    }();
+    return scale;
+}
+
+int scaled(int ms) { return std::max(0, int(std::lround(ms * animationScale()))); }
 
 QEasingCurve standard() { return cubic(0.2, 0, 0, 1); }
 QEasingCurve easeOut() { return cubic(0, 0, 0.58, 1); }

@@ -18,6 +18,14 @@ QEasingCurve easeInCubic();   // (0.55, 0.055) (0.675, 0.19)
 // (0.208333, 0.82) (0.25, 1).
 QEasingCurve emphasized();
 
+// The factor every finite animation's duration is multiplied by: 1, unless
+// TESSURO_ANIMATION_SCALE holds a number from 0 to 10 (tests set 0, which ends
+// animations at once so that they check the final state). Read once.
+double animationScale();
+// `ms` times animationScale(), rounded; never negative.
+int scaled(int ms);
+inline int scaled(std::chrono::milliseconds ms) { return scaled(int(ms.count())); }
+
 // A change between the light and the dark theme.
 inline constexpr std::chrono::milliseconds themeChange{200};
 }  // namespace Motion

@@ -2,7 +2,7 @@
 
 #include "core/http/api_client.h"
 #include "core/http/path.h"
-#include "core/logging.h"
+#include "platform/logging.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "features/admin/access_rules.h"
+#include "core/rights/access_rules.h"
+#include "core/rights/access_rules_source.h"
 #include "features/admin/admin_models.h"
 
 #include <QCoro/QCoroTask>
@@ -13,7 +14,7 @@ class ApiClient;
 // The back end's administration calls for rights: users and their right
 // keys, administrators, and the department rules. Failures of the client
 // pass to the caller, except in getAccessRules.
-class AdminRepository {
+class AdminRepository final : public AccessRulesSource {
 public:
     explicit AdminRepository(ApiClient& api);
 
@@ -26,7 +27,7 @@ public:
     QCoro::Task<QList<AdminRecord>> listAdministrators();
     // Never fails: any failure gives the empty table, so sign-in goes on
     // without department rules.
-    QCoro::Task<AccessRules> getAccessRules();
+    QCoro::Task<AccessRules> getAccessRules() override;
     QCoro::Task<void> setAccessRules(AccessRules rules);
 
 private:

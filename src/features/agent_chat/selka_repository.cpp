@@ -1,7 +1,7 @@
 #include "features/agent_chat/selka_repository.h"
 
-#include "app/env.h"
-#include "core/app_error.h"
+#include "core/config/env.h"
+#include "platform/app_error.h"
 #include "core/http/path.h"
 #include "core/http/tls_trust.h"
 #include "core/http/url_guard.h"
@@ -113,6 +113,10 @@ QCoro::Task<ApiResponse> SelkaRepository::call(QByteArray method, QString path, 
     ApiResponse response = co_await send(std::move(method), std::move(path), std::move(body), std::move(options));
     if (!isSuccess(response.status)) throw HttpClient::statusError(std::move(response));
     co_return response;
+}
+
+QCoro::Task<void> SelkaRepository::openSession(MsTokens tokens) {
+    co_await primeSession(tokens.accessToken);
 }
 
 QCoro::Task<void> SelkaRepository::primeSession(QString accessToken) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/auth/session_participant.h"
 #include "core/http/http_client.h"
 #include "core/models/chat_message.h"
 #include "features/agent_tools/agent_reply.h"
@@ -18,7 +19,7 @@ class SecureStore;
 // The one client of the regulatory assistant's own back end ("selka"). It has
 // its own HTTP client and session: the session token lives in the secure store
 // under "selka_jwt" and travels as the "session_token" cookie.
-class SelkaRepository {
+class SelkaRepository final : public SessionParticipant {
 public:
     struct Settings {
         QString baseUrl;
@@ -57,7 +58,10 @@ public:
 
     // Drops every trace of the session: flag, cookie header, cookie jar and
     // the stored token. Never fails.
-    QCoro::Task<void> forgetSession();
+    QCoro::Task<void> forgetSession() override;
+
+    QString participantName() const override { return QStringLiteral("regulatory assistant session"); }
+    QCoro::Task<void> openSession(MsTokens tokens) override;
 
     bool hasSession() const { return m_session; }
     const QString& baseUrl() const { return m_settings.baseUrl; }

@@ -1,7 +1,7 @@
 #include "features/bolinha/bolinha_app.h"
 
-#include "app/config.h"
-#include "core/logging.h"
+#include "core/config/config.h"
+#include "platform/logging.h"
 #include "features/bolinha/bolinha_launcher.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "features/bolinha/bolinha_launcher.h"
 
-#include "core/logging.h"
+#include "platform/logging.h"
 
 #include <QCoroAbstractSocket>
 #include <QCoroIODevice>

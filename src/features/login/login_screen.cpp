@@ -1,8 +1,8 @@
 #include "features/login/login_screen.h"
 
-#include "app/theme.h"
+#include "design_system/theme/theme.h"
 #include "core/auth/auth_controller.h"
-#include "core/logging.h"
+#include "platform/logging.h"
 #include "features/login/login_art.h"
 #include "features/login/sign_in_button.h"
 #include "features/login/text_block.h"

@@ -1,12 +1,17 @@
 #pragma once
 
+#include "core/auth/session_participant.h"
+
 #include <QCoro/QCoroTask>
 
-// The periodic inventory report of this computer. The authentication
-// controller starts it at sign-in and stops it at sign-out or expiry.
-class MachineRepository {
+// The periodic inventory report of this computer: it runs while someone is
+// signed in.
+class MachineRepository : public SessionParticipant {
 public:
-    virtual ~MachineRepository() = default;
+    QString participantName() const override { return QStringLiteral("machine inventory report"); }
+    void sessionStarted() override { startPeriodicReporting(); }
+    void sessionStopped() override { stopPeriodicReporting(); }
+
     // Cancels a running report timer, reports once at once, then every 300 s.
     virtual void startPeriodicReporting() = 0;
     // Cancels the report timer; harmless when none runs.

@@ -1,7 +1,6 @@
 #include "features/placeholder/placeholder_page.h"
 
-#include "app/router.h"
-#include "app/theme.h"
+#include "design_system/theme/theme.h"
 #include "core/auth/auth_controller.h"
 #include "design_system/atoms/focus_ring.h"
 #include "design_system/atoms/keyboard_press.h"
@@ -50,10 +49,10 @@ PlaceholderPage::PlaceholderPage(const QString& title, const QString& location, 
     layout->addStretch();
 }
 
-PlaceholderLoginPage::PlaceholderLoginPage(AuthController& auth, Router& router, QWidget* parent)
+PlaceholderLoginPage::PlaceholderLoginPage(AuthController& auth, std::function<void()> onSignedIn, QWidget* parent)
     : QWidget(parent),
       m_auth(auth),
-      m_router(router),
+      m_onSignedIn(std::move(onSignedIn)),
       m_button(new QPushButton(QStringLiteral("Entrar com a Microsoft"), this)),
       m_error(noteLabel(QString(), this)) {
     auto* layout = centredColumn(this);
@@ -73,9 +72,7 @@ void PlaceholderLoginPage::signIn() {
     // Neither a second sign-in nor one during the silent start.
     if (m_auth.state().loading) return;
     QCoro::connect(m_auth.signIn(window()), this, [this](bool signedIn) {
-        if (!signedIn) return;
-        m_router.requestWelcomeReveal();
-        m_router.go(Router::kHub);
+        if (signedIn && m_onSignedIn) m_onSignedIn();
     });
 }
 
@@ -85,7 +82,7 @@ void PlaceholderLoginPage::showState() {
     m_error->setText(state.error.value_or(QString()));
 }
 
-NotFoundPage::NotFoundPage(Router& router, const QString& location, QWidget* parent)
+NotFoundPage::NotFoundPage(const QString& location, std::function<void()> onBack, QWidget* parent)
     : QWidget(parent), m_back(new QPushButton(QStringLiteral("Voltar ao início"), this)) {
     auto* layout = centredColumn(this);
     layout->addWidget(titleLabel(QStringLiteral("Página não encontrada"), this));
@@ -93,5 +90,7 @@ NotFoundPage::NotFoundPage(Router& router, const QString& location, QWidget* par
     layout->addWidget(m_back, 0, Qt::AlignHCenter);
     layout->addStretch();
     keyboardReady(m_back);
-    connect(m_back, &QPushButton::clicked, &router, [&router] { router.go(QStringLiteral("/")); });
+    connect(m_back, &QPushButton::clicked, this, [onBack = std::move(onBack)] {
+        if (onBack) onBack();
+    });
 }

@@ -2,10 +2,11 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class AuthController;
 class QLabel;
 class QPushButton;
-class Router;
 
 // Stands for a screen that is not built yet: its name and its route, centred.
 class PlaceholderPage : public QWidget {
@@ -26,7 +27,7 @@ private:
 class PlaceholderLoginPage : public QWidget {
     Q_OBJECT
 public:
-    PlaceholderLoginPage(AuthController& auth, Router& router, QWidget* parent = nullptr);
+    PlaceholderLoginPage(AuthController& auth, std::function<void()> onSignedIn, QWidget* parent = nullptr);
 
     QPushButton* signInButton() const { return m_button; }
     QLabel* errorLabel() const { return m_error; }
@@ -36,7 +37,7 @@ private:
     void showState();
 
     AuthController& m_auth;
-    Router& m_router;
+    std::function<void()> m_onSignedIn;
     QPushButton* m_button;
     QLabel* m_error;
 };
@@ -45,7 +46,7 @@ private:
 class NotFoundPage : public QWidget {
     Q_OBJECT
 public:
-    NotFoundPage(Router& router, const QString& location, QWidget* parent = nullptr);
+    NotFoundPage(const QString& location, std::function<void()> onBack, QWidget* parent = nullptr);
 
     QPushButton* backButton() const { return m_back; }
 

@@ -1,6 +1,6 @@
 #include "features/placeholder/signed_in_page.h"
 
-#include "app/theme.h"
+#include "design_system/theme/theme.h"
 #include "core/auth/auth_controller.h"
 #include "design_system/atoms/focus_ring.h"
 #include "design_system/atoms/keyboard_press.h"

@@ -1,6 +1,6 @@
 #include "features/quendra/quendra_repository.h"
 
-#include "app/env.h"
+#include "core/config/env.h"
 #include "core/http/tls_trust.h"
 #include "core/http/url_guard.h"
 #include "platform/secure_store.h"
@@ -165,6 +165,14 @@ QCoro::Task<void> QuendraRepository::garantirSessao(ObterTokens obterTokens) {
     if (obterTokens) tokens = co_await obterTokens();
     if (!tokens) throw FalhaQuendra(QStringLiteral("login_cancelado"), QStringLiteral("Login Microsoft cancelado."));
     co_await abrirSessao(*tokens);
+}
+
+QCoro::Task<void> QuendraRepository::openSession(MsTokens tokens) {
+    co_await abrirSessao(std::move(tokens));
+}
+
+QCoro::Task<void> QuendraRepository::forgetSession() {
+    co_await esquecerSessao();
 }
 
 QCoro::Task<void> QuendraRepository::esquecerSessao() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/auth/session_participant.h"
 #include "core/auth/ms_tokens.h"
 #include "core/http/http_client.h"
 #include "features/quendra/falha_quendra.h"
@@ -19,7 +20,7 @@ class SecureStore;
 // travels as the "session_token" cookie on every request of this client (the
 // documents requests included). Every status reaches the caller; each
 // operation maps the statuses itself and fails with FalhaQuendra.
-class QuendraRepository {
+class QuendraRepository final : public SessionParticipant {
 public:
     struct Settings {
         QString baseUrl;
@@ -56,6 +57,10 @@ public:
     // Drops every trace of the session: flag, cookie header, cookie jar and
     // the stored token. Never fails.
     QCoro::Task<void> esquecerSessao();
+
+    QString participantName() const override { return QStringLiteral("document assistant session"); }
+    QCoro::Task<void> openSession(MsTokens tokens) override;
+    QCoro::Task<void> forgetSession() override;
 
     // A request through this client's session, path relative to the base URL.
     // Only transport failures throw (ApiError).

@@ -1,6 +1,6 @@
 // The sign-in state machine against the stand-in: back end over http, the
 // identity platform, Graph and the assistants' back ends over TLS.
-#include "app/config.h"
+#include "core/config/config.h"
 #include "core/auth/ad_directory_service.h"
 #include "core/auth/auth_controller.h"
 #include "core/auth/auth_repository.h"
@@ -111,7 +111,7 @@ private Q_SLOTS:
         directory = std::make_unique<AdDirectoryService>(graph);
 
         controller = std::make_unique<AuthController>(AuthController::Deps{
-            *auth, *msal, *machines, *selka, *quendra, *admin, *directory, *api, *prefs, *clock});
+            *auth, *msal, {machines.get(), selka.get(), quendra.get()}, *admin, *directory, *api, *prefs, *clock});
         api->onSessionExpired = [this](const std::optional<QString>& sent) { controller->sessionExpired(sent); };
         nextAccount.clear();
         dialogsOpened = 0;
@@ -262,7 +262,7 @@ private Q_SLOTS:
 
         // A new process: same stores, fresh controller.
         controller = std::make_unique<AuthController>(AuthController::Deps{
-            *auth, *msal, *machines, *selka, *quendra, *admin, *directory, *api, *prefs, *clock});
+            *auth, *msal, {machines.get(), selka.get(), quendra.get()}, *admin, *directory, *api, *prefs, *clock});
         machines->stopPeriodicReporting();
         QVERIFY(runTask(controller->bootstrap()));
         const AuthState& s = controller->state();
@@ -581,7 +581,7 @@ private Q_SLOTS:
         QVERIFY(runTask(controller->signIn(nullptr)));
         QTRY_VERIFY(store->inner.values.contains(QStringLiteral("quendra_jwt")));
         controller = std::make_unique<AuthController>(AuthController::Deps{
-            *auth, *msal, *machines, *selka, *quendra, *admin, *directory, *api, *prefs, *clock});
+            *auth, *msal, {machines.get(), selka.get(), quendra.get()}, *admin, *directory, *api, *prefs, *clock});
         QVERIFY(runTask(controller->bootstrap()));
         server->clearRequests();
 

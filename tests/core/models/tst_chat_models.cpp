@@ -1,4 +1,4 @@
-#include "core/app_error.h"
+#include "platform/app_error.h"
 #include "core/models/chat_message.h"
 
 #include <QtTest/QTest>

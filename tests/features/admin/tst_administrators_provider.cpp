@@ -1,4 +1,4 @@
-#include "app/config.h"
+#include "core/config/config.h"
 #include "app/services.h"
 #include "core/auth/auth_controller.h"
 #include "core/http/api_client.h"

@@ -1,7 +1,7 @@
 // The login screen over a real sign-in controller, whose back end, identity
 // platform and Graph are the in-process stand-in; only the Microsoft sign-in
 // window is scripted.
-#include "app/config.h"
+#include "core/config/config.h"
 #include "core/auth/ad_directory_service.h"
 #include "core/auth/auth_controller.h"
 #include "core/auth/auth_repository.h"
@@ -169,7 +169,7 @@ private Q_SLOTS:
         directory = std::make_unique<AdDirectoryService>(graph);
 
         controller = std::make_unique<AuthController>(AuthController::Deps{
-            *auth, *msal, *machines, *selka, *quendra, *admin, *directory, *api, *prefs, *clock});
+            *auth, *msal, {machines.get(), selka.get(), quendra.get()}, *admin, *directory, *api, *prefs, *clock});
         api->onSessionExpired = [this](const std::optional<QString>& sent) { controller->sessionExpired(sent); };
         nextAccount.clear();
         dialogTime = 0ms;

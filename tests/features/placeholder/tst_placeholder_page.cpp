@@ -1,6 +1,6 @@
 // The stand-in pages: the text they show from outside stays as written, and
 // their buttons answer the keyboard.
-#include "app/config.h"
+#include "core/config/config.h"
 #include "app/router.h"
 #include "app/services.h"
 #include "core/auth/auth_controller.h"
@@ -70,7 +70,7 @@ private Q_SLOTS:
         useTheme(brightness);
         Router router(services->authController());
         router.go(QStringLiteral("/nada"));
-        NotFoundPage page(router, QStringLiteral("/nada/<b>x</b>"));
+        NotFoundPage page(QStringLiteral("/nada/<b>x</b>"), [&router] { router.go(QStringLiteral("/")); });
         showPage(page);
         for (QLabel* label : page.findChildren<QLabel*>()) QVERIFY(uichecks::showsLiterally(label));
 
@@ -92,8 +92,7 @@ private Q_SLOTS:
         services->msalService().setInteractiveFlow([](QWidget*) -> QCoro::Task<std::optional<MsTokens>> {
             co_return MsTokens{QStringLiteral("ms-at-1"), std::nullopt, std::nullopt};
         });
-        Router router(services->authController());
-        PlaceholderLoginPage page(services->authController(), router);
+        PlaceholderLoginPage page(services->authController(), [] {});
         showPage(page);
         QVERIFY(uichecks::tabTo(&page, page.signInButton()));
         QTest::keyClick(page.signInButton(), Qt::Key_Return);

@@ -1,4 +1,4 @@
-#include "app/theme.h"
+#include "design_system/theme/theme.h"
 
 #include "design_system/tokens/motion.h"
 

@@ -1,5 +1,5 @@
-#include "app/theme.h"
-#include "app/theme_mode_controller.h"
+#include "design_system/theme/theme.h"
+#include "design_system/theme/theme_mode_controller.h"
 #include "support/fakes.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "core/app_error.h"
+#include "platform/app_error.h"
 
 AppError::AppError(QString message, int status, QString detail)
     : m_message(std::move(message)), m_status(status), m_detail(std::move(detail)),

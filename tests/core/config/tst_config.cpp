@@ -1,6 +1,6 @@
-#include "app/build_settings.h"
-#include "app/config.h"
-#include "app/env.h"
+#include "core/config/build_settings.h"
+#include "core/config/config.h"
+#include "core/config/env.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

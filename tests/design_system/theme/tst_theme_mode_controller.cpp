@@ -1,4 +1,4 @@
-#include "app/theme_mode_controller.h"
+#include "design_system/theme/theme_mode_controller.h"
 #include "support/fakes.h"
 
 #include <QSignalSpy>

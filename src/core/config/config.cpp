@@ -1,6 +1,6 @@
-#include "app/config.h"
+#include "core/config/config.h"
 
-#include "core/logging.h"
+#include "platform/logging.h"
 
 #include <QCoreApplication>
 #include <QFile>

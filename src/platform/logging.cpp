@@ -1,4 +1,4 @@
-#include "core/logging.h"
+#include "platform/logging.h"
 
 Q_LOGGING_CATEGORY(lcApp, "tessuro.app")
 Q_LOGGING_CATEGORY(lcHttp, "tessuro.http")

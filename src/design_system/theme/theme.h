@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/theme_mode_controller.h"
+#include "design_system/theme/theme_mode_controller.h"
 #include "design_system/tokens/categorical_colors.h"
 #include "design_system/tokens/semantic_colors.h"
 #include "design_system/tokens/spacing.h"

@@ -1,4 +1,4 @@
-#include "features/admin/access_rules.h"
+#include "core/rights/access_rules.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "app/env.h"
+#include "core/config/env.h"
 
-#include "app/build_settings.h"
-#include "app/config.h"
+#include "core/config/build_settings.h"
+#include "core/config/config.h"
 
 namespace {
 QString valueOr(const char* key, const char* fallback) {
