@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "core/async/detached.h"
 #include "core/config/config.h"
 #include "app/services.h"
 #include "app/tessuro_app.h"
@@ -115,5 +116,5 @@ void startMainMode(const QStringList& arguments) {
             QCoreApplication::exit(1);
         }
     };
-    task(process);
+    detached(task(process), QStringLiteral("start-up"));
 }

@@ -3,6 +3,7 @@
 #include "app/router.h"
 #include "app/services.h"
 #include "design_system/theme/theme.h"
+#include "core/async/detached.h"
 #include "core/auth/auth_controller.h"
 #include "platform/logging.h"
 #include "core/system/tray_service.h"
@@ -17,17 +18,6 @@
 #include <QWindow>
 
 namespace {
-// For tasks started and not awaited: whatever they throw ends here.
-QCoro::Task<void> detached(QCoro::Task<void> task, const char* what) {
-    try {
-        co_await std::move(task);
-    } catch (const std::exception& e) {
-        qCInfo(lcApp) << what << "failed:" << e.what();
-    } catch (...) {
-        qCInfo(lcApp) << what << "failed";
-    }
-}
-
 QCoro::Task<void> silentStart(AuthController& auth) {
     co_await auth.bootstrap();
 }
@@ -75,7 +65,8 @@ TessuroApp::TessuroApp(Services& services, QWidget* parent)
     connect(&host, &WindowHost::focusGained, this, [this] { verificarAvisos(); });
     connect(&host, &WindowHost::restored, this, [this] { verificarAvisos(); });
 
-    connect(&m_noDelivery, &AnnouncementDelivery::estadoMudou, this, [this] { entregar(); });
+    connect(&m_noDelivery, &AnnouncementDelivery::estadoMudou, this,
+            [this] { detached(entregar(), QStringLiteral("announcement delivery")); });
 
     // "Sair" waits for the last machine report while the window still exists.
     if (TrayService* tray = services.trayService()) {
@@ -98,7 +89,8 @@ void TessuroApp::setTimings(const Timings& timings) {
 void TessuroApp::setAnnouncementDelivery(AnnouncementDelivery& delivery) {
     if (m_delivery) m_delivery->disconnect(this);
     m_delivery = &delivery;
-    connect(&delivery, &AnnouncementDelivery::estadoMudou, this, [this] { entregar(); });
+    connect(&delivery, &AnnouncementDelivery::estadoMudou, this,
+            [this] { detached(entregar(), QStringLiteral("announcement delivery")); });
 }
 
 void TessuroApp::setUpdateCheck(UpdateCheck check) { m_updateCheck = std::move(check); }
@@ -208,7 +200,7 @@ QCoro::Task<bool> TessuroApp::lastReport(MachineRepository& machines, bool signe
     wake.setSingleShot(true);
     wake.start(deadline);
     // Left running past the deadline; nothing waits for it then.
-    reportAndWake(machines, done, QPointer<QTimer>(&wake));
+    detached(reportAndWake(machines, done, QPointer<QTimer>(&wake)), QStringLiteral("last machine report"));
     co_await wake;
     co_return *done;
 }

@@ -62,7 +62,8 @@ bool failed(const KeychainReply& reply) {
            reply.outcome == KeychainReply::Outcome::TimedOut;
 }
 
-// Started and not awaited: keeps the answer for whoever still waits.
+// Started and not awaited: keeps the answer for whoever still waits. It
+// catches everything itself, as core's detached() is out of this layer's reach.
 QCoro::Task<void> collect(QCoro::Task<KeychainReply> operation, std::shared_ptr<PendingKeychainReply> pending) {
     KeychainReply reply;
     try {

@@ -1,5 +1,6 @@
 #include "core/auth/auth_controller.h"
 
+#include "core/async/detached.h"
 #include "core/config/env.h"
 #include "core/auth/ad_directory_service.h"
 #include "core/auth/auth_repository.h"
@@ -78,7 +79,7 @@ QCoro::Task<bool> AuthController::signIn(QWidget* context) {
         if (attempt != m_generation) {
             // Signed out or taken over while logging in: this session is not
             // wanted (its stored token goes only while nothing newer replaced it).
-            endBackendSession(m_generation, sessionToken);
+            detached(endBackendSession(m_generation, sessionToken), QStringLiteral("unwanted session end"));
             co_return false;
         }
         m_sessionToken = sessionToken;
@@ -103,7 +104,7 @@ QCoro::Task<bool> AuthController::signIn(QWidget* context) {
     // A failure the user sees must not turn into a silent sign-in at the next
     // start: the session the login stored, and the assistants' sessions opened
     // with it, go in the background, after the failure is on screen.
-    if (loggedIn) dropFailedSignIn(m_generation, sessionToken);
+    if (loggedIn) detached(dropFailedSignIn(m_generation, sessionToken), QStringLiteral("failed sign-in drop"));
     co_return false;
 }
 
@@ -117,7 +118,8 @@ void AuthController::stopParticipants() {
 
 void AuthController::openParticipantSessions(quint64 session, const MsTokens& tokens) {
     // Started together, none awaited; every failure is dropped.
-    for (SessionParticipant* participant : d.participants) openParticipantSession(participant, session, tokens);
+    for (SessionParticipant* participant : d.participants)
+        detached(openParticipantSession(participant, session, tokens), QStringLiteral("participant session"));
 }
 
 QCoro::Task<void> AuthController::openParticipantSession(SessionParticipant* participant, quint64 session,
@@ -235,7 +237,7 @@ void AuthController::sessionExpired(const std::optional<QString>& sentToken) {
     // The logout names the expired session's own token, and the stored token
     // is deleted only while it is still that one and no newer sign-in has
     // begun, so a new session's token is never the one removed.
-    endBackendSession(generation, m_sessionToken);
+    detached(endBackendSession(generation, m_sessionToken), QStringLiteral("expired session end"));
     m_sessionToken.reset();
     publish(AuthState::signedOut(kSessaoExpirada));
 }

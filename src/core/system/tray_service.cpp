@@ -1,5 +1,6 @@
 #include "core/system/tray_service.h"
 
+#include "core/async/detached.h"
 #include "platform/logging.h"
 #include "platform/autostart.h"
 #include "platform/known_folders.h"
@@ -14,23 +15,6 @@
 #include <QImageReader>
 
 static void initTrayResources() { Q_INIT_RESOURCE(tray_icon); }
-
-namespace {
-
-// Reactions started by signals have nobody awaiting them: nothing may escape.
-void launch(QCoro::Task<void> task) {
-    [](QCoro::Task<void> t) -> QCoro::Task<void> {
-        try {
-            co_await std::move(t);
-        } catch (const std::exception& e) {
-            qCWarning(lcApp) << "tray reaction failed:" << e.what();
-        } catch (...) {
-            qCWarning(lcApp) << "tray reaction failed";
-        }
-    }(std::move(task));
-}
-
-}  // namespace
 
 struct TrayService::SystemParts {
     QtTrayHost tray;
@@ -74,11 +58,14 @@ QCoro::Task<void> TrayService::init() {
     QGuiApplication::setQuitOnLastWindowClosed(false);
     m_deps.window.setPreventClose(true);
 
-    connect(&m_deps.window, &WindowHost::closeRequested, this, [this] { launch(onWindowClose()); });
-    connect(&m_deps.tray, &TrayHost::leftPressed, this, [this] { launch(onTrayIconMouseDown()); });
+    // Reactions started by signals have nobody awaiting them.
+    connect(&m_deps.window, &WindowHost::closeRequested, this,
+            [this] { detached(onWindowClose(), QStringLiteral("tray reaction")); });
+    connect(&m_deps.tray, &TrayHost::leftPressed, this,
+            [this] { detached(onTrayIconMouseDown(), QStringLiteral("tray reaction")); });
     connect(&m_deps.tray, &TrayHost::rightPressed, this, [this] { onTrayIconRightMouseDown(); });
     connect(&m_deps.tray, &TrayHost::menuItemClicked, this,
-            [this](const QString& key) { launch(onTrayMenuItemClick(key)); });
+            [this](const QString& key) { detached(onTrayMenuItemClick(key), QStringLiteral("tray reaction")); });
 
     co_await setupTray();
     co_await setupAutoStart();

@@ -1,5 +1,6 @@
 #include "core/update/update_status_provider.h"
 
+#include "core/async/detached.h"
 #include "core/update/update_service.h"
 
 #include <QPointer>
@@ -21,6 +22,6 @@ const std::optional<UpdateStatus>& UpdateStatusProvider::value() {
         self->m_value = status;
         Q_EMIT self->ready(status);
     };
-    run(QPointer<UpdateStatusProvider>(this), m_service);
+    detached(run(QPointer<UpdateStatusProvider>(this), m_service), QStringLiteral("update status"));
     return m_value;
 }

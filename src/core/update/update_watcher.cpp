@@ -1,5 +1,6 @@
 #include "core/update/update_watcher.h"
 
+#include "core/async/detached.h"
 #include "core/update/update_controller.h"
 #include "core/update/update_service.h"
 #include "core/update/update_status_provider.h"
@@ -19,7 +20,8 @@ UpdateWatcher::UpdateWatcher(UpdateService& service, UpdateController& controlle
     if (const auto& status = startup.value()) oferecer(*status);
 
     m_timer.setInterval(m_settings.period);
-    connect(&m_timer, &QTimer::timeout, this, [this] { checarAgora(); });
+    connect(&m_timer, &QTimer::timeout, this,
+            [this] { detached(checarAgora(), QStringLiteral("update check")); });
     m_timer.start();
 }
 
@@ -69,6 +71,6 @@ void UpdateWatcher::oferecer(const UpdateStatus& status) {
     // Right after the current step, as long as nothing started meanwhile.
     QTimer::singleShot(0, this, [this, status] {
         if (!m_ativo || !free()) return;
-        m_controller.offer(status);
+        detached(m_controller.offer(status), QStringLiteral("update offer"));
     });
 }

@@ -1,5 +1,6 @@
 #include "features/admin/administrators_provider.h"
 
+#include "core/async/detached.h"
 #include "features/admin/admin_repository.h"
 
 #include <QCoroSignal>
@@ -37,7 +38,8 @@ void AdministratorsProvider::fetch() {
         Q_EMIT self->changed();
         Q_EMIT self->settled();
     };
-    run(QPointer<AdministratorsProvider>(this), m_repository, m_generation);
+    detached(run(QPointer<AdministratorsProvider>(this), m_repository, m_generation),
+             QStringLiteral("administrators fetch"));
 }
 
 QCoro::Task<QList<AdminRecord>> AdministratorsProvider::list() {

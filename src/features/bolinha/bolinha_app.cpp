@@ -1,5 +1,6 @@
 #include "features/bolinha/bolinha_app.h"
 
+#include "core/async/detached.h"
 #include "core/config/config.h"
 #include "platform/logging.h"
 #include "features/bolinha/bolinha_launcher.h"
@@ -59,5 +60,5 @@ void startBolinhaMode(const QStringList& arguments) {
             QCoreApplication::exit(1);
         }
     };
-    task(arguments);
+    detached(task(arguments), QStringLiteral("floating ball start"));
 }

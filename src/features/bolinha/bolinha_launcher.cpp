@@ -1,5 +1,6 @@
 #include "features/bolinha/bolinha_launcher.h"
 
+#include "core/async/detached.h"
 #include "platform/logging.h"
 
 #include <QCoroAbstractSocket>
@@ -74,7 +75,8 @@ QTcpServer* ouvir(quint16 port, loopback::ShowHandler action, QObject* parent, l
         return nullptr;
     }
     QObject::connect(server, &QTcpServer::newConnection, server, [server, action, tempos] {
-        while (QTcpSocket* socket = server->nextPendingConnection()) atender(socket, action, tempos);
+        while (QTcpSocket* socket = server->nextPendingConnection())
+            detached(atender(socket, action, tempos), QStringLiteral("loopback request"));
     });
     return server;
 }

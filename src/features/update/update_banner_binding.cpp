@@ -1,5 +1,6 @@
 #include "features/update/update_banner_binding.h"
 
+#include "core/async/detached.h"
 #include "core/update/update_controller.h"
 
 UpdateBanner::Phase bannerPhase(UpdatePhase phase) {
@@ -20,7 +21,7 @@ void bindUpdateBanner(UpdateBanner& banner, UpdateController& controller) {
     show(controller.state());
     QObject::connect(&controller, &UpdateController::stateChanged, &banner, show);
     QObject::connect(&banner, &UpdateBanner::installNowRequested, &controller,
-                     [&controller] { controller.installNow(); });
+                     [&controller] { detached(controller.installNow(), QStringLiteral("update install")); });
     QObject::connect(&banner, &UpdateBanner::dismissRequested, &controller, [&controller] { controller.dismiss(); });
 }
 
