@@ -5,9 +5,7 @@
 #include "core/http/path.h"
 #include "core/http/tls_trust.h"
 #include "core/http/url_guard.h"
-#include "platform/secure_store.h"
 
-#include <QNetworkCookieJar>
 #include <QSet>
 
 using namespace std::chrono_literals;
@@ -66,7 +64,9 @@ SelkaRepository::Settings SelkaRepository::Settings::fromEnvironment() {
 }
 
 SelkaRepository::SelkaRepository(SecureStore& store, Settings settings)
-    : m_store(store), m_settings(std::move(settings)), m_http(httpSettings(m_settings)) {}
+    : m_settings(std::move(settings)),
+      m_http(httpSettings(m_settings)),
+      m_session(store, m_http, QString::fromLatin1(kTokenKey)) {}
 
 SelkaRepository::~SelkaRepository() = default;
 
@@ -78,29 +78,6 @@ QString SelkaRepository::userName(const QString& email) {
 void SelkaRepository::requireTrustedBackend() const {
     if (!UrlGuard::isTrustedBackend(m_settings.baseUrl)) throw AppError(kUntrusted);
 }
-
-void SelkaRepository::useSessionToken(const QString& token) {
-    m_token = token;
-    ++m_tokenSerial;
-    m_http.setDefaultHeader("Cookie", "session_token=" + token.toUtf8());
-}
-
-QCoro::Task<void> SelkaRepository::dropRefusedSession(std::optional<QString> sent) {
-    if (sent != m_token) co_return;  // a session opened after that request stays
-    m_session = false;
-    m_token.reset();
-    const quint64 serial = ++m_tokenSerial;
-    m_http.removeDefaultHeader("Cookie");
-    if (!sent) co_return;
-    try {
-        const std::optional<QString> stored = co_await m_store.read(QString::fromLatin1(kTokenKey));
-        if (serial == m_tokenSerial && stored == sent) co_await m_store.remove(QString::fromLatin1(kTokenKey));
-    } catch (...) {
-    }
-}
-
-// The back end's own cookies of a session go with it; the manager deletes the old jar.
-void SelkaRepository::resetCookies() { m_http.network().setCookieJar(new QNetworkCookieJar(&m_http.network())); }
 
 QCoro::Task<ApiResponse> SelkaRepository::send(QByteArray method, QString path, ApiBody body,
                                                ApiRequestOptions options) {
@@ -121,7 +98,7 @@ QCoro::Task<void> SelkaRepository::openSession(MsTokens tokens) {
 
 QCoro::Task<void> SelkaRepository::primeSession(QString accessToken) {
     requireTrustedBackend();
-    const quint64 generation = m_generation;
+    const quint64 generation = m_session.generation();
 
     Json body = Json::object();
     body["accessToken"] = json::fromQString(accessToken);
@@ -129,43 +106,18 @@ QCoro::Task<void> SelkaRepository::primeSession(QString accessToken) {
 
     const QString token = response.data.is_object() ? lenient::textForm(response.data, "token") : QString();
     if (token.isEmpty()) throw AppError(kNoSession);
-    if (generation != m_generation) {
-        // Forgotten meanwhile (sign-out): the cookie this answer set goes too.
-        resetCookies();
-        co_return;
-    }
+    co_await m_session.adopt(token, generation);
+}
 
-    co_await m_store.write(QString::fromLatin1(kTokenKey), token);
-    if (generation != m_generation) {
-        // The forget ran while the token was being written: take it back out.
-        resetCookies();
-        try {
-            co_await m_store.remove(QString::fromLatin1(kTokenKey));
-        } catch (...) {
-        }
-        co_return;
-    }
-    useSessionToken(token);
-    m_session = true;
+QCoro::Task<bool> SelkaRepository::validateStoredToken() {
+    const ApiResponse response = co_await send("POST", QStringLiteral("/api/auth/validate-token"));
+    co_return isSuccess(response.status);
 }
 
 QCoro::Task<bool> SelkaRepository::tryRestoreSession() {
-    if (m_session) co_return true;
+    if (m_session.isOpen()) co_return true;
     requireTrustedBackend();
-    const quint64 generation = m_generation;
-
-    const std::optional<QString> token = co_await m_store.read(QString::fromLatin1(kTokenKey));
-    if (!token || token->isEmpty() || generation != m_generation) co_return false;
-
-    useSessionToken(*token);
-    try {
-        const ApiResponse response = co_await send("POST", QStringLiteral("/api/auth/validate-token"));
-        if (!isSuccess(response.status) || generation != m_generation) co_return false;
-    } catch (const ApiError&) {
-        co_return false;
-    }
-    m_session = true;
-    co_return true;
+    co_return co_await m_session.restore([this] { return validateStoredToken(); });
 }
 
 QCoro::Task<void> SelkaRepository::ensureSession(AccessTokenSource accessToken) {
@@ -203,10 +155,10 @@ QCoro::Task<AgentReply> SelkaRepository::sendMessage(QString chatId, QString ema
     body["email"] = json::fromQString(email);
     if (!subqueries.empty()) body["subqueries"] = subqueries;
 
-    const std::optional<QString> sent = m_token;
+    const std::optional<QString> sent = m_session.token();
     ApiResponse response = co_await send("POST", QStringLiteral("/api/chat"), std::move(body));
     if (response.status == 401) {
-        co_await dropRefusedSession(sent);
+        co_await m_session.dropRefused(sent);
         throw AppError(kExpired, 401);
     }
     if (!isSuccess(response.status)) throw HttpClient::statusError(std::move(response));
@@ -253,14 +205,5 @@ QCoro::Task<void> SelkaRepository::deleteChat(QString email, QString chatId) {
 }
 
 QCoro::Task<void> SelkaRepository::forgetSession() {
-    ++m_generation;
-    m_session = false;
-    m_token.reset();
-    ++m_tokenSerial;
-    m_http.removeDefaultHeader("Cookie");
-    resetCookies();
-    try {
-        co_await m_store.remove(QString::fromLatin1(kTokenKey));
-    } catch (...) {
-    }
+    co_await m_session.forget();
 }

@@ -4,6 +4,7 @@
 #include "core/http/http_client.h"
 #include "core/models/chat_message.h"
 #include "features/agent_tools/agent_reply.h"
+#include "features/assistant_session/assistant_session.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -63,7 +64,7 @@ public:
     QString participantName() const override { return QStringLiteral("regulatory assistant session"); }
     QCoro::Task<void> openSession(MsTokens tokens) override;
 
-    bool hasSession() const { return m_session; }
+    bool hasSession() const { return m_session.isOpen(); }
     const QString& baseUrl() const { return m_settings.baseUrl; }
     HttpClient& http() { return m_http; }
 
@@ -74,12 +75,8 @@ public:
 
 private:
     void requireTrustedBackend() const;
-    void useSessionToken(const QString& token);
-    void resetCookies();
-    // The back end refused the session `sent` (what the refused request
-    // carried). It ends only while it is still the current one; the stored
-    // token goes only while it is still that one.
-    QCoro::Task<void> dropRefusedSession(std::optional<QString> sent);
+    // The stored token, just set as the cookie, passes "/api/auth/validate-token".
+    QCoro::Task<bool> validateStoredToken();
     QCoro::Task<ApiResponse> send(QByteArray method, QString path, ApiBody body = {},
                                   ApiRequestOptions options = {});
     // send() that fails on any status outside 2xx.
@@ -87,14 +84,7 @@ private:
                                   ApiRequestOptions options = {});
     QCoro::Task<Json> decompose(QString message);
 
-    SecureStore& m_store;
     Settings m_settings;
     HttpClient m_http;
-    bool m_session = false;
-    std::optional<QString> m_token;  // what the Cookie header carries
-    // Bumped whenever the session token changes hands.
-    quint64 m_tokenSerial = 0;
-    // Bumped by every forget: a sign-in or validation that was under way
-    // then must not bring the old session back.
-    quint64 m_generation = 0;
+    AssistantSession m_session;
 };

@@ -3,9 +3,7 @@
 #include "core/config/env.h"
 #include "core/http/tls_trust.h"
 #include "core/http/url_guard.h"
-#include "platform/secure_store.h"
 
-#include <QNetworkCookieJar>
 
 using namespace std::chrono_literals;
 
@@ -33,7 +31,9 @@ QuendraRepository::Settings QuendraRepository::Settings::fromEnvironment() {
 }
 
 QuendraRepository::QuendraRepository(SecureStore& store, Settings settings)
-    : m_store(store), m_settings(std::move(settings)), m_http(httpSettings(m_settings)) {}
+    : m_settings(std::move(settings)),
+      m_http(httpSettings(m_settings)),
+      m_session(store, m_http, QString::fromLatin1(kTokenKey)) {}
 
 QuendraRepository::~QuendraRepository() = default;
 
@@ -60,21 +60,12 @@ void QuendraRepository::exigirDestinoConfiavel() const {
                            QStringLiteral("Backend do Quendra fora do domínio corporativo."));
 }
 
-void QuendraRepository::usarToken(const QString& token) {
-    m_token = token;
-    ++m_serieDoToken;
-    m_http.setDefaultHeader("Cookie", "session_token=" + token.toUtf8());
-}
-
-// The back end's own cookies of a session go with it; the manager deletes the old jar.
-void QuendraRepository::resetCookies() { m_http.network().setCookieJar(new QNetworkCookieJar(&m_http.network())); }
-
 QCoro::Task<QuendraRepository::Resposta> QuendraRepository::enviar(QByteArray method, QString path,
                                                                    ApiBody body, ApiRequestOptions options) {
     const QUrl url = HttpClient::resolve(m_settings.baseUrl, path);
     Resposta resposta;
     // The Cookie header is taken as the request leaves, so this is what it carried.
-    resposta.sessaoEnviada = m_token;
+    resposta.sessaoEnviada = m_session.token();
     ApiResponse answer = co_await m_http.send(std::move(method), url, std::move(body), std::move(options));
     static_cast<ApiResponse&>(resposta) = std::move(answer);
     co_return resposta;
@@ -82,19 +73,7 @@ QCoro::Task<QuendraRepository::Resposta> QuendraRepository::enviar(QByteArray me
 
 QCoro::Task<bool> QuendraRepository::tratou401(const Resposta& resposta) {
     if (resposta.status != 401) co_return false;
-    const std::optional<QString> enviada = resposta.sessaoEnviada;
-    if (enviada != m_token) co_return true;  // a session opened after that request stays
-    m_sessaoAberta = false;
-    m_token.reset();
-    const quint64 serie = ++m_serieDoToken;
-    m_http.removeDefaultHeader("Cookie");
-    resetCookies();
-    if (!enviada) co_return true;
-    try {
-        const std::optional<QString> guardado = co_await m_store.read(QString::fromLatin1(kTokenKey));
-        if (serie == m_serieDoToken && guardado == enviada) co_await m_store.remove(QString::fromLatin1(kTokenKey));
-    } catch (...) {
-    }
+    co_await m_session.dropRefused(resposta.sessaoEnviada);
     co_return true;
 }
 
@@ -104,7 +83,7 @@ QCoro::Task<void> QuendraRepository::abrirSessao(MsTokens tokens) {
         throw FalhaQuendra(QStringLiteral("sem_id_token"),
                            QStringLiteral("O login Microsoft não devolveu o idToken, exigido pelo Quendra. "
                                           "Entre novamente no Tessuro."));
-    const quint64 geracao = m_geracao;
+    const quint64 geracao = m_session.generation();
 
     Json body = Json::object();
     body["idToken"] = json::fromQString(*tokens.idToken);
@@ -119,44 +98,19 @@ QCoro::Task<void> QuendraRepository::abrirSessao(MsTokens tokens) {
     if (token.isEmpty())
         throw FalhaQuendra(QStringLiteral("sem_sessao"), QStringLiteral("O Quendra não devolveu a sessão."),
                            response.status);
-    if (geracao != m_geracao) {
-        // Forgotten meanwhile (sign-out): the cookie this answer set goes too.
-        resetCookies();
-        co_return;
-    }
+    co_await m_session.adopt(token, geracao);
+}
 
-    co_await m_store.write(QString::fromLatin1(kTokenKey), token);
-    if (geracao != m_geracao) {
-        // The forget ran while the token was being written: take it back out.
-        resetCookies();
-        try {
-            co_await m_store.remove(QString::fromLatin1(kTokenKey));
-        } catch (...) {
-        }
-        co_return;
-    }
-    usarToken(token);
-    m_sessaoAberta = true;
+QCoro::Task<bool> QuendraRepository::validateStoredToken() {
+    const ApiResponse response = co_await enviar("POST", QStringLiteral("/api/auth/validate-token"));
+    co_return response.status == 200;
 }
 
 QCoro::Task<bool> QuendraRepository::tentarRestaurarSessao() {
-    if (m_sessaoAberta) co_return true;
+    if (m_session.isOpen()) co_return true;
     if (!configurado()) co_return false;
     exigirDestinoConfiavel();
-    const quint64 geracao = m_geracao;
-
-    const std::optional<QString> token = co_await m_store.read(QString::fromLatin1(kTokenKey));
-    if (!token || token->isEmpty() || geracao != m_geracao) co_return false;
-
-    usarToken(*token);
-    try {
-        const ApiResponse response = co_await enviar("POST", QStringLiteral("/api/auth/validate-token"));
-        if (geracao != m_geracao) co_return false;
-        m_sessaoAberta = response.status == 200;
-    } catch (const ApiError&) {
-        co_return false;
-    }
-    co_return m_sessaoAberta;
+    co_return co_await m_session.restore([this] { return validateStoredToken(); });
 }
 
 QCoro::Task<void> QuendraRepository::garantirSessao(ObterTokens obterTokens) {
@@ -176,14 +130,5 @@ QCoro::Task<void> QuendraRepository::forgetSession() {
 }
 
 QCoro::Task<void> QuendraRepository::esquecerSessao() {
-    ++m_geracao;
-    m_sessaoAberta = false;
-    m_token.reset();
-    ++m_serieDoToken;
-    m_http.removeDefaultHeader("Cookie");
-    resetCookies();
-    try {
-        co_await m_store.remove(QString::fromLatin1(kTokenKey));
-    } catch (...) {
-    }
+    co_await m_session.forget();
 }

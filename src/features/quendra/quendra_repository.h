@@ -3,6 +3,7 @@
 #include "core/auth/session_participant.h"
 #include "core/auth/ms_tokens.h"
 #include "core/http/http_client.h"
+#include "features/assistant_session/assistant_session.h"
 #include "features/quendra/falha_quendra.h"
 
 #include <QCoro/QCoroTask>
@@ -49,7 +50,7 @@ public:
 
     // True when the base URL, trimmed, is not empty.
     bool configurado() const;
-    bool sessaoAberta() const { return m_sessaoAberta; }
+    bool sessaoAberta() const { return m_session.isOpen(); }
 
     QCoro::Task<bool> tentarRestaurarSessao();
     QCoro::Task<void> abrirSessao(MsTokens tokens);
@@ -83,17 +84,10 @@ public:
 
 private:
     void exigirDestinoConfiavel() const;
-    void usarToken(const QString& token);
-    void resetCookies();
+    // The stored token, just set as the cookie, passes "/api/auth/validate-token".
+    QCoro::Task<bool> validateStoredToken();
 
-    SecureStore& m_store;
     Settings m_settings;
     HttpClient m_http;
-    bool m_sessaoAberta = false;
-    std::optional<QString> m_token;  // what the Cookie header carries
-    // Bumped whenever the session token changes hands.
-    quint64 m_serieDoToken = 0;
-    // Bumped by every forget: an opening or validation that was under way
-    // then must not bring the old session back.
-    quint64 m_geracao = 0;
+    AssistantSession m_session;
 };

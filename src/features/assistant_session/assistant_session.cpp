@@ -1,0 +1,88 @@
+#include "features/assistant_session/assistant_session.h"
+
+#include "core/http/http_client.h"
+#include "platform/secure_store.h"
+
+#include <QNetworkCookieJar>
+
+AssistantSession::AssistantSession(SecureStore& store, HttpClient& http, QString tokenKey)
+    : m_store(store), m_http(http), m_key(std::move(tokenKey)) {}
+
+void AssistantSession::useToken(const QString& token) {
+    m_token = token;
+    ++m_tokenSerial;
+    m_http.setDefaultHeader("Cookie", "session_token=" + token.toUtf8());
+}
+
+// The back end's own cookies of a session go with it; the manager deletes the old jar.
+void AssistantSession::resetCookies() {
+    m_http.network().setCookieJar(new QNetworkCookieJar(&m_http.network()));
+}
+
+QCoro::Task<bool> AssistantSession::adopt(QString token, quint64 since) {
+    if (since != m_generation) {
+        // Forgotten meanwhile (sign-out): the cookie this answer set goes too.
+        resetCookies();
+        co_return false;
+    }
+    co_await m_store.write(m_key, token);
+    if (since != m_generation) {
+        // The forget ran while the token was being written: take it back out.
+        try {
+            co_await m_store.remove(m_key);
+        } catch (...) {
+        }
+        co_return false;
+    }
+    useToken(token);
+    m_open = true;
+    co_return true;
+}
+
+QCoro::Task<bool> AssistantSession::restore(Validation validate) {
+    if (m_open) co_return true;
+    const quint64 generation = m_generation;
+
+    const std::optional<QString> stored = co_await m_store.read(m_key);
+    if (!stored || stored->isEmpty() || generation != m_generation) co_return false;
+
+    // Stays set when the validation says no, until a login replaces it.
+    useToken(*stored);
+    bool valid = false;
+    try {
+        valid = co_await validate();
+    } catch (const ApiError&) {
+        co_return false;
+    }
+    if (!valid || generation != m_generation) co_return false;
+    m_open = true;
+    co_return true;
+}
+
+QCoro::Task<void> AssistantSession::dropRefused(std::optional<QString> sent) {
+    if (sent != m_token) co_return;  // a session opened after that request stays
+    m_open = false;
+    m_token.reset();
+    const quint64 serial = ++m_tokenSerial;
+    m_http.removeDefaultHeader("Cookie");
+    resetCookies();
+    if (!sent) co_return;
+    try {
+        const std::optional<QString> stored = co_await m_store.read(m_key);
+        if (serial == m_tokenSerial && stored == sent) co_await m_store.remove(m_key);
+    } catch (...) {
+    }
+}
+
+QCoro::Task<void> AssistantSession::forget() {
+    ++m_generation;
+    m_open = false;
+    m_token.reset();
+    ++m_tokenSerial;
+    m_http.removeDefaultHeader("Cookie");
+    resetCookies();
+    try {
+        co_await m_store.remove(m_key);
+    } catch (...) {
+    }
+}
