@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/app_error.h"
+
+#include <QString>
+
+class WebAuthPrompt;
+
+// The sign-in browser could not be opened: its plugin is missing, broken, or
+// not the one this program expects.
+class WebAuthUnavailableError : public AppError {
+public:
+    static inline const QString kMessage =
+        QStringLiteral("Não foi possível abrir a janela de entrada da Microsoft. Reinstale o Tessuro.");
+    WebAuthUnavailableError() : AppError(kMessage) {}
+};
+
+// Finds and loads the sign-in browser plugin, once per process: the browser
+// engine's libraries are mapped only when somebody signs in interactively.
+class WebAuthPromptLoader {
+public:
+    WebAuthPromptLoader() = delete;
+
+    // What the browser engine needs set before the QApplication exists, for
+    // it to start when loaded later: one OpenGL context shared by all
+    // windows, and the scene graph on OpenGL. Links nothing of the engine.
+    static void prepareApplication();
+
+    // The folder the plugin is looked for in: $TESSURO_PLUGIN_DIR when set,
+    // else "plugins" beside the executable.
+    static QString pluginFolder();
+    // The plugin's prompt, loaded on the first call. Throws
+    // WebAuthUnavailableError (and logs why) when it cannot be loaded; the
+    // next call tries again.
+    static WebAuthPrompt& prompt();
+};
