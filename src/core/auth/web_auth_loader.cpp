@@ -4,8 +4,13 @@
 #include "platform/logging.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QOpenGLContext>
 #include <QDir>
 #include <QPluginLoader>
+
+// Exported by Qt GUI; the setter behind QOpenGLContext::globalShareContext().
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
 
 namespace {
 
@@ -16,10 +21,21 @@ WebAuthPrompt* loadedPrompt = nullptr;
 }  // namespace
 
 void WebAuthPromptLoader::prepareApplication() {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // The engine's views render through Qt Quick on OpenGL only; elsewhere
     // (Windows) the scene graph would pick another API.
     if (qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND")) qputenv("QSG_RHI_BACKEND", "opengl");
+}
+
+void WebAuthPromptLoader::prepareBrowserEngine() {
+    if (QOpenGLContext::globalShareContext()) return;
+    // The context every OpenGL context of the process shares with, which the
+    // engine needs before it is loaded. Qt makes it itself when
+    // AA_ShareOpenGLContexts is set before the QApplication, but that loads
+    // the OpenGL driver on every start; here it is made on the first sign-in.
+    auto* shared = new QOpenGLContext(qApp);
+    if (!shared->create()) qCWarning(lcApp) << "no OpenGL context for the sign-in browser";
+    qt_gl_set_global_share_context(shared);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
 QString WebAuthPromptLoader::pluginFolder() {
@@ -30,6 +46,7 @@ QString WebAuthPromptLoader::pluginFolder() {
 
 WebAuthPrompt& WebAuthPromptLoader::prompt() {
     if (loadedPrompt) return *loadedPrompt;
+    prepareBrowserEngine();
     // Without a suffix: the loader adds the platform's own (.so, .dll).
     QPluginLoader loader(QDir(pluginFolder()).filePath(QStringLiteral("tessuro_web_auth")));
     QObject* instance = loader.instance();

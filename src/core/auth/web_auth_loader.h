@@ -22,9 +22,12 @@ public:
     WebAuthPromptLoader() = delete;
 
     // What the browser engine needs set before the QApplication exists, for
-    // it to start when loaded later: one OpenGL context shared by all
-    // windows, and the scene graph on OpenGL. Links nothing of the engine.
+    // it to start when loaded later: the scene graph on OpenGL. Links nothing
+    // of the engine and loads nothing.
     static void prepareApplication();
+    // What it needs once the application runs, before the plugin is loaded:
+    // the process's shared OpenGL context. Done by prompt().
+    static void prepareBrowserEngine();
 
     // The folder the plugin is looked for in: $TESSURO_PLUGIN_DIR when set,
     // else "plugins" beside the executable.

@@ -4,8 +4,10 @@
 #include "core/auth/web_auth_loader.h"
 #include "dev_server.h"
 #include "support/async_test.h"
+#include "widgets/paint_test_helpers.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -60,6 +62,8 @@ private Q_SLOTS:
         window->resize(1000, 760);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
     }
     void cleanup() {
         window.reset();
@@ -124,6 +128,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() && shown->isAncestorOf(QApplication::focusWidget()) &&
                                      QApplication::focusWidget() != shown,
                                  kWait);
+        QTest::qWait(300);  // let the page paint before the picture
+        QVERIFY(window->grab().save(painttest::artifactDir() + QStringLiteral("/web_auth_through_plugin.png")));
         for (int attempt = 0; attempt < 40 && !finished; ++attempt) {
             QTest::qWait(250);
             if (finished || !QApplication::focusWidget()) break;
