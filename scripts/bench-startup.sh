@@ -6,6 +6,8 @@
 #
 #   bash scripts/bench-startup.sh [runs]        (default 5 runs of each)
 #
+# TESSURO_BENCH_APP names another build of the executable to compare.
+#
 # Goals: first frame <= 1.5 x the bare window's; RSS <= 80 MB.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,11 +24,11 @@ if [ -z "${TESSURO_BENCH_UNDER_XVFB:-}" ]; then
 fi
 
 exec python3 - "$runs" "$settle" <<'PY'
-import os, shutil, signal, socket, statistics, subprocess, sys, tempfile, time
+import os, select, shutil, signal, socket, statistics, subprocess, sys, tempfile, time
 
 runs, settle = int(sys.argv[1]), float(sys.argv[2])
 root = os.getcwd()
-app = os.path.join(root, "build/dev/bin/tessuro")
+app = os.environ.get("TESSURO_BENCH_APP") or os.path.join(root, "build/dev/bin/tessuro")
 bare = os.path.join(root, "build/dev/bench/bench_bare_window")
 devserver = os.path.join(root, "build/dev/bin/tessuro-devserver")
 
@@ -64,11 +66,13 @@ def measure(argv, env):
     proc = subprocess.Popen(argv, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     frame = None
     deadline = time.monotonic() + 30
-    for line in proc.stdout:
+    while frame is None and time.monotonic() < deadline:
+        ready, _, _ = select.select([proc.stdout], [], [], 0.5)
+        if not ready: continue
+        line = proc.stdout.readline()
+        if not line: break
         if line.startswith("first-frame "):
             frame = (int(line.split()[1]) - start) / 1e6
-            break
-        if time.monotonic() > deadline: break
     time.sleep(settle)
     rss, pss = memory_kb(proc.pid)
     proc.send_signal(signal.SIGTERM)
