@@ -1,4 +1,5 @@
 #include "app/startup.h"
+#include "core/auth/web_auth_loader.h"
 #include "features/bolinha/bolinha_app.h"
 
 #include <QApplication>
@@ -6,6 +7,8 @@
 #include <QTimer>
 
 int main(int argc, char** argv) {
+    // The sign-in browser is a plugin loaded long after this point.
+    WebAuthPromptLoader::prepareApplication();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tessuro"));
     QApplication::setApplicationVersion(QStringLiteral(TESSURO_VERSION));

@@ -4,6 +4,7 @@
 #include "core/config/config.h"
 #include "app/services.h"
 #include "app/tessuro_app.h"
+#include "platform/first_frame_report.h"
 #include "platform/logging.h"
 #include "core/system/tray_service.h"
 #include "core/auth/auth_controller.h"
@@ -73,6 +74,7 @@ QCoro::Task<void> runMain(MainProcess* p) {
     p->window->resize(1280, 800);
     p->window->setMinimumSize(960, 640);
     p->platform.windowHost->attach(p->window);
+    FirstFrameReport::watch(p->window);
     p->platform.windowHost->show();
     p->platform.windowHost->focus();
     qCInfo(lcApp) << "main window shown; locale" << QLocale().name();

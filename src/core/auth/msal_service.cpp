@@ -1,5 +1,7 @@
 #include "core/auth/msal_service.h"
 
+#include "core/auth/web_auth_loader.h"
+
 #include "platform/logging.h"
 #include "platform/secure_store.h"
 
@@ -47,6 +49,8 @@ QCoro::Task<std::optional<MsTokens>> MsalService::acquireTokens(QWidget* context
         ++m_session;
         MsTokens stored = co_await guardar(std::move(*tokens));
         co_return stored;
+    } catch (const WebAuthUnavailableError&) {
+        throw;  // the login screen says why
     } catch (const std::exception&) {
         co_return std::nullopt;
     }

@@ -18,7 +18,7 @@ class RenewalFlight;
 // tokens, silent renewal with the stored refresh token, and forgetting it.
 //
 // The interactive part is a replaceable function. By default it is
-// OAuth2WebviewWindows::getTokens (the sign-in dialog and the code exchange);
+// OAuth2WebviewWindows::getTokens (the sign-in browser and the code exchange);
 // a test of a caller hands in a scripted flow instead, for example
 //     msal.setInteractiveFlow([](QWidget*) -> QCoro::Task<std::optional<MsTokens>> {
 //         co_return MsTokens{QStringLiteral("at"), QStringLiteral("id"), QStringLiteral("rt")};
@@ -41,6 +41,7 @@ public:
     const MsSignInSettings& settings() const { return m_settings; }
 
     // The interactive flow over `context`; nothing when cancelled or failed.
+    // Throws WebAuthUnavailableError when the sign-in browser cannot be opened.
     QCoro::Task<std::optional<MsTokens>> acquireTokens(QWidget* context);
     // The access token of acquireTokens, or nothing.
     QCoro::Task<std::optional<QString>> acquireToken(QWidget* context);

@@ -2,7 +2,8 @@
 
 #include "core/config/build_settings.h"
 #include "core/config/env.h"
-#include "core/auth/web_auth_dialog.h"
+#include "core/auth/web_auth_loader.h"
+#include "core/auth/web_auth_prompt.h"
 #include "core/http/path.h"
 #include "core/http/tls_trust.h"
 #include "core/json.h"
@@ -112,20 +113,25 @@ QUrl OAuth2WebviewWindows::authorizeUrl(const MsSignInSettings& settings,
 
 QCoro::Task<std::optional<MsTokens>> OAuth2WebviewWindows::getTokens(QWidget* context,
                                                                      MsSignInSettings settings) {
+    // Outside the try: a browser that cannot be opened is not a cancel, the
+    // user has to read why.
+    WebAuthPrompt& prompt = WebAuthPromptLoader::prompt();
     try {
         const QString verifier = generateVerifier();
         const QString state = generateState();
-        // One value for the authorize request, the dialog and the exchange.
+        // One value for the authorize request, the browser and the exchange.
         const QString redirectUri = settings.redirectUri;
-        const QUrl url = authorizeUrl(settings, challenge(verifier), state);
 
-        WebAuthDialogOptions options;
-        options.signInHosts = settings.signInHosts;
-        options.extraCaCertificates = settings.extraCaCertificates;
-        const std::optional<QString> code =
-            co_await WebAuthDialog::ask(context, url, redirectUri, state, options);
+        WebAuthRequest request;
+        request.authorizeUrl = authorizeUrl(settings, challenge(verifier), state);
+        request.redirectUri = redirectUri;
+        request.expectedState = state;
+        request.signInHosts = settings.signInHosts;
+        request.extraCaCertificates = settings.extraCaCertificates;
+        const std::optional<QString> code = co_await prompt.askForCode(context, std::move(request));
         if (!code) co_return std::nullopt;
-        co_return co_await exchangeCode(*code, verifier, redirectUri, settings);
+        std::optional<MsTokens> tokens = co_await exchangeCode(*code, verifier, redirectUri, settings);
+        co_return tokens;
     } catch (const std::exception&) {
         co_return std::nullopt;
     }

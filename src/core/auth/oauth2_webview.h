@@ -52,7 +52,8 @@ struct MsRenewal {
 };
 
 // The OAuth 2.0 authorization-code grant with PKCE (S256) against the
-// identity platform's v2.0 endpoints, shown in WebAuthDialog. No state.
+// identity platform's v2.0 endpoints, shown in the sign-in browser
+// (WebAuthPrompt, a plugin). No state.
 class OAuth2WebviewWindows {
 public:
     OAuth2WebviewWindows() = delete;
@@ -69,8 +70,9 @@ public:
     static QUrl authorizeUrl(const MsSignInSettings& settings, const QString& challenge,
                              const QString& state);
 
-    // The whole interactive flow over `context` (may be null): the dialog,
-    // then the code exchange. Nothing when cancelled or when anything fails.
+    // The whole interactive flow over `context` (may be null): the browser,
+    // then the code exchange. Nothing when cancelled or when anything fails;
+    // throws WebAuthUnavailableError when the browser cannot be opened.
     static QCoro::Task<std::optional<MsTokens>> getTokens(
         QWidget* context, MsSignInSettings settings = MsSignInSettings::fromEnvironment());
 

@@ -1,6 +1,6 @@
 #include "core/auth/msal_service.h"
 #include "core/auth/oauth2_webview.h"
-#include "core/auth/web_auth_dialog.h"
+#include "core/auth/web_auth_checks.h"
 #include "dev_server.h"
 #include "support/async_test.h"
 #include "support/fakes.h"
@@ -82,7 +82,7 @@ class TestMsal : public QObject {
         query.addQueryItem(QStringLiteral("escolha"), QString::fromLatin1(QUrl::toPercentEncoding(email)));
         url.setQuery(query);
         const QUrl back = runTask(locationOf(url));
-        return WebAuthDialog::extractCodeIfValid(back, QUrl(settings.redirectUri), state);
+        return webauth::extractCodeIfValid(back, QUrl(settings.redirectUri), state);
     }
 
 private Q_SLOTS:
@@ -185,7 +185,7 @@ private Q_SLOTS:
     void redirectRecognition() {
         QFETCH(QString, url);
         QFETCH(QString, code);
-        const auto found = WebAuthDialog::extractCodeIfValid(
+        const auto found = webauth::extractCodeIfValid(
             QUrl(url), QUrl(QStringLiteral("https://localhost:8766/auth/callback")), QStringLiteral("st-1"));
         QCOMPARE(found.value_or(QString()), code);
         QCOMPARE(found.has_value(), !code.isEmpty());

@@ -29,7 +29,9 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace std::chrono_literals;
@@ -317,6 +319,32 @@ private Q_SLOTS:
         QVERIFY(!errorShown());
         QTRY_VERIFY(!controller->state().loading);
         QCOMPARE(errorText()->text(), AuthController::kCancelado);
+    }
+
+    // Without the sign-in browser's plugin the user reads why, and the screen
+    // still answers: the next click tries again.
+    void signInWithoutTheBrowserPlugin() {
+        QTemporaryDir empty;
+        QVERIFY(empty.isValid());
+        const QByteArray saved = qgetenv("TESSURO_PLUGIN_DIR");
+        qputenv("TESSURO_PLUGIN_DIR", empty.path().toLocal8Bit());
+        const auto restore = qScopeGuard([&] { qputenv("TESSURO_PLUGIN_DIR", saved); });
+        msal->setInteractiveFlow({});
+        showScreen();
+        QSignalSpy reveal(screen.get(), &LoginScreen::loginRevealRequested);
+
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            click(button(), bodyCentre());
+            QTRY_VERIFY(!controller->state().loading);
+            QVERIFY(errorShown());
+            QCOMPARE(errorText()->text(),
+                     QStringLiteral("Não foi possível abrir a janela de entrada da Microsoft. Reinstale o Tessuro."));
+            QVERIFY(!button()->isLoading());
+            QVERIFY(!controller->state().user);
+        }
+        QCOMPARE(reveal.size(), 0);
+        QVERIFY(server->requestsTo(QStringLiteral("/api/auth/login")).isEmpty());
+        shoot(screen.get(), QStringLiteral("login_browser_plugin_missing"));
     }
 
     void pointerFeedback_data() {

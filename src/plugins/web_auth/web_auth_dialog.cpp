@@ -1,17 +1,18 @@
-#include "core/auth/web_auth_dialog.h"
+#include "plugins/web_auth/web_auth_dialog.h"
+
+#include "core/auth/web_auth_checks.h"
+#include "core/auth/web_auth_prompt.h"
+#include "widgets/await_dialog.h"
 
 #include <QApplication>
-#include <QCoro/QCoroSignal>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QShortcut>
-#include <QSslError>
 #include <QStackedLayout>
 #include <QTimer>
-#include <QUrlQuery>
 #include <QVBoxLayout>
 #include <QWebEngineCertificateError>
 #include <QWebEnginePage>
@@ -19,18 +20,6 @@
 #include <QWebEngineView>
 
 #include <functional>
-
-namespace webauth_detail {
-
-// Carries the dialog's result to ask(), which owns it: the dialog itself may
-// be destroyed with its parent window before ask() resumes.
-class Outcome : public QObject {
-    Q_OBJECT
-Q_SIGNALS:
-    void arrived(std::optional<QString> code);
-};
-
-}  // namespace webauth_detail
 
 namespace {
 
@@ -100,15 +89,12 @@ private:
 
 }  // namespace
 
-WebAuthDialog::WebAuthDialog(QUrl authorizeUrl, QString redirectUri, QString expectedState,
-                             WebAuthDialogOptions options, QWidget* parent)
+WebAuthDialog::WebAuthDialog(WebAuthRequest request, QWidget* parent)
     : QWidget(parent ? parent->window() : nullptr,
               parent ? Qt::Widget : Qt::Dialog | Qt::FramelessWindowHint),
-      m_authorizeUrl(std::move(authorizeUrl)),
-      m_redirectUri(redirectUri),
-      m_expectedState(std::move(expectedState)),
-      m_options(std::move(options)) {
-    for (QString& host : m_options.signInHosts) host = host.trimmed().toLower();
+      m_request(std::move(request)),
+      m_redirectUri(m_request.redirectUri) {
+    for (QString& host : m_request.signInHosts) host = host.trimmed().toLower();
     setObjectName(QStringLiteral("webAuthDialog"));
     // Holds the focus itself until the browser shows, so Escape works at once.
     setFocusPolicy(Qt::StrongFocus);
@@ -155,55 +141,12 @@ WebAuthDialog::~WebAuthDialog() {
 
 QWebEnginePage* WebAuthDialog::page() const { return m_page; }
 
-QCoro::Task<std::optional<QString>> WebAuthDialog::ask(QWidget* context, QUrl authorizeUrl,
-                                                      QString redirectUri, QString expectedState,
-                                                      WebAuthDialogOptions options) {
-    webauth_detail::Outcome outcome;
-    QPointer<WebAuthDialog> dialog =
-        new WebAuthDialog(std::move(authorizeUrl), std::move(redirectUri), std::move(expectedState),
-                          std::move(options), context ? context->window() : nullptr);
-    QObject::connect(dialog, &WebAuthDialog::closedWith, &outcome,
-                     &webauth_detail::Outcome::arrived);
-    auto arrived = qCoro(&outcome, &webauth_detail::Outcome::arrived);
+QCoro::Task<std::optional<QString>> WebAuthDialog::ask(QWidget* context, WebAuthRequest request) {
+    auto* dialog = new WebAuthDialog(std::move(request), context ? context->window() : nullptr);
     dialog->open();
-    std::optional<QString> code = co_await std::move(arrived);
-    if (dialog) dialog->deleteLater();
-    co_return code;
-}
-
-std::optional<QString> WebAuthDialog::extractCodeIfValid(const QUrl& url, const QUrl& redirectUri,
-                                                         const QString& expectedState) {
-    if (!url.isValid() || !redirectUri.isValid() || url.scheme().isEmpty() ||
-        redirectUri.scheme().isEmpty())
-        return std::nullopt;
-    if (url.scheme().compare(redirectUri.scheme(), Qt::CaseInsensitive) != 0) return std::nullopt;
-    if (url.host().compare(redirectUri.host(), Qt::CaseInsensitive) != 0) return std::nullopt;
-    if (url.path() != redirectUri.path()) return std::nullopt;
-
-    const QUrlQuery query(url);
-    const QString state = QStringLiteral("state");
-    if (!query.hasQueryItem(state) || query.queryItemValue(state, QUrl::FullyDecoded) != expectedState)
-        return std::nullopt;
-    const QString code = query.queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded);
-    if (code.isEmpty()) return std::nullopt;
-    return code;
-}
-
-bool WebAuthDialog::isTrustedChain(const QList<QSslCertificate>& chain, const QString& host,
-                                   const QList<QSslCertificate>& trusted) {
-    if (trusted.isEmpty() || chain.isEmpty() || host.isEmpty()) return false;
-    // A root the server sends along takes no part: only ours may end the path.
-    QList<QSslCertificate> path;
-    for (const QSslCertificate& certificate : chain) {
-        if (!certificate.isNull() && !certificate.isSelfSigned()) path << certificate;
-    }
-    if (path.isEmpty()) return false;
-    path += trusted;
-    // Signatures, dates and the host are checked; the one complaint allowed
-    // is that the path ends at one of our roots, which the system lacks.
-    const QList<QSslError> errors = QSslCertificate::verify(path, host);
-    return errors.size() == 1 && errors.first().error() == QSslError::SelfSignedCertificateInChain &&
-           trusted.contains(errors.first().certificate());
+    const std::optional<std::optional<QString>> closed =
+        co_await awaitDialog(dialog, &WebAuthDialog::closedWith, context);
+    co_return closed.value_or(std::nullopt);
 }
 
 void WebAuthDialog::open() {
@@ -324,7 +267,7 @@ void WebAuthDialog::startBrowser() {
     });
     // A finished load is a history change: the last URL seen may be the redirect.
     connect(m_page, &QWebEnginePage::loadFinished, this, [this] {
-        if (auto code = extractCodeIfValid(m_lastSeen, m_redirectUri, m_expectedState))
+        if (auto code = webauth::extractCodeIfValid(m_lastSeen, m_redirectUri, m_request.expectedState))
             closeWith(code);
     });
 
@@ -332,14 +275,14 @@ void WebAuthDialog::startBrowser() {
     m_view->setPage(m_page);
     m_stack->addWidget(m_view);
 
-    m_lastSeen = m_authorizeUrl;
-    m_page->load(m_authorizeUrl);
+    m_lastSeen = m_request.authorizeUrl;
+    m_page->load(m_request.authorizeUrl);
 }
 
 bool WebAuthDialog::onNavigation(const QUrl& url) {
     if (m_closed) return false;
     m_lastSeen = url;
-    if (auto code = extractCodeIfValid(url, m_redirectUri, m_expectedState)) {
+    if (auto code = webauth::extractCodeIfValid(url, m_redirectUri, m_request.expectedState)) {
         closeWith(code);  // stopped here: the code never reaches the redirect host
         return false;
     }
@@ -351,7 +294,7 @@ bool WebAuthDialog::onNavigation(const QUrl& url) {
 void WebAuthDialog::onUrlChanged(const QUrl& url) {
     if (m_closed) return;
     m_lastSeen = url;
-    if (auto code = extractCodeIfValid(url, m_redirectUri, m_expectedState)) {
+    if (auto code = webauth::extractCodeIfValid(url, m_redirectUri, m_request.expectedState)) {
         closeWith(code);
         return;
     }
@@ -361,13 +304,13 @@ void WebAuthDialog::onUrlChanged(const QUrl& url) {
 bool WebAuthDialog::isAllowedHost(const QString& rawHost) const {
     const QString host = rawHost.toLower();
     if (host.isEmpty()) return true;  // about:blank, data: and the like
-    return m_options.signInHosts.contains(host) || host == m_redirectUri.host().toLower();
+    return m_request.signInHosts.contains(host) || host == m_redirectUri.host().toLower();
 }
 
 void WebAuthDialog::onCertificateError(const QWebEngineCertificateError& error) {
     QWebEngineCertificateError e(error);
     if (e.isOverridable() &&
-        isTrustedChain(e.certificateChain(), e.url().host(), m_options.extraCaCertificates))
+        webauth::isTrustedChain(e.certificateChain(), e.url().host(), m_request.extraCaCertificates))
         e.acceptCertificate();
     else
         e.rejectCertificate();

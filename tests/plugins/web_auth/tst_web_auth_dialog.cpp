@@ -1,6 +1,8 @@
 #include "core/auth/oauth2_webview.h"
-#include "core/auth/web_auth_dialog.h"
+#include "core/auth/web_auth_checks.h"
+#include "plugins/web_auth/web_auth_dialog.h"
 #include "dev_server.h"
+#include "support/async_test.h"
 #include "widgets/paint_test_helpers.h"
 
 #include <QCoro/QCoroTask>
@@ -77,12 +79,9 @@ class TestWebAuthDialog : public QObject {
 
     QString redirectUri() const { return server->tlsBaseUrl().toString() + QStringLiteral("/auth/callback"); }
 
-    WebAuthDialogOptions options() const {
-        return WebAuthDialogOptions{settings.signInHosts, settings.extraCaCertificates};
-    }
-
-    QUrl authorizeUrl(const QString& state) const {
-        return OAuth2WebviewWindows::authorizeUrl(settings, QStringLiteral("challenge"), state);
+    WebAuthRequest request(const QString& state) const {
+        return WebAuthRequest{OAuth2WebviewWindows::authorizeUrl(settings, QStringLiteral("challenge"), state),
+                              redirectUri(), state, settings.signInHosts, settings.extraCaCertificates};
     }
 
     bool reachedRedirectHost() const { return !server->requestsTo(QStringLiteral("/auth/callback")).isEmpty(); }
@@ -119,19 +118,22 @@ private Q_SLOTS:
         server.reset();
     }
 
-    // The whole interactive flow: the stand-in's account picker in the real
-    // browser over TLS, a click on an account, the redirect caught before it
-    // loads, the code exchanged.
+    // The stand-in's account picker in the real browser over TLS, a click on
+    // an account, the redirect caught before it loads, the code exchanged.
     void signInThroughTheStandInPage() {
         const QString email = server->seed().users.at(1).email;
-        std::optional<MsTokens> tokens;
+        const QString verifier = OAuth2WebviewWindows::generateVerifier();
+        const QString state = OAuth2WebviewWindows::generateState();
+        WebAuthRequest asked = request(state);
+        asked.authorizeUrl =
+            OAuth2WebviewWindows::authorizeUrl(settings, OAuth2WebviewWindows::challenge(verifier), state);
+        std::optional<QString> code;
         bool finished = false;
         QObject receiver;
-        QCoro::connect(OAuth2WebviewWindows::getTokens(window.get(), settings), &receiver,
-                       [&](std::optional<MsTokens> result) {
-                           tokens = std::move(result);
-                           finished = true;
-                       });
+        QCoro::connect(WebAuthDialog::ask(window.get(), asked), &receiver, [&](std::optional<QString> result) {
+            code = std::move(result);
+            finished = true;
+        });
 
         WebAuthDialog* dialog = nullptr;
         QTRY_VERIFY((dialog = window->findChild<WebAuthDialog*>()) != nullptr);
@@ -172,6 +174,9 @@ private Q_SLOTS:
         evaluate(dialog->page(),
                  QStringLiteral("document.querySelector('a.conta[data-email=\"%1\"]').click()").arg(email));
         QTRY_VERIFY_WITH_TIMEOUT(finished, kWait);
+        QVERIFY(code);
+        const std::optional<MsTokens> tokens =
+            runTask(OAuth2WebviewWindows::exchangeCode(*code, verifier, redirectUri(), settings));
         QVERIFY(tokens);
         QCOMPARE(server->seed().msAccessTokens.value(tokens->accessToken), email);
         QVERIFY(tokens->refreshToken);
@@ -182,8 +187,7 @@ private Q_SLOTS:
     // A wrong state leaves the dialog open on the redirect page (a host in
     // capitals still counts as allowed); a click beside the card cancels.
     void wrongStateStaysOpenAndAClickBesideCancels() {
-        WebAuthDialog dialog(authorizeUrl(QStringLiteral("st-1")), redirectUri(), QStringLiteral("st-1"),
-                             options(), window.get());
+        WebAuthDialog dialog(request(QStringLiteral("st-1")), window.get());
         QSignalSpy closed(&dialog, &WebAuthDialog::closedWith);
         dialog.open();
         QVERIFY(!dialog.isReady());  // the busy indicator until the page starts loading
@@ -227,8 +231,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
         beside->setFocus(Qt::TabFocusReason);
         QSignalSpy besideClicks(beside, &QPushButton::clicked);
-        WebAuthDialog dialog(authorizeUrl(QStringLiteral("st-1")), redirectUri(), QStringLiteral("st-1"),
-                             options(), under);
+        WebAuthDialog dialog(request(QStringLiteral("st-1")), under);
         QSignalSpy closed(&dialog, &WebAuthDialog::closedWith);
         dialog.open();
         QCOMPARE(dialog.parentWidget(), window.get());
@@ -273,8 +276,7 @@ private Q_SLOTS:
     // Leaving the sign-in hosts closes the dialog with nothing, and the
     // other host is never reached.
     void navigationToAnotherHostCancels() {
-        WebAuthDialog dialog(authorizeUrl(QStringLiteral("st-1")), redirectUri(), QStringLiteral("st-1"),
-                             options(), window.get());
+        WebAuthDialog dialog(request(QStringLiteral("st-1")), window.get());
         QSignalSpy closed(&dialog, &WebAuthDialog::closedWith);
         dialog.open();
         QTRY_VERIFY_WITH_TIMEOUT(dialog.page() != nullptr, kWait);
@@ -305,8 +307,8 @@ private Q_SLOTS:
         QFETCH(QString, host);
         QFETCH(bool, trusted);
         QVERIFY(!chain.isEmpty());
-        QCOMPARE(WebAuthDialog::isTrustedChain(chain, host, DevServer::testCaCertificates()), trusted);
-        QVERIFY(!WebAuthDialog::isTrustedChain(chain, host, {}));  // production: nothing overridden
+        QCOMPARE(webauth::isTrustedChain(chain, host, DevServer::testCaCertificates()), trusted);
+        QVERIFY(!webauth::isTrustedChain(chain, host, {}));  // production: nothing overridden
     }
 };
 

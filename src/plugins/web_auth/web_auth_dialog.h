@@ -2,13 +2,12 @@
 
 #include <QColor>
 #include <QCoro/QCoroTask>
-#include <QList>
 #include <QPointer>
-#include <QSslCertificate>
 #include <QString>
-#include <QStringList>
 #include <QUrl>
 #include <QWidget>
+
+#include "core/auth/web_auth_prompt.h"
 
 #include <optional>
 
@@ -17,14 +16,6 @@ class QWebEnginePage;
 class QWebEngineProfile;
 class QWebEngineView;
 class QWebEngineCertificateError;
-
-struct WebAuthDialogOptions {
-    // Hosts the browser may show besides the redirect URI's host; lower case.
-    QStringList signInHosts;
-    // CAs that a certificate error may be overridden for (the dev CA); empty
-    // in production, where every certificate error stays an error.
-    QList<QSslCertificate> extraCaCertificates;
-};
 
 // The Microsoft sign-in page in an embedded browser: a white 480 x 640 card
 // with rounded corners over its parent's window, whose content it dims. It
@@ -55,26 +46,12 @@ public:
     static QColor barrierColor() { return QColor(0, 0, 0, 0x8A); }
 
     // Over `parent`'s window, or a window of its own when null. Hidden until open().
-    WebAuthDialog(QUrl authorizeUrl, QString redirectUri, QString expectedState,
-                  WebAuthDialogOptions options = {}, QWidget* parent = nullptr);
+    explicit WebAuthDialog(WebAuthRequest request, QWidget* parent = nullptr);
     ~WebAuthDialog() override;
 
     // Opens a dialog over `context`'s window (no window when null) and waits,
-    // without a nested event loop, until it closes.
-    static QCoro::Task<std::optional<QString>> ask(QWidget* context, QUrl authorizeUrl,
-                                                   QString redirectUri, QString expectedState,
-                                                   WebAuthDialogOptions options = {});
-
-    // The code carried by `url` when it is the redirect URI (scheme and host
-    // ignoring case, path exactly; port and fragment not compared) with
-    // "state" exactly `expectedState`; nothing otherwise.
-    static std::optional<QString> extractCodeIfValid(const QUrl& url, const QUrl& redirectUri,
-                                                     const QString& expectedState);
-
-    // True when `chain` (leaf first) verifies up to one of `trusted` for
-    // `host`, and the only complaint is that this root is not a system CA.
-    static bool isTrustedChain(const QList<QSslCertificate>& chain, const QString& host,
-                               const QList<QSslCertificate>& trusted);
+    // without a nested event loop, until it closes or `context` goes away.
+    static QCoro::Task<std::optional<QString>> ask(QWidget* context, WebAuthRequest request);
 
     // Shows it over the window (raised above everything there) and takes the focus.
     void open();
@@ -111,10 +88,8 @@ private:
     void focusInside(Qt::FocusReason reason = Qt::OtherFocusReason);
     void keepFocusInside(QWidget* now);
 
-    QUrl m_authorizeUrl;
-    QUrl m_redirectUri;
-    QString m_expectedState;
-    WebAuthDialogOptions m_options;
+    WebAuthRequest m_request;
+    QUrl m_redirectUri;  // m_request's, parsed once
     QUrl m_lastSeen;
     bool m_started = false;
     bool m_ready = false;
