@@ -2,6 +2,7 @@
 
 #include "design_system/atoms/focus_ring.h"
 #include "design_system/atoms/keyboard_press.h"
+#include "design_system/atoms/spinner.h"
 #include "design_system/tokens/motion.h"
 #include "features/login/login_art.h"
 
@@ -20,8 +21,6 @@ constexpr int labelWeight = 600;
 
 constexpr qreal spinnerSide = 20;
 constexpr qreal spinnerStroke = 2.5;
-// One stretch-and-shrink of the arc; four of them make a whole number of turns.
-constexpr int spinnerCycleMs = 1333;
 
 struct ShadowLook {
     qreal dy;
@@ -32,16 +31,6 @@ constexpr ShadowLook restShadow{4, 5, 0.22};
 constexpr ShadowLook hoverShadow{10, 8, 0.34};
 
 QFont labelFont() { return LoginArt::inter(labelSize, labelWeight); }
-
-// Material's fast-out-slow-in, the curve of the spinner's head and tail.
-const QEasingCurve& fastOutSlowIn() {
-    static const QEasingCurve curve = [] {
-        QEasingCurve c(QEasingCurve::BezierSpline);
-        c.addCubicBezierSegment(QPointF(0.4, 0), QPointF(0.2, 1), QPointF(1, 1));
-        return c;
-    }();
-    return curve;
-}
 
 void towards(QVariantAnimation* animation, qreal from, qreal to) {
     if (animation->state() == QAbstractAnimation::Running && animation->endValue().toReal() == to) return;
@@ -57,7 +46,7 @@ SignInButton::SignInButton(QWidget* parent)
     : QAbstractButton(parent),
       m_offsetAnimation(new QVariantAnimation(this)),
       m_shadowAnimation(new QVariantAnimation(this)),
-      m_spinner(new QVariantAnimation(this)) {
+      m_spinner(new Spinner(this)) {
     setObjectName(QStringLiteral("signInButton"));
     setText(label());  // also its accessible name
     // Reached with Tab; Space or Enter press it.
@@ -80,25 +69,13 @@ SignInButton::SignInButton(QWidget* parent)
     });
     connect(this, &QAbstractButton::pressed, this, &SignInButton::retarget);
     connect(this, &QAbstractButton::released, this, &SignInButton::retarget);
-
-    m_spinner->setStartValue(0.0);
-    m_spinner->setEndValue(1.0);
-    m_spinner->setDuration(4 * spinnerCycleMs);
-    m_spinner->setLoopCount(-1);
-    connect(m_spinner, &QVariantAnimation::valueChanged, this, [this] { update(); });
 }
 
 void SignInButton::setLoading(bool loading) {
     if (loading == m_loading) return;
     m_loading = loading;
-    syncSpinner();
+    m_spinner->setRunning(loading);
     update();
-}
-
-void SignInButton::syncSpinner() {
-    const bool run = m_loading && isVisible();
-    if (run && m_spinner->state() != QAbstractAnimation::Running) m_spinner->start();
-    if (!run) m_spinner->stop();
 }
 
 void SignInButton::placeOver(const QRect& body) { setGeometry(body.marginsAdded(shadowRoom)); }
@@ -121,14 +98,8 @@ void SignInButton::leaveEvent(QEvent* event) {
     QAbstractButton::leaveEvent(event);
 }
 
-void SignInButton::showEvent(QShowEvent* event) {
-    QAbstractButton::showEvent(event);
-    syncSpinner();
-}
-
 void SignInButton::hideEvent(QHideEvent* event) {
     QAbstractButton::hideEvent(event);
-    syncSpinner();
     // A hidden button is under no pointer.
     setHovered(false);
 }
@@ -172,27 +143,6 @@ void SignInButton::prepareShadows(qreal dpr) {
     m_hoverShadow = render(hoverShadow);
 }
 
-void SignInButton::paintSpinner(QPainter& painter, const QPointF& centre) const {
-    // The indeterminate arc: a head and a tail chasing each other around a
-    // turning circle, each cycle starting where the last one ended.
-    const double v = m_spinner->currentValue().toDouble() * 4;
-    const int cycle = int(v);
-    const double p = v - cycle;
-    const double head = fastOutSlowIn().valueForProgress(qMin(1.0, 2 * p));
-    const double tail = fastOutSlowIn().valueForProgress(qMax(0.0, 2 * p - 1));
-    const double start = -90 + 270 * tail + 360 * p + 270 * cycle;  // degrees, clockwise
-    const double sweep = qMax(270 * (head - tail), 2.0);
-
-    const qreal r = (spinnerSide - spinnerStroke) / 2;
-    QPen pen(LoginArt::spinner(), spinnerStroke);
-    pen.setCapStyle(Qt::RoundCap);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    // Qt counts angles counter-clockwise in 1/16 degree.
-    painter.drawArc(QRectF(centre.x() - r, centre.y() - r, 2 * r, 2 * r), qRound(-start * 16),
-                    qRound(-sweep * 16));
-}
-
 void SignInButton::paintEvent(QPaintEvent*) {
     const qreal dpr = devicePixelRatioF();
     if (m_restShadow.isNull() || !qFuzzyCompare(m_restShadow.devicePixelRatio(), dpr))
@@ -220,7 +170,9 @@ void SignInButton::paintEvent(QPaintEvent*) {
     if (FocusRing::shows(this)) FocusRing::paint(p, body, cornerRadius, FocusRing::brandColor());
 
     if (m_loading) {
-        paintSpinner(p, body.center());
+        const QPointF c = body.center();
+        Spinner::paint(p, QRectF(c.x() - spinnerSide / 2, c.y() - spinnerSide / 2, spinnerSide, spinnerSide),
+                       LoginArt::spinner(), m_spinner->phase(), spinnerStroke);
         return;
     }
     const QFont font = labelFont();

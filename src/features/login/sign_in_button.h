@@ -4,6 +4,7 @@
 #include <QImage>
 
 class QVariantAnimation;
+class Spinner;
 
 // The white "Entrar com Microsoft 365" button of the sign-in card.
 //
@@ -54,15 +55,12 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void setHovered(bool hovered);
     void retarget();
-    void syncSpinner();
     void prepareShadows(qreal devicePixelRatio);
-    void paintSpinner(QPainter& painter, const QPointF& centre) const;
 
     bool m_loading = false;
     bool m_hovered = false;
@@ -70,7 +68,7 @@ private:
     qreal m_shadow = 0;
     QVariantAnimation* m_offsetAnimation;
     QVariantAnimation* m_shadowAnimation;
-    QVariantAnimation* m_spinner;
+    Spinner* m_spinner;
     QImage m_restShadow;
     QImage m_hoverShadow;
 };
