@@ -1,6 +1,7 @@
 #include "widgets/tessuro_mark.h"
 
 #include "design_system/theme/theme.h"
+#include "design_system/tokens/colors.h"
 #include "widgets/tessuro_mark_geometry.h"
 
 #include <QPainter>
@@ -42,9 +43,7 @@ void TessuroMark::paint(QPainter& painter, qreal width, const QColor& color, con
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
 
-    QColor outline = color;
-    outline.setAlphaF(color.alphaF() * G::outerOpacity);
-    QPen pen(outline, G::outerStrokeUnits * u);
+    QPen pen(withAlpha(color, G::outerOpacity), G::outerStrokeUnits * u);
     pen.setJoinStyle(Qt::MiterJoin);
     pen.setCapStyle(Qt::FlatCap);
     painter.setPen(pen);

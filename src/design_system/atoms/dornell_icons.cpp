@@ -1,5 +1,7 @@
 #include "design_system/atoms/dornell_icons.h"
 
+#include "design_system/tokens/colors.h"
+
 #include <QIconEngine>
 #include <QImage>
 #include <QPainter>
@@ -45,8 +47,7 @@ class GlyphEngine final : public QIconEngine {
 public:
     GlyphEngine(DornellIcons::Glyph glyph, QColor color) : m_glyph(glyph), m_color(color) {}
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
-        QColor c = m_color;
-        if (mode == QIcon::Disabled) c.setAlphaF(c.alphaF() * 0.38);
+        const QColor c = mode == QIcon::Disabled ? withAlpha(m_color, 0.38) : m_color;
         const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
         const int side = qMin(rect.width(), rect.height());
         const QPixmap pm = DornellIcons::pixmap(m_glyph, side, c, dpr);
@@ -58,8 +59,7 @@ public:
         return scaledPixmap(size, mode, state, 1.0);
     }
     QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal scale) override {
-        QColor c = m_color;
-        if (mode == QIcon::Disabled) c.setAlphaF(c.alphaF() * 0.38);
+        const QColor c = mode == QIcon::Disabled ? withAlpha(m_color, 0.38) : m_color;
         return DornellIcons::pixmap(m_glyph, qMin(size.width(), size.height()), c, scale);
     }
     QIconEngine* clone() const override { return new GlyphEngine(m_glyph, m_color); }

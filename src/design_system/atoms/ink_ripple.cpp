@@ -1,5 +1,6 @@
 #include "design_system/atoms/ink_ripple.h"
 
+#include "design_system/tokens/colors.h"
 #include "design_system/tokens/motion.h"
 
 #include <QPainter>
@@ -75,8 +76,7 @@ double InkRipple::maxRadius() const {
 
 void InkRipple::paint(QPainter& painter, const QPainterPath& clip, const QColor& color) const {
     if (!isActive()) return;
-    QColor c = color;
-    c.setAlphaF(c.alphaF() * m_opacity);
+    const QColor c = withAlpha(color, m_opacity);
     // A ripple never starts as a dot: it begins at a fifth of its reach.
     const double radius = maxRadius() * (0.2 + 0.8 * m_spread);
     QPainterPath disc;

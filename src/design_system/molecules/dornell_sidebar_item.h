@@ -1,6 +1,8 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "design_system/atoms/pressable_widget.h"
+#include "design_system/tokens/pressable_styles.h"
+
 #include <QColor>
 #include <QIcon>
 
@@ -8,12 +10,10 @@
 #include <optional>
 
 class DornellCountBadge;
-class InkRipple;
-class QVariantAnimation;
 
 // One entry of the home sidebar: icon, label and an optional count, in a pill
 // whose background follows selection and hover.
-class DornellSidebarItem : public QAbstractButton {
+class DornellSidebarItem : public PressableWidget {
     Q_OBJECT
 public:
     struct Params {
@@ -23,6 +23,7 @@ public:
         std::optional<int> badgeCount;  // none counts as 0
         std::function<void()> onTap;
         QString tooltip;  // shown over the whole item when not empty
+        SidebarItemStyle style;
     };
 
     explicit DornellSidebarItem(Params params, QWidget* parent = nullptr);
@@ -36,18 +37,17 @@ public:
     int badgeCount() const { return m_badgeCount; }
     void setBadgeCount(std::optional<int> count);
     void setOnTap(std::function<void()> onTap) { m_onTap = std::move(onTap); }
-    bool isHovered() const { return m_hovered; }
+    const SidebarItemStyle& itemStyle() const { return m_style; }
 
     // What a screen reader says: "Chamados", "Chamados, 1 pendente",
     // "Chamados, 3 pendentes".
     static QString accessibleLabelFor(const QString& label, int badgeCount);
 
-    // The colours of the current state in the current theme, and the background
-    // as painted right now (it moves over 160 ms after a change).
-    QColor targetBackground() const;
+    // The colours of the current state in the current theme; the background as
+    // painted right now (currentBackground()) moves over 160 ms after a change.
+    QColor targetBackground() const override;
     QColor foreground() const;
-    QColor currentBackground() const;
-    int labelWeight() const { return m_selected ? 600 : 500; }
+    int labelWeight() const { return m_selected ? m_style.selectedLabelWeight : m_style.labelWeight; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -56,31 +56,22 @@ Q_SIGNALS:
     void tapped();
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    void paintContent(QPainter& painter) override;
+    RingShape focusRingShape() const override;
     void resizeEvent(QResizeEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
-    void setHovered(bool hovered);
-    // Call before a state change with the background as it was.
-    void animateBackgroundFrom(const QColor& from);
     void placeBadge();
     void refreshAccessibleName();
     QFont labelFont() const;
+    qreal pillRadius() const;
 
+    SidebarItemStyle m_style;
     QIcon m_icon;
     QString m_label;
     bool m_selected = false;
     int m_badgeCount = 0;
     std::function<void()> m_onTap;
-    bool m_hovered = false;
 
     DornellCountBadge* m_badge;
-    InkRipple* m_ripple;
-    QVariantAnimation* m_background;
-    QColor m_backgroundFrom;
-    std::optional<QPointF> m_pressAt;  // set during a pointer press only
 };

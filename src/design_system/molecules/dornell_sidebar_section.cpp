@@ -4,12 +4,10 @@
 #include "design_system/atoms/dornell_count_badge.h"
 #include "design_system/atoms/dornell_icons.h"
 #include "design_system/atoms/focus_ring.h"
-#include "design_system/atoms/keyboard_press.h"
-#include "design_system/atoms/ink_ripple.h"
 #include "design_system/molecules/sidebar_accessibility.h"
+#include "design_system/tokens/colors.h"
 #include "design_system/tokens/motion.h"
 
-#include <QEnterEvent>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -19,57 +17,31 @@
 #include <QtMath>
 
 namespace {
-constexpr int padLeft = 12;
-constexpr int padTop = 16;
-constexpr int padRight = 8;
-constexpr int padBottom = 4;
-constexpr int chevronSize = 16;
-constexpr int badgeGap = 4;
-constexpr double titleLetterSpacing = 1.1;
-constexpr int rippleRadius = 8;
-constexpr int turnMs = 160;
-constexpr int sizeMs = 180;
-constexpr double collapsedTurns = -0.25;
-constexpr double pressOpacity = 0.12;
-constexpr double focusOpacity = 0.10;
-constexpr double disabledContent = 0.38;
-
-QColor withAlpha(QColor c, double opacity) {
-    c.setAlphaF(c.alphaF() * opacity);
-    return c;
-}
-
-TextStyle titleStyle() {
+TextStyle titleStyle(const SidebarSectionStyle& s) {
     TextStyle style = DornellDesignSystemX::of(nullptr).text().labelMedium;
-    style.letterSpacing = titleLetterSpacing;
+    style.letterSpacing = s.titleLetterSpacing;
     return style;
 }
 }  // namespace
 
-DornellSidebarSectionHeader::DornellSidebarSectionHeader(const QString& title, QWidget* parent)
-    : QAbstractButton(parent),
+DornellSidebarSectionHeader::DornellSidebarSectionHeader(const QString& title, QWidget* parent,
+                                                         const SidebarSectionStyle& style)
+    : PressableWidget(parent),
+      m_style(style),
       m_title(title),
       m_badge(new DornellCountBadge(0, this)),
-      m_ripple(new InkRipple(this)),
       m_turn(new QVariantAnimation(this)) {
     SidebarAccessibility::install();
     setObjectName(QStringLiteral("sectionHeader"));
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);
-    KeyboardPress::onEnter(this);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    enableRipple();
     m_badge->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_badge->hide();
 
-    m_turn->setDuration(turnMs);  // no named curve: linear
+    m_turn->setDuration(Motion::scaled(m_style.turnMs));  // no named curve: linear
     connect(m_turn, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         m_turns = v.toDouble();
         update();
     });
-    // From the pointer where it went down; from the keyboard, the middle.
-    connect(this, &QAbstractButton::pressed, this,
-            [this] { m_ripple->press(m_pressAt.value_or(QRectF(rect()).center())); });
-    connect(this, &QAbstractButton::released, this, [this] { m_ripple->release(); });
     refresh();
 }
 
@@ -78,11 +50,11 @@ void DornellSidebarSectionHeader::setExpanded(bool expanded) {
     m_expanded = expanded;
     m_turn->stop();
     m_turn->setStartValue(m_turns);
-    m_turn->setEndValue(expanded ? 0.0 : collapsedTurns);
+    m_turn->setEndValue(expanded ? 0.0 : m_style.collapsedTurns);
     if (isVisible()) {
         m_turn->start();
     } else {
-        m_turns = expanded ? 0.0 : collapsedTurns;
+        m_turns = expanded ? 0.0 : m_style.collapsedTurns;
     }
     refresh();
 }
@@ -98,9 +70,10 @@ void DornellSidebarSectionHeader::refresh() {
     m_badge->setVisible(badgeShown());
     setAccessibleName(m_title + QStringLiteral(", ") +
                       (m_expanded ? QStringLiteral("recolher") : QStringLiteral("expandir")));
+    const SidebarSectionStyle& s = m_style;
     const QSize size = m_badge->sizeHint();
-    m_badge->setGeometry(width() - padRight - chevronSize - badgeGap - size.width(),
-                         padTop + (height() - padTop - padBottom - size.height()) / 2,
+    m_badge->setGeometry(width() - s.padRight - s.chevronSize - s.badgeGap - size.width(),
+                         s.padTop + (height() - s.padTop - s.padBottom - size.height()) / 2,
                          size.width(), size.height());
     updateGeometry();
     update();
@@ -108,91 +81,66 @@ void DornellSidebarSectionHeader::refresh() {
 
 QColor DornellSidebarSectionHeader::ink() const {
     const auto ds = DornellDesignSystemX::of(this);
-    if (!isEnabled()) return withAlpha(ds.colors().onSurface, disabledContent);
-    return m_hovered ? ds.colors().primary : ds.colors().onSurfaceVariant;
+    if (!isEnabled()) return withAlpha(ds.colors().onSurface, m_style.disabledContent);
+    return isHovered() ? ds.colors().primary : ds.colors().onSurfaceVariant;
 }
 
 QSize DornellSidebarSectionHeader::sizeHint() const {
-    const TextStyle style = titleStyle();
+    const SidebarSectionStyle& s = m_style;
+    const TextStyle style = titleStyle(s);
     const QFontMetricsF metrics(style.font());
-    int row = qMax(qCeil(style.lineHeight()), chevronSize);
-    int width = padLeft + qCeil(metrics.horizontalAdvance(m_title.toUpper())) + chevronSize + padRight;
+    int row = qMax(qCeil(style.lineHeight()), s.chevronSize);
+    int width = s.padLeft + qCeil(metrics.horizontalAdvance(m_title.toUpper())) + s.chevronSize + s.padRight;
     if (badgeShown()) {
         row = qMax(row, m_badge->sizeHint().height());
-        width += m_badge->sizeHint().width() + badgeGap;
+        width += m_badge->sizeHint().width() + s.badgeGap;
     }
-    return QSize(width, padTop + row + padBottom);
+    return QSize(width, s.padTop + row + s.padBottom);
 }
 
 QSize DornellSidebarSectionHeader::minimumSizeHint() const {
+    const SidebarSectionStyle& s = m_style;
     QSize size = sizeHint();
-    size.setWidth(padLeft + chevronSize + padRight +
-                  (badgeShown() ? m_badge->sizeHint().width() + badgeGap : 0));
+    size.setWidth(s.padLeft + s.chevronSize + s.padRight +
+                  (badgeShown() ? m_badge->sizeHint().width() + s.badgeGap : 0));
     return size;
 }
 
 void DornellSidebarSectionHeader::resizeEvent(QResizeEvent* event) {
-    QAbstractButton::resizeEvent(event);
+    PressableWidget::resizeEvent(event);
     refresh();
 }
 
-void DornellSidebarSectionHeader::enterEvent(QEnterEvent* event) {
-    QAbstractButton::enterEvent(event);
-    if (!isEnabled()) return;
-    m_hovered = true;
-    update();
+PressableWidget::RingShape DornellSidebarSectionHeader::focusRingShape() const {
+    return {.shape = rect(), .radius = qreal(m_style.cornerRadius), .color = FocusRing::color(this), .within = true};
 }
 
-void DornellSidebarSectionHeader::leaveEvent(QEvent* event) {
-    QAbstractButton::leaveEvent(event);
-    m_hovered = false;
-    update();
-}
-
-void DornellSidebarSectionHeader::mousePressEvent(QMouseEvent* event) {
-    m_pressAt = event->position();
-    QAbstractButton::mousePressEvent(event);
-    m_pressAt.reset();
-}
-
-void DornellSidebarSectionHeader::changeEvent(QEvent* event) {
-    QAbstractButton::changeEvent(event);
-    if (event->type() == QEvent::EnabledChange) {
-        m_hovered = isEnabled() && underMouse();
-        m_ripple->cancel();
-        update();
-    }
-}
-
-void DornellSidebarSectionHeader::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
+void DornellSidebarSectionHeader::paintContent(QPainter& p) {
+    const SidebarSectionStyle& s = m_style;
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
 
     const QRectF r = rect();
     QPainterPath shape;
-    shape.addRoundedRect(r, rippleRadius, rippleRadius);
+    shape.addRoundedRect(r, s.cornerRadius, s.cornerRadius);
     const QColor color = ink();
-    if (FocusRing::shows(this)) p.fillPath(shape, withAlpha(color, focusOpacity));
-    m_ripple->paint(p, shape, withAlpha(color, pressOpacity));
+    paintPressFeedback(p, shape, color, s.feedback);
 
     // The row sits between the paddings, its parts centred on it.
-    const QRectF row(padLeft, padTop, r.width() - padLeft - padRight, r.height() - padTop - padBottom);
+    const QRectF row(s.padLeft, s.padTop, r.width() - s.padLeft - s.padRight, r.height() - s.padTop - s.padBottom);
 
-    const QRectF chevron(row.right() - chevronSize, row.center().y() - chevronSize / 2.0,
-                         chevronSize, chevronSize);
+    const QRectF chevron(row.right() - s.chevronSize, row.center().y() - s.chevronSize / 2.0, s.chevronSize,
+                         s.chevronSize);
     p.save();
     p.translate(chevron.center());
     p.rotate(m_turns * 360.0);
-    p.drawPixmap(QPointF(-chevronSize / 2.0, -chevronSize / 2.0),
-                 DornellIcons::pixmap(DornellIcons::Glyph::ExpandMore, chevronSize, color,
-                                      devicePixelRatioF()));
+    p.drawPixmap(QPointF(-s.chevronSize / 2.0, -s.chevronSize / 2.0),
+                 DornellIcons::pixmap(DornellIcons::Glyph::ExpandMore, s.chevronSize, color, devicePixelRatioF()));
     p.restore();
 
-    const TextStyle style = titleStyle();
+    const TextStyle style = titleStyle(s);
     qreal right = chevron.left();
-    if (badgeShown()) right -= badgeGap + m_badge->sizeHint().width();
+    if (badgeShown()) right -= s.badgeGap + m_badge->sizeHint().width();
     const qreal line = style.lineHeight();
     const QRectF title(row.left(), row.center().y() - line / 2, qMax<qreal>(0, right - row.left()), line);
     const QFont font = style.font();
@@ -200,13 +148,11 @@ void DornellSidebarSectionHeader::paintEvent(QPaintEvent*) {
     p.setPen(color);
     p.drawText(title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                QFontMetricsF(font).elidedText(m_title.toUpper(), Qt::ElideRight, title.width()));
-
-    if (FocusRing::shows(this)) FocusRing::paintWithin(p, r, rippleRadius, FocusRing::color(this));
 }
 
 DornellSidebarSection::DornellSidebarSection(Params params, QWidget* parent)
     : QWidget(parent),
-      m_header(new DornellSidebarSectionHeader(params.title, this)),
+      m_header(new DornellSidebarSectionHeader(params.title, this, params.style)),
       m_body(new QWidget(this)),
       m_items(params.children),
       m_expanded(params.initiallyExpanded),
@@ -215,6 +161,7 @@ DornellSidebarSection::DornellSidebarSection(Params params, QWidget* parent)
     m_header->setExpanded(m_expanded);
     m_header->setBadgeCount(params.badgeCount);
     connect(m_header, &QAbstractButton::clicked, this, &DornellSidebarSection::toggle);
+    const int sizeMs = params.style.sizeMs;
 
     auto* column = new QVBoxLayout(m_body);
     column->setContentsMargins(0, 0, 0, 0);
@@ -222,7 +169,7 @@ DornellSidebarSection::DornellSidebarSection(Params params, QWidget* parent)
     for (QWidget* child : std::as_const(m_items)) column->addWidget(child);
     m_body->setVisible(m_expanded);
 
-    m_size->setDuration(sizeMs);
+    m_size->setDuration(Motion::scaled(sizeMs));
     m_size->setEasingCurve(Motion::easeInOut());
     m_size->setStartValue(0.0);
     m_size->setEndValue(1.0);

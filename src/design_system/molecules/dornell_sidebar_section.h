@@ -1,23 +1,22 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "design_system/atoms/pressable_widget.h"
+#include "design_system/tokens/pressable_styles.h"
+
 #include <QList>
 
-#include <optional>
-
 class DornellCountBadge;
-class InkRipple;
 class QVariantAnimation;
 
 // The clickable title row of a DornellSidebarSection.
-class DornellSidebarSectionHeader : public QAbstractButton {
+class DornellSidebarSectionHeader : public PressableWidget {
     Q_OBJECT
 public:
-    explicit DornellSidebarSectionHeader(const QString& title, QWidget* parent = nullptr);
+    explicit DornellSidebarSectionHeader(const QString& title, QWidget* parent = nullptr,
+                                         const SidebarSectionStyle& style = {});
 
     QString title() const { return m_title; }
     bool isExpanded() const { return m_expanded; }
-    bool isHovered() const { return m_hovered; }
     int badgeCount() const { return m_badgeCount; }
     // The chevron's turn: 0 while expanded (down), -0.25 while collapsed (right),
     // in between while it turns.
@@ -32,26 +31,22 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    void paintContent(QPainter& painter) override;
+    RingShape focusRingShape() const override;
     void resizeEvent(QResizeEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void changeEvent(QEvent* event) override;
+    void interactionChanged() override { update(); }
 
 private:
     bool badgeShown() const { return !m_expanded && m_badgeCount >= 1; }
     void refresh();
 
+    SidebarSectionStyle m_style;
     QString m_title;
     bool m_expanded = true;
-    bool m_hovered = false;
     int m_badgeCount = 0;
     double m_turns = 0;
     DornellCountBadge* m_badge;
-    InkRipple* m_ripple;
     QVariantAnimation* m_turn;
-    std::optional<QPointF> m_pressAt;  // set during a pointer press only
 };
 
 // A titled, collapsible group of sidebar items. Its badge shows only while it
@@ -64,6 +59,7 @@ public:
         QList<QWidget*> children;  // taken over by the section
         bool initiallyExpanded = true;
         int badgeCount = 0;
+        SidebarSectionStyle style;
     };
 
     explicit DornellSidebarSection(Params params, QWidget* parent = nullptr);

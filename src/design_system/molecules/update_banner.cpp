@@ -3,19 +3,18 @@
 #include "design_system/theme/theme.h"
 #include "design_system/atoms/dornell_icons.h"
 #include "design_system/atoms/focus_ring.h"
+#include "design_system/atoms/indeterminate_bar.h"
 #include "design_system/atoms/keyboard_press.h"
 #include "design_system/atoms/plain_label.h"
-#include "design_system/tokens/lerp.h"
+#include "design_system/tokens/colors.h"
 #include "design_system/tokens/tabular_text.h"
 
-#include <QEasingCurve>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 #include <QtMath>
 
 namespace {
@@ -30,51 +29,16 @@ constexpr int barWidth = 120;
 constexpr int barHeight = 4;
 constexpr double stripBackground = 0.55;
 constexpr double trackOpacity = 0.15;
-constexpr int sweepMs = 1800;
 
 // Ready banner.
 constexpr double readyTint = 0.10;
 constexpr int readyIcon = 20;
-
-QColor withAlpha(QColor c, double opacity) {
-    c.setAlphaF(c.alphaF() * opacity);
-    return c;
-}
 
 TextStyle stripTextStyle() {
     TextStyle style = AppTypography::standard().tabular;
     style.size = 12;
     style.height = 16.0 / 12.0;
     return style;
-}
-
-QEasingCurve cubic(qreal x1, qreal y1, qreal x2, qreal y2) {
-    QEasingCurve curve(QEasingCurve::BezierSpline);
-    curve.addCubicBezierSegment(QPointF(x1, y1), QPointF(x2, y2), QPointF(1, 1));
-    return curve;
-}
-
-// The toolkit's indeterminate bar: two segments whose ends run across the
-// track on their own curves, in one 1800 ms cycle.
-struct Edge {
-    double begin;
-    double end;
-    QEasingCurve curve;
-    double at(double t) const {
-        if (t <= begin) return 0;
-        if (t >= end) return 1;
-        return curve.valueForProgress((t - begin) / (end - begin));
-    }
-};
-
-const std::array<Edge, 4>& sweepEdges() {
-    static const std::array<Edge, 4> edges{
-        Edge{0.0, 750.0 / 1800, cubic(0.2, 0.0, 0.8, 1.0)},              // first head
-        Edge{333.0 / 1800, 1083.0 / 1800, cubic(0.4, 0.0, 1.0, 1.0)},   // first tail
-        Edge{1000.0 / 1800, 1567.0 / 1800, cubic(0.0, 0.0, 0.65, 1.0)}, // second head
-        Edge{1267.0 / 1800, 1.0, cubic(0.10, 0.0, 0.45, 1.0)},          // second tail
-    };
-    return edges;
 }
 
 QString css(const QColor& c) {
@@ -115,16 +79,13 @@ private:
 
 }  // namespace
 
-FaixaDiscreta::FaixaDiscreta(QWidget* parent) : QWidget(parent), m_sweep(new QVariantAnimation(this)) {
+FaixaDiscreta::FaixaDiscreta(QWidget* parent)
+    : QWidget(parent),
+      m_bar(new IndeterminateBar(this, IndeterminateBar::Pattern::Chase,
+                                 [this] { update(barRect()); })) {  // only the bar moves
     setObjectName(QStringLiteral("faixaDiscreta"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    m_sweep->setStartValue(0.0);
-    m_sweep->setEndValue(1.0);
-    m_sweep->setDuration(sweepMs);
-    m_sweep->setLoopCount(-1);
-    connect(m_sweep, &QVariantAnimation::valueChanged, this, [this] {
-        update(barRect());  // only the bar moves
-    });
+    m_bar->setRunning(isIndeterminate());
 }
 
 void FaixaDiscreta::set(const QString& texto, std::optional<double> progresso) {
@@ -133,7 +94,7 @@ void FaixaDiscreta::set(const QString& texto, std::optional<double> progresso) {
     m_progresso = progresso;
     setAccessibleName(text());
     updateGeometry();
-    syncSweep();
+    m_bar->setRunning(isIndeterminate());
     update();
 }
 
@@ -165,22 +126,6 @@ QSize FaixaDiscreta::sizeHint() const {
 
 QSize FaixaDiscreta::minimumSizeHint() const { return QSize(0, sizeHint().height()); }
 
-void FaixaDiscreta::syncSweep() {
-    const bool run = isVisible() && isIndeterminate();
-    if (run && m_sweep->state() != QAbstractAnimation::Running) m_sweep->start();
-    if (!run) m_sweep->stop();
-}
-
-void FaixaDiscreta::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    syncSweep();
-}
-
-void FaixaDiscreta::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
-    syncSweep();
-}
-
 void FaixaDiscreta::paintEvent(QPaintEvent*) {
     const auto ds = DornellDesignSystemX::of(this);
     const SemanticColors& sem = ds.sem();
@@ -203,27 +148,8 @@ void FaixaDiscreta::paintEvent(QPaintEvent*) {
     TabularText::draw(p, QRectF(left, 0, textWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter,
                       shown, style.lineHeight());
 
-    const QRectF bar = barRect();
-    const qreal radius = barHeight / 2.0;
-    p.setPen(Qt::NoPen);
-    p.setBrush(withAlpha(sem.onInfoContainer, trackOpacity));
-    p.drawRoundedRect(bar, radius, radius);
-    p.setBrush(sem.info);
-    p.setClipRect(bar);
-    if (!isIndeterminate()) {
-        p.drawRoundedRect(QRectF(bar.left(), bar.top(), bar.width() * barFill(), bar.height()), radius,
-                          radius);
-        return;
-    }
-    const double t = m_sweep->currentValue().toDouble();
-    const auto& e = sweepEdges();
-    for (int segment = 0; segment < 2; ++segment) {
-        const double head = e[2 * segment].at(t);
-        const double tail = e[2 * segment + 1].at(t);
-        if (head <= tail) continue;
-        p.drawRect(QRectF(bar.left() + bar.width() * tail, bar.top(), bar.width() * (head - tail),
-                          bar.height()));
-    }
+    m_bar->paint(p, barRect(), withAlpha(sem.onInfoContainer, trackOpacity), sem.info,
+                 isIndeterminate() ? std::nullopt : std::optional(barFill()));
 }
 
 UpdateBanner::UpdateBanner(QWidget* parent)
@@ -262,7 +188,7 @@ UpdateBanner::UpdateBanner(QWidget* parent)
                        " font-size: 14px; font-weight: 500; }"
                        " QPushButton:hover { background-color: %2; }"
                        " QPushButton:pressed { background-color: %3; }")
-            .arg(css(blue), css(lerpColor(blue, Qt::white, 0.08)), css(lerpColor(blue, Qt::white, 0.10))));
+            .arg(css(blue), css(blend(Qt::white, blue, 0.08)), css(blend(Qt::white, blue, 0.10))));
     row->addWidget(m_install);
 
     m_dismiss->setObjectName(QStringLiteral("dismissButton"));

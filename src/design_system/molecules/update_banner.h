@@ -5,9 +5,9 @@
 
 #include <optional>
 
+class IndeterminateBar;
 class QLabel;
 class QPushButton;
-class QVariantAnimation;
 
 // The thin row shown while an update downloads or installs: icon, text with
 // steady digits, and a short bar (running back and forth while nothing is
@@ -34,16 +34,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
-    void syncSweep();
     QRect barRect() const;
 
     QString m_texto;
     std::optional<double> m_progresso;
-    QVariantAnimation* m_sweep;
+    IndeterminateBar* m_bar;
 };
 
 // The top-of-screen notice of a background update. Driven from outside by the

@@ -1,5 +1,6 @@
 #include "design_system/theme/theme.h"
 
+#include "design_system/tokens/colors.h"
 #include "design_system/tokens/motion.h"
 
 #include <QApplication>
@@ -18,18 +19,6 @@
 namespace {
 
 QColor c(QRgb argb) { return QColor::fromRgba(argb); }
-
-QColor withAlpha(QColor color, double opacity) {
-    color.setAlphaF(opacity);
-    return color;
-}
-
-// A state layer: `over` laid on `base` at `opacity`, flattened to one colour.
-QColor layered(const QColor& base, const QColor& over, double opacity) {
-    return QColor::fromRgbF(base.redF() + (over.redF() - base.redF()) * opacity,
-                            base.greenF() + (over.greenF() - base.greenF()) * opacity,
-                            base.blueF() + (over.blueF() - base.blueF()) * opacity, base.alphaF());
-}
 
 ColorScheme colorScheme(Brightness brightness) {
     const bool light = brightness == Brightness::Light;
@@ -243,8 +232,8 @@ QString themeStyleSheet(const Theme& theme) {
                  "QPushButton:pressed { background-color: %4; }\n"
                  "QPushButton:disabled { background-color: %5; color: %6; }\n")
                  .arg(css(s.primary), css(s.onPrimary),
-                      css(layered(s.primary, s.onPrimary, hoverLayer)),
-                      css(layered(s.primary, s.onPrimary, pressLayer)), disabledBg, disabledInk);
+                      css(blend(s.onPrimary, s.primary, hoverLayer)),
+                      css(blend(s.onPrimary, s.primary, pressLayer)), disabledBg, disabledInk);
 
     // Outlined button: the 1-pixel border plus 13 + 20 + 13 keeps it 48 high.
     sheet += QStringLiteral(
@@ -278,8 +267,8 @@ QString themeStyleSheet(const Theme& theme) {
                  "QPushButton[variant=\"chip\"]:pressed { background-color: %5; }\n"
                  "QPushButton[variant=\"chip\"]:disabled { background-color: %6; color: %7; }\n")
                  .arg(css(s.surfaceContainer), css(s.onSurface), css(s.outlineVariant),
-                      css(layered(s.surfaceContainer, s.onSurface, hoverLayer)),
-                      css(layered(s.surfaceContainer, s.onSurface, pressLayer)), disabledBg,
+                      css(blend(s.onSurface, s.surfaceContainer, hoverLayer)),
+                      css(blend(s.onSurface, s.surfaceContainer, pressLayer)), disabledBg,
                       disabledInk);
 
     // Card: no tint, no shadow, only the hairline border.

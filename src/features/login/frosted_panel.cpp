@@ -1,5 +1,7 @@
 #include "features/login/frosted_panel.h"
 
+#include "design_system/tokens/colors.h"
+
 #include "features/login/login_art.h"
 #include "widgets/hex_field.h"
 
@@ -23,11 +25,7 @@ inline int dither(quint16 channel, uint d) {
     return int(qMin(255u, (fine + d) >> 8));
 }
 
-QColor glowAt(double opacity) {
-    QColor c = LoginArt::gold();
-    c.setAlphaF(opacity);
-    return c;
-}
+QColor glowAt(double opacity) { return withAlpha(LoginArt::gold(), opacity); }
 }  // namespace
 
 void BrandBackdrop::paint(QPainter& painter, const QSizeF& size) {

@@ -1,6 +1,7 @@
 #include "features/login/login_screen.h"
 
 #include "design_system/theme/theme.h"
+#include "design_system/tokens/colors.h"
 #include "core/auth/auth_controller.h"
 #include "platform/logging.h"
 #include "features/login/login_art.h"
@@ -88,21 +89,14 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        QColor fill = LoginArt::gold();
-        fill.setAlphaF(0.12);
-        QColor edge = LoginArt::gold();
-        edge.setAlphaF(0.40);
-        p.setPen(QPen(edge, 1));
-        p.setBrush(fill);
+        p.setPen(QPen(withAlpha(LoginArt::gold(), 0.40), 1));
+        p.setBrush(withAlpha(LoginArt::gold(), 0.12));
         p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
 
         const QPointF c(padLeft + dot / 2.0, height / 2.0);
         QRadialGradient glow(c, 3 * dot / 2.0);
-        QColor g = LoginArt::gold();
-        g.setAlphaF(0.55);
-        glow.setColorAt(0, g);
-        g.setAlphaF(0);
-        glow.setColorAt(1, g);
+        glow.setColorAt(0, withAlpha(LoginArt::gold(), 0.55));
+        glow.setColorAt(1, withAlpha(LoginArt::gold(), 0));
         p.setPen(Qt::NoPen);
         p.setBrush(glow);
         p.drawEllipse(c, 3 * dot / 2.0, 3 * dot / 2.0);

@@ -1,47 +1,21 @@
 #include "features/login/sign_in_button.h"
 
 #include "design_system/atoms/focus_ring.h"
-#include "design_system/atoms/keyboard_press.h"
+#include "design_system/atoms/spinner.h"
 #include "design_system/tokens/motion.h"
 #include "features/login/login_art.h"
 
 #include <QEasingCurve>
 #include <QFontMetricsF>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
 #include <QtMath>
 
 namespace {
-constexpr int logoGap = 12;
-constexpr int labelSize = 15;
-constexpr int labelWeight = 600;
+constexpr const SignInButtonStyle& look = SignInButton::look;
 
-constexpr qreal spinnerSide = 20;
-constexpr qreal spinnerStroke = 2.5;
-// One stretch-and-shrink of the arc; four of them make a whole number of turns.
-constexpr int spinnerCycleMs = 1333;
-
-struct ShadowLook {
-    qreal dy;
-    int blur;
-    double opacity;
-};
-constexpr ShadowLook restShadow{4, 5, 0.22};
-constexpr ShadowLook hoverShadow{10, 8, 0.34};
-
-QFont labelFont() { return LoginArt::inter(labelSize, labelWeight); }
-
-// Material's fast-out-slow-in, the curve of the spinner's head and tail.
-const QEasingCurve& fastOutSlowIn() {
-    static const QEasingCurve curve = [] {
-        QEasingCurve c(QEasingCurve::BezierSpline);
-        c.addCubicBezierSegment(QPointF(0.4, 0), QPointF(0.2, 1), QPointF(1, 1));
-        return c;
-    }();
-    return curve;
-}
+QFont labelFont() { return LoginArt::inter(look.labelSize, look.labelWeight); }
 
 void towards(QVariantAnimation* animation, qreal from, qreal to) {
     if (animation->state() == QAbstractAnimation::Running && animation->endValue().toReal() == to) return;
@@ -54,20 +28,18 @@ void towards(QVariantAnimation* animation, qreal from, qreal to) {
 }  // namespace
 
 SignInButton::SignInButton(QWidget* parent)
-    : QAbstractButton(parent),
+    : PressableWidget(parent),
       m_offsetAnimation(new QVariantAnimation(this)),
       m_shadowAnimation(new QVariantAnimation(this)),
-      m_spinner(new QVariantAnimation(this)) {
+      m_spinner(new Spinner(this)) {
     setObjectName(QStringLiteral("signInButton"));
     setText(label());  // also its accessible name
-    // Reached with Tab; Space or Enter press it.
+    // Reached with Tab, or taken by a click; Space or Enter press it.
     setFocusPolicy(Qt::StrongFocus);
-    KeyboardPress::onEnter(this);
-    setMouseTracking(true);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setHoverOnlyOverHitArea(true);
 
     for (QVariantAnimation* a : {m_offsetAnimation, m_shadowAnimation}) {
-        a->setDuration(feedbackMs);
+        a->setDuration(Motion::scaled(look.feedbackMs));
         a->setEasingCurve(Motion::standard());
     }
     connect(m_offsetAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
@@ -78,82 +50,39 @@ SignInButton::SignInButton(QWidget* parent)
         m_shadow = v.toReal();
         update();
     });
-    connect(this, &QAbstractButton::pressed, this, &SignInButton::retarget);
-    connect(this, &QAbstractButton::released, this, &SignInButton::retarget);
-
-    m_spinner->setStartValue(0.0);
-    m_spinner->setEndValue(1.0);
-    m_spinner->setDuration(4 * spinnerCycleMs);
-    m_spinner->setLoopCount(-1);
-    connect(m_spinner, &QVariantAnimation::valueChanged, this, [this] { update(); });
 }
 
 void SignInButton::setLoading(bool loading) {
     if (loading == m_loading) return;
     m_loading = loading;
-    syncSpinner();
+    m_spinner->setRunning(loading);
     update();
-}
-
-void SignInButton::syncSpinner() {
-    const bool run = m_loading && isVisible();
-    if (run && m_spinner->state() != QAbstractAnimation::Running) m_spinner->start();
-    if (!run) m_spinner->stop();
 }
 
 void SignInButton::placeOver(const QRect& body) { setGeometry(body.marginsAdded(shadowRoom)); }
 
 QSize SignInButton::sizeHint() const {
     const int content = qCeil(QFontMetricsF(labelFont()).horizontalAdvance(label())) +
-                        LoginArt::msLogoSide + logoGap + 2 * 24;
+                        LoginArt::msLogoSide + look.logoGap + 2 * look.sidePadding;
     return QSize(content, bodyHeight).grownBy(shadowRoom);
 }
 
 bool SignInButton::hitButton(const QPoint& pos) const { return bodyRect().contains(pos); }
 
-void SignInButton::mouseMoveEvent(QMouseEvent* event) {
-    setHovered(bodyRect().contains(event->position().toPoint()));
-    QAbstractButton::mouseMoveEvent(event);
-}
-
-void SignInButton::leaveEvent(QEvent* event) {
-    setHovered(false);
-    QAbstractButton::leaveEvent(event);
-}
-
-void SignInButton::showEvent(QShowEvent* event) {
-    QAbstractButton::showEvent(event);
-    syncSpinner();
-}
-
-void SignInButton::hideEvent(QHideEvent* event) {
-    QAbstractButton::hideEvent(event);
-    syncSpinner();
-    // A hidden button is under no pointer.
-    setHovered(false);
-}
-
 void SignInButton::resizeEvent(QResizeEvent* event) {
-    QAbstractButton::resizeEvent(event);
+    PressableWidget::resizeEvent(event);
     m_restShadow = QImage();
     m_hoverShadow = QImage();
 }
 
-void SignInButton::setHovered(bool hovered) {
-    if (hovered == m_hovered) return;
-    m_hovered = hovered;
-    setCursor(hovered ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    retarget();
-}
-
-void SignInButton::retarget() {
-    towards(m_offsetAnimation, m_offset, isDown() ? 1.0 : (m_hovered ? -1.0 : 0.0));
-    towards(m_shadowAnimation, m_shadow, m_hovered ? 1.0 : 0.0);
+void SignInButton::interactionChanged() {
+    towards(m_offsetAnimation, m_offset, isDown() ? 1.0 : (isHovered() ? -1.0 : 0.0));
+    towards(m_shadowAnimation, m_shadow, isHovered() ? 1.0 : 0.0);
 }
 
 void SignInButton::prepareShadows(qreal dpr) {
     const QSize pixels = (QSizeF(size()) * dpr).toSize();
-    auto render = [&](const ShadowLook& look) {
+    auto render = [&](const SignInButtonStyle::Shadow& shadow) {
         QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         {
@@ -161,45 +90,30 @@ void SignInButton::prepareShadows(qreal dpr) {
             p.setRenderHint(QPainter::Antialiasing);
             p.scale(dpr, dpr);
             QPainterPath body;
-            body.addRoundedRect(QRectF(bodyRect()).translated(0, look.dy), cornerRadius, cornerRadius);
-            p.fillPath(body, QColor(0, 0, 0, qRound(255 * look.opacity)));
+            body.addRoundedRect(QRectF(bodyRect()).translated(0, shadow.dy), cornerRadius, cornerRadius);
+            p.fillPath(body, QColor(0, 0, 0, qRound(255 * shadow.opacity)));
         }
-        LoginArt::boxBlur(image, qRound(look.blur * dpr));
+        LoginArt::boxBlur(image, qRound(shadow.blur * dpr));
         image.setDevicePixelRatio(dpr);
         return image;
     };
-    m_restShadow = render(restShadow);
-    m_hoverShadow = render(hoverShadow);
+    m_restShadow = render(look.restShadow);
+    m_hoverShadow = render(look.hoverShadow);
 }
 
-void SignInButton::paintSpinner(QPainter& painter, const QPointF& centre) const {
-    // The indeterminate arc: a head and a tail chasing each other around a
-    // turning circle, each cycle starting where the last one ended.
-    const double v = m_spinner->currentValue().toDouble() * 4;
-    const int cycle = int(v);
-    const double p = v - cycle;
-    const double head = fastOutSlowIn().valueForProgress(qMin(1.0, 2 * p));
-    const double tail = fastOutSlowIn().valueForProgress(qMax(0.0, 2 * p - 1));
-    const double start = -90 + 270 * tail + 360 * p + 270 * cycle;  // degrees, clockwise
-    const double sweep = qMax(270 * (head - tail), 2.0);
-
-    const qreal r = (spinnerSide - spinnerStroke) / 2;
-    QPen pen(LoginArt::spinner(), spinnerStroke);
-    pen.setCapStyle(Qt::RoundCap);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    // Qt counts angles counter-clockwise in 1/16 degree.
-    painter.drawArc(QRectF(centre.x() - r, centre.y() - r, 2 * r, 2 * r), qRound(-start * 16),
-                    qRound(-sweep * 16));
+PressableWidget::RingShape SignInButton::focusRingShape() const {
+    // In the shadow's room around the button, moving with it.
+    return {.shape = QRectF(bodyRect()).translated(0, m_offset),
+            .radius = cornerRadius,
+            .color = FocusRing::brandColor(),
+            .within = false};
 }
 
-void SignInButton::paintEvent(QPaintEvent*) {
+void SignInButton::paintContent(QPainter& p) {
     const qreal dpr = devicePixelRatioF();
     if (m_restShadow.isNull() || !qFuzzyCompare(m_restShadow.devicePixelRatio(), dpr))
         prepareShadows(dpr);
 
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     p.translate(0, m_offset);
     // The shadow deepens by fading the deeper one in over the resting one.
     if (m_shadow < 1) {
@@ -216,21 +130,22 @@ void SignInButton::paintEvent(QPaintEvent*) {
     QPainterPath shape;
     shape.addRoundedRect(body, cornerRadius, cornerRadius);
     p.fillPath(shape, Qt::white);
-    // In the shadow's room around the button, moving with it.
-    if (FocusRing::shows(this)) FocusRing::paint(p, body, cornerRadius, FocusRing::brandColor());
 
     if (m_loading) {
-        paintSpinner(p, body.center());
+        const QPointF c = body.center();
+        const qreal side = look.spinnerSide;
+        Spinner::paint(p, QRectF(c.x() - side / 2, c.y() - side / 2, side, side), LoginArt::spinner(),
+                       m_spinner->phase(), look.spinnerStroke);
         return;
     }
     const QFont font = labelFont();
     const QFontMetricsF fm(font);
     const qreal textWidth = fm.horizontalAdvance(label());
-    const qreal contentWidth = LoginArt::msLogoSide + logoGap + textWidth;
+    const qreal contentWidth = LoginArt::msLogoSide + look.logoGap + textWidth;
     const qreal left = body.center().x() - contentWidth / 2;
     LoginArt::paintMsLogo(p, QPointF(qRound(left), body.center().y() - LoginArt::msLogoSide / 2.0));
     p.setFont(font);
     p.setPen(LoginArt::buttonInk());
-    p.drawText(QRectF(left + LoginArt::msLogoSide + logoGap, body.top(), textWidth + 2, body.height()),
+    p.drawText(QRectF(left + LoginArt::msLogoSide + look.logoGap, body.top(), textWidth + 2, body.height()),
                Qt::AlignLeft | Qt::AlignVCenter, label());
 }

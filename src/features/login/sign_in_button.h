@@ -1,9 +1,12 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "design_system/atoms/pressable_widget.h"
+#include "design_system/tokens/pressable_styles.h"
+
 #include <QImage>
 
 class QVariantAnimation;
+class Spinner;
 
 // The white "Entrar com Microsoft 365" button of the sign-in card.
 //
@@ -17,14 +20,15 @@ class QVariantAnimation;
 // The widget is larger than the button it draws, by the room its shadow needs;
 // only the button itself (bodyRect()) reacts to the pointer. Place it with
 // placeOver().
-class SignInButton : public QAbstractButton {
+class SignInButton : public PressableWidget {
     Q_OBJECT
 public:
-    static constexpr int bodyHeight = 52;
-    static constexpr qreal cornerRadius = 14;
-    static constexpr int feedbackMs = 200;
+    static constexpr SignInButtonStyle look{};
+    static constexpr int bodyHeight = look.bodyHeight;
+    static constexpr qreal cornerRadius = look.cornerRadius;
+    static constexpr int feedbackMs = look.feedbackMs;
     // Room around the button for its shadow.
-    static constexpr QMargins shadowRoom{24, 12, 24, 32};
+    static constexpr QMargins shadowRoom = look.shadowRoom;
 
     explicit SignInButton(QWidget* parent = nullptr);
 
@@ -33,9 +37,8 @@ public:
     bool isLoading() const { return m_loading; }
     void setLoading(bool loading);
 
-    bool isHovered() const { return m_hovered; }
-    // Held down on the button (Qt's "down": tap down until tap up or cancel).
-    bool isPressed() const { return isDown(); }
+    // isHovered() counts only over the button itself; isPressed() is Qt's
+    // "down" (tap down until tap up or cancel).
     // The button's vertical offset now, -1 (risen) to 1 (sunk), and the depth
     // of its shadow, 0 (resting) to 1 (hovered).
     qreal offset() const { return m_offset; }
@@ -49,28 +52,21 @@ public:
     QSize sizeHint() const override;
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    void paintContent(QPainter& painter) override;
+    RingShape focusRingShape() const override;
+    void interactionChanged() override;
     bool hitButton(const QPoint& pos) const override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void setHovered(bool hovered);
-    void retarget();
-    void syncSpinner();
     void prepareShadows(qreal devicePixelRatio);
-    void paintSpinner(QPainter& painter, const QPointF& centre) const;
 
     bool m_loading = false;
-    bool m_hovered = false;
     qreal m_offset = 0;
     qreal m_shadow = 0;
     QVariantAnimation* m_offsetAnimation;
     QVariantAnimation* m_shadowAnimation;
-    QVariantAnimation* m_spinner;
+    Spinner* m_spinner;
     QImage m_restShadow;
     QImage m_hoverShadow;
 };

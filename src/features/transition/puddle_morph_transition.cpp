@@ -1,5 +1,6 @@
 #include "features/transition/puddle_morph_transition.h"
 
+#include "design_system/tokens/colors.h"
 #include "design_system/tokens/motion.h"
 
 #include <QPainter>
@@ -106,9 +107,7 @@ void PuddleMorphTransition::paint(QPainter& painter, const QRectF& area, const Q
 
     const double ring = ringOpacity(v);
     if (ring > 0) {
-        QColor color = m_ringColor;
-        color.setAlphaF(color.alphaF() * ring);
-        painter.setPen(QPen(color, 3));
+        painter.setPen(QPen(withAlpha(m_ringColor, ring), 3));
         painter.setBrush(Qt::NoBrush);
         const double r = radius * reveal;
         painter.drawEllipse(m_center, r, r);
@@ -119,9 +118,7 @@ void PuddleMorphTransition::paint(QPainter& painter, const QRectF& area, const Q
         for (const RevealParticle& particle : particles()) {
             const ParticleFrame frame = particleAt(particle, m_center, v);
             if (!frame.visible || frame.opacity <= 0) continue;
-            QColor color = m_ringColor;
-            color.setAlphaF(color.alphaF() * frame.opacity);
-            painter.setBrush(color);
+            painter.setBrush(withAlpha(m_ringColor, frame.opacity));
             painter.drawEllipse(frame.circle);
         }
     }

@@ -3,13 +3,14 @@
 #include "core/update/update_service.h"
 #include "design_system/atoms/dornell_icons.h"
 #include "design_system/atoms/focus_ring.h"
+#include "design_system/atoms/indeterminate_bar.h"
 #include "design_system/atoms/keyboard_press.h"
 #include "design_system/atoms/plain_label.h"
 #include "design_system/molecules/update_banner.h"
+#include "design_system/tokens/colors.h"
 #include "design_system/tokens/typography.h"
 
 #include <QCoro/QCoroTask>
-#include <QEasingCurve>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QImage>
@@ -20,7 +21,6 @@
 #include <QSvgRenderer>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 #include <QtMath>
 
 #include <exception>
@@ -32,19 +32,10 @@ constexpr int kColumnWidth = 460;
 constexpr int kBadge = 72;
 constexpr int kBadgeIcon = 36;
 constexpr int kBarHeight = 6;
-constexpr int kSweepMs = 1500;
 
-QColor white(double opacity) {
-    QColor c(Qt::white);
-    c.setAlphaF(opacity);
-    return c;
-}
+QColor white(double opacity) { return withAlpha(Qt::white, opacity); }
 
-QColor blue(double opacity = 1.0) {
-    QColor c = UpdateBanner::updateBlue();
-    c.setAlphaF(opacity);
-    return c;
-}
+QColor blue(double opacity = 1.0) { return withAlpha(UpdateBanner::updateBlue(), opacity); }
 
 QString css(const QColor& c) {
     return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
@@ -101,62 +92,25 @@ protected:
 
 // ---------------------------------------------------------------------------
 
-UpdateProgressBar::UpdateProgressBar(QWidget* parent) : QWidget(parent), m_sweep(new QVariantAnimation(this)) {
+UpdateProgressBar::UpdateProgressBar(QWidget* parent)
+    : QWidget(parent), m_bar(new IndeterminateBar(this, IndeterminateBar::Pattern::Glide)) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    m_sweep->setStartValue(0.0);
-    m_sweep->setEndValue(1.0);
-    m_sweep->setDuration(kSweepMs);
-    m_sweep->setLoopCount(-1);
-    connect(m_sweep, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
-    syncSweep();
+    m_bar->setRunning(isIndeterminate());
 }
 
 void UpdateProgressBar::setValue(double value) {
     value = qBound(0.0, value, 1.0);
     if (value == m_value) return;
     m_value = value;
-    syncSweep();
+    m_bar->setRunning(isIndeterminate());
     update();
 }
 
 QSize UpdateProgressBar::sizeHint() const { return QSize(kColumnWidth, kBarHeight); }
 
-void UpdateProgressBar::syncSweep() {
-    const bool run = isVisible() && isIndeterminate();
-    if (run && m_sweep->state() != QAbstractAnimation::Running) m_sweep->start();
-    if (!run) m_sweep->stop();
-}
-
-void UpdateProgressBar::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    syncSweep();
-}
-
-void UpdateProgressBar::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
-    syncSweep();
-}
-
 void UpdateProgressBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    const QRectF track = rect();
-    const qreal radius = track.height() / 2;
-    p.setBrush(blue(0.22));
-    p.drawRoundedRect(track, radius, radius);
-    p.setBrush(blue());
-    if (!isIndeterminate()) {
-        p.drawRoundedRect(QRectF(track.left(), track.top(), track.width() * m_value, track.height()), radius, radius);
-        return;
-    }
-    // A segment of a third of the track sweeping across it, easing in and out.
-    static const QEasingCurve curve(QEasingCurve::InOutCubic);
-    const double t = curve.valueForProgress(m_sweep->currentValue().toDouble());
-    const qreal segment = track.width() / 3;
-    const qreal x = -segment + t * (track.width() + segment);
-    p.setClipRect(track);
-    p.drawRoundedRect(QRectF(x, track.top(), segment, track.height()), radius, radius);
+    m_bar->paint(p, rect(), blue(0.22), blue(), isIndeterminate() ? std::nullopt : std::optional(m_value));
 }
 
 // ---------------------------------------------------------------------------

@@ -6,9 +6,9 @@
 
 #include <optional>
 
+class IndeterminateBar;
 class QLabel;
 class QPushButton;
-class QVariantAnimation;
 class UpdateService;
 
 // A thin bar in the update blue: filled to a value, or running back and
@@ -27,14 +27,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
-    void syncSweep();
-
     double m_value = 0;
-    QVariantAnimation* m_sweep;
+    IndeterminateBar* m_bar;
 };
 
 // Replaces the whole application while a mandatory update downloads and
