@@ -29,6 +29,8 @@ else()
 endif()
 set(TESSURO_EXTRA_CA_FILE "" CACHE FILEPATH
     "PEM file of a CA trusted in addition to the system's (development only: the stand-in's test CA)")
+set(TESSURO_AUTOMATION_HOST "automacao.grupodornell.com.br" CACHE STRING
+    "Host of the group's automation webhooks (the HR assistant's among them), reached over https; may carry a port")
 
 # Values written into the configuration file shipped beside the executable.
 # An empty value leaves the key out, so the program falls back to its default.

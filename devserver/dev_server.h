@@ -2,6 +2,7 @@
 
 #include "core/json.h"
 #include "seed_admin.h"
+#include "seed_agents.h"
 #include "seed_assistants.h"
 #include "seed_directory.h"
 #include "seed_identity.h"
@@ -106,6 +107,7 @@ struct DevSeed {
     DevDirectorySeed directory;
     DevIdentitySeed identity;
     DevUpdateSeed update;
+    DevAgentsSeed agents;
 
     static DevSeed standard();
     const DevUser* findUser(const QString& email) const;  // case-insensitive

@@ -17,6 +17,11 @@
 #include "features/agent_chat/selka_repository.h"
 #include "features/machines/machine_repository.h"
 #include "features/quendra/quendra_repository.h"
+#include "features/agents/agent_photos_notifier.h"
+#include "features/agents/all_agents_provider.h"
+#include "features/agents/bot_repository.h"
+#include "features/agents/custom_bots_notifier.h"
+#include "features/hub/hub_state.h"
 
 Services::Services(PlatformServices platform, TrayService* tray)
     : m_platform(std::move(platform)), m_tray(tray) {}
@@ -128,4 +133,44 @@ UpdateWatcher& Services::updateWatcher() {
     return lazy(m_updateWatcher, [this] {
         return std::make_unique<UpdateWatcher>(updateService(), updateController(), updateStatus());
     });
+}
+
+BotRepository& Services::botRepository() {
+    return lazy(m_botRepository, [this] { return std::make_unique<BotRepository>(apiClient()); });
+}
+
+CustomBotsNotifier& Services::customBots() {
+    if (!m_customBots) {
+        m_customBots = std::make_unique<CustomBotsNotifier>(botRepository());
+        // Connected before anyone derives from it, so a sign-out drops the
+        // bots before the derived lists recompute.
+        m_customBots->followSession(authController());
+    }
+    return *m_customBots;
+}
+
+AllAgentsProvider& Services::allAgents() {
+    return lazy(m_allAgents, [this] {
+        return std::make_unique<AllAgentsProvider>(authController(), customBots(), apiClient().baseUrl());
+    });
+}
+
+AgentPhotosNotifier& Services::agentPhotos() {
+    return lazy(m_agentPhotos, [this] { return std::make_unique<AgentPhotosNotifier>(apiClient()); });
+}
+
+SharedFlag& Services::notificationsOpen() {
+    return lazy(m_notificationsOpen, [] { return std::make_unique<SharedFlag>(false); });
+}
+
+SharedFlag& Services::chatAtendimentoAberto() {
+    return lazy(m_chatAtendimentoAberto, [] { return std::make_unique<SharedFlag>(false); });
+}
+
+SharedText& Services::hubFilter() {
+    return lazy(m_hubFilter, [] { return std::make_unique<SharedText>(hub::kTodos); });
+}
+
+SharedText& Services::hubSearch() {
+    return lazy(m_hubSearch, [] { return std::make_unique<SharedText>(QString()); });
 }

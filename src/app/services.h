@@ -23,6 +23,12 @@ class UpdateService;
 class UpdateStatusProvider;
 class UpdateWatcher;
 class TrayService;
+class BotRepository;
+class CustomBotsNotifier;
+class AllAgentsProvider;
+class AgentPhotosNotifier;
+class SharedFlag;
+class SharedText;
 
 // The one container of long-lived objects. Each accessor creates its object
 // on first use and keeps it for the life of the container (the process).
@@ -64,6 +70,17 @@ public:
     UpdateController& updateController();
     // Creating it starts the periodic update check.
     UpdateWatcher& updateWatcher();
+    BotRepository& botRepository();
+    // Loads at creation; what one session loaded is dropped when it ends.
+    CustomBotsNotifier& customBots();
+    // The built-in assistants and the custom bots the signed-in user may see.
+    AllAgentsProvider& allAgents();
+    AgentPhotosNotifier& agentPhotos();
+    // The home screen's state, kept for the life of the process.
+    SharedFlag& notificationsOpen();
+    SharedFlag& chatAtendimentoAberto();
+    SharedText& hubFilter();
+    SharedText& hubSearch();
 
 private:
     PlatformServices m_platform;
@@ -84,4 +101,12 @@ private:
     std::unique_ptr<UpdateStatusProvider> m_updateStatus;
     std::unique_ptr<UpdateController> m_updateController;
     std::unique_ptr<UpdateWatcher> m_updateWatcher;
+    std::unique_ptr<BotRepository> m_botRepository;
+    std::unique_ptr<CustomBotsNotifier> m_customBots;
+    std::unique_ptr<AllAgentsProvider> m_allAgents;
+    std::unique_ptr<AgentPhotosNotifier> m_agentPhotos;
+    std::unique_ptr<SharedFlag> m_notificationsOpen;
+    std::unique_ptr<SharedFlag> m_chatAtendimentoAberto;
+    std::unique_ptr<SharedText> m_hubFilter;
+    std::unique_ptr<SharedText> m_hubSearch;
 };

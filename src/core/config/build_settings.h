@@ -14,4 +14,6 @@ extern const char* const graphScopeResource;  // prefix of the Graph scopes
 extern const char* const extraCaFile;         // empty outside development
 // The back end may be plain http on a loopback address (development only).
 extern const bool allowLoopbackHttp;
+// host[:port] of the automation webhooks, https
+extern const char* const automationHost;
 }  // namespace BuildSettings

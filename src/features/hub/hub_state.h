@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+// The home screen's state that outlives the screen: kept by the service
+// container for the life of the process, so leaving and coming back finds
+// it as it was.
+
+// A yes/no value (the announcement mural open, the service-desk panel docked).
+class SharedFlag final : public QObject {
+    Q_OBJECT
+public:
+    explicit SharedFlag(bool initial = false, QObject* parent = nullptr);
+
+    bool value() const { return m_value; }
+    void set(bool value);
+
+Q_SIGNALS:
+    // Only on a real change.
+    void changed(bool value);
+
+private:
+    bool m_value;
+};
+
+// A text value (the chosen category, the search text).
+class SharedText final : public QObject {
+    Q_OBJECT
+public:
+    explicit SharedText(QString initial = {}, QObject* parent = nullptr);
+
+    const QString& value() const { return m_value; }
+    void set(const QString& value);
+
+Q_SIGNALS:
+    // Only on a real change.
+    void changed(const QString& value);
+
+private:
+    QString m_value;
+};
+
+namespace hub {
+// The category filter that keeps every assistant.
+inline const QString kTodos = QStringLiteral("Todos");
+}  // namespace hub
