@@ -83,6 +83,7 @@ DevSeed DevSeed::standard() {
          {QStringLiteral("machines"), QStringLiteral("analista"), QStringLiteral("equipe-infra")},
          false, false);
     user("beatriz.fonseca", "Beatriz Fonseca", "Financeiro", {}, false, false);
+    seed.chat = DevChatSeed::standard();
     return seed;
 }
 
@@ -345,6 +346,7 @@ DevServer::DevServer(DevSeed seed, QObject* parent) : QObject(parent), d(std::ma
     registerSelkaRoutes(*this);
     registerQuendraRoutes(*this);
     registerUpdateRoutes(*this);
+    registerChatRoutes(*this);
 }
 
 DevServer::~DevServer() = default;

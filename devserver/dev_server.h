@@ -3,6 +3,7 @@
 #include "core/json.h"
 #include "seed_admin.h"
 #include "seed_assistants.h"
+#include "seed_chat.h"
 #include "seed_directory.h"
 #include "seed_identity.h"
 #include "seed_update.h"
@@ -106,6 +107,7 @@ struct DevSeed {
     DevDirectorySeed directory;
     DevIdentitySeed identity;
     DevUpdateSeed update;
+    DevChatSeed chat;
 
     static DevSeed standard();
     const DevUser* findUser(const QString& email) const;  // case-insensitive

@@ -15,6 +15,8 @@
 #include "features/admin/admin_repository.h"
 #include "features/admin/administrators_provider.h"
 #include "features/agent_chat/selka_repository.h"
+#include "features/agent_chat/chat_repository.h"
+#include "features/agent_chat/local_chat_store.h"
 #include "features/machines/machine_repository.h"
 #include "features/quendra/quendra_repository.h"
 
@@ -128,4 +130,12 @@ UpdateWatcher& Services::updateWatcher() {
     return lazy(m_updateWatcher, [this] {
         return std::make_unique<UpdateWatcher>(updateService(), updateController(), updateStatus());
     });
+}
+
+ChatRepository& Services::chatRepository() {
+    return lazy(m_chatRepository, [this] { return std::make_unique<ChatRepository>(apiClient()); });
+}
+
+LocalChatStore& Services::localChatStore() {
+    return lazy(m_localChatStore, [this] { return std::make_unique<LocalChatStore>(preferences(), clock()); });
 }

@@ -12,6 +12,8 @@ class AdministratorsProvider;
 class ApiClient;
 class AuthController;
 class AuthRepository;
+class ChatRepository;
+class LocalChatStore;
 class MachineRepository;
 class MsalService;
 class QuendraRepository;
@@ -64,6 +66,10 @@ public:
     UpdateController& updateController();
     // Creating it starts the periodic update check.
     UpdateWatcher& updateWatcher();
+    // The IT assistant's chat, conversation lists and the assistants' webhooks.
+    ChatRepository& chatRepository();
+    // Conversations kept on this computer, per user.
+    LocalChatStore& localChatStore();
 
 private:
     PlatformServices m_platform;
@@ -84,4 +90,6 @@ private:
     std::unique_ptr<UpdateStatusProvider> m_updateStatus;
     std::unique_ptr<UpdateController> m_updateController;
     std::unique_ptr<UpdateWatcher> m_updateWatcher;
+    std::unique_ptr<ChatRepository> m_chatRepository;
+    std::unique_ptr<LocalChatStore> m_localChatStore;
 };
