@@ -83,6 +83,7 @@ DevSeed DevSeed::standard() {
          {QStringLiteral("machines"), QStringLiteral("analista"), QStringLiteral("equipe-infra")},
          false, false);
     user("beatriz.fonseca", "Beatriz Fonseca", "Financeiro", {}, false, false);
+    seed.chat = DevChatSeed::standard();
     return seed;
 }
 
@@ -346,6 +347,7 @@ DevServer::DevServer(DevSeed seed, QObject* parent) : QObject(parent), d(std::ma
     registerQuendraRoutes(*this);
     registerUpdateRoutes(*this);
     registerAgentsRoutes(*this);
+    registerChatRoutes(*this);
 }
 
 DevServer::~DevServer() = default;

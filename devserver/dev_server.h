@@ -4,6 +4,7 @@
 #include "seed_admin.h"
 #include "seed_agents.h"
 #include "seed_assistants.h"
+#include "seed_chat.h"
 #include "seed_directory.h"
 #include "seed_identity.h"
 #include "seed_update.h"
@@ -108,6 +109,7 @@ struct DevSeed {
     DevIdentitySeed identity;
     DevUpdateSeed update;
     DevAgentsSeed agents;
+    DevChatSeed chat;
 
     static DevSeed standard();
     const DevUser* findUser(const QString& email) const;  // case-insensitive

@@ -13,3 +13,4 @@ void registerSelkaRoutes(DevServer& server);     // routes_selka.cpp: regulatory
 void registerQuendraRoutes(DevServer& server);   // routes_quendra.cpp: document assistant
 void registerUpdateRoutes(DevServer& server);    // routes_update.cpp: installer download
 void registerAgentsRoutes(DevServer& server);    // routes_agents.cpp: custom bots and assistant photos
+void registerChatRoutes(DevServer& server);      // routes_chat.cpp: IT assistant chat, assistants' webhooks

@@ -15,6 +15,8 @@
 #include "features/admin/admin_repository.h"
 #include "features/admin/administrators_provider.h"
 #include "features/agent_chat/selka_repository.h"
+#include "features/agent_chat/chat_repository.h"
+#include "features/agent_chat/local_chat_store.h"
 #include "features/machines/machine_repository.h"
 #include "features/quendra/quendra_repository.h"
 #include "features/agents/agent_photos_notifier.h"
@@ -173,4 +175,12 @@ SharedText& Services::hubFilter() {
 
 SharedText& Services::hubSearch() {
     return lazy(m_hubSearch, [] { return std::make_unique<SharedText>(QString()); });
+}
+
+ChatRepository& Services::chatRepository() {
+    return lazy(m_chatRepository, [this] { return std::make_unique<ChatRepository>(apiClient()); });
+}
+
+LocalChatStore& Services::localChatStore() {
+    return lazy(m_localChatStore, [this] { return std::make_unique<LocalChatStore>(preferences(), clock()); });
 }

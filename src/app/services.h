@@ -12,6 +12,8 @@ class AdministratorsProvider;
 class ApiClient;
 class AuthController;
 class AuthRepository;
+class ChatRepository;
+class LocalChatStore;
 class MachineRepository;
 class MsalService;
 class QuendraRepository;
@@ -81,6 +83,10 @@ public:
     SharedFlag& chatAtendimentoAberto();
     SharedText& hubFilter();
     SharedText& hubSearch();
+    // The IT assistant's chat, conversation lists and the assistants' webhooks.
+    ChatRepository& chatRepository();
+    // Conversations kept on this computer, per user.
+    LocalChatStore& localChatStore();
 
 private:
     PlatformServices m_platform;
@@ -109,4 +115,6 @@ private:
     std::unique_ptr<SharedFlag> m_chatAtendimentoAberto;
     std::unique_ptr<SharedText> m_hubFilter;
     std::unique_ptr<SharedText> m_hubSearch;
+    std::unique_ptr<ChatRepository> m_chatRepository;
+    std::unique_ptr<LocalChatStore> m_localChatStore;
 };

@@ -17,8 +17,11 @@ bool isPlaceholderTitle(const QString& title, const QString& id) {
     static const QRegularExpression chatChat(
         QStringLiteral("^chat\\s+chat_"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
-    return title.isEmpty() || title == id || title.toLower().startsWith(QLatin1String("chat_")) ||
-           chatChat.match(title).hasMatch();
+    // Every placeholder starts with "chat"; the pattern runs only on those, so
+    // a long list is not one regular-expression match per entry.
+    if (title.isEmpty() || title == id) return true;
+    if (!title.startsWith(QLatin1String("chat"), Qt::CaseInsensitive)) return false;
+    return title.startsWith(QLatin1String("chat_"), Qt::CaseInsensitive) || chatChat.match(title).hasMatch();
 }
 }  // namespace
 
