@@ -52,6 +52,8 @@ QCoro::Task<ApiResponse> ApiClient::head(QString path, ApiRequestOptions options
 
 QCoro::Task<ApiResponse> ApiClient::send(QByteArray method, QString path, ApiBody body,
                                          ApiRequestOptions options) {
+    // A caller that has given up reads nothing and sends nothing.
+    if (options.stop && options.stop->isStopped()) throw HttpClient::cancelledError();
     // Before anything is read or sent: no token, no body for such an address.
     if (!baseAllowed()) throw UntrustedBackendError();
     const QUrl url = resolve(path, options.query);
@@ -72,6 +74,7 @@ QCoro::Task<ApiResponse> ApiClient::send(QByteArray method, QString path, ApiBod
         }
     }
 
+    // A stopped request throws in send(), so its 401 never ends the session.
     ApiResponse response = co_await m_http.send(std::move(method), url, std::move(body), std::move(options));
     if (response.status < 200 || response.status > 299) {
         if (response.status == 401 && onSessionExpired) onSessionExpired(sentToken);

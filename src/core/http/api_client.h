@@ -45,7 +45,8 @@ public:
     // Called (synchronously) for every 401, before the caller sees the
     // failure, with the session token that request carried (nothing when it
     // went without one), so that a late answer to an older session's request
-    // is told apart from the current session's.
+    // is told apart from the current session's. Never for a request its
+    // caller stopped: that one ends cancelled, whatever the answer.
     std::function<void(const std::optional<QString>& sentToken)> onSessionExpired;
 
     HttpClient& http() { return m_http; }

@@ -22,7 +22,6 @@ namespace {
 
 const QString kConnectionFailed = QStringLiteral("Não foi possível conectar ao servidor. Verifique sua conexão.");
 const QString kTimedOut = QStringLiteral("O servidor demorou demais para responder. Tente novamente.");
-const QString kCancelled = QStringLiteral("A requisição foi cancelada.");
 
 // Read from the reply at most this much at a time.
 constexpr qint64 kPiece = 64 * 1024;
@@ -56,21 +55,6 @@ bool replaceFile(const QString& from, const QString& to) {
 
 }  // namespace
 
-struct DownloadStop::State {
-    bool stopped = false;
-    std::function<void()> onStop;  // set while a download runs
-};
-
-DownloadStop::DownloadStop() : m_state(std::make_shared<State>()) {}
-
-void DownloadStop::stop() const {
-    if (m_state->stopped) return;
-    m_state->stopped = true;
-    if (m_state->onStop) m_state->onStop();
-}
-
-bool DownloadStop::isStopped() const { return m_state->stopped; }
-
 FileDownload::FileDownload(FileDownloadSettings settings, QNetworkAccessManager* network)
     : m_settings(std::move(settings)),
       m_ownNetwork(network ? nullptr : std::make_unique<QNetworkAccessManager>()),
@@ -78,9 +62,10 @@ FileDownload::FileDownload(FileDownloadSettings settings, QNetworkAccessManager*
 
 FileDownload::~FileDownload() = default;
 
-QCoro::Task<FileDownloadResult> FileDownload::fetch(QUrl url, QString path, Progress progress, DownloadStop stop) {
+QCoro::Task<FileDownloadResult> FileDownload::fetch(QUrl url, QString path, Progress progress,
+                                                    std::optional<RequestStop> stop) {
     const FileDownloadSettings settings = m_settings;
-    if (stop.isStopped()) throw ApiError(ApiError::Kind::Cancelled, kCancelled);
+    if (stop && stop->isStopped()) throw HttpClient::cancelledError();
 
     // Beside the target, so the last step is a rename within one folder.
     const QFileInfo target(path);
@@ -177,10 +162,12 @@ QCoro::Task<FileDownloadResult> FileDownload::fetch(QUrl url, QString path, Prog
         stall.start(settings.receiveTimeout);
         drain();
     });
-    stop.m_state->onStop = [&end] { end(Ending::Cancelled); };
+    QMetaObject::Connection stopping;
+    if (stop) stopping = stop->whenStopped(reply, [&end] { end(Ending::Cancelled); });
 
     co_await reply;
-    stop.m_state->onStop = nullptr;
+    // The handler points into this frame, which may end before the reply is freed.
+    QObject::disconnect(stopping);
     stall.stop();
     deadline.stop();
     drain();  // what is still buffered
@@ -197,7 +184,7 @@ QCoro::Task<FileDownloadResult> FileDownload::fetch(QUrl url, QString path, Prog
 
     switch (ending) {
     case Ending::None: break;
-    case Ending::Cancelled: throw ApiError(ApiError::Kind::Cancelled, kCancelled);
+    case Ending::Cancelled: throw HttpClient::cancelledError();
     case Ending::RedirectRefused:
         throw FileDownloadError(FileDownloadError::Kind::RedirectRefused, settings.texts.redirectRefused);
     case Ending::Disk: throw FileDownloadError(FileDownloadError::Kind::Disk, settings.texts.disk);
@@ -217,8 +204,7 @@ QCoro::Task<FileDownloadResult> FileDownload::fetch(QUrl url, QString path, Prog
         }
         throw HttpClient::statusError(std::move(answer));
     }
-    if (code == 0 && error == QNetworkReply::OperationCanceledError)
-        throw ApiError(ApiError::Kind::Cancelled, kCancelled);
+    if (code == 0 && error == QNetworkReply::OperationCanceledError) throw HttpClient::cancelledError();
     // A connection cut short, whether Qt noticed or only the count shows it.
     if (code == 0 || error != QNetworkReply::NoError || (length >= 0 && received != length))
         throw ApiError(ApiError::Kind::Connection, kConnectionFailed);

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QNetworkAccessManager;
 
@@ -58,20 +59,6 @@ private:
     Kind m_kind;
 };
 
-// Stops a download from outside; copies share one flag. A download stopped
-// ends with ApiError::Kind::Cancelled and leaves no file.
-class DownloadStop {
-public:
-    DownloadStop();
-    void stop() const;
-    bool isStopped() const;
-
-private:
-    friend class FileDownload;
-    struct State;
-    std::shared_ptr<State> m_state;
-};
-
 // One GET streamed into a file as it arrives: memory stays at the read
 // buffer, the event loop keeps running, the SHA-256 is taken on the way, and
 // the file appears under its name only once the whole answer is in (written
@@ -79,7 +66,8 @@ private:
 // its Content-Length is a connection failure. Nothing is added to the request
 // but `headers`: no base URL, no session, no cookies of another client.
 // Throws ApiError (connection, time-out, cancelled, HTTP status) or
-// FileDownloadError.
+// FileDownloadError. A download whose RequestStop is stopped ends cancelled,
+// leaves no file and never takes the target's name, even with every byte in.
 class FileDownload {
 public:
     // Bytes received so far and the announced total (-1 when unknown).
@@ -92,7 +80,10 @@ public:
     FileDownload& operator=(const FileDownload&) = delete;
 
     // This object must outlive the transfers it runs.
-    QCoro::Task<FileDownloadResult> fetch(QUrl url, QString path, Progress progress = {}, DownloadStop stop = {});
+    // The stop's default owns nothing: GCC 12 copies a coroutine's default
+    // arguments bitwise.
+    QCoro::Task<FileDownloadResult> fetch(QUrl url, QString path, Progress progress = {},
+                                          std::optional<RequestStop> stop = std::nullopt);
 
     const FileDownloadSettings& settings() const { return m_settings; }
 

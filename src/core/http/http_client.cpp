@@ -84,11 +84,12 @@ bool isChunked(const ApiResponse& response) {
 
 // Watches one reply and aborts it when a phase stalls (connecting, sending the
 // request, then receiving, reset by every chunk), when the whole exchange
-// passes its deadline, or when the answer grows past the size cap. The body is
-// taken in as it arrives, so nothing past the cap is ever held.
+// passes its deadline, when the answer grows past the size cap, or when its
+// caller gives up. The body is taken in as it arrives, so nothing past the cap
+// is ever held.
 class ReplyGuard : public QObject {
 public:
-    enum class Stop { None, Stalled, Deadline, TooLarge };
+    enum class Stop { None, Stalled, Deadline, TooLarge, Cancelled };
 
     ReplyGuard(QNetworkReply* reply, const ApiTimeouts& t, std::chrono::milliseconds receive,
                std::chrono::milliseconds deadline, qint64 maxBytes, bool bodyExpected)
@@ -128,6 +129,17 @@ public:
             return;
         }
         m_body += m_reply->readAll();
+    }
+
+    // Nothing more is taken in; the abort runs from the event loop, so the
+    // request never resumes inside the caller's stop().
+    void cancel() {
+        if (m_stop != Stop::None) return;
+        m_stop = Stop::Cancelled;
+        m_body.clear();
+        m_phase.stop();
+        m_deadline.stop();
+        QMetaObject::invokeMethod(this, [this] { m_reply->abort(); }, Qt::QueuedConnection);
     }
 
     Stop stopped() const { return m_stop; }
@@ -208,8 +220,14 @@ ApiError HttpClient::statusError(ApiResponse response) {
     return ApiError(ApiError::Kind::BadResponse, message, status, detail, std::move(response));
 }
 
+ApiError HttpClient::cancelledError() { return ApiError(ApiError::Kind::Cancelled, kCancelled); }
+
 QCoro::Task<ApiResponse> HttpClient::send(QByteArray method, QUrl url, ApiBody body,
                                           ApiRequestOptions options) {
+    if (options.stop && options.stop->isStopped()) {
+        qCDebug(lcHttp).noquote() << method << url.host() + url.path() << "-> cancelled before sending";
+        throw cancelledError();
+    }
     QNetworkRequest request(url);
     request.setTransferTimeout(0);  // the watchdog owns time-outs
     for (const auto& [key, value] : m_settings.defaultHeaders) request.setRawHeader(key, value);
@@ -237,6 +255,10 @@ QCoro::Task<ApiResponse> HttpClient::send(QByteArray method, QUrl url, ApiBody b
         std::max(m_settings.timeouts.overall, m_settings.timeouts.connect + m_settings.timeouts.send + receive);
     auto* guard = new ReplyGuard(reply, m_settings.timeouts, receive, deadline, m_settings.maxResponseBytes,
                                  method != "HEAD");
+    // The guard is the context: once the reply is freed a late stop reaches
+    // nothing. A stop after the answer is in but before it is handed over
+    // still marks the request cancelled.
+    if (options.stop) options.stop->whenStopped(guard, [guard] { guard->cancel(); });
     co_await reply;
 
     guard->collect();
@@ -254,16 +276,17 @@ QCoro::Task<ApiResponse> HttpClient::send(QByteArray method, QUrl url, ApiBody b
 
     // Method, path and status only: never headers, query or bodies.
     QString outcome = response.status ? QString::number(response.status) : QStringLiteral("no answer");
-    if (stopped == ReplyGuard::Stop::TooLarge) outcome += QStringLiteral(" (too large)");
+    if (stopped == ReplyGuard::Stop::Cancelled) outcome += QStringLiteral(" (cancelled)");
+    else if (stopped == ReplyGuard::Stop::TooLarge) outcome += QStringLiteral(" (too large)");
     else if (stopped != ReplyGuard::Stop::None) outcome += QStringLiteral(" (timed out)");
     else if (cutShort) outcome += QStringLiteral(" (cut short)");
     qCDebug(lcHttp).noquote() << method << url.host() + url.path() << "->" << outcome;
 
+    if (stopped == ReplyGuard::Stop::Cancelled) throw cancelledError();
     if (stopped == ReplyGuard::Stop::TooLarge)
         throw ApiError(ApiError::Kind::BadResponse, kTooLarge);
     if (stopped != ReplyGuard::Stop::None) throw ApiError(ApiError::Kind::Timeout, kTimedOut);
-    if (networkError == QNetworkReply::OperationCanceledError)
-        throw ApiError(ApiError::Kind::Cancelled, kCancelled);
+    if (networkError == QNetworkReply::OperationCanceledError) throw cancelledError();
     if (response.status == 0) throw ApiError(ApiError::Kind::Connection, kConnectionFailed);
     if (cutShort) throw ApiError(ApiError::Kind::Connection, kCutShort);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/app_error.h"
+#include "core/http/request_stop.h"
 #include "core/json.h"
 
 #include <QCoro/QCoroTask>
@@ -60,6 +61,8 @@ struct ApiRequestOptions {
     HeaderList headers;                                    // extra request headers
     // ApiClient only: send this session token instead of the stored one.
     std::optional<QString> bearer;
+    // The caller's stop: once stopped the request ends as cancelled, sent or not.
+    std::optional<RequestStop> stop;
 };
 
 struct ApiResponse {
@@ -93,7 +96,9 @@ private:
 // trusted CAs, default headers and an in-memory cookie jar. Any complete answer
 // is returned, whatever its status; transport failures (an answer cut short
 // included), time-outs, cancellation, an answer past the cap and JSON nested
-// too deep throw (ApiError).
+// too deep throw (ApiError). A request whose RequestStop is stopped is never
+// sent, or its reply is aborted at once; either way it throws
+// cancelledError() and never returns an answer.
 class HttpClient {
 public:
     explicit HttpClient(ApiClientSettings settings = {});
@@ -111,6 +116,8 @@ public:
     // The failure for an answer outside 2xx: the trimmed JSON "detail" text
     // when the back end sent one, else a sentence naming the status.
     static ApiError statusError(ApiResponse response);
+    // The failure of a request its caller stopped.
+    static ApiError cancelledError();
 
 private:
     ApiClientSettings m_settings;

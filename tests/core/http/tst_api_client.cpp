@@ -227,6 +227,49 @@ private Q_SLOTS:
         QCOMPARE(seen, std::nullopt);
     }
 
+    // A request its caller stopped ends cancelled and never ends the
+    // session, even where the back end answers 401; stopped before it starts,
+    // it reads no token and sends nothing.
+    void stoppedRequestNeverEndsTheSession_data() {
+        QTest::addColumn<QString>("when");
+        QTest::newRow("before sending") << "before";
+        QTest::newRow("while the 401 is held") << "held";
+        QTest::newRow("as the 401 is written") << "written";
+        QTest::newRow("401 in, not yet handed over") << "in";
+    }
+    void stoppedRequestNeverEndsTheSession() {
+        QFETCH(QString, when);
+        const QString path = QStringLiteral("/echo/x");
+        runTask(api->persistToken(QStringLiteral("tok-1")));
+        server->script("GET", path,
+                       DevScript{.status = 401, .detail = QStringLiteral("Token inválido"), .delay = 300ms});
+        int expired = 0;
+        api->onSessionExpired = [&expired](const std::optional<QString>&) { ++expired; };
+        RequestStop stop;
+        ApiRequestOptions options;
+        options.stop = stop;
+        if (when == "before") stop.stop();
+        if (when == "held") connect(server, &DevServer::requestReceived, server, [stop] { stop.stop(); });
+        if (when == "written") connect(server, &DevServer::requestAnswered, server, [stop] { stop.stop(); });
+        // The manager hears of a finished reply before the request resumes.
+        if (when == "in") {
+            connect(&api->http().network(), &QNetworkAccessManager::finished, server, [stop] { stop.stop(); });
+        }
+        const int readsBefore = store.reads;
+
+        ApiError::Kind kind{};
+        QCOMPARE(messageOf([&] { runTask(api->get(path, options)); }, nullptr, &kind),
+                 QStringLiteral("A requisição foi cancelada."));
+        QCOMPARE(kind, ApiError::Kind::Cancelled);
+        QCOMPARE(expired, 0);
+        QCOMPARE(server->requestsTo(path).size(), when == "before" ? 0 : 1);
+        if (when == "before") QCOMPARE(store.reads, readsBefore);
+
+        // The same answer to a request nobody stopped does end it.
+        QVERIFY_THROWS_EXCEPTION(ApiError, runTask(api->get(path)));
+        QCOMPARE(expired, 1);
+    }
+
     // Production builds refuse plain http outright; development ones allow
     // it to this computer's loopback only. https must be corporate in both.
     void onlyTrustedBaseUrlsAreTalkedTo_data() {

@@ -158,6 +158,8 @@ private Q_SLOTS:
         QTest::newRow("stalls") << "stall" << timedOut << api(ApiError::Kind::Timeout) << none;
         QTest::newRow("trickles past the deadline") << "trickle" << timedOut << api(ApiError::Kind::Timeout) << none;
         QTest::newRow("stopped half-way") << "stop" << cancelled << api(ApiError::Kind::Cancelled) << none;
+        QTest::newRow("stopped with every byte in")
+            << "stop at the end" << cancelled << api(ApiError::Kind::Cancelled) << none;
         QTest::newRow("stopped before it starts") << "stop first" << cancelled << api(ApiError::Kind::Cancelled)
                                                    << none;
         QTest::newRow("redirect without a rule")
@@ -174,7 +176,7 @@ private Q_SLOTS:
         FileDownloadSettings settings = quick();
         QString path = target();
         QUrl from = url();
-        DownloadStop stop;
+        RequestStop stop;
         FileDownload::Progress progress;
         std::unique_ptr<FileSizeLimit> limit;
 
@@ -197,6 +199,11 @@ private Q_SLOTS:
             seed().chunkDelay = 5ms;
             progress = [stop](qint64 received, qint64) {
                 if (received >= 64 * 1024) stop.stop();
+            };
+        }
+        if (setup == "stop at the end") {
+            progress = [stop, size = seed().installer.size()](qint64 received, qint64) {
+                if (received == size) stop.stop();
             };
         }
         if (setup == "stop first") stop.stop();

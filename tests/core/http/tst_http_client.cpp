@@ -2,6 +2,8 @@
 #include "dev_server.h"
 #include "support/async_test.h"
 
+#include <QElapsedTimer>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -86,19 +88,26 @@ struct Failure {
     QString message;
 };
 
-std::optional<Failure> failureOf(HttpClient& client, const QUrl& url) {
+std::optional<Failure> failureOf(QCoro::Task<ApiResponse> task) {
     try {
-        runTask(client.send("GET", url, {}, {}));
+        runTask(std::move(task));
     } catch (const ApiError& e) {
         return Failure{e.kind(), e.message()};
     }
     return std::nullopt;
 }
 
+std::optional<Failure> failureOf(HttpClient& client, const QUrl& url) {
+    return failureOf(client.send("GET", url, {}, {}));
+}
+
 const QString kCutShort =
     QStringLiteral("A conexão com o servidor caiu antes do fim da resposta. Tente novamente.");
 const QString kTooLarge = QStringLiteral("A resposta do servidor é grande demais para ser lida.");
 const QString kTimedOut = QStringLiteral("O servidor demorou demais para responder. Tente novamente.");
+const QString kCancelled = QStringLiteral("A requisição foi cancelada.");
+
+int repliesAlive(HttpClient& client) { return int(client.network().findChildren<QNetworkReply*>().size()); }
 
 }  // namespace
 
@@ -273,6 +282,130 @@ private Q_SLOTS:
         if (ownRequest) options.receiveTimeout = 2s;
         const QUrl url = server.baseUrl().resolved(QUrl(QStringLiteral("/slow")));
         QCOMPARE(runTask(client.send("GET", url, {}, options)).status, 200);
+    }
+
+    // A stopped request ends at once as cancelled, whatever the server is
+    // doing, and its reply is freed; one stopped before sending never leaves.
+    // The stop itself never resumes the request under its caller's feet.
+    void stopEndsTheRequestAtOnce_data() {
+        QTest::addColumn<QString>("when");
+        QTest::newRow("before sending") << "before";
+        QTest::newRow("while the answer is held") << "held";
+        QTest::newRow("while the body arrives") << "body";
+        QTest::newRow("as the answer is written") << "written";
+        QTest::newRow("answer in, not yet handed over") << "in";
+    }
+    void stopEndsTheRequestAtOnce() {
+        QFETCH(QString, when);
+        DevServer server;
+        QVERIFY(server.listen() != 0);
+        const QString path = QStringLiteral("/slow");
+        if (when == "body") {
+            server.route("GET", path, [](DevRequest&) {
+                DevResponse r = DevResponse::text({});
+                r.headers = {{"Content-Length", "100000"}};
+                r.stream = [](QTcpSocket* socket) { socket->write(QByteArray(1000, 'a')); };
+                return r;
+            });
+        } else {
+            server.route("GET", path, [](DevRequest&) { return DevResponse::json(Json::object()); });
+        }
+        if (when == "held") server.script("GET", path, DevScript{.delay = 10s});
+
+        HttpClient client;
+        RequestStop stop;
+        ApiRequestOptions options;
+        options.stop = stop;
+        bool ended = false;
+        std::optional<Failure> failure;
+        const auto request = [&]() -> QCoro::Task<void> {
+            try {
+                co_await client.send("GET", server.baseUrl().resolved(QUrl(path)), {}, options);
+            } catch (const ApiError& e) {
+                failure = Failure{e.kind(), e.message()};
+            }
+            ended = true;
+        };
+        std::optional<bool> pendingAfterStop;
+        const auto stopNow = [&] {
+            stop.stop();
+            pendingAfterStop = !ended;
+        };
+        if (when == "before") stop.stop();
+        if (when == "held") connect(&server, &DevServer::requestReceived, &server, stopNow);
+        if (when == "body") {
+            connect(&server, &DevServer::requestAnswered, &server,
+                    [&] { QTimer::singleShot(100ms, &server, stopNow); });
+        }
+        if (when == "written") connect(&server, &DevServer::requestAnswered, &server, stopNow);
+        // The manager hears of a finished reply before the request resumes.
+        if (when == "in") connect(&client.network(), &QNetworkAccessManager::finished, &server, stopNow);
+
+        QElapsedTimer clock;
+        clock.start();
+        runTask(request());
+        QVERIFY2(failure, "a stopped request came back as a success");
+        QCOMPARE(failure->kind, ApiError::Kind::Cancelled);
+        QCOMPARE(failure->message, kCancelled);
+        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(server.requestsTo(path).size(), when == "before" ? 0 : 1);
+        if (when != "before") QCOMPARE(pendingAfterStop, std::optional(true));
+        QTRY_COMPARE(repliesAlive(client), 0);
+    }
+
+    // The peer sees its connection closed: nothing is left reading an answer
+    // nobody wants.
+    void stopClosesTheConnection() {
+        bool arrived = false;
+        bool closed = false;
+        RawPeer peer({}, [&](QTcpSocket* socket) {
+            arrived = true;
+            connect(socket, &QTcpSocket::disconnected, socket, [&closed] { closed = true; });
+        });
+        HttpClient client;
+        RequestStop stop;
+        ApiRequestOptions options;
+        options.stop = stop;
+        QCoro::Task<ApiResponse> task = client.send("GET", peer.url(), {}, options);
+        QTRY_VERIFY(arrived);
+        stop.stop();
+        const auto failure = failureOf(std::move(task));
+        QVERIFY(failure);
+        QCOMPARE(failure->kind, ApiError::Kind::Cancelled);
+        QTRY_VERIFY(closed);
+    }
+
+    // Copies share one stop: an owner ends every request it handed its token
+    // to, and no one else's.
+    void oneStopEndsEveryRequestGivenIt() {
+        DevServer server;
+        QVERIFY(server.listen() != 0);
+        const QString path = QStringLiteral("/slow");
+        server.route("GET", path, [](DevRequest&) { return DevResponse::json(Json::object()); });
+        server.script("GET", path, DevScript{.delay = 300ms});
+        const QUrl url = server.baseUrl().resolved(QUrl(path));
+        HttpClient client;
+        RequestStop screen;
+        RequestStop other;
+        ApiRequestOptions mine;
+        mine.stop = screen;
+        ApiRequestOptions theirs;
+        theirs.stop = other;
+
+        QCoro::Task<ApiResponse> first = client.send("GET", url, {}, mine);
+        QCoro::Task<ApiResponse> second = client.send("GET", url, {}, mine);
+        QCoro::Task<ApiResponse> unrelated = client.send("GET", url, {}, theirs);
+        QTRY_COMPARE(server.requestsTo(path).size(), 3);
+        RequestStop(screen).stop();  // through a copy
+
+        for (QCoro::Task<ApiResponse>* task : {&first, &second}) {
+            const auto failure = failureOf(std::move(*task));
+            QVERIFY(failure);
+            QCOMPARE(failure->kind, ApiError::Kind::Cancelled);
+        }
+        QVERIFY(!other.isStopped());
+        QCOMPARE(runTask(std::move(unrelated)).status, 200);
+        QTRY_COMPARE(repliesAlive(client), 0);
     }
 
     // JSON nested past the limit is a bad answer, refused before any reader
