@@ -13,6 +13,7 @@
 #include "features/placeholder/placeholder_page.h"
 #include "features/transition/page_transition_overlay.h"
 #include "features/transition/puddle_morph_transition.h"
+#include "support/animation_scale.h"
 #include "support/async_test.h"
 #include "support/fakes.h"
 
@@ -275,6 +276,7 @@ private Q_SLOTS:
         QTest::newRow("login") << "/login" << PageTransitionKind::Fade << 350;
     }
     void eachRouteComesInWithItsTransition() {
+        const AnimationScaleOverride realTime(1);
         QFETCH(QString, location);
         QFETCH(PageTransitionKind, kind);
         QFETCH(int, forwardMs);
@@ -303,7 +305,33 @@ private Q_SLOTS:
         QCOMPARE(view->shownLocation(), router.location());
     }
 
+    // Animations off: each navigation lands on its page with nothing left over it.
+    void withoutAnimationEveryPageComesInAtOnce() {
+        const AnimationScaleOverride off(0);
+        signInAs(kAdmin);
+        Router router(auth());
+        auto view = shownView(router);
+        QVERIFY(view);
+        QSignalSpy finished(view.get(), &RouterView::transitionFinished);
+        QSignalSpy shown(view.get(), &RouterView::pageShown);
+        router.go(QStringLiteral("/avisos"));
+        QVERIFY(shown.wait(2000));
+        QCOMPARE(finished.count(), 1);  // the fade-through played and ended in the same turn
+        QVERIFY(!view->isAnimating());
+        QCOMPARE(view->shownLocation(), QStringLiteral("/avisos"));
+        QCOMPARE(view->currentPage()->geometry(), view->rect());
+
+        router.requestWelcomeReveal();
+        router.go(Router::kHub);
+        QVERIFY(shown.wait(2000));
+        QCOMPARE(finished.count(), 2);
+        QVERIFY(!view->isAnimating());
+        QVERIFY(!router.loginReveal());
+        QCOMPARE(titleOf(*view), QStringLiteral("Início"));
+    }
+
     void welcomeRevealPlaysOncePerSignIn() {
+        const AnimationScaleOverride realTime(1);
         Router router(auth());
         auto view = shownView(router);
         QVERIFY(view);
@@ -350,6 +378,7 @@ private Q_SLOTS:
     }
 
     void revealStillPlaysWhenTheHomePageIsAlreadyShown() {
+        const AnimationScaleOverride realTime(1);
         Router router(auth());
         auto view = shownView(router);
         QVERIFY(view);
@@ -364,6 +393,7 @@ private Q_SLOTS:
     }
 
     void silentStartUsesTheFadeThrough() {
+        const AnimationScaleOverride realTime(1);
         Router router(auth());
         auto view = shownView(router);
         QVERIFY(view);
