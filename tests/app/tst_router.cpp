@@ -2,19 +2,16 @@
 // current page: the pure rules on hand-made states, the refresh on the states
 // a real controller publishes against the stand-in back end.
 #include "../widgets/paint_test_helpers.h"
-#include "core/config/config.h"
 #include "design_system/tokens/motion.h"
 #include "app/router.h"
-#include "app/services.h"
 #include "core/auth/auth_controller.h"
-#include "core/auth/msal_service.h"
 #include "core/http/api_client.h"
-#include "dev_server.h"
 #include "features/placeholder/placeholder_page.h"
 #include "features/transition/page_transition_overlay.h"
 #include "features/transition/puddle_morph_transition.h"
+#include "support/animation_scale.h"
 #include "support/async_test.h"
-#include "support/fakes.h"
+#include "support/signed_in_fixture.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -72,24 +69,12 @@ QList<Profile> profiles() {
 class TestRouter : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<DevServer> server;
-    std::unique_ptr<FakePlatform> fakes;
-    std::unique_ptr<Services> services;
-    int sessions = 0;
+    std::unique_ptr<SignedInFixture> env;
 
-    AuthController& auth() { return services->authController(); }
-
-    // A session of `email` stored on this computer.
-    void storeSession(const QString& email) {
-        const QString token = QStringLiteral("session-%1").arg(++sessions);
-        server->seed().sessions.insert(token, email);
-        fakes->secureStore->values.insert(QString::fromLatin1(ApiClient::kTokenKey), token);
-    }
+    AuthController& auth() { return env->auth(); }
+    void storeSession(const QString& email) { env->storeSession(email); }
     // Taken up by a silent start.
-    void signInAs(const QString& email) {
-        storeSession(email);
-        QVERIFY(runTask(auth().bootstrap()));
-    }
+    void signInAs(const QString& email) { QVERIFY(env->signInSilently(email)); }
 
     // A view on screen, settled on its first page.
     std::unique_ptr<RouterView> shownView(Router& router) {
@@ -108,18 +93,11 @@ class TestRouter : public QObject {
 
 private Q_SLOTS:
     void init() {
-        server = std::make_unique<DevServer>();
-        QVERIFY(server->listen() != 0);
-        Config::set({{QStringLiteral("API_BASE_URL"), server->baseUrl().toString()}});
-        fakes = std::make_unique<FakePlatform>();
-        services = std::make_unique<Services>(fakes->services());
+        env = std::make_unique<SignedInFixture>();
+        QVERIFY(env->ready());
     }
 
-    void cleanup() {
-        services.reset();
-        fakes.reset();
-        server.reset();
-    }
+    void cleanup() { env.reset(); }
 
     void tableHoldsTheFourteenRoutesInOrder() {
         QStringList paths;
@@ -218,8 +196,8 @@ private Q_SLOTS:
         QCOMPARE(router.location(), QStringLiteral("/login"));
         signInAs(kAdmin);
         router.go(QStringLiteral("/permissions"));
-        server->seed().sessions.clear();
-        QVERIFY_THROWS_EXCEPTION(ApiError, runTask(services->apiClient().get(QStringLiteral("/api/auth/me"))));
+        env->server().seed().sessions.clear();
+        QVERIFY_THROWS_EXCEPTION(ApiError, runTask(env->services().apiClient().get(QStringLiteral("/api/auth/me"))));
         QCOMPARE(router.location(), QStringLiteral("/login"));
         QCOMPARE(moves.last().first().toString(), QStringLiteral("/login"));
     }
@@ -275,6 +253,7 @@ private Q_SLOTS:
         QTest::newRow("login") << "/login" << PageTransitionKind::Fade << 350;
     }
     void eachRouteComesInWithItsTransition() {
+        const AnimationScaleOverride realTime(1);
         QFETCH(QString, location);
         QFETCH(PageTransitionKind, kind);
         QFETCH(int, forwardMs);
@@ -303,7 +282,33 @@ private Q_SLOTS:
         QCOMPARE(view->shownLocation(), router.location());
     }
 
+    // Animations off: each navigation lands on its page with nothing left over it.
+    void withoutAnimationEveryPageComesInAtOnce() {
+        const AnimationScaleOverride off(0);
+        signInAs(kAdmin);
+        Router router(auth());
+        auto view = shownView(router);
+        QVERIFY(view);
+        QSignalSpy finished(view.get(), &RouterView::transitionFinished);
+        QSignalSpy shown(view.get(), &RouterView::pageShown);
+        router.go(QStringLiteral("/avisos"));
+        QVERIFY(shown.wait(2000));
+        QCOMPARE(finished.count(), 1);  // the fade-through played and ended in the same turn
+        QVERIFY(!view->isAnimating());
+        QCOMPARE(view->shownLocation(), QStringLiteral("/avisos"));
+        QCOMPARE(view->currentPage()->geometry(), view->rect());
+
+        router.requestWelcomeReveal();
+        router.go(Router::kHub);
+        QVERIFY(shown.wait(2000));
+        QCOMPARE(finished.count(), 2);
+        QVERIFY(!view->isAnimating());
+        QVERIFY(!router.loginReveal());
+        QCOMPARE(titleOf(*view), QStringLiteral("Início"));
+    }
+
     void welcomeRevealPlaysOncePerSignIn() {
+        const AnimationScaleOverride realTime(1);
         Router router(auth());
         auto view = shownView(router);
         QVERIFY(view);
@@ -350,6 +355,7 @@ private Q_SLOTS:
     }
 
     void revealStillPlaysWhenTheHomePageIsAlreadyShown() {
+        const AnimationScaleOverride realTime(1);
         Router router(auth());
         auto view = shownView(router);
         QVERIFY(view);
@@ -364,6 +370,7 @@ private Q_SLOTS:
     }
 
     void silentStartUsesTheFadeThrough() {
+        const AnimationScaleOverride realTime(1);
         Router router(auth());
         auto view = shownView(router);
         QVERIFY(view);
@@ -415,11 +422,7 @@ private Q_SLOTS:
     }
 
     void placeholderLoginSignsInThroughTheController() {
-        int dialogs = 0;
-        services->msalService().setInteractiveFlow([&](QWidget*) -> QCoro::Task<std::optional<MsTokens>> {
-            ++dialogs;
-            co_return std::nullopt;  // the user closed the window
-        });
+        env->answerDialogAs({});  // the user closes the window
         Router router(auth());
         auto view = shownView(router);
         QVERIFY(view);
@@ -428,7 +431,7 @@ private Q_SLOTS:
         QCOMPARE(login->signInButton()->text(), QStringLiteral("Entrar com a Microsoft"));
         login->signInButton()->click();
         QTRY_COMPARE(login->errorLabel()->text(), AuthController::kCancelado);
-        QCOMPARE(dialogs, 1);
+        QCOMPARE(env->dialogsOpened(), 1);
         QVERIFY(login->signInButton()->isEnabled());
         QCOMPARE(router.location(), QStringLiteral("/login"));
     }

@@ -3,19 +3,16 @@
 // and their throttle, the dialogs of the announcement delivery, the update
 // gate and the last machine report.
 #include "../widgets/paint_test_helpers.h"
-#include "core/config/config.h"
 #include "app/router.h"
 #include "app/services.h"
 #include "app/tessuro_app.h"
 #include "core/auth/auth_controller.h"
-#include "core/http/api_client.h"
 #include "core/system/tray_service.h"
 #include "core/update/update_watcher.h"
-#include "dev_server.h"
 #include "features/machines/machine_repository.h"
 #include "features/placeholder/placeholder_page.h"
 #include "support/async_test.h"
-#include "support/fakes.h"
+#include "support/signed_in_fixture.h"
 #include "support/tray_fakes.h"
 #include "platform/autostart.h"
 
@@ -121,24 +118,21 @@ AnnouncementDelivery::Estado digest(const QString& dia) {
 class TestTessuroApp : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<DevServer> server;
-    std::unique_ptr<FakePlatform> fakes;
-    std::unique_ptr<Services> services;
+    std::unique_ptr<SignedInFixture> env;
+    DevServer* server = nullptr;
+    FakePlatform* fakes = nullptr;
     std::unique_ptr<FakeDelivery> delivery;
     std::unique_ptr<QMainWindow> window;
     std::unique_ptr<QWidget> other;  // another window, to take the focus away
     TessuroApp* root = nullptr;
 
-    AuthController& auth() { return services->authController(); }
-
-    void storeSession(const QString& email) {
-        server->seed().sessions.insert(QStringLiteral("session-1"), email);
-        fakes->secureStore->values.insert(QString::fromLatin1(ApiClient::kTokenKey), QStringLiteral("session-1"));
-    }
+    Services& services() { return env->services(); }
+    AuthController& auth() { return env->auth(); }
+    void storeSession(const QString& email) { env->storeSession(email); }
 
     void mount() {
         window = std::make_unique<QMainWindow>();
-        root = new TessuroApp(*services);
+        root = new TessuroApp(services());
         root->setAnnouncementDelivery(*delivery);
         window->setCentralWidget(root);
         window->resize(1000, 700);
@@ -176,11 +170,10 @@ class TestTessuroApp : public QObject {
 
 private Q_SLOTS:
     void init() {
-        server = std::make_unique<DevServer>();
-        QVERIFY(server->listen() != 0);
-        Config::set({{QStringLiteral("API_BASE_URL"), server->baseUrl().toString()}});
-        fakes = std::make_unique<FakePlatform>();
-        services = std::make_unique<Services>(fakes->services());
+        env = std::make_unique<SignedInFixture>();
+        QVERIFY(env->ready());
+        server = &env->server();
+        fakes = &env->fakes();
         delivery = std::make_unique<FakeDelivery>();
         other = std::make_unique<QWidget>();
         other->resize(200, 100);
@@ -190,9 +183,9 @@ private Q_SLOTS:
         window.reset();
         other.reset();
         delivery.reset();
-        services.reset();
-        fakes.reset();
-        server.reset();
+        server = nullptr;
+        fakes = nullptr;
+        env.reset();
         root = nullptr;
     }
 
@@ -205,9 +198,9 @@ private Q_SLOTS:
         int returns = 0;
         root->setUpdateCheck([&]() -> QCoro::Task<void> {
             ++returns;
-            co_await services->updateWatcher().checarAgora();
+            co_await services().updateWatcher().checarAgora();
         });
-        services->updateWatcher();  // as the start-up does
+        services().updateWatcher();  // as the start-up does
         fakes->windowHost->show();
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
@@ -340,7 +333,7 @@ private Q_SLOTS:
         SystemAutoStart autoStart(dir.path() + QStringLiteral("/autostart"));
         TrayService tray({*fakes->windowHost, trayHost, notifier, autoStart, *fakes->knownFolders,
                           *fakes->processControl});
-        services = std::make_unique<Services>(fakes->services(), &tray);
+        env->useTray(tray);
         storeSession(kAdmin);
         QVERIFY(mountShown());
         QVERIFY(auth().state().user);

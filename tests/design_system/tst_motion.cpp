@@ -1,4 +1,5 @@
 #include "design_system/tokens/motion.h"
+#include "support/animation_scale.h"
 
 #include <QtTest>
 
@@ -42,6 +43,26 @@ class TestMotion : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void durationsFollowTheScale_data() {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<int>("ms");
+        QTest::addColumn<int>("scaled");
+        QTest::newRow("off") << 0.0 << 300 << 0;
+        QTest::newRow("real time") << 1.0 << 300 << 300;
+        QTest::newRow("half, rounded") << 0.5 << 301 << 151;
+        QTest::newRow("slowed") << 4.0 << 250 << 1000;
+        QTest::newRow("past the top") << 25.0 << 100 << 1000;
+        QTest::newRow("below zero") << -1.0 << 100 << 0;
+        QTest::newRow("negative time") << 1.0 << -50 << 0;
+    }
+    void durationsFollowTheScale() {
+        QFETCH(double, scale);
+        QFETCH(int, ms);
+        const AnimationScaleOverride override(scale);
+        QTEST(Motion::scaled(ms), "scaled");
+        QTEST(Motion::scaled(std::chrono::milliseconds(ms)), "scaled");
+    }
+
     void curvesFollowTheirControlPoints_data() {
         QTest::addColumn<QEasingCurve>("curve");
         QTest::addColumn<QList<Segment>>("chain");

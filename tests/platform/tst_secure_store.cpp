@@ -1,6 +1,7 @@
 #include "platform/app_error.h"
 #include "platform/secure_store.h"
 #include "support/async_test.h"
+#include "support/failure_of.h"
 
 #include <QCoroTimer>
 #include <QtTest>
@@ -52,16 +53,6 @@ private:
     }
 };
 
-template <typename T>
-QString failureOf(QCoro::Task<T> task) {
-    try {
-        runTask(std::move(task));
-    } catch (const AppError& e) {
-        return e.message();
-    }
-    return QStringLiteral("<no failure>");
-}
-
 }  // namespace
 
 class TestSecureStore : public QObject {
@@ -91,16 +82,16 @@ private Q_SLOTS:
         QCOMPARE(keychain.entries.value(QStringLiteral("tessuro_jwt")), QStringLiteral("abc"));
 
         keychain.failNext << "read";
-        QVERIFY(failureOf(store.read(QStringLiteral("tessuro_jwt"))) != QStringLiteral("<no failure>"));
+        QVERIFY(failureOf<AppError>(store.read(QStringLiteral("tessuro_jwt"))));
         QCOMPARE(runTask(store.read(QStringLiteral("tessuro_jwt"))), std::optional<QString>(QStringLiteral("abc")));
 
         keychain.failNext << "write";
-        QCOMPARE(failureOf(store.write(QStringLiteral("tessuro_jwt"), QStringLiteral("def"))),
+        QCOMPARE(messageOf(store.write(QStringLiteral("tessuro_jwt"), QStringLiteral("def"))),
                  QStringLiteral("Não foi possível guardar a credencial no cofre de senhas do sistema."));
         QCOMPARE(keychain.entries.value(QStringLiteral("tessuro_jwt")), QStringLiteral("abc"));
 
         keychain.failNext << "remove";
-        QVERIFY(failureOf(store.remove(QStringLiteral("tessuro_jwt"))) != QStringLiteral("<no failure>"));
+        QVERIFY(failureOf<AppError>(store.remove(QStringLiteral("tessuro_jwt"))));
 
         // Still the system's store: what is written now is persisted there.
         QVERIFY(!store.memoryOnly());
@@ -149,7 +140,7 @@ private Q_SLOTS:
             runTask(store.write(QStringLiteral("tessuro_jwt"), QStringLiteral("abc")));
             QVERIFY(!store.memoryOnly());
             keychain.delay = 300ms;
-            QCOMPARE(failureOf(store.write(QStringLiteral("tessuro_jwt"), QStringLiteral("def"))),
+            QCOMPARE(messageOf(store.write(QStringLiteral("tessuro_jwt"), QStringLiteral("def"))),
                      QStringLiteral("Não foi possível guardar a credencial no cofre de senhas do sistema."));
             QTest::qWait(400);
             keychain.delay = 0ms;

@@ -355,7 +355,8 @@ void ThemeHost::setBrightness(Brightness brightness, bool animated) {
     // change mid-fade starts from exactly what the user sees.
     QList<QWidget*> windows;
     QList<QPixmap> before;
-    if (animated && app && m_applied) {
+    const int fadeMs = Motion::scaled(Motion::themeChange);
+    if (animated && app && m_applied && fadeMs > 0) {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (!fadeable(w)) continue;
             windows << w;
@@ -381,13 +382,13 @@ void ThemeHost::setBrightness(Brightness brightness, bool animated) {
         m_fade = new QVariantAnimation(this);
         m_fade->setStartValue(0.0);
         m_fade->setEndValue(1.0);
-        m_fade->setDuration(int(Motion::themeChange.count()));
         connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
             for (const QPointer<QWidget>& layer : std::as_const(m_fadeLayers))
                 if (layer) static_cast<ThemeFadeLayer*>(layer.data())->setProgress(v.toDouble());
         });
         connect(m_fade, &QVariantAnimation::finished, this, &ThemeHost::finishFade);
     }
+    m_fade->setDuration(fadeMs);
     m_fade->start();
 }
 

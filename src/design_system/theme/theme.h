@@ -137,7 +137,8 @@ void applyTheme(QApplication& app, const Theme& theme);
 // two window grabs instead of re-styling every widget on every frame. The new
 // theme is in force (palette, style sheet, tokens) from the first frame of the
 // fade. Widgets that paint with the tokens are repainted by Qt's palette change;
-// those that cache anything listen to themeChanged().
+// those that cache anything listen to themeChanged(). With animations switched
+// off (Motion::animationScale() 0) the change takes no pictures at all.
 class ThemeHost final : public QObject {
     Q_OBJECT
 public:

@@ -16,14 +16,20 @@ QEasingCurve cubic(qreal x1, qreal y1, qreal x2, qreal y2) {
 
 namespace Motion {
 
-double animationScale() {
-    static const double scale = [] {
+namespace {
+double& scaleInForce() {
+    static double scale = [] {
         bool ok = false;
         const double value = qEnvironmentVariable("TESSURO_ANIMATION_SCALE").toDouble(&ok);
         return ok && value >= 0 && value <= 10 ? value : 1.0;
     }();
     return scale;
 }
+}  // namespace
+
+double animationScale() { return scaleInForce(); }
+
+void setAnimationScaleForTests(double scale) { scaleInForce() = std::clamp(scale, 0.0, 10.0); }
 
 int scaled(int ms) { return std::max(0, int(std::lround(ms * animationScale()))); }
 

@@ -24,6 +24,9 @@ QEasingCurve emphasized();
 double animationScale();
 // `ms` times animationScale(), rounded; never negative.
 int scaled(int ms);
+// Replaces the factor for the rest of the run (clamped to 0..10), for a test
+// that looks at an animation part-way while the others end theirs at once.
+void setAnimationScaleForTests(double scale);
 inline int scaled(std::chrono::milliseconds ms) { return scaled(int(ms.count())); }
 
 // A change between the light and the dark theme.

@@ -1,5 +1,7 @@
 #include "features/transition/page_transition_overlay.h"
 
+#include "design_system/tokens/motion.h"
+
 #include <QPainter>
 #include <QVariantAnimation>
 
@@ -15,7 +17,7 @@ PageTransitionOverlay::PageTransitionOverlay(PageTransitionKind kind, QPixmap be
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_animation->setStartValue(0.0);
     m_animation->setEndValue(1.0);
-    m_animation->setDuration(int(std::max<qint64>(1, duration.count())));
+    m_animation->setDuration(Motion::scaled(duration));
     connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         m_value = value.toDouble();
         update();
@@ -27,6 +29,11 @@ bool PageTransitionOverlay::isRunning() const { return m_animation->state() == Q
 
 void PageTransitionOverlay::start() {
     m_value = 0;
+    // A zero-length animation would end without showing its last value.
+    if (m_animation->duration() == 0) {
+        finish();
+        return;
+    }
     m_animation->start();
 }
 

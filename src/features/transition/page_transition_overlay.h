@@ -15,12 +15,13 @@ class PageTransitionOverlay : public QWidget {
     Q_OBJECT
 public:
     PageTransitionOverlay(PageTransitionKind kind, QPixmap below, QPixmap page, PageTransitionPainter painter,
-                          std::chrono::milliseconds duration, QWidget* parent);
+                          std::chrono::milliseconds duration, QWidget* parent);  // scaled by Motion
 
     PageTransitionKind kind() const { return m_kind; }
     double value() const { return m_value; }
     bool isRunning() const;
 
+    // With animations switched off (a zero duration) it ends at once.
     void start();
     // Stops the clock and shows the frame at v.
     void setValue(double v);

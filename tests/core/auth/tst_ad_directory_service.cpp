@@ -1,6 +1,7 @@
 #include "core/auth/ad_directory_service.h"
 #include "dev_server.h"
 #include "support/async_test.h"
+#include "support/failure_of.h"
 
 #include <QtTest>
 
@@ -19,20 +20,6 @@ const QString kAreasQuery =
     u"$filter=accountEnabled%20eq%20true&$count=true&$select=id,accountEnabled,department,mail,userPrincipalName"
     "&$expand=manager($select=id,mail,userPrincipalName,accountEnabled)&$top=100"_qs;
 const QString kDepartmentsQuery = u"$filter=accountEnabled%20eq%20true&$count=true&$select=department&$top=100"_qs;
-
-struct Failure {
-    QString message;
-    int status = 0;
-};
-
-std::optional<Failure> failureOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const AppError& e) {
-        return Failure{e.message(), e.status()};
-    }
-    return std::nullopt;
-}
 
 DevScript page(const Json& body, int times = -1) {
     DevScript s;
@@ -239,19 +226,19 @@ private Q_SLOTS:
         if (script.status != 0 || script.drop) server->script("GET", kUsers, script);
         else server->seed().msAccessTokens.clear();
         for (int op = 0; op < 2; ++op) {
-            const auto failure = failureOf([&] {
+            const auto failure = failureOf<AppError>([&] {
                 if (op == 0) runTask(service->listDepartments(kToken));
                 else runTask(service->departmentsWithManagers(kToken));
             });
             QVERIFY(failure);
-            if (status > 0) QCOMPARE(failure->status, status);
+            if (status > 0) QCOMPARE(failure->status(), status);
         }
     }
 
     void myDepartmentFailures() {
-        QCOMPARE(failureOf([&] { runTask(service->myDepartment(u"unknown"_qs)); })->status, 401);
+        QCOMPARE(failureOf<AppError>(service->myDepartment(u"unknown"_qs))->status(), 401);
         server->script("GET", u"/v1.0/me"_qs, page(Json::array()));
-        QVERIFY(failureOf([&] { runTask(service->myDepartment(kToken)); }));
+        QVERIFY(failureOf<AppError>(service->myDepartment(kToken)));
     }
 
     // Paging links go only to the configured Graph host and port over https,
@@ -283,8 +270,8 @@ private Q_SLOTS:
         first["@odata.nextLink"] = json::fromQString(link);
         server->script("GET", kUsers, page(first, 1));
 
-        const auto failure = failureOf([&] { runTask(service->listDepartments(kToken)); });
-        QCOMPARE(failure ? failure->message : QString(), message);
+        if (message.isEmpty()) runTask(service->listDepartments(kToken));
+        else QCOMPARE(messageOf(service->listDepartments(kToken)), message);
         QTEST(int(graphRequests().size()), "graphRequests");
         QVERIFY(other.requests().isEmpty());
     }
@@ -294,7 +281,7 @@ private Q_SLOTS:
         first["value"] = Json::array();
         first["@odata.nextLink"] = 42;
         server->script("GET", kUsers, page(first));
-        QCOMPARE(failureOf([&] { runTask(service->listDepartments(kToken)); })->message, kUntrusted);
+        QCOMPARE(messageOf(service->listDepartments(kToken)), kUntrusted);
     }
 
     void redirectsAreNotFollowed() {
@@ -304,7 +291,7 @@ private Q_SLOTS:
         redirect.status = 302;
         redirect.headers = {{"Location", other.tlsBaseUrl().toEncoded() + "/v1.0/me?$select=department"}};
         server->script("GET", u"/v1.0/me"_qs, redirect);
-        QCOMPARE(failureOf([&] { runTask(service->myDepartment(kToken)); })->status, 302);
+        QCOMPARE(failureOf<AppError>(service->myDepartment(kToken))->status(), 302);
         QVERIFY(other.requests().isEmpty());
     }
 
@@ -313,7 +300,7 @@ private Q_SLOTS:
         looping["value"] = Json::parse(R"([{"department":"TI"}])");
         looping["@odata.nextLink"] = json::fromQString(base + u"/users?$skiptoken=same"_qs);
         server->script("GET", kUsers, page(looping));
-        QCOMPARE(failureOf([&] { runTask(service->departmentsWithManagers(kToken)); })->message, kRepeated);
+        QCOMPARE(messageOf(service->departmentsWithManagers(kToken)), kRepeated);
         QCOMPARE(graphRequests().size(), 2);
     }
 
@@ -330,8 +317,8 @@ private Q_SLOTS:
         QFETCH(QString, message);
         makeService(maxPages);
         server->seed().directory.maxPageSize = 4;  // three pages
-        const auto failure = failureOf([&] { runTask(service->listDepartments(kToken)); });
-        QCOMPARE(failure ? failure->message : QString(), message);
+        if (message.isEmpty()) runTask(service->listDepartments(kToken));
+        else QCOMPARE(messageOf(service->listDepartments(kToken)), message);
         QTEST(int(graphRequests().size()), "graphRequests");
     }
 };

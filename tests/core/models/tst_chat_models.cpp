@@ -1,5 +1,6 @@
 #include "platform/app_error.h"
 #include "core/models/chat_message.h"
+#include "support/failure_of.h"
 
 #include <QtTest/QTest>
 
@@ -128,12 +129,8 @@ private Q_SLOTS:
     }
     void summaryWithoutTextIdFails() {
         QFETCH(QByteArray, conversation);
-        try {
-            ChatSummary::fromJson(parsed(conversation.constData()));
-            QFAIL("a conversation without a text id was accepted");
-        } catch (const AppError& e) {
-            QCOMPARE(e.message(), QString("Conversa inválida na lista."));
-        }
+        QCOMPARE(messageOf([&] { ChatSummary::fromJson(parsed(conversation.constData())); }),
+                 QString("Conversa inválida na lista."));
     }
 
     void merge_data() {

@@ -1,5 +1,6 @@
 #include "core/update/update_stand_in.h"
 #include "support/async_test.h"
+#include "support/failure_of.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -18,26 +19,6 @@ DevScript versionAnswer(const QByteArray& body, int status = 200, const QByteArr
     s.rawBody = body;
     s.contentType = type;
     return s;
-}
-
-struct Failure {
-    QString message;
-    std::optional<UpdateError::Kind> updateKind;
-    std::optional<ApiError::Kind> apiKind;
-};
-
-template <typename T>
-Failure failureOf(QCoro::Task<T> task) {
-    try {
-        runTask(std::move(task));
-    } catch (const UpdateError& e) {
-        return {e.message(), e.kind(), std::nullopt};
-    } catch (const ApiError& e) {
-        return {e.message(), std::nullopt, e.kind()};
-    } catch (const AppError& e) {
-        return {e.message(), std::nullopt, std::nullopt};
-    }
-    return {QStringLiteral("<no failure>"), std::nullopt, std::nullopt};
 }
 
 // Writes past `bytes` fail in this process (EFBIG) while it lives: a disk
@@ -278,10 +259,12 @@ private Q_SLOTS:
             env.service = std::make_unique<UpdateService>(*env.api, env.folders, env.process, env.clock, settings);
         }
 
-        const Failure failure = failureOf(env.service->downloadAndInstall(env.installerUrl(), hash));
+        const auto failure = failureOf<AppError>(env.service->downloadAndInstall(env.installerUrl(), hash));
         limit.reset();
-        QCOMPARE(failure.message, message);
-        QCOMPARE(failure.updateKind == UpdateError::Kind::Corrupt, corrupt);
+        QVERIFY(failure);
+        QCOMPARE(failure->message(), message);
+        const auto* update = failure.as<UpdateError>();
+        QCOMPARE(update && update->kind() == UpdateError::Kind::Corrupt, corrupt);
         QVERIFY(env.installerRequests() >= 1);
         QCOMPARE(env.updateFolders(), QStringList());
         QVERIFY(env.process.started.isEmpty());
@@ -296,9 +279,10 @@ private Q_SLOTS:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         env.folders.tempDir = blocker.fileName() + QStringLiteral("/tmp");
-        const Failure failure = failureOf(env.service->download(env.installerUrl(), env.hash()));
-        QCOMPARE(failure.message, QStringLiteral("Não há espaço em disco ou a pasta temporária não pode ser gravada."));
-        QCOMPARE(failure.updateKind, std::optional(UpdateError::Kind::Disk));
+        const auto failure = failureOf<UpdateError>(env.service->download(env.installerUrl(), env.hash()));
+        QVERIFY(failure);
+        QCOMPARE(failure->message(), QStringLiteral("Não há espaço em disco ou a pasta temporária não pode ser gravada."));
+        QCOMPARE(failure->kind(), UpdateError::Kind::Disk);
         QCOMPARE(env.installerRequests(), 0);
     }
 
@@ -323,9 +307,10 @@ private Q_SLOTS:
             env.server.script("GET", QStringLiteral("/downloads/moved.exe"), moved);
             url = env.server.tlsBaseUrl().toString() + QStringLiteral("/downloads/moved.exe");
         }
-        const Failure failure = failureOf(env.service->download(url, env.hash()));
-        QCOMPARE(failure.message, UpdateError::kUntrusted);
-        QCOMPARE(failure.updateKind, std::optional(UpdateError::Kind::Untrusted));
+        const auto failure = failureOf<UpdateError>(env.service->download(url, env.hash()));
+        QVERIFY(failure);
+        QCOMPARE(failure->message(), UpdateError::kUntrusted);
+        QCOMPARE(failure->kind(), UpdateError::Kind::Untrusted);
         // Not one byte fetched from the untrusted address, and no folder left.
         QCOMPARE(env.installerRequests(), 0);
         QCOMPARE(env.updateFolders(), QStringList());
@@ -360,12 +345,10 @@ private Q_SLOTS:
     void installerThatCannotStartFails() {
         StandIn env;
         env.process.failWith = QStringLiteral("acesso negado");
-        try {
-            env.service->runInstaller(env.folders.temp() + QStringLiteral("/x.exe"));
-            QFAIL("no failure");
-        } catch (const UpdateError& e) {
-            QCOMPARE(e.kind(), UpdateError::Kind::InstallerStart);
-        }
+        const auto failure =
+            failureOf<UpdateError>([&] { env.service->runInstaller(env.folders.temp() + QStringLiteral("/x.exe")); });
+        QVERIFY(failure);
+        QCOMPARE(failure->kind(), UpdateError::Kind::InstallerStart);
         QVERIFY(env.process.exitCodes.isEmpty());
     }
 

@@ -1,5 +1,6 @@
 #include "design_system/theme/theme.h"
 #include "design_system/theme/theme_mode_controller.h"
+#include "support/animation_scale.h"
 #include "support/fakes.h"
 
 #include <QApplication>
@@ -372,6 +373,7 @@ private Q_SLOTS:
     }
 
     void changeFadesAndSettles() {
+        const AnimationScaleOverride realTime(1);
         ThemeHost& host = ThemeHost::instance();
         host.setBrightness(Brightness::Light, false);
         QWidget window;
@@ -412,6 +414,24 @@ private Q_SLOTS:
         host.setBrightness(Brightness::Dark);
         QCOMPARE(changed.count(), 1);
         QVERIFY(!window.findChild<QWidget*>("themeFadeLayer"));
+    }
+
+    // Animations off: the window shows the new theme at once, with no picture over it.
+    void changeWithoutAnimationIsAtOnce() {
+        const AnimationScaleOverride off(0);
+        ThemeHost& host = ThemeHost::instance();
+        host.setBrightness(Brightness::Light, false);
+        QWidget window;
+        window.resize(120, 80);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QSignalSpy changed(&host, &ThemeHost::themeChanged);
+        host.setBrightness(Brightness::Dark);
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(!window.findChild<QWidget*>("themeFadeLayer"));
+        QVERIFY(near(window.grab().toImage().pixelColor(10, 10), buildTheme(Brightness::Dark).colors.surface));
+        host.setBrightness(Brightness::Light);
+        QVERIFY(near(window.grab().toImage().pixelColor(10, 10), buildTheme(Brightness::Light).colors.surface));
     }
 
     void followsTheStoredChoice() {

@@ -2,6 +2,7 @@
 #include "dev_server.h"
 #include "features/admin/admin_repository.h"
 #include "support/async_test.h"
+#include "support/failure_of.h"
 #include "support/fakes.h"
 
 #include <QtTest>
@@ -12,15 +13,6 @@ Q_DECLARE_METATYPE(DevScript)
 
 namespace {
 const QString kOdd = u"ana+ti/ops@grupodornell.com.br"_qs;  // "+" and "/" in one path segment
-
-std::optional<QString> failureOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const AppError& e) {
-        return e.message();
-    }
-    return std::nullopt;
-}
 
 DevScript body(QByteArray raw, int status = 200, QByteArray type = "application/json") {
     DevScript s;
@@ -142,10 +134,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, raw);
         QFETCH(bool, fails);
         server->script("GET", u"/api/dashboard/users"_qs, body(raw));
-        QList<UserRecord> users;
-        const auto failure = failureOf([&] { users = runTask(repo->searchUsers({})); });
-        QCOMPARE(failure.has_value(), fails);
-        QVERIFY(users.isEmpty());
+        if (fails) QVERIFY(failureOf<AppError>(repo->searchUsers({})));
+        else QVERIFY(runTask(repo->searchUsers({})).isEmpty());
     }
 
     void oddEmailReachesBothRightsEndpointsIntact() {
@@ -191,14 +181,13 @@ private Q_SLOTS:
     void failuresReachTheCaller() {
         // The stand-in refuses to demote an administrator of its own configuration.
         const QString carolina = u"carolina.menezes@grupodornell.com.br"_qs;
-        QCOMPARE(failureOf([&] { runTask(repo->setAdmin(carolina, false)); }),
-                 std::optional(u"Administrador definido no servidor não pode ser removido."_qs));
-        QCOMPARE(failureOf([&] { runTask(repo->setPermissions(u"ninguem@x"_qs, {})); }),
-                 std::optional(u"Usuário não encontrado."_qs));
+        QCOMPARE(messageOf(repo->setAdmin(carolina, false)),
+                 u"Administrador definido no servidor não pode ser removido."_qs);
+        QCOMPARE(messageOf(repo->setPermissions(u"ninguem@x"_qs, {})), u"Usuário não encontrado."_qs);
 
         store.values.clear();  // no session: 401 ends it
-        QVERIFY(failureOf([&] { runTask(repo->listAdministrators()); }));
-        QVERIFY(failureOf([&] { runTask(repo->setAccessRules(AccessRules::empty())); }));
+        QVERIFY(failureOf<AppError>(repo->listAdministrators()));
+        QVERIFY(failureOf<AppError>(repo->setAccessRules(AccessRules::empty())));
         QCOMPARE(expiries, 2);
     }
 
@@ -231,10 +220,11 @@ private Q_SLOTS:
         QFETCH(QStringList, emails);
         server->script("GET", u"/api/admin/administrators"_qs, body(raw));
         QStringList got;
-        if (failureOf([&] {
-                for (const AdminRecord& a : runTask(repo->listAdministrators())) got << a.email;
-            }))
+        try {
+            for (const AdminRecord& a : runTask(repo->listAdministrators())) got << a.email;
+        } catch (const AppError&) {
             got = QStringList{u"<fails>"_qs};
+        }
         QCOMPARE(got, emails);
     }
 

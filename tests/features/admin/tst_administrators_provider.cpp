@@ -1,5 +1,3 @@
-#include "core/config/config.h"
-#include "app/services.h"
 #include "core/auth/auth_controller.h"
 #include "core/http/api_client.h"
 #include "dev_server.h"
@@ -7,6 +5,7 @@
 #include "features/admin/administrators_provider.h"
 #include "support/async_test.h"
 #include "support/fakes.h"
+#include "support/signed_in_fixture.h"
 
 #include <QCoroTimer>
 #include <QtTest>
@@ -52,11 +51,13 @@ class TestAdministratorsProvider : public QObject {
     std::unique_ptr<AdminRepository> repo;
     std::unique_ptr<AdministratorsProvider> provider;
 
-    int fetches() const { return int(server->requestsTo(kPath).size()); }
-    void promote(const QString& email) {
-        for (DevUser& u : server->seed().users)
+    static int fetchesOn(const DevServer& on) { return int(on.requestsTo(kPath).size()); }
+    static void promoteOn(DevServer& on, const QString& email) {
+        for (DevUser& u : on.seed().users)
             if (u.email == email) u.isAdmin = true;
     }
+    int fetches() const { return fetchesOn(*server); }
+    void promote(const QString& email) { promoteOn(*server, email); }
 
 private Q_SLOTS:
     void init() {
@@ -136,36 +137,33 @@ private Q_SLOTS:
     // Through the container: what one person's session fetched is not served
     // to the next, and a fetch still on its way when the session ends is dropped.
     void theNextPersonNeverSeesTheLastOnesList() {
-        Config::set({{u"API_BASE_URL"_qs, server->baseUrl().toString()}});
-        FakePlatform fakes;
-        Services services(fakes.services());
-        AuthController& auth = services.authController();
-        AdministratorsProvider& admins = services.administrators();
+        SignedInFixture env;
+        QVERIFY(env.ready());
+        DevServer& backEnd = env.server();
+        AuthController& auth = env.auth();
+        AdministratorsProvider& admins = env.services().administrators();
 
-        server->seed().sessions.insert(u"session-a"_qs, kCarolina);
-        fakes.secureStore->values.insert(u"tessuro_jwt"_qs, u"session-a"_qs);
-        QVERIFY(runTask(auth.bootstrap()));
+        QVERIFY(env.signInSilently(kCarolina));
         QCOMPARE(runTask(admins.list()).size(), 2);
 
         // A's second look is slow; A signs out before it lands.
         admins.invalidate();
-        promote(kThiago);
-        server->script("GET", kPath, DevScript{.delay = 400ms, .times = 1});
+        promoteOn(backEnd, kThiago);
+        backEnd.script("GET", kPath, DevScript{.delay = 400ms, .times = 1});
         PendingList late;
         late.start(admins);
-        QTRY_COMPARE(fetches(), 2);
+        QTRY_COMPARE(fetchesOn(backEnd), 2);
         runTask(auth.signOut());
         QTRY_VERIFY(late.done);
         QCOMPARE(late.failure, std::optional<QString>(AdministratorsProvider::kSessaoEncerrada));
-        QCOMPARE(fetches(), 2);  // nothing is fetched without a session
+        QCOMPARE(fetchesOn(backEnd), 2);  // nothing is fetched without a session
 
-        server->seed().sessions.insert(u"session-b"_qs, kThiago);
-        fakes.secureStore->values.insert(u"tessuro_jwt"_qs, u"session-b"_qs);
+        const QString sessionB = env.storeSession(kThiago);
         QVERIFY(runTask(auth.bootstrap()));
         QTest::qWait(500);  // A's late answer lands now
         const QList<AdminRecord> forB = runTask(admins.list());
-        QCOMPARE(fetches(), 3);
-        QCOMPARE(server->requestsTo(kPath).last().header("Authorization"), QByteArray("Bearer session-b"));
+        QCOMPARE(fetchesOn(backEnd), 3);
+        QCOMPARE(backEnd.requestsTo(kPath).last().header("Authorization"), "Bearer " + sessionB.toUtf8());
         QVERIFY(emailsOf(forB).contains(kThiago));
         QCOMPARE(*admins.state().admins, forB);
     }

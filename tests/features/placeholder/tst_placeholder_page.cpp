@@ -1,16 +1,11 @@
 // The stand-in pages: the text they show from outside stays as written, and
 // their buttons answer the keyboard.
-#include "core/config/config.h"
 #include "app/router.h"
-#include "app/services.h"
 #include "core/auth/auth_controller.h"
-#include "core/auth/msal_service.h"
 #include "design_system/keyboard_and_text_checks.h"
-#include "dev_server.h"
 #include "features/placeholder/placeholder_page.h"
 #include "features/placeholder/signed_in_page.h"
-#include "support/async_test.h"
-#include "support/fakes.h"
+#include "support/signed_in_fixture.h"
 #include "widgets/paint_test_helpers.h"
 
 #include <QLabel>
@@ -24,9 +19,7 @@ using namespace painttest;
 class TestPlaceholderPage : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<DevServer> server;
-    std::unique_ptr<FakePlatform> fakes;
-    std::unique_ptr<Services> services;
+    std::unique_ptr<SignedInFixture> env;
 
     template <typename Page>
     static void showPage(Page& page) {
@@ -39,17 +32,10 @@ class TestPlaceholderPage : public QObject {
 private Q_SLOTS:
     void init() {
         useTheme(Brightness::Light);
-        server = std::make_unique<DevServer>();
-        QVERIFY(server->listen() != 0);
-        Config::set({{QStringLiteral("API_BASE_URL"), server->baseUrl().toString()}});
-        fakes = std::make_unique<FakePlatform>();
-        services = std::make_unique<Services>(fakes->services());
+        env = std::make_unique<SignedInFixture>();
+        QVERIFY(env->ready());
     }
-    void cleanup() {
-        services.reset();
-        fakes.reset();
-        server.reset();
-    }
+    void cleanup() { env.reset(); }
 
     // A path typed by the user, an assistant's name from the back end.
     void locationShowsAsWritten() {
@@ -68,7 +54,7 @@ private Q_SLOTS:
     void notFoundAnswersTheKeyboard() {
         QFETCH(Brightness, brightness);
         useTheme(brightness);
-        Router router(services->authController());
+        Router router(env->auth());
         router.go(QStringLiteral("/nada"));
         NotFoundPage page(QStringLiteral("/nada/<b>x</b>"), [&router] { router.go(QStringLiteral("/")); });
         showPage(page);
@@ -85,14 +71,9 @@ private Q_SLOTS:
 
     // The back end's refusal, markup and all, under the button that Enter pressed.
     void signInErrorShowsAsWritten() {
-        const QString email = server->seed().users.at(0).email;
-        server->seed().msAccessTokens.insert(QStringLiteral("ms-at-1"), email);
         const QString detail = QStringLiteral("<b>Manutenção</b><img src=x>");
-        server->script("POST", QStringLiteral("/api/auth/login"), DevScript{.status = 503, .detail = detail});
-        services->msalService().setInteractiveFlow([](QWidget*) -> QCoro::Task<std::optional<MsTokens>> {
-            co_return MsTokens{QStringLiteral("ms-at-1"), std::nullopt, std::nullopt};
-        });
-        PlaceholderLoginPage page(services->authController(), [] {});
+        env->server().script("POST", QStringLiteral("/api/auth/login"), DevScript{.status = 503, .detail = detail});
+        PlaceholderLoginPage page(env->auth(), [] {});
         showPage(page);
         QVERIFY(uichecks::tabTo(&page, page.signInButton()));
         QTest::keyClick(page.signInButton(), Qt::Key_Return);
@@ -104,14 +85,9 @@ private Q_SLOTS:
     // The signed-in page shows the user's name and department as the back end
     // wrote them, and signs out from the keyboard.
     void signedInPageShowsTheUserAsWritten() {
-        server->seed().users[0].name = QStringLiteral("<b>Ana</b><img src=x>");
-        const QString email = server->seed().users.at(0).email;
-        server->seed().msAccessTokens.insert(QStringLiteral("ms-at-1"), email);
-        services->msalService().setInteractiveFlow([](QWidget*) -> QCoro::Task<std::optional<MsTokens>> {
-            co_return MsTokens{QStringLiteral("ms-at-1"), std::nullopt, std::nullopt};
-        });
-        QVERIFY(runTask(services->authController().signIn(nullptr)));
-        SignedInPage page(services->authController());
+        env->server().seed().users[0].name = QStringLiteral("<b>Ana</b><img src=x>");
+        QVERIFY(env->signIn(env->server().seed().users.at(0).email));
+        SignedInPage page(env->auth());
         showPage(page);
         QVERIFY(page.summary().contains(QStringLiteral("<b>Ana</b><img src=x>")));
         for (QLabel* label : page.findChildren<QLabel*>()) QVERIFY(uichecks::showsLiterally(label));
@@ -119,7 +95,7 @@ private Q_SLOTS:
         auto* signOut = page.findChild<QPushButton*>(QStringLiteral("signOutButton"));
         QVERIFY(uichecks::tabTo(&page, signOut));
         QTest::keyClick(signOut, Qt::Key_Return);
-        QTRY_VERIFY(!services->authController().state().user);
+        QTRY_VERIFY(!env->auth().state().user);
     }
 };
 

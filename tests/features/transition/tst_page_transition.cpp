@@ -6,6 +6,7 @@
 #include "features/transition/page_transition.h"
 #include "features/transition/page_transition_overlay.h"
 #include "features/transition/puddle_morph_transition.h"
+#include "support/animation_scale.h"
 
 #include <QElapsedTimer>
 #include <QPainter>
@@ -273,6 +274,7 @@ private Q_SLOTS:
     }
 
     void overlayPlaysAtDisplayRateWithoutBlocking() {
+        const AnimationScaleOverride realTime(1);
         QWidget host;
         host.resize(kArea);
         host.show();
@@ -307,6 +309,24 @@ private Q_SLOTS:
         QVERIFY2(ticks >= 20, qPrintable(QString::number(ticks)));  // the event loop kept running
         QCOMPARE(overlay->value(), 1.0);
         overlay->removeEventFilter(&counter);
+    }
+
+    // Animations off: the overlay is at its last frame and done before start() returns.
+    void overlayWithoutAnimationEndsAtOnce() {
+        const AnimationScaleOverride off(0);
+        QWidget host;
+        host.resize(kArea);
+        auto* overlay = new PageTransitionOverlay(PageTransitionKind::FadeThrough, solid(kBelow), solid(kPage),
+                                                  paintFadeThrough, std::chrono::milliseconds(300), &host);
+        overlay->setGeometry(host.rect());
+        QSignalSpy finished(overlay, &PageTransitionOverlay::finished);
+        overlay->start();
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(overlay->value(), 1.0);
+        QVERIFY(!overlay->isRunning());
+        COMPARE_COLOR(overlay->grab().toImage().pixelColor(5, 5), kPage);
+        overlay->finish();  // a second end changes nothing
+        QCOMPARE(finished.count(), 1);
     }
 
     void pictures() {
