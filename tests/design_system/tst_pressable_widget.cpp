@@ -2,6 +2,7 @@
 #include "design_system/keyboard_and_text_checks.h"
 #include "design_system/tokens/motion.h"
 #include "design_system/tokens/pressable_styles.h"
+#include "support/animation_scale.h"
 #include "widgets/paint_test_helpers.h"
 
 #include <QAccessible>
@@ -112,6 +113,7 @@ private Q_SLOTS:
     // Hover and press blend the background and end on their own colours; the
     // ripple is gone once the press is over.
     void backgroundAndRippleEndInTheirFinalState() {
+        const AnimationScaleOverride realTime(1);  // looks at the blend part-way
         Stage stage;
         QVERIFY(QTest::qWaitForWindowActive(&stage.window));
         Probe* probe = stage.probe;
