@@ -4,9 +4,13 @@
 #include <QStringView>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <initializer_list>
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -46,6 +50,7 @@ bool isExoticSpace(char32_t c) {
 bool isHiddenOrControl(char32_t c) {
     if (c == '\t' || c == '\n' || c == '\r' || c == 0x85) return false;
     if (c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F)) return true;
+    if (c < 0xA0) return false;
     if (c == 0x034F || c == 0x115F || c == 0x1160 || c == 0x17B4 || c == 0x17B5 || c == 0x2800 ||
         c == 0x3164 || c == 0xFFA0 || (c >= 0x180B && c <= 0x180F) || (c >= 0xFE00 && c <= 0xFE0F) ||
         (c >= 0xE0100 && c <= 0xE01EF))
@@ -85,6 +90,8 @@ PreparedCommand prepare(const QString& command) {
     PreparedCommand p;
     p.cased.reserve(command.size());
     p.lower.reserve(command.size());
+    p.cased.resize(0);
+    p.lower.resize(0);
     bool foldable = false;
     for (qsizetype i = 0; i < command.size(); ++i) {
         const QChar c = command[i];
@@ -132,16 +139,27 @@ PreparedCommand prepare(const QString& command) {
 // A term is an alternation of variants; a variant is a fixed sequence of
 // steps (literal, \b, \s, \s+, \s*, one character of a class). Blank runs are
 // taken whole, which is exact because no step after one can start with a
-// blank. Each variant is found by searching its first literal, so a term
-// costs one scan per variant. The "anything on the same line" gaps between
-// terms are joined by `sameLine`, which looks at each match once.
+// blank. All terms are found in one pass over the text, and the "anything on
+// the same line" gaps between terms are joined by one sweep per term, so
+// judging stays linear in the command's length.
 
 enum class StepKind { literal, boundary, space, spaces1, spaces0, oneOf };
 
 struct Step {
     StepKind kind;
-    QString text;
+    std::u16string text;  // the literal, or the members of the class
 };
+
+// The subject of matching: the command's UTF-16 units.
+using Text = std::u16string_view;
+
+Text textOf(QStringView s) { return Text(s.utf16(), std::size_t(s.size())); }
+
+bool isSpaceUnit(char16_t c) { return isUnicodeBlank(c); }
+
+bool isWordUnit(char16_t u) {
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_';
+}
 
 struct Variant {
     std::vector<Step> steps;
@@ -150,8 +168,8 @@ struct Variant {
 };
 
 struct Match {
-    qsizetype start;
-    qsizetype end;
+    std::uint32_t start;  // commands are far shorter than 4 GiB units
+    std::uint32_t end;
 };
 
 struct Term {
@@ -167,7 +185,7 @@ Term compileTerm(QStringView source) {
     auto addLiteral = [&current](QChar c) {
         if (current.steps.empty() || current.steps.back().kind != StepKind::literal)
             current.steps.push_back({StepKind::literal, {}});
-        current.steps.back().text.append(c);
+        current.steps.back().text.push_back(c.unicode());
     };
     auto finish = [&]() {
         std::size_t i = 0;
@@ -200,13 +218,13 @@ Term compileTerm(QStringView source) {
                 addLiteral(next);
             }
         } else if (c == u'[') {
-            QString members;
+            std::u16string members;
             for (++i; i < source.size() && source[i] != u']'; ++i) {
                 if (i + 2 < source.size() && source[i + 1] == u'-' && source[i + 2] != u']') {
-                    for (char16_t m = source[i].unicode(); m <= source[i + 2].unicode(); ++m) members.append(QChar(m));
+                    for (char16_t m = source[i].unicode(); m <= source[i + 2].unicode(); ++m) members.push_back(m);
                     i += 2;
                 } else {
-                    members.append(source[i]);
+                    members.push_back(source[i].unicode());
                 }
             }
             current.steps.push_back({StepKind::oneOf, members});
@@ -218,37 +236,38 @@ Term compileTerm(QStringView source) {
     return term;
 }
 
-bool boundaryAt(QStringView s, qsizetype pos) {
-    const bool before = pos > 0 && isWordChar(s[pos - 1]);
-    const bool after = pos < s.size() && isWordChar(s[pos]);
+bool boundaryAt(Text s, std::size_t pos) {
+    const bool before = pos > 0 && isWordUnit(s[pos - 1]);
+    const bool after = pos < s.size() && isWordUnit(s[pos]);
     return before != after;
 }
 
-// The end of the variant's match starting at `start`, or -1.
-qsizetype matchAt(const Variant& v, QStringView s, qsizetype start) {
-    qsizetype pos = start;
-    const qsizetype n = s.size();
+// The end of the variant's match starting at `start`, or npos.
+std::size_t matchAt(const Variant& v, Text s, std::size_t start) {
+    constexpr std::size_t kNone = Text::npos;
+    std::size_t pos = start;
+    const std::size_t n = s.size();
     for (const Step& step : v.steps) {
         switch (step.kind) {
         case StepKind::literal:
-            if (n - pos < step.text.size() || s.sliced(pos, step.text.size()) != step.text) return -1;
+            if (s.compare(pos, step.text.size(), step.text) != 0) return kNone;
             pos += step.text.size();
             break;
         case StepKind::boundary:
-            if (!boundaryAt(s, pos)) return -1;
+            if (!boundaryAt(s, pos)) return kNone;
             break;
         case StepKind::space:
-            if (pos >= n || !isSpace(s[pos])) return -1;
+            if (pos >= n || !isSpaceUnit(s[pos])) return kNone;
             ++pos;
             break;
         case StepKind::spaces1:
-            if (pos >= n || !isSpace(s[pos])) return -1;
+            if (pos >= n || !isSpaceUnit(s[pos])) return kNone;
             [[fallthrough]];
         case StepKind::spaces0:
-            while (pos < n && isSpace(s[pos])) ++pos;
+            while (pos < n && isSpaceUnit(s[pos])) ++pos;
             break;
         case StepKind::oneOf:
-            if (pos >= n || !step.text.contains(s[pos])) return -1;
+            if (pos >= n || step.text.find(s[pos]) == std::u16string::npos) return kNone;
             ++pos;
             break;
         }
@@ -256,117 +275,161 @@ qsizetype matchAt(const Variant& v, QStringView s, qsizetype start) {
     return pos;
 }
 
-// Calls `found` for every match of the term, variant by variant; stops when it returns true.
-template <class Found>
-bool forEachMatch(const Term& term, QStringView s, Found&& found) {
-    for (const Variant& v : term.variants) {
-        const QString& anchor = v.steps[v.anchor].text;
-        qsizetype from = v.anchorOffset;
-        while (true) {
-            const qsizetype at = s.indexOf(anchor, from);
-            if (at < 0) break;
-            const qsizetype start = at - v.anchorOffset;
-            const qsizetype end = matchAt(v, s, start);
-            if (end >= 0 && found(Match{start, end})) return true;
-            from = at + 1;
+// Every term of a set found in one pass over the text: at each position only
+// the variants whose first literal starts with that character are tried.
+class TermScanner {
+public:
+    explicit TermScanner(std::vector<Term> terms) : terms_(std::move(terms)) {
+        for (std::size_t t = 0; t < terms_.size(); ++t) {
+            for (const Variant& v : terms_[t].variants) {
+                const std::u16string& anchor = v.steps[v.anchor].text;
+                if (anchor.front() >= byFirst_.size()) throw std::logic_error("a literal must start with ASCII");
+                byFirst_[anchor.front()].push_back({t, &v, anchor.size() > 1 ? anchor[1] : char16_t(0)});
+            }
         }
     }
-    return false;
-}
+    TermScanner(const TermScanner&) = delete;
+    TermScanner& operator=(const TermScanner&) = delete;
 
-bool matchesAnywhere(const Term& term, QStringView s) {
-    return forEachMatch(term, s, [](const Match&) { return true; });
-}
-
-// Whether the terms match in order, each after the previous one's end with
-// no line feed in between: `a[^\n]*b[^\n]*c`.
-bool matchesOnSameLine(const std::vector<Term>& chain, QStringView s) {
-    std::vector<qsizetype> newlines;
-    for (qsizetype at = s.indexOf(u'\n'); at >= 0; at = s.indexOf(u'\n', at + 1)) newlines.push_back(at);
-    // The nearest line feed at or after `from` and before `to`.
-    auto lineFeedBetween = [&newlines](qsizetype from, qsizetype to) {
-        auto it = std::lower_bound(newlines.begin(), newlines.end(), from);
-        return it != newlines.end() && *it < to;
-    };
-    std::vector<qsizetype> ends;
-    forEachMatch(chain.front(), s, [&ends](const Match& m) {
-        ends.push_back(m.end);
-        return false;
-    });
-    for (std::size_t t = 1; t < chain.size() && !ends.empty(); ++t) {
-        std::sort(ends.begin(), ends.end());
-        std::vector<qsizetype> next;
-        forEachMatch(chain[t], s, [&](const Match& m) {
-            // The latest earlier end leaves the shortest gap to check.
-            auto it = std::upper_bound(ends.begin(), ends.end(), m.start);
-            if (it != ends.begin() && !lineFeedBetween(*(it - 1), m.start)) next.push_back(m.end);
-            return false;
-        });
-        ends = std::move(next);
+    // The matches of each term, in the order of their start.
+    std::vector<std::vector<Match>> scan(Text s, bool stopAtFirst) const {
+        std::vector<std::vector<Match>> found(terms_.size());
+        const std::size_t n = s.size();
+        for (std::size_t p = 0; p < n; ++p) {
+            const char16_t c = s[p];
+            if (c >= byFirst_.size()) continue;
+            const char16_t next = p + 1 < n ? s[p + 1] : char16_t(0);
+            for (const Entry& e : byFirst_[c]) {
+                if (e.second && e.second != next) continue;
+                const auto offset = std::size_t(e.variant->anchorOffset);
+                if (p < offset) continue;
+                const std::size_t end = matchAt(*e.variant, s, p - offset);
+                if (end == Text::npos) continue;
+                found[e.term].push_back({std::uint32_t(p - offset), std::uint32_t(end)});
+                if (stopAtFirst) return found;
+            }
+        }
+        for (auto& matches : found) {
+            if (!std::is_sorted(matches.begin(), matches.end(),
+                                [](const Match& x, const Match& y) { return x.start < y.start; }))
+                std::stable_sort(matches.begin(), matches.end(),
+                                 [](const Match& x, const Match& y) { return x.start < y.start; });
+        }
+        return found;
     }
-    return !ends.empty();
-}
 
-// One deny rule: any of its chains matches.
-struct Rule {
-    std::vector<std::vector<Term>> chains;
+private:
+    struct Entry {
+        std::size_t term;
+        const Variant* variant;
+        char16_t second;  // the literal's second unit, 0 when it has one only
+    };
+    std::vector<Term> terms_;
+    std::array<std::vector<Entry>, 128> byFirst_;
 };
 
-Rule rule(std::initializer_list<std::initializer_list<const char16_t*>> chains) {
-    Rule r;
-    for (const auto& chain : chains) {
+using Found = std::vector<std::vector<Match>>;
+
+// Whether the terms match in order, each starting at or after the previous
+// one's end with no line feed in between (`a[^\n]*b[^\n]*c`). One sweep per
+// term: `open` says some match of the previous term ended on this line.
+bool chainHolds(const std::vector<std::size_t>& chain, const Found& found, Text s,
+                std::vector<char>& endsAt, std::vector<char>& next) {
+    for (std::size_t t : chain) {
+        if (found[t].empty()) return false;
+    }
+    if (chain.size() == 1) return true;
+    const std::size_t n = s.size();
+    endsAt.assign(n + 1, 0);
+    for (const Match& m : found[chain.front()]) endsAt[m.end] = 1;
+    for (std::size_t t = 1; t < chain.size(); ++t) {
+        const std::vector<Match>& matches = found[chain[t]];
+        next.assign(n + 1, 0);
+        bool any = false;
+        bool open = false;
+        std::size_t k = 0;
+        for (std::size_t p = 0; p <= n && k < matches.size(); ++p) {
+            if (endsAt[p]) open = true;
+            for (; k < matches.size() && matches[k].start == p; ++k) {
+                if (open) next[matches[k].end] = 1, any = true;
+            }
+            if (p < n && s[p] == u'\n') open = false;
+        }
+        if (!any) return false;
+        endsAt.swap(next);
+    }
+    return true;
+}
+
+// The destructive and risky operations, over lower-cased text: each rule is
+// a list of chains, each chain a list of terms. `a[^\n]*b` and `a.*b` are
+// both written as chains; the latter then also spans a carriage return,
+// which only refuses more.
+class DenyList {
+public:
+    DenyList() : scanner_(build()) {}
+
+    bool matches(QStringView lower) const {
+        const Text text = textOf(lower);
+        const Found found = scanner_.scan(text, false);
+        std::vector<char> endsAt;
+        std::vector<char> next;
+        return std::any_of(chains_.begin(), chains_.end(), [&](const std::vector<std::size_t>& chain) {
+            return chainHolds(chain, found, text, endsAt, next);
+        });
+    }
+
+private:
+    std::vector<Term> build() {
+        const std::initializer_list<std::initializer_list<const char16_t*>> chains = {
+            {uR"(\bformat-volume\b|\bformat\s+/|\bformat\s+[a-z]:)"},
+            {uR"(\bdiskpart\b)"},
+            {uR"(\bclean\b)", uR"(\ball\b)"},
+            {uR"(\bclear-disk\b)"},
+            {uR"(\bshutdown\b|\brestart-computer\b|\bstop-computer\b)"},
+            {u"win32shutdown"},
+            {u"invoke-cimmethod", u"shutdown"},
+            {uR"(\brd\s+/s\b|\brmdir\s+/s\b)"},
+            {uR"(\bdel\b)", u"/s|/q|/f"},
+            {uR"(\bremove-item\b|\brm\b|\bri\b|\bdel\b|\berase\b)", uR"(-recurse|-r\b|/s)", uR"(-force|-f\b|/q|/f)"},
+            {uR"(\bremove-item\b|\brm\b|\bri\b|\bdel\b|\berase\b)", uR"(-force|-f\b|/q|/f)", uR"(-recurse|-r\b|/s)"},
+            {uR"(\breg\s+delete\b)"},
+            {u"remove-item", u"hklm:|hkcu:|hkcr:"},
+            {uR"(reg\s+add|new-itemproperty|set-itemproperty)", uR"(\\run\b)"},
+            {uR"(\bnew-service\b|\bsc\s+create\b|\bsc.exe\s+create\b)"},
+            {u"vssadmin", u"delete"},
+            {u"wbadmin", u"delete"},
+            {uR"(\bbcdedit\b)"},
+            {u"wevtutil", uR"(\bcl\b)"},
+            {u"downloadstring|invoke-webrequest|iwr|invoke-restmethod|irm|curl|wget",
+             uR"(\|\s*iex|\|\s*invoke-expression)"},
+            {uR"(\biex\b|\binvoke-expression\b)", u"downloadstring|invoke-webrequest|iwr|invoke-restmethod|irm"},
+            {uR"(-enc\b|-encodedcommand\b)"},
+            {u"powershell|pwsh", uR"(\s-e\s)"},
+            {u"set-mppreference", u"-disable"},
+            {uR"(\badd-mppreference\b)"},
+            {uR"(\bcipher\s+/w\b)"},
+            {uR"(:()\s*{)"},
+        };
         std::vector<Term> terms;
-        for (const char16_t* source : chain) terms.push_back(compileTerm(QStringView(source)));
-        r.chains.push_back(std::move(terms));
+        for (const auto& chain : chains) {
+            std::vector<std::size_t> indices;
+            for (const char16_t* source : chain) {
+                indices.push_back(terms.size());
+                terms.push_back(compileTerm(QStringView(source)));
+            }
+            chains_.push_back(std::move(indices));
+        }
+        return terms;
     }
-    return r;
-}
 
-bool matches(const Rule& r, QStringView s) {
-    for (const auto& chain : r.chains) {
-        if (chain.size() == 1 ? matchesAnywhere(chain.front(), s) : matchesOnSameLine(chain, s)) return true;
-    }
-    return false;
-}
-
-// The destructive and risky operations, over lower-cased text. `a[^\n]*b` and
-// `a.*b` are both written as chains; the latter then also spans a carriage
-// return, which only refuses more.
-const std::vector<Rule>& denyRules() {
-    static const std::vector<Rule> rules = {
-        rule({{uR"(\bformat-volume\b|\bformat\s+/|\bformat\s+[a-z]:)"}}),
-        rule({{uR"(\bdiskpart\b)"}}),
-        rule({{uR"(\bclean\b)", uR"(\ball\b)"}}),
-        rule({{uR"(\bclear-disk\b)"}}),
-        rule({{uR"(\bshutdown\b|\brestart-computer\b|\bstop-computer\b)"}}),
-        rule({{u"win32shutdown"}, {u"invoke-cimmethod", u"shutdown"}}),
-        rule({{uR"(\brd\s+/s\b|\brmdir\s+/s\b)"}}),
-        rule({{uR"(\bdel\b)", u"/s|/q|/f"}}),
-        rule({{uR"(\bremove-item\b|\brm\b|\bri\b|\bdel\b|\berase\b)", uR"(-recurse|-r\b|/s)",
-               uR"(-force|-f\b|/q|/f)"},
-              {uR"(\bremove-item\b|\brm\b|\bri\b|\bdel\b|\berase\b)", uR"(-force|-f\b|/q|/f)",
-               uR"(-recurse|-r\b|/s)"}}),
-        rule({{uR"(\breg\s+delete\b)"}}),
-        rule({{u"remove-item", u"hklm:|hkcu:|hkcr:"}}),
-        rule({{uR"(reg\s+add|new-itemproperty|set-itemproperty)", uR"(\\run\b)"}}),
-        rule({{uR"(\bnew-service\b|\bsc\s+create\b|\bsc.exe\s+create\b)"}}),
-        rule({{u"vssadmin", u"delete"}, {u"wbadmin", u"delete"}, {uR"(\bbcdedit\b)"}, {u"wevtutil", uR"(\bcl\b)"}}),
-        rule({{u"downloadstring|invoke-webrequest|iwr|invoke-restmethod|irm|curl|wget",
-               uR"(\|\s*iex|\|\s*invoke-expression)"}}),
-        rule({{uR"(\biex\b|\binvoke-expression\b)", u"downloadstring|invoke-webrequest|iwr|invoke-restmethod|irm"}}),
-        rule({{uR"(-enc\b|-encodedcommand\b)"}, {u"powershell|pwsh", uR"(\s-e\s)"}}),
-        rule({{u"set-mppreference", u"-disable"}, {uR"(\badd-mppreference\b)"}}),
-        rule({{uR"(\bcipher\s+/w\b)"}}),
-        rule({{uR"(:()\s*{)"}}),
-    };
-    return rules;
-}
+    std::vector<std::vector<std::size_t>> chains_;
+    TermScanner scanner_;
+};
 
 bool denied(QStringView lower) {
-    for (const Rule& r : denyRules()) {
-        if (matches(r, lower)) return true;
-    }
-    return false;
+    static const DenyList list;
+    return list.matches(lower);
 }
 
 // The general read-only rule: a read-only start, no mutating token, no
@@ -377,13 +440,13 @@ bool generalReadOnlyRuleHolds(QStringView lower) {
         uR"(get-\b|test-\b|resolve-\b|measure-\b|select-\b|where\b|find\b|ipconfig\b|systeminfo\b|whoami\b|)"
         uR"(hostname\b|ping\b|tracert\b|pathping\b|nslookup\b|netstat\b|arp\b|route\b|getmac\b|nbtstat\b|)"
         uR"(tasklist\b|ver\b|date\b|time\b|echo\b|write-output\b|write-host\b|gci\b|dir\b|ls\b|cat\b|type\b)");
-    static const Term mutating = compileTerm(
+    static const TermScanner forbidden(std::vector<Term>{compileTerm(
         uR"(\bremove\b|\bset-\b|\bnew-\b|\bstop-\b|\bstart-\b|\brestart\b|\bformat-volume\b|\bclear-\b|)"
         uR"(\bclear\b|\bdisable-\b|\benable-\b|\binstall\b|\buninstall\b|\binvoke-expression\b|\biex\b|)"
         uR"(\bout-file\b|\badd-\b|\bmove-\b|\brename-\b|\bcopy-\b|\bexport-\b|\bimport-module\b|)"
         uR"(\btee-object\b|\btee\b|\bset-content\b|\badd-content\b|\breg\s+add\b|\breg\s+delete\b|)"
-        uR"(\bdel\b|\berase\b|\brd\b|\brmdir\b|\bmkdir\b|\brm\b|\bmv\b|\bcp\b|\bren\b|\bcls\b|>)");
-    static const Term unsafe = compileTerm(
+        uR"(\bdel\b|\berase\b|\brd\b|\brmdir\b|\bmkdir\b|\brm\b|\bmv\b|\bcp\b|\bren\b|\bcls\b|>)"),
+                                                        compileTerm(
         uR"(`|$(|@(|&\s*(|&\s*{|&\s*'|&\s*"|\|\s*&|\|\s*.|::|)"
         uR"(.invoke\s*(|.delete\s*(|.remove\s*(|.kill\s*(|.create\s*(|.moveto\s*(|)"
         uR"(\biex\b|\binvoke-expression\b|\binvoke-command\b|\binvoke-restmethod\b|\birm\b|)"
@@ -391,14 +454,17 @@ bool generalReadOnlyRuleHolds(QStringView lower) {
         uR"(\badd-type\b|\bnew-object\b|\binvoke-item\b|\bii\b|)"
         uR"(\bpowershell\b|\bpwsh\b|\bcmd\b|\bwscript\b|\bcscript\b|\bmshta\b|\brundll32\b|\bregsvr32\b|)"
         uR"(\bmsbuild\b|\binstallutil\b|\bbitsadmin\b|\bcertutil\b|)"
-        uR"(-e\b|-enc\b|-encodedcommand\b)");
+        uR"(-e\b|-enc\b|-encodedcommand\b)")});
 
     if (lower.contains(u';') || lower.contains(u'\n') || lower.contains(u'\r')) return false;
     qsizetype pos = 0;
     while (pos < lower.size() && isSpace(lower[pos])) ++pos;
-    const bool startsReadOnly = std::any_of(start.variants.begin(), start.variants.end(),
-                                            [&](const Variant& v) { return matchAt(v, lower, pos) >= 0; });
-    return startsReadOnly && !matchesAnywhere(mutating, lower) && !matchesAnywhere(unsafe, lower);
+    const bool startsReadOnly = std::any_of(start.variants.begin(), start.variants.end(), [&](const Variant& v) {
+        return matchAt(v, textOf(lower), std::size_t(pos)) != Text::npos;
+    });
+    if (!startsReadOnly) return false;
+    const Found found = forbidden.scan(textOf(lower), true);
+    return std::all_of(found.begin(), found.end(), [](const std::vector<Match>& m) { return m.empty(); });
 }
 
 // ---------------------------------------------------------------------------
@@ -678,17 +744,29 @@ bool nbtstatArgs(const Element& e) {
     return true;
 }
 
-// tasklist, systeminfo and getmac read other machines with /s /u /p.
-bool windowsListerArgs(const Element& e, std::initializer_list<const char16_t*> options) {
+// whoami, systeminfo, getmac and tasklist: the listed options (with / or -),
+// and a value only right after an option that takes one. /s /u /p, which
+// reach other machines with a password, are not among them.
+bool windowsListerArgs(const Element& e, std::initializer_list<const char16_t*> options,
+                       std::initializer_list<const char16_t*> valued = {u"/fo"}) {
     const auto groups = groupsOf(e);
     if (!groups) return false;
+    auto listed = [](const QString& t, std::initializer_list<const char16_t*> names) {
+        return std::any_of(names.begin(), names.end(), [&](const char16_t* n) { return t == QStringView(n); });
+    };
+    bool valueMayFollow = false;
     for (const Group& g : *groups) {
         for (const Arg& a : g.items) {
             QString t = a.lower();
-            if (!t.startsWith(u'/') && !t.startsWith(u'-')) continue;
-            t[0] = u'/';
-            if (std::none_of(options.begin(), options.end(), [&](const char16_t* o) { return t == QStringView(o); }))
+            if (t.startsWith(u'/') || t.startsWith(u'-')) {
+                t[0] = u'/';
+                if (!listed(t, options)) return false;
+                valueMayFollow = listed(t, valued);
+            } else if (valueMayFollow) {
+                valueMayFollow = false;
+            } else {
                 return false;
+            }
         }
     }
     return true;
@@ -924,7 +1002,8 @@ const std::vector<CommandForm>& commandForms() {
         {{u"getmac"}, Place::first, [](const Element& e) { return windowsListerArgs(e, {u"/v", u"/fo", u"/nh", u"/?"}); }},
         {{u"tasklist"}, Place::first,
          [](const Element& e) {
-             return windowsListerArgs(e, {u"/v", u"/svc", u"/m", u"/apps", u"/fo", u"/nh", u"/fi", u"/?"});
+             return windowsListerArgs(e, {u"/v", u"/svc", u"/m", u"/apps", u"/fo", u"/nh", u"/fi", u"/?"},
+                                      {u"/fo", u"/fi", u"/m"});
          }},
         {{u"arp"}, Place::first, arpArgs},
         {{u"route"}, Place::first, routeArgs},

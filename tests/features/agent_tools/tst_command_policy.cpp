@@ -255,6 +255,10 @@ void TestCommandPolicy::adversarial_data() {
     row("tasklist on another machine", "tasklist /s srv01 /u admin /p x", ask, kApproval);
     row("tasklist filtered", "tasklist /fi \"imagename eq chrome.exe\" /fo csv", allow, kReadOnly);
     row("systeminfo on another machine", "systeminfo /s srv01", ask, kApproval);
+    row("systeminfo as a list", "systeminfo /fo list", allow, kReadOnly);
+    row("whoami with a stray word", "whoami ipconfig", ask, kApproval);
+    row("whoami with a value after a switch", "whoami /all list", ask, kApproval);
+    row("whoami as csv", "whoami /groups /fo csv /nh", allow, kReadOnly);
     row("Get-Service on another machine", "Get-Service -ComputerName srv01", ask, kApproval);
     row("Get-WmiObject with a credential", "Get-WmiObject Win32_Process -Credential admin", ask, kApproval);
     row("Get-CimInstance abbreviated remote", "Get-CimInstance Win32_BIOS -Comp srv01", ask, kApproval);
