@@ -30,8 +30,23 @@ QString u(char32_t c) {
     return QString(QChar::highSurrogate(c)) + QChar::lowSurrogate(c);
 }
 
+void addColumns() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<PolicyVerdict>("verdict");
+    QTest::addColumn<QString>("reason");
+}
+
 void row(const char* name, const QString& command, PolicyVerdict verdict, const QString& reason) {
     QTest::newRow(name) << command << verdict << reason;
+}
+
+void verifyRow() {
+    QFETCH(QString, command);
+    QFETCH(PolicyVerdict, verdict);
+    QFETCH(QString, reason);
+    const PolicyDecision d = judge(command);
+    QCOMPARE(policyVerdictName(d.verdict), policyVerdictName(verdict));
+    QCOMPARE(d.reason, reason);
 }
 
 }  // namespace
@@ -51,9 +66,7 @@ private Q_SLOTS:
 
 // The verdicts the product's own description lists.
 void TestCommandPolicy::editorsCases_data() {
-    QTest::addColumn<QString>("command");
-    QTest::addColumn<PolicyVerdict>("verdict");
-    QTest::addColumn<QString>("reason");
+    addColumns();
     const auto allow = PolicyVerdict::allowAuto;
     const auto ask = PolicyVerdict::needsApproval;
     const auto deny = PolicyVerdict::deny;
@@ -90,14 +103,7 @@ void TestCommandPolicy::editorsCases_data() {
     row("blank", "   \t ", deny, QStringLiteral("Comando vazio."));
 }
 
-void TestCommandPolicy::editorsCases() {
-    QFETCH(QString, command);
-    QFETCH(PolicyVerdict, verdict);
-    QFETCH(QString, reason);
-    const PolicyDecision d = judge(command);
-    QCOMPARE(policyVerdictName(d.verdict), policyVerdictName(verdict));
-    QCOMPARE(d.reason, reason);
-}
+void TestCommandPolicy::editorsCases() { verifyRow(); }
 
 void TestCommandPolicy::otherTools() {
     AgentAction info = powershell(QStringLiteral("Remove-Item C:\\ -Recurse -Force"));
@@ -122,9 +128,7 @@ void TestCommandPolicy::otherTools() {
 // What a hostile or careless reply may try, by the reason it is caught for;
 // each family keeps a harmless twin that still runs at once.
 void TestCommandPolicy::adversarial_data() {
-    QTest::addColumn<QString>("command");
-    QTest::addColumn<PolicyVerdict>("verdict");
-    QTest::addColumn<QString>("reason");
+    addColumns();
     const auto allow = PolicyVerdict::allowAuto;
     const auto ask = PolicyVerdict::needsApproval;
     const auto deny = PolicyVerdict::deny;
@@ -322,14 +326,7 @@ void TestCommandPolicy::adversarial_data() {
     row("clean all", "clean all", deny, kBlocked);
 }
 
-void TestCommandPolicy::adversarial() {
-    QFETCH(QString, command);
-    QFETCH(PolicyVerdict, verdict);
-    QFETCH(QString, reason);
-    const PolicyDecision d = judge(command);
-    QCOMPARE(policyVerdictName(d.verdict), policyVerdictName(verdict));
-    QCOMPARE(d.reason, reason);
-}
+void TestCommandPolicy::adversarial() { verifyRow(); }
 
 // Inputs that make a backtracking engine take seconds on the deny patterns
 // as written: each judged in a few milliseconds at most, even in a debug build.
