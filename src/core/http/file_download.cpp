@@ -95,6 +95,10 @@ QCoro::Task<FileDownloadResult> FileDownload::fetch(QUrl url, QString path, Prog
     Ending ending = Ending::None;
     qint64 received = 0;
     qint64 reported = -1;
+    // After a followed redirect Qt 6.4 can leave the redirect's own headers
+    // (Content-Length: 0) on the reply, so its length proves nothing; a cut
+    // connection still shows as the reply's error.
+    bool redirected = false;
     QByteArray errorBody;
 
     const auto status = [reply] { return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(); };
@@ -132,7 +136,7 @@ QCoro::Task<FileDownloadResult> FileDownload::fetch(QUrl url, QString path, Prog
         }
         if (ending == Ending::None && progress && received != reported && isSuccess(status())) {
             reported = received;
-            progress(received, announced());
+            progress(received, redirected ? qint64(-1) : announced());
         }
     };
 
@@ -147,6 +151,7 @@ QCoro::Task<FileDownloadResult> FileDownload::fetch(QUrl url, QString path, Prog
 
     QObject::connect(reply, &QNetworkReply::redirected, reply, [&, reply](const QUrl& next) {
         if (settings.redirectAllowed && settings.redirectAllowed(next)) {
+            redirected = true;
             Q_EMIT reply->redirectAllowed();
             return;
         }
@@ -172,7 +177,7 @@ QCoro::Task<FileDownloadResult> FileDownload::fetch(QUrl url, QString path, Prog
     deadline.stop();
     drain();  // what is still buffered
     const int code = status();
-    const qint64 length = announced();
+    const qint64 length = redirected ? -1 : announced();
     const QNetworkReply::NetworkError error = reply->error();
     const QByteArray contentType = reply->rawHeader("Content-Type");
     QObject::disconnect(reply, nullptr, nullptr, nullptr);
@@ -180,7 +185,9 @@ QCoro::Task<FileDownloadResult> FileDownload::fetch(QUrl url, QString path, Prog
 
     // Host and path only: a query may carry a signature.
     qCDebug(lcHttp).noquote() << "GET" << url.host() + url.path() << "->"
-                              << (code ? QString::number(code) : QStringLiteral("no answer")) << received << "bytes";
+                              << (code ? QString::number(code) : QStringLiteral("no answer")) << received << "bytes"
+                              << (error == QNetworkReply::NoError ? QString() : QString::number(int(error)))
+                              << (length >= 0 && received != length ? QStringLiteral("of %1").arg(length) : QString());
 
     switch (ending) {
     case Ending::None: break;
