@@ -345,6 +345,7 @@ DevServer::DevServer(DevSeed seed, QObject* parent) : QObject(parent), d(std::ma
     registerSelkaRoutes(*this);
     registerQuendraRoutes(*this);
     registerUpdateRoutes(*this);
+    registerAgentAuditRoutes(*this);
 }
 
 DevServer::~DevServer() = default;

@@ -106,6 +106,9 @@ struct DevSeed {
     DevDirectorySeed directory;
     DevIdentitySeed identity;
     DevUpdateSeed update;
+    // Tool-run records posted to /api/agent/audit, in arrival order, each
+    // with the e-mail of the session that sent it.
+    QList<QPair<QString, Json>> agentAudit;
 
     static DevSeed standard();
     const DevUser* findUser(const QString& email) const;  // case-insensitive

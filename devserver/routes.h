@@ -12,3 +12,4 @@ void registerIdentityRoutes(DevServer& server);  // routes_identity.cpp: Microso
 void registerSelkaRoutes(DevServer& server);     // routes_selka.cpp: regulatory assistant
 void registerQuendraRoutes(DevServer& server);   // routes_quendra.cpp: document assistant
 void registerUpdateRoutes(DevServer& server);    // routes_update.cpp: installer download
+void registerAgentAuditRoutes(DevServer& server);  // routes_agent_audit.cpp: tool-run records
