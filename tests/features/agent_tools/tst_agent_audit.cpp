@@ -1,8 +1,6 @@
-#include "core/http/api_client.h"
-#include "dev_server.h"
+#include "audit_stand_in.h"
 #include "features/agent_tools/agent_audit.h"
 #include "support/async_test.h"
-#include "support/fakes.h"
 
 #include <QtTest>
 
@@ -10,8 +8,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kPath = QStringLiteral("/api/agent/audit");
-const QString kAna = QStringLiteral("ana.souza@grupodornell.com.br");
+const QString kPath = AuditStandIn::kPath;
+const QString kAna = AuditStandIn::kUser;
 
 AgentAuditEntry sampleEntry() {
     AgentAuditEntry e;
@@ -42,30 +40,20 @@ const QByteArray kSampleBytes =
 class TestAgentAudit : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<DevServer> server;
-    MemorySecureStore store;
-    std::unique_ptr<ApiClient> api;
-    int auditsAnswered = 0;
+    AuditStandIn standIn;
+    DevServer* server = nullptr;
+    MemorySecureStore& store = standIn.store;
+    ApiClient* api = nullptr;
 
 private Q_SLOTS:
     void init() {
-        server = std::make_unique<DevServer>();
-        QVERIFY(server->listen() != 0);
-        auditsAnswered = 0;
-        connect(server.get(), &DevServer::requestAnswered, this,
-                [this](const QString&, const QString& path) { auditsAnswered += path == kPath; });
-        store.values = {{QStringLiteral("tessuro_jwt"), QStringLiteral("session-1")}};
-        server->seed().sessions.insert(QStringLiteral("session-1"), kAna);
-        ApiClientSettings settings;
-        settings.timeouts.receive = 3s;
-        api = std::make_unique<ApiClient>(server->baseUrl().toString(), store, settings);
+        QVERIFY(standIn.start());
+        server = standIn.server.get();
+        api = standIn.api.get();
     }
     void cleanup() {
-        // Records still on their way need the client they were sent through.
-        QTRY_COMPARE(auditsAnswered, int(server->requestsTo(kPath).size()));
-        QTest::qWait(20);
-        api.reset();
-        server.reset();
+        standIn.waitForPosts();
+        standIn.stop();
     }
 
     void entryKeepsItsKeysInOrder() { QCOMPARE(json::dump(sampleEntry().toJson()), kSampleBytes); }

@@ -1,8 +1,6 @@
-#include "core/http/api_client.h"
-#include "dev_server.h"
+#include "audit_stand_in.h"
 #include "features/agent_tools/agent_tool_runner.h"
 #include "support/async_test.h"
-#include "support/fakes.h"
 
 #include <QCoro/QCoroTimer>
 #include <QFile>
@@ -14,8 +12,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kPath = QStringLiteral("/api/agent/audit");
-const QString kAna = QStringLiteral("ana.souza@grupodornell.com.br");
+const QString kPath = AuditStandIn::kPath;
+const QString kAna = AuditStandIn::kUser;
 const QString kRefused = QStringLiteral("Execução recusada pelo colaborador.");
 const QString kBlocked = QStringLiteral("Comando bloqueado por conter operação destrutiva ou de risco.");
 
@@ -56,10 +54,8 @@ struct FakeApprover {
 class TestAgentToolRunner : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<DevServer> server;
-    MemorySecureStore store;
-    std::unique_ptr<ApiClient> api;
-    int auditsAnswered = 0;
+    AuditStandIn standIn;
+    DevServer* server = nullptr;
     std::unique_ptr<AgentAudit> audit;
     std::unique_ptr<PowerShellCommandExecutor> executor;
     FakeClock clock;
@@ -92,17 +88,9 @@ class TestAgentToolRunner : public QObject {
 
 private Q_SLOTS:
     void init() {
-        server = std::make_unique<DevServer>();
-        QVERIFY(server->listen() != 0);
-        auditsAnswered = 0;
-        connect(server.get(), &DevServer::requestAnswered, this,
-                [this](const QString&, const QString& path) { auditsAnswered += path == kPath; });
-        store.values = {{QStringLiteral("tessuro_jwt"), QStringLiteral("session-1")}};
-        server->seed().sessions.insert(QStringLiteral("session-1"), kAna);
-        ApiClientSettings settings;
-        settings.timeouts.receive = 3s;
-        api = std::make_unique<ApiClient>(server->baseUrl().toString(), store, settings);
-        audit = std::make_unique<AgentAudit>(*api);
+        QVERIFY(standIn.start());
+        server = standIn.server.get();
+        audit = std::make_unique<AgentAudit>(*standIn.api);
         executor = std::make_unique<PowerShellCommandExecutor>(CommandShell::posix());
         verdicts.clear();
         machineInfo = basicMachineInfo;
@@ -110,14 +98,11 @@ private Q_SLOTS:
         build();
     }
     void cleanup() {
-        // Records still on their way need the client they were sent through.
-        QTRY_COMPARE(auditsAnswered, int(server->requestsTo(kPath).size()));
-        QTest::qWait(20);
+        standIn.waitForPosts();
         runner.reset();
         executor.reset();
         audit.reset();
-        api.reset();
-        server.reset();
+        standIn.stop();
     }
 
     void allowedAtOnceRunsWithoutAsking() {
