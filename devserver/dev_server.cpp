@@ -348,6 +348,7 @@ DevServer::DevServer(DevSeed seed, QObject* parent) : QObject(parent), d(std::ma
     registerUpdateRoutes(*this);
     registerAgentsRoutes(*this);
     registerChatRoutes(*this);
+    registerAgentAuditRoutes(*this);
 }
 
 DevServer::~DevServer() = default;

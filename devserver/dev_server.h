@@ -110,6 +110,9 @@ struct DevSeed {
     DevUpdateSeed update;
     DevAgentsSeed agents;
     DevChatSeed chat;
+    // Tool-run records posted to /api/agent/audit, in arrival order, each
+    // with the e-mail of the session that sent it.
+    QList<QPair<QString, Json>> agentAudit;
 
     static DevSeed standard();
     const DevUser* findUser(const QString& email) const;  // case-insensitive

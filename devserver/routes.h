@@ -14,3 +14,4 @@ void registerQuendraRoutes(DevServer& server);   // routes_quendra.cpp: document
 void registerUpdateRoutes(DevServer& server);    // routes_update.cpp: installer download
 void registerAgentsRoutes(DevServer& server);    // routes_agents.cpp: custom bots and assistant photos
 void registerChatRoutes(DevServer& server);      // routes_chat.cpp: IT assistant chat, assistants' webhooks
+void registerAgentAuditRoutes(DevServer& server);  // routes_agent_audit.cpp: tool-run records

@@ -1,0 +1,129 @@
+#include "features/agent_tools/command_executor.h"
+#include "support/async_test.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+CommandOutput runSh(const QString& command, std::chrono::milliseconds limit = 10s,
+                    int maxOutputChars = CommandExecutor::defaultMaxOutputChars) {
+    const PowerShellCommandExecutor executor(CommandShell::posix());
+    return runTask(executor.run(command, limit, maxOutputChars));
+}
+
+}  // namespace
+
+class TestCommandExecutor : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void combinedJoinsTheStreams_data() {
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        QTest::addColumn<QString>("combined");
+        QTest::newRow("stdout only, trailing break dropped") << "a\n" << "" << "a";
+        QTest::newRow("stderr only") << "" << "e" << "[STDERR]\ne";
+        QTest::newRow("both, trailing blanks dropped") << "a \n" << "e\t\n" << "a\n[STDERR]\ne";
+        QTest::newRow("blank stderr counts as none") << "a" << " \n" << "a";
+        QTest::newRow("nothing") << "" << "" << "";
+    }
+    void combinedJoinsTheStreams() {
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        QFETCH(QString, combined);
+        CommandOutput output;
+        output.stdOut = out;
+        output.stdErr = err;
+        QCOMPARE(output.combined(), combined);
+    }
+
+    void streamsAndExitCodeComeBackApart() {
+        const CommandOutput r = runSh(QStringLiteral("printf 'ação\\n'; echo falhou >&2; exit 3"));
+        QCOMPARE(r.exitCode, std::optional<int>(3));
+        QCOMPARE(r.stdOut, QStringLiteral("ação\n"));
+        QCOMPARE(r.stdErr, QStringLiteral("falhou\n"));
+        QVERIFY(!r.timedOut);
+        QVERIFY(!r.truncated);
+        QVERIFY(!r.failedToRun);
+    }
+
+    void aMissingProgramIsANonZeroExit() {
+        const CommandOutput r = runSh(QStringLiteral("no-such-program-tessuro"));
+        QCOMPARE(r.exitCode, std::optional<int>(127));
+        QVERIFY(r.stdErr.contains(QStringLiteral("no-such-program-tessuro")));
+    }
+
+    void aShellThatCannotStartIsReportedAsFailed() {
+        const PowerShellCommandExecutor executor(CommandShell::posix(QStringLiteral("/nonexistent/tessuro-shell")));
+        const CommandOutput r = runTask(executor.run(QStringLiteral("whoami"), 5s));
+        QVERIFY(r.failedToRun);
+        QVERIFY(!r.exitCode);
+        QVERIFY(!r.timedOut);
+        QVERIFY(r.stdOut.isEmpty());
+        QVERIFY2(r.stdErr.startsWith(QStringLiteral("Falha ao iniciar o PowerShell: ")) &&
+                     r.stdErr.size() > QStringLiteral("Falha ao iniciar o PowerShell: ").size(),
+                 qPrintable(r.stdErr));
+    }
+
+    void aCrashedShellIsAFailureWithoutExitCode() {
+        const CommandOutput r = runSh(QStringLiteral("echo partial; kill -KILL $$"));
+        QVERIFY(r.failedToRun);
+        QVERIFY(!r.exitCode);
+        QCOMPARE(r.stdOut, QStringLiteral("partial\n"));
+        QVERIFY(r.stdErr.endsWith(QStringLiteral("O PowerShell terminou de forma anormal.")));
+    }
+
+    void stdoutIsCutAtTheCallersLimit() {
+        const CommandOutput r = runSh(QStringLiteral("head -c 25000 /dev/zero | tr '\\0' x"));
+        QCOMPARE(r.stdOut, QString(20000, QLatin1Char('x')) + QStringLiteral("\n…[saída truncada]"));
+        QVERIFY(r.truncated);
+        QCOMPARE(r.exitCode, std::optional<int>(0));
+    }
+
+    void stdoutCutCountsCharactersNotBytes() {
+        // 3000 two-byte characters: 6000 bytes, but only 3000 characters.
+        const CommandOutput r = runSh(QStringLiteral("i=0; while [ $i -lt 3000 ]; do printf 'ç'; i=$((i+1)); done"),
+                                      10s, 3000);
+        QCOMPARE(r.stdOut, QString(3000, QChar(u'ç')));
+        QVERIFY(!r.truncated);
+    }
+
+    void stderrIsCutAt4000() {
+        const CommandOutput r = runSh(QStringLiteral("head -c 100000 /dev/zero | tr '\\0' e >&2; echo ok"));
+        QCOMPARE(r.stdErr, QString(4000, QLatin1Char('e')) + QStringLiteral("\n…[erro truncado]"));
+        QCOMPARE(r.stdOut, QStringLiteral("ok\n"));
+        QVERIFY(r.truncated);
+    }
+
+    void hugeOutputOnBothStreamsIsCutOnBoth() {
+        const CommandOutput r = runSh(QStringLiteral("head -c 5000000 /dev/zero | tr '\\0' a; "
+                                                     "head -c 5000000 /dev/zero | tr '\\0' b >&2"),
+                                      20s, 100);
+        QCOMPARE(r.stdOut, QString(100, QLatin1Char('a')) + QStringLiteral("\n…[saída truncada]"));
+        QCOMPARE(r.stdErr, QString(4000, QLatin1Char('b')) + QStringLiteral("\n…[erro truncado]"));
+        QVERIFY(r.truncated);
+    }
+
+    void timeOutWithoutStderrSaysTheLimit() {
+        QElapsedTimer clock;
+        clock.start();
+        const CommandOutput r = runSh(QStringLiteral("sleep 30 & sleep 30"), 1s);
+        QVERIFY2(clock.elapsed() < 6000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(r.timedOut);
+        QVERIFY(!r.exitCode);
+        QVERIFY(!r.failedToRun);
+        QCOMPARE(r.stdErr, QStringLiteral("Comando excedeu o tempo limite de 1s e foi encerrado."));
+    }
+
+    void timeOutAfterStderrAppendsTheNotice() {
+        const CommandOutput r = runSh(QStringLiteral("echo aviso >&2; sleep 30"), 1s);
+        QVERIFY(r.timedOut);
+        QCOMPARE(r.stdErr, QStringLiteral("aviso\n\nComando excedeu o tempo limite e foi encerrado."));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCommandExecutor)
+#include "tst_command_executor.moc"
