@@ -12,3 +12,4 @@ void registerIdentityRoutes(DevServer& server);  // routes_identity.cpp: Microso
 void registerSelkaRoutes(DevServer& server);     // routes_selka.cpp: regulatory assistant
 void registerQuendraRoutes(DevServer& server);   // routes_quendra.cpp: document assistant
 void registerUpdateRoutes(DevServer& server);    // routes_update.cpp: installer download
+void registerVoiceRoutes(DevServer& server);     // routes_voice.cpp: speech synthesis and dictation
