@@ -23,6 +23,10 @@ class UpdateService;
 class UpdateStatusProvider;
 class UpdateWatcher;
 class TrayService;
+class TtsRepository;
+class FalaController;
+class VoiceSettingsController;
+class SttRealtimeClient;
 
 // The one container of long-lived objects. Each accessor creates its object
 // on first use and keeps it for the life of the container (the process).
@@ -64,6 +68,13 @@ public:
     UpdateController& updateController();
     // Creating it starts the periodic update check.
     UpdateWatcher& updateWatcher();
+    TtsRepository& ttsRepository();
+    // The chat message being read aloud.
+    FalaController& fala();
+    // Whether the HR assistant's answers are read aloud automatically.
+    VoiceSettingsController& voiceSettings();
+    // A dictation client of its own for each chat screen, over the back end's address.
+    std::unique_ptr<SttRealtimeClient> newSttRealtimeClient();
 
 private:
     PlatformServices m_platform;
@@ -84,4 +95,7 @@ private:
     std::unique_ptr<UpdateStatusProvider> m_updateStatus;
     std::unique_ptr<UpdateController> m_updateController;
     std::unique_ptr<UpdateWatcher> m_updateWatcher;
+    std::unique_ptr<TtsRepository> m_ttsRepository;
+    std::unique_ptr<FalaController> m_fala;
+    std::unique_ptr<VoiceSettingsController> m_voiceSettings;
 };
