@@ -17,34 +17,10 @@ namespace {
 
 constexpr int kRate = 16000;
 
-// A WAV file of 16-bit mono PCM at 16 kHz: a soft 440 Hz tone, longer for longer texts.
-QByteArray toneWav(const QString& text) {
+// Longer for longer texts.
+QByteArray toneWavFor(const QString& text) {
     const qsizetype words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts).size();
-    const int ms = std::clamp(int(words) * 80, 200, 2000);
-    const int samples = kRate * ms / 1000;
-    QByteArray pcm(samples * 2, Qt::Uninitialized);
-    for (int i = 0; i < samples; ++i) {
-        const double fade = std::min({1.0, i / 400.0, (samples - i) / 400.0});
-        const auto value = qint16(std::lround(3000.0 * fade * std::sin(2.0 * M_PI * 440.0 * i / kRate)));
-        qToLittleEndian(value, pcm.data() + 2 * i);
-    }
-    QByteArray wav;
-    auto u32 = [&wav](quint32 v) { char b[4]; qToLittleEndian(v, b); wav.append(b, 4); };
-    auto u16 = [&wav](quint16 v) { char b[2]; qToLittleEndian(v, b); wav.append(b, 2); };
-    wav.append("RIFF");
-    u32(quint32(36 + pcm.size()));
-    wav.append("WAVEfmt ");
-    u32(16);
-    u16(1);              // PCM
-    u16(1);              // mono
-    u32(kRate);
-    u32(kRate * 2);      // bytes per second
-    u16(2);              // block align
-    u16(16);             // bits per sample
-    wav.append("data");
-    u32(quint32(pcm.size()));
-    wav.append(pcm);
-    return wav;
+    return DevVoiceSeed::toneWav(std::clamp(int(words) * 80, 200, 2000));
 }
 
 // Utterances by loudness, in 20 ms windows of the audio received.
@@ -171,6 +147,33 @@ void serveDictation(DevServer& server, QWebSocket* socket, DevRequest& handshake
 
 }  // namespace
 
+QByteArray DevVoiceSeed::toneWav(int ms) {
+    const int samples = kRate * ms / 1000;
+    QByteArray pcm(samples * 2, Qt::Uninitialized);
+    for (int i = 0; i < samples; ++i) {
+        const double fade = std::min({1.0, i / 400.0, (samples - i) / 400.0});
+        const auto value = qint16(std::lround(3000.0 * fade * std::sin(2.0 * M_PI * 440.0 * i / kRate)));
+        qToLittleEndian(value, pcm.data() + 2 * i);
+    }
+    QByteArray wav;
+    auto u32 = [&wav](quint32 v) { char b[4]; qToLittleEndian(v, b); wav.append(b, 4); };
+    auto u16 = [&wav](quint16 v) { char b[2]; qToLittleEndian(v, b); wav.append(b, 2); };
+    wav.append("RIFF");
+    u32(quint32(36 + pcm.size()));
+    wav.append("WAVEfmt ");
+    u32(16);
+    u16(1);              // PCM
+    u16(1);              // mono
+    u32(kRate);
+    u32(kRate * 2);      // bytes per second
+    u16(2);              // block align
+    u16(16);             // bits per sample
+    wav.append("data");
+    u32(quint32(pcm.size()));
+    wav.append(pcm);
+    return wav;
+}
+
 void registerVoiceRoutes(DevServer& server) {
     server.route("POST", QString::fromLatin1(DevVoiceSeed::kTtsPath), [&server](DevRequest& r) {
         if (server.seed().sessionEmail(r).isEmpty())
@@ -178,7 +181,7 @@ void registerVoiceRoutes(DevServer& server) {
         const std::optional<Json> body = r.json();
         const QString texto = body ? lenient::text(*body, "texto").trimmed() : QString();
         if (texto.isEmpty()) return DevResponse::detail(422, QStringLiteral("Informe o texto."));
-        return DevResponse::text(toneWav(texto), 200, "audio/wav");
+        return DevResponse::text(toneWavFor(texto), 200, "audio/wav");
     });
 
     server.socketRoute(QString::fromLatin1(DevVoiceSeed::kSttPath),

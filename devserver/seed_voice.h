@@ -44,6 +44,9 @@ struct DevVoiceSeed {
     };
     QList<Connection> connections;
 
+    // A WAV file of 16-bit mono PCM at 16 kHz: a soft 440 Hz tone this long.
+    static QByteArray toneWav(int ms);
+
     qint64 audioBytes(int connection) const {
         qint64 total = 0;
         for (const QByteArray& frame : connections.value(connection).audio) total += frame.size();

@@ -1,34 +1,14 @@
 #include "platform/audio.h"
+#include "seed_voice.h"
 #include "support/async_test.h"
 
 #include <QAudioFormat>
 #include <QAudioDevice>
 #include <QMediaDevices>
 #include <QSignalSpy>
-#include <QtEndian>
 #include <QtTest>
 
-#include <cmath>
-
 namespace {
-
-// A WAV file of 16-bit mono PCM at 16 kHz.
-QByteArray wavOf(int ms) {
-    const int samples = 16000 * ms / 1000;
-    QByteArray pcm(samples * 2, Qt::Uninitialized);
-    for (int i = 0; i < samples; ++i)
-        qToLittleEndian(qint16(2000 * std::sin(2 * M_PI * 440.0 * i / 16000)), pcm.data() + 2 * i);
-    QByteArray wav;
-    auto u32 = [&](quint32 v) { char b[4]; qToLittleEndian(v, b); wav.append(b, 4); };
-    auto u16 = [&](quint16 v) { char b[2]; qToLittleEndian(v, b); wav.append(b, 2); };
-    wav.append("RIFF");
-    u32(quint32(36 + pcm.size()));
-    wav.append("WAVEfmt ");
-    u32(16); u16(1); u16(1); u32(16000); u32(32000); u16(2); u16(16);
-    wav.append("data");
-    u32(quint32(pcm.size()));
-    return wav + pcm;
-}
 
 template <typename T>
 std::optional<QString> failureOf(QCoro::Task<T> task) {
@@ -81,16 +61,16 @@ private Q_SLOTS:
         if (QMediaDevices::audioOutputs().isEmpty()) QSKIP("this machine has no audio output");
         const std::unique_ptr<AudioPlayback> player = devices.newPlayback();
         QSignalSpy finished(player.get(), &AudioPlayback::finished);
-        runTask(player->play(wavOf(2000)));
+        runTask(player->play(DevVoiceSeed::toneWav(2000)));
         QVERIFY(player->isPlaying());
-        runTask(player->play(wavOf(150)));
+        runTask(player->play(DevVoiceSeed::toneWav(150)));
         QVERIFY(player->isPlaying());
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 5000);
         QVERIFY(!player->isPlaying());
         QTest::qWait(300);
         QCOMPARE(finished.size(), 1);
 
-        runTask(player->play(wavOf(2000)));
+        runTask(player->play(DevVoiceSeed::toneWav(2000)));
         player->stop();
         QVERIFY(!player->isPlaying());
         QTest::qWait(300);
