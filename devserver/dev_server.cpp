@@ -13,6 +13,8 @@
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QWebSocket>
+#include <QWebSocketServer>
 
 #include <exception>
 
@@ -218,9 +220,12 @@ struct DevServer::Impl {
     DevSeed seed;
     std::unique_ptr<HttpFront> plain;
     std::unique_ptr<HttpFront> tls;
+    std::unique_ptr<QWebSocketServer> socketPlain;
+    std::unique_ptr<QWebSocketServer> socketTls;
     quint16 port = 0;
     quint16 tlsPort = 0;
     QList<Route> routes;
+    QHash<QString, DevServer::SocketHandler> socketRoutes;
     QList<ScriptEntry> scripts;
     QList<DevRequest> log;
     // Holds the timers of delayed answers; declared last so it goes first,
@@ -232,6 +237,48 @@ struct DevServer::Impl {
             [this, isTls](const QHttpServerRequest& r, Responder&& responder, QTcpSocket* socket) {
                 handle(r, std::move(responder), socket, isTls);
             });
+    }
+
+    std::unique_ptr<QWebSocketServer> makeSocketFront(bool isTls) {
+        auto front = std::make_unique<QWebSocketServer>(QStringLiteral("tessuro-devserver"),
+                                                        isTls ? QWebSocketServer::SecureMode
+                                                              : QWebSocketServer::NonSecureMode);
+        QWebSocketServer* raw = front.get();
+        QObject::connect(raw, &QWebSocketServer::newConnection, raw, [this, raw, isTls] {
+            while (QWebSocket* socket = raw->nextPendingConnection())
+                handleSocket(std::unique_ptr<QWebSocket>(socket), isTls);
+        });
+        return front;
+    }
+
+    void handleSocket(std::unique_ptr<QWebSocket> socket, bool isTls) {
+        DevRequest req;
+        req.method = "GET";
+        const QUrl url = socket->requestUrl();
+        req.segments = decodedSegments(url.path(QUrl::FullyEncoded).toUtf8());
+        req.path = QLatin1Char('/') + req.segments.join(QLatin1Char('/'));
+        req.query = QUrlQuery(url);
+        req.rawQuery = url.query(QUrl::FullyEncoded).toUtf8();
+        const QNetworkRequest handshake = socket->request();
+        for (const QByteArray& name : handshake.rawHeaderList()) req.headers.append({name, handshake.rawHeader(name)});
+        req.tls = isTls;
+        log.append(req);
+        const QString path = req.path;
+        Q_EMIT q->requestReceived(QStringLiteral("GET"), path);
+
+        // Closed with the stand-in at the latest.
+        socket->setParent(q);
+        const auto route = socketRoutes.constFind(path);
+        if (route == socketRoutes.constEnd()) {
+            QWebSocket* unknown = socket.release();
+            QObject::connect(unknown, &QWebSocket::disconnected, unknown, &QObject::deleteLater);
+            unknown->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("Not Found"));
+            Q_EMIT q->requestAnswered(QStringLiteral("GET"), path, 404);
+            return;
+        }
+        Q_EMIT q->requestAnswered(QStringLiteral("GET"), path, 101);
+        const DevServer::SocketHandler handler = route.value();
+        handler(socket.release(), req);
     }
 
     std::optional<DevScript> takeScript(const QByteArray& method, const QString& path) {
@@ -349,6 +396,7 @@ DevServer::DevServer(DevSeed seed, QObject* parent) : QObject(parent), d(std::ma
     registerAgentsRoutes(*this);
     registerChatRoutes(*this);
     registerAgentAuditRoutes(*this);
+    registerVoiceRoutes(*this);
 }
 
 DevServer::~DevServer() = default;
@@ -388,6 +436,41 @@ quint16 DevServer::listenTls(quint16 port) {
     return bound;
 }
 
+quint16 DevServer::listenSockets(quint16 port) {
+    auto front = d->makeSocketFront(false);
+    if (!front->listen(QHostAddress::LocalHost, port)) return 0;
+    d->socketPlain = std::move(front);
+    return d->socketPlain->serverPort();
+}
+
+quint16 DevServer::listenSocketsTls(quint16 port) {
+    QFile certFile(certPath("server.pem"));
+    QFile keyFile(certPath("server.key"));
+    if (!QSslSocket::supportsSsl() || !certFile.open(QIODevice::ReadOnly) || !keyFile.open(QIODevice::ReadOnly)) {
+        qWarning("devserver: TLS or the test certificate is not available");
+        return 0;
+    }
+    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    ssl.setLocalCertificate(QSslCertificate(&certFile, QSsl::Pem));
+    ssl.setPrivateKey(QSslKey(&keyFile, QSsl::Rsa, QSsl::Pem));
+    ssl.setPeerVerifyMode(QSslSocket::VerifyNone);
+    auto front = d->makeSocketFront(true);
+    front->setSslConfiguration(ssl);
+    if (!front->listen(QHostAddress::LocalHost, port)) return 0;
+    d->socketTls = std::move(front);
+    return d->socketTls->serverPort();
+}
+
+QUrl DevServer::socketBaseUrl() const {
+    if (!d->socketPlain) return {};
+    return QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(d->socketPlain->serverPort()));
+}
+
+QUrl DevServer::tlsSocketBaseUrl() const {
+    if (!d->socketTls) return {};
+    return QUrl(QStringLiteral("wss://localhost:%1").arg(d->socketTls->serverPort()));
+}
+
 QUrl DevServer::baseUrl() const {
     if (d->port == 0) return {};
     return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(d->port));
@@ -406,6 +489,10 @@ QList<QSslCertificate> DevServer::testCaCertificates() {
 
 void DevServer::route(const QByteArray& method, const QString& pattern, Handler handler) {
     d->routes.append(Route{method.toUpper(), patternSegments(pattern), std::move(handler)});
+}
+
+void DevServer::socketRoute(const QString& path, SocketHandler handler) {
+    d->socketRoutes.insert(path, std::move(handler));
 }
 
 void DevServer::script(const QByteArray& method, const QString& path, DevScript script) {

@@ -8,6 +8,7 @@
 #include "seed_directory.h"
 #include "seed_identity.h"
 #include "seed_update.h"
+#include "seed_voice.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -26,6 +27,7 @@
 #include <optional>
 
 class QTcpSocket;
+class QWebSocket;
 
 // The local stand-in of every outside service the program talks to. Runs on
 // 127.0.0.1 in-process (tests) or as the tessuro-devserver executable.
@@ -113,6 +115,7 @@ struct DevSeed {
     // Tool-run records posted to /api/agent/audit, in arrival order, each
     // with the e-mail of the session that sent it.
     QList<QPair<QString, Json>> agentAudit;
+    DevVoiceSeed voice;
 
     static DevSeed standard();
     const DevUser* findUser(const QString& email) const;  // case-insensitive
@@ -139,6 +142,20 @@ public:
     // Registers a route. `pattern` is a path whose "{name}" segments match one
     // decoded segment each; "*" as the last segment matches the rest.
     void route(const QByteArray& method, const QString& pattern, Handler handler);
+
+    // WebSockets listen on ports of their own (Qt HttpServer 6.4 has no
+    // WebSocket route): ws://127.0.0.1:<port>, and wss://localhost:<port>
+    // with the test certificate. Port 0 picks a free one; 0 back is a failure.
+    quint16 listenSockets(quint16 port = 0);
+    quint16 listenSocketsTls(quint16 port = 0);
+    QUrl socketBaseUrl() const;     // empty until listening
+    QUrl tlsSocketBaseUrl() const;
+    // `handler` gets each WebSocket opened on exactly `path` with its
+    // handshake (logged like any request). The socket is the handler's to
+    // delete (the stand-in deletes what is left when it goes); one opened on
+    // any other path is closed at once.
+    using SocketHandler = std::function<void(QWebSocket* socket, DevRequest& handshake)>;
+    void socketRoute(const QString& path, SocketHandler handler);
 
     // Scripted behaviour for method+path (exact decoded path; method "*" = any).
     void script(const QByteArray& method, const QString& path, DevScript script);

@@ -29,14 +29,19 @@ int main(int argc, char** argv) {
     parser.addOption({QStringLiteral("tls-port"),
                       QStringLiteral("HTTPS port on 127.0.0.1 (0 disables it)."),
                       QStringLiteral("N"), QStringLiteral("8766")});
+    parser.addOption({QStringLiteral("ws-port"),
+                      QStringLiteral("WebSocket (dictation) port on 127.0.0.1; 0, the default, leaves it off."),
+                      QStringLiteral("N"), QStringLiteral("0")});
     parser.process(app);
 
     QTextStream out(stdout);
     QTextStream err(stderr);
     quint16 port = 0;
     quint16 tlsPort = 0;
+    quint16 wsPort = 0;
     if (!readPort(parser, QStringLiteral("port"), port) ||
-        !readPort(parser, QStringLiteral("tls-port"), tlsPort)) {
+        !readPort(parser, QStringLiteral("tls-port"), tlsPort) ||
+        !readPort(parser, QStringLiteral("ws-port"), wsPort)) {
         err << "tessuro-devserver: a port must be a number from 0 to 65535\n";
         return 2;
     }
@@ -64,6 +69,14 @@ int main(int argc, char** argv) {
             return 1;
         }
         out << "tessuro-devserver: " << server.tlsBaseUrl().toString() << Qt::endl;
+    }
+
+    if (wsPort != 0) {
+        if (server.listenSockets(wsPort) == 0) {
+            err << "tessuro-devserver: cannot listen on 127.0.0.1:" << wsPort << " (WebSocket)" << Qt::endl;
+            return 1;
+        }
+        out << "tessuro-devserver: " << server.socketBaseUrl().toString() << Qt::endl;
     }
 
     return app.exec();

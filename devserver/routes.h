@@ -15,3 +15,4 @@ void registerUpdateRoutes(DevServer& server);    // routes_update.cpp: installer
 void registerAgentsRoutes(DevServer& server);    // routes_agents.cpp: custom bots and assistant photos
 void registerChatRoutes(DevServer& server);      // routes_chat.cpp: IT assistant chat, assistants' webhooks
 void registerAgentAuditRoutes(DevServer& server);  // routes_agent_audit.cpp: tool-run records
+void registerVoiceRoutes(DevServer& server);     // routes_voice.cpp: speech synthesis and dictation

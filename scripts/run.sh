@@ -15,9 +15,10 @@ bash scripts/install-deps.sh
 cmake --preset dev
 cmake --build --preset dev --target tessuro tessuro-devserver
 
-server="" bus_pid="" keyring_pid="" secrets_runtime=""
+server="" bus_pid="" keyring_pid="" secrets_runtime="" run_config=""
 cleanup() {
   for pid in $server $keyring_pid $bus_pid; do kill "$pid" 2>/dev/null || true; done
+  if [ -n "$run_config" ]; then rm -f "$run_config"; fi
   if [ -n "$secrets_runtime" ]; then rm -rf "$secrets_runtime"; fi
 }
 trap cleanup EXIT
@@ -67,9 +68,16 @@ if [ -n "${TESSURO_UNDER_XVFB:-}" ] || ! secret_service_running; then
   start_private_secret_service
 fi
 
-build/dev/bin/tessuro-devserver &
+# The stand-in's dictation socket has a port of its own: the app is told
+# where it is through a copy of the built configuration.
+build/dev/bin/tessuro-devserver --ws-port 8767 &
 server=$!
 sleep 0.5
+if [ -z "${TESSURO_CONFIG:-}" ]; then
+  run_config=$(mktemp)
+  { cat build/dev/bin/.env 2>/dev/null || true; echo "STT_REALTIME_URL=ws://127.0.0.1:8767/api/voz/stt-realtime"; } >"$run_config"
+  export TESSURO_CONFIG="$run_config"
+fi
 
 if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
 build/dev/bin/tessuro "$@"

@@ -1,5 +1,6 @@
 #include "app/services.h"
 
+#include "core/config/config.h"
 #include "core/config/env.h"
 #include "design_system/theme/theme_mode_controller.h"
 #include "core/auth/ad_directory_service.h"
@@ -24,6 +25,10 @@
 #include "features/agents/bot_repository.h"
 #include "features/agents/custom_bots_notifier.h"
 #include "features/hub/hub_state.h"
+#include "features/voice/fala_controller.h"
+#include "features/voice/stt_realtime_client.h"
+#include "features/voice/tts_repository.h"
+#include "features/voice/voice_settings_controller.h"
 
 Services::Services(PlatformServices platform, TrayService* tray)
     : m_platform(std::move(platform)), m_tray(tray) {}
@@ -183,4 +188,26 @@ ChatRepository& Services::chatRepository() {
 
 LocalChatStore& Services::localChatStore() {
     return lazy(m_localChatStore, [this] { return std::make_unique<LocalChatStore>(preferences(), clock()); });
+}
+
+TtsRepository& Services::ttsRepository() {
+    return lazy(m_ttsRepository, [this] { return std::make_unique<TtsRepository>(apiClient()); });
+}
+
+FalaController& Services::fala() {
+    return lazy(m_fala, [] { return std::make_unique<FalaController>(); });
+}
+
+VoiceSettingsController& Services::voiceSettings() {
+    return lazy(m_voiceSettings, [this] { return std::make_unique<VoiceSettingsController>(preferences()); });
+}
+
+std::unique_ptr<SttRealtimeClient> Services::newSttRealtimeClient() {
+    SttRealtimeSettings settings;
+    // Only where the speech socket is not at the base URL's own address (the
+    // local stand-in keeps it on a port of its own).
+    if (const std::optional<QString> url = Config::value(QStringLiteral("STT_REALTIME_URL")); url && !url->trimmed().isEmpty())
+        settings.url = QUrl(url->trimmed());
+    settings.extraCaCertificates = apiClient().http().settings().extraCaCertificates;
+    return std::make_unique<SttRealtimeClient>(apiClient().baseUrl(), std::move(settings));
 }

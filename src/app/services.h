@@ -31,6 +31,10 @@ class AllAgentsProvider;
 class AgentPhotosNotifier;
 class SharedFlag;
 class SharedText;
+class TtsRepository;
+class FalaController;
+class VoiceSettingsController;
+class SttRealtimeClient;
 
 // The one container of long-lived objects. Each accessor creates its object
 // on first use and keeps it for the life of the container (the process).
@@ -87,6 +91,13 @@ public:
     ChatRepository& chatRepository();
     // Conversations kept on this computer, per user.
     LocalChatStore& localChatStore();
+    TtsRepository& ttsRepository();
+    // The chat message being read aloud.
+    FalaController& fala();
+    // Whether the HR assistant's answers are read aloud automatically.
+    VoiceSettingsController& voiceSettings();
+    // A dictation client of its own for each chat screen, over the back end's address.
+    std::unique_ptr<SttRealtimeClient> newSttRealtimeClient();
 
 private:
     PlatformServices m_platform;
@@ -117,4 +128,7 @@ private:
     std::unique_ptr<SharedText> m_hubSearch;
     std::unique_ptr<ChatRepository> m_chatRepository;
     std::unique_ptr<LocalChatStore> m_localChatStore;
+    std::unique_ptr<TtsRepository> m_ttsRepository;
+    std::unique_ptr<FalaController> m_fala;
+    std::unique_ptr<VoiceSettingsController> m_voiceSettings;
 };

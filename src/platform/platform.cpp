@@ -1,5 +1,7 @@
 #include "platform/platform.h"
 
+#include "platform/audio.h"
+
 PlatformServices PlatformServices::system() {
     PlatformServices p;
     p.secureStore = std::make_shared<KeychainSecureStore>();
@@ -8,5 +10,6 @@ PlatformServices PlatformServices::system() {
     p.processControl = std::make_shared<SystemProcessControl>();
     p.windowHost = std::make_shared<QtWindowHost>();
     p.clock = std::make_shared<SystemClock>();
+    p.audioDevices = std::make_shared<QtAudioDevices>();
     return p;
 }

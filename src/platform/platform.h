@@ -9,6 +9,8 @@
 
 #include <memory>
 
+class AudioDevices;  // platform/audio.h
+
 // Everything the program asks of the operating system, in one bundle so the
 // service container can be built over real or fake parts.
 struct PlatformServices {
@@ -18,6 +20,7 @@ struct PlatformServices {
     std::shared_ptr<ProcessControl> processControl;
     std::shared_ptr<WindowHost> windowHost;
     std::shared_ptr<Clock> clock;
+    std::shared_ptr<AudioDevices> audioDevices;
 
     static PlatformServices system();
 };

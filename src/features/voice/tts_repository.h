@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QString>
+
+class ApiClient;
+
+// The back end's speech synthesis: the spoken audio of a text, in whatever
+// format the back end chose.
+class TtsRepository {
+public:
+    explicit TtsRepository(ApiClient& api);
+
+    // POST "/api/voz/tts" {"texto": text}; the answer's bytes as they came
+    // (empty when it had no body). HTTP failures become the sentences below;
+    // other failures pass unchanged.
+    QCoro::Task<QByteArray> sintetizar(QString texto);
+
+    static inline const QString kVozNaoConfigurada = QStringLiteral("A voz não está configurada neste servidor.");
+    // Followed by " (código N)." when the server answered, else by ".".
+    static inline const QString kFalhaAudio = QStringLiteral("Não consegui gerar o áudio da resposta");
+
+private:
+    ApiClient& m_api;
+};

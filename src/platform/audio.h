@@ -1,0 +1,72 @@
+#pragma once
+
+#include "platform/app_error.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QObject>
+
+#include <memory>
+
+// The microphone, delivering 16-bit linear PCM, 16,000 samples per second,
+// one channel, little-endian, without a header: the dictation format. No
+// gain control, echo cancellation or noise suppression is applied.
+class AudioCapture : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kSampleRate = 16000;
+    static constexpr int kChannels = 1;
+    static constexpr int kBytesPerSample = 2;
+
+    using QObject::QObject;
+
+    // Whether a microphone may be used now (one is there and is not refused).
+    virtual bool hasPermission() = 0;
+    // Starts recording; throws AppError when it cannot. Chunks come through
+    // `chunkReady` as the device delivers them.
+    virtual void start() = 0;
+    // Stops recording; nothing when not recording.
+    virtual void stop() = 0;
+    virtual bool isRecording() const = 0;
+
+Q_SIGNALS:
+    void chunkReady(const QByteArray& pcm);
+    // The device stopped on its own with a failure; no chunk follows.
+    void failed(const AppError& error);
+};
+
+// Plays one buffer of encoded audio (WAV, MP3… whatever the bytes are) at a
+// time.
+class AudioPlayback : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // Stops what plays, then plays these bytes. Completes once playing has
+    // begun, or at once when a later play() or stop() took over; throws
+    // AppError when the bytes cannot be played.
+    virtual QCoro::Task<void> play(QByteArray audio) = 0;
+    // Stops at once; `finished` is not emitted for what was stopped.
+    virtual void stop() = 0;
+    virtual bool isPlaying() const = 0;
+
+Q_SIGNALS:
+    // A playback ended by itself: it reached its end, or broke off.
+    void finished();
+};
+
+// Makes the microphone and player a screen owns for as long as it is shown.
+class AudioDevices {
+public:
+    virtual ~AudioDevices() = default;
+    virtual std::unique_ptr<AudioCapture> newCapture() = 0;
+    virtual std::unique_ptr<AudioPlayback> newPlayback() = 0;
+};
+
+// Qt Multimedia: QAudioSource for the microphone, QMediaPlayer for playback.
+class QtAudioDevices final : public AudioDevices {
+public:
+    QtAudioDevices();
+    std::unique_ptr<AudioCapture> newCapture() override;
+    std::unique_ptr<AudioPlayback> newPlayback() override;
+};

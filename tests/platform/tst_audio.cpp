@@ -1,0 +1,82 @@
+#include "platform/audio.h"
+#include "seed_voice.h"
+#include "support/async_test.h"
+
+#include <QAudioFormat>
+#include <QAudioDevice>
+#include <QMediaDevices>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+template <typename T>
+std::optional<QString> failureOf(QCoro::Task<T> task) {
+    try {
+        runTask(std::move(task));
+    } catch (const AppError& e) {
+        return e.message();
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+// The Qt Multimedia implementations, as far as this machine's devices allow.
+class TestAudio : public QObject {
+    Q_OBJECT
+
+    QtAudioDevices devices;
+
+private Q_SLOTS:
+    void captureIsTheDictationFormat() {
+        QCOMPARE(AudioCapture::kSampleRate * AudioCapture::kChannels * AudioCapture::kBytesPerSample, 32000);
+        const std::unique_ptr<AudioCapture> mic = devices.newCapture();
+        QVERIFY(!mic->isRecording());
+        if (!mic->hasPermission()) {
+            // Without a microphone, starting fails clearly and nothing records.
+            QVERIFY_THROWS_EXCEPTION(AppError, mic->start());
+            QVERIFY(!mic->isRecording());
+            mic->stop();
+            return;
+        }
+        mic->start();
+        QVERIFY(mic->isRecording());
+        mic->stop();
+        QVERIFY(!mic->isRecording());
+    }
+
+    void bytesThatAreNotAudioFail() {
+        const std::unique_ptr<AudioPlayback> player = devices.newPlayback();
+        QSignalSpy finished(player.get(), &AudioPlayback::finished);
+        QCOMPARE(failureOf(player->play(QByteArray())), std::optional<QString>("Não foi possível tocar o áudio."));
+        QCOMPARE(failureOf(player->play(QByteArray(4000, 'x'))), std::optional<QString>("Não foi possível tocar o áudio."));
+        QVERIFY(!player->isPlaying());
+        QCOMPARE(finished.size(), 0);
+    }
+
+    // One playback at a time: a second play stops the first, which then
+    // never reports an end; the second one does.
+    void aSecondPlayStopsTheFirst() {
+        if (QMediaDevices::audioOutputs().isEmpty()) QSKIP("this machine has no audio output");
+        const std::unique_ptr<AudioPlayback> player = devices.newPlayback();
+        QSignalSpy finished(player.get(), &AudioPlayback::finished);
+        runTask(player->play(DevVoiceSeed::toneWav(2000)));
+        QVERIFY(player->isPlaying());
+        runTask(player->play(DevVoiceSeed::toneWav(150)));
+        QVERIFY(player->isPlaying());
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 5000);
+        QVERIFY(!player->isPlaying());
+        QTest::qWait(300);
+        QCOMPARE(finished.size(), 1);
+
+        runTask(player->play(DevVoiceSeed::toneWav(2000)));
+        player->stop();
+        QVERIFY(!player->isPlaying());
+        QTest::qWait(300);
+        QCOMPARE(finished.size(), 1);
+    }
+};
+
+QTEST_MAIN(TestAudio)
+#include "tst_audio.moc"
