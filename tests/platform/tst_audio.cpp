@@ -1,6 +1,7 @@
 #include "platform/audio.h"
 #include "seed_voice.h"
 #include "support/async_test.h"
+#include "support/failure_of.h"
 
 #include <QAudioFormat>
 #include <QAudioDevice>
@@ -9,16 +10,6 @@
 #include <QtTest>
 
 namespace {
-
-template <typename T>
-std::optional<QString> failureOf(QCoro::Task<T> task) {
-    try {
-        runTask(std::move(task));
-    } catch (const AppError& e) {
-        return e.message();
-    }
-    return std::nullopt;
-}
 
 }  // namespace
 
@@ -49,8 +40,8 @@ private Q_SLOTS:
     void bytesThatAreNotAudioFail() {
         const std::unique_ptr<AudioPlayback> player = devices.newPlayback();
         QSignalSpy finished(player.get(), &AudioPlayback::finished);
-        QCOMPARE(failureOf(player->play(QByteArray())), std::optional<QString>("Não foi possível tocar o áudio."));
-        QCOMPARE(failureOf(player->play(QByteArray(4000, 'x'))), std::optional<QString>("Não foi possível tocar o áudio."));
+        QCOMPARE(messageOf(player->play(QByteArray())), QStringLiteral("Não foi possível tocar o áudio."));
+        QCOMPARE(messageOf(player->play(QByteArray(4000, 'x'))), QStringLiteral("Não foi possível tocar o áudio."));
         QVERIFY(!player->isPlaying());
         QCOMPARE(finished.size(), 0);
     }

@@ -3,6 +3,7 @@
 #include "dev_server.h"
 #include "features/agent_chat/chat_repository.h"
 #include "support/async_test.h"
+#include "support/failure_of.h"
 #include "support/fakes.h"
 
 #include <QTcpServer>
@@ -17,16 +18,6 @@ const QString kCarolina = QStringLiteral("carolina.menezes@grupodornell.com.br")
 const QString kSession = QStringLiteral("sessao-ana");
 const QString kHrPath = QStringLiteral("/webhook/tuli-v2-consulta");
 const QString kBotPath = QStringLiteral("/webhook/bots/bot-compras");
-
-template <typename T>
-QString failureOf(QCoro::Task<T> task) {
-    try {
-        runTask(std::move(task));
-    } catch (const AppError& e) {
-        return e.message();
-    }
-    return QStringLiteral("<no failure>");
-}
 
 QString bodyOf(const DevRequest& r) { return QString::fromUtf8(r.body); }
 
@@ -156,7 +147,7 @@ private Q_SLOTS:
         failing.status = 502;
         failing.detail = QStringLiteral("Modelo indisponível no momento.");
         server->script("POST", QStringLiteral("/api/chat"), failing);
-        QCOMPARE(failureOf(repo->sendMessage(QStringLiteral("c"), kAna, QStringLiteral("Oi"), QStringLiteral("auto"),
+        QCOMPARE(messageOf(repo->sendMessage(QStringLiteral("c"), kAna, QStringLiteral("Oi"), QStringLiteral("auto"),
                                              kAna, std::nullopt)),
                  QStringLiteral("Modelo indisponível no momento."));
     }
@@ -185,7 +176,7 @@ private Q_SLOTS:
         QVERIFY(runTask(repo->listChats(kAna)).isEmpty());
         QVERIFY(runTask(repo->getHistory(kAna, chatId)).isEmpty());
         // Deleting it again reports the back end's refusal.
-        QCOMPARE(failureOf(repo->deleteChat(kAna, chatId)), QStringLiteral("Conversa não encontrada."));
+        QCOMPARE(messageOf(repo->deleteChat(kAna, chatId)), QStringLiteral("Conversa não encontrada."));
     }
 
     void listsRead_data() {
@@ -214,7 +205,7 @@ private Q_SLOTS:
         if (path.startsWith(QLatin1String("/api/history/"))) {
             QCOMPARE(runTask(repo->getHistory(kAna, QStringLiteral("c"))).size(), count);
         } else if (count < 0) {
-            QCOMPARE(failureOf(repo->listChats(kAna)), QStringLiteral("Conversa inválida na lista."));
+            QCOMPARE(messageOf(repo->listChats(kAna)), QStringLiteral("Conversa inválida na lista."));
         } else {
             QCOMPARE(runTask(repo->listChats(kAna)).size(), count);
         }
@@ -326,10 +317,10 @@ private Q_SLOTS:
         url.replace(QLatin1String("%1"), QString::number(server->baseUrl().port()));
         url.replace(QLatin1String("%2"), QString::number(server->tlsBaseUrl().port()));
         const WebhookAssistant target{QStringLiteral("tuli-v2"), url, true};
-        QCOMPARE(failureOf(repo->sendToWebhook(QStringLiteral("c"), QStringLiteral("graph-carolina"),
+        QCOMPARE(messageOf(repo->sendToWebhook(QStringLiteral("c"), QStringLiteral("graph-carolina"),
                                                QStringLiteral("x"), kAna, target)),
                  QStringLiteral("Webhook do assistente não confiável (fora do domínio corporativo)."));
-        QCOMPARE(failureOf(repo->continueWithToolResults(QStringLiteral("c"), {}, kAna, target)),
+        QCOMPARE(messageOf(repo->continueWithToolResults(QStringLiteral("c"), {}, kAna, target)),
                  QStringLiteral("Webhook do assistente não confiável (fora do domínio corporativo)."));
         QVERIFY(server->requests().isEmpty());
     }
@@ -358,9 +349,9 @@ private Q_SLOTS:
         s.delay = std::chrono::milliseconds(delayMs);
         s.drop = drop;
         server->script("POST", kBotPath, s);
-        QCOMPARE(failureOf(repo->sendToWebhook(QStringLiteral("c"), std::nullopt, QStringLiteral("x"), kAna, bot())),
+        QCOMPARE(messageOf(repo->sendToWebhook(QStringLiteral("c"), std::nullopt, QStringLiteral("x"), kAna, bot())),
                  message);
-        QCOMPARE(failureOf(repo->continueWithToolResults(QStringLiteral("c"), {}, kAna, bot())), message);
+        QCOMPARE(messageOf(repo->continueWithToolResults(QStringLiteral("c"), {}, kAna, bot())), message);
     }
 
     void refusedConnectionHasNoCode() {
@@ -370,7 +361,7 @@ private Q_SLOTS:
         closed.close();
         const WebhookAssistant gone{QStringLiteral("bot"), QStringLiteral("https://localhost:%1/webhook").arg(port),
                                     false};
-        QCOMPARE(failureOf(repo->sendToWebhook(QStringLiteral("c"), std::nullopt, QStringLiteral("x"), kAna, gone)),
+        QCOMPARE(messageOf(repo->sendToWebhook(QStringLiteral("c"), std::nullopt, QStringLiteral("x"), kAna, gone)),
                  QStringLiteral("O assistente não conseguiu responder agora. Tente novamente."));
     }
 
@@ -381,7 +372,7 @@ private Q_SLOTS:
         moved.rawBody = QByteArray();
         moved.headers = {{"Location", server->baseUrl().toString().toUtf8() + "/api/chat"}};
         server->script("POST", kHrPath, moved);
-        QCOMPARE(failureOf(repo->sendToWebhook(QStringLiteral("c"), QStringLiteral("graph-carolina"),
+        QCOMPARE(messageOf(repo->sendToWebhook(QStringLiteral("c"), QStringLiteral("graph-carolina"),
                                                QStringLiteral("x"), kCarolina, hr())),
                  QStringLiteral("O assistente não conseguiu responder agora (código 307). Tente novamente."));
         QVERIFY(server->requestsTo(QStringLiteral("/api/chat")).isEmpty());

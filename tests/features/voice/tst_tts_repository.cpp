@@ -3,6 +3,7 @@
 #include "dev_server.h"
 #include "features/voice/tts_repository.h"
 #include "support/async_test.h"
+#include "support/failure_of.h"
 #include "support/fakes.h"
 
 #include <QtTest>
@@ -13,16 +14,6 @@ namespace {
 
 const QString kAna = QStringLiteral("ana.souza@grupodornell.com.br");
 const QString kPath = QStringLiteral("/api/voz/tts");
-
-template <typename T>
-std::optional<AppError> failureOf(QCoro::Task<T> task) {
-    try {
-        runTask(std::move(task));
-    } catch (const AppError& e) {
-        return e;
-    }
-    return std::nullopt;
-}
 
 }  // namespace
 
@@ -114,7 +105,7 @@ private Q_SLOTS:
         // The server's own sentence never replaces these texts.
         s.detail = QStringLiteral("TTS provider offline");
         server->script("POST", kPath, s);
-        const std::optional<AppError> failure = failureOf(tts->sintetizar(QStringLiteral("oi")));
+        const auto failure = failureOf<AppError>(tts->sintetizar(QStringLiteral("oi")));
         QVERIFY(failure);
         QCOMPARE(failure->message(), message);
         QCOMPARE(failure->status(), status);
@@ -122,7 +113,7 @@ private Q_SLOTS:
 
     void timeOutHasNoCode() {
         server->script("POST", kPath, DevScript{.delay = 1500ms, .times = 1});
-        const std::optional<AppError> failure = failureOf(tts->sintetizar(QStringLiteral("oi")));
+        const auto failure = failureOf<AppError>(tts->sintetizar(QStringLiteral("oi")));
         QVERIFY(failure);
         QCOMPARE(failure->message(), QStringLiteral("Não consegui gerar o áudio da resposta."));
     }
@@ -132,7 +123,7 @@ private Q_SLOTS:
         std::optional<std::optional<QString>> expiredWith;
         api->onSessionExpired = [&](const std::optional<QString>& sent) { expiredWith = sent; };
         server->seed().sessions.clear();
-        const std::optional<AppError> failure = failureOf(tts->sintetizar(QStringLiteral("oi")));
+        const auto failure = failureOf<AppError>(tts->sintetizar(QStringLiteral("oi")));
         QVERIFY(failure);
         QCOMPARE(failure->status(), 401);
         QVERIFY(expiredWith);
@@ -142,7 +133,7 @@ private Q_SLOTS:
     // Failures that are not the HTTP call's pass unchanged.
     void untrustedBaseFailsUnchanged() {
         makeClient(QStringLiteral("https://api.evil.example"));
-        const std::optional<AppError> failure = failureOf(tts->sintetizar(QStringLiteral("oi")));
+        const auto failure = failureOf<AppError>(tts->sintetizar(QStringLiteral("oi")));
         QVERIFY(failure);
         QCOMPARE(failure->message(), UntrustedBackendError::kMessage);
         QVERIFY(server->requests().isEmpty());
