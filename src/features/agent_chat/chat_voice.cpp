@@ -294,7 +294,11 @@ void ChatVoice::close() {
     _recording = false;
     m_starting = false;
 
-    _recorder->stop();
+    try {
+        _recorder->stop();
+    } catch (const std::exception& e) {
+        qCWarning(lcApp, "Falha ao parar gravação: %s", e.what());
+    }
     _player->stop();
     // A close frame needs the event loop; the screen does not wait for it.
     detached(closeInBackground(std::move(_stt)), QStringLiteral("closing dictation"));
