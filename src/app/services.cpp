@@ -24,6 +24,7 @@
 #include "features/agent_tools/command_policy.h"
 #include "features/machines/machine_collector.h"
 #include "features/machines/machine_repository.h"
+#include "features/quendra/quendra_chat_controller.h"
 #include "features/quendra/quendra_repository.h"
 #include "features/agents/agent_photos_notifier.h"
 #include "features/agents/all_agents_provider.h"
@@ -95,6 +96,14 @@ SelkaRepository& Services::selkaRepository() {
 
 QuendraRepository& Services::quendraRepository() {
     return lazy(m_quendraRepository, [this] { return std::make_unique<QuendraRepository>(secureStore()); });
+}
+
+QuendraChatController& Services::quendraChatController() {
+    return lazy(m_quendraChatController, [this] {
+        auto controller = std::make_unique<QuendraChatController>(quendraRepository(), preferences(), clock());
+        controller->followSession(authController());
+        return controller;
+    });
 }
 
 AdminRepository& Services::adminRepository() {

@@ -22,6 +22,7 @@ class LocalChatStore;
 class MachineRepository;
 class MsalService;
 class QuendraRepository;
+class QuendraChatController;
 class SelkaRepository;
 class SessionParticipant;
 class ThemeModeController;
@@ -77,6 +78,8 @@ public:
     QList<SessionParticipant*> sessionParticipants();
     // Creating it registers its session-expiry handler with apiClient().
     AuthController& authController();
+    // The document assistant's conversations; starts over when the signed-in person changes.
+    QuendraChatController& quendraChatController();
     // Cached until invalidated, and forgotten when the signed-in person changes.
     AdministratorsProvider& administrators();
     ThemeModeController& themeMode();
@@ -129,6 +132,7 @@ private:
     std::unique_ptr<AdDirectoryService> m_adDirectoryService;
     std::unique_ptr<AuthController> m_authController;
     std::unique_ptr<AdministratorsProvider> m_administrators;
+    std::unique_ptr<QuendraChatController> m_quendraChatController;
     std::unique_ptr<ThemeModeController> m_themeMode;
     std::unique_ptr<UpdateService> m_updateService;
     std::unique_ptr<UpdateStatusProvider> m_updateStatus;
