@@ -22,6 +22,8 @@
 #include <QPointer>
 #include <QTcpServer>
 
+#include <utility>
+
 namespace {
 
 // Everything the main process holds, released in reverse order when the
@@ -74,7 +76,6 @@ QCoro::Task<void> runMain(MainProcess* p) {
     p->window->resize(1280, 800);
     p->window->setMinimumSize(960, 640);
     p->platform.windowHost->attach(p->window);
-    FirstFrameReport::watch(p->window);
     p->platform.windowHost->show();
     p->platform.windowHost->focus();
     qCInfo(lcApp) << "main window shown; locale" << QLocale().name();
@@ -87,8 +88,10 @@ QCoro::Task<void> runMain(MainProcess* p) {
 
     auto* root = new TessuroApp(services);
     Router& router = root->router();
-    router.setPageBuilder(Router::kLogin, [&services, &router](const RouteMatch&) -> QWidget* {
+    router.setPageBuilder(Router::kLogin, [&services, &router, first = true](const RouteMatch&) mutable -> QWidget* {
         auto* screen = new LoginScreen(services.authController());
+        // Every start shows this screen first, the silent sign-in running behind it.
+        if (std::exchange(first, false)) FirstFrameReport::watch(screen);
         QObject::connect(screen, &LoginScreen::loginRevealRequested, &router, &Router::requestWelcomeReveal);
         QObject::connect(screen, &LoginScreen::goRequested, &router, &Router::go);
         return screen;
