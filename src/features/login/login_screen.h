@@ -79,4 +79,7 @@ private:
     QWidget* m_errorRow = nullptr;
     TextBlock* m_error = nullptr;
     bool m_wide = true;
+    // The backdrop's picture has been drawn once; later sizes draw it at once.
+    bool m_backdropDrawn = false;
+    bool m_backdropPending = false;
 };
