@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -26,8 +27,9 @@ protected:
             // comes right after it.
             QTimer::singleShot(0, this, [this] {
                 const auto now = std::chrono::steady_clock::now().time_since_epoch();
-                std::printf("first-frame %lld\n",
-                            static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+                std::printf("first-frame %lld %lld\n",
+                            static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()),
+                            static_cast<long long>(std::clock()) * (1000000000LL / CLOCKS_PER_SEC));
                 std::fflush(stdout);
                 deleteLater();
             });
