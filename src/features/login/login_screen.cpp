@@ -426,7 +426,7 @@ void LoginScreen::paintEvent(QPaintEvent* event) {
                 m_backdropPending = false;
                 m_backdropDrawn = true;
                 m_backdrop.picture(size(), devicePixelRatioF());
-                update();
+                repaint();
             });
         }
         return;

@@ -89,6 +89,8 @@ class TestLoginScreen : public QObject {
         screen->resize(size);
         screen->show();
         QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
+        // Its repaint must not fall inside what the test times.
+        QTRY_VERIFY(screen->backdropSettled());
     }
 
     // Pointer input through the window, as the window system delivers it, so
