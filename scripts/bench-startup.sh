@@ -8,7 +8,8 @@
 #
 # TESSURO_BENCH_APP names another build of the executable to compare.
 #
-# Goals: first frame <= 1.5 x the bare window's; RSS <= 80 MB.
+# Goals: first frame <= 1.5 x the bare window's; RSS <= 80 MB. The CPU time to
+# the first frame and the load average are printed to judge a noisy machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
@@ -64,7 +65,7 @@ def measure(argv, env):
     env = dict(env, TESSURO_REPORT_FIRST_FRAME="1")
     start = time.monotonic_ns()
     proc = subprocess.Popen(argv, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-    frame = None
+    frame = cpu = None
     deadline = time.monotonic() + 30
     while frame is None and time.monotonic() < deadline:
         ready, _, _ = select.select([proc.stdout], [], [], 0.5)
@@ -72,7 +73,9 @@ def measure(argv, env):
         line = proc.stdout.readline()
         if not line: break
         if line.startswith("first-frame "):
-            frame = (int(line.split()[1]) - start) / 1e6
+            words = line.split()
+            frame = (int(words[1]) - start) / 1e6
+            cpu = int(words[2]) / 1e6 if len(words) > 2 else float("nan")
     time.sleep(settle)
     rss, pss = memory_kb(proc.pid)
     proc.send_signal(signal.SIGTERM)
@@ -81,7 +84,7 @@ def measure(argv, env):
     except subprocess.TimeoutExpired:
         proc.kill(); proc.wait()
     if frame is None: sys.exit(f"no first frame reported by {argv[0]}")
-    return frame, rss / 1024, pss / 1024
+    return frame, rss / 1024, pss / 1024, cpu
 
 http, tls = free_port(), free_port()
 server = subprocess.Popen([devserver, "--port", str(http), "--tls-port", str(tls)],
@@ -117,6 +120,10 @@ print(f"{'first frame (ms)':22}{fb:14.0f}{fa:12.0f}   <= {1.5 * fb:.0f} (1.5 x b
 rb, ra = med("bare", 1), med("app", 1)
 print(f"{'RSS, tree (MB)':22}{rb:14.1f}{ra:12.1f}   <= 80: {'ok' if ra <= 80 else 'MISSED'}")
 print(f"{'PSS, tree (MB)':22}{med('bare', 2):14.1f}{med('app', 2):12.1f}")
+# CPU time of the process up to its first frame: less sensitive to the load
+# of other programs than the wall time the goal is about.
+print(f"{'CPU to frame (ms)':22}{med('bare', 3):14.0f}{med('app', 3):12.0f}")
+print(f"load average {' '.join(open('/proc/loadavg').read().split()[:3])}")
 ok = fa <= 1.5 * fb and ra <= 80
 sys.exit(0 if ok else 1)
 PY

@@ -21,8 +21,36 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QTcpServer>
+#include <QTimer>
+#include <QWindow>
+#include <QCoroSignal>
+
+#include <chrono>
+#include <utility>
 
 namespace {
+
+constexpr std::chrono::milliseconds firstFrameWait{2000};
+
+// Fires `done` at once after the watched window's first exposure: the window
+// paints and flushes its frame while handling that expose, before the timer
+// can run.
+class ExposeFilter final : public QObject {
+public:
+    explicit ExposeFilter(QTimer* done) : m_done(done) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+            watched->removeEventFilter(this);
+            m_done->start(0);
+        }
+        return false;
+    }
+
+private:
+    QTimer* m_done;
+};
 
 // Everything the main process holds, released in reverse order when the
 // event loop ends (window before the services it reads).
@@ -56,6 +84,23 @@ QCoro::Task<bool> ensureSingleInstance(TrayService& tray) {
     co_return true;
 }
 
+// Resumes once `window` has been exposed and its first frame painted, or
+// after a short wait when it is not exposed by then (hidden at once, or a
+// platform that never exposes it).
+QCoro::Task<void> firstFrame(QPointer<QMainWindow> window) {
+    if (!window) co_return;
+    window->winId();  // the native window exists from here on
+    QPointer<QWindow> handle = window->windowHandle();
+    if (!handle || handle->isExposed()) co_return;
+    QTimer done;
+    done.setSingleShot(true);
+    ExposeFilter filter(&done);
+    handle->installEventFilter(&filter);
+    done.start(firstFrameWait);
+    co_await qCoro(&done, &QTimer::timeout);
+    if (handle) handle->removeEventFilter(&filter);
+}
+
 QCoro::Task<void> runMain(MainProcess* p) {
     p->platform = PlatformServices::system();
     p->tray = std::make_unique<TrayService>(*p->platform.windowHost);
@@ -74,21 +119,18 @@ QCoro::Task<void> runMain(MainProcess* p) {
     p->window->resize(1280, 800);
     p->window->setMinimumSize(960, 640);
     p->platform.windowHost->attach(p->window);
-    FirstFrameReport::watch(p->window);
-    p->platform.windowHost->show();
-    p->platform.windowHost->focus();
-    qCInfo(lcApp) << "main window shown; locale" << QLocale().name();
 
-    co_await p->tray->init();
-
+    // The first screen is built before the window is shown, so that the
+    // window's first frame already carries it; what it does not need waits
+    // for that frame.
     p->services = std::make_unique<Services>(p->platform, p->tray.get());
     Services& services = *p->services;
-    services.updateService().removeStaleDownloads();
-
     auto* root = new TessuroApp(services);
     Router& router = root->router();
-    router.setPageBuilder(Router::kLogin, [&services, &router](const RouteMatch&) -> QWidget* {
+    router.setPageBuilder(Router::kLogin, [&services, &router, first = true](const RouteMatch&) mutable -> QWidget* {
         auto* screen = new LoginScreen(services.authController());
+        // Every start shows this screen first, the silent sign-in running behind it.
+        if (std::exchange(first, false)) FirstFrameReport::watch(screen);
         QObject::connect(screen, &LoginScreen::loginRevealRequested, &router, &Router::requestWelcomeReveal);
         QObject::connect(screen, &LoginScreen::goRequested, &router, &Router::go);
         return screen;
@@ -100,8 +142,19 @@ QCoro::Task<void> runMain(MainProcess* p) {
         return new UpdateGate(services.updateStatus(), services.updateService(), content);
     });
     root->setUpdateCheck([&services] { return services.updateWatcher().checarAgora(); });
-    services.updateWatcher();
     p->window->setCentralWidget(root);
+
+    p->platform.windowHost->show();
+    p->platform.windowHost->focus();
+    qCInfo(lcApp) << "main window shown; locale" << QLocale().name();
+
+    co_await firstFrame(p->window);
+    if (!p->window) co_return;
+
+    co_await p->tray->init();
+    // Before the watcher, which may start a download of its own.
+    services.updateService().removeStaleDownloads();
+    services.updateWatcher();
 }
 
 }  // namespace

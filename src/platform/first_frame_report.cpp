@@ -8,24 +8,28 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
-class ExposeWatcher : public QObject {
+class PaintWatcher : public QObject {
 public:
-    explicit ExposeWatcher(QWindow* window) : QObject(window) { window->installEventFilter(this); }
+    explicit PaintWatcher(QWidget* widget) : QObject(widget) { widget->installEventFilter(this); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        auto* window = static_cast<QWindow*>(watched);
-        if (event->type() == QEvent::Expose && window->isExposed()) {
-            window->removeEventFilter(this);
-            // The window's own handling of this expose paints and flushes the
-            // frame; the report comes right after it.
+        auto* widget = static_cast<QWidget*>(watched);
+        const QWindow* window = widget->window()->windowHandle();
+        if (event->type() == QEvent::Paint && window && window->isExposed()) {
+            widget->removeEventFilter(this);
+            // The widget is painted as part of its window's frame, which is
+            // flushed before control returns to the event loop; the report
+            // comes right after it.
             QTimer::singleShot(0, this, [this] {
                 const auto now = std::chrono::steady_clock::now().time_since_epoch();
-                std::printf("first-frame %lld\n",
-                            static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+                std::printf("first-frame %lld %lld\n",
+                            static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()),
+                            static_cast<long long>(std::clock()) * (1000000000LL / CLOCKS_PER_SEC));
                 std::fflush(stdout);
                 deleteLater();
             });
@@ -36,8 +40,7 @@ protected:
 
 }  // namespace
 
-void FirstFrameReport::watch(QWidget* window) {
-    if (!window || qEnvironmentVariable("TESSURO_REPORT_FIRST_FRAME") != QLatin1String("1")) return;
-    window->winId();  // the native window exists from here on
-    new ExposeWatcher(window->windowHandle());
+void FirstFrameReport::watch(QWidget* widget) {
+    if (!widget || qEnvironmentVariable("TESSURO_REPORT_FIRST_FRAME") != QLatin1String("1")) return;
+    new PaintWatcher(widget);
 }

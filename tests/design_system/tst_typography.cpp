@@ -66,6 +66,24 @@ public:
 private Q_SLOTS:
     void initTestCase() { Fonts::ensureLoaded(); }
 
+    // Runs first, before anything has asked for the other families: a start
+    // registers every weight of the default family and nothing else, and a
+    // face of another family is registered when it is first asked for.
+    void otherFamiliesRegisterOnFirstUse() {
+        const QStringList families = QFontDatabase::families();
+        QVERIFY2(families.contains(Fonts::inter), qPrintable(families.join(", ")));
+        QCOMPARE(QFontDatabase::styles(Fonts::inter).size(), 4);
+        QVERIFY(!families.contains(Fonts::jetBrainsMono));
+        QVERIFY(!families.contains(Fonts::fraunces));
+
+        QCOMPARE(Fonts::familiesFor(Fonts::fraunces, 300).first(), Fonts::fraunces);
+        QVERIFY(QFontDatabase::families().contains(Fonts::fraunces));
+        QCOMPARE(QFontDatabase::styles(Fonts::fraunces).size(), 1);
+        QVERIFY(!QFontDatabase::families().contains(Fonts::jetBrainsMono));
+        // The face asked for is the one drawn, not a neighbour made lighter.
+        QCOMPARE(QFontInfo(Fonts::font(Fonts::fraunces, 30, 300)).weight(), 300);
+    }
+
     // Each family and weight the themes use draws with the file we ship: the
     // face Qt picks has the very tables of the bundled file.
     void bundledFacesResolve_data() {

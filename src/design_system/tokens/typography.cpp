@@ -8,6 +8,8 @@
 #include <QHash>
 #include <QtGlobal>
 
+#include <utility>
+
 
 // Resources of a static library need registering by hand; this must sit
 // outside any namespace.
@@ -73,22 +75,37 @@ int nearestBundledWeight(const BundledFamily& bundled, int weight) {
         if (qAbs(w - weight) <= qAbs(nearest - weight)) nearest = w;
     return nearest;
 }
+
+// The face of `bundled` at `weight` (a bundled weight), registered on first
+// use; empty when its file could not be loaded.
+QString registeredFace(const BundledFamily& bundled, int weight) {
+    QHash<int, QString>& faces = registeredFamilies()[bundled.family];
+    const auto found = faces.constFind(weight);
+    if (found != faces.constEnd()) return *found;
+    const QString family = loadFace(bundled, weight);
+    faces.insert(weight, family);  // a failure is not tried again
+    return family;
+}
+
+// The fonts exist only with the GUI application.
+bool canLoad() {
+    static bool resources = false;
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
+    if (!std::exchange(resources, true)) initFontResources();
+    return true;
+}
 }  // namespace
 
 namespace Fonts {
 
 void ensureLoaded() {
     static bool loaded = false;
-    // The font database exists only with the GUI application; try again later.
-    if (loaded || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
+    if (loaded || !canLoad()) return;
     loaded = true;
-    initFontResources();
-    for (const BundledFamily& bundled : bundledFamilies()) {
-        for (int w : bundled.weights) {
-            const QString family = loadFace(bundled, w);
-            if (!family.isEmpty()) registeredFamilies()[bundled.family].insert(w, family);
-        }
-    }
+    // Every weight of the default family: text that names no family (style
+    // sheets, the application font) can ask for any of them by weight alone.
+    if (const BundledFamily* bundled = bundledFamily(inter))
+        for (int w : bundled->weights) registeredFace(*bundled, w);
 }
 
 QStringList familiesFor(const QString& family, int weight) {
@@ -97,7 +114,7 @@ QStringList familiesFor(const QString& family, int weight) {
     ensureLoaded();
     QStringList list;
     const QString loaded =
-        registeredFamilies().value(bundled->family).value(nearestBundledWeight(*bundled, weight));
+        canLoad() ? registeredFace(*bundled, nearestBundledWeight(*bundled, weight)) : QString();
     if (!loaded.isEmpty()) list << loaded;
     if (!list.contains(bundled->family)) list << bundled->family;
     return list << bundled->fallbacks;

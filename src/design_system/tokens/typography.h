@@ -13,14 +13,18 @@ inline const QString inter = QStringLiteral("Inter");
 inline const QString fraunces = QStringLiteral("Fraunces");
 inline const QString jetBrainsMono = QStringLiteral("JetBrains Mono");
 
-// Registers the bundled weights (Inter 400 to 700, Fraunces 300 to 500,
-// JetBrains Mono 400) once per process. Does nothing before the
-// QGuiApplication exists; safe to call again.
+// Registers every bundled weight of the default family (Inter 400 to 700),
+// which text that names no family can reach by weight alone, once per
+// process. The other families (Fraunces 300 to 500, JetBrains Mono 400) are
+// reached only through familiesFor(), which registers each face the first
+// time it is asked for: a start pays only for what its first screen draws.
+// Does nothing before the QGuiApplication exists; safe to call again.
 void ensureLoaded();
 
 // The family list to give a QFont for `family` at `weight`: the bundled face
-// nearest that weight first, then platform faces of the same kind, for
-// characters outside the bundled subset or a file that failed to load.
+// nearest that weight first (registered now if it was not yet), then
+// platform faces of the same kind, for characters outside the bundled subset
+// or a file that failed to load.
 QStringList familiesFor(const QString& family, int weight);
 
 // A font of `family` at a pixel size and weight, with the fallbacks above.

@@ -50,10 +50,16 @@ void BrandBackdrop::paint(QPainter& painter, const QSizeF& size) {
                      glow);
 }
 
-const QPixmap& BrandBackdrop::picture(const QSize& size, qreal devicePixelRatio) {
+const QPixmap* BrandBackdrop::pictureIfDrawn(const QSize& size, qreal devicePixelRatio) const {
     const QSize pixels = (QSizeF(size) * devicePixelRatio).toSize();
-    if (m_picture.size() == pixels && qFuzzyCompare(m_picture.devicePixelRatio(), devicePixelRatio))
-        return m_picture;
+    const bool drawn = !m_picture.isNull() && m_picture.size() == pixels &&
+                       qFuzzyCompare(m_picture.devicePixelRatio(), devicePixelRatio);
+    return drawn ? &m_picture : nullptr;
+}
+
+const QPixmap& BrandBackdrop::picture(const QSize& size, qreal devicePixelRatio) {
+    if (pictureIfDrawn(size, devicePixelRatio)) return m_picture;
+    const QSize pixels = (QSizeF(size) * devicePixelRatio).toSize();
 
     // The gradient spans few steps of each 8-bit channel over a whole window,
     // which shows as rings. Drawn at 16 bits and dithered down, it is smooth.
@@ -155,9 +161,17 @@ void FrostedPanel::renderFrost(const QPoint& origin, qreal dpr) {
         const QRect seen = QRect(origin, size()).adjusted(-spread, -spread, spread, spread) &
                            (s ? s->rect() : QRect());
         if (s && !seen.isEmpty()) {
-            const QPixmap& picture = m_backdrop.picture(s->size(), dpr);
-            p.drawPixmap(QRectF(seen), picture,
-                         QRectF(QPointF(seen.topLeft()) * dpr, QSizeF(seen.size()) * dpr));
+            // Until the picture exists (the screen's first frame) the gradient
+            // is drawn straight; blurred, the two are alike.
+            if (const QPixmap* picture = m_backdrop.pictureIfDrawn(s->size(), dpr)) {
+                p.drawPixmap(QRectF(seen), *picture,
+                             QRectF(QPointF(seen.topLeft()) * dpr, QSizeF(seen.size()) * dpr));
+            } else {
+                p.save();
+                p.setClipRect(seen);
+                BrandBackdrop::paint(p, s->size());
+                p.restore();
+            }
             p.translate(m_field.pos());
             m_field.paintField(p, QRegion(seen.translated(-m_field.pos())));
         }
@@ -182,7 +196,8 @@ void FrostedPanel::paintEvent(QPaintEvent*) {
         prepareChrome(dpr);
     const QPoint origin = originOnSurface();
     QWidget* s = surface();
-    const qint64 backdropKey = s ? m_backdrop.picture(s->size(), dpr).cacheKey() : 0;
+    const QPixmap* picture = s ? m_backdrop.pictureIfDrawn(s->size(), dpr) : nullptr;
+    const qint64 backdropKey = picture ? picture->cacheKey() : 0;
     if (m_frameT != m_field.value() || m_frameOrigin != origin || m_frameBackdrop != backdropKey) {
         renderFrost(origin, dpr);
         m_frameT = m_field.value();

@@ -12,9 +12,14 @@ class HexField;
 class BrandBackdrop {
 public:
     const QPixmap& picture(const QSize& size, qreal devicePixelRatio);
+    // The picture when it has been drawn at that size and ratio, else null.
+    const QPixmap* pictureIfDrawn(const QSize& size, qreal devicePixelRatio) const;
     // Changes whenever the picture is drawn anew.
     qint64 cacheKey() const { return m_picture.cacheKey(); }
 
+    // The same gradient drawn straight at the painter's depth: in 8 bits it
+    // shows faint rings, which the picture dithers away. For a frame that
+    // cannot wait for the picture.
     static void paint(QPainter& painter, const QSizeF& size);
 
 private:

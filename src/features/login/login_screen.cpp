@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QRadialGradient>
 #include <QScrollArea>
+#include <QTimer>
 #include <QtMath>
 
 namespace {
@@ -411,7 +412,26 @@ void LoginScreen::resizeEvent(QResizeEvent* event) {
 }
 
 void LoginScreen::paintEvent(QPaintEvent* event) {
-    const QPixmap& picture = m_backdrop.picture(size(), devicePixelRatioF());
+    const qreal ratio = devicePixelRatioF();
+    if (!m_backdropDrawn && !m_backdrop.pictureIfDrawn(size(), ratio)) {
+        // The first frame does not wait for the dithered picture: the
+        // gradient goes straight on screen and the picture replaces it
+        // right after that frame.
+        QPainter p(this);
+        p.setClipRegion(event->region());
+        BrandBackdrop::paint(p, size());
+        if (!m_backdropPending) {
+            m_backdropPending = true;
+            QTimer::singleShot(0, this, [this] {
+                m_backdropPending = false;
+                m_backdropDrawn = true;
+                m_backdrop.picture(size(), devicePixelRatioF());
+                repaint();
+            });
+        }
+        return;
+    }
+    const QPixmap& picture = m_backdrop.picture(size(), ratio);
     QPainter p(this);
     const qreal dpr = picture.devicePixelRatio();
     for (const QRect& r : event->region())

@@ -42,6 +42,9 @@ public:
     explicit LoginScreen(AuthController& auth, QWidget* parent = nullptr);
 
     bool isWide() const { return m_wide; }
+    // The first frame draws the backdrop's gradient straight; true once the
+    // dithered picture has replaced it on screen, right after that frame.
+    bool backdropSettled() const { return m_backdropDrawn; }
 
 Q_SIGNALS:
     // Open the home page with the welcome reveal the next time it is built.
@@ -79,4 +82,7 @@ private:
     QWidget* m_errorRow = nullptr;
     TextBlock* m_error = nullptr;
     bool m_wide = true;
+    // The backdrop's picture has been drawn once; later sizes draw it at once.
+    bool m_backdropDrawn = false;
+    bool m_backdropPending = false;
 };

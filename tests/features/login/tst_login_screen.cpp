@@ -89,6 +89,8 @@ class TestLoginScreen : public QObject {
         screen->resize(size);
         screen->show();
         QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
+        // Its repaint must not fall inside what the test times.
+        QTRY_VERIFY(screen->backdropSettled());
     }
 
     // Pointer input through the window, as the window system delivers it, so
@@ -538,6 +540,31 @@ private Q_SLOTS:
         // Inside its rounded corner the card lets the backdrop through.
         QCOMPARE(a.pixelColor(1, 1).alpha(), 0);
         QVERIFY(a.pixelColor(panel->width() / 2, 4).alpha() == 255);
+    }
+
+    // The first frame draws the gradient straight, without waiting for the
+    // dithered picture; once settled the screen shows the picture, at the
+    // size it has then, and the frosted card is made from it too.
+    void backdropSettlesOnTheDitheredPicture() {
+        showScreen();
+        auto* field = screen->findChild<HexField*>();
+        auto* panel = screen->findChild<FrostedPanel*>();
+        field->hide();  // nothing but the backdrop along the right edge
+        auto settledOn = [this](const QSize& size) {
+            BrandBackdrop reference;
+            const QImage want = reference.picture(size, screen->devicePixelRatioF()).toImage();
+            const QImage shot = screen->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            for (int y = 100; y < size.height() - 100; ++y)
+                if (shot.pixel(size.width() - 8, y) != want.pixel(size.width() - 8, y)) return false;
+            return true;
+        };
+        QTRY_VERIFY(settledOn(screen->size()));
+        const int renders = panel->frostRenders();
+        QVERIFY(renders >= 1);
+
+        screen->resize(1100, 760);
+        QTRY_VERIFY(settledOn(QSize(1100, 760)));
+        QTRY_VERIFY(panel->frostRenders() > renders);
     }
 
     void microsoftLogo() {
