@@ -73,7 +73,8 @@ std::optional<QString> QuendraDocsRepository::detalheTexto(const ApiResponse& re
 }
 
 QStringList QuendraDocsRepository::erros(const ApiResponse& response) {
-    const Json& list = lenient::member(detalheMap(response), "erros");
+    const Json detail = detalheMap(response);
+    const Json& list = lenient::member(detail, "erros");
     if (list.is_array() && !list.empty()) {
         QStringList out;
         for (const Json& item : list) out << lenient::textFormOf(item);
