@@ -108,7 +108,10 @@ QCoro::Task<void> QuendraDocsController::iniciar() {
         co_await consultarTrabalho(true);
         if (!agora.valida()) co_return;
     }
-    if (m_state.tipos.size() == 1) co_await carregarRascunho(m_state.tipos.constFirst().id);
+    if (m_state.tipos.size() == 1) {
+        const QString unico = m_state.tipos.constFirst().id;
+        co_await carregarRascunho(unico);
+    }
 }
 
 QCoro::Task<void> QuendraDocsController::consultarTrabalho(bool silencioso) {
@@ -268,10 +271,10 @@ QCoro::Task<bool> QuendraDocsController::reconsultarCatalogo() {
     const QString antes = assinaturaDe(m_state.tipos);
     const QList<TipoDocumento> novos = co_await m_repository.tipos();
     if (!agora.valida() || novos.isEmpty()) co_return false;
-    std::optional<TipoDocumento> tipo = m_state.tipo;
-    if (tipo) {
-        if (std::optional<TipoDocumento> mesmo = tipoDe(novos, tipo->id)) tipo = std::move(mesmo);
-    }
+    // No declaration inside the condition: GCC 12 destroys such a variable
+    // of a coroutine twice.
+    std::optional<TipoDocumento> tipo = m_state.tipo ? tipoDe(novos, m_state.tipo->id) : std::nullopt;
+    if (!tipo) tipo = m_state.tipo;
     change({.disponivel = true, .tipos = novos, .tipo = tipo, .erros = m_state.erros, .ocupado = m_state.ocupado});
     co_return assinaturaDe(novos) != antes;
 }
@@ -314,12 +317,14 @@ QCoro::Task<bool> QuendraDocsController::usarNoDocumento(QStringList secoes, QSt
     if (!tipo) co_return false;
     const Vez agora = vez();
     change({.ocupado = true});
+    const QString tipoId = tipo->id;
+    const QString semente = produto.trimmed();
+    const QString pergunta = m_state.seletorPergunta.value_or(QString());
+    const QString chatId = m_state.seletorChatId.value_or(QString());
 
     std::optional<QString> erro;
     try {
-        co_await m_repository.usarNoDocumento(tipo->id, produto.trimmed(), secoes, texto,
-                                              m_state.seletorPergunta.value_or(QString()),
-                                              m_state.seletorChatId.value_or(QString()));
+        co_await m_repository.usarNoDocumento(tipoId, semente, secoes, texto, pergunta, chatId);
     } catch (const FalhaQuendra& e) {
         erro = e.mensagem();
     } catch (...) {
@@ -338,7 +343,8 @@ QCoro::Task<void> QuendraDocsController::irAoChecklist() {
     const std::optional<TipoDocumento> tipo = tipoEmUso();
     if (!tipo) co_return;
     const Vez agora = vez();
-    const std::optional<RascunhoDoc> rascunho = co_await carregarRascunho(tipo->id);
+    const QString tipoId = tipo->id;
+    const std::optional<RascunhoDoc> rascunho = co_await carregarRascunho(tipoId);
     if (!agora.valida()) co_return;
     if (!rascunho) {
         // Nothing on the server any more: what is held would show a
@@ -353,7 +359,10 @@ QCoro::Task<void> QuendraDocsController::irAoChecklist() {
 QCoro::Task<void> QuendraDocsController::descartarRascunho() {
     const std::optional<TipoDocumento> tipo = tipoEmUso();
     const Vez agora = vez();
-    co_await m_repository.descartarRascunho(tipo ? tipo->id : QString());
+    // Worked out before the await: GCC 12 loses a reference count of a
+    // conditional's temporary inside an awaited call's arguments.
+    const QString tipoId = tipo ? tipo->id : QString();
+    co_await m_repository.descartarRascunho(tipoId);
     if (!agora.valida()) co_return;
     change({.limparRascunho = true});
     co_await irAoChecklist();
@@ -362,7 +371,8 @@ QCoro::Task<void> QuendraDocsController::descartarRascunho() {
 QCoro::Task<void> QuendraDocsController::removerSecao(QString secaoId) {
     const std::optional<TipoDocumento> tipo = tipoEmUso();
     const Vez agora = vez();
-    co_await m_repository.removerSecao(secaoId, tipo ? tipo->id : QString());
+    const QString tipoId = tipo ? tipo->id : QString();  // not in the awaited call (GCC 12)
+    co_await m_repository.removerSecao(secaoId, tipoId);
     if (!agora.valida()) co_return;
     co_await irAoChecklist();
 }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-QString toString(PassoDoDocumento passo) {
+QString textoDe(PassoDoDocumento passo) {
     static const char* const names[] = {"catalogo",  "semente", "espera",    "formulario",
                                         "checklist", "seletor", "progresso", "desfecho"};
     return QStringLiteral("PassoDoDocumento.") + QString::fromLatin1(names[int(passo)]);

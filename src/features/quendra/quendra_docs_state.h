@@ -15,7 +15,7 @@
 enum class PassoDoDocumento { catalogo, semente, espera, formulario, checklist, seletor, progresso, desfecho };
 
 // "PassoDoDocumento." followed by the value's name.
-QString toString(PassoDoDocumento passo);
+QString textoDe(PassoDoDocumento passo);
 
 // Values typed in the form: parameter id to a text, or to a list of record
 // objects for a list of records.
