@@ -11,6 +11,7 @@ void registerGraphRoutes(DevServer& server);     // routes_graph.cpp: Microsoft 
 void registerIdentityRoutes(DevServer& server);  // routes_identity.cpp: Microsoft sign-in
 void registerSelkaRoutes(DevServer& server);     // routes_selka.cpp: regulatory assistant
 void registerQuendraRoutes(DevServer& server);   // routes_quendra.cpp: document assistant
+void registerQuendraChatRoutes(DevServer& server);  // routes_quendra_chat.cpp: its conversations
 void registerQuendraDocsRoutes(DevServer& server);  // routes_quendra_docs.cpp: its document generator
 void registerUpdateRoutes(DevServer& server);    // routes_update.cpp: installer download
 void registerAgentsRoutes(DevServer& server);    // routes_agents.cpp: custom bots and assistant photos

@@ -2,7 +2,8 @@
 #include "routes.h"
 
 // The document assistant's back end under "/quendra": Microsoft sign-in (id
-// and access token) into a "session_token" cookie, and its validation.
+// and access token) into a "session_token" cookie, and its validation; the
+// conversations are in routes_quendra_chat.cpp.
 
 namespace {
 
@@ -47,4 +48,6 @@ void registerQuendraRoutes(DevServer& server) {
         out["email"] = json::fromQString(email);
         return DevResponse::json(out);
     });
+
+    registerQuendraChatRoutes(server);
 }

@@ -19,6 +19,9 @@
 #include "features/agent_chat/chat_repository.h"
 #include "features/agent_chat/local_chat_store.h"
 #include "features/machines/machine_repository.h"
+#include "features/quendra/quendra_chat_controller.h"
+#include "features/quendra/quendra_docs_controller.h"
+#include "features/quendra/quendra_docs_repository.h"
 #include "features/quendra/quendra_repository.h"
 #include "features/agents/agent_photos_notifier.h"
 #include "features/agents/all_agents_provider.h"
@@ -72,6 +75,29 @@ SelkaRepository& Services::selkaRepository() {
 
 QuendraRepository& Services::quendraRepository() {
     return lazy(m_quendraRepository, [this] { return std::make_unique<QuendraRepository>(secureStore()); });
+}
+
+QuendraChatController& Services::quendraChatController() {
+    return lazy(m_quendraChatController, [this] {
+        auto controller = std::make_unique<QuendraChatController>(quendraRepository(), preferences(), clock());
+        controller->followSession(authController());
+        controller->setReconhecedor([this](QString mensagem) { return quendraDocsRepository().reconhecer(std::move(mensagem)); });
+        return controller;
+    });
+}
+
+QuendraDocsRepository& Services::quendraDocsRepository() {
+    return lazy(m_quendraDocsRepository, [this] {
+        return std::make_unique<QuendraDocsRepository>(quendraRepository(), DownloadsTarget{knownFolders(), clock()});
+    });
+}
+
+QuendraDocsController& Services::quendraDocsController() {
+    return lazy(m_quendraDocsController, [this] {
+        auto controller = std::make_unique<QuendraDocsController>(quendraDocsRepository(), preferences());
+        controller->followSession(authController());
+        return controller;
+    });
 }
 
 AdminRepository& Services::adminRepository() {

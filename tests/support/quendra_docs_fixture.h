@@ -7,8 +7,6 @@
 #include "support/async_test.h"
 #include "support/fakes.h"
 
-#include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -23,7 +21,7 @@ public:
     static inline const QString kAna = QStringLiteral("ana.souza@grupodornell.com.br");
     static inline const QString kBruno = QStringLiteral("bruno.lima@grupodornell.com.br");
 
-    explicit QuendraDocsFixture(QuendraDocsRepository::SaveFile save = {}) {
+    QuendraDocsFixture() {
         UrlGuard::setCorporateDomain(QStringLiteral("localhost"));
         server = std::make_unique<DevServer>();
         m_ready = server->listenTls() != 0 && downloads.isValid();
@@ -38,8 +36,9 @@ public:
         s.timeouts.send = std::chrono::seconds(5);
         s.extraCaCertificates = DevServer::testCaCertificates();
         quendra = std::make_unique<QuendraRepository>(store, s);
-        if (!save) save = [this](QString nome, QByteArray bytes) { return saveBeside(std::move(nome), std::move(bytes)); };
-        docs = std::make_unique<QuendraDocsRepository>(*quendra, std::move(save));
+        folders.downloadsDir = downloads.path();
+        folders.tempDir = downloads.path();
+        docs = std::make_unique<QuendraDocsRepository>(*quendra, DownloadsTarget{folders, clock});
         if (m_ready) signInAs(QStringLiteral("ms-ana"));
     }
 
@@ -77,17 +76,9 @@ public:
     std::unique_ptr<QuendraRepository> quendra;
     std::unique_ptr<QuendraDocsRepository> docs;
     QTemporaryDir downloads;
+    FakeKnownFolders folders;
+    FakeClock clock;
 
 private:
-    // Written as given, next to nothing else: enough until a test asks for more.
-    QCoro::Task<QString> saveBeside(QString nome, QByteArray bytes) {
-        const QString target = QDir(downloads.path()).filePath(nome);
-        QFile file(target);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) throw AppError(QStringLiteral("exists"));
-        file.write(bytes);
-        file.close();
-        co_return target;
-    }
-
     bool m_ready = false;
 };

@@ -41,7 +41,7 @@ QuendraDocsController::~QuendraDocsController() {
 }
 
 QString QuendraDocsController::chaveDoTrabalho(const QString& email) {
-    return QStringLiteral("quendra_trabalho_id:") + email.trimmed().toLower();
+    return QStringLiteral("quendra_trabalho_id_") + email.trimmed().toLower();
 }
 
 void QuendraDocsController::followSession(AuthController& auth) {

@@ -2,9 +2,9 @@
 
 #include "core/http/path.h"
 #include "features/quendra/quendra_repository.h"
+#include "features/quendra/quendra_saved_files.h"
 
 #include <QSet>
-#include <QUrl>
 
 namespace {
 
@@ -17,47 +17,10 @@ FalhaQuendra falha(const char* erro, QString mensagem, int status) {
 // A malformed answer of a call whose contract is "nothing on any failure".
 bool isObject(const ApiResponse& r) { return r.data.is_object(); }
 
-// Stands in for the shared naming of saved files until it is merged in.
-namespace saved_file_naming_adapter {
-
-QString nomeSeguro(const QString& nome) {
-    QString out = nome;
-    for (QChar& c : out)
-        if (c.unicode() < 32 || QStringLiteral("\\/:*?\"<>|").contains(c)) c = u'-';
-    while (out.contains(QLatin1String(".."))) out.replace(QLatin1String(".."), QLatin1String("."));
-    qsizetype i = 0;
-    while (i < out.size() && (out[i] == u'.' || out[i] == u'-' || out[i].isSpace())) ++i;
-    out = out.mid(i).trimmed();
-    return out.isEmpty() ? QStringLiteral("documento.docx") : out;
-}
-
-std::optional<QString> nomeDoAnexo(const std::optional<QString>& header) {
-    if (!header || header->isEmpty()) return std::nullopt;
-    const QString h = *header;
-    const qsizetype ext = h.indexOf(QLatin1String("filename*=UTF-8''"), 0, Qt::CaseInsensitive);
-    if (ext >= 0) {
-        const qsizetype from = ext + 17;
-        const qsizetype end = h.indexOf(u';', from);
-        const QString raw = h.mid(from, end < 0 ? -1 : end - from).trimmed();
-        if (!raw.isEmpty()) return nomeSeguro(QUrl::fromPercentEncoding(raw.toUtf8()));
-    }
-    const qsizetype plain = h.indexOf(QLatin1String("filename="), 0, Qt::CaseInsensitive);
-    if (plain < 0) return std::nullopt;
-    qsizetype from = plain + 9;
-    if (from < h.size() && h[from] == u'"') ++from;
-    qsizetype end = from;
-    while (end < h.size() && h[end] != u'"' && h[end] != u';') ++end;
-    const QString raw = h.mid(from, end - from).trimmed();
-    if (raw.isEmpty()) return std::nullopt;
-    return nomeSeguro(raw);
-}
-
-}  // namespace saved_file_naming_adapter
-
 }  // namespace
 
-QuendraDocsRepository::QuendraDocsRepository(QuendraRepository& quendra, SaveFile save)
-    : m_quendra(quendra), m_save(std::move(save)) {}
+QuendraDocsRepository::QuendraDocsRepository(QuendraRepository& quendra, DownloadsTarget downloads)
+    : m_quendra(quendra), m_downloads(downloads) {}
 
 Json QuendraDocsRepository::detalheMap(const ApiResponse& response) {
     const Json& detail = lenient::member(response.data, "detail");
@@ -123,7 +86,7 @@ bool QuendraDocsRepository::pedeDocumento(const QString& mensagem) {
 
 QString QuendraDocsRepository::nomeDoDocumento(const QString& trabalhoId, const std::optional<QString>& doServidor) {
     QString nome = doServidor.value_or(QString());
-    if (nome.isEmpty()) nome = saved_file_naming_adapter::nomeSeguro(trabalhoId + QStringLiteral(".docx"));
+    if (nome.isEmpty()) nome = quendra_files::nomeSeguro(trabalhoId + QStringLiteral(".docx"));
     // Whatever the server calls it, what is saved opens as a Word document.
     if (!nome.endsWith(QLatin1String(".docx"), Qt::CaseInsensitive)) nome += QStringLiteral(".docx");
     return nome;
@@ -274,11 +237,8 @@ QCoro::Task<QString> QuendraDocsRepository::baixar(QString trabalhoId) {
     if (r.status != 200 || r.body.isEmpty())
         throw falha("falhou", QStringLiteral("Não foi possível baixar o documento."), r.status);
     const QByteArray disposition = r.header("content-disposition");
-    const std::optional<QString> doServidor =
-        saved_file_naming_adapter::nomeDoAnexo(disposition.isEmpty() ? std::nullopt
-                                                              : std::optional<QString>(QString::fromUtf8(disposition)));
-    const QString path = co_await m_save(nomeDoDocumento(trabalhoId, doServidor), r.body);
-    co_return path;
+    const std::optional<QString> doServidor = quendra_files::nomeDoAnexo(QString::fromUtf8(disposition));
+    co_return quendra_files::salvarEmDownloads(m_downloads, nomeDoDocumento(trabalhoId, doServidor), r.body);
 }
 
 QCoro::Task<void> QuendraDocsRepository::cancelar(QString trabalhoId) {

@@ -5,13 +5,13 @@
 #include "features/quendra/falha_quendra.h"
 #include "features/quendra/quendra_models.h"
 #include "features/quendra/quendra_proposal.h"
+#include "features/quendra/quendra_saved_files.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <optional>
 
 class QuendraRepository;
@@ -24,11 +24,8 @@ struct ApiResponse;
 // Only transport failures arrive as ApiError.
 class QuendraDocsRepository {
 public:
-    // Writes a downloaded document under the given name and yields the full
-    // path written; never overwrites a file already there.
-    using SaveFile = std::function<QCoro::Task<QString>(QString nome, QByteArray bytes)>;
-
-    QuendraDocsRepository(QuendraRepository& quendra, SaveFile save);
+    // Generated documents are saved in `downloads`, never over another file.
+    QuendraDocsRepository(QuendraRepository& quendra, DownloadsTarget downloads);
 
     // The catalogue; empty on any failure.
     QCoro::Task<QList<TipoDocumento>> tipos();
@@ -75,5 +72,5 @@ public:
 
 private:
     QuendraRepository& m_quendra;
-    SaveFile m_save;
+    DownloadsTarget m_downloads;
 };

@@ -26,6 +26,7 @@ QuendraRepository::Settings QuendraRepository::Settings::fromEnvironment() {
     s.timeouts.receive = 500s;
     // No limit of its own on sending: a large upload may take as long as an answer.
     s.timeouts.send = s.timeouts.receive;
+    s.decomposeTimeout = 30s;
     s.extraCaCertificates = extraTrustedCertificates();
     return s;
 }

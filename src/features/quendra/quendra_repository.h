@@ -3,14 +3,18 @@
 #include "core/auth/session_participant.h"
 #include "core/auth/ms_tokens.h"
 #include "core/http/http_client.h"
+#include "core/models/chat_message.h"
 #include "features/assistant_session/assistant_session.h"
 #include "features/quendra/falha_quendra.h"
+#include "features/quendra/quendra_models.h"
+#include "features/quendra/quendra_saved_files.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QSslCertificate>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -26,10 +30,12 @@ public:
     struct Settings {
         QString baseUrl;
         ApiTimeouts timeouts;
+        // The wait for the sub-queries of a question.
+        std::chrono::milliseconds decomposeTimeout{30000};
         QList<QSslCertificate> extraCaCertificates;
 
         // QUENDRA_API_BASE_URL (or the deployment default), 15 s to connect,
-        // 500 s for an answer, the build's CAs.
+        // 500 s for an answer, 30 s for the sub-queries, the build's CAs.
         static Settings fromEnvironment();
     };
 
@@ -71,6 +77,31 @@ public:
     // only while it is still the current one: a late 401 to a request of an
     // earlier session leaves the session opened since then as it is.
     QCoro::Task<bool> tratou401(const Resposta& resposta);
+
+    // The chat calls. Transport failures (cancellation included) throw
+    // ApiError; the statuses become FalhaQuendra as each call says.
+    // One conversation's messages; 401 forgets the session.
+    QCoro::Task<QList<ChatMessage>> historico(QString email, QString chatId);
+    // This assistant's conversations, every entry tagged "quendra"; any
+    // status but 200 gives an empty list (401 also forgets the session).
+    QCoro::Task<QList<ChatSummary>> listarConversas(QString email);
+    // The sub-queries of a question of at least 40 characters (trimmed);
+    // empty for a shorter one and on any failure. Never throws.
+    QCoro::Task<QStringList> decompor(QString pergunta);
+    // The answer to a question; `stop` gives it up. `imagem` is sent as the
+    // caller gives it (a data URL).
+    QCoro::Task<RespostaQuendra> perguntar(RequestStop stop, QString chatId, std::optional<QString> imagem,
+                                           QString pergunta, QStringList subconsultas);
+    // Deletes a conversation on the server. Succeeds on 2xx and on 404 (it is
+    // gone either way); 401 forgets the session and throws "sessao_expirada";
+    // any other status throws.
+    QCoro::Task<void> apagarConversa(QString email, QString chatId);
+    // The answer rendered as a .docx by the server, saved in `target`; yields
+    // the saved path. Throws FalhaQuendra for the server's refusals,
+    // FileDownloadError when the file cannot be written, ApiError for transport.
+    QCoro::Task<QString> exportarResposta(QString chatId, QString pergunta, DownloadsTarget target);
+    // The failure of an export answered with a status other than 200.
+    static FalhaQuendra falhaDaExportacao(const ApiResponse& response);
 
     // The "detail" of an error body: a text, or the "mensagem" of an object.
     static std::optional<QString> detalhe(const ApiResponse& response);

@@ -326,6 +326,12 @@ private Q_SLOTS:
         QVERIFY(bytes.startsWith("PK\x03\x04"));
         QVERIFY(bytes.contains("word/document.xml"));
         QVERIFY(bytes.contains("Creme X"));
+        // The same document again lands beside the first, never over it.
+        const QString again = runTask(f->docs->baixar(id));
+        QVERIFY(again != path);
+        QVERIFY(again.endsWith(QLatin1String(".docx")));
+        QVERIFY(QFileInfo::exists(path));
+        QCOMPARE(QFileInfo(path).size(), qint64(bytes.size()));
 
         // Another user's session does not reach this job.
         f->signInAs(QStringLiteral("ms-bruno"));
