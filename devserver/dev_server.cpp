@@ -393,6 +393,7 @@ DevServer::DevServer(DevSeed seed, QObject* parent) : QObject(parent), d(std::ma
     registerIdentityRoutes(*this);
     registerSelkaRoutes(*this);
     registerQuendraRoutes(*this);
+    registerQuendraDocsRoutes(*this);
     registerUpdateRoutes(*this);
     registerAgentsRoutes(*this);
     registerChatRoutes(*this);

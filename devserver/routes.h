@@ -12,6 +12,7 @@ void registerIdentityRoutes(DevServer& server);  // routes_identity.cpp: Microso
 void registerSelkaRoutes(DevServer& server);     // routes_selka.cpp: regulatory assistant
 void registerQuendraRoutes(DevServer& server);   // routes_quendra.cpp: document assistant
 void registerQuendraChatRoutes(DevServer& server);  // routes_quendra_chat.cpp: its conversations
+void registerQuendraDocsRoutes(DevServer& server);  // routes_quendra_docs.cpp: its document generator
 void registerUpdateRoutes(DevServer& server);    // routes_update.cpp: installer download
 void registerAgentsRoutes(DevServer& server);    // routes_agents.cpp: custom bots and assistant photos
 void registerChatRoutes(DevServer& server);      // routes_chat.cpp: IT assistant chat, assistants' webhooks

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "seed_quendra_docs.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -36,6 +38,8 @@ struct DevAssistantBackend {
 struct DevAssistantsSeed {
     DevAssistantBackend selka;
     DevAssistantBackend quendra;
+    // The document assistant's generator: catalogue, drafts and jobs.
+    DevQuendraDocsSeed documentos;
 };
 
 inline QString DevAssistantBackend::emailForCookie(const QByteArray& cookieHeader) const {

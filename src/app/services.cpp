@@ -25,6 +25,8 @@
 #include "features/machines/machine_collector.h"
 #include "features/machines/machine_repository.h"
 #include "features/quendra/quendra_chat_controller.h"
+#include "features/quendra/quendra_docs_controller.h"
+#include "features/quendra/quendra_docs_repository.h"
 #include "features/quendra/quendra_repository.h"
 #include "features/agents/agent_photos_notifier.h"
 #include "features/agents/all_agents_provider.h"
@@ -101,6 +103,21 @@ QuendraRepository& Services::quendraRepository() {
 QuendraChatController& Services::quendraChatController() {
     return lazy(m_quendraChatController, [this] {
         auto controller = std::make_unique<QuendraChatController>(quendraRepository(), preferences(), clock());
+        controller->followSession(authController());
+        controller->setReconhecedor([this](QString mensagem) { return quendraDocsRepository().reconhecer(std::move(mensagem)); });
+        return controller;
+    });
+}
+
+QuendraDocsRepository& Services::quendraDocsRepository() {
+    return lazy(m_quendraDocsRepository, [this] {
+        return std::make_unique<QuendraDocsRepository>(quendraRepository(), DownloadsTarget{knownFolders(), clock()});
+    });
+}
+
+QuendraDocsController& Services::quendraDocsController() {
+    return lazy(m_quendraDocsController, [this] {
+        auto controller = std::make_unique<QuendraDocsController>(quendraDocsRepository(), preferences());
         controller->followSession(authController());
         return controller;
     });

@@ -23,6 +23,8 @@ class MachineRepository;
 class MsalService;
 class QuendraRepository;
 class QuendraChatController;
+class QuendraDocsController;
+class QuendraDocsRepository;
 class SelkaRepository;
 class SessionParticipant;
 class ThemeModeController;
@@ -80,6 +82,9 @@ public:
     AuthController& authController();
     // The document assistant's conversations; starts over when the signed-in person changes.
     QuendraChatController& quendraChatController();
+    // The document generator; its controller follows the signed-in person.
+    QuendraDocsRepository& quendraDocsRepository();
+    QuendraDocsController& quendraDocsController();
     // Cached until invalidated, and forgotten when the signed-in person changes.
     AdministratorsProvider& administrators();
     ThemeModeController& themeMode();
@@ -132,7 +137,9 @@ private:
     std::unique_ptr<AdDirectoryService> m_adDirectoryService;
     std::unique_ptr<AuthController> m_authController;
     std::unique_ptr<AdministratorsProvider> m_administrators;
+    std::unique_ptr<QuendraDocsRepository> m_quendraDocsRepository;
     std::unique_ptr<QuendraChatController> m_quendraChatController;
+    std::unique_ptr<QuendraDocsController> m_quendraDocsController;
     std::unique_ptr<ThemeModeController> m_themeMode;
     std::unique_ptr<UpdateService> m_updateService;
     std::unique_ptr<UpdateStatusProvider> m_updateStatus;

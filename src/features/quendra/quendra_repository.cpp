@@ -63,7 +63,7 @@ void QuendraRepository::exigirDestinoConfiavel() const {
 
 QCoro::Task<QuendraRepository::Resposta> QuendraRepository::enviar(QByteArray method, QString path,
                                                                    ApiBody body, ApiRequestOptions options) {
-    const QUrl url = HttpClient::resolve(m_settings.baseUrl, path);
+    const QUrl url = HttpClient::resolve(m_settings.baseUrl, path, options.query);
     Resposta resposta;
     // The Cookie header is taken as the request leaves, so this is what it carried.
     resposta.sessaoEnviada = m_session.token();
