@@ -100,11 +100,15 @@ void AgentBgArt::frame() {
     if (m_agent.id != kZarvoId) return;
     QRegion dirty;
     const int reach = qCeil(kDotRadius) + 1;
+    const double t = phase();
     for (int i = 0; i < kDots; ++i) {
+        const int alpha = dotAlpha(i, t);
+        if (alpha == m_dotAlpha[i]) continue;
+        m_dotAlpha[i] = alpha;
         const QPoint c = dotCentre(i, size()).toPoint();
         dirty += QRect(c.x() - reach, c.y() - reach, 2 * reach + 1, 2 * reach + 1);
     }
-    update(dirty);
+    if (!dirty.isEmpty()) update(dirty);
 }
 
 const QPixmap& AgentBgArt::stillLayer() {
@@ -124,11 +128,23 @@ const QPixmap& AgentBgArt::stillLayer() {
 void AgentBgArt::paintEvent(QPaintEvent* event) {
     if (m_agent.id != kZarvoId && m_agent.id != kSelkaId) return;
     QPainter p(this);
-    p.setClipRegion(event->region());
-    p.drawPixmap(0, 0, stillLayer());
+    // Piece by piece: a window-sized picture under a many-rectangle clip costs more.
+    const QPixmap& still = stillLayer();
+    const qreal dpr = still.devicePixelRatio();
+    for (const QRect& r : event->region())
+        p.drawPixmap(r, still, QRectF(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr));
     if (m_agent.id != kZarvoId) return;
     p.setRenderHint(QPainter::Antialiasing);
-    paintDots(p, size(), m_agent.accent, phase());
+    p.setPen(Qt::NoPen);
+    const double t = phase();
+    const QRectF dirty = event->region().boundingRect();
+    for (int i = 0; i < kDots; ++i) {
+        const QPointF c = dotCentre(i, size());
+        const QRectF dot(c.x() - kDotRadius, c.y() - kDotRadius, 2 * kDotRadius, 2 * kDotRadius);
+        if (!dirty.intersects(dot) || !event->region().intersects(dot.toAlignedRect())) continue;
+        p.setBrush(alphaOf(m_agent.accent, dotAlpha(i, t)));
+        p.drawEllipse(dot);
+    }
 }
 
 void AgentBgArt::resizeEvent(QResizeEvent*) { m_still = {}; }

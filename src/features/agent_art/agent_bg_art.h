@@ -12,7 +12,8 @@ class QPainter;
 // an 18 s loop: a hairline grid with pulsing dots for zarvo, still hexagon
 // outlines for selka, nothing for the others. It fills the space it is given
 // and lets every pointer event through to what lies under it. The loop runs
-// only while it is on screen, and each frame repaints only the pulsing dots.
+// only while it is on screen, and each frame repaints only the pulsing dots
+// whose alpha moved.
 class AgentBgArt final : public QWidget {
     Q_OBJECT
 public:
@@ -46,4 +47,5 @@ private:
     bool m_dark;
     AnimationLoop* m_loop;
     QPixmap m_still;  // grid or hexagons, drawn once per size, colour and theme
+    int m_dotAlpha[kDots] = {};  // as last painted, so only dots that change repaint
 };

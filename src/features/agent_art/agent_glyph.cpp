@@ -85,7 +85,7 @@ void paintLattice(QPainter& p, const QColor& accent, double t, bool moving) {
 
 AgentGlyph::AgentGlyph(DornellAgent agent, int size, bool animate, QWidget* parent)
     : QWidget(parent), m_agent(std::move(agent)), m_size(size), m_animate(animate),
-      m_loop(new AnimationLoop(this, kPeriodMs)) {
+      m_loop(new AnimationLoop(this, kPeriodMs, [this] { frame(); })) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFixedSize(size, size);
     setAnimate(animate);
@@ -113,6 +113,23 @@ void AgentGlyph::setAnimate(bool animate) {
 void AgentGlyph::setRoundedClip(bool clip) {
     if (clip == m_roundedClip) return;
     m_roundedClip = clip;
+    update();
+}
+
+int AgentGlyph::posesPerLoop(AgentGlyphKind kind, int size) {
+    const double unit = size / kGrid;
+    switch (kind) {
+    case AgentGlyphKind::circuit: return qMax(1, qCeil(2 * M_PI * 14 * unit * 4));  // the ring's circumference
+    case AgentGlyphKind::bloom: return qMax(1, qCeil(1.5 * 2 * M_PI * unit * 4));  // the petals' fastest breath
+    case AgentGlyphKind::lattice: return 256;                                       // about 4 alpha steps
+    }
+    return 1;
+}
+
+void AgentGlyph::frame() {
+    const int pose = int(phase() * posesPerLoop(m_agent.glyph, m_size));
+    if (pose == m_pose) return;
+    m_pose = pose;
     update();
 }
 

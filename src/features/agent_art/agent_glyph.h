@@ -34,6 +34,11 @@ public:
     // Where in its loop the emblem stands (0 to 1).
     double phase() const;
 
+    // How many poses of a loop differ visibly at this size: a quarter pixel
+    // of the ring's or the petals' travel, a few alpha steps of the dots.
+    // The glyph repaints only when its loop moves on to the next one.
+    static int posesPerLoop(AgentGlyphKind kind, int size);
+
     // The emblem drawn into `square`: the still pose when `moving` is false,
     // else the pose at `t` of the loop.
     static void paint(QPainter& painter, const QRectF& square, const DornellAgent& agent, double t,
@@ -45,11 +50,14 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void frame();
+
     DornellAgent m_agent;
     int m_size;
     bool m_animate;
     bool m_roundedClip = false;
     // Once the loop has run, the emblem keeps its moving pose, frozen or not.
     bool m_posed = false;
+    int m_pose = -1;  // the pose last painted
     AnimationLoop* m_loop;
 };

@@ -82,30 +82,28 @@ void drawLines(QPainter& p, const QStringList& lines, const QFont& font, const Q
 void paintShadow(QPainter& p, const QRectF& box, const QColor& color, qreal blur, qreal offsetY) {
     p.setPen(Qt::NoPen);
     constexpr int steps = 6;
+    QColor c = color;
+    c.setAlphaF(color.alphaF() / steps);
+    p.setBrush(c);
     for (int i = steps; i >= 1; --i) {
         const qreal spread = blur * i / steps;
-        QColor c = color;
-        c.setAlphaF(color.alphaF() / steps);
-        p.setBrush(c);
         p.drawRoundedRect(box.translated(0, offsetY).adjusted(-spread / 2, -spread / 2, spread / 2, spread / 2),
                           kRadius + spread / 2, kRadius + spread / 2);
     }
 }
 
-}  // namespace
+// The shadow of the box at rest or lit, drawn once into a picture the size of the card.
+QPixmap shadowPicture(QSize size, qreal dpr, const QRectF& box, const QColor& color, qreal blur, qreal offsetY) {
+    QPixmap picture((QSizeF(size) * dpr).toSize());
+    picture.setDevicePixelRatio(dpr);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    paintShadow(p, box, color, blur, offsetY);
+    return picture;
+}
 
-struct AgentCard::Layout {
-    QRectF box;
-    QRectF pill;
-    QStringList name, area;
-    qreal nameLine, areaLine;
-    QPointF textTopLeft;
-    qreal textWidth;  // the name's, beside the pill
-    qreal areaWidth;  // the area's, below the pill
-    QRectF description;
-    qreal dividerY;
-    QRectF footer;
-};
+}  // namespace
 
 AgentCard::AgentCard(DornellAgent agent, bool hasAccess, AgentPhotoCache* photos, QWidget* parent)
     : PressableWidget(parent), m_agent(std::move(agent)), m_hasAccess(hasAccess),
@@ -142,6 +140,7 @@ AgentCard::AgentCard(DornellAgent agent, bool hasAccess, AgentPhotoCache* photos
 
 void AgentCard::setHasAccess(bool hasAccess) {
     m_hasAccess = hasAccess;
+    m_layout.reset();  // the pill's text
     setCursor(hasAccess ? Qt::PointingHandCursor : Qt::ForbiddenCursor);
     dropCache();
     updateLook();
@@ -168,7 +167,12 @@ int AgentCard::descriptionLines(qreal height) {
     return qMax(0, n);
 }
 
-QRectF AgentCard::descriptionArea() const { return layoutFor(restingBox()).description; }
+QRectF AgentCard::descriptionArea() const { return restingLayout().description; }
+
+const AgentCard::Layout& AgentCard::restingLayout() const {
+    if (!m_layout || m_layout->box != restingBox()) m_layout = layoutFor(restingBox());
+    return *m_layout;
+}
 
 QSize AgentCard::sizeHint() const { return {360, 300}; }
 
@@ -211,15 +215,32 @@ void AgentCard::paintCard(QPainter& p) const {
     // so its texts take the light theme's colours.
     static const Theme light = buildTheme(Brightness::Light);
     const double k = m_liftValue;
-    const QRectF box = currentBox();
-    const Layout l = layoutFor(box);
+    // Laid out at rest once, then moved up with the lift.
+    const Layout& l = restingLayout();
+    const QRectF box = l.box;
     const QColor accent = m_agent.accent;
 
-    QColor restingShadow = c.shadow;
-    restingShadow.setAlphaF(c.isDark() ? 0.30 : 0.06);
-    QColor litShadow = accent;
-    litShadow.setAlphaF(0.28);
-    paintShadow(p, box, lerpColor(restingShadow, litShadow, k), 8 + 16 * k, 2 + 8 * k);
+    // The two shadows, each drawn once, cross-fade as the card rises (the lit
+    // one where the risen box casts it).
+    const qreal dpr = p.device()->devicePixelRatioF();
+    if (m_shadows.resting.isNull() || m_shadows.size != size() || m_shadows.dpr != dpr || m_shadows.dark != c.isDark()) {
+        QColor resting = c.shadow;
+        resting.setAlphaF(c.isDark() ? 0.30 : 0.06);
+        m_shadows = {size(), dpr, c.isDark(), shadowPicture(size(), dpr, box, resting, 8, 2),
+                     shadowPicture(size(), dpr, box, withAlpha(accent, 0.28), 24, 10 - kLift)};
+    }
+    if (k < 1) {
+        p.setOpacity(1 - k);
+        p.drawPixmap(0, 0, m_shadows.resting);
+    }
+    if (k > 0) {
+        p.setOpacity(k);
+        p.drawPixmap(0, 0, m_shadows.lit);
+    }
+    p.setOpacity(1);
+
+    p.save();
+    p.translate(0, -kLift * k);
 
     QPainterPath shape;
     shape.addRoundedRect(box, kRadius, kRadius);
@@ -305,6 +326,7 @@ void AgentCard::paintCard(QPainter& p) const {
         p.drawText(l.pill.adjusted(10 + kPillIcon + 4, 0, -10, 0), Qt::AlignLeft | Qt::AlignVCenter,
                    pillText().toUpper());
     }
+    p.restore();
 }
 
 void AgentCard::paintContent(QPainter& painter) {

@@ -4,6 +4,9 @@
 #include "features/agents/dornell_agent.h"
 
 #include <QPixmap>
+#include <QStringList>
+
+#include <optional>
 
 class AgentAvatar;
 class AgentPhotoCache;
@@ -67,8 +70,21 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    struct Layout;
+    // Where each part goes in a box, and the texts broken into their lines.
+    struct Layout {
+        QRectF box;
+        QRectF pill;
+        QStringList name, area;
+        qreal nameLine = 0, areaLine = 0;
+        QPointF textTopLeft;
+        qreal textWidth = 0;  // the name's, beside the pill
+        qreal areaWidth = 0;  // the area's, below the pill
+        QRectF description;
+        qreal dividerY = 0;
+        QRectF footer;
+    };
     Layout layoutFor(const QRectF& box) const;
+    const Layout& restingLayout() const;
     void paintCard(QPainter& painter) const;
     QRectF currentBox() const;
     void placeAvatar();
@@ -84,4 +100,12 @@ private:
     double m_discValue = 0;
     bool m_litShown = false;
     QPixmap m_cache;  // the card at rest or fully lit, drawn once per look
+    mutable std::optional<Layout> m_layout;
+    struct Shadows {
+        QSize size;
+        qreal dpr = 0;
+        bool dark = false;
+        QPixmap resting, lit;
+    };
+    mutable Shadows m_shadows;  // at rest and lit, drawn once per size and theme
 };
