@@ -5,6 +5,7 @@
 #include "design_system/theme/theme.h"
 #include "design_system/tokens/colors.h"
 #include "design_system/tokens/motion.h"
+#include "design_system/tokens/pressable_styles.h"
 #include "features/agent_art/agent_avatar.h"
 
 #include <QEvent>
@@ -110,6 +111,7 @@ AgentCard::AgentCard(DornellAgent agent, bool hasAccess, AgentPhotoCache* photos
       m_avatar(new AgentAvatar(m_agent, kAvatar, false, photos, this)), m_lift(new QVariantAnimation(this)),
       m_disc(new QVariantAnimation(this)) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    enableRipple();
     setAccessibleName(m_agent.name);
     setAccessibleDescription(m_agent.description);
     m_lift->setEasingCurve(Motion::standard());
@@ -205,6 +207,8 @@ AgentCard::Layout AgentCard::layoutFor(const QRectF& box) const {
     l.dividerY = l.footer.top() - kFooterGap;
     l.description = QRectF(box.left() + kPadding, headerBottom, box.width() - 2 * kPadding,
                            qMax<qreal>(0, l.dividerY - headerBottom));
+    l.descriptionLines = breakLines(m_agent.description, descriptionFont(), l.description.width(),
+                                    descriptionLines(l.description.height()));
     return l;
 }
 
@@ -272,9 +276,7 @@ void AgentCard::paintCard(QPainter& p) const {
     drawLines(p, l.area, smallCaps(11), accent,
               l.textTopLeft + QPointF(0, l.name.size() * l.nameLine + 4), l.areaLine, l.areaWidth);
 
-    const int lines = descriptionLines(l.description.height());
-    drawLines(p, breakLines(m_agent.description, descriptionFont(), l.description.width(), lines),
-              descriptionFont(), quiet, l.description.topLeft() + QPointF(0, kDescriptionGap), kDescriptionLine,
+    drawLines(p, l.descriptionLines, descriptionFont(), quiet, l.description.topLeft() + QPointF(0, kDescriptionGap), kDescriptionLine,
               l.description.width());
 
     p.setPen(QPen(lerpColor(c.outlineVariant, withAlpha(accent, 0.35), k), 1));
@@ -332,10 +334,17 @@ void AgentCard::paintCard(QPainter& p) const {
 void AgentCard::paintContent(QPainter& painter) {
     const bool moving = m_lift->state() == QAbstractAnimation::Running ||
                         m_disc->state() == QAbstractAnimation::Running;
-    if (moving) {
-        paintCard(painter);
-        return;
+    if (moving) paintCard(painter);
+    else paintCached(painter);
+    // A press on a card that opens spreads the accent's ripple.
+    if (m_hasAccess) {
+        QPainterPath shape;
+        shape.addRoundedRect(currentBox(), kRadius, kRadius);
+        paintPressFeedback(painter, shape, m_agent.accent, PressFeedbackStyle{});
     }
+}
+
+void AgentCard::paintCached(QPainter& painter) {
     const qreal dpr = devicePixelRatioF();
     if (m_cache.isNull() || m_cache.deviceIndependentSize() != QSizeF(size()) || m_cache.devicePixelRatio() != dpr ||
         m_litShown != (m_liftValue > 0.5)) {

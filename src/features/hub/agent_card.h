@@ -80,12 +80,14 @@ private:
         qreal textWidth = 0;  // the name's, beside the pill
         qreal areaWidth = 0;  // the area's, below the pill
         QRectF description;
+        QStringList descriptionLines;
         qreal dividerY = 0;
         QRectF footer;
     };
     Layout layoutFor(const QRectF& box) const;
     const Layout& restingLayout() const;
     void paintCard(QPainter& painter) const;
+    void paintCached(QPainter& painter);
     QRectF currentBox() const;
     void placeAvatar();
     void updateLook();

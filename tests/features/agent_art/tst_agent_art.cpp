@@ -77,6 +77,16 @@ class TestAgentArt : public QObject {
         cache = std::make_unique<AgentPhotoCache>(*photos, *api);
     }
 
+    // Zarvo has a red picture, whose next `times` fetches are answered `delay` late.
+    void zarvoPictureAnsweredLate(std::chrono::milliseconds delay, int times) {
+        server->seed().agents.photos.insert(agents::kZarvo, DevAgentPhoto{png(kPhotoRed), "image/png", 1});
+        DevScript slow;
+        slow.delay = delay;
+        slow.times = times;
+        server->script("GET", kPhotoFolder + agents::kZarvo, slow);
+        startPhotos();
+    }
+
 private Q_SLOTS:
     void init() {
         server = std::make_unique<DevServer>();
@@ -245,12 +255,7 @@ private Q_SLOTS:
     // --- the avatar ---
 
     void avatarShowsTheServersPictureOnceItArrives() {
-        server->seed().agents.photos.insert(agents::kZarvo, DevAgentPhoto{png(kPhotoRed), "image/png", 1});
-        DevScript slow;
-        slow.delay = 300ms;
-        slow.times = 1;
-        server->script("GET", kPhotoFolder + agents::kZarvo, slow);
-        startPhotos();
+        zarvoPictureAnsweredLate(300ms, 1);
         AgentAvatar avatar(builtIn(agents::kZarvo), 56, false, cache.get());
         avatar.show();
         QVERIFY(QTest::qWaitForWindowExposed(&avatar));
@@ -320,12 +325,7 @@ private Q_SLOTS:
     }
 
     void aLateAnswerAfterTheAvatarOrCacheIsGoneTouchesNothing() {
-        server->seed().agents.photos.insert(agents::kZarvo, DevAgentPhoto{png(kPhotoRed), "image/png", 1});
-        DevScript slow;
-        slow.delay = 200ms;
-        slow.times = 2;
-        server->script("GET", kPhotoFolder + agents::kZarvo, slow);
-        startPhotos();
+        zarvoPictureAnsweredLate(200ms, 2);
         {
             AgentAvatar avatar(builtIn(agents::kZarvo), 56, false, cache.get());
             QCOMPARE(avatar.shows(), AgentAvatar::Shows::emblemInSquare);

@@ -2,8 +2,10 @@
 #include "features/agent_art/agent_avatar.h"
 #include "features/hub/agent_card.h"
 #include "features/hub/chat_apontamento_fab.h"
+#include "support/animation_scale.h"
 #include "widgets/paint_test_helpers.h"
 
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QVBoxLayout>
@@ -198,6 +200,26 @@ private Q_SLOTS:
         QCOMPARE(fab->scaleValue(), 1.0);
         QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, middle);
         QTRY_COMPARE(taps.count(), 2);
+    }
+
+    void chatButtonOvershootsAsItComesBack() {
+        const AnimationScaleOverride realTime(1);
+        ChatApontamentoFab fab;
+        fab.show();
+        fab.setShown(false);
+        QTRY_COMPARE(fab.scaleValue(), 0.35);
+        QCOMPARE(fab.opacityValue(), 0.0);
+        fab.setShown(true);
+        double highest = 0;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 400) {
+            highest = qMax(highest, fab.scaleValue());
+            QTest::qWait(5);
+        }
+        QVERIFY2(highest > 1.01, qPrintable(QString::number(highest)));  // ease-out-back passes 1
+        QCOMPARE(fab.scaleValue(), 1.0);
+        QCOMPARE(fab.opacityValue(), 1.0);
     }
 
     void chatButtonByKeyboard() {
