@@ -116,9 +116,9 @@ private Q_SLOTS:
         QCOMPARE(strip->barFill(), fill);
         auto* sweep = strip->findChild<QVariantAnimation*>();
         QCOMPARE(sweep->state() == QAbstractAnimation::Running, indeterminate);
-        // Once gone from screen the bar stops.
+        // Once gone from screen the bar stops (paused where it stood: no more frames).
         screen.banner->setPhase(Phase::Idle);
-        QCOMPARE(sweep->state(), QAbstractAnimation::Stopped);
+        QVERIFY(sweep->state() != QAbstractAnimation::Running);
     }
 
     void buttonsReportTheirClicks() {

@@ -27,9 +27,11 @@ double AnimationLoop::phase() const { return m_animation->currentValue().toDoubl
 int AnimationLoop::periodMs() const { return m_animation->duration(); }
 
 void AnimationLoop::sync() {
+    // Paused rather than stopped, so that it resumes where it stood.
     const bool run = m_wanted && m_host->isVisible();
-    if (run && !isRunning()) m_animation->start();
-    if (!run) m_animation->stop();
+    if (run && m_animation->state() == QAbstractAnimation::Paused) m_animation->resume();
+    else if (run && m_animation->state() == QAbstractAnimation::Stopped) m_animation->start();
+    else if (!run && isRunning()) m_animation->pause();
 }
 
 bool AnimationLoop::eventFilter(QObject* watched, QEvent* event) {

@@ -9,7 +9,8 @@ class QWidget;
 
 // The clock of a looping drawing (a spinner, a sweeping bar): a phase running
 // from 0 to 1 over and over, only while it is wanted and its host is on screen.
-// Each frame calls `onFrame` (by default a repaint of the whole host).
+// Each frame calls `onFrame` (by default a repaint of the whole host). When
+// it stops (unwanted or hidden) it keeps its phase and later goes on from there.
 //
 // The period is not scaled by Motion::animationScale(): a loop has no final
 // state for a shortened animation to reach.

@@ -89,6 +89,17 @@ QString svgPath(Glyph glyph) {
             "c-2.83-.48-5-2.94-5-5.91z");
     case Glyph::Download:
         return QStringLiteral("M5 20h14v-2H5v2zM19 9h-4V3H9v6H5l7 7 7-7z");
+    case Glyph::Lock:
+        return QStringLiteral(
+            "M18 8h-1V6c0-2.76-2.24-5-5-5S7 3.24 7 6v2H6c-1.1 0-2 .9-2 2v10c0 1.1.9 2 2 2h12"
+            "c1.1 0 2-.9 2-2V10c0-1.1-.9-2-2-2zm-6 9c-1.1 0-2-.9-2-2s.9-2 2-2 2 .9 2 2-.9 2-2 2z"
+            "m3.1-9H8.9V6c0-1.71 1.39-3.1 3.1-3.1 1.71 0 3.1 1.39 3.1 3.1v2z");
+    case Glyph::ArrowForward:
+        return QStringLiteral("M12 4l-1.41 1.41L16.17 11H4v2h12.17l-5.58 5.59L12 20l8-8z");
+    case Glyph::Forum:
+        return QStringLiteral(
+            "M21 6h-2v9H6v2c0 .55.45 1 1 1h11l4 4V7c0-.55-.45-1-1-1zm-4 6V3c0-.55-.45-1-1-1H3"
+            "c-.55 0-1 .45-1 1v14l4-4h10c.55 0 1-.45 1-1z");
     }
     return {};
 }

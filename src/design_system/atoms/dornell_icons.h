@@ -16,6 +16,9 @@ enum class Glyph {
     SystemUpdate,  // phone with a downward arrow
     RestartAlt,    // circular arrow
     Download,      // arrow onto a bar
+    Lock,          // closed padlock
+    ArrowForward,  // arrow pointing right
+    Forum,         // two speech bubbles
 };
 
 // The glyph's outline as SVG path data on a 24 by 24 grid.

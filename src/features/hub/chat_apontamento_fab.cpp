@@ -1,0 +1,125 @@
+#include "features/hub/chat_apontamento_fab.h"
+
+#include "design_system/atoms/dornell_icons.h"
+#include "design_system/atoms/focus_ring.h"
+#include "design_system/atoms/keyboard_press.h"
+#include "design_system/tokens/motion.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QVariantAnimation>
+#include <QWidget>
+
+ChatApontamentoFab::ChatApontamentoFab(QWidget* parent)
+    : QAbstractButton(parent), m_scaleAnimation(new QVariantAnimation(this)),
+      m_fadeAnimation(new QVariantAnimation(this)) {
+    setFixedSize(sizeHint());
+    setAttribute(Qt::WA_Hover);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    KeyboardPress::onEnter(this);
+    setToolTip(QStringLiteral("Chat de Apontamento — registrar atendimento por conversa"));
+    setAccessibleName(QStringLiteral("Chat de Apontamento"));
+    connect(m_scaleAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_scale = v.toDouble();
+        update();
+    });
+    connect(m_fadeAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_opacity = v.toDouble();
+        update();
+    });
+}
+
+QSize ChatApontamentoFab::sizeHint() const { return {kBall + 2 * kMargin, kBall + 2 * kMargin}; }
+
+QRect ChatApontamentoFab::ballRect() const { return {kMargin, kMargin, kBall, kBall}; }
+
+void ChatApontamentoFab::setShown(bool shown) {
+    if (shown == m_shown) return;
+    m_shown = shown;
+    // Hidden, the pointer goes through to what lies under it and the keyboard passes it by.
+    setAttribute(Qt::WA_TransparentForMouseEvents, !shown);
+    setFocusPolicy(shown ? Qt::TabFocus : Qt::NoFocus);
+    if (!shown && hasFocus()) clearFocus();
+    setDown(false);
+    auto run = [](QVariantAnimation* a, double from, double to, int ms, const QEasingCurve& curve) {
+        a->stop();
+        a->setEasingCurve(curve);
+        a->setStartValue(from);
+        a->setEndValue(to);
+        a->setDuration(Motion::scaled(ms));
+        a->start();
+    };
+    run(m_scaleAnimation, m_scale, shown ? 1.0 : 0.35, kScaleMs, shown ? Motion::easeOutBack() : Motion::easeInCubic());
+    run(m_fadeAnimation, m_opacity, shown ? 1.0 : 0.0, kFadeMs, QEasingCurve(QEasingCurve::Linear));
+    if (Motion::scaled(kScaleMs) == 0) {
+        m_scaleAnimation->stop();
+        m_fadeAnimation->stop();
+        m_scale = shown ? 1.0 : 0.35;
+        m_opacity = shown ? 1.0 : 0.0;
+        update();
+    }
+}
+
+bool ChatApontamentoFab::hitButton(const QPoint& pos) const {
+    if (!m_shown) return false;
+    const QPointF d = QPointF(pos) - QRectF(ballRect()).center();
+    return d.x() * d.x() + d.y() * d.y() <= (kBall / 2.0) * (kBall / 2.0);
+}
+
+void ChatApontamentoFab::paintBall(QPainter& p, const QRectF& square) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient fill(square.topLeft(), square.bottomRight());
+    fill.setColorAt(0, QColor::fromRgba(0xFF3B5059));
+    fill.setColorAt(1, QColor::fromRgba(0xFF2A3B43));
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawEllipse(square);
+    const qreal icon = square.width() * 26 / 56;
+    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const QPixmap face = DornellIcons::pixmap(DornellIcons::Glyph::Forum, qRound(icon), Qt::white, dpr);
+    p.drawPixmap(QRectF(square.center().x() - icon / 2, square.center().y() - icon / 2, icon, icon), face,
+                 QRectF(face.rect()));
+    p.restore();
+}
+
+void ChatApontamentoFab::paintEvent(QPaintEvent*) {
+    if (m_opacity <= 0) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(m_opacity);
+    const QRectF ball = ballRect();
+    p.translate(ball.center());
+    p.scale(m_scale, m_scale);
+    p.translate(-ball.center());
+    // Soft shadow: a few discs of falling alpha below the ball.
+    p.setPen(Qt::NoPen);
+    for (int i = 4; i >= 1; --i) {
+        p.setBrush(QColor(0, 0, 0, 14));
+        const qreal spread = i * 1.5;
+        p.drawEllipse(ball.translated(0, 3).adjusted(-spread, -spread, spread, spread));
+    }
+    paintBall(p, ball);
+    if (isDown()) {
+        p.setBrush(QColor(255, 255, 255, 36));
+        p.drawEllipse(ball);
+    } else if (underMouse()) {
+        p.setBrush(QColor(255, 255, 255, 20));
+        p.drawEllipse(ball);
+    }
+    p.resetTransform();
+    p.setOpacity(1);
+    if (m_shown && FocusRing::shows(this)) FocusRing::paint(p, ball, kBall / 2.0, FocusRing::color(this));
+}
+
+QPoint posicaoDoBotaoNaJanela(const QRect& windowBounds) {
+    const int right = windowBounds.x() + windowBounds.width();
+    const int bottom = windowBounds.y() + windowBounds.height();
+    return {right - 24 - 56, bottom - 24 - 56};
+}
+
+std::optional<QPoint> posicaoDoBotaoNaTela(const QWidget* mainWindow) {
+    if (!mainWindow || !mainWindow->isWindow() || !mainWindow->isVisible()) return std::nullopt;
+    return posicaoDoBotaoNaJanela(mainWindow->frameGeometry());
+}
