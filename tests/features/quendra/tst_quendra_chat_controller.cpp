@@ -177,8 +177,13 @@ private Q_SLOTS:
         QCOMPARE(chat->state().buffer.value(b).size(), 2);
         QCOMPARE(chat->state().buffer.value(a)[1].pergunta.value_or(QString()), QStringLiteral("na primeira"));
         QTRY_COMPARE(chat->state().conversas.size(), 2);  // both new: both listed
-        published = 0;
-        QTest::qWait(150);
+        // The delayed list reloads of both sends still publish once each; after
+        // them the state goes quiet: a running clock would tick every 30 ms.
+        int tries = 0;
+        do {
+            published = 0;
+            QTest::qWait(150);
+        } while (published != 0 && ++tries < 10);
         QCOMPARE(published, 0);  // no query, no clock
     }
 
