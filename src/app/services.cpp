@@ -28,6 +28,7 @@
 #include "features/quendra/quendra_docs_controller.h"
 #include "features/quendra/quendra_docs_repository.h"
 #include "features/quendra/quendra_repository.h"
+#include "features/agent_art/agent_photo_cache.h"
 #include "features/agents/agent_photos_notifier.h"
 #include "features/agents/all_agents_provider.h"
 #include "features/agents/bot_repository.h"
@@ -213,6 +214,10 @@ AllAgentsProvider& Services::allAgents() {
 
 AgentPhotosNotifier& Services::agentPhotos() {
     return lazy(m_agentPhotos, [this] { return std::make_unique<AgentPhotosNotifier>(apiClient()); });
+}
+
+AgentPhotoCache& Services::agentPhotoCache() {
+    return lazy(m_agentPhotoCache, [this] { return std::make_unique<AgentPhotoCache>(agentPhotos(), apiClient()); });
 }
 
 SharedFlag& Services::notificationsOpen() {

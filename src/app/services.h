@@ -37,6 +37,7 @@ class BotRepository;
 class CustomBotsNotifier;
 class AllAgentsProvider;
 class AgentPhotosNotifier;
+class AgentPhotoCache;
 class SharedFlag;
 class SharedText;
 class TtsRepository;
@@ -99,6 +100,7 @@ public:
     // The built-in assistants and the custom bots the signed-in user may see.
     AllAgentsProvider& allAgents();
     AgentPhotosNotifier& agentPhotos();
+    AgentPhotoCache& agentPhotoCache();
     // The home screen's state, kept for the life of the process.
     SharedFlag& notificationsOpen();
     SharedFlag& chatAtendimentoAberto();
@@ -149,6 +151,7 @@ private:
     std::unique_ptr<CustomBotsNotifier> m_customBots;
     std::unique_ptr<AllAgentsProvider> m_allAgents;
     std::unique_ptr<AgentPhotosNotifier> m_agentPhotos;
+    std::unique_ptr<AgentPhotoCache> m_agentPhotoCache;
     std::unique_ptr<SharedFlag> m_notificationsOpen;
     std::unique_ptr<SharedFlag> m_chatAtendimentoAberto;
     std::unique_ptr<SharedText> m_hubFilter;
