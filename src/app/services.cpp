@@ -18,6 +18,10 @@
 #include "features/agent_chat/selka_repository.h"
 #include "features/agent_chat/chat_repository.h"
 #include "features/agent_chat/local_chat_store.h"
+#include "features/agent_tools/agent_audit.h"
+#include "features/agent_tools/agent_tool_runner.h"
+#include "features/agent_tools/command_executor.h"
+#include "features/agent_tools/command_policy.h"
 #include "features/machines/machine_repository.h"
 #include "features/quendra/quendra_repository.h"
 #include "features/agents/agent_photos_notifier.h"
@@ -210,4 +214,14 @@ std::unique_ptr<SttRealtimeClient> Services::newSttRealtimeClient() {
         settings.url = QUrl(url->trimmed());
     settings.extraCaCertificates = apiClient().http().settings().extraCaCertificates;
     return std::make_unique<SttRealtimeClient>(apiClient().baseUrl(), std::move(settings));
+}
+
+AgentToolRunner& Services::agentToolRunner() {
+    return lazy(m_agentToolRunner, [this] {
+        if (!m_commandExecutor) m_commandExecutor = std::make_unique<PowerShellCommandExecutor>();
+        if (!m_agentAudit) m_agentAudit = std::make_unique<AgentAudit>(apiClient());
+        PolicyJudge judge = [](const AgentAction& action) { return CommandPolicy().evaluate(action); };
+        return std::make_unique<AgentToolRunner>(*m_commandExecutor, std::move(judge), *m_agentAudit,
+                                                 MachineInfoCollector(basicMachineInfo), clock());
+    });
 }

@@ -35,6 +35,9 @@ class TtsRepository;
 class FalaController;
 class VoiceSettingsController;
 class SttRealtimeClient;
+class AgentAudit;
+class AgentToolRunner;
+class CommandExecutor;
 
 // The one container of long-lived objects. Each accessor creates its object
 // on first use and keeps it for the life of the container (the process).
@@ -98,6 +101,8 @@ public:
     VoiceSettingsController& voiceSettings();
     // A dictation client of its own for each chat screen, over the back end's address.
     std::unique_ptr<SttRealtimeClient> newSttRealtimeClient();
+    // Judges, asks for, runs and audits what an agentic assistant asks to run here.
+    AgentToolRunner& agentToolRunner();
 
 private:
     PlatformServices m_platform;
@@ -131,4 +136,7 @@ private:
     std::unique_ptr<TtsRepository> m_ttsRepository;
     std::unique_ptr<FalaController> m_fala;
     std::unique_ptr<VoiceSettingsController> m_voiceSettings;
+    std::unique_ptr<CommandExecutor> m_commandExecutor;
+    std::unique_ptr<AgentAudit> m_agentAudit;
+    std::unique_ptr<AgentToolRunner> m_agentToolRunner;
 };

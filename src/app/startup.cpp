@@ -96,6 +96,7 @@ QCoro::Task<void> runMain(MainProcess* p) {
     router.setPageBuilder(Router::kHub, [&services](const RouteMatch&) -> QWidget* {
         return new SignedInPage(services.authController(), services.updateController());
     });
+    installAgentScreen(router, services);
     root->setUpdateGate([&services](QWidget* content) -> QWidget* {
         return new UpdateGate(services.updateStatus(), services.updateService(), content);
     });
@@ -105,6 +106,28 @@ QCoro::Task<void> runMain(MainProcess* p) {
 }
 
 }  // namespace
+
+AgentScreenDeps agentScreenDeps(Services& services, std::function<void()> back) {
+    AgentScreenDeps deps;
+    deps.conversation.auth = &services.authController();
+    deps.conversation.agents = &services.allAgents();
+    deps.conversation.chats = &services.chatRepository();
+    deps.conversation.selka = &services.selkaRepository();
+    deps.conversation.tools = &services.agentToolRunner();
+    deps.conversation.localStore = &services.localChatStore();
+    deps.conversation.clock = &services.clock();
+    deps.msal = &services.msalService();
+    deps.photos = &services.agentPhotos();
+    deps.fala = &services.fala();
+    deps.back = std::move(back);
+    return deps;
+}
+
+void installAgentScreen(Router& router, Services& services) {
+    router.setAgentScreenBuilder([&services, &router](const QString& id, const std::optional<QString>& chat) -> QWidget* {
+        return new AgentScreen(agentScreenDeps(services, [&router] { router.go(Router::kHub); }), id, chat);
+    });
+}
 
 void startMainMode(const QStringList& arguments) {
     Q_UNUSED(arguments);
