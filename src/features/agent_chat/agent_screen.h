@@ -2,6 +2,7 @@
 
 #include "features/agent_chat/agent_conversation.h"
 #include "features/agent_chat/views/chat_colors.h"
+#include "features/agent_chat/views/history_sheet.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -15,6 +16,7 @@
 #include <optional>
 
 class AgentPhotosNotifier;
+struct DornellUser;
 class ChatComposer;
 class ChatHeader;
 class FalaController;

@@ -1,5 +1,7 @@
 // The chat screen's views on their own: what they show for the values they
 // are given, which controls they offer, and how the list builds its views.
+#include "design_system/atoms/plain_label.h"
+#include "design_system/atoms/animation_loop.h"
 #include "design_system/keyboard_and_text_checks.h"
 #include "features/agent_chat/views/chat_button.h"
 #include "features/agent_chat/views/chat_composer.h"
@@ -503,7 +505,7 @@ private Q_SLOTS:
         QSignalSpy fresh(sheet, &HistorySheet::newChatRequested);
         QSignalSpy closed(sheet, &HistorySheet::closed);
         QTest::keyClick(sheet->newChatButton(), Qt::Key_Return);
-        QCOMPARE(fresh.count(), 1);
+        QTRY_COMPARE(fresh.count(), 1);
         QCOMPARE(closed.count(), 1);
         QVERIFY(!sheet->isVisible());
     }

@@ -82,8 +82,9 @@ int MessageList::heightOf(Slot& slot, Key key) {
     const int width = contentWidth();
     if (slot.view) {
         if (slot.height < 0) {
-            slot.height = slot.view->hasHeightForWidth() ? slot.view->heightForWidth(width)
-                                                         : slot.view->sizeHint().height();
+            const int wanted = slot.view->hasHeightForWidth() ? slot.view->heightForWidth(width)
+                                                              : slot.view->sizeHint().height();
+            slot.height = qMax(0, qMax(wanted, slot.view->minimumHeight()));
         }
         return slot.height;
     }
@@ -190,7 +191,9 @@ void MessageList::relayout() {
 }
 
 void MessageList::scrollContentsBy(int, int) {
-    if (!m_inLayout) relayout();
+    if (m_inLayout) return;
+    m_stickToEnd = atEnd();
+    relayout();
 }
 
 void MessageList::resizeEvent(QResizeEvent* event) {

@@ -162,7 +162,7 @@ ToolCard::ToolCard(const ToolEntry& entry, const DornellAgent& agent, const Chat
     m_reason->setAccessibleDescription(QStringLiteral("Motivo dado pelo assistente"));
     m_reason->setText(entry.action.reason);
     m_reason->setVisible(!entry.action.reason.isEmpty());
-    m_reason->setIndent(10);
+    m_reason->setContentsMargins(10, 0, 0, 0);
     m_layout->addWidget(m_reason);
 
     m_command = new CodeBlock(VisibleText::command(entry.action.command), colors.dark, std::nullopt, this);

@@ -1,7 +1,6 @@
 #include "features/agent_chat/views/visible_text.h"
 
 #include <QChar>
-#include <QStringIterator>
 
 namespace {
 
@@ -32,16 +31,21 @@ enum class Mode { command, output };
 QString render(const QString& text, Mode mode) {
     QString out;
     out.reserve(text.size() + text.size() / 8);
-    QStringIterator it(text);
-    while (it.hasNext()) {
-        const char32_t c = it.next(0xFFFFFFFF);
-        if (c == 0xFFFFFFFF) {  // a lone surrogate
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar unit = text.at(i);
+        char32_t c = unit.unicode();
+        if (unit.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(unit, text.at(i + 1));
+            ++i;
+        } else if (unit.isSurrogate()) {
             out += QStringLiteral("\\u{FFFD}");
             continue;
         }
+        const bool nextIsLineFeed = i + 1 < n && text.at(i + 1) == QLatin1Char('\n');
         if (c == U'\n') {
             out += mode == Mode::command ? QStringLiteral("␊\n") : QStringLiteral("\n");
-        } else if (c == U'\r' && mode == Mode::output && it.hasNext() && it.peekNext() == U'\n') {
+        } else if (c == U'\r' && mode == Mode::output && nextIsLineFeed) {
             // "\r\n" is one break in an output.
         } else if (c == U'\t' && mode == Mode::output) {
             out += QLatin1Char('\t');
