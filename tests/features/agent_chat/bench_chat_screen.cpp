@@ -9,6 +9,8 @@
 //     QT_QPA_PLATFORM=offscreen build/dev/bench/bench_chat_screen
 #include "app/startup.h"
 #include "features/agent_chat/views/message_list.h"
+#include "features/agent_chat/chat_repository.h"
+#include "support/async_test.h"
 #include "support/signed_in_fixture.h"
 
 #include <QApplication>
@@ -55,6 +57,13 @@ int main(int argc, char** argv) {
         chat.history.append({i % 2 ? QStringLiteral("bot") : QStringLiteral("user"), sentence(i)});
     env.server().seed().chat.chats[SignedInFixture::kAdmin.toLower()].append(chat);
 
+    // The history's own road (the stand-in answers on this same thread).
+    QElapsedTimer road;
+    road.start();
+    const QList<ChatMessage> history =
+        runTask(env.services().chatRepository().getHistory(SignedInFixture::kAdmin, chatId));
+    const double roadMs = road.nsecsElapsed() / 1e6;
+
     QWidget window;
     window.resize(1280, 800);
     window.show();
@@ -79,27 +88,38 @@ int main(int argc, char** argv) {
     list->layoutNow();
     window.repaint();
     const qint64 shown = clock.nsecsElapsed();
-    std::printf("opening %d messages: %.1f ms to the first frame, %.1f ms of it after the history arrived "
-                "(%d views built)\n",
+    std::printf("history of %lld messages over HTTP from the stand-in alone: %.1f ms\n",
+                static_cast<long long>(history.size()), roadMs);
+    std::printf("opening %d messages: %.1f ms to the first frame, %.1f ms of it after the history was in the "
+                "conversation (%d views built)\n",
                 kMessages, shown / 1e6, (shown - arrived) / 1e6, list->builtCount());
 
     QScrollBar* bar = list->verticalScrollBar();
-    QList<double> up, down;
+    QList<double> still;
     QElapsedTimer frame;
-    while (bar->value() > 0) {
+    for (int i = 0; i < 60; ++i) {
         frame.start();
-        bar->setValue(bar->value() - 120);
         window.repaint();
-        up.append(frame.nsecsElapsed() / 1e6);
+        still.append(frame.nsecsElapsed() / 1e6);
     }
-    while (bar->value() < bar->maximum()) {
-        frame.start();
-        bar->setValue(bar->value() + 120);
-        window.repaint();
-        down.append(frame.nsecsElapsed() / 1e6);
-    }
-    percentiles("scroll up, building views", up);
-    percentiles("scroll down, views built", down);
+    percentiles("repaint, nothing moved", still);
+    // Each frame: the scroll step (layout, views built on the way), then the
+    // paint of what a scroll dirties, the list's viewport.
+    auto scroll = [&](int step, const char* what) {
+        QList<double> total, layout;
+        auto done = [&] { return step < 0 ? bar->value() <= 0 : bar->value() >= bar->maximum(); };
+        while (!done()) {
+            frame.start();
+            bar->setValue(bar->value() + step);
+            layout.append(frame.nsecsElapsed() / 1e6);
+            list->viewport()->repaint();
+            total.append(frame.nsecsElapsed() / 1e6);
+        }
+        percentiles(what, total);
+        percentiles("  of which the scroll step", layout);
+    };
+    scroll(-120, "scroll up, building views");
+    scroll(120, "scroll down, views built");
     std::printf("views built: %d of %d\n", list->builtCount(), kMessages);
     delete screen;
     return 0;

@@ -36,7 +36,9 @@ MessageBubble::MessageBubble(const ChatMessage& message, const DornellAgent& age
     setSizePolicy(policy);
     m_label->setFont(bubbleFont());
     m_label->setWordWrap(true);
-    m_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Selection is switched on when the pointer first comes over the bubble:
+    // the text control it needs is the costliest part of a bubble, and most
+    // bubbles of a long conversation are only scrolled past.
     m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QPalette pal = m_label->palette();
     pal.setColor(QPalette::WindowText, m_user ? QColor(Qt::white) : colors.text);
@@ -52,6 +54,18 @@ MessageBubble::MessageBubble(const ChatMessage& message, const DornellAgent& age
 }
 
 QString MessageBubble::text() const { return m_label->text(); }
+
+void MessageBubble::makeSelectable() {
+    if (m_label->textInteractionFlags() & Qt::TextSelectableByMouse) return;
+    m_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // The text control lays the text out its own way: place it again.
+    resizeEvent(nullptr);
+}
+
+void MessageBubble::enterEvent(QEnterEvent* event) {
+    makeSelectable();
+    QWidget::enterEvent(event);
+}
 
 void MessageBubble::setSpeaking(bool speaking) {
     if (speaking == m_speaking) return;

@@ -37,6 +37,9 @@ public:
     // Where the bubble itself is drawn, in this widget's coordinates.
     QRect bubbleRect() const { return m_bubble; }
 
+    // The text takes mouse selection (done by itself on the first hover).
+    void makeSelectable();
+
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
@@ -47,6 +50,7 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
 
 private:
     struct Geometry {

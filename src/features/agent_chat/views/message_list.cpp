@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QVariantAnimation>
 
+#include <algorithm>
+
 MessageList::MessageList(Builder builder, Estimator estimator, QWidget* parent)
     : QAbstractScrollArea(parent), m_builder(std::move(builder)), m_estimator(std::move(estimator)) {
     setObjectName(QStringLiteral("messageList"));
@@ -28,16 +30,26 @@ MessageList::MessageList(Builder builder, Estimator estimator, QWidget* parent)
 }
 
 void MessageList::setKeys(const QList<Key>& keys) {
-    QHash<Key, Slot> kept;
-    kept.reserve(keys.size());
+    if (keys == m_keys) {
+        schedule();
+        return;
+    }
+    std::vector<Slot> slots;
+    slots.reserve(keys.size());
+    QHash<Key, int> place;
+    place.reserve(keys.size());
     for (Key key : keys) {
-        auto it = m_slots.find(key);
-        if (it != m_slots.end()) {
-            kept.insert(key, *it);
-            m_slots.erase(it);
+        auto it = m_place.constFind(key);
+        if (it != m_place.constEnd()) {
+            slots.push_back(std::move(m_slots[*it]));
+            m_slots[*it].key = 0;
+            m_slots[*it].view = nullptr;
         } else {
-            kept.insert(key, Slot{});
+            Slot slot;
+            slot.key = key;
+            slots.push_back(std::move(slot));
         }
+        place.insert(key, int(slots.size()) - 1);
     }
     for (Slot& gone : m_slots) {
         if (gone.view) {
@@ -45,40 +57,44 @@ void MessageList::setKeys(const QList<Key>& keys) {
             --m_built;
         }
     }
-    m_slots = std::move(kept);
+    m_slots = std::move(slots);
+    m_place = std::move(place);
     m_keys = keys;
+    m_shown.clear();
+    for (int i = 0; i < int(m_slots.size()); ++i)
+        if (m_slots[i].view && m_slots[i].view->isVisible()) m_shown.append(i);
     schedule();
 }
 
 QWidget* MessageList::viewFor(Key key) const {
-    auto it = m_slots.constFind(key);
-    return it == m_slots.constEnd() ? nullptr : it->view.data();
+    auto it = m_place.constFind(key);
+    return it == m_place.constEnd() ? nullptr : m_slots[*it].view.data();
 }
 
 QWidget* MessageList::ensureView(Key key) {
-    auto it = m_slots.find(key);
-    if (it == m_slots.end()) return nullptr;
-    if (!it->view) {
+    auto it = m_place.constFind(key);
+    if (it == m_place.constEnd()) return nullptr;
+    const int index = *it;
+    if (!m_slots[index].view) {
         QWidget* view = m_builder(key, viewport());
-        it = m_slots.find(key);  // the builder may have touched the list
-        it->view = view;
-        it->height = -1;
-        ++m_built;
         view->hide();
+        m_slots[index].view = view;
+        m_slots[index].height = -1;
+        ++m_built;
     }
-    return it->view;
+    return m_slots[index].view;
 }
 
 void MessageList::viewChanged(Key key) {
-    auto it = m_slots.find(key);
-    if (it == m_slots.end()) return;
-    it->height = -1;
+    auto it = m_place.constFind(key);
+    if (it == m_place.constEnd()) return;
+    m_slots[*it].height = -1;
     schedule();
 }
 
 int MessageList::contentWidth() const { return qMax(100, viewport()->width() - 2 * kMarginX); }
 
-int MessageList::heightOf(Slot& slot, Key key) {
+int MessageList::heightOf(Slot& slot) {
     const int width = contentWidth();
     if (slot.view) {
         if (slot.height < 0) {
@@ -89,10 +105,21 @@ int MessageList::heightOf(Slot& slot, Key key) {
         return slot.height;
     }
     if (slot.estimate < 0 || slot.estimateWidth != width) {
-        slot.estimate = m_estimator(key, width);
+        slot.estimate = m_estimator(slot.key, width);
         slot.estimateWidth = width;
     }
     return slot.estimate;
+}
+
+int MessageList::measure() {
+    const int n = int(m_slots.size());
+    m_top.resize(n);
+    int y = kMarginY;
+    for (int i = 0; i < n; ++i) {
+        m_top[i] = y;
+        y += heightOf(m_slots[i]) + (i + 1 < n ? kSpacing : 0);
+    }
+    return y + kMarginY;
 }
 
 bool MessageList::atEnd() const { return verticalScrollBar()->value() >= verticalScrollBar()->maximum(); }
@@ -118,49 +145,39 @@ void MessageList::relayout() {
     }
     QScrollBar* bar = verticalScrollBar();
     const int viewportHeight = viewport()->height();
+    const int n = int(m_slots.size());
     int scrollY = bar->value();
     const bool stick = m_stickToEnd;
-
-    // Total height, with measured heights where views exist.
-    auto total = [&] {
-        int y = kMarginY;
-        for (int i = 0; i < m_keys.size(); ++i) {
-            y += heightOf(m_slots[m_keys[i]], m_keys[i]);
-            if (i + 1 < m_keys.size()) y += kSpacing;
-        }
-        return y + kMarginY;
-    };
-    int content = total();
+    int content = measure();
     if (stick) scrollY = qMax(0, content - viewportHeight);
+
+    // The slot at `y` (the one starting last at or above it).
+    auto slotAt = [this](int y) {
+        const auto after = std::upper_bound(m_top.begin(), m_top.end(), y);
+        return qMax(0, int(after - m_top.begin()) - 1);
+    };
 
     // Builds what comes near the visible part; a view above it that turns
     // out taller or shorter than estimated moves the scroll position with it,
     // so what is on screen stays put.
     for (int pass = 0; pass < 3; ++pass) {
         bool changed = false;
-        int y = kMarginY;
         const int top = scrollY - kOverscan;
         const int bottom = scrollY + viewportHeight + kOverscan;
-        for (int i = 0; i < m_keys.size(); ++i) {
-            const Key key = m_keys[i];
-            Slot& slot = m_slots[key];
-            const int before = heightOf(slot, key);
-            if (y + before >= top && y <= bottom && !slot.view) {
-                ensureView(key);
-                Slot& built = m_slots[key];
-                const int after = heightOf(built, key);
-                if (after != before) {
-                    changed = true;
-                    if (!stick && y < scrollY) scrollY += after - before;
-                }
-                y += after + kSpacing;
-            } else {
-                y += before + kSpacing;
+        for (int i = slotAt(top); i < n && m_top[i] <= bottom; ++i) {
+            Slot& slot = m_slots[i];
+            if (slot.view) continue;
+            const int before = heightOf(slot);
+            ensureView(slot.key);
+            const int after = heightOf(m_slots[i]);
+            if (after != before) {
+                changed = true;
+                if (!stick && m_top[i] < scrollY) scrollY += after - before;
             }
         }
-        content = total();
-        if (stick) scrollY = qMax(0, content - viewportHeight);
         if (!changed) break;
+        content = measure();
+        if (stick) scrollY = qMax(0, content - viewportHeight);
     }
 
     const int maximum = qMax(0, content - viewportHeight);
@@ -169,23 +186,32 @@ void MessageList::relayout() {
     bar->setValue(qBound(0, scrollY, maximum));
     scrollY = bar->value();
 
-    int y = kMarginY;
-    for (int i = 0; i < m_keys.size(); ++i) {
-        Slot& slot = m_slots[m_keys[i]];
-        const int h = heightOf(slot, m_keys[i]);
-        if (slot.view) {
-            const bool near = y + h >= scrollY - kOverscan && y <= scrollY + viewportHeight + kOverscan;
-            if (near) {
-                const QRect place(kMarginX, y - scrollY, width, h);
-                if (slot.view->geometry() != place) slot.view->setGeometry(place);
-                if (!slot.view->isVisible()) slot.view->show();
-            } else if (slot.view->isVisible() && !slot.view->isAncestorOf(focusWidget()) &&
-                       slot.view != focusWidget()) {
-                slot.view->hide();
-            }
-        }
-        y += h + kSpacing;
+    // Shows and places the views near the visible part; hides the others
+    // that were shown (unless they hold the focus).
+    const int top = scrollY - kOverscan;
+    const int bottom = scrollY + viewportHeight + kOverscan;
+    QList<int> shown;
+    QWidget* focus = focusWidget();
+    for (int i = slotAt(top); i < n && m_top[i] <= bottom; ++i) {
+        Slot& slot = m_slots[i];
+        if (!slot.view) continue;
+        const QRect place(kMarginX, m_top[i] - scrollY, width, slot.height);
+        if (slot.view->geometry() != place) slot.view->setGeometry(place);
+        if (!slot.view->isVisible()) slot.view->show();
+        shown.append(i);
     }
+    for (int i : std::as_const(m_shown)) {
+        if (i >= n || shown.contains(i)) continue;
+        QWidget* view = m_slots[i].view;
+        if (!view) continue;
+        if (focus && (view == focus || view->isAncestorOf(focus))) {
+            view->move(kMarginX, m_top[i] - scrollY);
+            shown.append(i);
+            continue;
+        }
+        view->hide();
+    }
+    m_shown = std::move(shown);
     m_stickToEnd = atEnd();
     m_inLayout = false;
 }
@@ -204,8 +230,8 @@ void MessageList::resizeEvent(QResizeEvent* event) {
 bool MessageList::viewportEvent(QEvent* event) {
     // A view asking for a new layout (its content changed) is measured again.
     if (event->type() == QEvent::LayoutRequest) {
-        for (Slot& slot : m_slots)
-            if (slot.view && slot.view->isVisible()) slot.height = -1;
+        for (int i : std::as_const(m_shown))
+            if (i < int(m_slots.size())) m_slots[i].height = -1;
         schedule();
     }
     return QAbstractScrollArea::viewportEvent(event);

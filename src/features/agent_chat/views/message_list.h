@@ -58,12 +58,15 @@ protected:
 
 private:
     struct Slot {
+        Key key = 0;
         QPointer<QWidget> view;
-        int height = -1;  // measured at m_width, -1 when not built
+        int height = -1;  // measured at m_width, -1 when not measured
         int estimate = -1;
         int estimateWidth = -1;
     };
-    int heightOf(Slot& slot, Key key);
+    int heightOf(Slot& slot);
+    // Offsets of every slot from the top, and the content's height.
+    int measure();
     void schedule();
     void relayout();
     void showFocused(QWidget* focus);
@@ -71,7 +74,10 @@ private:
     Builder m_builder;
     Estimator m_estimator;
     QList<Key> m_keys;
-    QHash<Key, Slot> m_slots;
+    std::vector<Slot> m_slots;     // in display order
+    QHash<Key, int> m_place;       // key -> index in m_slots
+    std::vector<int> m_top;        // each slot's top, from the last measure()
+    QList<int> m_shown;            // slots whose views are shown
     int m_built = 0;
     int m_width = -1;
     bool m_pending = false;
