@@ -6,7 +6,13 @@
 // The IT assistant is scripted so a tool loop runs end to end: a question
 // gets a text and two tool actions (a PowerShell command and the machine's
 // information); the tool results get a closing answer. Questions about a
-// password get a text only.
+// password get a text only. Trigger words (see devserver/README.md):
+//   "impressora"  `whoami`, which runs at once, then `Restart-Service -Name
+//                 Spooler`, which waits for "Executar" (on Linux it just fails)
+//   "hostname"    `hostname` alone, run at once
+//   "sem parar"   `hostname` again after every round of results, so the
+//                 client's round limit shows
+// For these the answer to the results quotes what came back.
 
 namespace {
 
@@ -27,8 +33,63 @@ Json action(const char* id, const char* tool, const char* command, const char* r
     return out;
 }
 
+enum class ToolScript { none, printer, hostname, endless };
+
+ToolScript toolScriptOf(const QString& question) {
+    const QString q = question.toLower();
+    if (q.contains(QStringLiteral("sem parar"))) return ToolScript::endless;
+    if (q.contains(QStringLiteral("impressora"))) return ToolScript::printer;
+    if (q.contains(QStringLiteral("hostname"))) return ToolScript::hostname;
+    return ToolScript::none;
+}
+
+Json hostnameAction() {
+    return action("call_host_1", "run_powershell", "hostname", "Conferir o nome do computador", 15);
+}
+
+// The scripted answers of the trigger words, or null for the default script.
+// `question` is the user's last question in the conversation.
+Json scriptedToolReply(const QString& message, const QString& question) {
+    const ToolScript script = toolScriptOf(question);
+    if (script == ToolScript::none) return Json();
+    Json out = Json::object();
+    if (message.startsWith(kResultPrefix)) {
+        const bool refused = message.contains(QStringLiteral(" · cancelled]")) ||
+                             message.contains(QStringLiteral(" · denied]"));
+        QString text = QStringLiteral("Veja o que voltou:\n\n") + message;
+        if (script == ToolScript::endless) {
+            out["reply"] = json::fromQString(text + QStringLiteral("\n\nVou conferir mais uma vez."));
+            out["actions"] = Json::array({hostnameAction()});
+            return out;
+        }
+        if (script == ToolScript::printer)
+            text += refused ? QStringLiteral("\n\nSem reiniciar o spooler não consigo liberar a fila de impressão.")
+                            : QStringLiteral("\n\nSe a impressora continuar parada, abro um chamado.");
+        out["reply"] = json::fromQString(text);
+        out["actions"] = Json::array();
+        return out;
+    }
+    switch (script) {
+    case ToolScript::printer:
+        out["reply"] = "Vou conferir o seu usuário e reiniciar o spooler de impressão.";
+        out["actions"] = Json::array(
+            {action("call_who_1", "run_powershell", "whoami", "Conferir o usuário conectado", 15),
+             action("call_spool_1", "run_powershell", "Restart-Service -Name Spooler",
+                    "Reiniciar o spooler de impressão", 30)});
+        break;
+    case ToolScript::hostname:
+    case ToolScript::endless:
+        out["reply"] = "Vou conferir o nome do computador.";
+        out["actions"] = Json::array({hostnameAction()});
+        break;
+    case ToolScript::none: break;
+    }
+    return out;
+}
+
 // The IT assistant's scripted answer to one message.
-Json itAssistantReply(const QString& message) {
+Json itAssistantReply(const QString& message, const QString& question) {
+    if (Json scripted = scriptedToolReply(message, question); !scripted.is_null()) return scripted;
     Json out = Json::object();
     if (message.startsWith(kResultPrefix)) {
         const qsizetype results = message.count(kResultPrefix);
@@ -94,9 +155,19 @@ void registerChatRoutes(DevServer& server) {
             return DevResponse::detail(422, QStringLiteral("Mensagem ou conversa ausente."));
         if (!sameEmail(email, session)) return otherUser();
 
-        const Json reply = itAssistantReply(message);
         DevChatSeed& chats = server.seed().chat;
         DevAssistantChat* chat = chats.find(email, chatId);
+        // Tool results answer the conversation's last question.
+        QString question = message;
+        if (message.startsWith(kResultPrefix) && chat) {
+            for (auto it = chat->history.crbegin(); it != chat->history.crend(); ++it) {
+                if (it->role == QLatin1String("user") && !it->content.startsWith(kResultPrefix)) {
+                    question = it->content;
+                    break;
+                }
+            }
+        }
+        const Json reply = itAssistantReply(message, question);
         if (!chat) {
             const QString title = message.trimmed().isEmpty() ? QStringLiteral("Nova conversa")
                                                               : message.simplified().left(40);

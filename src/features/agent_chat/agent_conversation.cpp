@@ -207,11 +207,9 @@ QCoro::Task<void> AgentConversation::open() {
 }
 
 QCoro::Task<void> AgentConversation::ensureSelkaSession() {
-    auto source = d.microsoftAccessToken;
-    co_await d.selka->ensureSession([source]() -> QCoro::Task<std::optional<QString>> {
-        if (!source) return []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }();
-        return source();
-    });
+    SelkaRepository::AccessTokenSource source = d.microsoftAccessToken;
+    if (!source) source = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+    co_await d.selka->ensureSession(std::move(source));
 }
 
 QCoro::Task<QList<ChatMessage>> AgentConversation::loadMessages(QString email, QString chatId) {
@@ -416,7 +414,9 @@ QCoro::Task<bool> AgentConversation::requestApproval(QPointer<AgentConversation>
         self->notify();
         Q_EMIT self->scrollToEndRequested();
     }
-    const bool approved = co_await Pending::Awaiter{pending};
+    // A named awaiter: GCC 12 mishandles non-trivial temporaries in co_await.
+    Pending::Awaiter answer{pending};
+    const bool approved = co_await answer;
     co_return approved;
 }
 
