@@ -425,67 +425,60 @@ void AgentScreen::loadHistoryInto(QPointer<HistorySheet> sheet) {
     });
 }
 
-QCoro::Task<void> AgentScreen::pickAttachment() {
+QCoro::Task<std::optional<AgentScreen::ChosenImage>> AgentScreen::chooseImage(QStringList extensions, qint64 limit,
+                                                                            QString failurePrefix, QString tooLarge) {
     QPointer<AgentScreen> self(this);
     FilePicker pick = d.pickFile;
     std::optional<PickedFile> file;
     QString failure;
     try {
-        std::optional<PickedFile> chosen = co_await pick(this, kAttachmentExtensions);
+        std::optional<PickedFile> chosen = co_await pick(this, extensions);
         file = std::move(chosen);
     } catch (const std::exception& e) {
-        failure = QStringLiteral("Falha ao anexar: ") + textOf(e);
+        failure = failurePrefix + textOf(e);
     }
-    if (!self) co_return;
+    std::optional<ChosenImage> image;
+    if (!self) co_return image;
     if (!failure.isEmpty()) {
         snack(failure, true);
-        co_return;
+        co_return image;
     }
-    if (!file) co_return;
-    const ReadFile read = readPicked(*file, kAttachmentLimit);
+    if (!file) co_return image;
+    const ReadFile read = readPicked(*file, limit);
     if (read.tooLarge) {
-        snack(QStringLiteral("Anexo acima de 5 MB — escolha um arquivo menor."), true);
+        snack(tooLarge, true);
     } else if (read.bytes.isEmpty()) {
         snack(QStringLiteral("Não consegui ler o arquivo selecionado."), true);
     } else {
-        m_conversation->setAttachment(QString::fromLatin1(read.bytes.toBase64()), file->name);
+        image = ChosenImage{file->name, read.bytes};
     }
+    co_return image;
+}
+
+QCoro::Task<void> AgentScreen::pickAttachment() {
+    QPointer<AgentScreen> self(this);
+    const std::optional<ChosenImage> image =
+        co_await chooseImage(kAttachmentExtensions, kAttachmentLimit, QStringLiteral("Falha ao anexar: "),
+                             QStringLiteral("Anexo acima de 5 MB — escolha um arquivo menor."));
+    if (!self || !image) co_return;
+    m_conversation->setAttachment(QString::fromLatin1(image->bytes.toBase64()), image->name);
 }
 
 void AgentScreen::clearAttachment() { m_conversation->clearAttachment(); }
 
 QCoro::Task<void> AgentScreen::changeAgentPhoto() {
     QPointer<AgentScreen> self(this);
-    FilePicker pick = d.pickFile;
     AgentPhotosNotifier* photos = d.photos;
     const QString agentId = agent().id;
     const QString name = agent().name;
-    std::optional<PickedFile> file;
+    const std::optional<ChosenImage> image =
+        co_await chooseImage(kPhotoExtensions, kPhotoLimit, QStringLiteral("Falha ao alterar a imagem: "),
+                             QStringLiteral("Imagem acima de 4 MB — escolha um arquivo menor."));
+    if (!self || !image || !photos) co_return;
     QString failure;
-    try {
-        std::optional<PickedFile> chosen = co_await pick(this, kPhotoExtensions);
-        file = std::move(chosen);
-    } catch (const std::exception& e) {
-        failure = QStringLiteral("Falha ao alterar a imagem: ") + textOf(e);
-    }
-    if (!self) co_return;
-    if (!failure.isEmpty()) {
-        snack(failure, true);
-        co_return;
-    }
-    if (!file || !photos) co_return;
-    const ReadFile read = readPicked(*file, kPhotoLimit);
-    if (read.tooLarge) {
-        snack(QStringLiteral("Imagem acima de 4 MB — escolha um arquivo menor."), true);
-        co_return;
-    }
-    if (read.bytes.isEmpty()) {
-        snack(QStringLiteral("Não consegui ler o arquivo selecionado."), true);
-        co_return;
-    }
     snack(QStringLiteral("Enviando imagem de ") + name + QStringLiteral("…"));
     try {
-        co_await photos->upload(agentId, read.bytes, photoContentType(file->name));
+        co_await photos->upload(agentId, image->bytes, photoContentType(image->name));
     } catch (const AppError& e) {
         if (e.status() == 413) {
             failure = QStringLiteral(

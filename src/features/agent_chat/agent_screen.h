@@ -143,6 +143,14 @@ private:
     int estimateHeight(quint64 key, int width) const;
     const ConversationEntry* entryFor(quint64 key) const;
     void loadHistoryInto(QPointer<HistorySheet> sheet);
+    struct ChosenImage {
+        QString name;
+        QByteArray bytes;
+    };
+    // The file-open dialog for an image, its failures and size checks told
+    // in a snack; nothing when there is nothing to use.
+    QCoro::Task<std::optional<ChosenImage>> chooseImage(QStringList extensions, qint64 limit, QString failurePrefix,
+                                                        QString tooLarge);
     bool dark() const;
     const DornellUser* user() const;
 

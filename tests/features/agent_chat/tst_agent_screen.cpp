@@ -158,6 +158,22 @@ private Q_SLOTS:
         QCOMPARE(backs, 1);
     }
 
+    // A theme change draws the screen again in the other colours and keeps
+    // what was typed.
+    void themeChangeKeepsTheDraft() {
+        QVERIFY(env->signIn());
+        auto screen = openScreen(QStringLiteral("zarvo"));
+        QVERIFY(screen);
+        QTRY_COMPARE(screen->conversation().state().msgCount(), 1);
+        type(*screen, QStringLiteral("meio escrito"));
+        QPointer<ChatComposer> before = screen->composer();
+        useTheme(Brightness::Dark);
+        QTRY_VERIFY(before.isNull());
+        QCOMPARE(screen->composer()->text(), QStringLiteral("meio escrito"));
+        const QImage shot = screen->grab().toImage();
+        QVERIFY(near(shot.pixelColor(screen->width() - 40, screen->height() / 2), screen->agent().bgDark, 4));
+    }
+
     // A fresh conversation: intro, greeting bubble, chips; a chip sends its
     // own text even with something typed, and the composer is cleared.
     void chipSendsItsText() {

@@ -236,6 +236,21 @@ private Q_SLOTS:
         QCOMPARE(decided.count(), 3);
     }
 
+    // Reached with Tab, a chat button draws the focus ring inside its shape.
+    void buttonsShowTheFocusRing() {
+        auto* card = new ToolCard(toolEntry(ToolPhase::awaitingApproval), zarvo(), ChatColors::of(zarvo(), false));
+        Host host(card);
+        host.page.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&host.page));
+        ChatButton* run = card->runButton();
+        const QRect shape(run->mapTo(&host.page, QPoint(0, 0)), run->size());
+        const QColor ring = FocusRing::color(run);
+        QVERIFY(uichecks::ringAbsent(host.page.grab().toImage(), shape, ring, true));
+        QVERIFY(uichecks::tabTo(&host.page, run));
+        const QImage focused = shoot(&host.page, QStringLiteral("chat-run-button-focused"));
+        QVERIFY(uichecks::ringShows(focused, shape, ring, true));
+    }
+
     void approvalWithoutReasonAsksPlainly() {
         ToolEntry entry = toolEntry(ToolPhase::awaitingApproval);
         entry.decision->reason.clear();

@@ -59,7 +59,7 @@ QRectF ChatButton::shape() const {
 }
 
 ChatButton::RingShape ChatButton::focusRingShape() const {
-    const QRectF s = shape();
+    const QRectF s(rect());
     return {s, qMin(m_look.radius, qMin(s.width(), s.height()) / 2), FocusRing::color(this), true};
 }
 

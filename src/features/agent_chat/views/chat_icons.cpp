@@ -1,11 +1,9 @@
 #include "features/agent_chat/views/chat_icons.h"
 
-#include <QImage>
+#include "design_system/atoms/dornell_icons.h"
+
 #include <QPainter>
 #include <QPaintDevice>
-#include <QPixmapCache>
-#include <QSvgRenderer>
-#include <QtMath>
 
 namespace ChatIcons {
 
@@ -112,33 +110,7 @@ QString svgPath(Glyph glyph) {
 }
 
 QPixmap pixmap(Glyph glyph, int logicalSize, const QColor& color, qreal devicePixelRatio) {
-    const QString key = QStringLiteral("chat-icon:%1:%2:%3:%4")
-                            .arg(int(glyph))
-                            .arg(logicalSize)
-                            .arg(color.rgba(), 8, 16, QLatin1Char('0'))
-                            .arg(devicePixelRatio);
-    QPixmap pm;
-    if (QPixmapCache::find(key, &pm)) return pm;
-    const QByteArray svg = QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\">"
-                                          "<path fill=\"#000000\" d=\"%1\"/></svg>")
-                               .arg(svgPath(glyph))
-                               .toUtf8();
-    const int side = qMax(1, qCeil(logicalSize * devicePixelRatio));
-    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        QSvgRenderer renderer(svg);
-        renderer.render(&p, QRectF(0, 0, side, side));
-        // Drawn in black, then every covered pixel takes the colour.
-        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        p.fillRect(image.rect(), color);
-    }
-    image.setDevicePixelRatio(devicePixelRatio);
-    pm = QPixmap::fromImage(image);
-    QPixmapCache::insert(key, pm);
-    return pm;
+    return DornellIcons::pathPixmap(svgPath(glyph), logicalSize, color, devicePixelRatio);
 }
 
 void paint(QPainter& painter, Glyph glyph, const QRectF& box, int logicalSize, const QColor& color) {

@@ -57,7 +57,8 @@ protected:
                          m_selected ? m_colors.accent : m_colors.muted);
         const QFont font = Fonts::font(Fonts::inter, 14, m_selected ? 600 : 400);
         p.setFont(font);
-        p.setPen(m_selected ? m_colors.accentDeep : m_colors.text);
+        // The deep accent is too dark to read on the dark sheet.
+        p.setPen(m_selected ? (m_colors.dark ? m_colors.accent : m_colors.accentDeep) : m_colors.text);
         const QRect textRect(44, 0, width() - 52, height());
         p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
                    QFontMetrics(font).elidedText(m_title, Qt::ElideRight, textRect.width()));
@@ -155,7 +156,8 @@ HistorySheet::HistorySheet(const QString& agentName, const ChatColors& colors, Q
     scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->setStyleSheet(QStringLiteral(
+        "QScrollArea, QScrollArea > QWidget, QScrollArea > QWidget > QWidget { background: transparent; }"));
     m_listHost = new QWidget;
     m_listHost->setAutoFillBackground(false);
     m_list = new QVBoxLayout(m_listHost);
