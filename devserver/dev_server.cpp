@@ -86,6 +86,7 @@ DevSeed DevSeed::standard() {
          false, false);
     user("beatriz.fonseca", "Beatriz Fonseca", "Financeiro", {}, false, false);
     seed.chat = DevChatSeed::standard();
+    seed.machines = DevMachinesSeed::standard();
     return seed;
 }
 
@@ -397,6 +398,7 @@ DevServer::DevServer(DevSeed seed, QObject* parent) : QObject(parent), d(std::ma
     registerChatRoutes(*this);
     registerAgentAuditRoutes(*this);
     registerVoiceRoutes(*this);
+    registerMachinesRoutes(*this);
 }
 
 DevServer::~DevServer() = default;

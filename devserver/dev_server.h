@@ -7,6 +7,7 @@
 #include "seed_chat.h"
 #include "seed_directory.h"
 #include "seed_identity.h"
+#include "seed_machines.h"
 #include "seed_update.h"
 #include "seed_voice.h"
 
@@ -116,6 +117,7 @@ struct DevSeed {
     // with the e-mail of the session that sent it.
     QList<QPair<QString, Json>> agentAudit;
     DevVoiceSeed voice;
+    DevMachinesSeed machines;
 
     static DevSeed standard();
     const DevUser* findUser(const QString& email) const;  // case-insensitive

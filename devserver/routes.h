@@ -16,3 +16,4 @@ void registerAgentsRoutes(DevServer& server);    // routes_agents.cpp: custom bo
 void registerChatRoutes(DevServer& server);      // routes_chat.cpp: IT assistant chat, assistants' webhooks
 void registerAgentAuditRoutes(DevServer& server);  // routes_agent_audit.cpp: tool-run records
 void registerVoiceRoutes(DevServer& server);     // routes_voice.cpp: speech synthesis and dictation
+void registerMachinesRoutes(DevServer& server);  // routes_machines.cpp: inventory reports, list, remote commands

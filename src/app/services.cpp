@@ -22,6 +22,7 @@
 #include "features/agent_tools/agent_tool_runner.h"
 #include "features/agent_tools/command_executor.h"
 #include "features/agent_tools/command_policy.h"
+#include "features/machines/machine_collector.h"
 #include "features/machines/machine_repository.h"
 #include "features/quendra/quendra_repository.h"
 #include "features/agents/agent_photos_notifier.h"
@@ -65,9 +66,27 @@ MsalService& Services::msalService() {
     return lazy(m_msalService, [this] { return std::make_unique<MsalService>(secureStore()); });
 }
 
-MachineRepository& Services::machineRepository() {
-    // Reports nothing until the inventory collection exists.
-    return lazy(m_machineRepository, [] { return std::make_unique<NullMachineRepository>(); });
+BackendMachineRepository& Services::machineRepository() {
+    return lazy(m_machineRepository, [this] {
+        return std::make_unique<BackendMachineRepository>(apiClient(), machineCollector(),
+                                                          BackendMachineRepository::Settings::fromEnvironment());
+    });
+}
+
+CommandExecutor& Services::commandExecutor() {
+    return lazy(m_commandExecutor, [] { return std::make_unique<PowerShellCommandExecutor>(); });
+}
+
+MachineCollector& Services::machineCollector() {
+    return lazy(m_machineCollector, [this] {
+#ifdef Q_OS_WIN
+        return std::make_unique<MachineCollector>(commandExecutor(), InventoryScripts::forWindows(), clock());
+#else
+        // The stand-in scripts are POSIX shell, whatever shell the assistant's commands get.
+        m_inventoryExecutor = std::make_unique<PowerShellCommandExecutor>(CommandShell::posix());
+        return std::make_unique<MachineCollector>(*m_inventoryExecutor, InventoryScripts::forLinux(), clock());
+#endif
+    });
 }
 
 SelkaRepository& Services::selkaRepository() {
@@ -206,6 +225,25 @@ VoiceSettingsController& Services::voiceSettings() {
     return lazy(m_voiceSettings, [this] { return std::make_unique<VoiceSettingsController>(preferences()); });
 }
 
+namespace {
+QCoro::Task<Json> machineInfoOf(MachineCollector& collector) {
+    const MachineRecord record = co_await collector.collect();
+    co_return record.toJson();
+}
+}  // namespace
+
+AgentAudit& Services::agentAudit() {
+    return lazy(m_agentAudit, [this] { return std::make_unique<AgentAudit>(apiClient()); });
+}
+
+AgentToolRunner& Services::agentToolRunner() {
+    return lazy(m_agentToolRunner, [this] {
+        return std::make_unique<AgentToolRunner>(
+            commandExecutor(), [policy = CommandPolicy()](const AgentAction& action) { return policy.evaluate(action); },
+            agentAudit(), [&collector = machineCollector()] { return machineInfoOf(collector); }, clock());
+    });
+}
+
 std::unique_ptr<SttRealtimeClient> Services::newSttRealtimeClient() {
     SttRealtimeSettings settings;
     // Only where the speech socket is not at the base URL's own address (the
@@ -214,14 +252,4 @@ std::unique_ptr<SttRealtimeClient> Services::newSttRealtimeClient() {
         settings.url = QUrl(url->trimmed());
     settings.extraCaCertificates = apiClient().http().settings().extraCaCertificates;
     return std::make_unique<SttRealtimeClient>(apiClient().baseUrl(), std::move(settings));
-}
-
-AgentToolRunner& Services::agentToolRunner() {
-    return lazy(m_agentToolRunner, [this] {
-        if (!m_commandExecutor) m_commandExecutor = std::make_unique<PowerShellCommandExecutor>();
-        if (!m_agentAudit) m_agentAudit = std::make_unique<AgentAudit>(apiClient());
-        PolicyJudge judge = [](const AgentAction& action) { return CommandPolicy().evaluate(action); };
-        return std::make_unique<AgentToolRunner>(*m_commandExecutor, std::move(judge), *m_agentAudit,
-                                                 MachineInfoCollector(basicMachineInfo), clock());
-    });
 }

@@ -7,6 +7,11 @@
 #include <memory>
 
 class AdDirectoryService;
+class AgentAudit;
+class AgentToolRunner;
+class BackendMachineRepository;
+class CommandExecutor;
+class MachineCollector;
 class AdminRepository;
 class AdministratorsProvider;
 class ApiClient;
@@ -35,9 +40,6 @@ class TtsRepository;
 class FalaController;
 class VoiceSettingsController;
 class SttRealtimeClient;
-class AgentAudit;
-class AgentToolRunner;
-class CommandExecutor;
 
 // The one container of long-lived objects. Each accessor creates its object
 // on first use and keeps it for the life of the container (the process).
@@ -62,7 +64,11 @@ public:
     ApiClient& apiClient();
     AuthRepository& authRepository();
     MsalService& msalService();
-    MachineRepository& machineRepository();
+    BackendMachineRepository& machineRepository();
+    // The one way the program runs a local command line (Windows PowerShell).
+    CommandExecutor& commandExecutor();
+    // This computer's inventory, for the report and the IT assistant's tool.
+    MachineCollector& machineCollector();
     SelkaRepository& selkaRepository();
     QuendraRepository& quendraRepository();
     AdminRepository& adminRepository();
@@ -101,7 +107,9 @@ public:
     VoiceSettingsController& voiceSettings();
     // A dictation client of its own for each chat screen, over the back end's address.
     std::unique_ptr<SttRealtimeClient> newSttRealtimeClient();
-    // Judges, asks for, runs and audits what an agentic assistant asks to run here.
+    // Records of the commands run on this computer, posted to the back end.
+    AgentAudit& agentAudit();
+    // Judges, asks, runs and audits the IT assistant's tool runs.
     AgentToolRunner& agentToolRunner();
 
 private:
@@ -111,7 +119,10 @@ private:
     std::unique_ptr<ApiClient> m_apiClient;
     std::unique_ptr<AuthRepository> m_authRepository;
     std::unique_ptr<MsalService> m_msalService;
-    std::unique_ptr<MachineRepository> m_machineRepository;
+    std::unique_ptr<CommandExecutor> m_commandExecutor;
+    std::unique_ptr<CommandExecutor> m_inventoryExecutor;  // only where the scripts need a shell of their own
+    std::unique_ptr<MachineCollector> m_machineCollector;
+    std::unique_ptr<BackendMachineRepository> m_machineRepository;
     std::unique_ptr<SelkaRepository> m_selkaRepository;
     std::unique_ptr<QuendraRepository> m_quendraRepository;
     std::unique_ptr<AdminRepository> m_adminRepository;
@@ -136,7 +147,6 @@ private:
     std::unique_ptr<TtsRepository> m_ttsRepository;
     std::unique_ptr<FalaController> m_fala;
     std::unique_ptr<VoiceSettingsController> m_voiceSettings;
-    std::unique_ptr<CommandExecutor> m_commandExecutor;
     std::unique_ptr<AgentAudit> m_agentAudit;
     std::unique_ptr<AgentToolRunner> m_agentToolRunner;
 };

@@ -11,6 +11,8 @@
 #include "core/update/update_service.h"
 #include "core/update/update_status_provider.h"
 #include "core/update/update_watcher.h"
+#include "core/http/api_client.h"
+#include "features/agent_chat/chat_voice_link.h"
 #include "features/bolinha/bolinha_launcher.h"
 #include "features/login/login_screen.h"
 #include "features/placeholder/signed_in_page.h"
@@ -120,6 +122,12 @@ AgentScreenDeps agentScreenDeps(Services& services, std::function<void()> back) 
     deps.photos = &services.agentPhotos();
     deps.fala = &services.fala();
     deps.back = std::move(back);
+    deps.voice = [&services](const QString& agentId, ChatComposerAccess composer) {
+        ChatVoiceDeps voice{services.authController(), *services.platform().audioDevices, services.ttsRepository(),
+                            services.fala(), services.voiceSettings(), services.newSttRealtimeClient(),
+                            [&services] { return services.apiClient().readToken(); }};
+        return linkChatVoice(std::move(voice), agentId, std::move(composer));
+    };
     return deps;
 }
 

@@ -147,6 +147,11 @@ std::optional<QString> AgentConversation::userEmail() const {
     return user->email;
 }
 
+bool AgentConversation::signedInAs(const QString& email) const {
+    const std::optional<QString> now = userEmail();
+    return now && now->compare(email, Qt::CaseInsensitive) == 0;
+}
+
 QString AgentConversation::addMessage(ChatRole role, const QString& text) {
     const QString id = QStringLiteral("msg-") + QString::number(m_msgSeq++);
     m_state.entries.append(ConversationEntry{m_nextKey++, MessageEntry{ChatMessage(role, text, d.clock->now()), id}});
@@ -475,6 +480,12 @@ QCoro::Task<void> AgentConversation::send(QString composerText, std::optional<QS
         AgentReply reply = co_await ask(chatId, message, *email, useWebhook, image);
         for (int round = 0;; ++round) {
             if (!self || m_closed) co_return;
+            if (!signedInAs(*email)) {
+                // Signed out (or someone else signed in) meanwhile: nothing of it is shown or kept.
+                if (current(generation)) endExchange(true);
+                notify();
+                co_return;
+            }
             if (!current(generation)) {
                 // Switched away: the reply still belongs to its conversation.
                 if (!reply.text.isEmpty()) record(*email, chatId, ChatRole::agent, reply.text);
@@ -498,6 +509,11 @@ QCoro::Task<void> AgentConversation::send(QString composerText, std::optional<QS
             const std::optional<QList<AgentToolResult>> results =
                 co_await runActions(reply.actions, *email, chatId, generation);
             if (!results || !self || !current(generation)) co_return;
+            if (!signedInAs(*email)) {
+                endExchange(true);
+                notify();
+                co_return;
+            }
             m_state.typing = true;
             notify();
             Q_EMIT scrollToEndRequested();
@@ -507,6 +523,11 @@ QCoro::Task<void> AgentConversation::send(QString composerText, std::optional<QS
         failure = std::current_exception();
     }
     if (!self || !current(generation)) co_return;
+    if (!signedInAs(*email)) {
+        endExchange(true);
+        notify();
+        co_return;
+    }
     if (failure) {
         m_state.typing = false;
         addMessage(ChatRole::agent, kFailurePrefix + failureText(failure));

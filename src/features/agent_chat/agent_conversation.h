@@ -107,7 +107,8 @@ struct AgentConversationDeps {
 // as refused and the exchange ends at its next step; its late replies are
 // neither shown (they belong to another conversation) nor stored. close(), and
 // destruction, end every exchange the same way, except that a waiting
-// approval is abandoned without an answer (nothing is audited or run).
+// approval is abandoned without an answer (nothing is audited or run). A reply
+// that arrives after the user signed out is dropped and ends the exchange.
 class AgentConversation : public QObject {
     Q_OBJECT
 public:
@@ -191,6 +192,7 @@ private:
     ConversationEntry* entry(quint64 key);
     QString newChatId() const;
     std::optional<QString> userEmail() const;
+    bool signedInAs(const QString& email) const;
     void setBusy(bool busy);
     void notify();
     // Ends the exchange of the open conversation: its approval refused or

@@ -147,6 +147,7 @@ AgentScreen::AgentScreen(AgentScreenDeps deps, const QString& agentId, const std
         };
         access.busy = [this] { return m_conversation->state().busy; };
         access.changed = [this] { refresh(); };
+        access.snack = [this](const QString& text, int durationMs) { snack(text, false, durationMs); };
         m_voice = d.voice(m_conversation->state().agent.id, std::move(access));
     }
 
@@ -246,7 +247,6 @@ void AgentScreen::buildContent() {
 
     m_composer = new ChatComposer(agent, m_colors, m_conversation->state().isZarvoFamily(), m_content);
     m_composer->setText(draft);
-    m_composer->setDictationAvailable(m_look.voice && m_voice && m_voice->dictationAvailable());
     connect(m_composer, &ChatComposer::sendRequested, this, [this] { send(std::nullopt); });
     connect(m_composer->field(), &QLineEdit::textChanged, this, [this](const QString& text) {
         m_composer->setCanSend(m_conversation->canSend(text));
@@ -301,6 +301,7 @@ void AgentScreen::refresh() {
     m_composer->setBusy(s.busy);
     m_composer->setCanSend(m_conversation->canSend(m_composer->text()));
     m_composer->setRecording(m_voice && m_voice->recording());
+    m_composer->setDictationAvailable(m_voice && m_voice->dictationAvailable());
 }
 
 void AgentScreen::refreshSpeaking() {
@@ -398,7 +399,9 @@ void AgentScreen::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), m_colors.page);
 }
 
-void AgentScreen::snack(const QString& text, bool error) { m_snack->showMessage(text, error); }
+void AgentScreen::snack(const QString& text, bool error, int durationMs) {
+    m_snack->showMessage(text, error, durationMs > 0 ? durationMs : SnackBar::kDefaultMs);
+}
 
 void AgentScreen::openHistoryPanel() {
     if (!user() || m_sheet) return;

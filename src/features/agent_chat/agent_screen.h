@@ -46,6 +46,8 @@ struct ChatComposerAccess {
     std::function<bool()> busy;
     // The driver's state changed (recording, what is read aloud): redraw.
     std::function<void()> changed;
+    // A notice in the screen's snack bar for this long (0: the usual time).
+    std::function<void(const QString& text, int durationMs)> snack;
 };
 
 // Dictation and read-aloud as the screen drives them. The program plugs its
@@ -120,7 +122,7 @@ public:
     void clearAttachment();
     QCoro::Task<void> changeAgentPhoto();
     QCoro::Task<void> removeAgentPhoto();
-    void snack(const QString& text, bool error = false);
+    void snack(const QString& text, bool error = false, int durationMs = 0);
     // The administrator menu as it opens now; the caller shows it.
     QMenu* buildAdminMenu();
 

@@ -16,3 +16,16 @@ extern const QString kLinuxInventory;
 extern const QString kLinuxInstalledApps;
 
 }  // namespace inventory_scripts
+
+// The pair of scripts one collection runs, for the shell that runs them.
+struct InventoryScripts {
+    QString inventory;
+    QString installedApps;
+
+    static InventoryScripts forWindows() {
+        return {inventory_scripts::kWindowsInventory, inventory_scripts::kWindowsInstalledApps};
+    }
+    static InventoryScripts forLinux() {
+        return {inventory_scripts::kLinuxInventory, inventory_scripts::kLinuxInstalledApps};
+    }
+};

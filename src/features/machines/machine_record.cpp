@@ -1,11 +1,79 @@
 #include "features/machines/machine_record.h"
 
+#include "platform/app_error.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr qint64 kMinuteMs = 60 * 1000;
+constexpr qint64 kHourMs = 60 * kMinuteMs;
+constexpr qint64 kDayMs = 24 * kHourMs;
+
+// Null is 0, an integer stays, a real is cut toward zero, anything else is
+// read from its text ("123" is 123, "12.7" is 0).
+qint64 lenientInteger(const Json& value) {
+    if (value.is_null()) return 0;
+    if (value.is_number_integer()) return value.get<qint64>();
+    if (value.is_number_float()) {
+        const double real = value.get<double>();
+        if (!std::isfinite(real)) return 0;
+        return static_cast<qint64>(std::trunc(real));
+    }
+    bool ok = false;
+    const qint64 parsed = lenient::textFormOf(value).toLongLong(&ok);
+    return ok ? parsed : 0;
+}
+
+// An ISO-8601 date or date-time; "Z" or an offset make it an instant, none
+// makes it local time. Anything unreadable is `now`.
+QDateTime lenientTime(const Json& value, const QDateTime& now) {
+    if (value.is_null()) return now;
+    const QString text = lenient::textFormOf(value).trimmed();
+    QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!time.isValid()) time = QDateTime(QDate::fromString(text, Qt::ISODate), QTime(0, 0));
+    return time.isValid() ? time : now;
+}
+
+QString textOr(const Json& object, std::string_view key, const QString& fallback) {
+    return lenient::textForm(object, key, fallback);
+}
+
+[[noreturn]] void badMachine(const QString& what) {
+    throw AppError(QStringLiteral("Resposta inválida do servidor na lista de máquinas: ") + what);
+}
+
+qint64 elapsedMs(const QDateTime& since, const QDateTime& now) { return since.msecsTo(now); }
+
+QString unitLabel(qint64 amount, qint64 perGb, qint64 perMb) {
+    if (amount < 1) return QStringLiteral("0 GB");
+    if (amount >= perGb) return QString::number(double(amount) / double(perGb), 'f', 1) + QStringLiteral(" GB");
+    return QString::number(double(amount) / double(perMb), 'f', 0) + QStringLiteral(" MB");
+}
+
+}  // namespace
+
 Json DiskInfo::toJson() const {
     Json disk = Json::object();
     disk["letter"] = json::fromQString(letter);
     disk["size_bytes"] = sizeBytes;
     disk["free_bytes"] = freeBytes;
     return disk;
+}
+
+DiskInfo DiskInfo::fromJson(const Json& disk) {
+    if (!disk.is_object()) badMachine(QStringLiteral("um disco não é um objeto."));
+    DiskInfo info;
+    info.letter = textOr(disk, "letter", QStringLiteral("?"));
+    info.sizeBytes = lenientInteger(lenient::member(disk, "size_bytes"));
+    info.freeBytes = lenientInteger(lenient::member(disk, "free_bytes"));
+    return info;
+}
+
+QString DiskInfo::bytesLabel(qint64 bytes) { return unitLabel(bytes, qint64(1) << 30, qint64(1) << 20); }
+
+QString MachineRecord::kilobytesLabel(qint64 kilobytes) {
+    return unitLabel(kilobytes, qint64(1) << 20, qint64(1) << 10);
 }
 
 QString reportTimestamp(const QDateTime& time) {
@@ -32,4 +100,65 @@ Json MachineRecord::toJson() const {
     report["apps"] = std::move(appsJson);
     report["last_seen"] = json::fromQString(reportTimestamp(lastSeen));
     return report;
+}
+
+MachineRecord MachineRecord::fromJson(const Json& machine, const QDateTime& now) {
+    if (!machine.is_object()) badMachine(QStringLiteral("uma máquina não é um objeto."));
+    MachineRecord record;
+    record.hostname = textOr(machine, "hostname", QStringLiteral("Unknown"));
+    record.username = textOr(machine, "username", QString());
+    record.osName = textOr(machine, "os_name", QString());
+    record.cpuName = textOr(machine, "cpu_name", QStringLiteral("Unknown CPU"));
+
+    const Json& cpu = lenient::member(machine, "cpu_usage");
+    if (!cpu.is_null() && !cpu.is_number()) badMachine(QStringLiteral("\"cpu_usage\" não é um número."));
+    record.cpuUsage = cpu.is_number() ? cpu.get<double>() : 0.0;
+
+    record.ramTotalKb = lenientInteger(lenient::member(machine, "ram_total_kb"));
+    record.ramFreeKb = lenientInteger(lenient::member(machine, "ram_free_kb"));
+
+    const Json& disks = lenient::member(machine, "disks");
+    if (!disks.is_null() && !disks.is_array()) badMachine(QStringLiteral("\"disks\" não é uma lista."));
+    if (disks.is_array())
+        for (const Json& disk : disks) record.disks.append(DiskInfo::fromJson(disk));
+
+    record.lastBoot = lenientTime(lenient::member(machine, "last_boot"), now);
+
+    const Json& apps = lenient::member(machine, "apps");
+    if (!apps.is_null() && !apps.is_array()) badMachine(QStringLiteral("\"apps\" não é uma lista."));
+    if (apps.is_array())
+        for (const Json& app : apps) record.apps.append(lenient::textFormOf(app));
+
+    record.lastSeen = lenientTime(lenient::member(machine, "last_seen"), now);
+    return record;
+}
+
+bool MachineRecord::isOnline(const QDateTime& now) const { return elapsedMs(lastSeen, now) / kMinuteMs < 20; }
+
+bool MachineRecord::isIdle(const QDateTime& now) const {
+    return !isOnline(now) && elapsedMs(lastSeen, now) / kHourMs < 2;
+}
+
+std::chrono::milliseconds MachineRecord::uptime(const QDateTime& now) const {
+    return std::chrono::milliseconds(elapsedMs(lastBoot, now));
+}
+
+QString MachineRecord::uptimeLabel(const QDateTime& now) const {
+    const qint64 ms = uptime(now).count();
+    const qint64 days = ms / kDayMs;
+    const qint64 hours = ms / kHourMs;
+    const qint64 minutes = ms / kMinuteMs;
+    if (days >= 1) return QStringLiteral("%1d %2h").arg(days).arg(hours - 24 * days);
+    if (hours < 1) return QStringLiteral("%1min").arg(minutes);
+    return QStringLiteral("%1h %2min").arg(hours).arg(minutes - 60 * hours);
+}
+
+QString MachineRecord::lastSeenLabel(const QDateTime& now) const {
+    const qint64 ms = elapsedMs(lastSeen, now);
+    const qint64 minutes = ms / kMinuteMs;
+    const qint64 hours = ms / kHourMs;
+    if (minutes < 2) return QStringLiteral("agora");
+    if (minutes < 60) return QStringLiteral("há %1min").arg(minutes);
+    if (hours < 24) return QStringLiteral("há %1h").arg(hours);
+    return QStringLiteral("há %1d").arg(ms / kDayMs);
 }

@@ -5,10 +5,15 @@
 TtsRepository::TtsRepository(ApiClient& api) : m_api(api) {}
 
 QCoro::Task<QByteArray> TtsRepository::sintetizar(QString texto) {
+    return sintetizar(std::move(texto), RequestStop());
+}
+
+QCoro::Task<QByteArray> TtsRepository::sintetizar(QString texto, RequestStop stop) {
     Json body = Json::object();
     body["texto"] = json::fromQString(texto);
     ApiRequestOptions options;
     options.asBytes = true;
+    options.stop = std::move(stop);
 
     ApiResponse response;
     std::optional<ApiError> failure;

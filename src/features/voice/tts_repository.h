@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/http/request_stop.h"
+
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -16,6 +18,8 @@ public:
     // (empty when it had no body). HTTP failures become the sentences below;
     // other failures pass unchanged.
     QCoro::Task<QByteArray> sintetizar(QString texto);
+    // The same, given up (failing as cancelled) once `stop` is stopped.
+    QCoro::Task<QByteArray> sintetizar(QString texto, RequestStop stop);
 
     static inline const QString kVozNaoConfigurada = QStringLiteral("A voz não está configurada neste servidor.");
     // Followed by " (código N)." when the server answered, else by ".".

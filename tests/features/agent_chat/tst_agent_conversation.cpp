@@ -564,6 +564,20 @@ private Q_SLOTS:
         QCOMPARE(fx->server().seed().agentAudit.size(), audited);
     }
 
+    void replyAfterSignOutIsDropped() {
+        auto c = make(agents::kZarvo);
+        fx->server().script("POST", u"/api/chat"_qs, DevScript{0, {}, {}, "application/json", {}, 300ms, false, 1});
+        QCoro::Task<void> exchange = c->send(u"Esqueci a senha"_qs, std::nullopt);
+        runTask(fx->auth().signOut());
+        runTask(std::move(exchange));
+        QCOMPARE(linesOf(c->state()).size(), 2);  // greeting and question
+        QVERIFY(!c->state().busy && !c->state().typing);
+        QCOMPARE(stored(agents::kZarvo, c->state().chatId), QStringList{u"user: Esqueci a senha"_qs});
+        // Signed out, nothing is sent.
+        runTask(c->send(u"De novo"_qs, std::nullopt));
+        QCOMPARE(chatPosts(fx->server()).size(), 1);
+    }
+
     void secondSendWhileBusyDoesNothing() {
         auto c = make(agents::kZarvo);
         fx->server().script("POST", u"/api/chat"_qs, DevScript{0, {}, {}, "application/json", {}, 200ms, false, 1});

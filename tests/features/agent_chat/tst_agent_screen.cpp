@@ -151,8 +151,15 @@ private Q_SLOTS:
         if (agentic)
             QCOMPARE(header->agenticPill()->toolTip(),
                      QStringLiteral("Este agente pode executar comandos na sua máquina, sempre com sua aprovação."));
-        // Nothing of the voice driver is wired here: the microphone is off.
-        QVERIFY(!screen->composer()->micButton()->isEnabled());
+        // Dictation for users with voice; read-aloud on the HR assistant's answers.
+        const bool voice = email == SignedInFixture::kAdmin;
+        QCOMPARE(screen->composer()->micButton()->isEnabled(), voice);
+        QTRY_COMPARE(screen->conversation().state().msgCount(), 1);
+        screen->messageList()->layoutNow();
+        auto* greeting = qobject_cast<MessageBubble*>(
+            screen->messageList()->viewFor(screen->conversation().state().entries.first().key));
+        QVERIFY(greeting);
+        QCOMPARE(greeting->speakButton() != nullptr, voice && agent == QStringLiteral("tuli-v2"));
         QVERIFY(screen->composer()->sendButton()->isEnabled());
         QTest::mouseClick(header->backButton(), Qt::LeftButton);
         QCOMPARE(backs, 1);

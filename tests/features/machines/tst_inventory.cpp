@@ -1,5 +1,6 @@
 #include "features/machines/inventory_parser.h"
 #include "features/machines/inventory_scripts.h"
+#include "machine_test_support.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,16 +10,7 @@
 
 namespace {
 
-QString fixture(const QString& name) {
-    // The build writes this file's path relative to the build tree, whose
-    // test programs sit one level down.
-    const QString source = QStringLiteral(__FILE__);
-    const QDir base(QDir::isAbsolutePath(source) ? QString() : QCoreApplication::applicationDirPath() + QStringLiteral("/.."));
-    const QString path = QFileInfo(base.filePath(source)).dir().filePath(QStringLiteral("../../fixtures/machines/") + name);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) qFatal("missing fixture %s", qPrintable(name));
-    return QString::fromUtf8(file.readAll());
-}
+QString fixture(const QString& name) { return machineFixture(name); }
 
 QString describe(const QList<DiskInfo>& disks) {
     QStringList parts;

@@ -1,0 +1,96 @@
+#include "features/machines/machine_repository.h"
+
+#include "core/async/detached.h"
+#include "core/config/config.h"
+#include "core/http/api_client.h"
+#include "core/http/path.h"
+#include "features/machines/machine_collector.h"
+#include "platform/logging.h"
+
+#include <QTimer>
+
+// Shared with the reports in flight, which may outlive the repository.
+struct BackendMachineRepository::ReportState {
+    bool inProgress = false;
+    // Changes when reporting stops: a report of an earlier session is dropped.
+    quint64 session = 0;
+    bool gone = false;
+};
+
+MachineReportSettings MachineReportSettings::fromEnvironment() {
+    MachineReportSettings settings;
+    bool ok = false;
+    const qint64 ms = Config::value(QStringLiteral("MACHINE_REPORT_INTERVAL_MS")).value_or(QString()).trimmed().toLongLong(&ok);
+    if (ok && ms > 0) settings.interval = std::chrono::milliseconds(ms);
+    return settings;
+}
+
+BackendMachineRepository::BackendMachineRepository(ApiClient& api, MachineCollector& collector, Settings settings)
+    : m_api(api), m_collector(collector), m_settings(settings), m_state(std::make_shared<ReportState>()) {}
+
+BackendMachineRepository::~BackendMachineRepository() { m_state->gone = true; }
+
+bool BackendMachineRepository::reportInProgress() const { return m_state->inProgress; }
+
+void BackendMachineRepository::startPeriodicReporting() {
+    m_timer = std::make_unique<QTimer>();
+    m_timer->setInterval(m_settings.interval);
+    QObject::connect(m_timer.get(), &QTimer::timeout, m_timer.get(),
+                     [this] { detached(reportLocalMachine(), QStringLiteral("machine report")); });
+    detached(reportLocalMachine(), QStringLiteral("machine report"));
+    m_timer->start();
+}
+
+void BackendMachineRepository::stopPeriodicReporting() {
+    m_timer.reset();
+    ++m_state->session;
+    // The abandoned report no longer holds off the next session's first one.
+    m_state->inProgress = false;
+}
+
+QCoro::Task<void> BackendMachineRepository::reportLocalMachine() {
+    return report(m_api, m_collector, m_state);
+}
+
+QCoro::Task<void> BackendMachineRepository::report(ApiClient& api, MachineCollector& collector,
+                                                  std::shared_ptr<ReportState> state) {
+    if (state->inProgress) co_return;
+    state->inProgress = true;
+    const quint64 session = state->session;
+    QString failure;
+    try {
+        const MachineRecord record = co_await collector.collect();
+        if (!state->gone && state->session == session)
+            co_await api.post(QStringLiteral("/api/machines/report"), ApiBody(record.toJson()));
+    } catch (const std::exception& e) {
+        // The client's own sentence: it names the status, never a token.
+        failure = QString::fromUtf8(e.what());
+    } catch (...) {
+        failure = QStringLiteral("unknown failure");
+    }
+    if (!failure.isEmpty()) qCInfo(lcApp) << "machine report failed:" << failure;
+    // A report abandoned by a stop leaves the flag to whatever started since.
+    if (state->session == session) state->inProgress = false;
+}
+
+QCoro::Task<QList<MachineRecord>> BackendMachineRepository::listMachines() {
+    const ApiResponse response = co_await m_api.get(QStringLiteral("/api/machines"));
+    if (!response.data.is_object())
+        throw AppError(QStringLiteral("Resposta inválida do servidor na lista de máquinas."));
+    const Json& machines = lenient::member(response.data, "machines");
+    QList<MachineRecord> records;
+    if (machines.is_null()) co_return records;
+    if (!machines.is_array())
+        throw AppError(QStringLiteral("Resposta inválida do servidor na lista de máquinas."));
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const Json& machine : machines) records.append(MachineRecord::fromJson(machine, now));
+    co_return records;
+}
+
+QCoro::Task<QString> BackendMachineRepository::sendRemoteCommand(QString hostname, QString command) {
+    Json body = Json::object();
+    body["command"] = json::fromQString(command);
+    const QString path = QStringLiteral("/api/machines/") + pathSegment(hostname) + QStringLiteral("/command");
+    const ApiResponse response = co_await m_api.post(path, ApiBody(std::move(body)));
+    co_return lenient::textForm(response.data, "output");
+}
