@@ -13,6 +13,7 @@
 #include "core/update/update_watcher.h"
 #include "core/http/api_client.h"
 #include "features/agent_chat/chat_voice_link.h"
+#include "features/voice/stt_realtime_client.h"
 #include "features/bolinha/bolinha_launcher.h"
 #include "features/login/login_screen.h"
 #include "features/placeholder/signed_in_page.h"
@@ -122,8 +123,11 @@ AgentScreenDeps agentScreenDeps(Services& services, std::function<void()> back) 
     deps.photos = &services.agentPhotos();
     deps.fala = &services.fala();
     deps.back = std::move(back);
-    deps.voice = [&services](const QString& agentId, ChatComposerAccess composer) {
-        ChatVoiceDeps voice{services.authController(), *services.platform().audioDevices, services.ttsRepository(),
+    // Without audio devices (a container over test fakes) there is no voice.
+    AudioDevices* audio = services.platform().audioDevices.get();
+    if (!audio) return deps;
+    deps.voice = [&services, audio](const QString& agentId, ChatComposerAccess composer) {
+        ChatVoiceDeps voice{services.authController(), *audio, services.ttsRepository(),
                             services.fala(), services.voiceSettings(), services.newSttRealtimeClient(),
                             [&services] { return services.apiClient().readToken(); }};
         return linkChatVoice(std::move(voice), agentId, std::move(composer));

@@ -1,6 +1,7 @@
 #include "features/agent_chat/chat_voice_link.h"
 
 #include "core/async/detached.h"
+#include "features/voice/stt_realtime_client.h"
 
 namespace {
 

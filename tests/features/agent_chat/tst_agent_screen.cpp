@@ -4,6 +4,9 @@
 // and closing the screen while a request is on its way.
 #include "app/startup.h"
 #include "core/auth/auth_controller.h"
+#include "core/http/api_client.h"
+#include "features/agent_chat/chat_voice_link.h"
+#include "features/voice/stt_realtime_client.h"
 #include "design_system/atoms/plain_label.h"
 #include "design_system/keyboard_and_text_checks.h"
 #include "features/agent_chat/views/chat_button.h"
@@ -20,6 +23,7 @@
 #include "features/agent_chat/views/typing_indicator.h"
 #include "features/agents/agent_photos_notifier.h"
 #include "support/async_test.h"
+#include "support/audio_fakes.h"
 #include "support/signed_in_fixture.h"
 #include "widgets/paint_test_helpers.h"
 
@@ -54,9 +58,17 @@ class TestAgentScreen : public QObject {
     std::shared_ptr<QStringList> askedExtensions;
     std::shared_ptr<QString> pickFailure;
     int backs = 0;
+    FakeAudioDevices audio;
 
     std::unique_ptr<AgentScreen> openScreen(const QString& agentId, const std::optional<QString>& chat = {}) {
         AgentScreenDeps deps = agentScreenDeps(env->services(), [this] { ++backs; });
+        // The container over fakes has no audio devices: the voice driver gets fake ones.
+        deps.voice = [this](const QString& agentId, ChatComposerAccess composer) {
+            Services& s = env->services();
+            ChatVoiceDeps voice{s.authController(), audio, s.ttsRepository(), s.fala(), s.voiceSettings(),
+                                s.newSttRealtimeClient(), [&s] { return s.apiClient().readToken(); }};
+            return linkChatVoice(std::move(voice), agentId, std::move(composer));
+        };
         deps.pickFile = [next = nextPick, asked = askedExtensions, failure = pickFailure](QWidget*, QStringList ext) {
             *asked = ext;
             if (!failure->isEmpty()) return failWith(*failure);
