@@ -11,6 +11,9 @@
 #include "core/update/update_service.h"
 #include "core/update/update_status_provider.h"
 #include "core/update/update_watcher.h"
+#include "core/http/api_client.h"
+#include "features/agent_chat/chat_voice_link.h"
+#include "features/voice/stt_realtime_client.h"
 #include "features/bolinha/bolinha_launcher.h"
 #include "features/login/login_screen.h"
 #include "features/placeholder/signed_in_page.h"
@@ -138,6 +141,7 @@ QCoro::Task<void> runMain(MainProcess* p) {
     router.setPageBuilder(Router::kHub, [&services](const RouteMatch&) -> QWidget* {
         return new SignedInPage(services.authController(), services.updateController());
     });
+    installAgentScreen(router, services);
     root->setUpdateGate([&services](QWidget* content) -> QWidget* {
         return new UpdateGate(services.updateStatus(), services.updateService(), content);
     });
@@ -158,6 +162,37 @@ QCoro::Task<void> runMain(MainProcess* p) {
 }
 
 }  // namespace
+
+AgentScreenDeps agentScreenDeps(Services& services, std::function<void()> back) {
+    AgentScreenDeps deps;
+    deps.conversation.auth = &services.authController();
+    deps.conversation.agents = &services.allAgents();
+    deps.conversation.chats = &services.chatRepository();
+    deps.conversation.selka = &services.selkaRepository();
+    deps.conversation.tools = &services.agentToolRunner();
+    deps.conversation.localStore = &services.localChatStore();
+    deps.conversation.clock = &services.clock();
+    deps.msal = &services.msalService();
+    deps.photos = &services.agentPhotos();
+    deps.fala = &services.fala();
+    deps.back = std::move(back);
+    // Without audio devices (a container over test fakes) there is no voice.
+    AudioDevices* audio = services.platform().audioDevices.get();
+    if (!audio) return deps;
+    deps.voice = [&services, audio](const QString& agentId, ChatComposerAccess composer) {
+        ChatVoiceDeps voice{services.authController(), *audio, services.ttsRepository(),
+                            services.fala(), services.voiceSettings(), services.newSttRealtimeClient(),
+                            [&services] { return services.apiClient().readToken(); }};
+        return linkChatVoice(std::move(voice), agentId, std::move(composer));
+    };
+    return deps;
+}
+
+void installAgentScreen(Router& router, Services& services) {
+    router.setAgentScreenBuilder([&services, &router](const QString& id, const std::optional<QString>& chat) -> QWidget* {
+        return new AgentScreen(agentScreenDeps(services, [&router] { router.go(Router::kHub); }), id, chat);
+    });
+}
 
 void startMainMode(const QStringList& arguments) {
     Q_UNUSED(arguments);

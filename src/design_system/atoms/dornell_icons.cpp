@@ -20,11 +20,11 @@ QString cacheKey(const char* kind, qint64 id, int size, const QColor& color, qre
         .arg(dpr);
 }
 
-QImage render(DornellIcons::Glyph glyph, int logicalSize, const QColor& color, qreal dpr) {
+QImage render(const QString& svgPath, int logicalSize, const QColor& color, qreal dpr) {
     const QByteArray svg =
         QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\">"
                        "<path fill=\"#000000\" d=\"%1\"/></svg>")
-            .arg(DornellIcons::svgPath(glyph))
+            .arg(svgPath)
             .toUtf8();
     const int side = qMax(1, qCeil(logicalSize * dpr));
     QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
@@ -108,7 +108,16 @@ QPixmap pixmap(Glyph glyph, int logicalSize, const QColor& color, qreal devicePi
     const QString key = cacheKey("glyph", int(glyph), logicalSize, color, devicePixelRatio);
     QPixmap pm;
     if (QPixmapCache::find(key, &pm)) return pm;
-    pm = QPixmap::fromImage(render(glyph, logicalSize, color, devicePixelRatio));
+    pm = QPixmap::fromImage(render(svgPath(glyph), logicalSize, color, devicePixelRatio));
+    QPixmapCache::insert(key, pm);
+    return pm;
+}
+
+QPixmap pathPixmap(const QString& svgPath, int logicalSize, const QColor& color, qreal devicePixelRatio) {
+    const QString key = cacheKey("path", qint64(qHash(svgPath)), logicalSize, color, devicePixelRatio) + svgPath.left(16);
+    QPixmap pm;
+    if (QPixmapCache::find(key, &pm)) return pm;
+    pm = QPixmap::fromImage(render(svgPath, logicalSize, color, devicePixelRatio));
     QPixmapCache::insert(key, pm);
     return pm;
 }

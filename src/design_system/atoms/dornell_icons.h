@@ -28,6 +28,10 @@ QString svgPath(Glyph glyph);
 QPixmap pixmap(Glyph glyph, int logicalSize, const QColor& color, qreal devicePixelRatio);
 QIcon icon(Glyph glyph, const QColor& color);
 
+// Any outline given as SVG path data on a 24 by 24 grid, drawn the same way
+// and cached the same way (by the path's hash).
+QPixmap pathPixmap(const QString& svgPath, int logicalSize, const QColor& color, qreal devicePixelRatio);
+
 // Any icon used as a shape: each pixel keeps its coverage and takes `color`,
 // the way a monochrome icon font is coloured.
 QPixmap tinted(const QIcon& icon, int logicalSize, const QColor& color, qreal devicePixelRatio);

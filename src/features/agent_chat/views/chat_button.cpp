@@ -1,0 +1,96 @@
+#include "features/agent_chat/views/chat_button.h"
+
+#include "design_system/atoms/focus_ring.h"
+#include "design_system/atoms/plain_label.h"
+#include "design_system/tokens/colors.h"
+#include "design_system/tokens/typography.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QtMath>
+
+namespace {
+constexpr double kHoverOpacity = 0.08;
+constexpr double kPressOpacity = 0.14;
+constexpr double kDisabledOpacity = 0.38;
+constexpr int kIconGap = 8;
+}  // namespace
+
+ChatButton::ChatButton(QWidget* parent) : PressableWidget(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+ChatButton::ChatButton(const QString& text, const Look& look, QWidget* parent) : ChatButton(parent) {
+    setText(text);
+    setLook(look);
+}
+
+void ChatButton::setLook(const Look& look) {
+    m_look = look;
+    updateGeometry();
+    update();
+}
+
+void ChatButton::setTip(const QString& tip) {
+    m_tip = tip;
+    setToolTip(PlainText::toolTip(tip));
+    if (text().isEmpty()) setAccessibleName(tip);
+}
+
+QFont ChatButton::textFont() const { return Fonts::font(Fonts::inter, m_look.textSize, m_look.textWeight); }
+
+QSize ChatButton::sizeHint() const {
+    if (text().isEmpty() && m_look.padX == 0) return QSize(m_look.height, m_look.height);
+    qreal w = 2 * m_look.padX;
+    if (m_look.icon) w += m_look.iconSize;
+    if (!text().isEmpty()) {
+        if (m_look.icon) w += kIconGap;
+        w += QFontMetricsF(textFont()).horizontalAdvance(text());
+    }
+    return QSize(qCeil(w), m_look.height);
+}
+
+QRectF ChatButton::shape() const {
+    // A ring of FocusRing::reach must fit inside the widget's neighbours'
+    // spacing, so the shape fills the widget.
+    return QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+}
+
+ChatButton::RingShape ChatButton::focusRingShape() const {
+    const QRectF s(rect());
+    return {s, qMin(m_look.radius, qMin(s.width(), s.height()) / 2), FocusRing::color(this), true};
+}
+
+void ChatButton::paintContent(QPainter& p) {
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF s = shape();
+    const qreal r = qMin(m_look.radius, qMin(s.width(), s.height()) / 2);
+    const bool enabled = isEnabled();
+    QPainterPath path;
+    path.addRoundedRect(s, r, r);
+    if (m_look.fill.alpha() > 0) p.fillPath(path, enabled ? m_look.fill : withAlpha(m_look.fill, kDisabledOpacity));
+    if (enabled && (isHovered() || isDown()))
+        p.fillPath(path, withAlpha(m_look.ink, isDown() ? kPressOpacity : kHoverOpacity));
+    if (m_look.outline.alpha() > 0) {
+        p.setPen(QPen(m_look.outline, 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(path);
+    }
+    const QColor ink = enabled ? m_look.ink : withAlpha(m_look.ink, kDisabledOpacity);
+    const QFont font = textFont();
+    const qreal textWidth = text().isEmpty() ? 0 : QFontMetricsF(font).horizontalAdvance(text());
+    qreal content = textWidth;
+    if (m_look.icon) content += m_look.iconSize + (text().isEmpty() ? 0 : kIconGap);
+    qreal x = s.center().x() - content / 2;
+    if (m_look.icon) {
+        ChatIcons::paint(p, *m_look.icon, QRectF(x, s.top(), m_look.iconSize, s.height()), m_look.iconSize, ink);
+        x += m_look.iconSize + kIconGap;
+    }
+    if (!text().isEmpty()) {
+        p.setFont(font);
+        p.setPen(ink);
+        p.drawText(QRectF(x, s.top(), textWidth + 1, s.height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    }
+}

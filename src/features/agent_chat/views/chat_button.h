@@ -1,0 +1,55 @@
+#pragma once
+
+#include "design_system/atoms/pressable_widget.h"
+#include "features/agent_chat/views/chat_icons.h"
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+#include <optional>
+
+// Every button of the chat screen: a round icon button, a text button, a
+// filled button or an outlined chip, all custom-painted over PressableWidget
+// (Tab reaches it, Space and Enter press it, the focus ring shows). It is
+// never a dialog's default button: nothing presses it but its own keys.
+class ChatButton : public PressableWidget {
+    Q_OBJECT
+public:
+    struct Look {
+        std::optional<ChatIcons::Glyph> icon;
+        QColor ink;                    // icon and text
+        QColor fill = Qt::transparent;
+        QColor outline = Qt::transparent;
+        int height = 40;
+        int iconSize = 20;
+        int padX = 0;                  // 0: a square (round) icon button
+        qreal radius = 999;            // 999: a pill or a circle
+        int textSize = 14;
+        int textWeight = 500;
+    };
+
+    explicit ChatButton(QWidget* parent = nullptr);
+    ChatButton(const QString& text, const Look& look, QWidget* parent = nullptr);
+
+    const Look& look() const { return m_look; }
+    void setLook(const Look& look);
+    // The tool tip, always plain text.
+    void setTip(const QString& tip);
+    QString tip() const { return m_tip; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintContent(QPainter& painter) override;
+    RingShape focusRingShape() const override;
+    void interactionChanged() override { update(); }
+
+private:
+    QFont textFont() const;
+    QRectF shape() const;
+
+    Look m_look;
+    QString m_tip;
+};

@@ -1,0 +1,123 @@
+#include "features/agent_chat/views/chat_icons.h"
+
+#include "design_system/atoms/dornell_icons.h"
+
+#include <QPainter>
+#include <QPaintDevice>
+
+namespace ChatIcons {
+
+QString svgPath(Glyph glyph) {
+    switch (glyph) {
+    case Glyph::ArrowBack:
+        return QStringLiteral("M20 11H7.83l5.59-5.59L12 4l-8 8 8 8 1.41-1.41L7.83 13H20v-2z");
+    case Glyph::History:
+        return QStringLiteral(
+            "M13 3c-4.97 0-9 4.03-9 9H1l3.89 3.89.07.14L9 12H6c0-3.87 3.13-7 7-7s7 3.13 7 7-3.13 7-7 7"
+            "c-1.93 0-3.68-.79-4.94-2.06l-1.42 1.42C8.27 19.99 10.51 21 13 21c4.97 0 9-4.03 9-9s-4.03-9-9-9z"
+            "m-1 5v5l4.28 2.54.72-1.21-3.5-2.08V8H12z");
+    case Glyph::Tune:
+        return QStringLiteral(
+            "M3 17v2h6v-2H3zM3 5v2h10V5H3zm10 16v-2h8v-2h-8v-2h-2v6h2zM7 9v2H3v2h4v2h2V9H7zm14 4v-2H11v2h10z"
+            "m-6-4h2V7h4V5h-4V3h-2v6z");
+    case Glyph::MoreVert:
+        return QStringLiteral(
+            "M12 8c1.1 0 2-.9 2-2s-.9-2-2-2-2 .9-2 2 .9 2 2 2zm0 2c-1.1 0-2 .9-2 2s.9 2 2 2 2-.9 2-2-.9-2-2-2z"
+            "m0 6c-1.1 0-2 .9-2 2s.9 2 2 2 2-.9 2-2-.9-2-2-2z");
+    case Glyph::Bolt:
+        return QStringLiteral("M7 2v11h3v9l7-12h-4l4-8z");
+    case Glyph::VolumeUp:
+        return QStringLiteral(
+            "M3 9v6h4l5 5V4L7 9H3zm13.5 3c0-1.77-1.02-3.29-2.5-4.03v8.05c1.48-.73 2.5-2.25 2.5-4.02z"
+            "M14 3.23v2.06c2.89.86 5 3.54 5 6.71s-2.11 5.85-5 6.71v2.06c4.01-.91 7-4.49 7-8.77s-2.99-7.86-7-8.77z");
+    case Glyph::Stop:
+        return QStringLiteral("M6 6h12v12H6z");
+    case Glyph::Terminal:
+        return QStringLiteral(
+            "M20 4H4c-1.11 0-2 .9-2 2v12c0 1.1.89 2 2 2h16c1.1 0 2-.9 2-2V6c0-1.1-.89-2-2-2zm0 14H4V8h16v10z"
+            "m-2-1h-6v-2h6v2zM7.5 17l-1.41-1.41L8.67 13l-2.59-2.59L7.5 9l4 4-4 4z");
+    case Glyph::Shield:
+        return QStringLiteral("M12 1L3 5v6c0 5.55 3.84 10.74 9 12 5.16-1.26 9-6.45 9-12V5l-9-4z");
+    case Glyph::PlayArrow:
+        return QStringLiteral("M8 5v14l11-7z");
+    case Glyph::Pending:
+        return QStringLiteral(
+            "M6 2v6h.01L6 8.01 10 12l-4 4 .01.01H6V22h12v-5.99h-.01L18 16l-4-4 4-3.99-.01-.01H18V2H6z"
+            "m10 14.5V20H8v-3.5l4-4 4 4zm-4-5l-4-4V4h8v3.5l-4 4z");
+    case Glyph::Sync:
+        return QStringLiteral(
+            "M12 4V1L8 5l4 4V6c3.31 0 6 2.69 6 6 0 1.01-.25 1.97-.7 2.8l1.46 1.46C19.54 15.03 20 13.57 20 12"
+            "c0-4.42-3.58-8-8-8zm0 14c-3.31 0-6-2.69-6-6 0-1.01.25-1.97.7-2.8L5.24 7.74C4.46 8.97 4 10.43 4 12"
+            "c0 4.42 3.58 8 8 8v3l4-4-4-4v3z");
+    case Glyph::CheckCircle:
+        return QStringLiteral(
+            "M12 2C6.48 2 2 6.48 2 12s4.48 10 10 10 10-4.48 10-10S17.52 2 12 2zm-2 15l-5-5 1.41-1.41L10 14.17"
+            "l7.59-7.59L19 8l-9 9z");
+    case Glyph::Block:
+        return QStringLiteral(
+            "M12 2C6.48 2 2 6.48 2 12s4.48 10 10 10 10-4.48 10-10S17.52 2 12 2zM4 12c0-4.42 3.58-8 8-8"
+            " 1.85 0 3.55.63 4.9 1.69L5.69 16.9C4.63 15.55 4 13.85 4 12zm8 8c-1.85 0-3.55-.63-4.9-1.69"
+            "L18.31 7.1C19.37 8.45 20 10.15 20 12c0 4.42-3.58 8-8 8z");
+    case Glyph::DoNotDisturb:
+        return QStringLiteral(
+            "M12 2C6.48 2 2 6.48 2 12s4.48 10 10 10 10-4.48 10-10S17.52 2 12 2zm5 11H7v-2h10v2z");
+    case Glyph::TimerOff:
+        return QStringLiteral(
+            "M15 1H9v2h6V1zm-4 7.34V8h2v2.34l6.3 6.3C19.75 15.55 20 14.3 20 13c0-1.85-.63-3.55-1.69-4.9"
+            "l1.42-1.42c-.43-.51-.9-.99-1.41-1.41l-1.42 1.42C15.55 5.63 13.85 5 12 5c-1.3 0-2.55.25-3.64.7"
+            "L11 8.34zM3.27 2.5L2 3.77l3.03 3.03C4.38 8.05 4 9.48 4 11c0 4.97 4.02 9 9 9 1.52 0 2.95-.38"
+            " 4.2-1.03L20.23 22l1.27-1.27L3.27 2.5zM13 18c-3.87 0-7-3.13-7-7 0-.96.2-1.88.55-2.72l9.17 9.17"
+            "c-.84.35-1.76.55-2.72.55z");
+    case Glyph::Error:
+        return QStringLiteral(
+            "M12 2C6.48 2 2 6.48 2 12s4.48 10 10 10 10-4.48 10-10S17.52 2 12 2zm1 15h-2v-2h2v2zm0-4h-2V7h2v6z");
+    case Glyph::AttachFile:
+        return QStringLiteral(
+            "M16.5 6v11.5c0 2.21-1.79 4-4 4s-4-1.79-4-4V5c0-1.38 1.12-2.5 2.5-2.5s2.5 1.12 2.5 2.5v10.5"
+            "c0 .55-.45 1-1 1s-1-.45-1-1V6H10v9.5c0 1.38 1.12 2.5 2.5 2.5s2.5-1.12 2.5-2.5V5c0-2.21-1.79-4-4-4"
+            "S7 2.79 7 5v12.5c0 3.04 2.46 5.5 5.5 5.5s5.5-2.46 5.5-5.5V6h-1.5z");
+    case Glyph::Image:
+        return QStringLiteral(
+            "M21 19V5c0-1.1-.9-2-2-2H5c-1.1 0-2 .9-2 2v14c0 1.1.9 2 2 2h14c1.1 0 2-.9 2-2z"
+            "M8.5 13.5l2.5 3.01L14.5 12l4.5 6H5l3.5-4.5z");
+    case Glyph::HideImage:
+        return QStringLiteral(
+            "M21 5c0-1.1-.9-2-2-2H5.83L21 18.17V5zM2.81 2.81L1.39 4.22 3 5.83V19c0 1.1.9 2 2 2h13.17"
+            "l1.61 1.61 1.41-1.41L2.81 2.81zM6 17l3-4 2.25 3 .82-1.1 2.1 2.1H6z");
+    case Glyph::Close:
+        return QStringLiteral(
+            "M19 6.41L17.59 5 12 10.59 6.41 5 5 6.41 10.59 12 5 17.59 6.41 19 12 13.41 17.59 19 19 17.59"
+            " 13.41 12z");
+    case Glyph::Mic:
+        return QStringLiteral(
+            "M12 14c1.66 0 2.99-1.34 2.99-3L15 5c0-1.66-1.34-3-3-3S9 3.34 9 5v6c0 1.66 1.34 3 3 3zm5.3-3"
+            "c0 3-2.54 5.1-5.3 5.1S6.7 14 6.7 11H5c0 3.41 2.72 6.23 6 6.72V21h2v-3.28c3.28-.48 6-3.3 6-6.72h-1.7z");
+    case Glyph::MicNone:
+        return QStringLiteral(
+            "M12 14c1.66 0 3-1.34 3-3V5c0-1.66-1.34-3-3-3S9 3.34 9 5v6c0 1.66 1.34 3 3 3zm-1-9c0-.55.45-1 1-1"
+            "s1 .45 1 1v6c0 .55-.45 1-1 1s-1-.45-1-1V5zm6 6c0 2.76-2.24 5-5 5s-5-2.24-5-5H5c0 3.53 2.61 6.43"
+            " 6 6.92V21h2v-3.08c3.39-.49 6-3.39 6-6.92h-2z");
+    case Glyph::Send:
+        return QStringLiteral("M2.01 21L23 12 2.01 3 2 10l15 2-15 2z");
+    case Glyph::Add:
+        return QStringLiteral("M19 13h-6v6h-2v-6H5v-2h6V5h2v6h6v2z");
+    case Glyph::ChatBubble:
+        return QStringLiteral("M20 2H4c-1.1 0-2 .9-2 2v18l4-4h14c1.1 0 2-.9 2-2V4c0-1.1-.9-2-2-2zm0 14H6l-2 2V4h16v12z");
+    case Glyph::Delete:
+        return QStringLiteral("M6 19c0 1.1.9 2 2 2h8c1.1 0 2-.9 2-2V7H6v12zM19 4h-3.5l-1-1h-5l-1 1H5v2h14V4z");
+    }
+    return {};
+}
+
+QPixmap pixmap(Glyph glyph, int logicalSize, const QColor& color, qreal devicePixelRatio) {
+    return DornellIcons::pathPixmap(svgPath(glyph), logicalSize, color, devicePixelRatio);
+}
+
+void paint(QPainter& painter, Glyph glyph, const QRectF& box, int logicalSize, const QColor& color) {
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QPixmap pm = pixmap(glyph, logicalSize, color, dpr);
+    const QPointF at(box.center().x() - logicalSize / 2.0, box.center().y() - logicalSize / 2.0);
+    painter.drawPixmap(QRectF(at, QSizeF(logicalSize, logicalSize)), pm, QRectF(pm.rect()));
+}
+
+}  // namespace ChatIcons

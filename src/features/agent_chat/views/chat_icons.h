@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QColor>
+#include <QPixmap>
+#include <QString>
+
+class QPainter;
+class QRectF;
+
+// The Material glyphs the chat screen draws, each one colour.
+namespace ChatIcons {
+
+enum class Glyph {
+    ArrowBack,
+    History,
+    Tune,
+    MoreVert,
+    Bolt,
+    VolumeUp,
+    Stop,
+    Terminal,
+    Shield,
+    PlayArrow,
+    Pending,        // the hourglass of a card awaiting approval
+    Sync,           // two circling arrows
+    CheckCircle,
+    Block,          // a crossed-out circle
+    DoNotDisturb,   // a circle with a bar
+    TimerOff,
+    Error,
+    AttachFile,
+    Image,
+    HideImage,
+    Close,
+    Mic,
+    MicNone,
+    Send,
+    Add,
+    ChatBubble,
+    Delete,
+};
+
+// SVG path data on a 24 by 24 grid.
+QString svgPath(Glyph glyph);
+
+// The glyph `logicalSize` pixels square, cached per glyph, size, colour and ratio.
+QPixmap pixmap(Glyph glyph, int logicalSize, const QColor& color, qreal devicePixelRatio);
+
+// Draws the glyph centred in `box`.
+void paint(QPainter& painter, Glyph glyph, const QRectF& box, int logicalSize, const QColor& color);
+
+}  // namespace ChatIcons

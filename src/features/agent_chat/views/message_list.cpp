@@ -1,0 +1,280 @@
+#include "features/agent_chat/views/message_list.h"
+
+#include "design_system/tokens/motion.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVariantAnimation>
+
+#include <algorithm>
+
+MessageList::MessageList(Builder builder, Estimator estimator, QWidget* parent)
+    : QAbstractScrollArea(parent), m_builder(std::move(builder)), m_estimator(std::move(estimator)) {
+    setObjectName(QStringLiteral("messageList"));
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setFocusPolicy(Qt::NoFocus);
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("MessageList { background: transparent; }"));
+    verticalScrollBar()->setSingleStep(40);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (!m_inLayout) m_stickToEnd = atEnd();
+    });
+    // A view reached with Tab scrolls into sight.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { showFocused(now); });
+}
+
+void MessageList::setKeys(const QList<Key>& keys) {
+    if (keys == m_keys) {
+        schedule();
+        return;
+    }
+    std::vector<Slot> slots;
+    slots.reserve(keys.size());
+    QHash<Key, int> place;
+    place.reserve(keys.size());
+    for (Key key : keys) {
+        auto it = m_place.constFind(key);
+        if (it != m_place.constEnd()) {
+            slots.push_back(std::move(m_slots[*it]));
+            m_slots[*it].key = 0;
+            m_slots[*it].view = nullptr;
+        } else {
+            Slot slot;
+            slot.key = key;
+            slots.push_back(std::move(slot));
+        }
+        place.insert(key, int(slots.size()) - 1);
+    }
+    for (Slot& gone : m_slots) {
+        if (gone.view) {
+            delete gone.view.data();
+            --m_built;
+        }
+    }
+    m_slots = std::move(slots);
+    m_place = std::move(place);
+    m_keys = keys;
+    m_shown.clear();
+    for (int i = 0; i < int(m_slots.size()); ++i)
+        if (m_slots[i].view && m_slots[i].view->isVisible()) m_shown.append(i);
+    schedule();
+}
+
+QWidget* MessageList::viewFor(Key key) const {
+    auto it = m_place.constFind(key);
+    return it == m_place.constEnd() ? nullptr : m_slots[*it].view.data();
+}
+
+QWidget* MessageList::ensureView(Key key) {
+    auto it = m_place.constFind(key);
+    if (it == m_place.constEnd()) return nullptr;
+    const int index = *it;
+    if (!m_slots[index].view) {
+        QWidget* view = m_builder(key, viewport());
+        view->hide();
+        m_slots[index].view = view;
+        m_slots[index].height = -1;
+        ++m_built;
+    }
+    return m_slots[index].view;
+}
+
+void MessageList::viewChanged(Key key) {
+    auto it = m_place.constFind(key);
+    if (it == m_place.constEnd()) return;
+    m_slots[*it].height = -1;
+    schedule();
+}
+
+int MessageList::contentWidth() const { return qMax(100, viewport()->width() - 2 * kMarginX); }
+
+int MessageList::heightOf(Slot& slot) {
+    const int width = contentWidth();
+    if (slot.view) {
+        if (slot.height < 0) {
+            const int wanted = slot.view->hasHeightForWidth() ? slot.view->heightForWidth(width)
+                                                              : slot.view->sizeHint().height();
+            slot.height = qMax(0, qMax(wanted, slot.view->minimumHeight()));
+        }
+        return slot.height;
+    }
+    if (slot.estimate < 0 || slot.estimateWidth != width) {
+        slot.estimate = m_estimator(slot.key, width);
+        slot.estimateWidth = width;
+    }
+    return slot.estimate;
+}
+
+int MessageList::measure() {
+    const int n = int(m_slots.size());
+    m_top.resize(n);
+    int y = kMarginY;
+    for (int i = 0; i < n; ++i) {
+        m_top[i] = y;
+        y += heightOf(m_slots[i]) + (i + 1 < n ? kSpacing : 0);
+    }
+    return y + kMarginY;
+}
+
+bool MessageList::atEnd() const { return verticalScrollBar()->value() >= verticalScrollBar()->maximum(); }
+
+void MessageList::schedule() {
+    if (m_pending) return;
+    m_pending = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_pending) relayout();
+    });
+}
+
+void MessageList::layoutNow() { relayout(); }
+
+void MessageList::relayout() {
+    m_pending = false;
+    if (m_inLayout) return;
+    m_inLayout = true;
+    const int width = contentWidth();
+    if (width != m_width) {
+        m_width = width;
+        for (Slot& slot : m_slots) slot.height = -1;
+    }
+    QScrollBar* bar = verticalScrollBar();
+    const int viewportHeight = viewport()->height();
+    const int n = int(m_slots.size());
+    int scrollY = bar->value();
+    const bool stick = m_stickToEnd;
+    int content = measure();
+    if (stick) scrollY = qMax(0, content - viewportHeight);
+
+    // The slot at `y` (the one starting last at or above it).
+    auto slotAt = [this](int y) {
+        const auto after = std::upper_bound(m_top.begin(), m_top.end(), y);
+        return qMax(0, int(after - m_top.begin()) - 1);
+    };
+
+    // Builds what comes near the visible part; a view above it that turns
+    // out taller or shorter than estimated moves the scroll position with it,
+    // so what is on screen stays put.
+    for (int pass = 0; pass < 3; ++pass) {
+        bool changed = false;
+        const int top = scrollY - kOverscan;
+        const int bottom = scrollY + viewportHeight + kOverscan;
+        for (int i = slotAt(top); i < n && m_top[i] <= bottom; ++i) {
+            Slot& slot = m_slots[i];
+            if (slot.view) continue;
+            const int before = heightOf(slot);
+            ensureView(slot.key);
+            const int after = heightOf(m_slots[i]);
+            if (after != before) {
+                changed = true;
+                if (!stick && m_top[i] < scrollY) scrollY += after - before;
+            }
+        }
+        if (!changed) break;
+        content = measure();
+        if (stick) scrollY = qMax(0, content - viewportHeight);
+    }
+
+    const int maximum = qMax(0, content - viewportHeight);
+    bar->setPageStep(viewportHeight);
+    bar->setRange(0, maximum);
+    bar->setValue(qBound(0, scrollY, maximum));
+    scrollY = bar->value();
+
+    // Shows and places the views near the visible part; hides the others
+    // that were shown (unless they hold the focus).
+    const int top = scrollY - kOverscan;
+    const int bottom = scrollY + viewportHeight + kOverscan;
+    QList<int> shown;
+    QWidget* focus = focusWidget();
+    for (int i = slotAt(top); i < n && m_top[i] <= bottom; ++i) {
+        Slot& slot = m_slots[i];
+        if (!slot.view) continue;
+        const QRect place(kMarginX, m_top[i] - scrollY, width, slot.height);
+        if (slot.view->geometry() != place) slot.view->setGeometry(place);
+        if (!slot.view->isVisible()) slot.view->show();
+        shown.append(i);
+    }
+    for (int i : std::as_const(m_shown)) {
+        if (i >= n || shown.contains(i)) continue;
+        QWidget* view = m_slots[i].view;
+        if (!view) continue;
+        if (focus && (view == focus || view->isAncestorOf(focus))) {
+            view->move(kMarginX, m_top[i] - scrollY);
+            shown.append(i);
+            continue;
+        }
+        view->hide();
+    }
+    m_shown = std::move(shown);
+    m_stickToEnd = atEnd();
+    m_inLayout = false;
+}
+
+void MessageList::scrollContentsBy(int, int) {
+    if (m_inLayout) return;
+    m_stickToEnd = atEnd();
+    relayout();
+}
+
+void MessageList::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    relayout();
+}
+
+bool MessageList::viewportEvent(QEvent* event) {
+    // A view asking for a new layout (its content changed) is measured again.
+    if (event->type() == QEvent::LayoutRequest) {
+        for (int i : std::as_const(m_shown))
+            if (i < int(m_slots.size())) m_slots[i].height = -1;
+        schedule();
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+void MessageList::scrollToEnd(bool animated) {
+    relayout();
+    QScrollBar* bar = verticalScrollBar();
+    const int duration = animated ? Motion::scaled(kScrollMs) : 0;
+    if (duration <= 0) {
+        if (m_scroll) m_scroll->stop();
+        bar->setValue(bar->maximum());
+        m_stickToEnd = true;
+        relayout();
+        return;
+    }
+    if (!m_scroll) {
+        m_scroll = new QVariantAnimation(this);
+        m_scroll->setEasingCurve(Motion::easeOut());
+        m_scroll->setStartValue(0.0);
+        m_scroll->setEndValue(1.0);
+    }
+    m_scroll->stop();
+    m_scroll->disconnect(this);
+    m_scroll->setDuration(duration);
+    const int from = bar->value();
+    connect(m_scroll, &QVariantAnimation::valueChanged, this, [this, from](const QVariant& v) {
+        QScrollBar* b = verticalScrollBar();
+        // The end is read on every frame: views built on the way change it.
+        b->setValue(from + qRound((b->maximum() - from) * v.toDouble()));
+    });
+    connect(m_scroll, &QVariantAnimation::finished, this, [this] { m_stickToEnd = atEnd(); });
+    m_scroll->start();
+}
+
+void MessageList::showFocused(QWidget* focus) {
+    if (!focus || !viewport()->isAncestorOf(focus)) return;
+    QWidget* view = focus;
+    while (view && view->parentWidget() != viewport()) view = view->parentWidget();
+    if (!view) return;
+    const QRect inViewport(focus->mapTo(viewport(), QPoint(0, 0)), focus->size());
+    QScrollBar* bar = verticalScrollBar();
+    if (inViewport.top() < 0) bar->setValue(bar->value() + inViewport.top() - kSpacing);
+    else if (inViewport.bottom() > viewport()->height())
+        bar->setValue(bar->value() + inViewport.bottom() - viewport()->height() + kSpacing);
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+
+#include <functional>
+
+class QVariantAnimation;
+
+// The scrolling column of the chat: one view per key, built the first time
+// it comes near the visible part and then kept (and updated in place by the
+// owner) until its key leaves the list. Views not built yet count with an
+// estimated height, so a long conversation opens by building only what shows.
+//
+// Views are laid out at the column's width with their heightForWidth. While
+// the list sits at its end it stays there as views are added or grow.
+class MessageList final : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    using Key = quint64;
+    using Builder = std::function<QWidget*(Key key, QWidget* parent)>;
+    using Estimator = std::function<int(Key key, int width)>;
+
+    static constexpr int kSpacing = 14;
+    static constexpr int kMarginX = 24;
+    static constexpr int kMarginY = 20;
+    // Views are built this far beyond the visible part.
+    static constexpr int kOverscan = 400;
+    static constexpr int kScrollMs = 250;
+
+    MessageList(Builder builder, Estimator estimator, QWidget* parent = nullptr);
+
+    // The keys in display order. Views of keys that left are deleted; new
+    // keys are built when they come into view.
+    void setKeys(const QList<Key>& keys);
+    const QList<Key>& keys() const { return m_keys; }
+    // The view of `key` when it has been built.
+    QWidget* viewFor(Key key) const;
+    // Builds it if needed.
+    QWidget* ensureView(Key key);
+    int builtCount() const { return m_built; }
+    // A built view changed its height.
+    void viewChanged(Key key);
+
+    // Animates to the end (250 ms, ease-out); at once when not animated.
+    void scrollToEnd(bool animated = true);
+    bool atEnd() const;
+    // Lays out now rather than on the next turn of the event loop.
+    void layoutNow();
+    int contentWidth() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent* event) override;
+
+private:
+    struct Slot {
+        Key key = 0;
+        QPointer<QWidget> view;
+        int height = -1;  // measured at m_width, -1 when not measured
+        int estimate = -1;
+        int estimateWidth = -1;
+    };
+    int heightOf(Slot& slot);
+    // Offsets of every slot from the top, and the content's height.
+    int measure();
+    void schedule();
+    void relayout();
+    void showFocused(QWidget* focus);
+
+    Builder m_builder;
+    Estimator m_estimator;
+    QList<Key> m_keys;
+    std::vector<Slot> m_slots;     // in display order
+    QHash<Key, int> m_place;       // key -> index in m_slots
+    std::vector<int> m_top;        // each slot's top, from the last measure()
+    QList<int> m_shown;            // slots whose views are shown
+    int m_built = 0;
+    int m_width = -1;
+    bool m_pending = false;
+    bool m_inLayout = false;
+    bool m_stickToEnd = true;
+    QVariantAnimation* m_scroll = nullptr;
+};

@@ -1,0 +1,126 @@
+// How fast the chat screen opens a long conversation and scrolls through it:
+// 2,000 messages of the IT assistant's history from the in-process stand-in,
+// drawn offscreen. Prints the opening time (construction to the first painted
+// frame with every message in the list, and the part of it after the history
+// arrived) and frame-time percentiles of scrolling from the end to the top
+// (building views on the way) and back (views built).
+//
+//     cmake --build build/dev --target bench_chat_screen
+//     QT_QPA_PLATFORM=offscreen build/dev/bench/bench_chat_screen
+#include "app/startup.h"
+#include "features/agent_chat/views/message_list.h"
+#include "features/agent_chat/chat_repository.h"
+#include "support/async_test.h"
+#include "support/signed_in_fixture.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr int kMessages = 2000;
+
+QString sentence(int i) {
+    static const QStringList words{QStringLiteral("impressora"), QStringLiteral("rede"), QStringLiteral("servidor"),
+                                   QStringLiteral("reiniciei"), QStringLiteral("fila"), QStringLiteral("teste"),
+                                   QStringLiteral("usuário"), QStringLiteral("senha"), QStringLiteral("VPN")};
+    QStringList out;
+    const int n = 4 + (i * 7) % 40;
+    for (int w = 0; w < n; ++w) out << words[(i + w * 3) % words.size()];
+    if (i % 9 == 0) out << QStringLiteral("\nSegunda linha da mensagem.");
+    return out.join(QLatin1Char(' '));
+}
+
+void percentiles(const char* what, QList<double> ms) {
+    std::sort(ms.begin(), ms.end());
+    auto at = [&ms](double p) { return ms.isEmpty() ? 0.0 : ms[qMin(ms.size() - 1, qsizetype(p * ms.size()))]; };
+    std::printf("%-34s frames %4lld  p50 %6.2f ms  p95 %6.2f ms  p99 %6.2f ms  max %6.2f ms\n", what,
+                static_cast<long long>(ms.size()), at(0.5), at(0.95), at(0.99), ms.isEmpty() ? 0.0 : ms.last());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    SignedInFixture env;
+    if (!env.ready() || !env.signIn()) {
+        std::fprintf(stderr, "the stand-in did not start or the sign-in failed\n");
+        return 1;
+    }
+    const QString chatId = QStringLiteral("chat_bench");
+    DevAssistantChat chat{chatId, QStringLiteral("Conversa longa"), {}};
+    for (int i = 0; i < kMessages; ++i)
+        chat.history.append({i % 2 ? QStringLiteral("bot") : QStringLiteral("user"), sentence(i)});
+    env.server().seed().chat.chats[SignedInFixture::kAdmin.toLower()].append(chat);
+
+    // The history's own road (the stand-in answers on this same thread).
+    QElapsedTimer road;
+    road.start();
+    const QList<ChatMessage> history =
+        runTask(env.services().chatRepository().getHistory(SignedInFixture::kAdmin, chatId));
+    const double roadMs = road.nsecsElapsed() / 1e6;
+
+    QWidget window;
+    window.resize(1280, 800);
+    window.show();
+    QApplication::processEvents();
+
+    QElapsedTimer clock;
+    clock.start();
+    auto* screen = new AgentScreen(agentScreenDeps(env.services(), [] {}), QStringLiteral("zarvo"), chatId, &window);
+    screen->setGeometry(window.rect());
+    screen->show();
+    qint64 arrived = -1;
+    while (screen->conversation().state().entries.size() < kMessages && clock.elapsed() < 20000) {
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        if (arrived < 0 && screen->conversation().state().entries.size() >= kMessages) arrived = clock.nsecsElapsed();
+    }
+    if (arrived < 0) arrived = clock.nsecsElapsed();
+    if (screen->conversation().state().entries.size() < kMessages) {
+        std::fprintf(stderr, "the history did not arrive\n");
+        return 1;
+    }
+    MessageList* list = screen->messageList();
+    list->layoutNow();
+    window.repaint();
+    const qint64 shown = clock.nsecsElapsed();
+    std::printf("history of %lld messages over HTTP from the stand-in alone: %.1f ms\n",
+                static_cast<long long>(history.size()), roadMs);
+    std::printf("opening %d messages: %.1f ms to the first frame, %.1f ms of it after the history was in the "
+                "conversation (%d views built)\n",
+                kMessages, shown / 1e6, (shown - arrived) / 1e6, list->builtCount());
+
+    QScrollBar* bar = list->verticalScrollBar();
+    QList<double> still;
+    QElapsedTimer frame;
+    for (int i = 0; i < 60; ++i) {
+        frame.start();
+        window.repaint();
+        still.append(frame.nsecsElapsed() / 1e6);
+    }
+    percentiles("repaint, nothing moved", still);
+    // Each frame: the scroll step (layout, views built on the way), then the
+    // paint of what a scroll dirties, the list's viewport.
+    auto scroll = [&](int step, const char* what) {
+        QList<double> total, layout;
+        auto done = [&] { return step < 0 ? bar->value() <= 0 : bar->value() >= bar->maximum(); };
+        while (!done()) {
+            frame.start();
+            bar->setValue(bar->value() + step);
+            layout.append(frame.nsecsElapsed() / 1e6);
+            list->viewport()->repaint();
+            total.append(frame.nsecsElapsed() / 1e6);
+        }
+        percentiles(what, total);
+        percentiles("  of which the scroll step", layout);
+    };
+    scroll(-120, "scroll up, building views");
+    scroll(120, "scroll down, views built");
+    std::printf("views built: %d of %d\n", list->builtCount(), kMessages);
+    delete screen;
+    return 0;
+}
