@@ -174,6 +174,7 @@ AgentScreenDeps agentScreenDeps(Services& services, std::function<void()> back) 
     deps.conversation.clock = &services.clock();
     deps.msal = &services.msalService();
     deps.photos = &services.agentPhotos();
+    deps.photoCache = &services.agentPhotoCache();
     deps.fala = &services.fala();
     deps.back = std::move(back);
     // Without audio devices (a container over test fakes) there is no voice.

@@ -225,7 +225,7 @@ void AgentScreen::buildContent() {
     column->setSpacing(0);
 
     const bool voiceSettings = m_look.voice && agent.id == agents::kTuli;
-    m_header = new ChatHeader(agent, m_colors, voiceSettings, m_look.admin, m_content);
+    m_header = new ChatHeader(agent, m_colors, voiceSettings, m_look.admin, m_content, d.photoCache);
     connect(m_header, &ChatHeader::backRequested, this, [this] {
         if (d.back) d.back();
     });
@@ -331,7 +331,7 @@ QWidget* AgentScreen::buildView(quint64 key, QWidget* parent) {
         const DornellUser* u = user();
         return new ChatIntro(u ? u->firstName() : QString(), s.greeting(), m_colors, parent);
     }
-    if (key == kTypingKey) return new TypingIndicator(s.agent, parent);
+    if (key == kTypingKey) return new TypingIndicator(s.agent, parent, d.photoCache);
     if (key == kChipsKey) {
         auto* chips = new SuggestionChips(s.agent.suggestions, m_colors, parent);
         connect(chips, &SuggestionChips::chipClicked, this, [this](const QString& text) { send(text); });
@@ -343,7 +343,7 @@ QWidget* AgentScreen::buildView(quint64 key, QWidget* parent) {
         const DornellUser* u = user();
         const bool canSpeak = u && u->vozDisponivel && s.agent.id == agents::kTuli &&
                               msg->message.role == ChatRole::agent && m_voice && m_voice->readAloudAvailable();
-        auto* bubble = new MessageBubble(msg->message, s.agent, m_colors, canSpeak, parent);
+        auto* bubble = new MessageBubble(msg->message, s.agent, m_colors, canSpeak, parent, d.photoCache);
         bubble->setSpeaking(d.fala && d.fala->state() && *d.fala->state() == msg->id);
         const QString id = msg->id;
         const QString text = msg->message.text;

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+class AgentPhotoCache;
 class AgentPhotosNotifier;
 struct DornellUser;
 class ChatComposer;
@@ -76,6 +77,8 @@ struct AgentScreenDeps {
     AgentConversationDeps conversation;
     MsalService* msal = nullptr;
     AgentPhotosNotifier* photos = nullptr;
+    // The assistants' pictures; absent: emblems only.
+    AgentPhotoCache* photoCache = nullptr;
     // Which bubble is being read aloud.
     FalaController* fala = nullptr;
     // The back button: to "/hub".

@@ -22,6 +22,7 @@
 #include "features/agent_chat/views/tool_card.h"
 #include "features/agent_chat/views/typing_indicator.h"
 #include "features/agents/agent_photos_notifier.h"
+#include "support/animation_scale.h"
 #include "support/async_test.h"
 #include "support/audio_fakes.h"
 #include "support/signed_in_fixture.h"
@@ -269,6 +270,38 @@ private Q_SLOTS:
     // The stand-in's printer question: `whoami` runs at once, the service
     // restart waits. Enter in the composer never approves; the card's own
     // buttons answer once.
+    // Cards rise in while the list keeps placing its views (it scrolls to the
+    // end, an answered card changes height): once the motion is over, no two
+    // views overlap and none sits away from its place.
+    void enteringViewsEndInTheirPlace() {
+        AnimationScaleOverride motion(1.0);
+        QVERIFY(env->signIn());
+        auto screen = openScreen(QStringLiteral("zarvo"));
+        QVERIFY(screen);
+        screen->resize(900, 420);
+        QTRY_COMPARE(screen->conversation().state().msgCount(), 1);
+        type(*screen, QStringLiteral("A impressora parou"));
+        QTest::keyClick(screen->composer()->field(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(toolCount(*screen) >= 2 && toolAt(*screen, 1)->phase == ToolPhase::awaitingApproval,
+                                 15000);
+        screen->messageList()->scrollToEnd(false);
+        QTest::mouseClick(cardAt(*screen, 1)->refuseButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->conversation().state().busy, 15000);
+        type(*screen, QStringLiteral("Minha senha expirou"));
+        QTest::keyClick(screen->composer()->field(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->conversation().state().busy, 15000);
+        const auto overlapping = [&] {
+            QList<QRect> shown;
+            for (QObject* o : screen->messageList()->viewport()->children())
+                if (auto* w = qobject_cast<QWidget*>(o); w && w->isVisible()) shown.append(w->geometry());
+            std::sort(shown.begin(), shown.end(), [](const QRect& a, const QRect& b) { return a.top() < b.top(); });
+            for (qsizetype i = 1; i < shown.size(); ++i)
+                if (shown[i].top() <= shown[i - 1].bottom()) return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!overlapping(), 3000);
+    }
+
     void approvalCardAnswers_data() {
         QTest::addColumn<bool>("approve");
         QTest::newRow("Executar") << true;

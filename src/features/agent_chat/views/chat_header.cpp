@@ -81,7 +81,7 @@ ChatButton* iconButton(QWidget* parent, Glyph glyph, const QColor& ink, const QS
 }  // namespace
 
 ChatHeader::ChatHeader(const DornellAgent& agent, const ChatColors& colors, bool showVoiceSettings,
-                       bool showAdminMenu, QWidget* parent)
+                       bool showAdminMenu, QWidget* parent, AgentPhotoCache* photos)
     : QWidget(parent), m_tint(colors.headerTint) {
     setObjectName(QStringLiteral("chatHeader"));
     setFixedHeight(kHeight);
@@ -93,7 +93,7 @@ ChatHeader::ChatHeader(const DornellAgent& agent, const ChatColors& colors, bool
     m_back = iconButton(this, Glyph::ArrowBack, colors.text, QStringLiteral("Voltar"), "backButton");
     connect(m_back, &QAbstractButton::clicked, this, &ChatHeader::backRequested);
     row->addWidget(m_back);
-    row->addWidget(AssistantDrawings::avatar(agent, kAvatarSize, true, this));
+    row->addWidget(AssistantDrawings::avatar(agent, kAvatarSize, true, this, photos));
 
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);

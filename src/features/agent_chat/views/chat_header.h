@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class AgentPhotoCache;
 class ChatButton;
 class PlainLabel;
 struct DornellAgent;
@@ -18,7 +19,7 @@ public:
     static constexpr int kAvatarSize = 48;
 
     ChatHeader(const DornellAgent& agent, const ChatColors& colors, bool showVoiceSettings, bool showAdminMenu,
-               QWidget* parent = nullptr);
+               QWidget* parent = nullptr, AgentPhotoCache* photos = nullptr);
 
     ChatButton* backButton() const { return m_back; }
     ChatButton* historyButton() const { return m_history; }

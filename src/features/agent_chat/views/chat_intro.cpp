@@ -25,18 +25,24 @@ void riseIn(QWidget* widget, int rise, int delayMs, int durationMs) {
     anim->setEndValue(1.0);
     anim->setDuration(qMax(1, duration));
     anim->setEasingCurve(Motion::easeOutCubic());
-    // The offset is read from the widget's place when the animation starts,
-    // so a layout pass in between does not fight it.
-    auto base = std::make_shared<std::optional<QPoint>>();
-    QObject::connect(anim, &QVariantAnimation::valueChanged, widget, [widget, effect, rise, base](const QVariant& v) {
+    // The offset is added to the widget's own place. A layout pass that moves
+    // the widget meanwhile (the list scrolled, a view above grew) gives the
+    // new place: it is taken as the base instead of being undone.
+    struct Track {
+        std::optional<QPoint> base;
+        QPoint lastSet;
+    };
+    auto track = std::make_shared<Track>();
+    QObject::connect(anim, &QVariantAnimation::valueChanged, widget, [widget, effect, rise, track](const QVariant& v) {
         const double t = v.toDouble();
         effect->setOpacity(t);
-        if (!*base) *base = widget->pos();
-        widget->move(base->value().x(), base->value().y() + qRound(rise * (1 - t)));
+        if (!track->base || widget->pos() != track->lastSet) track->base = widget->pos();
+        track->lastSet = QPoint(track->base->x(), track->base->y() + qRound(rise * (1 - t)));
+        widget->move(track->lastSet);
     });
-    QObject::connect(anim, &QVariantAnimation::finished, widget, [widget, base] {
+    QObject::connect(anim, &QVariantAnimation::finished, widget, [widget, track] {
         widget->setGraphicsEffect(nullptr);
-        if (*base) widget->move(**base);
+        if (track->base && widget->pos() == track->lastSet) widget->move(*track->base);
     });
     QTimer::singleShot(delay, anim, [anim] { anim->start(QAbstractAnimation::DeleteWhenStopped); });
 }

@@ -27,7 +27,7 @@ int naturalWidth(const QString& text, const QFont& font) {
 }  // namespace
 
 MessageBubble::MessageBubble(const ChatMessage& message, const DornellAgent& agent, const ChatColors& colors,
-                             bool canSpeak, QWidget* parent)
+                             bool canSpeak, QWidget* parent, AgentPhotoCache* photos)
     : QWidget(parent), m_user(message.role == ChatRole::user), m_colors(colors),
       m_label(new PlainLabel(message.text, this)) {
     setObjectName(m_user ? QStringLiteral("userBubble") : QStringLiteral("assistantBubble"));
@@ -44,7 +44,7 @@ MessageBubble::MessageBubble(const ChatMessage& message, const DornellAgent& age
     pal.setColor(QPalette::WindowText, m_user ? QColor(Qt::white) : colors.text);
     m_label->setPalette(pal);
     m_naturalTextWidth = naturalWidth(message.text, bubbleFont());
-    if (!m_user) m_avatar = AssistantDrawings::avatar(agent, kAvatarSize, false, this);
+    if (!m_user) m_avatar = AssistantDrawings::avatar(agent, kAvatarSize, false, this, photos);
     if (!m_user && canSpeak) {
         m_speak = new ChatButton(this);
         m_speak->setObjectName(QStringLiteral("speakButton"));

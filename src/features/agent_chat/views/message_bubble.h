@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+class AgentPhotoCache;
 class ChatButton;
 class QPainterPath;
 class PlainLabel;
@@ -25,7 +26,7 @@ public:
     static constexpr int kSharpRadius = 4;
 
     MessageBubble(const ChatMessage& message, const DornellAgent& agent, const ChatColors& colors,
-                  bool canSpeak, QWidget* parent = nullptr);
+                  bool canSpeak, QWidget* parent = nullptr, AgentPhotoCache* photos = nullptr);
 
     bool fromUser() const { return m_user; }
     QString text() const;

@@ -16,11 +16,11 @@ double distance(double t, int index) {
 }
 }  // namespace
 
-TypingIndicator::TypingIndicator(const DornellAgent& agent, QWidget* parent)
+TypingIndicator::TypingIndicator(const DornellAgent& agent, QWidget* parent, AgentPhotoCache* photos)
     : QWidget(parent), m_accent(agent.accent), m_loop(new AnimationLoop(this, kPeriodMs)) {
     setObjectName(QStringLiteral("typingIndicator"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    QWidget* avatar = AssistantDrawings::avatar(agent, MessageBubble::kAvatarSize, false, this);
+    QWidget* avatar = AssistantDrawings::avatar(agent, MessageBubble::kAvatarSize, false, this, photos);
     avatar->move(0, 0);
     m_loop->setWanted(true);
 }

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QWidget>
 
+class AgentPhotoCache;
 class AnimationLoop;
 struct DornellAgent;
 
@@ -18,7 +19,7 @@ public:
     static constexpr int kDotRadius = 3;
     static constexpr int kDotSpacing = 12;
 
-    TypingIndicator(const DornellAgent& agent, QWidget* parent = nullptr);
+    TypingIndicator(const DornellAgent& agent, QWidget* parent = nullptr, AgentPhotoCache* photos = nullptr);
 
     // How far dot `index` (0..2) is moved up at phase `t` (0..1), in pixels,
     // and its opacity.
