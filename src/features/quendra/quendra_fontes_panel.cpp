@@ -6,6 +6,7 @@
 #include "design_system/tokens/colors.h"
 #include "design_system/tokens/tabular_text.h"
 #include "design_system/tokens/typography.h"
+#include "features/quendra/quendra_view_parts.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -239,10 +240,8 @@ QuendraFontesPanel::QuendraFontesPanel(QList<FonteQuendra> fontes, QColor acento
     headerRow->addWidget(m_close, 0, Qt::AlignTop);
     column->addWidget(header);
 
-    auto* divider = new QWidget(this);
-    divider->setFixedHeight(1);
-    divider->setObjectName(QStringLiteral("divider"));
-    column->addWidget(divider);
+    m_divider = new QuendraDivider(this);
+    column->addWidget(m_divider);
 
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -303,12 +302,7 @@ void QuendraFontesPanel::applyColours() {
     setTextColor(m_title, m_corDoTitulo);
     setTextColor(m_count, withAlpha(text, 0.45));
     m_close->setColor(text);
-    if (auto* divider = findChild<QWidget*>(QStringLiteral("divider"))) {
-        divider->setAutoFillBackground(true);
-        QPalette pal = divider->palette();
-        pal.setColor(QPalette::Window, withAlpha(m_acento, 0.18));
-        divider->setPalette(pal);
-    }
+    m_divider->setColor(withAlpha(m_acento, 0.18));
     for (Fonte* entry : std::as_const(m_entries)) entry->setCores(m_acento, text);
     update();
 }

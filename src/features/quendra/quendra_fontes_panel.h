@@ -12,6 +12,7 @@ class PlainLabel;
 class QScrollArea;
 class QVBoxLayout;
 class QuendraCloseButton;
+class QuendraDivider;
 
 // A source's score in tabular figures on a faint pill of the accent.
 class QuendraScoreChip final : public QWidget {
@@ -100,6 +101,7 @@ private:
     PlainLabel* m_title;
     PlainLabel* m_count;
     QuendraCloseButton* m_close;
+    QuendraDivider* m_divider;
     QScrollArea* m_scroll;
     QVBoxLayout* m_list;
     QList<Fonte*> m_entries;

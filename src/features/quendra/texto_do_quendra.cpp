@@ -254,6 +254,8 @@ void TextoDoQuendra::wheelEvent(QWheelEvent* event) { event->ignore(); }
 
 void TextoDoQuendra::focusInEvent(QFocusEvent* event) {
     QTextEdit::focusInEvent(event);
+    // The caret is for keyboard selection only; a click leaves none behind.
+    setCursorWidth(FocusRing::shows(this) ? 1 : 0);
     viewport()->update();
 }
 
