@@ -125,7 +125,7 @@ int QuendraWrapRow::place(const QRect& rect, bool apply) const {
     return y + lineHeight - rect.y();
 }
 
-// ---- discreet button ----
+// ---- buttons ----
 
 namespace {
 
@@ -133,26 +133,42 @@ QFont labelFont(int size, int weight) { return Fonts::font({}, size, weight); }
 
 }  // namespace
 
-QuendraBotaoDiscreto::QuendraBotaoDiscreto(QuendraIcon icone, QString rotulo, std::optional<QString> dica,
-                                           QColor cor, std::function<void()> aoTocar, QWidget* parent)
-    : PressableWidget(parent), m_icone(icone), m_rotulo(std::move(rotulo)), m_cor(cor) {
-    setFont(labelFont(12, 500));
+QuendraLabelledButton::QuendraLabelledButton(QString rotulo, QColor cor, std::function<void()> aoTocar,
+                                             QWidget* parent)
+    : PressableWidget(parent), m_rotulo(std::move(rotulo)), m_cor(cor) {
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(m_rotulo);
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (m_aoTocar) m_aoTocar();
     });
-    setDica(dica);
     setAoTocar(std::move(aoTocar));
 }
 
-void QuendraBotaoDiscreto::setRotulo(const QString& rotulo) {
+void QuendraLabelledButton::setRotulo(const QString& rotulo) {
     if (rotulo == m_rotulo) return;
     m_rotulo = rotulo;
     setAccessibleName(rotulo);
     updateGeometry();
     update();
+}
+
+void QuendraLabelledButton::setCor(const QColor& cor) {
+    if (cor == m_cor) return;
+    m_cor = cor;
+    update();
+}
+
+void QuendraLabelledButton::setAoTocar(std::function<void()> aoTocar) {
+    m_aoTocar = std::move(aoTocar);
+    setEnabled(bool(m_aoTocar));
+}
+
+QuendraBotaoDiscreto::QuendraBotaoDiscreto(QuendraIcon icone, QString rotulo, std::optional<QString> dica,
+                                           QColor cor, std::function<void()> aoTocar, QWidget* parent)
+    : QuendraLabelledButton(std::move(rotulo), cor, std::move(aoTocar), parent), m_icone(icone) {
+    setFont(labelFont(12, 500));
+    setDica(dica);
 }
 
 void QuendraBotaoDiscreto::setDica(const std::optional<QString>& dica) {
@@ -160,24 +176,13 @@ void QuendraBotaoDiscreto::setDica(const std::optional<QString>& dica) {
     if (toolTip() != tip) setToolTip(tip);
 }
 
-void QuendraBotaoDiscreto::setCor(const QColor& cor) {
-    if (cor == m_cor) return;
-    m_cor = cor;
-    update();
-}
-
-void QuendraBotaoDiscreto::setAoTocar(std::function<void()> aoTocar) {
-    m_aoTocar = std::move(aoTocar);
-    setEnabled(bool(m_aoTocar));
-}
-
 QSize QuendraBotaoDiscreto::sizeHint() const {
     const QFontMetricsF fm(font());
-    return {int(std::ceil(8 + 14 + 6 + fm.horizontalAdvance(m_rotulo) + 8)), 28};
+    return {int(std::ceil(8 + 14 + 6 + fm.horizontalAdvance(rotulo()) + 8)), 28};
 }
 
 QColor QuendraBotaoDiscreto::targetBackground() const {
-    return isEnabled() && (isHovered() || isPressed()) ? withAlpha(m_cor, 0.10) : QColor(Qt::transparent);
+    return isEnabled() && (isHovered() || isPressed()) ? withAlpha(cor(), 0.10) : QColor(Qt::transparent);
 }
 
 void QuendraBotaoDiscreto::paintContent(QPainter& p) {
@@ -185,60 +190,33 @@ void QuendraBotaoDiscreto::paintContent(QPainter& p) {
     p.setPen(Qt::NoPen);
     p.setBrush(currentBackground());
     p.drawRoundedRect(QRectF(rect()), 8, 8);
-    const QColor ink = isEnabled() ? m_cor : withAlpha(m_cor, 0.5);
+    const QColor ink = isEnabled() ? cor() : withAlpha(cor(), 0.5);
     paintQuendraIcon(p, m_icone, QRectF(8, (height() - 14) / 2.0, 14, 14), ink);
     p.setPen(ink);
     p.setFont(font());
-    p.drawText(QRectF(28, 0, width() - 28, height()), Qt::AlignLeft | Qt::AlignVCenter, m_rotulo);
+    p.drawText(QRectF(28, 0, width() - 28, height()), Qt::AlignLeft | Qt::AlignVCenter, rotulo());
 }
 
 PressableWidget::RingShape QuendraBotaoDiscreto::focusRingShape() const {
     return {QRectF(rect()), 8, FocusRing::color(this), true};
 }
 
-// ---- text button ----
-
 QuendraTextButton::QuendraTextButton(Kind kind, QString rotulo, QColor cor, std::function<void()> aoTocar,
                                      QWidget* parent, int fontSize)
-    : PressableWidget(parent), m_kind(kind), m_rotulo(std::move(rotulo)), m_cor(cor), m_fontSize(fontSize) {
+    : QuendraLabelledButton(std::move(rotulo), cor, std::move(aoTocar), parent), m_kind(kind),
+      m_fontSize(fontSize) {
     setFont(labelFont(fontSize, 600));
-    setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::PointingHandCursor);
-    setAccessibleName(m_rotulo);
-    connect(this, &QAbstractButton::clicked, this, [this] {
-        if (m_aoTocar) m_aoTocar();
-    });
-    setAoTocar(std::move(aoTocar));
-}
-
-void QuendraTextButton::setRotulo(const QString& rotulo) {
-    if (rotulo == m_rotulo) return;
-    m_rotulo = rotulo;
-    setAccessibleName(rotulo);
-    updateGeometry();
-    update();
-}
-
-void QuendraTextButton::setCor(const QColor& cor) {
-    if (cor == m_cor) return;
-    m_cor = cor;
-    update();
-}
-
-void QuendraTextButton::setAoTocar(std::function<void()> aoTocar) {
-    m_aoTocar = std::move(aoTocar);
-    setEnabled(bool(m_aoTocar));
 }
 
 QSize QuendraTextButton::sizeHint() const {
     const QFontMetricsF fm(font());
     const int pad = m_kind == Kind::filled ? 16 : 10;
-    return {int(std::ceil(fm.horizontalAdvance(m_rotulo))) + 2 * pad, m_fontSize + 20};
+    return {int(std::ceil(fm.horizontalAdvance(rotulo()))) + 2 * pad, m_fontSize + 20};
 }
 
 QColor QuendraTextButton::targetBackground() const {
-    if (m_kind == Kind::filled) return isHovered() || isPressed() ? m_cor.darker(112) : m_cor;
-    return isHovered() || isPressed() ? withAlpha(m_cor, 0.10) : QColor(Qt::transparent);
+    if (m_kind == Kind::filled) return isHovered() || isPressed() ? cor().darker(112) : cor();
+    return isHovered() || isPressed() ? withAlpha(cor(), 0.10) : QColor(Qt::transparent);
 }
 
 void QuendraTextButton::paintContent(QPainter& p) {
@@ -248,11 +226,11 @@ void QuendraTextButton::paintContent(QPainter& p) {
     if (!isEnabled()) fill = withAlpha(fill, 0.5);
     p.setBrush(fill);
     p.drawRoundedRect(QRectF(rect()), 10, 10);
-    QColor ink = m_kind == Kind::filled ? QColor(Qt::white) : m_cor;
+    QColor ink = m_kind == Kind::filled ? QColor(Qt::white) : cor();
     if (!isEnabled()) ink = withAlpha(ink, 0.6);
     p.setPen(ink);
     p.setFont(font());
-    p.drawText(QRectF(rect()), Qt::AlignCenter, m_rotulo);
+    p.drawText(QRectF(rect()), Qt::AlignCenter, rotulo());
 }
 
 PressableWidget::RingShape QuendraTextButton::focusRingShape() const {

@@ -43,19 +43,34 @@ private:
     int m_vSpacing;
 };
 
-// A compact text button: a small icon and a 12-size label in one colour;
-// disabled without an action, with a plain tooltip when one is given.
-class QuendraBotaoDiscreto final : public PressableWidget {
+// The common part of the views' buttons: a label, a colour and an action;
+// without an action the button is disabled.
+class QuendraLabelledButton : public PressableWidget {
+    Q_OBJECT
+public:
+    QuendraLabelledButton(QString rotulo, QColor cor, std::function<void()> aoTocar, QWidget* parent);
+
+    void setRotulo(const QString& rotulo);
+    void setCor(const QColor& cor);
+    void setAoTocar(std::function<void()> aoTocar);
+    const QString& rotulo() const { return m_rotulo; }
+    const QColor& cor() const { return m_cor; }
+
+private:
+    QString m_rotulo;
+    QColor m_cor;
+    std::function<void()> m_aoTocar;
+};
+
+// A compact text button: a small icon and a 12-size label in one colour,
+// with a plain tooltip when one is given.
+class QuendraBotaoDiscreto final : public QuendraLabelledButton {
     Q_OBJECT
 public:
     QuendraBotaoDiscreto(QuendraIcon icone, QString rotulo, std::optional<QString> dica, QColor cor,
                          std::function<void()> aoTocar, QWidget* parent = nullptr);
 
-    void setRotulo(const QString& rotulo);
     void setDica(const std::optional<QString>& dica);
-    void setCor(const QColor& cor);
-    void setAoTocar(std::function<void()> aoTocar);
-    const QString& rotulo() const { return m_rotulo; }
 
     QSize sizeHint() const override;
     QColor targetBackground() const override;
@@ -66,24 +81,17 @@ protected:
 
 private:
     QuendraIcon m_icone;
-    QString m_rotulo;
-    QColor m_cor;
-    std::function<void()> m_aoTocar;
 };
 
-// A plain text button of the cards and chips: filled in `cor` with white
-// text, or text only in `cor`.
-class QuendraTextButton final : public PressableWidget {
+// A plain text button of the cards and chips: filled in its colour with
+// white text, or text only in its colour.
+class QuendraTextButton final : public QuendraLabelledButton {
     Q_OBJECT
 public:
     enum class Kind { filled, text };
     QuendraTextButton(Kind kind, QString rotulo, QColor cor, std::function<void()> aoTocar,
                       QWidget* parent = nullptr, int fontSize = 13);
 
-    void setRotulo(const QString& rotulo);
-    void setCor(const QColor& cor);
-    void setAoTocar(std::function<void()> aoTocar);
-    const QString& rotulo() const { return m_rotulo; }
     Kind kind() const { return m_kind; }
 
     QSize sizeHint() const override;
@@ -95,9 +103,6 @@ protected:
 
 private:
     Kind m_kind;
-    QString m_rotulo;
-    QColor m_cor;
-    std::function<void()> m_aoTocar;
     int m_fontSize;
 };
 
