@@ -44,8 +44,17 @@ QLabel* sidebarLabel(const QString& caption) {
     return label;
 }
 
-QColor hoverFill(const QWidget* w, bool pressed) {
-    return withAlpha(DornellDesignSystemX::of(w).colors().onSurface, pressed ? 0.10 : 0.06);
+// The rows' background: a light veil of the text colour while hovered or held.
+QColor stateFill(const PressableWidget* w) {
+    if (!w->isPressed() && !w->isHovered()) return Qt::transparent;
+    return withAlpha(DornellDesignSystemX::of(w).colors().onSurface, w->isPressed() ? 0.10 : 0.06);
+}
+
+void paintPill(QPainter& p, const PressableWidget* w, qreal radius) {
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(w->currentBackground());
+    p.drawRoundedRect(pill(w), radius, radius);
 }
 
 }  // namespace
@@ -82,15 +91,12 @@ void RecentChatsToggle::setOpen(bool open) {
 QSize RecentChatsToggle::sizeHint() const { return {HomeSidebar::kWidth - 24, kRowHeight}; }
 
 QColor RecentChatsToggle::targetBackground() const {
-    return isPressed() || isHovered() ? hoverFill(this, isPressed()) : QColor(Qt::transparent);
+    return stateFill(this);
 }
 
 void RecentChatsToggle::paintContent(QPainter& p) {
     const auto ds = DornellDesignSystemX::of(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(currentBackground());
-    p.drawRoundedRect(pill(this), 12, 12);
+    paintPill(p, this, 12);
     const QColor ink = ds.colors().onSurfaceVariant;
     const qreal dpr = devicePixelRatioF();
     p.drawPixmap(QRectF(12, (height() - 20) / 2.0, 20, 20),
@@ -123,15 +129,12 @@ CategoryRow::CategoryRow(QString category, int count, bool selected, QWidget* pa
 QSize CategoryRow::sizeHint() const { return {HomeSidebar::kWidth - 24, 36}; }
 
 QColor CategoryRow::targetBackground() const {
-    return isPressed() || isHovered() ? hoverFill(this, isPressed()) : QColor(Qt::transparent);
+    return stateFill(this);
 }
 
 void CategoryRow::paintContent(QPainter& p) {
     const auto ds = DornellDesignSystemX::of(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(currentBackground());
-    p.drawRoundedRect(pill(this), 10, 10);
+    paintPill(p, this, 10);
     QFont f = ds.text().bodyMedium.font();
     f.setWeight(m_selected ? QFont::Bold : QFont::Normal);
     p.setFont(f);
@@ -363,13 +366,11 @@ void HomeSidebar::buildSections() {
 }
 
 DornellSidebarItem* HomeSidebar::item(const QString& label) const {
-    for (DornellSidebarItem* i : findChildren<DornellSidebarItem*>())
-        if (i->label() == label && !i->isHidden() && i->parent() && !m_sections.isEmpty()) {
-            // Only those of the sections in force (a rebuilt section may still wait for deletion).
-            if (i == m_hub || i == m_mural) return i;
-            for (DornellSidebarSection* s : m_sections)
-                if (s->items().contains(i)) return i;
-        }
+    // Only the entries in force: a rebuilt section may still wait for its deletion.
+    QList<QWidget*> entries{m_hub, m_mural};
+    for (DornellSidebarSection* s : m_sections) entries << s->items();
+    for (QWidget* w : std::as_const(entries))
+        if (auto* i = static_cast<DornellSidebarItem*>(w); i->label() == label) return i;
     return nullptr;
 }
 

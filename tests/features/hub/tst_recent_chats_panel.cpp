@@ -286,6 +286,12 @@ private Q_SLOTS:
         QTest::qWait(20);
         const QImage shot = painttest::shoot(&stage.window, QStringLiteral("recent_chats_%1").arg(painttest::themeName(brightness)));
         QVERIFY(!shot.isNull());
+        QTest::mouseClick(stage.panel->rows()[0]->deleteButton(), Qt::LeftButton);
+        DeleteChatDialog* dialog = openDialog(&stage.window);
+        QVERIFY(dialog);
+        QTest::qWait(20);
+        painttest::shoot(dialog, QStringLiteral("delete_chat_dialog_%1").arg(painttest::themeName(brightness)));
+        QTest::keyClick(dialog, Qt::Key_Escape);
     }
 };
 
