@@ -64,7 +64,6 @@ void paintPill(QPainter& p, const PressableWidget* w, qreal radius) {
 RecentChatsToggle::RecentChatsToggle(QWidget* parent) : PressableWidget(parent), m_turn(new QVariantAnimation(this)) {
     setText(QStringLiteral("Conversas recentes"));
     setBackgroundTransition(120, QEasingCurve::OutCubic);
-    m_turn->setEasingCurve(Motion::standard());
     connect(m_turn, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         m_turns = v.toDouble();
         update();
