@@ -1,0 +1,8 @@
+#include "features/hub/chat_location.h"
+
+#include <QUrl>
+
+QString hub::chatLocation(const QString& agentId, const QString& chatId) {
+    return QStringLiteral("/agent/") + QString::fromLatin1(QUrl::toPercentEncoding(agentId)) +
+           QStringLiteral("?chat=") + QString::fromLatin1(QUrl::toPercentEncoding(chatId));
+}

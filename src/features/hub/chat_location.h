@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QString>
+
+namespace hub {
+// "/agent/<agent>?chat=<chat>" with both ids percent-encoded, so an id
+// holding "/", "?", "&" or "#" stays inside its own part of the location.
+QString chatLocation(const QString& agentId, const QString& chatId);
+}  // namespace hub
