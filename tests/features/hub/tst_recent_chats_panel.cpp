@@ -1,6 +1,7 @@
 #include "core/auth/auth_controller.h"
 #include "design_system/keyboard_and_text_checks.h"
 #include "features/agent_chat/local_chat_store.h"
+#include "features/agent_chat/selka_repository.h"
 #include "features/agents/all_agents_provider.h"
 #include "features/hub/chat_list_provider.h"
 #include "features/hub/chat_location.h"
@@ -187,6 +188,13 @@ private Q_SLOTS:
         QFETCH(QString, agent);
         QFETCH(QString, remotePath);
         if (agent == agents::kZarvo) serverChat(u"chat_9"_qs, u"Impressora"_qs);
+        if (agent == agents::kSelka) {
+            // The sign-in opens the regulatory session in the background; wait for it, then drop it.
+            SelkaRepository& selka = fx->services().selkaRepository();
+            QTest::qWaitFor([&] { return selka.hasSession(); }, 3000);
+            runTask(selka.forgetSession());
+            QVERIFY(!selka.hasSession());
+        }
         localChat(agent, u"chat_9"_qs, u"Impressora"_qs);
         Stage stage(email, sources());
         QVERIFY(stage.loaded());
