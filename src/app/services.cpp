@@ -236,6 +236,10 @@ SharedText& Services::hubSearch() {
     return lazy(m_hubSearch, [] { return std::make_unique<SharedText>(QString()); });
 }
 
+SharedRect& Services::agentCardRect() {
+    return lazy(m_agentCardRect, [] { return std::make_unique<SharedRect>(); });
+}
+
 ChatRepository& Services::chatRepository() {
     return lazy(m_chatRepository, [this] { return std::make_unique<ChatRepository>(apiClient()); });
 }

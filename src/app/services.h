@@ -40,6 +40,7 @@ class AgentPhotosNotifier;
 class AgentPhotoCache;
 class SharedFlag;
 class SharedText;
+class SharedRect;
 class TtsRepository;
 class FalaController;
 class VoiceSettingsController;
@@ -106,6 +107,7 @@ public:
     SharedFlag& chatAtendimentoAberto();
     SharedText& hubFilter();
     SharedText& hubSearch();
+    SharedRect& agentCardRect();
     // The IT assistant's chat, conversation lists and the assistants' webhooks.
     ChatRepository& chatRepository();
     // Conversations kept on this computer, per user.
@@ -156,6 +158,7 @@ private:
     std::unique_ptr<SharedFlag> m_chatAtendimentoAberto;
     std::unique_ptr<SharedText> m_hubFilter;
     std::unique_ptr<SharedText> m_hubSearch;
+    std::unique_ptr<SharedRect> m_agentCardRect;
     std::unique_ptr<ChatRepository> m_chatRepository;
     std::unique_ptr<LocalChatStore> m_localChatStore;
     std::unique_ptr<TtsRepository> m_ttsRepository;

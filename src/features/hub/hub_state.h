@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QObject>
+#include <QRect>
 #include <QString>
+
+#include <optional>
 
 // The home screen's state that outlives the screen: kept by the service
 // container for the life of the process, so leaving and coming back finds
@@ -39,6 +42,18 @@ Q_SIGNALS:
 
 private:
     QString m_value;
+};
+
+// The rectangle, in window coordinates, that an assistant page was last
+// opened from (a card, a recent conversation); none before the first.
+// Never cleared: later openings grow out of it until a new one is written.
+class SharedRect final {
+public:
+    const std::optional<QRect>& value() const { return m_value; }
+    void set(std::optional<QRect> value) { m_value = value; }
+
+private:
+    std::optional<QRect> m_value;
 };
 
 namespace hub {

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "features/quendra/cores_do_quendra.h"
+#include "features/quendra/quendra_docs_state.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLineEdit;
+class QPlainTextEdit;
+class QuendraDocsController;
+
+// What the document dialog keeps of its own while it is open: the fields
+// being typed in, the user's ticks and the state of its own download. All of
+// it goes when the dialog closes; what must outlive the dialog is already in
+// the controller's state.
+struct EstadoDoModal {
+    // One line per text parameter of the form, created when it is first shown.
+    QMap<QString, QLineEdit*> controladores;
+    // Parameter ids ticked as checked against their sources, in tick order.
+    QStringList confirmados;
+    // Checklist unit ids ticked in the answer selector, in tick order.
+    QStringList secoesEscolhidas;
+    // Made by the dialog when it opens; the steps place them in their layouts.
+    QLineEdit* produto = nullptr;
+    QPlainTextEdit* textoDoSeletor = nullptr;
+    QLineEdit* semente = nullptr;
+    // The rows of each record-list parameter; a row maps column name to field.
+    QMap<QString, QList<QMap<QString, QLineEdit*>>> registros;
+    bool baixando = false;
+    std::optional<QString> arquivoSalvo;
+    std::optional<QString> erroDoDownload;
+};
+
+// What every step sees of the dialog around it.
+struct ContextoDoModal {
+    QuendraDocsController& controlador;
+    EstadoDoModal& estado;
+    CoresDoQuendra cores;
+    // Closes the dialog ("Fechar", "Cancelar", "Fechar e continuar depois").
+    std::function<void()> fechar;
+    // The dialog's own state changed (a tick, a download): show the current
+    // controller state again, so footers and boxes follow.
+    std::function<void()> renderizar;
+    // Empties the seed field, then moves the controller to that type's seed step.
+    std::function<void(const TipoDocumento&)> irASemente;
+    // Whether the dialog is still open (a download may end after it closed).
+    std::function<bool()> aberto;
+};
+
+// One step of the document dialog. The dialog builds each step's view once,
+// the first time the step shows, and then calls `mostrar` with every state
+// the controller publishes while the step is on show: views update in place,
+// so a line being typed in keeps its text, cursor and focus.
+class EtapaDoModal : public QWidget {
+public:
+    EtapaDoModal(ContextoDoModal contexto, QWidget* parent = nullptr)
+        : QWidget(parent), m_contexto(std::move(contexto)) {}
+    ~EtapaDoModal() override = default;
+
+    virtual void mostrar(const QuendraDocsState& state) = 0;
+
+    // The step's footer buttons, aligned right by the dialog; the same
+    // widget for the life of the step, owned by it.
+    virtual QWidget* rodape() = 0;
+
+protected:
+    ContextoDoModal& contexto() { return m_contexto; }
+
+private:
+    ContextoDoModal m_contexto;
+};
+
+// The views of the later steps (checklist, selector, progress, outcome).
+EtapaDoModal* criarEtapaChecklist(ContextoDoModal contexto, QWidget* parent);
+EtapaDoModal* criarEtapaSeletor(ContextoDoModal contexto, QWidget* parent);
+EtapaDoModal* criarEtapaProgresso(ContextoDoModal contexto, QWidget* parent);
+EtapaDoModal* criarEtapaDesfecho(ContextoDoModal contexto, QWidget* parent);
