@@ -76,6 +76,15 @@ struct DevScript {
     std::chrono::milliseconds delay{0};    // hold the answer this long
     bool drop = false;                     // close the connection without answering
     int times = -1;                        // how many requests it applies to; -1: until cleared
+
+    // Answer `status` with exactly these bytes.
+    static DevScript answer(int status, const QByteArray& body, const QByteArray& type = "application/json") {
+        DevScript s;
+        s.status = status;
+        s.rawBody = body;
+        s.contentType = type;
+        return s;
+    }
 };
 
 struct DevUser {

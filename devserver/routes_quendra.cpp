@@ -1,3 +1,4 @@
+#include "assistant_routes.h"
 #include "dev_server.h"
 #include "routes.h"
 
@@ -7,14 +8,7 @@
 
 namespace {
 
-DevResponse refusal(int status, const char* erro, const QString& mensagem) {
-    Json detail = Json::object();
-    detail["erro"] = erro;
-    detail["mensagem"] = json::fromQString(mensagem);
-    Json body = Json::object();
-    body["detail"] = detail;
-    return DevResponse::json(body, status);
-}
+using assistant_routes::refusal;
 
 }  // namespace
 

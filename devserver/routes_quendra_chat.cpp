@@ -1,9 +1,7 @@
+#include "assistant_routes.h"
 #include "dev_server.h"
+#include "docx_sample.h"
 #include "routes.h"
-
-#include <QtEndian>
-
-#include <array>
 
 // The document assistant's conversations under "/quendra": history, the
 // conversation list, decomposition, questions answered with sources, deletion
@@ -11,24 +9,12 @@
 
 namespace {
 
-QString localPart(const QString& email) {
-    const qsizetype at = email.indexOf(u'@');
-    return at < 0 ? email : email.left(at);
-}
-
-DevResponse sessionMissing() { return DevResponse::detail(401, QStringLiteral("Sessão inválida ou expirada.")); }
+using assistant_routes::localPart;
+using assistant_routes::sessionMissing;
+using assistant_routes::refusal;
 
 QString sessionEmail(DevServer& server, const DevRequest& r) {
     return server.seed().assistants.quendra.emailForCookie(r.header("Cookie"));
-}
-
-DevResponse refusal(int status, const char* erro, const QString& mensagem) {
-    Json detail = Json::object();
-    detail["erro"] = erro;
-    detail["mensagem"] = json::fromQString(mensagem);
-    Json body = Json::object();
-    body["detail"] = detail;
-    return DevResponse::json(body, status);
 }
 
 // Answers of the indexed base, chosen by a word of the question.
@@ -69,114 +55,6 @@ Json sourcesFor(const Resposta& answer) {
     second["snippet"] = "Formulário de registro de calibração.";
     sources.push_back(second);
     return sources;
-}
-
-// --- a stored zip: just enough for a .docx that Word opens -------------------
-
-quint32 crc32(const QByteArray& data) {
-    static const std::array<quint32, 256> table = [] {
-        std::array<quint32, 256> t{};
-        for (quint32 i = 0; i < 256; ++i) {
-            quint32 c = i;
-            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
-        }
-        return t;
-    }();
-    quint32 crc = 0xFFFFFFFFu;
-    for (const char byte : data) crc = table[(crc ^ quint8(byte)) & 0xFF] ^ (crc >> 8);
-    return crc ^ 0xFFFFFFFFu;
-}
-
-void put16(QByteArray& out, quint16 v) {
-    char b[2];
-    qToLittleEndian(v, b);
-    out.append(b, 2);
-}
-void put32(QByteArray& out, quint32 v) {
-    char b[4];
-    qToLittleEndian(v, b);
-    out.append(b, 4);
-}
-
-QByteArray storedZip(const QList<QPair<QByteArray, QByteArray>>& files) {
-    QByteArray out;
-    QByteArray central;
-    for (const auto& [name, data] : files) {
-        const quint32 offset = quint32(out.size());
-        const quint32 crc = crc32(data);
-        put32(out, 0x04034b50);
-        put16(out, 20);  // version needed
-        put16(out, 0);   // flags
-        put16(out, 0);   // stored
-        put16(out, 0);   // time
-        put16(out, 0x21);  // date: 1980-01-01
-        put32(out, crc);
-        put32(out, quint32(data.size()));
-        put32(out, quint32(data.size()));
-        put16(out, quint16(name.size()));
-        put16(out, 0);
-        out += name;
-        out += data;
-
-        put32(central, 0x02014b50);
-        put16(central, 20);
-        put16(central, 20);
-        put16(central, 0);
-        put16(central, 0);
-        put16(central, 0);
-        put16(central, 0x21);
-        put32(central, crc);
-        put32(central, quint32(data.size()));
-        put32(central, quint32(data.size()));
-        put16(central, quint16(name.size()));
-        put16(central, 0);
-        put16(central, 0);
-        put16(central, 0);
-        put16(central, 0);
-        put32(central, 0);
-        put32(central, offset);
-        central += name;
-    }
-    const quint32 centralOffset = quint32(out.size());
-    out += central;
-    put32(out, 0x06054b50);
-    put16(out, 0);
-    put16(out, 0);
-    put16(out, quint16(files.size()));
-    put16(out, quint16(files.size()));
-    put32(out, quint32(central.size()));
-    put32(out, centralOffset);
-    put16(out, 0);
-    return out;
-}
-
-QByteArray escapedXml(const QString& text) {
-    return text.toHtmlEscaped().toUtf8();
-}
-
-QByteArray docxOf(const QString& pergunta, const QString& resposta) {
-    const QByteArray types =
-        R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
-        R"(<Types xmlns="http:)" "//" R"(schemas.openxmlformats.org/package/2006/content-types">)"
-        R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
-        R"(<Default Extension="xml" ContentType="application/xml"/>)"
-        R"(<Override PartName="/word/document.xml" )"
-        R"(ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>)"
-        R"(</Types>)";
-    const QByteArray rels =
-        R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
-        R"(<Relationships xmlns="http:)" "//" R"(schemas.openxmlformats.org/package/2006/relationships">)"
-        R"(<Relationship Id="rId1" Type="http:)" "//"
-        R"(schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/>)"
-        R"(</Relationships>)";
-    const QByteArray document =
-        QByteArray(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
-                   R"(<w:document xmlns:w="http:)" "//"
-                   R"(schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body>)") +
-        "<w:p><w:r><w:t>" + escapedXml(pergunta) + "</w:t></w:r></w:p>" + "<w:p><w:r><w:t>" +
-        escapedXml(resposta) + "</w:t></w:r></w:p>" + "</w:body></w:document>";
-    return storedZip({{"[Content_Types].xml", types}, {"_rels/.rels", rels}, {"word/document.xml", document}});
 }
 
 Json chatSummary(const DevAssistantChat& chat) {
@@ -312,7 +190,7 @@ void registerQuendraChatRoutes(DevServer& server) {
             return refusal(422, "nao_exportavel", QStringLiteral("A mensagem não é exportável."));
 
         DevResponse out;
-        out.body = docxOf(pergunta, *resposta);
+        out.body = sampleDocx({pergunta, *resposta});
         out.contentType = "application/vnd.openxmlformats-officedocument.wordprocessingml.document";
         out.headers.append(qMakePair(QByteArray("Content-Disposition"),
                                      QByteArray("attachment; filename=\"resposta.docx\"; "

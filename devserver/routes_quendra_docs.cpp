@@ -1,3 +1,4 @@
+#include "assistant_routes.h"
 #include "dev_server.h"
 #include "docx_sample.h"
 #include "routes.h"
@@ -13,6 +14,9 @@
 // that move through their stages as time passes (jobStepTime per stage).
 
 namespace {
+
+using assistant_routes::localPart;
+using assistant_routes::sessionMissing;
 
 Json textParam(const char* id, const char* rotulo, bool obrigatorio, const char* origem,
                bool confirmacao = false, const char* exemplo = nullptr) {
@@ -72,13 +76,6 @@ Json row(const char* a, const char* va, const char* b, const char* vb) {
     r[b] = vb;
     return r;
 }
-
-QString localPart(const QString& email) {
-    const qsizetype at = email.indexOf(u'@');
-    return at < 0 ? email : email.left(at);
-}
-
-DevResponse sessionMissing() { return DevResponse::detail(401, QStringLiteral("Sessão inválida ou expirada.")); }
 
 DevResponse detailObject(int status, Json detail) {
     Json body = Json::object();

@@ -1,3 +1,4 @@
+#include "assistant_routes.h"
 #include "dev_server.h"
 #include "routes.h"
 
@@ -6,6 +7,9 @@
 // sources, and each user's conversations in memory.
 
 namespace {
+
+using assistant_routes::localPart;
+using assistant_routes::sessionMissing;
 
 struct CannedAnswer {
     const char* keyword;  // matched in the lower-cased question; empty matches all
@@ -30,13 +34,6 @@ const QList<CannedAnswer>& cannedAnswers() {
     };
     return answers;
 }
-
-QString localPart(const QString& email) {
-    const qsizetype at = email.indexOf(u'@');
-    return at < 0 ? email : email.left(at);
-}
-
-DevResponse sessionMissing() { return DevResponse::detail(401, QStringLiteral("Sessão inválida ou expirada.")); }
 
 // The session's e-mail, or empty when the request carries no live session.
 QString sessionEmail(DevServer& server, const DevRequest& r) {

@@ -30,14 +30,6 @@ QString failureOf(QCoro::Task<T> task) {
 
 QString dumpOf(const QByteArray& body) { return QString::fromUtf8(body); }
 
-DevScript answer(int status, const QByteArray& body, const QByteArray& type = "application/json") {
-    DevScript s;
-    s.status = status;
-    s.rawBody = body;
-    s.contentType = type;
-    return s;
-}
-
 }  // namespace
 
 class TestSelkaRepository : public QObject {
@@ -190,7 +182,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, type);
         QFETCH(QString, failure);
         QFETCH(QString, stored);
-        if (status) server->script("POST", QStringLiteral("/selka/api/auth/login"), answer(status, body, type));
+        if (status) server->script("POST", QStringLiteral("/selka/api/auth/login"), DevScript::answer(status, body, type));
         const QString token = status ? QStringLiteral("ms-ana") : QStringLiteral("ms-desconhecido");
 
         if (failure.isEmpty()) {
@@ -276,7 +268,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, reply);
         QFETCH(QString, text);
         runTask(repo->primeSession(QStringLiteral("ms-ana")));
-        server->script("POST", QStringLiteral("/selka/api/chat"), answer(200, reply));
+        server->script("POST", QStringLiteral("/selka/api/chat"), DevScript::answer(200, reply));
 
         const AgentReply got = runTask(repo->sendMessage(QStringLiteral("chat_1"), kAna, QStringLiteral("Pergunta")));
         QCOMPARE(got.text, text);
@@ -303,7 +295,7 @@ private Q_SLOTS:
         QFETCH(QString, subqueries);
         runTask(repo->primeSession(QStringLiteral("ms-ana")));
         if (status) {
-            DevScript s = answer(status, reply);
+            DevScript s = DevScript::answer(status, reply);
             s.delay = std::chrono::milliseconds(delayMs);
             server->script("POST", QStringLiteral("/selka/api/decompose"), s);
         }
@@ -325,16 +317,16 @@ private Q_SLOTS:
         const QString chatId = QStringLiteral("chat_1");
 
         server->script("POST", QStringLiteral("/selka/api/chat"),
-                       answer(200, "resposta solta", "text/plain"));
+                       DevScript::answer(200, "resposta solta", "text/plain"));
         QCOMPARE(failureOf(repo->sendMessage(chatId, kAna, QStringLiteral("Oi"))),
                  QStringLiteral("O SelkaAR devolveu uma resposta inválida."));
 
-        server->script("POST", QStringLiteral("/selka/api/chat"), answer(500, R"({"detail":" Falha do índice. "})"));
+        server->script("POST", QStringLiteral("/selka/api/chat"), DevScript::answer(500, R"({"detail":" Falha do índice. "})"));
         QCOMPARE(failureOf(repo->sendMessage(chatId, kAna, QStringLiteral("Oi"))), QStringLiteral("Falha do índice."));
         QVERIFY(repo->hasSession());
 
         // A refused session is dropped, so the next message signs in again.
-        server->script("POST", QStringLiteral("/selka/api/chat"), answer(401, R"({"detail":"expirada"})"));
+        server->script("POST", QStringLiteral("/selka/api/chat"), DevScript::answer(401, R"({"detail":"expirada"})"));
         QCOMPARE(failureOf(repo->sendMessage(chatId, kAna, QStringLiteral("Oi"))), kExpired);
         QVERIFY(!repo->hasSession());
         QVERIFY(!store.values.contains(QStringLiteral("selka_jwt")));
@@ -345,7 +337,7 @@ private Q_SLOTS:
 
     void aLate401NeverEndsTheSessionOpenedAfterIt() {
         runTask(repo->primeSession(QStringLiteral("ms-ana")));
-        DevScript late = answer(401, R"({"detail":"expirada"})");
+        DevScript late = DevScript::answer(401, R"({"detail":"expirada"})");
         late.delay = 300ms;
         late.times = 1;
         server->script("POST", QStringLiteral("/selka/api/chat"), late);
@@ -411,24 +403,24 @@ private Q_SLOTS:
     void listsReadLeniently() {
         runTask(repo->primeSession(QStringLiteral("ms-ana")));
         server->script("GET", QStringLiteral("/selka/api/chats/ana.souza"),
-                       answer(200, R"({"chats":[{"id":"c1","title":"Rotulagem","agent_id":"zarvo"},{"id":"c2"}]})"));
+                       DevScript::answer(200, R"({"chats":[{"id":"c1","title":"Rotulagem","agent_id":"zarvo"},{"id":"c2"}]})"));
         QCOMPARE(runTask(repo->listChats(kAna)),
                  (QList<ChatSummary>{{QStringLiteral("c1"), QStringLiteral("Rotulagem"), QStringLiteral("selka")},
                                      {QStringLiteral("c2"), QStringLiteral("Nova conversa"), QStringLiteral("selka")}}));
 
-        server->script("GET", QStringLiteral("/selka/api/chats/ana.souza"), answer(200, R"({})"));
+        server->script("GET", QStringLiteral("/selka/api/chats/ana.souza"), DevScript::answer(200, R"({})"));
         QVERIFY(runTask(repo->listChats(kAna)).isEmpty());
 
         server->script("GET", QStringLiteral("/selka/api/history/ana.souza/c1"),
-                       answer(200, R"({"history":[{"role":"bot","content":"Oi"},"solto",{"role":"user","content":"Olá"}]})"));
+                       DevScript::answer(200, R"({"history":[{"role":"bot","content":"Oi"},"solto",{"role":"user","content":"Olá"}]})"));
         const QList<ChatMessage> history = runTask(repo->getHistory(kAna, QStringLiteral("c1")));
         QCOMPARE(history.size(), 2);
         QCOMPARE(history[0].role, ChatRole::agent);
         QCOMPARE(history[1].text, QStringLiteral("Olá"));
 
-        server->script("GET", QStringLiteral("/selka/api/history/ana.souza/c1"), answer(200, R"({"detail":"x"})"));
+        server->script("GET", QStringLiteral("/selka/api/history/ana.souza/c1"), DevScript::answer(200, R"({"detail":"x"})"));
         QVERIFY(runTask(repo->getHistory(kAna, QStringLiteral("c1"))).isEmpty());
-        server->script("GET", QStringLiteral("/selka/api/history/ana.souza/c1"), answer(404, R"({"detail":"Sem conversa."})"));
+        server->script("GET", QStringLiteral("/selka/api/history/ana.souza/c1"), DevScript::answer(404, R"({"detail":"Sem conversa."})"));
         QCOMPARE(failureOf(repo->getHistory(kAna, QStringLiteral("c1"))), QStringLiteral("Sem conversa."));
     }
 
@@ -442,9 +434,9 @@ private Q_SLOTS:
         QCOMPARE(runTask(repo->listChatsSilent(kAna)).size(), 1);
 
         const QString path = QStringLiteral("/selka/api/chats/ana.souza");
-        server->script("GET", path, answer(500, R"({"detail":"fora"})"));
+        server->script("GET", path, DevScript::answer(500, R"({"detail":"fora"})"));
         QVERIFY(runTask(repo->listChatsSilent(kAna)).isEmpty());
-        server->script("GET", path, answer(200, R"({"chats":[{"title":"sem id"}]})"));
+        server->script("GET", path, DevScript::answer(200, R"({"chats":[{"title":"sem id"}]})"));
         QVERIFY(runTask(repo->listChatsSilent(kAna)).isEmpty());
         DevScript drop;
         drop.drop = true;

@@ -35,14 +35,6 @@ Failure failureOf(QCoro::Task<T> task) {
     return {kNoFailure, {}};
 }
 
-DevScript answer(int status, const QByteArray& body, const QByteArray& type = "application/json") {
-    DevScript s;
-    s.status = status;
-    s.rawBody = body;
-    s.contentType = type;
-    return s;
-}
-
 }  // namespace
 
 class TestQuendraChatCalls : public QObject {
@@ -158,7 +150,7 @@ private Q_SLOTS:
         QFETCH(QString, erro);
         QFETCH(QString, mensagem);
         QFETCH(bool, forgets);
-        server->script(methodOf(which), pathOf(which), answer(status, body));
+        server->script(methodOf(which), pathOf(which), DevScript::answer(status, body));
         const Failure f = failureOf(call(which));
         QCOMPARE(f.erro, erro);
         QCOMPARE(f.mensagem, mensagem);
@@ -168,16 +160,16 @@ private Q_SLOTS:
     }
 
     void conversationListStatuses() {
-        server->script("GET", path("/api/chats/ana.souza"), answer(500, "{}"));
+        server->script("GET", path("/api/chats/ana.souza"), DevScript::answer(500, "{}"));
         QVERIFY(runTask(repo->listarConversas(kAna)).isEmpty());
         QVERIFY(repo->sessaoAberta());
-        server->script("GET", path("/api/chats/ana.souza"), answer(401, "{}"));
+        server->script("GET", path("/api/chats/ana.souza"), DevScript::answer(401, "{}"));
         QVERIFY(runTask(repo->listarConversas(kAna)).isEmpty());
         QVERIFY(!repo->sessaoAberta());
         // A "chats" that is not a list is a failed read, not an empty list.
         server->clearScripts();
         runTask(repo->abrirSessao(MsTokens{QStringLiteral("ms-ana"), QStringLiteral("id"), std::nullopt}));
-        server->script("GET", path("/api/chats/ana.souza"), answer(200, R"({"chats":{"id":"x"}})"));
+        server->script("GET", path("/api/chats/ana.souza"), DevScript::answer(200, R"({"chats":{"id":"x"}})"));
         QCOMPARE(failureOf(repo->listarConversas(kAna)).erro, QStringLiteral("<AppError>"));
     }
 
@@ -221,7 +213,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, entry);
         QFETCH(QString, text);
         server->script("GET", path("/api/history/ana.souza/c1"),
-                       answer(200, "{\"history\":[7," + entry + "]}"));
+                       DevScript::answer(200, "{\"history\":[7," + entry + "]}"));
         const QList<ChatMessage> history = runTask(repo->historico(kAna, QStringLiteral("c1")));
         QCOMPARE(history.size(), 1);
         QCOMPARE(history[0].text, text);
@@ -251,7 +243,7 @@ private Q_SLOTS:
                     .isEmpty());
         QCOMPARE(server->requestsTo(path("/api/decompose")).size(), 1);
 
-        server->script("POST", path("/api/decompose"), answer(500, R"({"subqueries":["x"]})"));
+        server->script("POST", path("/api/decompose"), DevScript::answer(500, R"({"subqueries":["x"]})"));
         QVERIFY(runTask(repo->decompor(two)).isEmpty());
         DevScript slow;
         slow.delay = 2s;
@@ -295,7 +287,7 @@ private Q_SLOTS:
     }
 
     void exportWithoutAFileNameIsResposta() {
-        server->script("POST", path("/api/exportar"), answer(200, "PK-bytes", "application/octet-stream"));
+        server->script("POST", path("/api/exportar"), DevScript::answer(200, "PK-bytes", "application/octet-stream"));
         const QString saved = runTask(repo->exportarResposta(QStringLiteral("c1"), QStringLiteral("q"), target()));
         QCOMPARE(QDir::fromNativeSeparators(saved), folders->downloadsDir + QStringLiteral("/resposta.docx"));
     }

@@ -38,14 +38,6 @@ Failure failureOf(QCoro::Task<T> task) {
     return {QStringLiteral("<no failure>"), {}};
 }
 
-DevScript answer(int status, const QByteArray& body, const QByteArray& type = "application/json") {
-    DevScript s;
-    s.status = status;
-    s.rawBody = body;
-    s.contentType = type;
-    return s;
-}
-
 }  // namespace
 
 class TestQuendraRepository : public QObject {
@@ -153,7 +145,7 @@ private Q_SLOTS:
         QVERIFY(!runTask(repo->tratou401(ok)));
         QVERIFY(repo->sessaoAberta());
 
-        server->script("POST", kValidate, answer(401, R"({"detail":"expirada"})"));
+        server->script("POST", kValidate, DevScript::answer(401, R"({"detail":"expirada"})"));
         const QuendraRepository::Resposta refused =
             runTask(repo->enviar("POST", QStringLiteral("/api/auth/validate-token")));
         QCOMPARE(refused.sessaoEnviada, std::optional<QString>(QStringLiteral("quendra-sessao-1")));
@@ -167,7 +159,7 @@ private Q_SLOTS:
 
     void aLate401NeverEndsTheSessionOpenedAfterIt() {
         runTask(repo->abrirSessao(tokensOf(QStringLiteral("ms-ana"))));
-        DevScript late = answer(401, R"({"detail":"expirada"})");
+        DevScript late = DevScript::answer(401, R"({"detail":"expirada"})");
         late.delay = 300ms;
         late.times = 1;
         server->script("POST", kValidate, late);
@@ -224,7 +216,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, type);
         QFETCH(QString, erro);
         QFETCH(QString, mensagem);
-        if (status) server->script("POST", kLogin, answer(status, body, type));
+        if (status) server->script("POST", kLogin, DevScript::answer(status, body, type));
         const QString access = status ? QStringLiteral("ms-ana") : QStringLiteral("ms-desconhecido");
         store.values.insert(QStringLiteral("quendra_jwt"), QStringLiteral("anterior"));
 
@@ -294,7 +286,7 @@ private Q_SLOTS:
         server->seed().assistants.quendra.sessions.insert(QStringLiteral("quendra-sessao-1"), kAna);
         if (stored) store.values.insert(QStringLiteral("quendra_jwt"), token);
         if (status > 0) {
-            server->script("POST", kValidate, answer(status, {}, {}));
+            server->script("POST", kValidate, DevScript::answer(status, {}, {}));
         } else if (status < 0) {
             DevScript drop;
             drop.drop = true;
