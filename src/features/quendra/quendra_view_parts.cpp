@@ -237,6 +237,39 @@ PressableWidget::RingShape QuendraTextButton::focusRingShape() const {
     return {QRectF(rect()), 10, FocusRing::color(this), false};
 }
 
+// ---- close button ----
+
+QuendraCloseButton::QuendraCloseButton(QWidget* parent) : PressableWidget(parent) {
+    setFixedSize(32, 32);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void QuendraCloseButton::setColor(const QColor& color) {
+    m_color = color;
+    update();
+}
+
+QColor QuendraCloseButton::targetBackground() const {
+    return isHovered() || isPressed() ? withAlpha(m_color, 0.10) : QColor(Qt::transparent);
+}
+
+void QuendraCloseButton::paintContent(QPainter& p) {
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(currentBackground());
+    p.drawEllipse(rect());
+    p.setPen(QPen(m_color, 1.8, Qt::SolidLine, Qt::RoundCap));
+    const QPointF c = QRectF(rect()).center();
+    const qreal r = 5;
+    p.drawLine(c + QPointF(-r, -r), c + QPointF(r, r));
+    p.drawLine(c + QPointF(-r, r), c + QPointF(r, -r));
+}
+
+PressableWidget::RingShape QuendraCloseButton::focusRingShape() const {
+    return {QRectF(rect()), 16, FocusRing::color(this), true};
+}
+
 // ---- elided text ----
 
 QuendraElidedText::QuendraElidedText(QWidget* parent) : QWidget(parent) {

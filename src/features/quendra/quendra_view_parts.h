@@ -106,6 +106,21 @@ private:
     int m_fontSize;
 };
 
+// A small round icon button with a cross.
+class QuendraCloseButton final : public PressableWidget {
+public:
+    explicit QuendraCloseButton(QWidget* parent = nullptr);
+    void setColor(const QColor& color);
+    QColor targetBackground() const override;
+
+protected:
+    void paintContent(QPainter& painter) override;
+    RingShape focusRingShape() const override;
+
+private:
+    QColor m_color;
+};
+
 // One line of outside text, cut with an ellipsis when it does not fit.
 class QuendraElidedText final : public QWidget {
 public:
