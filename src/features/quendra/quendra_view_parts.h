@@ -14,7 +14,7 @@
 // Small pieces the document assistant's conversation views share.
 
 // The line icons those views draw, painted in one colour.
-enum class QuendraIcon { document, useInDocument, download, check, close, clock };
+enum class QuendraIcon { document, useInDocument, download, check, close, clock, plus, chat, hourglass, trash, arrow };
 void paintQuendraIcon(QPainter& painter, QuendraIcon icon, const QRectF& box, const QColor& color);
 
 // Lays its items out left to right and starts a new line when the next one
@@ -104,6 +104,21 @@ protected:
 private:
     Kind m_kind;
     int m_fontSize;
+};
+
+// A small round icon button with a cross.
+class QuendraCloseButton final : public PressableWidget {
+public:
+    explicit QuendraCloseButton(QWidget* parent = nullptr);
+    void setColor(const QColor& color);
+    QColor targetBackground() const override;
+
+protected:
+    void paintContent(QPainter& painter) override;
+    RingShape focusRingShape() const override;
+
+private:
+    QColor m_color;
 };
 
 // One line of outside text, cut with an ellipsis when it does not fit.
