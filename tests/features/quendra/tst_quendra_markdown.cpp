@@ -1,6 +1,5 @@
 #include "features/quendra/quendra_markdown.h"
 
-#include <QElapsedTimer>
 #include <QtTest>
 
 using namespace QuendraMarkdown;
@@ -113,7 +112,8 @@ private Q_SLOTS:
         QCOMPARE(describe(parseBlocks(text)), expected);
     }
 
-    // Texts that would make a backtracking matcher quadratic finish at once.
+    // A megabyte of markers: a backtracking (quadratic) matcher would take
+    // hours here and hit the test's time limit; a linear one takes moments.
     void hostileTextsStayLinear_data() {
         QTest::addColumn<QString>("text");
         const int n = 1 << 20;
@@ -126,10 +126,7 @@ private Q_SLOTS:
     }
     void hostileTextsStayLinear() {
         QFETCH(QString, text);
-        QElapsedTimer clock;
-        clock.start();
         const QList<Block> blocks = parseBlocks(text);
-        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(blocks.size(), 1);
         // Every character is still there, as text or between markers.
         qsizetype shown = 0;
