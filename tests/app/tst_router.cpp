@@ -7,6 +7,7 @@
 #include "core/auth/auth_controller.h"
 #include "core/http/api_client.h"
 #include "app/services.h"
+#include "app/startup.h"
 #include "features/agents/all_agents_provider.h"
 #include "features/hub/hub_state.h"
 #include "features/placeholder/placeholder_page.h"
@@ -26,6 +27,7 @@
 #include <algorithm>
 
 Q_DECLARE_METATYPE(PageTransitionKind)
+Q_DECLARE_METATYPE(Brightness)
 
 namespace {
 const QString kAdmin = QStringLiteral("carolina.menezes@grupodornell.com.br");  // admin, no "equipe"
@@ -423,6 +425,42 @@ private Q_SLOTS:
         router.go(Router::kHub);
         QTRY_VERIFY(view->isAnimating());
         QCOMPARE(view->transition()->kind(), PageTransitionKind::FadeThrough);
+    }
+
+    // The real chat screen growing over the signed-in page, in both themes:
+    // pictures to look at, and the last frame is the live page itself.
+    void chatScreenGrowsInBothThemes_data() {
+        QTest::addColumn<Brightness>("brightness");
+        QTest::newRow("light") << Brightness::Light;
+        QTest::newRow("dark") << Brightness::Dark;
+    }
+    void chatScreenGrowsInBothThemes() {
+        const AnimationScaleOverride realTime(1);
+        QFETCH(Brightness, brightness);
+        painttest::useTheme(brightness);
+        signInAs(kAdmin);
+        Router router(auth());
+        useCardRects(router);
+        installAgentScreen(router, env->services());
+        auto view = shownView(router);
+        QVERIFY(view);
+        view->resize(1280, 800);
+        env->services().agentCardRect().set(QRect(64, 180, 260, 200));
+        router.go(QStringLiteral("/agent/zarvo"));
+        QTRY_VERIFY(view->isAnimating());
+        QCOMPARE(view->transition()->kind(), PageTransitionKind::HubToAgent);
+        for (const double v : {0.0, 0.2, 0.5, 0.9, 1.0}) {
+            view->transition()->setValue(v);
+            const QImage shot = painttest::shoot(
+                view.get(), QStringLiteral("router-chat-grows-%1-%2").arg(painttest::themeName(brightness)).arg(int(v * 10)));
+            if (v == 1.0) {
+                const QImage page = view->transition()->page().toImage().convertToFormat(shot.format());
+                QCOMPARE(shot, page);
+            }
+        }
+        view->transition()->finish();
+        QTRY_VERIFY(!view->isAnimating());
+        painttest::useTheme(Brightness::Light);
     }
 
     // Whatever happens while the page grows, the morph ends at once and the
