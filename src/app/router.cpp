@@ -3,11 +3,15 @@
 #include "design_system/theme/theme.h"
 #include "core/auth/auth_controller.h"
 #include "core/http/path.h"
+#include "features/hub/hub_state.h"
 #include "features/placeholder/placeholder_page.h"
 #include "features/transition/page_transition_overlay.h"
 
 #include <QResizeEvent>
+#include <QPainter>
 #include <QUrl>
+
+#include <utility>
 
 namespace {
 
@@ -217,11 +221,23 @@ QWidget* Router::buildPage(const RouteMatch& m) const {
     return new PlaceholderPage(screenName(m.route), m.location);
 }
 
+void Router::setAgentOpening(const SharedRect& cardRect, std::function<QList<DornellAgent>()> catalogue) {
+    m_cardRect = &cardRect;
+    m_catalogue = std::move(catalogue);
+}
+
+std::optional<AgentOpening> Router::agentOpening(const RouteMatch& m) const {
+    if (m.route != kAgent || !m_cardRect || !m_cardRect->value()) return std::nullopt;
+    const QList<DornellAgent> catalogue = m_catalogue ? m_catalogue() : QList<DornellAgent>();
+    return AgentOpening{*m_cardRect->value(), agents::agentOrZarvo(catalogue, m.param(QStringLiteral("id")))};
+}
+
 PageTransitionKind Router::takeTransition(const RouteMatch& m) {
     if (m.route == kHub && m_loginReveal) {
         m_loginReveal = false;
         return PageTransitionKind::WelcomeReveal;
     }
+    if (m.route == kAgent && agentOpening(m)) return PageTransitionKind::HubToAgent;
     const RouteDefinition* def = m.matched() ? findRoute(m.route) : nullptr;
     return def ? def->transition : PageTransitionKind::FadeThrough;
 }
@@ -254,12 +270,15 @@ void RouterView::realise() {
     if (!samePage) {
         // Taken even for the window's first page, which comes in without one.
         const PageTransitionKind kind = m_router.takeTransition(target);
-        replacePage(target, m_page ? kind : PageTransitionKind::None);
+        std::optional<AgentOpening> opening;
+        if (kind == PageTransitionKind::HubToAgent) opening = m_router.agentOpening(target);
+        replacePage(target, m_page ? kind : PageTransitionKind::None, std::move(opening));
         return;
     }
     if (m_rebuild || target.location != m_shown) {
         m_rebuild = false;
-        replacePage(target, PageTransitionKind::None);
+        const std::optional<AgentOpening> opening = m_opening;  // still the same assistant's page
+        replacePage(target, PageTransitionKind::None, opening);
         return;
     }
     // Going to the home page already on show right after a sign-in still
@@ -270,10 +289,21 @@ void RouterView::realise() {
     }
 }
 
-void RouterView::replacePage(const RouteMatch& target, PageTransitionKind kind) {
+void RouterView::replacePage(const RouteMatch& target, PageTransitionKind kind, std::optional<AgentOpening> opening) {
     const bool animate = kind != PageTransitionKind::None && m_page && isVisible() && !size().isEmpty();
+    // The home page taking the place of an assistant's page that grew out of
+    // a card: that page shrinks back into the card instead.
+    const bool closing = animate && m_opening && kind == PageTransitionKind::FadeThrough &&
+                         target.route == Router::kHub && Router::match(m_shown).route == Router::kAgent;
     QPixmap below;
-    if (animate) below = grab();  // what is on screen, a transition still running included
+    double from = 1;
+    if (closing && m_overlay && m_overlay->kind() == PageTransitionKind::HubToAgent && !m_overlay->isReversed()) {
+        // Still growing: shrink back from where it stands.
+        below = m_overlay->page();
+        from = m_overlay->value();
+    } else if (animate) {
+        below = grab();  // what is on screen, a transition still running included
+    }
     endTransition();
     if (m_page) {
         m_page->hide();
@@ -284,15 +314,43 @@ void RouterView::replacePage(const RouteMatch& target, PageTransitionKind kind) 
     m_page->setGeometry(rect());
     m_page->show();
     m_shown = target.location;
-    if (animate) play(kind, below);
+    const std::optional<AgentOpening> left = std::exchange(m_opening, std::move(opening));
+    if (closing)
+        playClosing(below, from, *left);
+    else if (animate)
+        play(kind, below);
     Q_EMIT pageShown(m_shown);
 }
 
 void RouterView::play(PageTransitionKind kind, const QPixmap& below) {
     endTransition();
     const QPixmap page = m_page->grab();
-    m_overlay = new PageTransitionOverlay(kind, below, page, painterFor(kind, QSizeF(size()), darkTheme()),
-                                          durationsOf(kind).forward, this);
+    PageTransitionPainter painter;
+    if (kind == PageTransitionKind::HubToAgent && m_opening) {
+        const HubToAgentTransition morph = morphFor(*m_opening);
+        painter = [morph](QPainter& p, const QRectF& area, const QPixmap& picture, double v) {
+            morph.paint(p, area, picture, v);
+        };
+    } else {
+        painter = painterFor(kind, QSizeF(size()), darkTheme());
+    }
+    startOverlay(new PageTransitionOverlay(kind, below, page, std::move(painter), durationsOf(kind).forward, this));
+}
+
+void RouterView::playClosing(const QPixmap& leaving, double from, const AgentOpening& opening) {
+    endTransition();
+    const QPixmap incoming = m_page->grab();
+    const HubToAgentTransition morph = morphFor(opening);
+    auto* overlay = new PageTransitionOverlay(
+        PageTransitionKind::HubToAgent, incoming, leaving,
+        [morph](QPainter& p, const QRectF& area, const QPixmap& picture, double v) { morph.paint(p, area, picture, v); },
+        durationsOf(PageTransitionKind::HubToAgent).reverse, this);
+    overlay->playBackwards(from);
+    startOverlay(overlay);
+}
+
+void RouterView::startOverlay(PageTransitionOverlay* overlay) {
+    m_overlay = overlay;
     m_overlay->setGeometry(rect());
     m_overlay->show();
     m_overlay->raise();
@@ -310,6 +368,12 @@ void RouterView::endTransition() {
     overlay->disconnect(this);
     overlay->hide();
     overlay->deleteLater();
+}
+
+HubToAgentTransition RouterView::morphFor(const AgentOpening& opening) const {
+    // The rectangle is the window's; this view may not start at its corner.
+    const QPoint origin = mapTo(window(), QPoint(0, 0));
+    return HubToAgentTransition::forAgent(opening.agent, QRectF(opening.cardRect.translated(-origin)), darkTheme());
 }
 
 void RouterView::resizeEvent(QResizeEvent* event) {

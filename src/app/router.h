@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/auth/auth_state.h"
+#include "features/agents/dornell_agent.h"
+#include "features/transition/hub_to_agent_transition.h"
 #include "features/transition/page_transition.h"
 #include "features/transition/page_transition_overlay.h"
 
@@ -8,6 +10,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QUrlQuery>
 #include <QWidget>
@@ -16,6 +19,7 @@
 #include <optional>
 
 class AuthController;
+class SharedRect;
 
 // One row of the route table.
 struct RouteDefinition {
@@ -39,6 +43,13 @@ struct RouteMatch {
     QString param(const QString& name) const { return params.value(name); }
     // A query parameter, decoded; none when absent.
     std::optional<QString> queryValue(const QString& name) const;
+};
+
+// Where an assistant's page grows from: the rectangle clicked last, in window
+// coordinates, and the assistant whose colours tint the growing page.
+struct AgentOpening {
+    QRect cardRect;
+    DornellAgent agent;
 };
 
 // Decides which screen fills the main window: one table of routes, a global
@@ -94,6 +105,14 @@ public:
     void setAssistantScreenBuilder(const QString& assistantId, AgentScreenBuilder builder);
     QWidget* buildPage(const RouteMatch& match) const;
 
+    // Where "/agent/:id" pages grow from: the rectangle last written to
+    // `cardRect` (read, never cleared, as each page is built) and the
+    // assistants of `catalogue`. Until set, assistant pages fade in.
+    void setAgentOpening(const SharedRect& cardRect, std::function<QList<DornellAgent>()> catalogue);
+    // For an "/agent/:id" match while a rectangle is known: it and the
+    // assistant of that id (the IT assistant's record for an unknown id).
+    std::optional<AgentOpening> agentOpening(const RouteMatch& match) const;
+
     bool loginReveal() const { return m_loginReveal; }
     // The transition of the page about to be built for `match`; building the
     // "/hub" page uses up a pending reveal.
@@ -114,13 +133,16 @@ private:
     QHash<QString, PageBuilder> m_builders;
     AgentScreenBuilder m_agentScreen;
     QHash<QString, AgentScreenBuilder> m_assistantScreens;
+    const SharedRect* m_cardRect = nullptr;
+    std::function<QList<DornellAgent>()> m_catalogue;
     bool m_loginReveal = false;
 };
 
 // Shows the router's current page and plays its transition. Pages are keyed by
 // their path: a new path builds a new page and animates it in over a picture of
 // the old one, which is deleted at once; the same path with another query is
-// rebuilt in place.
+// rebuilt in place. An assistant's page that grew out of a card shrinks back
+// into it when the home page replaces it.
 class RouterView : public QWidget {
     Q_OBJECT
 public:
@@ -146,14 +168,19 @@ private:
     void schedule();
     void realise();
     void rebuildInPlace(const RouteMatch& match);
-    void replacePage(const RouteMatch& match, PageTransitionKind kind);
+    void replacePage(const RouteMatch& match, PageTransitionKind kind, std::optional<AgentOpening> opening = {});
     void play(PageTransitionKind kind, const QPixmap& below);
+    void playClosing(const QPixmap& leaving, double from, const AgentOpening& opening);
+    void startOverlay(PageTransitionOverlay* overlay);
     void endTransition();
     bool darkTheme() const;
+    HubToAgentTransition morphFor(const AgentOpening& opening) const;
 
     Router& m_router;
     QPointer<QWidget> m_page;
     QPointer<PageTransitionOverlay> m_overlay;
+    // What the assistant's page on show grew out of, to shrink back into.
+    std::optional<AgentOpening> m_opening;
     QString m_shown;
     bool m_pending = false;
     bool m_rebuild = false;  // the shown route's builder changed

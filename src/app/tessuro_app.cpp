@@ -7,6 +7,8 @@
 #include "core/auth/auth_controller.h"
 #include "platform/logging.h"
 #include "core/system/tray_service.h"
+#include "features/agents/all_agents_provider.h"
+#include "features/hub/hub_state.h"
 #include "features/machines/machine_repository.h"
 
 #include <QCoroTimer>
@@ -46,6 +48,8 @@ TessuroApp::TessuroApp(Services& services, QWidget* parent)
       m_beenActive(m_appState == Qt::ApplicationActive) {
     setWindowTitle(QStringLiteral("Tessuro"));
     ThemeHost::instance().follow(services.themeMode());
+    // The catalogue is read only when an assistant's page is built.
+    m_router->setAgentOpening(services.agentCardRect(), [&services] { return services.allAgents().value(); });
 
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);

@@ -6,6 +6,10 @@
 #include "app/router.h"
 #include "core/auth/auth_controller.h"
 #include "core/http/api_client.h"
+#include "app/services.h"
+#include "app/startup.h"
+#include "features/agents/all_agents_provider.h"
+#include "features/hub/hub_state.h"
 #include "features/placeholder/placeholder_page.h"
 #include "features/transition/page_transition_overlay.h"
 #include "features/transition/puddle_morph_transition.h"
@@ -16,14 +20,31 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
+
 Q_DECLARE_METATYPE(PageTransitionKind)
+Q_DECLARE_METATYPE(Brightness)
 
 namespace {
 const QString kAdmin = QStringLiteral("carolina.menezes@grupodornell.com.br");  // admin, no "equipe"
 const QString kPlain = QStringLiteral("beatriz.fonseca@grupodornell.com.br");   // no rights
+// A card of the home screen, in window coordinates.
+const QRect kCard(100, 80, 240, 160);
+
+const DornellAgent& builtIn(const QString& id) { return agents::agentOrZarvo(agents::builtInAgents(), id); }
+
+// The light tint's colour halfway along the box's diagonal.
+QColor tintMiddle(const DornellAgent& agent) {
+    const QColor a = agent.bgLight, b = agent.tintLight;
+    return QColor((a.red() + b.red() + 1) / 2, (a.green() + b.green() + 1) / 2, (a.blue() + b.blue() + 1) / 2);
+}
+
+// An assistant's screen: one button over the whole page.
+QWidget* buttonPage(const QString& id) { return new QPushButton(id); }
 
 AuthState signedInWith(QStringList rights, bool admin = false) {
     DornellUser user;
@@ -84,6 +105,12 @@ class TestRouter : public QObject {
         if (!QTest::qWaitForWindowExposed(view.get())) return nullptr;
         if (!QTest::qWaitFor([&] { return view->currentPage() && !view->isAnimating(); })) return nullptr;
         return view;
+    }
+
+    // "/agent/:id" pages grow out of the container's rectangle, as in the app.
+    void useCardRects(Router& router) {
+        Services& services = env->services();
+        router.setAgentOpening(services.agentCardRect(), [&services] { return services.allAgents().value(); });
     }
 
     static QString titleOf(const RouterView& view) {
@@ -246,19 +273,27 @@ private Q_SLOTS:
 
     void eachRouteComesInWithItsTransition_data() {
         QTest::addColumn<QString>("location");
+        QTest::addColumn<QRect>("cardRect");  // null: none stored
         QTest::addColumn<PageTransitionKind>("kind");
         QTest::addColumn<int>("forwardMs");
-        QTest::newRow("ordinary screen") << "/machines" << PageTransitionKind::FadeThrough << 300;
-        QTest::newRow("assistant without a tapped card") << "/agent/zarvo" << PageTransitionKind::AgentFade << 420;
-        QTest::newRow("login") << "/login" << PageTransitionKind::Fade << 350;
+        QTest::newRow("ordinary screen") << "/machines" << QRect() << PageTransitionKind::FadeThrough << 300;
+        QTest::newRow("ordinary screen after a card") << "/machines" << kCard << PageTransitionKind::FadeThrough
+                                                      << 300;
+        QTest::newRow("assistant without a tapped card")
+            << "/agent/zarvo" << QRect() << PageTransitionKind::AgentFade << 420;
+        QTest::newRow("assistant from its card") << "/agent/zarvo" << kCard << PageTransitionKind::HubToAgent << 420;
+        QTest::newRow("login") << "/login" << QRect() << PageTransitionKind::Fade << 350;
     }
     void eachRouteComesInWithItsTransition() {
         const AnimationScaleOverride realTime(1);
         QFETCH(QString, location);
+        QFETCH(QRect, cardRect);
         QFETCH(PageTransitionKind, kind);
         QFETCH(int, forwardMs);
         signInAs(kAdmin);
         Router router(auth());
+        useCardRects(router);
+        if (!cardRect.isNull()) env->services().agentCardRect().set(cardRect);
         auto view = shownView(router);
         QVERIFY(view);
         QCOMPARE(router.location(), QStringLiteral("/hub"));
@@ -280,6 +315,218 @@ private Q_SLOTS:
         QVERIFY2(clock.elapsed() < forwardMs + 400, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(!view->isAnimating());
         QCOMPARE(view->shownLocation(), router.location());
+    }
+
+    // The page grows out of the card tinted with its assistant's colours (the
+    // IT assistant's for an id nobody has), is live once whole, and shrinks
+    // back into the card when the home page returns.
+    void assistantPageGrowsOutOfTheCardAndBackInto_data() {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("tintOf");
+        QTest::newRow("IT assistant") << "zarvo" << "zarvo";
+        QTest::newRow("HR assistant") << "tuli-v2" << "tuli-v2";
+        QTest::newRow("unknown id") << "nao-existe" << "zarvo";
+    }
+    void assistantPageGrowsOutOfTheCardAndBackInto() {
+        const AnimationScaleOverride realTime(1);
+        QFETCH(QString, id);
+        QFETCH(QString, tintOf);
+        painttest::useTheme(Brightness::Light);
+        signInAs(kAdmin);
+        Router router(auth());
+        useCardRects(router);
+        router.setAgentScreenBuilder([](const QString& agent, const std::optional<QString>&) { return buttonPage(agent); });
+        auto view = shownView(router);
+        QVERIFY(view);
+        const QColor home = view->grab().toImage().pixelColor(880, 580);
+        env->services().agentCardRect().set(kCard);
+
+        router.go(Router::agentLocation(id));
+        QTRY_VERIFY(view->isAnimating());
+        QCOMPARE(view->transition()->kind(), PageTransitionKind::HubToAgent);
+        view->transition()->setValue(0.2);
+        const QImage growing = painttest::shoot(view.get(), QStringLiteral("router-hub-to-agent-2"));
+        const auto f = HubToAgentTransition::frameAt(QRectF(kCard), QSizeF(view->size()), 0.2);
+        COMPARE_COLOR(growing.pixelColor(f.box.center().toPoint()), tintMiddle(builtIn(tintOf)));
+        COMPARE_COLOR(growing.pixelColor(880, 580), home);  // the home screen's picture around it
+
+        QSignalSpy finished(view.get(), &RouterView::transitionFinished);
+        view->transition()->finish();
+        QCOMPARE(finished.count(), 1);
+        QTRY_VERIFY(!view->transition());
+        // The live page takes the pointer where the picture was.
+        auto* button = qobject_cast<QPushButton*>(view->currentPage());
+        QVERIFY(button);
+        QCOMPARE(view->childAt(QPoint(450, 300)), button);
+        QSignalSpy clicked(button, &QPushButton::clicked);
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(450, 300));
+        QCOMPARE(clicked.count(), 1);
+
+        router.go(Router::kHub);
+        QTRY_VERIFY(view->isAnimating());
+        QCOMPARE(view->transition()->kind(), PageTransitionKind::HubToAgent);
+        QVERIFY(view->transition()->isReversed());
+        QCOMPARE(titleOf(*view), QStringLiteral("Início"));  // the live page under it is already home
+        view->transition()->setValue(0.1);
+        const QImage shrinking = painttest::shoot(view.get(), QStringLiteral("router-agent-to-hub-1"));
+        const auto back = HubToAgentTransition::frameAt(QRectF(kCard), QSizeF(view->size()), 0.1);
+        COMPARE_COLOR(shrinking.pixelColor(back.box.center().toPoint()), tintMiddle(builtIn(tintOf)));
+        COMPARE_COLOR(shrinking.pixelColor(880, 580), home);
+        view->transition()->finish();
+        QTRY_VERIFY(!view->isAnimating());
+        COMPARE_COLOR(view->grab().toImage().pixelColor(kCard.center()), home);
+    }
+
+    void closingRunsBackwardsInItsOwnTime() {
+        const AnimationScaleOverride realTime(1);
+        signInAs(kAdmin);
+        Router router(auth());
+        useCardRects(router);
+        env->services().agentCardRect().set(kCard);
+        router.go(QStringLiteral("/agent/zarvo"));
+        auto view = shownView(router);  // the first page: no transition
+        QVERIFY(view);
+        router.go(QStringLiteral("/agent/tuli-v2?chat=c-1"));
+        QTRY_VERIFY(view->isAnimating());
+        view->transition()->finish();
+        QTRY_VERIFY(!view->isAnimating());
+
+        QList<double> values;
+        QTimer sampler;
+        connect(&sampler, &QTimer::timeout, this, [&] {
+            if (view->transition()) values << view->transition()->value();
+        });
+        sampler.start(10);
+        QSignalSpy finished(view.get(), &RouterView::transitionFinished);
+        QElapsedTimer clock;
+        clock.start();
+        router.go(Router::kHub);
+        QVERIFY(finished.wait(2000));
+        QVERIFY2(clock.elapsed() >= 260, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(values.size() >= 3);
+        QVERIFY(std::is_sorted(values.rbegin(), values.rend()));  // from 1 down to 0
+        QVERIFY(values.first() <= 1 && values.last() >= 0 && values.last() < values.first());
+        QCOMPARE(titleOf(*view), QStringLiteral("Início"));
+    }
+
+    void assistantPageOpenedWithoutACardFadesBackToHome() {
+        const AnimationScaleOverride realTime(1);
+        signInAs(kAdmin);
+        Router router(auth());
+        useCardRects(router);
+        auto view = shownView(router);
+        QVERIFY(view);
+        router.go(QStringLiteral("/agent/zarvo"));
+        QTRY_VERIFY(view->isAnimating());
+        QCOMPARE(view->transition()->kind(), PageTransitionKind::AgentFade);
+        view->transition()->finish();
+        QTRY_VERIFY(!view->isAnimating());
+        env->services().agentCardRect().set(kCard);  // written later: not where this page came from
+        router.go(Router::kHub);
+        QTRY_VERIFY(view->isAnimating());
+        QCOMPARE(view->transition()->kind(), PageTransitionKind::FadeThrough);
+    }
+
+    // The real chat screen growing over the signed-in page, in both themes:
+    // pictures to look at, and the last frame is the live page itself.
+    void chatScreenGrowsInBothThemes_data() {
+        QTest::addColumn<Brightness>("brightness");
+        QTest::newRow("light") << Brightness::Light;
+        QTest::newRow("dark") << Brightness::Dark;
+    }
+    void chatScreenGrowsInBothThemes() {
+        const AnimationScaleOverride realTime(1);
+        QFETCH(Brightness, brightness);
+        painttest::useTheme(brightness);
+        signInAs(kAdmin);
+        Router router(auth());
+        useCardRects(router);
+        installAgentScreen(router, env->services());
+        auto view = shownView(router);
+        QVERIFY(view);
+        view->resize(1280, 800);
+        env->services().agentCardRect().set(QRect(64, 180, 260, 200));
+        router.go(QStringLiteral("/agent/zarvo"));
+        QTRY_VERIFY(view->isAnimating());
+        QCOMPARE(view->transition()->kind(), PageTransitionKind::HubToAgent);
+        for (const double v : {0.0, 0.2, 0.5, 0.9, 1.0}) {
+            view->transition()->setValue(v);
+            const QImage shot = painttest::shoot(
+                view.get(), QStringLiteral("router-chat-grows-%1-%2").arg(painttest::themeName(brightness)).arg(int(v * 10)));
+            if (v == 1.0) {
+                const QImage page = view->transition()->page().toImage().convertToFormat(shot.format());
+                QCOMPARE(shot, page);
+            }
+        }
+        view->transition()->finish();
+        QTRY_VERIFY(!view->isAnimating());
+        painttest::useTheme(Brightness::Light);
+    }
+
+    // Whatever happens while the page grows, the morph ends at once and the
+    // page asked for last is on screen, alone and live.
+    void navigationDuringTheMorphEndsItCleanly_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("lands");
+        QTest::addColumn<PageTransitionKind>("next");
+        QTest::addColumn<bool>("reversed");
+        QTest::newRow("a second card") << "card" << "/agent/tuli-v2" << PageTransitionKind::HubToAgent << false;
+        QTest::newRow("the same card again") << "same" << "/agent/zarvo" << PageTransitionKind::HubToAgent << false;
+        QTest::newRow("sign-out") << "signOut" << "/login" << PageTransitionKind::Fade << false;
+        QTest::newRow("back home") << "home" << "/hub" << PageTransitionKind::HubToAgent << true;
+    }
+    void navigationDuringTheMorphEndsItCleanly() {
+        const AnimationScaleOverride realTime(1);
+        QFETCH(QString, action);
+        QFETCH(QString, lands);
+        QFETCH(PageTransitionKind, next);
+        QFETCH(bool, reversed);
+        signInAs(kAdmin);
+        Router router(auth());
+        useCardRects(router);
+        router.setAgentScreenBuilder([](const QString& agent, const std::optional<QString>&) { return buttonPage(agent); });
+        auto view = shownView(router);
+        QVERIFY(view);
+        env->services().agentCardRect().set(kCard);
+        router.go(QStringLiteral("/agent/zarvo"));
+        QTRY_VERIFY(view->isAnimating());
+        QPointer<PageTransitionOverlay> opening = view->transition();
+        QPointer<QWidget> first = view->currentPage();
+        opening->setValue(0.5);  // held halfway
+
+        if (action == QLatin1String("card")) {
+            env->services().agentCardRect().set(QRect(400, 80, 240, 160));
+            router.go(QStringLiteral("/agent/tuli-v2"));
+        } else if (action == QLatin1String("same")) {
+            router.go(QStringLiteral("/agent/zarvo"));
+        } else if (action == QLatin1String("signOut")) {
+            runTask(auth().signOut());
+        } else {
+            router.go(Router::kHub);
+        }
+        if (action == QLatin1String("same")) {
+            QTest::qWait(50);
+            QCOMPARE(view->transition(), opening.data());  // nothing new to show; it goes on
+            opening->finish();
+        } else {
+            QTRY_VERIFY(view->transition() && view->transition() != opening);
+            QTRY_VERIFY(!opening);
+            QTRY_VERIFY(!first);
+            QCOMPARE(view->transition()->kind(), next);
+            QCOMPARE(view->transition()->isReversed(), reversed);
+            if (reversed) QVERIFY(view->transition()->value() <= 0.5);  // from where it stood
+            QSignalSpy finished(view.get(), &RouterView::transitionFinished);
+            QVERIFY(finished.wait(2000));
+        }
+        QTRY_VERIFY(!view->isAnimating());
+        QCOMPARE(view->shownLocation(), lands);
+        QCOMPARE(router.location(), lands);
+        QList<QWidget*> onScreen;
+        for (QWidget* child : view->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (child->isVisible()) onScreen << child;
+        QCOMPARE(onScreen, QList<QWidget*>{view->currentPage()});
+        QWidget* under = view->childAt(QPoint(450, 300));
+        QVERIFY(under == view->currentPage() || view->currentPage()->isAncestorOf(under));
     }
 
     // Animations off: each navigation lands on its page with nothing left over it.

@@ -33,6 +33,7 @@ PageTransitionDurations durationsOf(PageTransitionKind kind) {
     case PageTransitionKind::Fade:
         return {350ms, 200ms};
     case PageTransitionKind::AgentFade:
+    case PageTransitionKind::HubToAgent:
         return {420ms, 300ms};
     case PageTransitionKind::WelcomeReveal:
         return {760ms, 250ms};
@@ -68,6 +69,7 @@ PageTransitionPainter painterFor(PageTransitionKind kind, const QSizeF& area, bo
         return paintFadeThrough;
     case PageTransitionKind::Fade:
     case PageTransitionKind::AgentFade:
+    case PageTransitionKind::HubToAgent:
         return paintFade;
     case PageTransitionKind::WelcomeReveal: {
         const PuddleMorphTransition reveal(QPointF(area.width() / 2, area.height() / 2),

@@ -16,13 +16,14 @@ enum class PageTransitionKind {
     FadeThrough,    // ordinary screens
     Fade,           // the login screen
     AgentFade,      // an assistant's screen while the tapped card is unknown
+    HubToAgent,     // an assistant's screen growing out of the tapped card
     WelcomeReveal,  // the home screen right after an interactive sign-in
 };
 
 struct PageTransitionDurations {
     std::chrono::milliseconds forward{0};
-    // Only a page that leaves by going back plays this; every navigation here
-    // replaces the page, so nothing runs backwards today.
+    // The same frames played backwards as the page leaves; only an
+    // assistant's page grown from a card does (it shrinks back into it).
     std::chrono::milliseconds reverse{0};
 };
 PageTransitionDurations durationsOf(PageTransitionKind kind);
@@ -38,5 +39,6 @@ void paintFadeThrough(QPainter& painter, const QRectF& area, const QPixmap& page
 void paintFade(QPainter& painter, const QRectF& area, const QPixmap& page, double v);
 
 // The painter of `kind` for a page filling `area`; `dark` picks the reveal's
-// puddle colour.
+// puddle colour. The card-to-page morph needs its card and assistant
+// (HubToAgentTransition): here it falls back to the assistant's fade.
 PageTransitionPainter painterFor(PageTransitionKind kind, const QSizeF& area, bool dark);

@@ -5,6 +5,9 @@
 #include <QPainter>
 #include <QVariantAnimation>
 
+#include <algorithm>
+#include <cmath>
+
 PageTransitionOverlay::PageTransitionOverlay(PageTransitionKind kind, QPixmap below, QPixmap page,
                                              PageTransitionPainter painter, std::chrono::milliseconds duration,
                                              QWidget* parent)
@@ -27,8 +30,16 @@ PageTransitionOverlay::PageTransitionOverlay(PageTransitionKind kind, QPixmap be
 
 bool PageTransitionOverlay::isRunning() const { return m_animation->state() == QAbstractAnimation::Running; }
 
+void PageTransitionOverlay::playBackwards(double from) {
+    m_reversed = true;
+    m_from = std::clamp(from, 0.0, 1.0);
+    m_animation->setStartValue(m_from);
+    m_animation->setEndValue(0.0);
+    m_animation->setDuration(int(std::lround(m_animation->duration() * m_from)));
+}
+
 void PageTransitionOverlay::start() {
-    m_value = 0;
+    m_value = m_from;
     // A zero-length animation would end without showing its last value.
     if (m_animation->duration() == 0) {
         finish();
@@ -47,7 +58,7 @@ void PageTransitionOverlay::finish() {
     if (m_done) return;
     m_done = true;
     m_animation->stop();
-    m_value = 1;
+    m_value = m_reversed ? 0 : 1;
     update();
     Q_EMIT finished();
 }

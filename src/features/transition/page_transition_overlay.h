@@ -11,6 +11,9 @@ class QVariantAnimation;
 // the navigation happened, the incoming page as it was when it was built,
 // painted together on every tick of the display. The live page lies under the
 // overlay and takes over when the overlay is gone.
+//
+// Played backwards, `page` is the one leaving and `below` the one coming in:
+// the leaving page's frames run from v = 1 (or where they stood) back to 0.
 class PageTransitionOverlay : public QWidget {
     Q_OBJECT
 public:
@@ -20,7 +23,12 @@ public:
     PageTransitionKind kind() const { return m_kind; }
     double value() const { return m_value; }
     bool isRunning() const;
+    bool isReversed() const { return m_reversed; }
+    const QPixmap& page() const { return m_page; }
 
+    // Before start(): run from v = `from` back to 0, in the share of the
+    // duration that distance takes.
+    void playBackwards(double from = 1);
     // With animations switched off (a zero duration) it ends at once.
     void start();
     // Stops the clock and shows the frame at v.
@@ -41,5 +49,7 @@ private:
     PageTransitionPainter m_painter;
     QVariantAnimation* m_animation;
     double m_value = 0;
+    double m_from = 0;
+    bool m_reversed = false;
     bool m_done = false;
 };

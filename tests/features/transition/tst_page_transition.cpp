@@ -12,7 +12,10 @@
 #include <QPainter>
 #include <QRadialGradient>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
+
+#include <algorithm>
 
 #include <cmath>
 #include <numbers>
@@ -327,6 +330,42 @@ private Q_SLOTS:
         COMPARE_COLOR(overlay->grab().toImage().pixelColor(5, 5), kPage);
         overlay->finish();  // a second end changes nothing
         QCOMPARE(finished.count(), 1);
+    }
+
+    // Played backwards the leaving page's frames run from where they stood
+    // down to v = 0, which leaves the page below alone.
+    void overlayPlaysBackwardsFromWhereItStood_data() {
+        QTest::addColumn<double>("scale");
+        QTest::newRow("animations off") << 0.0;
+        QTest::newRow("real time") << 1.0;
+    }
+    void overlayPlaysBackwardsFromWhereItStood() {
+        QFETCH(double, scale);
+        const AnimationScaleOverride speed(scale);
+        QWidget host;
+        host.resize(kArea);
+        auto* overlay = new PageTransitionOverlay(PageTransitionKind::AgentFade, solid(kBelow), solid(kPage), paintFade,
+                                                  std::chrono::milliseconds(300), &host);
+        overlay->setGeometry(host.rect());
+        QList<double> values;
+        QTimer sampler;
+        connect(&sampler, &QTimer::timeout, [&] { values << overlay->value(); });
+        sampler.start(5);
+        QSignalSpy finished(overlay, &PageTransitionOverlay::finished);
+        overlay->playBackwards(0.6);
+        overlay->start();
+        QVERIFY(overlay->isReversed());
+        if (scale > 0) {
+            QCOMPARE(overlay->value(), 0.6);
+            QVERIFY(overlay->isRunning());
+            QVERIFY(finished.wait(2000));
+            QVERIFY(values.size() >= 3);
+            QVERIFY(std::is_sorted(values.rbegin(), values.rend()));
+            QVERIFY(values.first() <= 0.6);
+        }
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(overlay->value(), 0.0);
+        COMPARE_COLOR(overlay->grab().toImage().pixelColor(5, 5), kBelow);
     }
 
     void pictures() {
