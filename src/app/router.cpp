@@ -260,7 +260,12 @@ RouterView::RouterView(Router& router, QWidget* parent) : QWidget(parent), m_rou
 void RouterView::schedule() {
     if (m_pending) return;
     m_pending = true;
-    QMetaObject::invokeMethod(this, &RouterView::realise, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { if (m_pending) realise(); }, Qt::QueuedConnection);
+}
+
+void RouterView::showPendingPage() {
+    if (m_pending) realise();
 }
 
 void RouterView::realise() {

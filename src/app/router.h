@@ -155,6 +155,10 @@ public:
     // The transition being played, if any.
     PageTransitionOverlay* transition() const { return m_overlay; }
     bool isAnimating() const { return m_overlay != nullptr; }
+    // Builds the current location's page now rather than on the next turn of
+    // the event loop: start-up does it before the window is shown, so that
+    // the window's first frame carries the first screen.
+    void showPendingPage();
 
 Q_SIGNALS:
     // A new page is on screen (its transition, if any, has just started).

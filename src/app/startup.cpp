@@ -147,6 +147,7 @@ QCoro::Task<void> runMain(MainProcess* p) {
     });
     root->setUpdateCheck([&services] { return services.updateWatcher().checarAgora(); });
     p->window->setCentralWidget(root);
+    if (RouterView* view = root->routerView()) view->showPendingPage();
 
     p->platform.windowHost->show();
     p->platform.windowHost->focus();

@@ -63,10 +63,22 @@ public:
     virtual std::unique_ptr<AudioPlayback> newPlayback() = 0;
 };
 
-// Qt Multimedia: QAudioSource for the microphone, QMediaPlayer for playback.
+// The audio plugin (plugins/audio/, Qt Multimedia) could not be loaded: it is
+// missing, broken, or not the one this program expects.
+class AudioUnavailableError : public AppError {
+public:
+    static inline const QString kMessage =
+        QStringLiteral("Não foi possível carregar o áudio do Tessuro. Reinstale o Tessuro.");
+    AudioUnavailableError() : AppError(kMessage) {}
+};
+
+// Qt Multimedia (QAudioSource for the microphone, QMediaPlayer for playback)
+// in the audio plugin, loaded from plugin_loading::folder() on the first
+// hasPermission(), start() or play() of anything made here, never at start.
+// Without the plugin, hasPermission() is false and start() and play() throw
+// AudioUnavailableError; the next use tries to load it again.
 class QtAudioDevices final : public AudioDevices {
 public:
-    QtAudioDevices();
     std::unique_ptr<AudioCapture> newCapture() override;
     std::unique_ptr<AudioPlayback> newPlayback() override;
 };

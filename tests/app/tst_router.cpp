@@ -554,6 +554,31 @@ private Q_SLOTS:
         QCOMPARE(titleOf(*view), QStringLiteral("Início"));
     }
 
+    // Start-up builds the first page before the window is shown, so that the
+    // window's first frame carries it; the turn of the event loop that would
+    // have built it then changes nothing.
+    void thePendingPageIsBuiltOnRequest() {
+        Router router(auth());
+        RouterView view(router);
+        QSignalSpy shown(&view, &RouterView::pageShown);
+        QVERIFY(!view.currentPage());
+        view.showPendingPage();
+        QPointer<QWidget> first = view.currentPage();
+        QVERIFY(first);
+        QCOMPARE(view.shownLocation(), Router::kLogin);
+        QCOMPARE(shown.count(), 1);
+
+        view.showPendingPage();  // nothing pending any more
+        QCoreApplication::processEvents();
+        QCOMPARE(view.currentPage(), first.data());
+        QCOMPARE(shown.count(), 1);
+
+        // A navigation after it is built on the next turn as before.
+        signInAs(kAdmin);
+        QTRY_COMPARE(view.shownLocation(), QStringLiteral("/hub"));
+        QVERIFY(!first);
+    }
+
     void welcomeRevealPlaysOncePerSignIn() {
         const AnimationScaleOverride realTime(1);
         Router router(auth());

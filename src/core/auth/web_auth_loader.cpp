@@ -2,12 +2,11 @@
 
 #include "core/auth/web_auth_prompt.h"
 #include "platform/logging.h"
+#include "platform/plugin_loading.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QOpenGLContext>
-#include <QDir>
-#include <QPluginLoader>
 
 // Exported by Qt GUI; the setter behind QOpenGLContext::globalShareContext().
 Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
@@ -38,28 +37,12 @@ void WebAuthPromptLoader::prepareBrowserEngine() {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
-QString WebAuthPromptLoader::pluginFolder() {
-    const QString overridden = qEnvironmentVariable("TESSURO_PLUGIN_DIR");
-    if (!overridden.isEmpty()) return QDir::cleanPath(overridden);
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("plugins"));
-}
+QString WebAuthPromptLoader::pluginFolder() { return plugin_loading::folder(); }
 
 WebAuthPrompt& WebAuthPromptLoader::prompt() {
     if (loadedPrompt) return *loadedPrompt;
     prepareBrowserEngine();
-    // Without a suffix: the loader adds the platform's own (.so, .dll).
-    QPluginLoader loader(QDir(pluginFolder()).filePath(QStringLiteral("tessuro_web_auth")));
-    QObject* instance = loader.instance();
-    if (!instance) {
-        qCWarning(lcApp).noquote() << "sign-in browser plugin not loaded:" << loader.errorString();
-        throw WebAuthUnavailableError();
-    }
-    auto* prompt = qobject_cast<WebAuthPrompt*>(instance);
-    if (!prompt) {
-        qCWarning(lcApp).noquote() << "sign-in browser plugin" << loader.fileName()
-                                   << "does not offer" << TESSURO_WEB_AUTH_PROMPT_IID;
-        throw WebAuthUnavailableError();
-    }
-    loadedPrompt = prompt;
-    return *prompt;
+    loadedPrompt = plugin_loading::load<WebAuthPrompt>(QStringLiteral("tessuro_web_auth"));
+    if (!loadedPrompt) throw WebAuthUnavailableError();
+    return *loadedPrompt;
 }

@@ -4,6 +4,7 @@
 #include "core/auth/web_auth_loader.h"
 #include "dev_server.h"
 #include "support/async_test.h"
+#include "support/plugin_test_helpers.h"
 #include "widgets/paint_test_helpers.h"
 
 #include <QApplication>
@@ -17,23 +18,7 @@ namespace {
 
 constexpr int kWait = 30000;  // the browser's first start is slow
 
-bool browserEngineMapped() {
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly)) return false;
-    return maps.readAll().contains("libQt6WebEngineCore");
-}
-
-// Restores the plugin folder the test run was given.
-class PluginFolder {
-public:
-    explicit PluginFolder(const QString& folder) : m_saved(qgetenv("TESSURO_PLUGIN_DIR")) {
-        qputenv("TESSURO_PLUGIN_DIR", folder.toLocal8Bit());
-    }
-    ~PluginFolder() { qputenv("TESSURO_PLUGIN_DIR", m_saved); }
-
-private:
-    QByteArray m_saved;
-};
+bool browserEngineMapped() { return libraryMapped("libQt6WebEngineCore"); }
 
 }  // namespace
 
@@ -73,21 +58,11 @@ private Q_SLOTS:
     // Before any load (a loaded plugin stays loaded): a folder without the
     // plugin, or with something else under its name, is a failure the user
     // can read, not a cancel; nothing is opened and nothing is asked.
-    void withoutThePlugin_data() {
-        QTest::addColumn<QByteArray>("content");  // of the file under the plugin's name; empty: none
-        QTest::newRow("empty folder") << QByteArray();
-        QTest::newRow("not a library") << QByteArray("not a plugin\n");
-    }
+    void withoutThePlugin_data() { addUnusablePluginRows(); }
     void withoutThePlugin() {
         QFETCH(QByteArray, content);
-        QTemporaryDir folder;
-        QVERIFY(folder.isValid());
-        if (!content.isEmpty()) {
-            QFile file(folder.filePath(QStringLiteral("tessuro_web_auth.so")));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(content);
-        }
-        PluginFolder use(folder.path());
+        const UnusablePluginFolder folder(QStringLiteral("tessuro_web_auth.so"), content);
+        QVERIFY(folder.ready());
         QCOMPARE(WebAuthPromptLoader::pluginFolder(), QDir::cleanPath(folder.path()));
         try {
             runTask(OAuth2WebviewWindows::getTokens(window.get(), settings));
