@@ -12,6 +12,7 @@
 
 class PlainLabel;
 class QuendraElidedText;
+class QuendraSugestao;
 class QVBoxLayout;
 
 // "Olá, " and the first word of the display name, else "Colaborador", and ".".
