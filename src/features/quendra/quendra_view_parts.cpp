@@ -58,6 +58,38 @@ void paintQuendraIcon(QPainter& p, QuendraIcon icon, const QRectF& box, const QC
         p.drawLine(at(0.5, 0.5), at(0.5, 0.28));
         p.drawLine(at(0.5, 0.5), at(0.66, 0.60));
         break;
+    case QuendraIcon::plus:
+        p.drawLine(at(0.5, 0.18), at(0.5, 0.82));
+        p.drawLine(at(0.18, 0.5), at(0.82, 0.5));
+        break;
+    case QuendraIcon::chat: {
+        QPainterPath bubble;
+        bubble.addRoundedRect(QRectF(at(0.12, 0.16), at(0.88, 0.70)), s * 0.12, s * 0.12);
+        p.drawPath(bubble);
+        p.drawLine(at(0.30, 0.70), at(0.26, 0.88));
+        p.drawLine(at(0.26, 0.88), at(0.48, 0.70));
+        break;
+    }
+    case QuendraIcon::hourglass:
+        p.drawLine(at(0.26, 0.12), at(0.74, 0.12));
+        p.drawLine(at(0.26, 0.88), at(0.74, 0.88));
+        p.drawLine(at(0.30, 0.12), at(0.70, 0.88));
+        p.drawLine(at(0.70, 0.12), at(0.30, 0.88));
+        break;
+    case QuendraIcon::trash:
+        p.drawLine(at(0.18, 0.24), at(0.82, 0.24));
+        p.drawLine(at(0.40, 0.24), at(0.42, 0.12));
+        p.drawLine(at(0.42, 0.12), at(0.58, 0.12));
+        p.drawLine(at(0.58, 0.12), at(0.60, 0.24));
+        p.drawLine(at(0.26, 0.24), at(0.32, 0.88));
+        p.drawLine(at(0.32, 0.88), at(0.68, 0.88));
+        p.drawLine(at(0.68, 0.88), at(0.74, 0.24));
+        break;
+    case QuendraIcon::arrow:
+        p.drawLine(at(0.16, 0.5), at(0.84, 0.5));
+        p.drawLine(at(0.58, 0.24), at(0.84, 0.5));
+        p.drawLine(at(0.58, 0.76), at(0.84, 0.5));
+        break;
     }
     p.restore();
 }
@@ -234,7 +266,8 @@ void QuendraTextButton::paintContent(QPainter& p) {
 }
 
 PressableWidget::RingShape QuendraTextButton::focusRingShape() const {
-    return {QRectF(rect()), 10, FocusRing::color(this), false};
+    // Inside its own bounds: a ring outside them would be clipped away.
+    return {QRectF(rect()), 10, FocusRing::color(this), true};
 }
 
 // ---- close button ----

@@ -14,7 +14,7 @@
 // Small pieces the document assistant's conversation views share.
 
 // The line icons those views draw, painted in one colour.
-enum class QuendraIcon { document, useInDocument, download, check, close, clock };
+enum class QuendraIcon { document, useInDocument, download, check, close, clock, plus, chat, hourglass, trash, arrow };
 void paintQuendraIcon(QPainter& painter, QuendraIcon icon, const QRectF& box, const QColor& color);
 
 // Lays its items out left to right and starts a new line when the next one

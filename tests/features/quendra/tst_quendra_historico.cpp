@@ -1,0 +1,282 @@
+#include "design_system/atoms/plain_label.h"
+#include "design_system/keyboard_and_text_checks.h"
+#include "features/agents/dornell_agent.h"
+#include "features/quendra/quendra_historico.h"
+#include "features/quendra/quendra_view_parts.h"
+
+#include "widgets/paint_test_helpers.h"
+
+#include <QCoro/QCoroSignal>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(Brightness)
+
+namespace {
+
+const DornellAgent& quendra() { return agents::builtInAgents()[2]; }
+CoresDoQuendra cores(bool escuro = false) { return CoresDoQuendra::de(quendra(), escuro); }
+
+qint64 g_nowMs = 0;
+
+// Three conversations; the second is current, the third has a question running since 0.
+QuendraChatState chatState(qint64 nowMs = 65'000) {
+    g_nowMs = nowMs;
+    QuendraChatState s;
+    s.conversas = {{"chat_1", "Normas de <b>esterilidade</b>", "quendra"},
+                   {"chat_2", "Relatório do lote 42", "quendra"},
+                   {"chat_3", "Ensaios de endotoxinas", "quendra"}};
+    s.chatId = QStringLiteral("chat_2");
+    ConsultaEmCurso running;
+    running.chatId = QStringLiteral("chat_3");
+    running.monotonico = [] { return g_nowMs; };
+    s.consultas.insert(running.chatId, running);
+    return s;
+}
+
+// A screen with a focused control under the sheet.
+struct Stage {
+    QWidget window;
+    QPushButton* below;
+    Stage() : below(new QPushButton(QStringLiteral("abaixo"), &window)) {
+        window.resize(720, 640);
+        below->move(20, 20);
+        window.show();
+        window.activateWindow();
+        below->setFocus();
+    }
+};
+
+QCoro::Task<void> recordDelete(QStringList* deleted, QTimer* gate, QString id) {
+    *deleted << id;
+    if (gate) co_await qCoro(gate, &QTimer::timeout);
+}
+
+QuendraConfirmacao* confirmationOf(QuendraHistorico* sheet) {
+    QuendraConfirmacao* c = nullptr;
+    [&] { QTRY_VERIFY((c = sheet->confirmacao()) != nullptr); }();
+    return c;
+}
+
+}  // namespace
+
+class TestQuendraHistorico : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void rowsFollowTheState() {
+        const QList<LinhaDoHistorico> linhas = linhasDoHistorico(chatState());
+        QCOMPARE(linhas.size(), 3);
+        QCOMPARE(linhas[0], (LinhaDoHistorico{"chat_1", "Normas de <b>esterilidade</b>", false, std::nullopt}));
+        QCOMPARE(linhas[1], (LinhaDoHistorico{"chat_2", "Relatório do lote 42", true, std::nullopt}));
+        QCOMPARE(linhas[2], (LinhaDoHistorico{"chat_3", "Ensaios de endotoxinas", false, u"consultando · 01:05"_qs}));
+
+        Stage stage;
+        auto* sheet = new QuendraHistorico(chatState(), cores(), {}, &stage.window);
+        QCOMPARE(sheet->novaConversa()->linha().titulo, u"Nova conversa"_qs);
+        QVERIFY(sheet->novaConversa()->botaoApagar()->isHidden());
+        QCOMPARE(sheet->linhas().size(), 3);
+        QCOMPARE(sheet->linha("chat_3")->icone(), QuendraHistoricoRow::Icone::consultando);
+        QVERIFY(sheet->linha("chat_3")->botaoApagar()->isHidden());  // a running question cannot be deleted
+        QCOMPARE(sheet->linha("chat_1")->icone(), QuendraHistoricoRow::Icone::conversa);
+        QVERIFY(!sheet->linha("chat_1")->botaoApagar()->isHidden());
+        QCOMPARE(sheet->linha("chat_1")->botaoApagar()->toolTip(), PlainText::toolTip(u"Apagar conversa"_qs));
+    }
+
+    // The sheet follows the chat state in place: times tick on the same row,
+    // which keeps the focus; a deleted conversation goes; a finished question
+    // gets its delete button back.
+    void followsTheStateKeepingFocus() {
+        Stage stage;
+        QVERIFY(QTest::qWaitForWindowActive(&stage.window));
+        auto* sheet = new QuendraHistorico(chatState(), cores(), {}, &stage.window);
+        QuendraHistoricoRow* running = sheet->linha("chat_3");
+        QVERIFY(uichecks::tabTo(&stage.window, running->botaoAbrir()));
+        sheet->mostrar(chatState(66'000));
+        QCOMPARE(sheet->linha("chat_3"), running);
+        QCOMPARE(running->linha().consultando, u"consultando · 01:06"_qs);
+        QVERIFY(running->botaoAbrir()->hasFocus());
+
+        QuendraChatState later = chatState();
+        later.conversas.removeAt(0);
+        later.consultas.clear();
+        sheet->mostrar(later);
+        QCOMPARE(sheet->linhas().size(), 2);
+        QVERIFY(!sheet->linha("chat_1"));
+        QCOMPARE(sheet->linha("chat_3"), running);
+        QVERIFY(!running->botaoApagar()->isHidden());
+        QVERIFY(running->botaoAbrir()->hasFocus());
+    }
+
+    // Only "Apagar" deletes; "Cancelar", Esc and a click beside the question
+    // leave everything as it was, with the sheet still open.
+    void deleteAsksFirst_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("deletes");
+        QTest::newRow("Apagar") << "Apagar" << true;
+        QTest::newRow("Cancelar") << "Cancelar" << false;
+        QTest::newRow("Esc") << "Esc" << false;
+        QTest::newRow("click beside") << "beside" << false;
+    }
+    void deleteAsksFirst() {
+        QFETCH(QString, answer);
+        QFETCH(bool, deletes);
+        Stage stage;
+        QVERIFY(QTest::qWaitForWindowActive(&stage.window));
+        QStringList deleted;
+        auto* sheet = new QuendraHistorico(
+            chatState(), cores(), [&](QString id) { return recordDelete(&deleted, nullptr, id); }, &stage.window);
+        QAbstractButton* remove = sheet->linha("chat_1")->botaoApagar();
+        QVERIFY(uichecks::tabTo(&stage.window, remove));
+        QTest::keyClick(remove, Qt::Key_Return);
+        QuendraConfirmacao* confirm = confirmationOf(sheet);
+        QVERIFY(confirm);
+        QCOMPARE(confirm->pergunta()->text(), u"Apagar esta conversa?"_qs);
+        QCOMPARE(confirm->botaoCancelar()->rotulo(), u"Cancelar"_qs);
+        QCOMPARE(confirm->botaoApagar()->rotulo(), u"Apagar"_qs);
+        QVERIFY(confirm->botaoCancelar()->hasFocus());
+        QPointer<QuendraConfirmacao> watched(confirm);
+        if (answer == "Apagar") {
+            QVERIFY(uichecks::tabTo(&stage.window, confirm->botaoApagar()));
+            QTest::keyClick(confirm->botaoApagar(), Qt::Key_Return);
+        } else if (answer == "Cancelar") {
+            QTest::mouseClick(confirm->botaoCancelar(), Qt::LeftButton);
+        } else if (answer == "Esc") {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        } else {
+            QTest::mouseClick(confirm, Qt::LeftButton, {}, QPoint(5, 5));
+        }
+        QTRY_VERIFY(!watched);
+        QCoreApplication::processEvents();
+        QCOMPARE(deleted, deletes ? QStringList{"chat_1"} : QStringList{});
+        QVERIFY(!sheet->isDismissed());
+        QVERIFY(sheet->isVisible());
+        QVERIFY(remove->hasFocus());  // back where the question was asked from
+    }
+
+    // While a delete runs its row's button does nothing; once it ends it
+    // answers again (a failed delete leaves the row to try once more).
+    void oneDeleteAtATime() {
+        Stage stage;
+        QVERIFY(QTest::qWaitForWindowActive(&stage.window));
+        QTimer gate;
+        gate.setSingleShot(true);
+        QStringList deleted;
+        auto* sheet = new QuendraHistorico(
+            chatState(), cores(), [&](QString id) { return recordDelete(&deleted, &gate, id); }, &stage.window);
+        QAbstractButton* remove = sheet->linha("chat_1")->botaoApagar();
+        remove->click();
+        QuendraConfirmacao* confirm = confirmationOf(sheet);
+        confirm->botaoApagar()->click();
+        QTRY_COMPARE(deleted, QStringList{"chat_1"});
+        remove->click();
+        QCoreApplication::processEvents();
+        QVERIFY(!sheet->confirmacao());
+        gate.start(0);
+        QTRY_VERIFY(!gate.isActive());
+        QCoreApplication::processEvents();
+        remove->click();
+        QVERIFY(confirmationOf(sheet));
+    }
+
+    // Opening a row or "Nova conversa" reports once and closes the sheet;
+    // Esc closes it too. The focus goes back to the screen.
+    void choosingCloses_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("row by mouse") << "row";
+        QTest::newRow("row by keyboard") << "row key";
+        QTest::newRow("new conversation") << "new";
+        QTest::newRow("Esc") << "esc";
+        QTest::newRow("click on the dim") << "dim";
+    }
+    void choosingCloses() {
+        QFETCH(QString, how);
+        Stage stage;
+        QVERIFY(QTest::qWaitForWindowActive(&stage.window));
+        QPointer<QuendraHistorico> sheet = new QuendraHistorico(chatState(), cores(), {}, &stage.window);
+        QSignalSpy chosen(sheet.data(), &QuendraHistorico::conversaEscolhida);
+        QSignalSpy fresh(sheet.data(), &QuendraHistorico::novaConversaPedida);
+        QSignalSpy closed(sheet.data(), &QuendraOverlay::closed);
+        QVERIFY(sheet->novaConversa()->botaoAbrir()->hasFocus());
+        if (how == "row") {
+            QAbstractButton* open = sheet->linha("chat_1")->botaoAbrir();
+            QTest::mouseClick(open, Qt::LeftButton);
+        } else if (how == "row key") {
+            QAbstractButton* open = sheet->linha("chat_3")->botaoAbrir();
+            QVERIFY(uichecks::tabTo(&stage.window, open));
+            QTest::keyClick(open, Qt::Key_Return);
+        } else if (how == "new") {
+            QTest::keyClick(sheet->novaConversa()->botaoAbrir(), Qt::Key_Space);
+        } else if (how == "esc") {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        } else {
+            QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(5, 5));
+        }
+        QTRY_COMPARE(closed.size(), 1);  // Return presses as an animated click
+        QCOMPARE(chosen.size(), how.startsWith("row") ? 1 : 0);
+        if (how == "row") QCOMPARE(chosen[0][0].toString(), u"chat_1"_qs);
+        if (how == "row key") QCOMPARE(chosen[0][0].toString(), u"chat_3"_qs);
+        QCOMPARE(fresh.size(), how == "new" ? 1 : 0);
+        QVERIFY(stage.below->hasFocus());
+        QTRY_VERIFY(!sheet);
+    }
+
+    // Tab goes round the sheet's own controls, skipping the screen below and
+    // the hidden delete button of a running question, with a visible ring.
+    void tabStaysInside() {
+        painttest::useTheme(Brightness::Light);
+        Stage stage;
+        QVERIFY(QTest::qWaitForWindowActive(&stage.window));
+        auto* sheet = new QuendraHistorico(chatState(), cores(), {}, &stage.window);
+        QList<QWidget*> seen;
+        for (int i = 0; i < 7; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            seen << QApplication::focusWidget();
+        }
+        const QList<QWidget*> order{sheet->linha("chat_1")->botaoAbrir(), sheet->linha("chat_1")->botaoApagar(),
+                                    sheet->linha("chat_2")->botaoAbrir(), sheet->linha("chat_2")->botaoApagar(),
+                                    sheet->linha("chat_3")->botaoAbrir(), sheet->novaConversa()->botaoAbrir(),
+                                    sheet->linha("chat_1")->botaoAbrir()};
+        QCOMPARE(seen, order);
+        for (QWidget* target : {static_cast<QWidget*>(sheet->linha("chat_2")->botaoAbrir())}) {
+            QVERIFY(uichecks::tabTo(&stage.window, target));
+            const QImage shot = stage.window.grab().toImage();
+            QRect shape(target->mapTo(&stage.window, QPoint()), target->size());
+            QVERIFY(uichecks::ringShows(shot, shape, FocusRing::color(target), true));
+        }
+    }
+
+    void screenshots_data() {
+        QTest::addColumn<Brightness>("brightness");
+        QTest::newRow("light") << Brightness::Light;
+        QTest::newRow("dark") << Brightness::Dark;
+    }
+    void screenshots() {
+        QFETCH(Brightness, brightness);
+        painttest::useTheme(brightness);
+        const bool dark = brightness == Brightness::Dark;
+        Stage stage;
+        QPalette pal = stage.window.palette();
+        pal.setColor(QPalette::Window, dark ? quendra().bgDark : quendra().bgLight);
+        stage.window.setPalette(pal);
+        stage.window.setAutoFillBackground(true);
+        QVERIFY(QTest::qWaitForWindowActive(&stage.window));
+        auto* sheet = new QuendraHistorico(chatState(), cores(dark), {}, &stage.window);
+        QVERIFY(uichecks::tabTo(&stage.window, sheet->linha("chat_1")->botaoAbrir()));
+        const QImage shot = painttest::shoot(
+            &stage.window, QStringLiteral("quendra_history_%1").arg(painttest::themeName(brightness)));
+        const QPoint inPanel = sheet->panel()->geometry().bottomLeft() + QPoint(6, -6);
+        COMPARE_COLOR(shot.pixelColor(inPanel), cores(dark).superficie);
+        sheet->linha("chat_1")->botaoApagar()->click();
+        QVERIFY(confirmationOf(sheet));
+        QTest::qWait(10);
+        painttest::shoot(&stage.window,
+                         QStringLiteral("quendra_history_confirm_%1").arg(painttest::themeName(brightness)));
+    }
+};
+
+QTEST_MAIN(TestQuendraHistorico)
+#include "tst_quendra_historico.moc"
