@@ -39,4 +39,19 @@ inline void scroll(MessageList* list, int step, const char* what) {
     percentiles("  of which the scroll step", layout);
 }
 
+// Repaints of the whole window with nothing moving, then a scroll to the top
+// (building views) and back to the end (views built).
+inline void run(QWidget& window, MessageList* list) {
+    QList<double> still;
+    QElapsedTimer frame;
+    for (int i = 0; i < 60; ++i) {
+        frame.start();
+        window.repaint();
+        still.append(frame.nsecsElapsed() / 1e6);
+    }
+    percentiles("repaint, nothing moved", still);
+    scroll(list, -120, "scroll up, building views");
+    scroll(list, 120, "scroll down, views built");
+}
+
 }  // namespace scrollbench

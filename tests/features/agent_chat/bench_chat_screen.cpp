@@ -88,16 +88,7 @@ int main(int argc, char** argv) {
                 "conversation (%d views built)\n",
                 kMessages, shown / 1e6, (shown - arrived) / 1e6, list->builtCount());
 
-    QList<double> still;
-    QElapsedTimer frame;
-    for (int i = 0; i < 60; ++i) {
-        frame.start();
-        window.repaint();
-        still.append(frame.nsecsElapsed() / 1e6);
-    }
-    scrollbench::percentiles("repaint, nothing moved", still);
-    scrollbench::scroll(list, -120, "scroll up, building views");
-    scrollbench::scroll(list, 120, "scroll down, views built");
+    scrollbench::run(window, list);
     std::printf("views built: %d of %d\n", list->builtCount(), kMessages);
     delete screen;
     return 0;
