@@ -13,6 +13,10 @@
 #include "core/update/update_watcher.h"
 #include "core/http/api_client.h"
 #include "features/agent_chat/chat_voice_link.h"
+#include "features/agents/dornell_agent.h"
+#include "features/quendra/quendra_chat_controller.h"
+#include "features/quendra/quendra_docs_controller.h"
+#include "features/quendra/quendra_repository.h"
 #include "features/voice/stt_realtime_client.h"
 #include "features/bolinha/bolinha_launcher.h"
 #include "features/login/login_screen.h"
@@ -142,6 +146,7 @@ QCoro::Task<void> runMain(MainProcess* p) {
         return new SignedInPage(services.authController(), services.updateController());
     });
     installAgentScreen(router, services);
+    installQuendraScreen(router, services);
     root->setUpdateGate([&services](QWidget* content) -> QWidget* {
         return new UpdateGate(services.updateStatus(), services.updateService(), content);
     });
@@ -194,6 +199,27 @@ void installAgentScreen(Router& router, Services& services) {
     router.setAgentScreenBuilder([&services, &router](const QString& id, const std::optional<QString>& chat) -> QWidget* {
         return new AgentScreen(agentScreenDeps(services, [&router] { router.go(Router::kHub); }), id, chat);
     });
+}
+
+QuendraScreenDeps quendraScreenDeps(Services& services, std::function<void()> back) {
+    QuendraScreenDeps deps;
+    deps.auth = &services.authController();
+    deps.chat = &services.quendraChatController();
+    deps.docs = &services.quendraDocsController();
+    deps.repository = &services.quendraRepository();
+    deps.downloads.emplace(DownloadsTarget{services.knownFolders(), services.clock()});
+    deps.photos = &services.agentPhotos();
+    deps.photoCache = &services.agentPhotoCache();
+    deps.back = std::move(back);
+    return deps;
+}
+
+void installQuendraScreen(Router& router, Services& services) {
+    router.setAssistantScreenBuilder(agents::kQuendra,
+                                     [&services, &router](const QString&, const std::optional<QString>& chat) -> QWidget* {
+                                         return new QuendraScreen(
+                                             quendraScreenDeps(services, [&router] { router.go(Router::kHub); }), chat);
+                                     });
 }
 
 void startMainMode(const QStringList& arguments) {

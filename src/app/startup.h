@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "features/agent_chat/agent_screen.h"
+#include "features/quendra/quendra_screen.h"
 
 #include <functional>
 
@@ -18,3 +19,8 @@ AgentScreenDeps agentScreenDeps(Services& services, std::function<void()> back);
 // Plugs the chat screen into "/agent/:id" for every assistant without a
 // screen of its own, over the container's services.
 void installAgentScreen(Router& router, Services& services);
+
+// What the document assistant's screen stands on, from the container.
+QuendraScreenDeps quendraScreenDeps(Services& services, std::function<void()> back);
+// Plugs the document assistant's own screen into "/agent/quendra".
+void installQuendraScreen(Router& router, Services& services);

@@ -39,37 +39,6 @@ const QStringList kAttachmentExtensions{QStringLiteral("png"), QStringLiteral("j
 const QStringList kPhotoExtensions{QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
                                    QStringLiteral("webp")};
 
-// The bytes of a chosen file: empty when they cannot be read; a file over
-// `limit` is not read at all.
-struct ReadFile {
-    QByteArray bytes;
-    bool tooLarge = false;
-};
-
-ReadFile readPicked(const PickedFile& file, qint64 limit) {
-    if (file.bytes && !file.bytes->isEmpty()) {
-        if (file.bytes->size() > limit) return {{}, true};
-        return {*file.bytes, false};
-    }
-    if (file.path.isEmpty()) return {};
-    const QFileInfo info(file.path);
-    if (info.size() > limit) return {{}, true};
-    QFile f(file.path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    // Read one byte past the limit: a file that grew since is still refused.
-    QByteArray bytes = f.read(limit + 1);
-    if (bytes.size() > limit) return {{}, true};
-    return {bytes, false};
-}
-
-QString photoContentType(const QString& name) {
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString ext = dot < 0 ? QString() : name.mid(dot + 1).toLower();
-    if (ext == QLatin1String("png")) return QStringLiteral("image/png");
-    if (ext == QLatin1String("webp")) return QStringLiteral("image/webp");
-    return QStringLiteral("image/jpeg");
-}
-
 QString textOf(const std::exception& e) {
     if (const auto* app = dynamic_cast<const AppError*>(&e)) return app->message();
     return QString::fromUtf8(e.what());
@@ -101,6 +70,43 @@ QCoro::Task<std::optional<QList<ChatSummary>>> deleteThenList(QPointer<AgentConv
 QFont bubbleFont() { return Fonts::font(Fonts::inter, 14, 400); }
 
 }  // namespace
+
+PickedBytes readPickedFile(const PickedFile& file, qint64 limit) {
+    if (file.bytes && !file.bytes->isEmpty()) {
+        if (file.bytes->size() > limit) return {{}, true};
+        return {*file.bytes, false};
+    }
+    if (file.path.isEmpty()) return {};
+    const QFileInfo info(file.path);
+    if (info.size() > limit) return {{}, true};
+    QFile f(file.path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    // Read one byte past the limit: a file that grew since is still refused.
+    QByteArray bytes = f.read(limit + 1);
+    if (bytes.size() > limit) return {{}, true};
+    return {bytes, false};
+}
+
+QString photoContentType(const QString& name) {
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString ext = dot < 0 ? QString() : name.mid(dot + 1).toLower();
+    if (ext == QLatin1String("png")) return QStringLiteral("image/png");
+    if (ext == QLatin1String("webp")) return QStringLiteral("image/webp");
+    return QStringLiteral("image/jpeg");
+}
+
+QString photoUploadFailure(const std::exception& failure) {
+    if (const auto* e = dynamic_cast<const AppError*>(&failure)) {
+        if (e->status() == 413)
+            return QStringLiteral(
+                "O servidor recusou o arquivo por tamanho (413). É preciso aumentar o limite de upload no proxy "
+                "(client_max_body_size).");
+        if (dynamic_cast<const ApiError*>(e) || e->status() != 0)
+            return QStringLiteral("Falha ao enviar a imagem: ") + e->message();
+        return QStringLiteral("Falha ao alterar a imagem: ") + e->message();
+    }
+    return QStringLiteral("Falha ao alterar a imagem: ") + textOf(failure);
+}
 
 FilePicker nativeFilePicker() {
     return [](QWidget* parent, QStringList extensions) -> QCoro::Task<std::optional<PickedFile>> {
@@ -447,7 +453,7 @@ QCoro::Task<std::optional<AgentScreen::ChosenImage>> AgentScreen::chooseImage(QS
         co_return image;
     }
     if (!file) co_return image;
-    const ReadFile read = readPicked(*file, limit);
+    const PickedBytes read = readPickedFile(*file, limit);
     if (read.tooLarge) {
         snack(tooLarge, true);
     } else if (read.bytes.isEmpty()) {
@@ -482,18 +488,8 @@ QCoro::Task<void> AgentScreen::changeAgentPhoto() {
     snack(QStringLiteral("Enviando imagem de ") + name + QStringLiteral("…"));
     try {
         co_await photos->upload(agentId, image->bytes, photoContentType(image->name));
-    } catch (const AppError& e) {
-        if (e.status() == 413) {
-            failure = QStringLiteral(
-                "O servidor recusou o arquivo por tamanho (413). É preciso aumentar o limite de upload no proxy "
-                "(client_max_body_size).");
-        } else if (dynamic_cast<const ApiError*>(&e) || e.status() != 0) {
-            failure = QStringLiteral("Falha ao enviar a imagem: ") + e.message();
-        } else {
-            failure = QStringLiteral("Falha ao alterar a imagem: ") + e.message();
-        }
     } catch (const std::exception& e) {
-        failure = QStringLiteral("Falha ao alterar a imagem: ") + textOf(e);
+        failure = photoUploadFailure(e);
     }
     if (!self) co_return;
     if (!failure.isEmpty()) snack(failure, true);

@@ -40,6 +40,18 @@ using FilePicker = std::function<QCoro::Task<std::optional<PickedFile>>(QWidget*
 // The native file-open dialog, awaited without a nested event loop.
 FilePicker nativeFilePicker();
 
+// The bytes of a chosen file: empty when they cannot be read; a file over
+// `limit` is not read at all (`tooLarge`).
+struct PickedBytes {
+    QByteArray bytes;
+    bool tooLarge = false;
+};
+PickedBytes readPickedFile(const PickedFile& file, qint64 limit);
+// The content type of an assistant picture by its extension: png, webp, else jpeg.
+QString photoContentType(const QString& fileName);
+// The sentence of a failed assistant-picture upload (413, other HTTP errors, the rest).
+QString photoUploadFailure(const std::exception& failure);
+
 // What the screen lends its dictation and read-aloud driver.
 struct ChatComposerAccess {
     std::function<QString()> text;

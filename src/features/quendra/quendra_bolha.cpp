@@ -76,12 +76,36 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
+        // Drawn once per size and colour: an antialiased fill of the whole
+        // bubble costs far more than a pixmap, and scrolling repaints it often.
+        const qreal ratio = devicePixelRatioF();
+        if (m_cache.isNull() || m_cacheSize != size() || m_cacheRatio != ratio || m_cacheFill != fill ||
+            m_cacheBorder != border || m_cacheUser != ehUsuario) {
+            m_cache = QPixmap((QSizeF(size()) * ratio).toSize());
+            m_cache.setDevicePixelRatio(ratio);
+            m_cache.fill(Qt::transparent);
+            QPainter c(&m_cache);
+            c.setRenderHint(QPainter::Antialiasing);
+            c.setPen(border.alpha() > 0 ? QPen(border, 1) : Qt::NoPen);
+            c.setBrush(fill);
+            c.drawPath(bubbleShape(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), ehUsuario));
+            m_cacheSize = size();
+            m_cacheRatio = ratio;
+            m_cacheFill = fill;
+            m_cacheBorder = border;
+            m_cacheUser = ehUsuario;
+        }
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(border.alpha() > 0 ? QPen(border, 1) : Qt::NoPen);
-        p.setBrush(fill);
-        p.drawPath(bubbleShape(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), ehUsuario));
+        p.drawPixmap(0, 0, m_cache);
     }
+
+private:
+    QPixmap m_cache;
+    QSize m_cacheSize;
+    qreal m_cacheRatio = 0;
+    QColor m_cacheFill;
+    QColor m_cacheBorder;
+    bool m_cacheUser = false;
 };
 
 QString rotuloDasFontes(qsizetype quantas) {
@@ -261,13 +285,28 @@ void QuendraBolha::showEvent(QShowEvent* event) {
 
 void QuendraBolha::paintEvent(QPaintEvent*) {
     if (m_valores.mensagem.ehUsuario) return;
-    // A soft shadow under the answer: the accent at 7 %, 2 down, blurred over 8.
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    const QRectF body = QRectF(m_bubble->geometry()).translated(0, 2);
-    for (int i = 4; i >= 1; --i) {
-        p.setBrush(withAlpha(m_cores.acento, 0.07 / 4));
-        p.drawPath(bubbleShape(body.adjusted(-i, -i + 1, i, i), false));
+    // A soft shadow under the answer: the accent at 7 %, 2 down, blurred over
+    // 8; drawn once per size and colour, as the body is.
+    constexpr int kSpread = 4;
+    const QSize bodySize = m_bubble->size();
+    const qreal ratio = devicePixelRatioF();
+    if (m_shadow.isNull() || m_shadowSize != bodySize || m_shadowRatio != ratio || m_shadowColor != m_cores.acento) {
+        const QSize area = bodySize + QSize(2 * kSpread, 2 * kSpread);
+        m_shadow = QPixmap((QSizeF(area) * ratio).toSize());
+        m_shadow.setDevicePixelRatio(ratio);
+        m_shadow.fill(Qt::transparent);
+        QPainter c(&m_shadow);
+        c.setRenderHint(QPainter::Antialiasing);
+        c.setPen(Qt::NoPen);
+        const QRectF body(kSpread, kSpread, bodySize.width(), bodySize.height());
+        for (int i = kSpread; i >= 1; --i) {
+            c.setBrush(withAlpha(m_cores.acento, 0.07 / kSpread));
+            c.drawPath(bubbleShape(body.adjusted(-i, -i + 1, i, i), false));
+        }
+        m_shadowSize = bodySize;
+        m_shadowRatio = ratio;
+        m_shadowColor = m_cores.acento;
     }
+    QPainter p(this);
+    p.drawPixmap(m_bubble->geometry().topLeft() + QPoint(-kSpread, 2 - kSpread), m_shadow);
 }

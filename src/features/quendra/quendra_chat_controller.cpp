@@ -243,6 +243,11 @@ bool QuendraChatController::consultaAtual(const QString& chatId, quint64 serial)
     return it != m_state.consultas.constEnd() && it->serial == serial;
 }
 
+bool QuendraChatController::aceitaPergunta() const {
+    const QString& c = m_state.chatId;
+    return !m_state.preparandoSessao && !m_state.consultas.contains(c) && !m_reservas.contains(c);
+}
+
 QCoro::Task<void> QuendraChatController::enviar(QString email, QString texto, std::optional<QString> imagemBase64,
                                                 bool ignorarDocumento) {
     const QString c = m_state.chatId;

@@ -141,6 +141,9 @@ public:
                              bool ignorarDocumento = false);
     QCoro::Task<void> responderComoPergunta(QString email, OfertaDeDocumento oferta);
     void dispensarErro();
+    // A question to the current conversation would be taken now (enviar
+    // drops one while that conversation's question runs or is on its way).
+    bool aceitaPergunta() const;
     void novaConversa();
     // Removes the conversation here only once the server deleted it (or never
     // had it); its failures reach the caller and change nothing.

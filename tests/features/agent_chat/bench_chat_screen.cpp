@@ -11,6 +11,7 @@
 #include "features/agent_chat/views/message_list.h"
 #include "features/agent_chat/chat_repository.h"
 #include "support/async_test.h"
+#include "support/scroll_bench.h"
 #include "support/signed_in_fixture.h"
 
 #include <QApplication>
@@ -33,13 +34,6 @@ QString sentence(int i) {
     for (int w = 0; w < n; ++w) out << words[(i + w * 3) % words.size()];
     if (i % 9 == 0) out << QStringLiteral("\nSegunda linha da mensagem.");
     return out.join(QLatin1Char(' '));
-}
-
-void percentiles(const char* what, QList<double> ms) {
-    std::sort(ms.begin(), ms.end());
-    auto at = [&ms](double p) { return ms.isEmpty() ? 0.0 : ms[qMin(ms.size() - 1, qsizetype(p * ms.size()))]; };
-    std::printf("%-34s frames %4lld  p50 %6.2f ms  p95 %6.2f ms  p99 %6.2f ms  max %6.2f ms\n", what,
-                static_cast<long long>(ms.size()), at(0.5), at(0.95), at(0.99), ms.isEmpty() ? 0.0 : ms.last());
 }
 
 }  // namespace
@@ -94,32 +88,7 @@ int main(int argc, char** argv) {
                 "conversation (%d views built)\n",
                 kMessages, shown / 1e6, (shown - arrived) / 1e6, list->builtCount());
 
-    QScrollBar* bar = list->verticalScrollBar();
-    QList<double> still;
-    QElapsedTimer frame;
-    for (int i = 0; i < 60; ++i) {
-        frame.start();
-        window.repaint();
-        still.append(frame.nsecsElapsed() / 1e6);
-    }
-    percentiles("repaint, nothing moved", still);
-    // Each frame: the scroll step (layout, views built on the way), then the
-    // paint of what a scroll dirties, the list's viewport.
-    auto scroll = [&](int step, const char* what) {
-        QList<double> total, layout;
-        auto done = [&] { return step < 0 ? bar->value() <= 0 : bar->value() >= bar->maximum(); };
-        while (!done()) {
-            frame.start();
-            bar->setValue(bar->value() + step);
-            layout.append(frame.nsecsElapsed() / 1e6);
-            list->viewport()->repaint();
-            total.append(frame.nsecsElapsed() / 1e6);
-        }
-        percentiles(what, total);
-        percentiles("  of which the scroll step", layout);
-    };
-    scroll(-120, "scroll up, building views");
-    scroll(120, "scroll down, views built");
+    scrollbench::run(window, list);
     std::printf("views built: %d of %d\n", list->builtCount(), kMessages);
     delete screen;
     return 0;

@@ -27,6 +27,19 @@ ChatButton::ChatButton(const QString& text, const Look& look, QWidget* parent) :
     setLook(look);
 }
 
+ChatButton* ChatButton::headerIcon(QWidget* parent, ChatIcons::Glyph glyph, const QColor& ink, const QString& tip,
+                                   const char* objectName) {
+    auto* button = new ChatButton(parent);
+    button->setObjectName(QLatin1String(objectName));
+    Look look;
+    look.icon = glyph;
+    look.ink = ink;
+    look.iconSize = 22;
+    button->setLook(look);
+    button->setTip(tip);
+    return button;
+}
+
 void ChatButton::setLook(const Look& look) {
     m_look = look;
     updateGeometry();

@@ -31,6 +31,9 @@ public:
 
     explicit ChatButton(QWidget* parent = nullptr);
     ChatButton(const QString& text, const Look& look, QWidget* parent = nullptr);
+    // A round icon button of a header: the glyph at 22 in `ink`, its tip, its object name.
+    static ChatButton* headerIcon(QWidget* parent, ChatIcons::Glyph glyph, const QColor& ink, const QString& tip,
+                                  const char* objectName);
 
     const Look& look() const { return m_look; }
     void setLook(const Look& look);

@@ -66,18 +66,6 @@ private:
     QColor m_deep;
 };
 
-ChatButton* iconButton(QWidget* parent, Glyph glyph, const QColor& ink, const QString& tip, const char* name) {
-    auto* button = new ChatButton(parent);
-    button->setObjectName(QLatin1String(name));
-    ChatButton::Look look;
-    look.icon = glyph;
-    look.ink = ink;
-    look.iconSize = 22;
-    button->setLook(look);
-    button->setTip(tip);
-    return button;
-}
-
 }  // namespace
 
 ChatHeader::ChatHeader(const DornellAgent& agent, const ChatColors& colors, bool showVoiceSettings,
@@ -90,7 +78,7 @@ ChatHeader::ChatHeader(const DornellAgent& agent, const ChatColors& colors, bool
     row->setContentsMargins(16, 0, 16, 0);
     row->setSpacing(12);
 
-    m_back = iconButton(this, Glyph::ArrowBack, colors.text, QStringLiteral("Voltar"), "backButton");
+    m_back = ChatButton::headerIcon(this, Glyph::ArrowBack, colors.text, QStringLiteral("Voltar"), "backButton");
     connect(m_back, &QAbstractButton::clicked, this, &ChatHeader::backRequested);
     row->addWidget(m_back);
     row->addWidget(AssistantDrawings::avatar(agent, kAvatarSize, true, this, photos));
@@ -128,16 +116,16 @@ ChatHeader::ChatHeader(const DornellAgent& agent, const ChatColors& colors, bool
     }
     row->addStretch(1);
 
-    m_history = iconButton(this, Glyph::History, colors.text, QStringLiteral("Histórico de conversas"), "historyButton");
+    m_history = ChatButton::headerIcon(this, Glyph::History, colors.text, QStringLiteral("Histórico de conversas"), "historyButton");
     connect(m_history, &QAbstractButton::clicked, this, &ChatHeader::historyRequested);
     row->addWidget(m_history);
     if (showVoiceSettings) {
-        m_voice = iconButton(this, Glyph::Tune, colors.text, QStringLiteral("Configurações de voz"), "voiceSettingsButton");
+        m_voice = ChatButton::headerIcon(this, Glyph::Tune, colors.text, QStringLiteral("Configurações de voz"), "voiceSettingsButton");
         connect(m_voice, &QAbstractButton::clicked, this, &ChatHeader::voiceSettingsRequested);
         row->addWidget(m_voice);
     }
     if (showAdminMenu) {
-        m_admin = iconButton(this, Glyph::MoreVert, colors.text, QStringLiteral("Opções do assistente"), "adminMenuButton");
+        m_admin = ChatButton::headerIcon(this, Glyph::MoreVert, colors.text, QStringLiteral("Opções do assistente"), "adminMenuButton");
         connect(m_admin, &QAbstractButton::clicked, this, &ChatHeader::adminMenuRequested);
         row->addWidget(m_admin);
     }

@@ -38,6 +38,8 @@ enum class Glyph {
     Add,
     ChatBubble,
     Delete,
+    Description,    // a page with lines
+    Info,
 };
 
 // SVG path data on a 24 by 24 grid.

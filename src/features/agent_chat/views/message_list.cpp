@@ -237,10 +237,10 @@ bool MessageList::viewportEvent(QEvent* event) {
     return QAbstractScrollArea::viewportEvent(event);
 }
 
-void MessageList::scrollToEnd(bool animated) {
+void MessageList::scrollToEnd(bool animated, int durationMs) {
     relayout();
     QScrollBar* bar = verticalScrollBar();
-    const int duration = animated ? Motion::scaled(kScrollMs) : 0;
+    const int duration = animated ? Motion::scaled(durationMs) : 0;
     if (duration <= 0) {
         if (m_scroll) m_scroll->stop();
         bar->setValue(bar->maximum());

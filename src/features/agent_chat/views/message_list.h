@@ -44,8 +44,8 @@ public:
     // A built view changed its height.
     void viewChanged(Key key);
 
-    // Animates to the end (250 ms, ease-out); at once when not animated.
-    void scrollToEnd(bool animated = true);
+    // Animates to the end (ease-out, 250 ms unless told); at once when not animated.
+    void scrollToEnd(bool animated = true, int durationMs = kScrollMs);
     bool atEnd() const;
     // Lays out now rather than on the next turn of the event loop.
     void layoutNow();

@@ -1,0 +1,216 @@
+#pragma once
+
+#include "features/agent_chat/agent_screen.h"
+#include "features/agents/dornell_agent.h"
+#include "features/quendra/cores_do_quendra.h"
+#include "features/quendra/quendra_bloco_de_erro.h"
+#include "features/quendra/quendra_bolha.h"
+#include "features/quendra/quendra_cartao_de_oferta.h"
+#include "features/quendra/quendra_chat_controller.h"
+#include "features/quendra/quendra_historico.h"
+#include "features/quendra/quendra_saved_files.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class AgentPhotoCache;
+class AgentPhotosNotifier;
+class AuthController;
+class MessageList;
+class PlainLabel;
+class QMenu;
+class QuendraArquivoSalvo;
+class QuendraBoasVindas;
+class QuendraComposer;
+class QuendraDocsController;
+class QuendraFontesPanel;
+class QuendraHeader;
+class QuendraHistorico;
+class QuendraPipeline;
+class QuendraRepository;
+struct DornellUser;
+struct QuendraDocsState;
+
+// Shows the document dialog over a widget and completes when it closes.
+using QuendraDocumentDialog =
+    std::function<QCoro::Task<void>(QWidget* over, QuendraDocsController& controller, CoresDoQuendra cores)>;
+
+struct QuendraScreenDeps {
+    AuthController* auth = nullptr;
+    QuendraChatController* chat = nullptr;
+    QuendraDocsController* docs = nullptr;
+    QuendraRepository* repository = nullptr;  // the export of an answer
+    std::optional<DownloadsTarget> downloads;
+    AgentPhotosNotifier* photos = nullptr;
+    AgentPhotoCache* photoCache = nullptr;
+    // The back button: to "/hub".
+    std::function<void()> back;
+    // Absent: the native dialog.
+    FilePicker pickFile;
+    // Absent: the dialog is not shown.
+    QuendraDocumentDialog documentDialog;
+    // How long a notice stays above the composer.
+    std::chrono::milliseconds noticeTime{12000};
+};
+
+// Whether a saved file may be handed to the associated program: a regular
+// file whose real name ends in ".docx" (the server chooses the name).
+bool podeAbrirArquivoSalvo(const QString& caminho);
+
+// The document assistant's screen: its background art, the header, the
+// conversation (the welcome block, or the items with the session note, the
+// processing card, the generation card, the downloaded document's chip and
+// error) with the sources panel at its right, and the composer. The
+// conversation lives in the two controllers, which outlive the screen; the
+// screen keeps only the attachment, the notice and the results of exports
+// and downloads.
+//
+// Every view is built once and updated in place whenever a controller
+// publishes (the chat controller does so every second while a question
+// runs), so text being typed or selected keeps its text, cursor and focus.
+// Whatever finishes after the screen closed touches nothing of it.
+class QuendraScreen final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr qint64 kAttachmentLimit = 5 * 1024 * 1024;
+    static constexpr qint64 kPhotoLimit = 4 * 1024 * 1024;
+    static constexpr int kScrollMs = 220;
+
+    QuendraScreen(QuendraScreenDeps deps, std::optional<QString> chat, QWidget* parent = nullptr);
+    ~QuendraScreen() override;
+
+    const DornellAgent& agente() const { return m_agente; }
+    CoresDoQuendra cores() const;
+
+    QuendraHeader* header() const { return m_header; }
+    QuendraComposer* composer() const { return m_composer; }
+    MessageList* list() const { return m_list; }
+    QuendraBoasVindas* welcome() const { return m_welcome; }
+    QWidget* historySpinner() const { return m_spinner; }
+    QuendraFontesPanel* sourcesPanel() const { return m_fontesPanel; }
+    QuendraHistorico* historySheet() const { return m_historico; }
+    // The view of an item of the conversation (by its id), when built.
+    QWidget* viewForItem(const QString& itemId) const;
+    // The rows after the items, when shown and built.
+    QWidget* sessionNote() const;
+    QuendraPipeline* pipeline() const;
+    QWidget* resumeCard() const;
+    QuendraArquivoSalvo* savedDocumentChip() const;
+    PlainLabel* downloadError() const;
+
+    const std::optional<QString>& aviso() const { return m_aviso; }
+    bool avisoEhErro() const { return m_avisoEhErro; }
+    const std::optional<QString>& imagemAnexada() const { return m_imagem; }
+    const std::optional<QString>& nomeDaImagem() const { return m_nomeDaImagem; }
+    const std::optional<QString>& fontesDe() const { return m_fontesDe; }
+
+    // The operations the controls call.
+    void enviar(std::optional<QString> texto = std::nullopt);
+    QCoro::Task<void> anexar();
+    void removerAnexo();
+    void avisarNaTela(const QString& texto, bool erro = false);
+    void avisar(const QString& texto) { avisarNaTela(texto, true); }
+    QCoro::Task<void> abrirHistorico();
+    void novaConversa();
+    QCoro::Task<void> exportar(MensagemQuendra mensagem);
+    QCoro::Task<void> usarNoDocumento(MensagemQuendra mensagem);
+    QCoro::Task<void> abrirDocumentos();
+    QCoro::Task<void> baixarDocumento();
+    void abrirArquivo(const QString& caminho);
+    QCoro::Task<void> trocarImagem();
+    QCoro::Task<void> removerImagem();
+    // The administrators' menu as it opens now; the caller shows it.
+    QMenu* menuDoAdministrador();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    struct Look {
+        bool dark = false;
+        bool admin = false;
+        bool operator==(const Look&) const = default;
+    };
+    Look look() const;
+    const DornellUser* usuario() const;
+    QString email() const;
+    bool dark() const;
+
+    QCoro::Task<void> abrir();
+    void rolarParaOFim();
+    void buildContent();
+    void refresh();
+    void refreshList(const QuendraChatState& chat, const QuendraDocsState& docs);
+    QWidget* buildView(quint64 key, QWidget* parent);
+    int estimateHeight(quint64 key, int width) const;
+    quint64 keyOf(const QString& itemId);
+    const ItemDaConversa* itemFor(quint64 key) const;
+    void updateItemView(quint64 key, const ItemDaConversa& item);
+    QuendraBolha::Valores valoresDaBolha(const MensagemQuendra& mensagem) const;
+    QuendraBolha::Acoes acoesDaBolha(const QuendraBolha::Valores& valores);
+    QuendraCartaoDeOferta::Acoes acoesDaOferta(const OfertaDeDocumento& oferta);
+    QuendraBlocoDeErro::Acoes acoesDoErro(const BlocoDeErro& bloco);
+    // Hands a view its values and actions; `built` when the list already holds it.
+    void applyItem(QWidget* view, quint64 key, const ItemDaConversa& item, bool built);
+    void alternarFontes(const MensagemQuendra& mensagem);
+    void fecharFontes();
+    QCoro::Task<void> enviarAgora(QString email, QString texto, std::optional<QString> imagem);
+    QCoro::Task<void> prepararOferta(OfertaDeDocumento oferta);
+    QCoro::Task<void> mostrarDialogo();
+    QCoro::Task<std::optional<PickedFile>> escolher(QStringList extensoes);
+
+    QuendraScreenDeps d;
+    std::optional<QString> m_chatDaRota;
+    DornellAgent m_agente;
+    Look m_look;
+    bool m_opened = false;
+
+    // The screen's own state.
+    std::optional<QList<FonteQuendra>> m_fontesAbertas;
+    std::optional<QString> m_fontesDe;
+    std::optional<QString> m_imagem;
+    std::optional<QString> m_nomeDaImagem;
+    std::optional<QString> m_aviso;
+    bool m_avisoEhErro = false;
+    std::optional<QString> m_exportando;
+    QHash<QString, QString> m_errosDaExportacao;
+    QHash<QString, QString> m_arquivosExportados;
+    std::optional<QString> m_documentoSalvo;
+    std::optional<QString> m_erroDoDownload;
+
+    // Views.
+    QWidget* m_art = nullptr;
+    QWidget* m_content = nullptr;
+    QuendraHeader* m_header = nullptr;
+    QWidget* m_middle = nullptr;
+    QWidget* m_spinner = nullptr;
+    QuendraBoasVindas* m_welcome = nullptr;
+    MessageList* m_list = nullptr;
+    QuendraFontesPanel* m_fontesPanel = nullptr;
+    QuendraComposer* m_composer = nullptr;
+    QPointer<QuendraHistorico> m_historico;
+
+    // The list's keys: one per item id for the life of the screen, then the
+    // fixed rows after the items.
+    QHash<QString, quint64> m_keys;
+    quint64 m_nextKey = 1;
+    QList<ItemDaConversa> m_itens;
+    QHash<quint64, qsizetype> m_index;  // key -> place in m_itens
+    // What each built bubble last showed of the screen's own state.
+    struct BubbleShown {
+        bool exportando = false;
+        QString erro;
+        QString arquivo;
+        bool usar = false;
+        bool operator==(const BubbleShown&) const = default;
+    };
+    QHash<quint64, BubbleShown> m_bubbleShown;
+};

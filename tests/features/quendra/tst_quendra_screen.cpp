@@ -1,0 +1,807 @@
+// The document assistant's screen over the real controllers and the
+// stand-in: opening, asking with the stages and the answer's sources, the
+// export and its saved chip, the history sheet, attachments and notices,
+// the picture menu, what busy refuses, what survives a re-publish, and late
+// answers after the screen closed or the user signed out.
+#include "app/router.h"
+#include "app/startup.h"
+#include "core/auth/auth_controller.h"
+#include "design_system/atoms/plain_label.h"
+#include "features/agent_chat/views/chat_button.h"
+#include "features/agent_chat/views/message_list.h"
+#include "features/agents/agent_photos_notifier.h"
+#include "features/quendra/quendra_arquivo_salvo.h"
+#include "features/quendra/quendra_bloco_de_erro.h"
+#include "features/quendra/quendra_boas_vindas.h"
+#include "features/quendra/quendra_bolha.h"
+#include "features/quendra/quendra_cartao.h"
+#include "features/quendra/quendra_cartao_de_oferta.h"
+#include "features/quendra/quendra_chat_controller.h"
+#include "features/quendra/quendra_composer.h"
+#include "features/quendra/quendra_docs_controller.h"
+#include "features/quendra/quendra_fontes_panel.h"
+#include "features/quendra/quendra_header.h"
+#include "features/quendra/quendra_historico.h"
+#include "features/quendra/quendra_pipeline.h"
+#include "features/quendra/quendra_repository.h"
+#include "features/quendra/quendra_screen.h"
+#include "features/quendra/quendra_view_parts.h"
+#include "features/quendra/texto_do_quendra.h"
+#include "platform/open_file.h"
+#include "support/async_test.h"
+#include "support/signed_in_fixture.h"
+#include "widgets/paint_test_helpers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(Brightness)
+
+using namespace painttest;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kPergunta = QStringLiteral("Como é feita a calibração dos instrumentos?");
+const QString kChatPath = QStringLiteral("/quendra/api/chat");
+const QString kSoImagem = QStringLiteral(
+    "O clipe aceita apenas imagem, e só para a pergunta em que ela é enviada. O Quendra não recebe documentos: a "
+    "base é alimentada pela indexação das pastas. Para consultar um documento que ainda não está lá, fale com a TI.");
+
+QCoro::Task<std::optional<PickedFile>> answerWith(std::optional<PickedFile> file) { co_return file; }
+QCoro::Task<void> dialogClosed() { co_return; }
+
+DevScript delayed(std::chrono::milliseconds delay) {
+    DevScript s;
+    s.delay = delay;
+    s.times = 1;
+    return s;
+}
+
+// The question's connection drops (every attempt, until the scripts are
+// cleared): a failure that offers to send the question again.
+DevScript lostConnection() {
+    DevScript s;
+    s.drop = true;
+    return s;
+}
+
+// A reply of the question route with a Markdown answer and three excerpts of two files.
+DevScript markdownAnswer(std::chrono::milliseconds delay = 0ms) {
+    DevScript s;
+    s.status = 200;
+    s.times = 1;
+    s.delay = delay;
+    s.rawBody = QByteArray(R"({"response": "## Calibração dos instrumentos\nA frequência segue o **POP-MAN-012**:\n)"
+                           R"(- instrumentos *críticos*: a cada 6 meses\n- demais: anual, com registro no `FR-031`\n\n)"
+                           R"(1) Etiquete o equipamento.\n2) Arquive o certificado.", "rag_found": true,)"
+                           R"( "exportavel": true, "sources": [)"
+                           R"({"filename": "POP-MAN-012 Calibração.pdf", "page": 4, "section": "Frequência",)"
+                           R"( "score": 0.91, "preview": "Os instrumentos críticos são calibrados semestralmente.",)"
+                           R"( "modified_at": "2024-03-18T10:00:00"},)"
+                           R"({"filename": "POP-MAN-012 Calibração.pdf", "page": 7, "preview": "Registro no FR-031."},)"
+                           R"({"filename": "FR-031 Registro.docx", "score": 0.74, "snippet": "Campos do registro."}]})");
+    return s;
+}
+
+}  // namespace
+
+class TestQuendraScreen : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<SignedInFixture> env;
+    std::unique_ptr<QTemporaryDir> downloads;
+    std::shared_ptr<std::optional<PickedFile>> nextPick;
+    std::shared_ptr<QStringList> askedExtensions;
+    std::shared_ptr<int> dialogs;
+    std::shared_ptr<QStringList> opened;
+    std::chrono::milliseconds noticeTime{12000};
+    int backs = 0;
+
+    QuendraChatController& chat() { return env->services().quendraChatController(); }
+    const QuendraChatState& chatState() { return chat().state(); }
+
+    std::unique_ptr<QuendraScreen> openScreen(const std::optional<QString>& chatId = std::nullopt) {
+        QuendraScreenDeps deps = quendraScreenDeps(env->services(), [this] { ++backs; });
+        deps.pickFile = [next = nextPick, asked = askedExtensions](QWidget*, QStringList ext) {
+            *asked = ext;
+            return answerWith(*next);
+        };
+        deps.documentDialog = [count = dialogs](QWidget*, QuendraDocsController&, CoresDoQuendra) {
+            ++*count;
+            return dialogClosed();
+        };
+        deps.noticeTime = noticeTime;
+        auto screen = std::make_unique<QuendraScreen>(std::move(deps), chatId);
+        screen->resize(1180, 820);
+        screen->show();
+        screen->activateWindow();
+        if (!QTest::qWaitForWindowExposed(screen.get())) return nullptr;
+        return screen;
+    }
+
+    // Signs in and waits for the assistant's session, then opens the screen
+    // on a new conversation once the controllers have started.
+    std::unique_ptr<QuendraScreen> signedInScreen(const QString& email = SignedInFixture::kAdmin) {
+        if (!env->signIn(email)) return nullptr;
+        QuendraRepository& repo = env->services().quendraRepository();
+        if (!QTest::qWaitFor([&] { return repo.sessaoAberta(); }, 5000)) return nullptr;
+        auto screen = openScreen();
+        if (!screen) return nullptr;
+        if (!QTest::qWaitFor([&] { return !chatState().chatId.isEmpty() && !chatState().carregandoHistorico; }, 5000))
+            return nullptr;
+        return screen;
+    }
+
+    void type(QuendraScreen& screen, const QString& text) {
+        QuendraCampoDeTexto* field = screen.composer()->field();
+        field->setFocus();
+        // One key event per character, accents included (keyClicks takes ASCII only).
+        for (const QChar ch : text) QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
+
+    void ask(QuendraScreen& screen, const QString& text) {
+        type(screen, text);
+        QTest::keyClick(screen.composer()->field(), Qt::Key_Return);
+    }
+
+    // The newest item of `T` in the current conversation's list, built.
+    template <typename T>
+    T* lastView(QuendraScreen& screen) {
+        screen.list()->layoutNow();
+        const QList<ItemDaConversa> items = chatState().itens();
+        for (auto it = items.crbegin(); it != items.crend(); ++it)
+            if (auto* view = qobject_cast<T*>(screen.viewForItem(idDoItem(*it)))) return view;
+        return nullptr;
+    }
+
+    QuendraBolha* lastAnswer(QuendraScreen& screen) {
+        screen.list()->layoutNow();
+        const QList<ItemDaConversa> items = chatState().itens();
+        for (auto it = items.crbegin(); it != items.crend(); ++it)
+            if (const auto* m = std::get_if<MensagemQuendra>(&*it); m && !m->ehUsuario)
+                return qobject_cast<QuendraBolha*>(screen.viewForItem(m->id));
+        return nullptr;
+    }
+
+    int questionsSent() { return int(env->server().requestsTo(kChatPath).size()); }
+
+    static QuendraTextButton* buttonLabelled(QWidget* root, const QString& label) {
+        for (auto* b : root->findChildren<QuendraTextButton*>())
+            if (b->rotulo() == label && b->isVisibleTo(root)) return b;
+        return nullptr;
+    }
+
+private Q_SLOTS:
+    void init() {
+        useTheme(Brightness::Light);
+        env = std::make_unique<SignedInFixture>();
+        QVERIFY(env->ready());
+        downloads = std::make_unique<QTemporaryDir>();
+        env->fakes().knownFolders->downloadsDir = downloads->path();
+        nextPick = std::make_shared<std::optional<PickedFile>>();
+        askedExtensions = std::make_shared<QStringList>();
+        dialogs = std::make_shared<int>(0);
+        opened = std::make_shared<QStringList>();
+        setAssociatedProgramOpener([list = opened](const QString& path) {
+            *list << path;
+            return true;
+        });
+        noticeTime = 12000ms;
+        backs = 0;
+    }
+    void cleanup() {
+        setAssociatedProgramOpener({});
+        env.reset();
+        downloads.reset();
+    }
+
+    void routeShowsTheScreen() {
+        QVERIFY(env->signIn());
+        Router router(env->auth());
+        installQuendraScreen(router, env->services());
+        std::unique_ptr<QWidget> page(router.buildPage(Router::match(QStringLiteral("/agent/quendra"))));
+        QVERIFY(qobject_cast<QuendraScreen*>(page.get()));
+        std::unique_ptr<QWidget> other(router.buildPage(Router::match(QStringLiteral("/agent/zarvo"))));
+        QVERIFY(!qobject_cast<QuendraScreen*>(other.get()));
+    }
+
+    // Open, ask, follow the stages, read the answer and its sources.
+    void askAndSeeTheAnswerWithSources() {
+        auto screen = signedInScreen();
+        QVERIFY(screen);
+        QVERIFY(screen->welcome()->isVisible());
+        QCOMPARE(screen->welcome()->saudacao()->text(), QStringLiteral("Olá, Carolina."));
+        QuendraHeader* header = screen->header();
+        QCOMPARE(header->nameLabel()->text(), screen->agente().name);
+        QTRY_VERIFY(header->generateButton()->isVisible());
+        QVERIFY(header->menuButton()->isVisible());
+        QVERIFY(header->sealText().isEmpty());
+
+        env->server().script("POST", kChatPath, delayed(1500ms));
+        ask(*screen, kPergunta);
+        QTRY_VERIFY(screen->pipeline());
+        QCOMPARE(screen->composer()->text(), QString());
+        QVERIFY(!screen->composer()->field()->isEnabled());
+        QCOMPARE(screen->composer()->field()->placeholderText(), QStringLiteral("Aguardando a resposta desta conversa…"));
+        QVERIFY(!screen->composer()->sendButton()->isEnabled());
+        QVERIFY(header->sealText().startsWith(QStringLiteral("PROCESSANDO 00:0")));
+        QCOMPARE(screen->pipeline()->etapas().size(), 4);
+        // The question's own bubble stands before the card.
+        QVERIFY(lastView<QuendraBolha>(*screen));
+
+        QTRY_VERIFY_WITH_TIMEOUT(chatState().consultas.isEmpty(), 8000);
+        QTRY_VERIFY(!screen->pipeline());
+        QVERIFY(header->sealText().isEmpty());
+        QVERIFY(screen->composer()->field()->isEnabled());
+        QuendraBolha* answer = lastAnswer(*screen);
+        QVERIFY(answer);
+        QVERIFY(answer->texto()->toPlainText().contains(QStringLiteral("POP-MAN-012")));
+        QVERIFY(answer->botaoFontes()->isVisibleTo(answer));
+        QCOMPARE(answer->botaoFontes()->rotulo(), QStringLiteral("2 fontes"));
+        QVERIFY(answer->botaoUsar()->isVisibleTo(answer));
+
+        answer->botaoFontes()->click();
+        QTRY_VERIFY(screen->sourcesPanel()->isVisible());
+        QCOMPARE(screen->sourcesPanel()->entradas().size(), 2);
+        answer->botaoFontes()->click();
+        QTRY_VERIFY(!screen->sourcesPanel()->isVisible());
+        QVERIFY(!screen->fontesDe());
+    }
+
+    // The use-in-document action and the header's generator button need the catalogue.
+    void generatorFollowsTheCatalogue_data() {
+        QTest::addColumn<bool>("catalogue");
+        QTest::newRow("catalogue") << true;
+        QTest::newRow("no catalogue") << false;
+    }
+    void generatorFollowsTheCatalogue() {
+        QFETCH(bool, catalogue);
+        if (!catalogue) env->server().seed().assistants.documentos.tipos.clear();
+        auto screen = signedInScreen();
+        QVERIFY(screen);
+        ask(*screen, kPergunta);
+        QTRY_VERIFY_WITH_TIMEOUT(lastAnswer(*screen), 8000);
+        QTRY_COMPARE(env->services().quendraDocsController().state().disponivel, catalogue);
+        QuendraBolha* answer = lastAnswer(*screen);
+        QCOMPARE(answer->botaoUsar()->isVisibleTo(answer), catalogue);
+        QCOMPARE(screen->header()->generateButton()->isVisible(), catalogue);
+        QVERIFY(answer->botaoExportar()->isVisibleTo(answer));
+    }
+
+    // Export as .docx: "Gerando…" while it runs, then the saved chip whose
+    // "Abrir" hands exactly that file to the associated program.
+    void exportShowsTheSavedChipAndOpensIt() {
+        auto screen = signedInScreen();
+        QVERIFY(screen);
+        ask(*screen, kPergunta);
+        QTRY_VERIFY_WITH_TIMEOUT(lastAnswer(*screen), 8000);
+        QuendraBolha* answer = lastAnswer(*screen);
+        env->server().script("POST", QStringLiteral("/quendra/api/exportar"), delayed(400ms));
+        answer->botaoExportar()->click();
+        QTRY_COMPARE(answer->botaoExportar()->rotulo(), QStringLiteral("Gerando…"));
+        QVERIFY(!answer->botaoExportar()->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(answer->arquivo()->isVisibleTo(answer), 5000);
+        QCOMPARE(lastAnswer(*screen), answer);
+        QCOMPARE(answer->botaoExportar()->rotulo(), QStringLiteral("Exportar .docx"));
+        const QString path = answer->arquivo()->caminho();
+        QVERIFY(path.endsWith(QStringLiteral(".docx")));
+        QVERIFY(QFile::exists(path));
+        QVERIFY(answer->arquivo()->textoMostrado().startsWith(QStringLiteral("Salvo em Downloads · ")));
+        QVERIFY(answer->arquivo()->botaoAbrir()->isVisibleTo(answer));
+        answer->arquivo()->botaoAbrir()->click();
+        QCOMPARE(*opened, QStringList{QFileInfo(path).absoluteFilePath()});
+    }
+
+    // A name the server chose never makes the program open anything but a
+    // regular file whose real name ends in ".docx".
+    void onlyASavedDocxIsOpened_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");  // file, dir, link, none
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("docx") << "resposta.docx" << "file" << true;
+        QTest::newRow("upper-case DOCX") << "RESPOSTA.DOCX" << "file" << true;
+        QTest::newRow("program") << "resposta.exe" << "file" << false;
+        QTest::newRow("docx before another extension") << "resposta.docx.exe" << "file" << false;
+        QTest::newRow("shortcut") << "resposta.docx.lnk" << "file" << false;
+        QTest::newRow("folder named .docx") << "pasta.docx" << "dir" << false;
+        QTest::newRow("link named .docx to a program") << "atalho.docx" << "link" << false;
+        QTest::newRow("missing file") << "sumiu.docx" << "none" << false;
+    }
+    void onlyASavedDocxIsOpened() {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QFETCH(bool, opens);
+        const QString path = downloads->filePath(name);
+        if (kind == QLatin1String("file")) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("PK");
+        } else if (kind == QLatin1String("dir")) {
+            QVERIFY(QDir(downloads->path()).mkdir(name));
+        } else if (kind == QLatin1String("link")) {
+            QFile target(downloads->filePath(QStringLiteral("alvo.exe")));
+            QVERIFY(target.open(QIODevice::WriteOnly));
+            target.close();
+            QVERIFY(QFile::link(target.fileName(), path));
+        }
+        QCOMPARE(podeAbrirArquivoSalvo(path), opens);
+        auto screen = signedInScreen();
+        QVERIFY(screen);
+        screen->abrirArquivo(path);
+        QCOMPARE(opened->size(), opens ? 1 : 0);
+    }
+
+    // The history sheet lists the conversations; "Apagar" deletes one on the
+    // server and it leaves the sheet.
+    void deleteAConversationFromHistory() {
+        auto& quendra = env->server().seed().assistants.quendra;
+        const QString user = QStringLiteral("carolina.menezes");
+        quendra.chats[user] = {DevAssistantChat{QStringLiteral("chat_1"), QStringLiteral("Calibração"), {}},
+                               DevAssistantChat{QStringLiteral("chat_2"), QStringLiteral("Recebimento"), {}}};
+        auto screen = signedInScreen();
+        QVERIFY(screen);
+        screen->header()->historyButton()->click();
+        QTRY_VERIFY(screen->historySheet());
+        QuendraHistorico* sheet = screen->historySheet();
+        QTRY_COMPARE(sheet->linhas().size(), 2);
+        QuendraHistoricoRow* row = sheet->linha(QStringLiteral("chat_1"));
+        QVERIFY(row);
+        row->botaoApagar()->click();
+        QTRY_VERIFY(sheet->confirmacao());
+        sheet->confirmacao()->botaoApagar()->click();
+        QTRY_COMPARE(sheet->linhas().size(), 1);
+        QCOMPARE(sheet->linhas().first()->linha().id, QStringLiteral("chat_2"));
+        QCOMPARE(env->server().requestsTo(QStringLiteral("/quendra/api/chat/carolina.menezes/chat_1")).size(), 1);
+        QCOMPARE(quendra.chats[user].size(), 1);
+    }
+
+    // A notice clears itself after its time, unless a newer one replaced it.
+    void noticeClearsAfterItsTime() {
+        noticeTime = 300ms;
+        auto screen = signedInScreen();
+        QVERIFY(screen);
+        screen->avisarNaTela(QStringLiteral("primeiro"));
+        QVERIFY(screen->composer()->noticeBox()->isVisible());
+        QCOMPARE(screen->composer()->noticeLabel()->text(), QStringLiteral("primeiro"));
+        QVERIFY(!screen->composer()->noticeIsWarning());
+        QTest::qWait(150);
+        screen->avisarNaTela(QStringLiteral("primeiro"));  // the same text again: the first delay still ends it
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->aviso(), 250);
+        QVERIFY(!screen->composer()->noticeBox()->isVisible());
+
+        screen->avisar(QStringLiteral("antigo"));
+        QTest::qWait(150);
+        screen->avisar(QStringLiteral("novo"));
+        QVERIFY(screen->composer()->noticeIsWarning());
+        QTest::qWait(200);  // the older delay has ended
+        QCOMPARE(screen->aviso().value_or(QString()), QStringLiteral("novo"));
+        QTRY_VERIFY(!screen->aviso());
+    }
+
+    void attachmentChecks_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<QString>("dataUrlStart");  // empty: refused
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("5 MiB") << "painel.png" << qint64(5242880) << "data:image/png;base64," << QString();
+        QTest::newRow("one byte over 5 MiB") << "painel.png" << qint64(5242881) << QString()
+                                             << QStringLiteral("Anexo acima de 5 MB — escolha um arquivo menor.");
+        QTest::newRow("upper-case JPG") << "FOTO.JPG" << qint64(10) << "data:image/jpg;base64," << QString();
+        QTest::newRow("bmp") << "tela.bmp" << qint64(10) << "data:image/bmp;base64," << QString();
+        QTest::newRow("pdf") << "manual.pdf" << qint64(10) << QString() << kSoImagem;
+        QTest::newRow("empty file") << "vazio.png" << qint64(0) << QString()
+                                    << QStringLiteral("Não consegui ler o arquivo selecionado.");
+    }
+    void attachmentChecks() {
+        QFETCH(QString, name);
+        QFETCH(qint64, size);
+        QFETCH(QString, dataUrlStart);
+        QFETCH(QString, notice);
+        auto screen = signedInScreen();
+        QVERIFY(screen);
+        // An image attached before stays when the next pick is refused.
+        *nextPick = PickedFile{QStringLiteral("antes.png"), {}, QByteArray(4, 'a')};
+        runTask(screen->anexar());
+        const QString before = screen->imagemAnexada().value_or(QString());
+        QCOMPARE(before, QStringLiteral("data:image/png;base64,YWFhYQ=="));
+
+        QString path;
+        if (size == 0) {
+            path = downloads->filePath(name);
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            *nextPick = PickedFile{name, path, std::nullopt};
+        } else {
+            *nextPick = PickedFile{name, {}, QByteArray(size, 'x')};
+        }
+        runTask(screen->anexar());
+        QCOMPARE(*askedExtensions, (QStringList{"png", "jpg", "jpeg", "webp", "gif", "bmp"}));
+        if (dataUrlStart.isEmpty()) {
+            QCOMPARE(screen->imagemAnexada().value_or(QString()), before);
+            QCOMPARE(screen->aviso().value_or(QString()), notice);
+            QVERIFY(screen->avisoEhErro());
+        } else {
+            QVERIFY(screen->imagemAnexada()->startsWith(dataUrlStart));
+            QCOMPARE(screen->nomeDaImagem().value_or(QString()), name);
+            QVERIFY(screen->composer()->attachmentRow()->isVisible());
+            QCOMPARE(screen->composer()->attachmentName()->text(), name);
+            QVERIFY(screen->composer()->sendButton()->isEnabled());
+        }
+    }
+
+    // An image alone goes out with an empty text; "Remover" drops it.
+    void imageAloneIsSentAndRemoveDropsIt() {
+        auto screen = signedInScreen();
+        QVERIFY(screen);
+        *nextPick = PickedFile{QStringLiteral("painel.png"), {}, QByteArray(8, 'i')};
+        runTask(screen->anexar());
+        screen->composer()->removeAttachmentButton()->click();
+        QVERIFY(!screen->imagemAnexada());
+        QVERIFY(!screen->composer()->attachmentRow()->isVisible());
+        QVERIFY(!screen->composer()->sendButton()->isEnabled());
+        runTask(screen->anexar());
+        screen->composer()->sendButton()->click();
+        QTRY_COMPARE(questionsSent(), 1);
+        const Json body = env->server().requestsTo(kChatPath).first().json().value_or(Json::object());
+        QCOMPARE(lenient::text(body, "message"), QString());
+        QVERIFY(lenient::text(body, "image").startsWith(QStringLiteral("data:image/png;base64,")));
+        QVERIFY(!screen->imagemAnexada());
+        QVERIFY(!screen->composer()->attachmentRow()->isVisible());
+    }
+
+    // Enter sends, Shift+Enter breaks the line, the field stops growing at five lines.
+    void enterSendsAndShiftEnterBreaksTheLine() {
+        auto screen = signedInScreen();
+        QVERIFY(screen);
+        QuendraCampoDeTexto* field = screen->composer()->field();
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Return);
+        QTest::qWait(50);
+        QCOMPARE(questionsSent(), 0);
+        const int oneLine = field->height();
+        QTest::keyClicks(field, QStringLiteral("linha"));
+        for (int i = 0; i < 7; ++i) {
+            QTest::keyClick(field, Qt::Key_Return, Qt::ShiftModifier);
+            QTest::keyClicks(field, QStringLiteral("linha"));
+        }
+        QCOMPARE(field->toPlainText().count(QLatin1Char('\n')), 7);
+        QCOMPARE(field->visibleLines(), QuendraCampoDeTexto::kMaxLines);
+        QVERIFY(field->height() > oneLine);
+        const int five = field->height();
+        QTest::keyClick(field, Qt::Key_Return, Qt::ShiftModifier);
+        QCOMPARE(field->height(), five);
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_COMPARE(questionsSent(), 1);
+        QCOMPARE(field->toPlainText(), QString());
+        QCOMPARE(field->height(), oneLine);
+    }
+
+    // While a question is on its way (its document check still running), a
+    // second send, a welcome suggestion and a retry are refused and take
+    // nothing from the composer: no question or image is cleared and dropped.
+    void busyRefusesAndKeepsWhatWasTyped() {
+        auto screen = signedInScreen();
+        QVERIFY(screen);
+        const QString recognise = QStringLiteral("/quendra/api/documentos/reconhecer");
+        env->server().script("POST", recognise, delayed(900ms));
+        // A question that names a document task is checked for a document request first.
+        ask(*screen, QStringLiteral("Como gerar o registro de calibração dos instrumentos?"));
+        QTRY_COMPARE(env->server().requestsTo(recognise).size(), 1);
+        QVERIFY(!chatState().ocupado());
+        QVERIFY(screen->welcome()->isVisible());
+
+        type(*screen, QStringLiteral("segunda pergunta"));
+        *nextPick = PickedFile{QStringLiteral("painel.png"), {}, QByteArray(8, 'i')};
+        runTask(screen->anexar());
+        QTest::keyClick(screen->composer()->field(), Qt::Key_Return);
+        QVERIFY(!screen->welcome()->sugestoes().isEmpty());
+        screen->welcome()->sugestoes().first()->click();
+        QCOMPARE(screen->composer()->text(), QStringLiteral("segunda pergunta"));
+        QVERIFY(screen->imagemAnexada());
+
+        QTRY_VERIFY_WITH_TIMEOUT(lastAnswer(*screen), 8000);
+        QCOMPARE(questionsSent(), 1);
+        QCOMPARE(screen->composer()->text(), QStringLiteral("segunda pergunta"));
+        QTest::keyClick(screen->composer()->field(), Qt::Key_Return);
+        QTRY_COMPARE(questionsSent(), 2);
+        const Json body = env->server().requestsTo(kChatPath).last().json().value_or(Json::object());
+        QCOMPARE(lenient::text(body, "message"), QStringLiteral("segunda pergunta"));
+        QVERIFY(lenient::has(body, "image"));
+    }
+
+    void retryIsRefusedWhileBusyAndResendsOtherwise() {
+        auto screen = signedInScreen();
+        QVERIFY(screen);
+        env->server().script("POST", kChatPath, lostConnection());
+        ask(*screen, kPergunta);
+        QTRY_VERIFY_WITH_TIMEOUT(lastView<QuendraBlocoDeErro>(*screen), 8000);
+        env->server().clearScripts();
+        QuendraBlocoDeErro* card = lastView<QuendraBlocoDeErro>(*screen);
+        QVERIFY(buttonLabelled(card, QStringLiteral("Tentar novamente")));
+        const int before = questionsSent();  // the client may have tried the dropped one more than once
+
+        // Another question on its way: the retry is refused and the card stays.
+        const QString recognise = QStringLiteral("/quendra/api/documentos/reconhecer");
+        env->server().script("POST", recognise, delayed(700ms));
+        ask(*screen, QStringLiteral("Como gerar o registro de calibração?"));
+        QTRY_COMPARE(env->server().requestsTo(recognise).size(), 1);
+        buttonLabelled(card, QStringLiteral("Tentar novamente"))->click();
+        QCOMPARE(chatState().erros.size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(lastAnswer(*screen), 8000);
+        QTRY_VERIFY(chatState().consultas.isEmpty());
+        QTest::qWait(100);
+        QCOMPARE(questionsSent(), before + 1);
+        const Json second = env->server().requestsTo(kChatPath).last().json().value_or(Json::object());
+        QCOMPARE(lenient::text(second, "message"), QStringLiteral("Como gerar o registro de calibração?"));
+    }
+
+    // A retry with nothing running clears what was typed and takes the
+    // attached image along with the question.
+    void retryTakesTheAttachedImage() {
+        auto screen = signedInScreen();
+        QVERIFY(screen);
+        env->server().script("POST", kChatPath, lostConnection());
+        ask(*screen, kPergunta);
+        QTRY_VERIFY_WITH_TIMEOUT(lastView<QuendraBlocoDeErro>(*screen), 8000);
+        env->server().clearScripts();
+        const int before = questionsSent();  // the client may have tried the dropped one more than once
+        type(*screen, QStringLiteral("rascunho"));
+        *nextPick = PickedFile{QStringLiteral("painel.png"), {}, QByteArray(8, 'i')};
+        runTask(screen->anexar());
+        buttonLabelled(lastView<QuendraBlocoDeErro>(*screen), QStringLiteral("Tentar novamente"))->click();
+        QTRY_COMPARE(questionsSent(), before + 1);
+        const Json body = env->server().requestsTo(kChatPath).last().json().value_or(Json::object());
+        QCOMPARE(lenient::text(body, "message"), kPergunta);
+        QVERIFY(lenient::has(body, "image"));
+        QCOMPARE(screen->composer()->text(), QString());
+        QVERIFY(!screen->imagemAnexada());
+    }
+
+    // The chat controller re-publishes every second while a question runs:
+    // the views stay the same objects, the answer's text is not laid out
+    // again, and the composer keeps its text, cursor and focus.
+    void viewsSurviveTheEverySecondRepublish() {
+        auto screen = signedInScreen();
+        QVERIFY(screen);
+        ask(*screen, kPergunta);
+        QTRY_VERIFY_WITH_TIMEOUT(lastAnswer(*screen), 8000);
+        QPointer<QuendraBolha> answer = lastAnswer(*screen);
+        const int layouts = answer->texto()->rebuilds();
+        env->server().script("POST", kChatPath, delayed(3500ms));
+        ask(*screen, QStringLiteral("Como é o recebimento de matéria-prima?"));
+        QTRY_VERIFY(screen->pipeline());
+        QPointer<QuendraPipeline> pipeline = screen->pipeline();
+        const QString firstConversation = chatState().chatId;
+
+        // Another conversation while the first one's question runs.
+        screen->header()->newChatButton()->click();
+        QVERIFY(screen->composer()->field()->isEnabled());
+        type(*screen, QStringLiteral("texto em edição"));
+        QTextCursor cursor = screen->composer()->field()->textCursor();
+        cursor.setPosition(5);
+        screen->composer()->field()->setTextCursor(cursor);
+        QPointer<QuendraCampoDeTexto> field = screen->composer()->field();
+        QSignalSpy ticks(&chat(), &QuendraChatController::changed);
+        QVERIFY(ticks.wait(2500));
+        QVERIFY(ticks.wait(2500));
+        QCOMPARE(screen->composer()->field(), field.data());
+        QCOMPARE(field->toPlainText(), QStringLiteral("texto em edição"));
+        QCOMPARE(field->textCursor().position(), 5);
+        QVERIFY(field->hasFocus());
+
+        // Back to the first conversation: its views are the ones it had.
+        runTask(chat().abrirConversa(SignedInFixture::kAdmin, firstConversation));
+        QVERIFY(ticks.wait(2500));
+        QVERIFY(answer);
+        QCOMPARE(lastAnswer(*screen) != nullptr, true);
+        QVERIFY(screen->viewForItem(idDoItem(chatState().itens().at(1))));
+        Q_UNUSED(pipeline);
+        QCOMPARE(answer->texto()->rebuilds(), layouts);
+    }
+
+    // Texts of the server are shown as written: no tag of an answer or a
+    // conversation title is ever read.
+    void serverTextsAreShownAsWritten() {
+        env->server().seed().assistants.quendra.chats[QStringLiteral("carolina.menezes")] = {DevAssistantChat{
+            QStringLiteral("chat_html"), QStringLiteral("<b>Título</b>"),
+            {{QStringLiteral("user"), QStringLiteral("<i>pergunta</i>")},
+             {QStringLiteral("bot"), QStringLiteral("<b>negrito?</b> **sim** <img src=x>")}}}};
+        auto screen = signedInScreen();
+        QVERIFY(screen);
+        runTask(chat().abrirConversa(SignedInFixture::kAdmin, QStringLiteral("chat_html")));
+        QTRY_VERIFY(lastAnswer(*screen));
+        const QString shown = lastAnswer(*screen)->texto()->toPlainText();
+        QVERIFY2(shown.contains(QStringLiteral("<b>negrito?</b> sim <img src=x>")), qPrintable(shown));
+        runTask(screen->abrirHistorico());
+        QVERIFY(screen->historySheet());
+        QTRY_VERIFY(screen->historySheet()->linha(QStringLiteral("chat_html")));
+        QCOMPARE(screen->historySheet()->linha(QStringLiteral("chat_html"))->linha().titulo,
+                 QStringLiteral("<b>Título</b>"));
+        for (QLabel* label : screen->findChildren<QLabel*>())
+            QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->text()));
+    }
+
+    // The picture menu: for administrators; "Remover imagem" only with a picture; 413 has its own words.
+    void pictureMenuAndTheSizeRefusal() {
+        auto screen = signedInScreen();
+        QVERIFY(screen);
+        std::unique_ptr<QMenu> menu(screen->menuDoAdministrador());
+        QCOMPARE(menu->actions().size(), 1);
+        QCOMPARE(menu->actions().first()->text(), QStringLiteral("Alterar imagem do assistente"));
+        QCOMPARE(menu->actions().first()->data().toString(), QStringLiteral("imagem"));
+
+        *nextPick = PickedFile{QStringLiteral("foto.png"), {}, QByteArray(4194305, 'p')};
+        runTask(screen->trocarImagem());
+        QCOMPARE(screen->aviso().value_or(QString()), QStringLiteral("Imagem acima de 4 MB — escolha um arquivo menor."));
+
+        env->server().script("PUT", QStringLiteral("/api/agents/quendra/photo"),
+                             DevScript{.status = 413, .detail = QStringLiteral("grande")});
+        *nextPick = PickedFile{QStringLiteral("foto.png"), {}, QByteArray(4194304, 'p')};
+        runTask(screen->trocarImagem());
+        QCOMPARE(*askedExtensions, (QStringList{"png", "jpg", "jpeg", "webp"}));
+        QCOMPARE(screen->aviso().value_or(QString()),
+                 QStringLiteral("O servidor recusou o arquivo por tamanho (413). É preciso aumentar o limite de upload "
+                                "no proxy (client_max_body_size)."));
+        QVERIFY(screen->avisoEhErro());
+
+        env->server().clearScripts();
+        *nextPick = PickedFile{QStringLiteral("foto.PNG"), {}, QByteArray(64, 'p')};
+        runTask(screen->trocarImagem());
+        QCOMPARE(screen->aviso().value_or(QString()), QStringLiteral("Imagem do Quendra atualizada para todos os usuários."));
+        QTRY_VERIFY(env->services().agentPhotos().photos().contains(QStringLiteral("quendra")));
+        menu.reset(screen->menuDoAdministrador());
+        QCOMPARE(menu->actions().size(), 2);
+        QCOMPARE(menu->actions().last()->data().toString(), QStringLiteral("imagem_remover"));
+    }
+
+    void pictureMenuIsForAdministratorsOnly() {
+        auto screen = signedInScreen(QStringLiteral("beatriz.fonseca@grupodornell.com.br"));
+        QVERIFY(screen);
+        QVERIFY(!screen->header()->menuButton()->isVisible());
+        QCOMPARE(screen->welcome()->saudacao()->text(), QStringLiteral("Olá, Beatriz."));
+    }
+
+    // A recognised document: the offer's "Preparar documento" runs the
+    // proposal and then opens the dialog.
+    void offerPreparesAndOpensTheDialog() {
+        auto screen = signedInScreen();
+        QVERIFY(screen);
+        QTRY_VERIFY(env->services().quendraDocsController().state().disponivel);
+        ask(*screen, QStringLiteral("Gere o POP do projeto Aurora"));
+        QTRY_VERIFY_WITH_TIMEOUT(lastView<QuendraCartaoDeOferta>(*screen), 8000);
+        QuendraTextButton* prepare = buttonLabelled(lastView<QuendraCartaoDeOferta>(*screen),
+                                                    QStringLiteral("Preparar documento"));
+        QVERIFY(prepare);
+        prepare->click();
+        QTRY_COMPARE_WITH_TIMEOUT(*dialogs, 1, 8000);
+        // The dialog opens once the proposal has ended, whatever its outcome.
+        QVERIFY(chatState().ofertas.isEmpty());
+        QVERIFY(!env->services().quendraDocsController().state().propondo);
+        QVERIFY(env->services().quendraDocsController().state().passo != PassoDoDocumento::espera);
+    }
+
+    // A failed download shows the failure's sentence under the conversation;
+    // "Nova conversa" clears it and closes the sources panel.
+    void downloadFailureAndNewConversation() {
+        auto screen = signedInScreen();
+        QVERIFY(screen);
+        ask(*screen, kPergunta);
+        QTRY_VERIFY_WITH_TIMEOUT(lastAnswer(*screen), 8000);
+        lastAnswer(*screen)->botaoFontes()->click();
+        runTask(screen->baixarDocumento());
+        screen->list()->layoutNow();
+        QVERIFY(screen->downloadError());
+        QVERIFY(!screen->downloadError()->text().isEmpty());
+        QVERIFY(screen->sourcesPanel()->isVisible());
+        screen->header()->newChatButton()->click();
+        QVERIFY(!screen->sourcesPanel()->isVisible());
+        QVERIFY(screen->welcome()->isVisible());
+        ask(*screen, kPergunta);
+        QTRY_VERIFY_WITH_TIMEOUT(lastAnswer(*screen), 8000);
+        QVERIFY(!screen->downloadError());
+    }
+
+    // Closing the screen stops nothing: the answer lands in the controller
+    // and shows when the screen is opened again.
+    void lateAnswerAfterClosingTheScreen() {
+        auto screen = signedInScreen();
+        QVERIFY(screen);
+        env->server().script("POST", kChatPath, delayed(800ms));
+        ask(*screen, kPergunta);
+        QTRY_VERIFY(!chatState().consultas.isEmpty());
+        screen.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(chatState().consultas.isEmpty(), 8000);
+        QCOMPARE(chatState().itens().size(), 2);
+        auto again = openScreen();
+        QVERIFY(again);
+        QTRY_VERIFY(lastAnswer(*again));
+    }
+
+    // Signing out gives the question up: its late answer is shown nowhere.
+    void lateAnswerAfterSigningOut() {
+        auto screen = signedInScreen();
+        QVERIFY(screen);
+        env->server().script("POST", kChatPath, delayed(800ms));
+        ask(*screen, kPergunta);
+        QTRY_VERIFY(!chatState().consultas.isEmpty());
+        runTask(env->auth().signOut());
+        QTest::qWait(1200);
+        QVERIFY(chatState().itens().isEmpty());
+        QVERIFY(!lastAnswer(*screen));
+        QVERIFY(screen->header()->sealText().isEmpty());
+    }
+
+    // The welcome, a Markdown answer with its sources, the stages mid-way,
+    // an offer, an error card and the history sheet, in both themes.
+    void screenshots_data() {
+        QTest::addColumn<Brightness>("brightness");
+        QTest::newRow("light") << Brightness::Light;
+        QTest::newRow("dark") << Brightness::Dark;
+    }
+    void screenshots() {
+        QFETCH(Brightness, brightness);
+        useTheme(brightness);
+        const QString theme = QString::fromLatin1(themeName(brightness));
+        env->server().seed().assistants.quendra.chats[QStringLiteral("carolina.menezes")] = {
+            DevAssistantChat{QStringLiteral("chat_1"), QStringLiteral("Calibração dos instrumentos"), {}},
+            DevAssistantChat{QStringLiteral("chat_2"), QStringLiteral("Recebimento de matéria-prima"), {}}};
+        auto screen = signedInScreen();
+        QVERIFY(screen);
+        QTRY_VERIFY(screen->header()->generateButton()->isVisible());
+        shoot(screen.get(), QStringLiteral("quendra-welcome-%1").arg(theme));
+
+        env->server().script("POST", kChatPath, markdownAnswer());
+        ask(*screen, kPergunta);
+        QTRY_VERIFY_WITH_TIMEOUT(lastAnswer(*screen), 8000);
+        lastAnswer(*screen)->botaoFontes()->click();
+        QTRY_VERIFY(screen->sourcesPanel()->isVisible());
+        QTest::qWait(50);
+        shoot(screen.get(), QStringLiteral("quendra-answer-sources-%1").arg(theme));
+
+        env->server().script("POST", kChatPath, delayed(4000ms));
+        ask(*screen, QStringLiteral("Como é o recebimento e a inspeção de matéria-prima?"));
+        QTRY_VERIFY(screen->pipeline());
+        QTRY_VERIFY_WITH_TIMEOUT(chatState().consultaAtiva() && chatState().consultaAtiva()->decomposta, 5000);
+        QTest::qWait(1100);
+        screen->list()->scrollToEnd(false);
+        shoot(screen.get(), QStringLiteral("quendra-pipeline-%1").arg(theme));
+        screen->pipeline()->botaoDesistir()->click();
+        QTRY_VERIFY(!screen->pipeline());
+
+        screen->novaConversa();
+        env->server().script("POST", kChatPath, lostConnection());
+        ask(*screen, kPergunta);
+        QTRY_VERIFY_WITH_TIMEOUT(lastView<QuendraBlocoDeErro>(*screen), 8000);
+        env->server().clearScripts();
+        ask(*screen, QStringLiteral("Gere o POP do projeto Aurora"));
+        QTRY_VERIFY_WITH_TIMEOUT(lastView<QuendraCartaoDeOferta>(*screen), 8000);
+        screen->list()->scrollToEnd(false);
+        QTest::qWait(50);
+        shoot(screen.get(), QStringLiteral("quendra-offer-%1").arg(theme));
+
+        screen->novaConversa();
+        env->server().script("POST", kChatPath, lostConnection());
+        ask(*screen, kPergunta);
+        QTRY_VERIFY_WITH_TIMEOUT(lastView<QuendraBlocoDeErro>(*screen), 8000);
+        env->server().clearScripts();
+        // The composer with an attached image and a warning above it.
+        *nextPick = PickedFile{QStringLiteral("painel-de-controle-linha-3.png"), {}, QByteArray(8, 'i')};
+        runTask(screen->anexar());
+        screen->avisar(QStringLiteral("Anexo acima de 5 MB — escolha um arquivo menor."));
+        QTest::qWait(50);
+        shoot(screen.get(), QStringLiteral("quendra-error-%1").arg(theme));
+
+        runTask(screen->abrirHistorico());
+        QVERIFY(screen->historySheet());
+        QTest::qWait(100);
+        shoot(screen.get(), QStringLiteral("quendra-history-%1").arg(theme));
+    }
+};
+
+QTEST_MAIN(TestQuendraScreen)
+#include "tst_quendra_screen.moc"

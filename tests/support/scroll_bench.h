@@ -1,0 +1,57 @@
+#pragma once
+
+// What the screen benchmarks share: frame-time percentiles, and scrolling a
+// message list from one end to the other one step a frame.
+
+#include "features/agent_chat/views/message_list.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace scrollbench {
+
+inline void percentiles(const char* what, QList<double> ms) {
+    std::sort(ms.begin(), ms.end());
+    auto at = [&ms](double p) { return ms.isEmpty() ? 0.0 : ms[qMin(ms.size() - 1, qsizetype(p * ms.size()))]; };
+    std::printf("%-34s frames %4lld  p50 %6.2f ms  p95 %6.2f ms  p99 %6.2f ms  max %6.2f ms\n", what,
+                static_cast<long long>(ms.size()), at(0.5), at(0.95), at(0.99), ms.isEmpty() ? 0.0 : ms.last());
+}
+
+// Each frame: the scroll step (layout, views built on the way), then the
+// paint of what a scroll dirties, the list's viewport.
+inline void scroll(MessageList* list, int step, const char* what) {
+    QScrollBar* bar = list->verticalScrollBar();
+    QList<double> total, layout;
+    QElapsedTimer frame;
+    auto done = [&] { return step < 0 ? bar->value() <= 0 : bar->value() >= bar->maximum(); };
+    while (!done()) {
+        frame.start();
+        bar->setValue(bar->value() + step);
+        layout.append(frame.nsecsElapsed() / 1e6);
+        list->viewport()->repaint();
+        total.append(frame.nsecsElapsed() / 1e6);
+    }
+    percentiles(what, total);
+    percentiles("  of which the scroll step", layout);
+}
+
+// Repaints of the whole window with nothing moving, then a scroll to the top
+// (building views) and back to the end (views built).
+inline void run(QWidget& window, MessageList* list) {
+    QList<double> still;
+    QElapsedTimer frame;
+    for (int i = 0; i < 60; ++i) {
+        frame.start();
+        window.repaint();
+        still.append(frame.nsecsElapsed() / 1e6);
+    }
+    percentiles("repaint, nothing moved", still);
+    scroll(list, -120, "scroll up, building views");
+    scroll(list, 120, "scroll down, views built");
+}
+
+}  // namespace scrollbench
