@@ -15,40 +15,6 @@
 #include <QSet>
 #include <QVBoxLayout>
 
-// A small round icon button with a cross.
-class QuendraCloseButton final : public PressableWidget {
-public:
-    explicit QuendraCloseButton(QWidget* parent = nullptr) : PressableWidget(parent) {
-        setFixedSize(32, 32);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
-    }
-    void setColor(const QColor& color) {
-        m_color = color;
-        update();
-    }
-    QColor targetBackground() const override {
-        return isHovered() || isPressed() ? withAlpha(m_color, 0.10) : QColor(Qt::transparent);
-    }
-
-protected:
-    void paintContent(QPainter& p) override {
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(currentBackground());
-        p.drawEllipse(rect());
-        p.setPen(QPen(m_color, 1.8, Qt::SolidLine, Qt::RoundCap));
-        const QPointF c = QRectF(rect()).center();
-        const qreal r = 5;
-        p.drawLine(c + QPointF(-r, -r), c + QPointF(r, r));
-        p.drawLine(c + QPointF(-r, r), c + QPointF(r, -r));
-    }
-    RingShape focusRingShape() const override { return {QRectF(rect()), 16, FocusRing::color(this), true}; }
-
-private:
-    QColor m_color;
-};
-
 namespace {
 
 QFont fontOf(const QString& family, double size, int weight, double letterSpacing = 0) {

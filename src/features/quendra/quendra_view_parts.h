@@ -14,7 +14,7 @@
 // Small pieces the document assistant's conversation views share.
 
 // The line icons those views draw, painted in one colour.
-enum class QuendraIcon { document, useInDocument, download, check, close, clock };
+enum class QuendraIcon { document, useInDocument, download, check, close, clock, plus, info };
 void paintQuendraIcon(QPainter& painter, QuendraIcon icon, const QRectF& box, const QColor& color);
 
 // Lays its items out left to right and starts a new line when the next one
@@ -83,12 +83,12 @@ private:
     QuendraIcon m_icone;
 };
 
-// A plain text button of the cards and chips: filled in its colour with
-// white text, or text only in its colour.
+// A plain text button of the cards, chips and dialogs: filled in its colour
+// with white text, outlined in its colour, or text only in its colour.
 class QuendraTextButton final : public QuendraLabelledButton {
     Q_OBJECT
 public:
-    enum class Kind { filled, text };
+    enum class Kind { filled, outlined, text };
     QuendraTextButton(Kind kind, QString rotulo, QColor cor, std::function<void()> aoTocar,
                       QWidget* parent = nullptr, int fontSize = 13);
 
@@ -104,6 +104,21 @@ protected:
 private:
     Kind m_kind;
     int m_fontSize;
+};
+
+// A small round icon button with a cross.
+class QuendraCloseButton final : public PressableWidget {
+public:
+    explicit QuendraCloseButton(QWidget* parent = nullptr);
+    void setColor(const QColor& color);
+    QColor targetBackground() const override;
+
+protected:
+    void paintContent(QPainter& painter) override;
+    RingShape focusRingShape() const override;
+
+private:
+    QColor m_color;
 };
 
 // One line of outside text, cut with an ellipsis when it does not fit.
