@@ -210,7 +210,7 @@ QuendraTextButton::QuendraTextButton(Kind kind, QString rotulo, QColor cor, std:
 
 QSize QuendraTextButton::sizeHint() const {
     const QFontMetricsF fm(font());
-    const int pad = m_kind == Kind::filled ? 16 : 10;
+    const int pad = m_kind == Kind::text ? 10 : 16;
     return {int(std::ceil(fm.horizontalAdvance(rotulo()))) + 2 * pad, m_fontSize + 20};
 }
 
@@ -226,6 +226,11 @@ void QuendraTextButton::paintContent(QPainter& p) {
     if (!isEnabled()) fill = withAlpha(fill, 0.5);
     p.setBrush(fill);
     p.drawRoundedRect(QRectF(rect()), 10, 10);
+    if (m_kind == Kind::outlined) {
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(withAlpha(cor(), isEnabled() ? 0.55 : 0.3), 1));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    }
     QColor ink = m_kind == Kind::filled ? QColor(Qt::white) : cor();
     if (!isEnabled()) ink = withAlpha(ink, 0.6);
     p.setPen(ink);

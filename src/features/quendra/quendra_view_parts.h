@@ -83,12 +83,12 @@ private:
     QuendraIcon m_icone;
 };
 
-// A plain text button of the cards and chips: filled in its colour with
-// white text, or text only in its colour.
+// A plain text button of the cards, chips and dialog footers: filled in its
+// colour with white text, outlined in its colour, or text only in its colour.
 class QuendraTextButton final : public QuendraLabelledButton {
     Q_OBJECT
 public:
-    enum class Kind { filled, text };
+    enum class Kind { filled, outlined, text };
     QuendraTextButton(Kind kind, QString rotulo, QColor cor, std::function<void()> aoTocar,
                       QWidget* parent = nullptr, int fontSize = 13);
 
