@@ -33,17 +33,31 @@ PlainLabel* textoDaEtapa(const QString& text, const QFont& font, const QColor& c
 QuendraCaixaTingida::QuendraCaixaTingida(QColor cor, double preenchimento, double borda, QWidget* parent)
     : QWidget(parent), m_cor(std::move(cor)), m_preenchimento(preenchimento), m_borda(borda) {}
 
-void QuendraCaixaTingida::setCor(const QColor& cor) {
-    m_cor = cor;
-    update();
-}
-
 void QuendraCaixaTingida::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(withAlpha(m_cor, m_borda), 1));
     p.setBrush(withAlpha(m_cor, m_preenchimento));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+}
+
+QVBoxLayout* conteudoDaEtapa(QWidget* etapa, QWidget** conteudo, int spacing) {
+    auto* outer = new QVBoxLayout(etapa);
+    outer->setContentsMargins(0, 0, 0, 0);
+    *conteudo = new QWidget(etapa);
+    outer->addWidget(*conteudo);
+    auto* column = new QVBoxLayout(*conteudo);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(spacing);
+    return column;
+}
+
+PlainLabel* glifoDaLinha(const QColor& color, Qt::Alignment alignment, QWidget* parent) {
+    PlainLabel* glifo = textoDaEtapa({}, fonteDaEtapa(14, 700), color, parent);
+    glifo->setWordWrap(false);
+    glifo->setFixedWidth(22);
+    glifo->setAlignment(Qt::AlignHCenter | alignment);
+    return glifo;
 }
 
 QWidget* rodapeDaEtapa(QWidget* parent, QHBoxLayout** row) {

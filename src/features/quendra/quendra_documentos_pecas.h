@@ -34,7 +34,6 @@ PlainLabel* textoDaEtapa(const QString& text, const QFont& font, const QColor& c
 class QuendraCaixaTingida final : public QWidget {
 public:
     QuendraCaixaTingida(QColor cor, double preenchimento, double borda, QWidget* parent = nullptr);
-    void setCor(const QColor& cor);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -44,6 +43,13 @@ private:
     double m_preenchimento;
     double m_borda;
 };
+
+// The body of a step: a widget filling `etapa` (hidden while there is
+// nothing to show) with a column of `spacing` in it.
+QVBoxLayout* conteudoDaEtapa(QWidget* etapa, QWidget** conteudo, int spacing);
+
+// The glyph cell at the left of a row: bold, fixed width.
+PlainLabel* glifoDaLinha(const QColor& color, Qt::Alignment alignment, QWidget* parent);
 
 // The footer of a step: a row of buttons 8 apart.
 QWidget* rodapeDaEtapa(QWidget* parent, QHBoxLayout** row);

@@ -56,10 +56,7 @@ public:
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(0, 4, 0, 4);
         row->setSpacing(8);
-        m_glifo = textoDaEtapa({}, fonteDaEtapa(14, 700), m_cores.texto, this);
-        m_glifo->setWordWrap(false);
-        m_glifo->setFixedWidth(22);
-        m_glifo->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        m_glifo = glifoDaLinha(m_cores.texto, Qt::AlignTop, this);
         row->addWidget(m_glifo, 0, Qt::AlignTop);
         auto* textos = new QVBoxLayout;
         textos->setSpacing(2);
@@ -107,13 +104,7 @@ class EtapaChecklist final : public EtapaDoModal {
 public:
     EtapaChecklist(ContextoDoModal contexto, QWidget* parent) : EtapaDoModal(std::move(contexto), parent) {
         const CoresDoQuendra& cores = this->contexto().cores;
-        auto* outer = new QVBoxLayout(this);
-        outer->setContentsMargins(0, 0, 0, 0);
-        m_conteudo = new QWidget(this);
-        outer->addWidget(m_conteudo);
-        auto* column = new QVBoxLayout(m_conteudo);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(10);
+        QVBoxLayout* column = conteudoDaEtapa(this, &m_conteudo, 10);
 
         m_resumo = new QuendraCaixaTingida(cores.acento, 0.07, 0.22, m_conteudo);
         auto* resumo = new QHBoxLayout(m_resumo);

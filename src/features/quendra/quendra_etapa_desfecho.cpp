@@ -66,13 +66,7 @@ class EtapaDesfecho final : public EtapaDoModal {
 public:
     EtapaDesfecho(ContextoDoModal contexto, QWidget* parent) : EtapaDoModal(std::move(contexto), parent) {
         const CoresDoQuendra& cores = this->contexto().cores;
-        auto* outer = new QVBoxLayout(this);
-        outer->setContentsMargins(0, 0, 0, 0);
-        m_conteudo = new QWidget(this);
-        outer->addWidget(m_conteudo);
-        auto* column = new QVBoxLayout(m_conteudo);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(10);
+        QVBoxLayout* column = conteudoDaEtapa(this, &m_conteudo, 10);
 
         m_titulo = textoDaEtapa({}, fonteDaEtapa(22, 500, true), cores.titulo, m_conteudo);
         column->addWidget(m_titulo);

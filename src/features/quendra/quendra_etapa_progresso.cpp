@@ -62,10 +62,7 @@ public:
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(0, 3, 0, 3);
         row->setSpacing(8);
-        m_glifo = textoDaEtapa({}, fonteDaEtapa(14, 700), m_cores.texto, this);
-        m_glifo->setWordWrap(false);
-        m_glifo->setFixedWidth(22);
-        m_glifo->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+        m_glifo = glifoDaLinha(m_cores.texto, Qt::AlignVCenter, this);
         row->addWidget(m_glifo);
         m_titulo = textoDaEtapa({}, fonteDaEtapa(13.5), m_cores.texto, this);
         row->addWidget(m_titulo, 1);
@@ -99,13 +96,7 @@ class EtapaProgresso final : public EtapaDoModal {
 public:
     EtapaProgresso(ContextoDoModal contexto, QWidget* parent) : EtapaDoModal(std::move(contexto), parent) {
         const CoresDoQuendra& cores = this->contexto().cores;
-        auto* outer = new QVBoxLayout(this);
-        outer->setContentsMargins(0, 0, 0, 0);
-        m_conteudo = new QWidget(this);
-        outer->addWidget(m_conteudo);
-        auto* column = new QVBoxLayout(m_conteudo);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(8);
+        QVBoxLayout* column = conteudoDaEtapa(this, &m_conteudo, 8);
 
         auto* linha = new QHBoxLayout;
         m_contagem = textoDaEtapa({}, fonteDaEtapa(13, 500), cores.texto, m_conteudo);

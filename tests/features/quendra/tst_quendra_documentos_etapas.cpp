@@ -228,12 +228,7 @@ class TestQuendraDocumentosEtapas : public QObject {
 
     // A job of Ana's, started as the form starts it.
     void startJob() {
-        runTask(c->iniciar());
-        runTask(c->preparar(kPop, QStringLiteral("Creme X")));
-        ValoresDigitados valores;
-        valores.insert(QStringLiteral("produto"), "Creme X");
-        valores.insert(QStringLiteral("objetivo"), "Padronizar");
-        runTask(c->solicitar({QStringLiteral("objetivo")}, valores));
+        startProcedureJob(*c);
         QVERIFY(s().trabalhoId);
     }
     void finishedJob() {
