@@ -234,11 +234,11 @@ void QuendraTextButton::paintContent(QPainter& p) {
     QColor fill = currentBackground();
     if (!isEnabled()) fill = withAlpha(fill, 0.5);
     p.setBrush(fill);
+    p.drawRoundedRect(QRectF(rect()), 10, 10);
     if (m_kind == Kind::outlined) {
-        p.setPen(QPen(isEnabled() ? withAlpha(cor(), 0.6) : withAlpha(cor(), 0.3), 1));
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(withAlpha(cor(), isEnabled() ? 0.55 : 0.3), 1));
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-    } else {
-        p.drawRoundedRect(QRectF(rect()), 10, 10);
     }
     QColor ink = m_kind == Kind::filled ? QColor(Qt::white) : cor();
     if (!isEnabled()) ink = withAlpha(ink, 0.6);

@@ -83,8 +83,8 @@ private:
     QuendraIcon m_icone;
 };
 
-// A plain text button of the cards, chips and dialogs: filled in its colour
-// with white text, outlined in its colour, or text only in its colour.
+// A plain text button of the cards, chips and dialog footers: filled in its
+// colour with white text, outlined in its colour, or text only in its colour.
 class QuendraTextButton final : public QuendraLabelledButton {
     Q_OBJECT
 public:
