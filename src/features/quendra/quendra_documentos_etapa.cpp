@@ -4,19 +4,11 @@
 #include "design_system/atoms/plain_label.h"
 #include "design_system/tokens/colors.h"
 #include "design_system/tokens/typography.h"
+#include "features/quendra/quendra_documentos_pecas.h"
 
 #include <QHBoxLayout>
 
 namespace {
-
-const QColor kRed(0xB0, 0x4A, 0x3F);
-
-void paintText(QWidget* w, const QColor& color) {
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::WindowText, color);
-    pal.setColor(QPalette::Text, color);
-    w->setPalette(pal);
-}
 
 QString css(const QColor& c) {
     return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF(), 0, 'f', 3);
@@ -29,15 +21,15 @@ ModalFieldLabel::ModalFieldLabel(const QString& text, bool obrigatorio, const Co
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    const QFont font = Fonts::font({}, 13, 600);
+    const QFont font = fonteDaEtapa(12.5, 600);
     for (PlainLabel* l : {m_text, m_star}) {
         l->setFont(font);
         row->addWidget(l);
     }
     row->addStretch(1);
     m_text->setWordWrap(true);
-    paintText(m_text, cores.texto);
-    paintText(m_star, kRed);
+    pintarTexto(m_text, cores.texto);
+    pintarTexto(m_star, QuendraDocCores::vermelho);
     setText(text, obrigatorio);
 }
 
@@ -51,9 +43,9 @@ bool ModalFieldLabel::obrigatorio() const { return !m_star->isHidden(); }
 
 PlainLabel* modalNote(const QString& text, const CoresDoQuendra& cores, QWidget* parent) {
     auto* note = new PlainLabel(text, parent);
-    note->setFont(Fonts::font({}, 12));
+    note->setFont(fonteDaEtapa(11.5));
     note->setWordWrap(true);
-    paintText(note, withAlpha(cores.texto, 0.55));
+    pintarTexto(note, withAlpha(cores.texto, 0.55));
     return note;
 }
 

@@ -273,7 +273,7 @@ void QuendraCloseButton::paintContent(QPainter& p) {
     p.setPen(Qt::NoPen);
     p.setBrush(currentBackground());
     p.drawEllipse(rect());
-    p.setPen(QPen(m_color, 1.8, Qt::SolidLine, Qt::RoundCap));
+    p.setPen(QPen(isEnabled() ? m_color : withAlpha(m_color, 0.35), 1.8, Qt::SolidLine, Qt::RoundCap));
     const QPointF c = QRectF(rect()).center();
     const qreal r = 5;
     p.drawLine(c + QPointF(-r, -r), c + QPointF(r, r));
