@@ -482,10 +482,8 @@ public:
         m_column->setContentsMargins(0, 0, 0, 0);
         m_column->setSpacing(18);
 
-        m_footer = new QWidget(this);
-        auto* row = new QHBoxLayout(m_footer);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(8);
+        QHBoxLayout* row = nullptr;
+        m_footer = rodapeDaEtapa(this, &row);
         auto* back = new QuendraTextButton(QuendraTextButton::Kind::outlined, QStringLiteral("Trocar o projeto"),
                                            cores.acento, [this] { trocarOProjeto(); }, m_footer);
         back->setObjectName(QStringLiteral("trocarOProjeto"));
