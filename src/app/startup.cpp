@@ -16,6 +16,7 @@
 #include "features/agents/dornell_agent.h"
 #include "features/quendra/quendra_chat_controller.h"
 #include "features/quendra/quendra_docs_controller.h"
+#include "features/quendra/quendra_documentos_modal.h"
 #include "features/quendra/quendra_repository.h"
 #include "features/voice/stt_realtime_client.h"
 #include "features/bolinha/bolinha_launcher.h"
@@ -210,6 +211,7 @@ QuendraScreenDeps quendraScreenDeps(Services& services, std::function<void()> ba
     deps.downloads.emplace(DownloadsTarget{services.knownFolders(), services.clock()});
     deps.photos = &services.agentPhotos();
     deps.photoCache = &services.agentPhotoCache();
+    deps.documentDialog = &QuendraDocumentosModal::abrir;
     deps.back = std::move(back);
     return deps;
 }

@@ -2,6 +2,7 @@
 
 #include "core/http/url_guard.h"
 #include "dev_server.h"
+#include "features/quendra/quendra_docs_controller.h"
 #include "features/quendra/quendra_docs_repository.h"
 #include "features/quendra/quendra_repository.h"
 #include "support/async_test.h"
@@ -82,3 +83,14 @@ public:
 private:
     bool m_ready = false;
 };
+
+// A job of the controller's user, started through the form's road: the
+// catalogue, a proposal for the procedure and the start, read once.
+inline void startProcedureJob(QuendraDocsController& c) {
+    runTask(c.iniciar());
+    runTask(c.preparar(QStringLiteral("pop"), QStringLiteral("Creme X")));
+    ValoresDigitados valores;
+    valores.insert(QStringLiteral("produto"), "Creme X");
+    valores.insert(QStringLiteral("objetivo"), "Padronizar");
+    runTask(c.solicitar({QStringLiteral("objetivo")}, valores));
+}

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+class PlainLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QuendraDocsController;
@@ -67,8 +68,13 @@ public:
     virtual void mostrar(const QuendraDocsState& state) = 0;
 
     // The step's footer buttons, aligned right by the dialog; the same
-    // widget for the life of the step, owned by it.
+    // widget for the life of the step. The dialog moves it into its footer
+    // and deletes it with itself.
     virtual QWidget* rodape() = 0;
+
+    // The step has just become the one on show (after its first `mostrar`
+    // there); where the focus goes when it opens.
+    virtual void onEntered() {}
 
 protected:
     ContextoDoModal& contexto() { return m_contexto; }
@@ -76,6 +82,27 @@ protected:
 private:
     ContextoDoModal m_contexto;
 };
+
+// A field label of the dialog: the text at 12.5, semi-bold, in the text
+// colour, followed by " *" in red when the field is required.
+class ModalFieldLabel final : public QWidget {
+public:
+    ModalFieldLabel(const QString& text, bool obrigatorio, const CoresDoQuendra& cores, QWidget* parent = nullptr);
+    void setText(const QString& text, bool obrigatorio);
+    QString text() const;
+    bool obrigatorio() const;
+
+private:
+    PlainLabel* m_text;
+    PlainLabel* m_star;
+};
+
+// A short note of the dialog: 11.5, the text colour at 55 %, wrapped.
+PlainLabel* modalNote(const QString& text, const CoresDoQuendra& cores, QWidget* parent);
+
+// Gives a text field of the dialog its frame: a rounded hairline that turns
+// to the accent while the field has the focus, and the focus ring.
+void styleModalField(QWidget* field, const CoresDoQuendra& cores);
 
 // The views of the later steps (checklist, selector, progress, outcome).
 EtapaDoModal* criarEtapaChecklist(ContextoDoModal contexto, QWidget* parent);

@@ -1,18 +1,107 @@
 #pragma once
 
 #include "features/quendra/cores_do_quendra.h"
+#include "features/quendra/quendra_docs_state.h"
+#include "features/quendra/quendra_documentos_etapa.h"
 
 #include <QCoro/QCoroTask>
+#include <QMap>
+#include <QPointer>
+#include <QWidget>
 
-class QWidget;
+class PlainLabel;
+class QHBoxLayout;
+class QScrollArea;
+class QVBoxLayout;
+class QuendraCloseButton;
 class QuendraDocsController;
 
 // The "Gerar documento" dialog over the document assistant's window: one
 // step at a time of the controller's state (catalogue, seed, wait, form and
 // the later steps). Its own state lives only while it is open.
-class QuendraDocumentosModal {
+//
+// A card laid over the window, whose content it dims, as a child widget
+// covering the window (a translucent window shows black without a
+// compositor). While open it takes every click and keeps the focus: Tab goes
+// round the card's controls in reading order, Escape or a click beside the
+// card closes it, and the focus goes back to where it was.
+class QuendraDocumentosModal final : public QWidget {
+    Q_OBJECT
 public:
+    static inline const QString kTitulo = QStringLiteral("Gerar documento");
+    static constexpr int maxWidth = 680;
+    static constexpr int maxHeight = 720;
+    static constexpr int windowMargin = 40;
+    static constexpr int cornerRadius = 16;
+
     // Shows the dialog over `sobre`'s window and returns once it closed
     // (click outside, Esc, or a close button), or once `sobre` is gone.
     static QCoro::Task<void> abrir(QWidget* sobre, QuendraDocsController& controlador, CoresDoQuendra cores);
+
+    // Over `sobre`'s window; hidden until open().
+    QuendraDocumentosModal(QWidget* sobre, QuendraDocsController& controlador, CoresDoQuendra cores);
+    ~QuendraDocumentosModal() override;
+
+    void open();
+    // Closes it, as its close button does; its own fields are released.
+    void fechar();
+    bool aberto() const { return !m_closed; }
+
+    QWidget* card() const { return m_card; }
+    PlainLabel* subtitulo() const { return m_subtitle; }
+    QWidget* caixaDeErros() const { return m_errorBox; }
+    QWidget* caixaDeAviso() const { return m_noticeBox; }
+    QScrollArea* corpo() const { return m_scroll; }
+    QWidget* rodape() const { return m_footer; }
+    QuendraCloseButton* botaoFechar() const { return m_close; }
+    // The step on show, and the view of a step once it was shown.
+    EtapaDoModal* etapa() const;
+    EtapaDoModal* etapa(PassoDoDocumento passo) const { return m_steps.value(passo); }
+    const EstadoDoModal& estado() const { return m_estado; }
+
+Q_SIGNALS:
+    // Emitted once, when the dialog closes.
+    void closed(bool);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    void render(const QuendraDocsState& state);
+    EtapaDoModal* stepFor(PassoDoDocumento passo);
+    void showBoxes(const QuendraDocsState& state);
+    void propor(const QuendraDocsState& state);
+    void releaseFormFields();
+    void releaseAllFields();
+    void coverWindow();
+    void finishClosing();
+    QList<QWidget*> focusStops() const;
+
+    QuendraDocsController& m_controlador;
+    CoresDoQuendra m_cores;
+    EstadoDoModal m_estado;
+    QMap<PassoDoDocumento, EtapaDoModal*> m_steps;
+    std::optional<PassoDoDocumento> m_shown;
+
+    QWidget* m_card = nullptr;
+    QWidget* m_header = nullptr;
+    PlainLabel* m_title = nullptr;
+    PlainLabel* m_subtitle = nullptr;
+    QuendraCloseButton* m_close = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_bodyContent = nullptr;
+    QWidget* m_errorBox = nullptr;
+    QVBoxLayout* m_errorLines = nullptr;
+    QWidget* m_noticeBox = nullptr;
+    PlainLabel* m_noticeText = nullptr;
+    QVBoxLayout* m_stepsColumn = nullptr;
+    QWidget* m_footer = nullptr;
+    QHBoxLayout* m_footerRow = nullptr;
+    QPointer<QWidget> m_returnFocus;
+    bool m_closed = false;
+    bool m_covering = false;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/quendra/quendra_models.h"
+#include "features/quendra/quendra_view_parts.h"
 
 #include <QColor>
 #include <QList>
@@ -11,7 +12,6 @@
 class PlainLabel;
 class QScrollArea;
 class QVBoxLayout;
-class QuendraCloseButton;
 class QuendraDivider;
 
 // A source's score in tabular figures on a faint pill of the accent.

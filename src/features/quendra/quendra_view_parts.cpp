@@ -53,14 +53,19 @@ void paintQuendraIcon(QPainter& p, QuendraIcon icon, const QRectF& box, const QC
         p.drawLine(at(0.25, 0.25), at(0.75, 0.75));
         p.drawLine(at(0.25, 0.75), at(0.75, 0.25));
         break;
+    case QuendraIcon::plus:
+        p.drawLine(at(0.5, 0.2), at(0.5, 0.8));
+        p.drawLine(at(0.2, 0.5), at(0.8, 0.5));
+        break;
+    case QuendraIcon::info:
+        p.drawEllipse(QRectF(at(0.1, 0.1), at(0.9, 0.9)));
+        p.drawLine(at(0.5, 0.46), at(0.5, 0.72));
+        p.drawPoint(at(0.5, 0.31));
+        break;
     case QuendraIcon::clock:
         p.drawEllipse(QRectF(at(0.12, 0.12), at(0.88, 0.88)));
         p.drawLine(at(0.5, 0.5), at(0.5, 0.28));
         p.drawLine(at(0.5, 0.5), at(0.66, 0.60));
-        break;
-    case QuendraIcon::plus:
-        p.drawLine(at(0.5, 0.18), at(0.5, 0.82));
-        p.drawLine(at(0.18, 0.5), at(0.82, 0.5));
         break;
     case QuendraIcon::chat: {
         QPainterPath bubble;
@@ -242,7 +247,7 @@ QuendraTextButton::QuendraTextButton(Kind kind, QString rotulo, QColor cor, std:
 
 QSize QuendraTextButton::sizeHint() const {
     const QFontMetricsF fm(font());
-    const int pad = m_kind == Kind::filled ? 16 : 10;
+    const int pad = m_kind == Kind::text ? 10 : 16;
     return {int(std::ceil(fm.horizontalAdvance(rotulo()))) + 2 * pad, m_fontSize + 20};
 }
 
@@ -258,6 +263,11 @@ void QuendraTextButton::paintContent(QPainter& p) {
     if (!isEnabled()) fill = withAlpha(fill, 0.5);
     p.setBrush(fill);
     p.drawRoundedRect(QRectF(rect()), 10, 10);
+    if (m_kind == Kind::outlined) {
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(withAlpha(cor(), isEnabled() ? 0.55 : 0.3), 1));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    }
     QColor ink = m_kind == Kind::filled ? QColor(Qt::white) : cor();
     if (!isEnabled()) ink = withAlpha(ink, 0.6);
     p.setPen(ink);
@@ -292,7 +302,7 @@ void QuendraCloseButton::paintContent(QPainter& p) {
     p.setPen(Qt::NoPen);
     p.setBrush(currentBackground());
     p.drawEllipse(rect());
-    p.setPen(QPen(m_color, 1.8, Qt::SolidLine, Qt::RoundCap));
+    p.setPen(QPen(isEnabled() ? m_color : withAlpha(m_color, 0.35), 1.8, Qt::SolidLine, Qt::RoundCap));
     const QPointF c = QRectF(rect()).center();
     const qreal r = 5;
     p.drawLine(c + QPointF(-r, -r), c + QPointF(r, r));

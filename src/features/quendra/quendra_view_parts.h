@@ -14,7 +14,7 @@
 // Small pieces the document assistant's conversation views share.
 
 // The line icons those views draw, painted in one colour.
-enum class QuendraIcon { document, useInDocument, download, check, close, clock, plus, chat, hourglass, trash, arrow };
+enum class QuendraIcon { document, useInDocument, download, check, close, clock, plus, chat, hourglass, trash, arrow, info };
 void paintQuendraIcon(QPainter& painter, QuendraIcon icon, const QRectF& box, const QColor& color);
 
 // Lays its items out left to right and starts a new line when the next one
@@ -83,12 +83,12 @@ private:
     QuendraIcon m_icone;
 };
 
-// A plain text button of the cards and chips: filled in its colour with
-// white text, or text only in its colour.
+// A plain text button of the cards, chips and dialog footers: filled in its
+// colour with white text, outlined in its colour, or text only in its colour.
 class QuendraTextButton final : public QuendraLabelledButton {
     Q_OBJECT
 public:
-    enum class Kind { filled, text };
+    enum class Kind { filled, outlined, text };
     QuendraTextButton(Kind kind, QString rotulo, QColor cor, std::function<void()> aoTocar,
                       QWidget* parent = nullptr, int fontSize = 13);
 

@@ -44,12 +44,7 @@ class TestQuendraDocsController : public QObject {
 
     // A job of Ana's, started through the form and read once.
     void startJob() {
-        runTask(c->iniciar());
-        runTask(c->preparar(kPop, QStringLiteral("Creme X")));
-        ValoresDigitados valores;
-        valores.insert(QStringLiteral("produto"), "Creme X");
-        valores.insert(QStringLiteral("objetivo"), "Padronizar");
-        runTask(c->solicitar({QStringLiteral("objetivo")}, valores));
+        startProcedureJob(*c);
         QVERIFY(s().trabalhoId);
     }
 
