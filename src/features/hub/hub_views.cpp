@@ -11,7 +11,7 @@
 #include "features/hub/hub_catalog.h"
 
 #include <QApplication>
-#include <QGraphicsOpacityEffect>
+#include <QPaintEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -299,6 +299,7 @@ void AgentGrid::setAgents(const QList<DornellAgent>& agents, const std::function
         card->deleteLater();
     }
     m_cards.clear();
+    m_pictures.clear();
     const bool fades = Motion::scaled(kFadeMs) > 0;
     for (int i = 0; i < agents.size(); ++i) {
         auto* card = new AgentCard(agents[i], access(agents[i]), m_photos, this);
@@ -310,7 +311,7 @@ void AgentGrid::setAgents(const QList<DornellAgent>& agents, const std::function
         if (m_fading.contains(i)) applyOpacity(i, m_fading.value(i));
     }
     place();
-    for (AgentCard* card : std::as_const(m_cards)) card->show();
+    for (int i = 0; i < m_cards.size(); ++i) m_cards[i]->setVisible(!m_fading.contains(i));
     updateGeometry();
 }
 
@@ -342,7 +343,10 @@ void AgentGrid::place() {
     for (int i = 0; i < m_cards.size(); ++i) m_cards[i]->setGeometry(cellRect(i));
 }
 
-void AgentGrid::resizeEvent(QResizeEvent*) { place(); }
+void AgentGrid::resizeEvent(QResizeEvent*) {
+    m_pictures.clear();
+    place();
+}
 
 void AgentGrid::reveal(const QRect& visible) {
     for (int i = 0; i < m_cards.size(); ++i)
@@ -352,17 +356,28 @@ void AgentGrid::reveal(const QRect& visible) {
 void AgentGrid::applyOpacity(int index, double opacity) {
     if (index >= m_cards.size()) return;
     AgentCard* card = m_cards[index];
-    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(card->graphicsEffect());
     if (opacity >= 1.0) {
-        // Faded in, the card paints straight again: an effect costs a picture per frame.
-        if (effect) card->setGraphicsEffect(nullptr);
-        return;
+        m_pictures.remove(index);
+        card->show();
+    } else {
+        card->hide();
     }
-    if (!effect) {
-        effect = new QGraphicsOpacityEffect(card);
-        card->setGraphicsEffect(effect);
+    update(cellRect(index));
+}
+
+void AgentGrid::paintEvent(QPaintEvent* event) {
+    if (m_fading.isEmpty()) return;
+    QPainter p(this);
+    for (auto it = m_fading.cbegin(); it != m_fading.cend(); ++it) {
+        const int index = it.key();
+        if (it.value() <= 0 || index >= m_cards.size()) continue;
+        const QRect cell = cellRect(index);
+        if (!event->rect().intersects(cell)) continue;
+        QPixmap& picture = m_pictures[index];
+        if (picture.isNull() || picture.deviceIndependentSize() != QSizeF(cell.size())) picture = m_cards[index]->grab();
+        p.setOpacity(it.value());
+        p.drawPixmap(cell.topLeft(), picture);
     }
-    effect->setOpacity(opacity);
 }
 
 void AgentGrid::startFade(int index) {

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QPixmap>
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
@@ -159,6 +160,7 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void place();
@@ -172,4 +174,7 @@ private:
     // The cells whose fade is still to come or under way, and where it stands;
     // kept by cell, so a card rebuilt in a fading cell goes on from there.
     QHash<int, double> m_fading;
+    // While a cell fades, its card stays hidden and a picture of it is drawn
+    // at the cell's opacity: far cheaper per frame than an opacity effect.
+    QHash<int, QPixmap> m_pictures;
 };
