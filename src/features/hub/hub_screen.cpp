@@ -146,19 +146,14 @@ void HubScreen::buildHub() {
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(false);
+    m_scroll->setFocusPolicy(Qt::NoFocus);  // Tab goes to what it holds
     m_scrollContent = new QWidget;
     m_scrollContent->setObjectName(QStringLiteral("hubScrollContent"));
     m_scroll->setWidget(m_scrollContent);
     m_scroll->viewport()->installEventFilter(this);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { revealCells(); });
 
-    m_greeting = new HubGreeting(m_scrollContent);
-    m_greeting->setFirstName(m_user.firstName());
-    m_chips = new CategoryChips(m_scrollContent);
-    connect(m_chips, &CategoryChips::chosen, this, [this](const QString& c) { m_deps.hubFilter.set(c); });
-    m_grid = new AgentGrid(m_deps.photos, m_scrollContent);
-    connect(m_grid, &AgentGrid::opened, this, &HubScreen::open);
-
+    // The top bar first, so Tab reaches the search before the chips and cards.
     m_topBar = new HubTopBar(m_column);
     m_topBar->setWheelTarget(m_scroll->viewport());
     m_topBar->searchField()->setText(m_deps.hubSearch.value());
@@ -170,6 +165,13 @@ void HubScreen::buildHub() {
     connect(m_topBar->themeButton(), &QAbstractButton::clicked, this, [this] { m_deps.themeMode.toggle(); });
     connect(m_topBar->bellButton(), &QAbstractButton::clicked, this, &HubScreen::bell);
     m_topBar->setUnread(m_deps.announcements.hasUnread());
+
+    m_greeting = new HubGreeting(m_scrollContent);
+    m_greeting->setFirstName(m_user.firstName());
+    m_chips = new CategoryChips(m_scrollContent);
+    connect(m_chips, &CategoryChips::chosen, this, [this](const QString& c) { m_deps.hubFilter.set(c); });
+    m_grid = new AgentGrid(m_deps.photos, m_scrollContent);
+    connect(m_grid, &AgentGrid::opened, this, &HubScreen::open);
 
     auto* scrim = new MuralScrim(m_content);
     scrim->onClick = [this] { fecharMural(); };

@@ -12,6 +12,7 @@
 #include "app/startup.h"
 #include "design_system/theme/theme.h"
 #include "features/agents/all_agents_provider.h"
+#include "features/hub/agent_card.h"
 #include "features/hub/hub_screen.h"
 #include "features/hub/hub_views.h"
 #include "support/frame_timing.h"
@@ -68,6 +69,20 @@ int main(int argc, char** argv) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     std::printf("%lld assistants; software rendering (%s)\n",
                 static_cast<long long>(services.allAgents().value().size()), qPrintable(QGuiApplication::platformName()));
+
+    // What one cell's first picture costs: a card laid out and painted for the first time.
+    {
+        std::vector<double> first;
+        for (int i = 0; i < 20; ++i) {
+            AgentCard card(services.allAgents().value().at(i), true);
+            card.resize(340, 300);
+            QElapsedTimer one;
+            one.start();
+            const QPixmap picture = card.grab();
+            first.push_back(one.nsecsElapsed() / 1e6);
+        }
+        report("a card's first picture (fresh card)", first, 0);
+    }
 
     TimedWindow window;
     window.resize(1440, 900);

@@ -23,6 +23,7 @@
 #include "support/signed_in_fixture.h"
 #include "widgets/paint_test_helpers.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -287,6 +288,20 @@ private Q_SLOTS:
         QVERIFY(!hub->mural());
         QVERIFY(!hub->scrim()->isVisible());
         QCOMPARE(s().announcements().naoLidos(), 0);
+    }
+
+    // Every action of the top bar is reached by Tab, the search first, and pressed by Enter.
+    void topBarByKeyboard() {
+        signIn();
+        auto hub = hubAt(QSize(1280, 800));
+        QVERIFY(uichecks::tabTo(hub.get(), hub->topBar()->searchField()));
+        QTest::keyClick(hub->topBar()->searchField(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(hub->topBar()->themeButton()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(hub->topBar()->bellButton()));
+        QTest::keyClick(hub->topBar()->bellButton(), Qt::Key_Return);
+        QVERIFY(hub->mural());
+        QCOMPARE(hub->topBar()->bellButton()->tip(), u"Mural de avisos"_qs);
     }
 
     void muralStates() {
