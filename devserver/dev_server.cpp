@@ -87,6 +87,7 @@ DevSeed DevSeed::standard() {
     user("beatriz.fonseca", "Beatriz Fonseca", "Financeiro", {}, false, false);
     seed.chat = DevChatSeed::standard();
     seed.machines = DevMachinesSeed::standard();
+    seed.announcements = DevAnnouncementsSeed::standard();
     return seed;
 }
 
@@ -400,6 +401,7 @@ DevServer::DevServer(DevSeed seed, QObject* parent) : QObject(parent), d(std::ma
     registerAgentAuditRoutes(*this);
     registerVoiceRoutes(*this);
     registerMachinesRoutes(*this);
+    registerAnnouncementsRoutes(*this);
 }
 
 DevServer::~DevServer() = default;

@@ -3,6 +3,7 @@
 #include "core/json.h"
 #include "seed_admin.h"
 #include "seed_agents.h"
+#include "seed_announcements.h"
 #include "seed_assistants.h"
 #include "seed_chat.h"
 #include "seed_directory.h"
@@ -127,6 +128,7 @@ struct DevSeed {
     QList<QPair<QString, Json>> agentAudit;
     DevVoiceSeed voice;
     DevMachinesSeed machines;
+    DevAnnouncementsSeed announcements;
 
     static DevSeed standard();
     const DevUser* findUser(const QString& email) const;  // case-insensitive

@@ -19,3 +19,4 @@ void registerChatRoutes(DevServer& server);      // routes_chat.cpp: IT assistan
 void registerAgentAuditRoutes(DevServer& server);  // routes_agent_audit.cpp: tool-run records
 void registerVoiceRoutes(DevServer& server);     // routes_voice.cpp: speech synthesis and dictation
 void registerMachinesRoutes(DevServer& server);  // routes_machines.cpp: inventory reports, list, remote commands
+void registerAnnouncementsRoutes(DevServer& server);  // routes_announcements.cpp: the mural's list, views

@@ -33,6 +33,9 @@
 #include "features/agents/all_agents_provider.h"
 #include "features/agents/bot_repository.h"
 #include "features/agents/custom_bots_notifier.h"
+#include "features/avisos/announcement_list.h"
+#include "features/bolinha/bolinha_opener.h"
+#include "features/hub/chat_list_provider.h"
 #include "features/hub/hub_state.h"
 #include "features/voice/fala_controller.h"
 #include "features/voice/stt_realtime_client.h"
@@ -238,6 +241,23 @@ SharedText& Services::hubSearch() {
 
 SharedRect& Services::agentCardRect() {
     return lazy(m_agentCardRect, [] { return std::make_unique<SharedRect>(); });
+}
+
+ChatListProvider& Services::chatListProvider() {
+    return lazy(m_chatListProvider, [this] {
+        return std::make_unique<ChatListProvider>(authController(), chatRepository(), selkaRepository(),
+                                                  localChatStore());
+    });
+}
+
+AnnouncementList& Services::announcements() {
+    return lazy(m_announcements, [this]() -> std::unique_ptr<AnnouncementList> {
+        return std::make_unique<AdvancedAnnouncementsNotifier>(apiClient(), authController(), clock());
+    });
+}
+
+BolinhaVivaProbe& Services::bolinhaViva() {
+    return lazy(m_bolinhaViva, [] { return std::make_unique<BolinhaVivaProbe>(); });
 }
 
 ChatRepository& Services::chatRepository() {

@@ -42,6 +42,9 @@ class SharedFlag;
 class SharedText;
 class SharedRect;
 class TtsRepository;
+class ChatListProvider;
+class AnnouncementList;
+class BolinhaVivaProbe;
 class FalaController;
 class VoiceSettingsController;
 class SttRealtimeClient;
@@ -108,6 +111,12 @@ public:
     SharedText& hubFilter();
     SharedText& hubSearch();
     SharedRect& agentCardRect();
+    // The recent conversations of the home sidebar, per e-mail while watched.
+    ChatListProvider& chatListProvider();
+    // The signed-in user's announcements, reloaded while watched.
+    AnnouncementList& announcements();
+    // Whether a floating ball answers, probed while the home screen shows.
+    BolinhaVivaProbe& bolinhaViva();
     // The IT assistant's chat, conversation lists and the assistants' webhooks.
     ChatRepository& chatRepository();
     // Conversations kept on this computer, per user.
@@ -166,4 +175,7 @@ private:
     std::unique_ptr<VoiceSettingsController> m_voiceSettings;
     std::unique_ptr<AgentAudit> m_agentAudit;
     std::unique_ptr<AgentToolRunner> m_agentToolRunner;
+    std::unique_ptr<ChatListProvider> m_chatListProvider;
+    std::unique_ptr<AnnouncementList> m_announcements;
+    std::unique_ptr<BolinhaVivaProbe> m_bolinhaViva;
 };

@@ -20,8 +20,10 @@
 #include "features/quendra/quendra_repository.h"
 #include "features/voice/stt_realtime_client.h"
 #include "features/bolinha/bolinha_launcher.h"
+#include "features/bolinha/bolinha_opener.h"
 #include "features/login/login_screen.h"
-#include "features/placeholder/signed_in_page.h"
+#include "features/hub/hub_screen.h"
+#include "features/hub/hub_state.h"
 #include "features/update/update_gate.h"
 
 #include <QApplication>
@@ -125,7 +127,7 @@ QCoro::Task<void> runMain(MainProcess* p) {
     p->window = new QMainWindow();
     p->window->setWindowTitle(QStringLiteral("Tessuro"));
     p->window->resize(1280, 800);
-    p->window->setMinimumSize(960, 640);
+    p->window->setMinimumSize(kMainWindowMinimumSize);
     p->platform.windowHost->attach(p->window);
 
     // The first screen is built before the window is shown, so that the
@@ -143,9 +145,7 @@ QCoro::Task<void> runMain(MainProcess* p) {
         QObject::connect(screen, &LoginScreen::goRequested, &router, &Router::go);
         return screen;
     });
-    router.setPageBuilder(Router::kHub, [&services](const RouteMatch&) -> QWidget* {
-        return new SignedInPage(services.authController(), services.updateController());
-    });
+    installHubScreen(router, services);
     installAgentScreen(router, services);
     installQuendraScreen(router, services);
     root->setUpdateGate([&services](QWidget* content) -> QWidget* {
@@ -222,6 +222,41 @@ void installQuendraScreen(Router& router, Services& services) {
                                          return new QuendraScreen(
                                              quendraScreenDeps(services, [&router] { router.go(Router::kHub); }), chat);
                                      });
+}
+
+HubScreenDeps hubScreenDeps(Services& services) {
+    HubScreenDeps deps{services.authController(),
+                       services.allAgents(),
+                       services.themeMode(),
+                       services.announcements(),
+                       services.bolinhaViva(),
+                       services.notificationsOpen(),
+                       services.chatAtendimentoAberto(),
+                       services.hubFilter(),
+                       services.hubSearch(),
+                       services.agentCardRect(),
+                       {services.chatListProvider(), services.allAgents(), services.chatRepository(),
+                        services.selkaRepository(), services.localChatStore()}};
+    deps.photos = &services.agentPhotoCache();
+    deps.updates = &services.updateController();
+    deps.abrirBolinha = [&services](std::optional<QPointF> at) {
+        return abrirBolinha(services.processControl(), QCoreApplication::applicationFilePath(), at,
+                            BolinhaStartTimes{});
+    };
+    return deps;
+}
+
+HubScreen* newHubScreen(Services& services) { return new HubScreen(hubScreenDeps(services)); }
+
+void installHubScreen(Router& router, Services& services) {
+    router.setPageBuilder(Router::kHub, [&services, &router](const RouteMatch&) -> QWidget* {
+        HubScreen* screen = newHubScreen(services);
+        QObject::connect(screen, &HubScreen::navigateRequested, &router, &Router::go);
+        // The specification dialog has no screen yet; the request is only noted.
+        QObject::connect(screen, &HubScreen::newSuggestionRequested, screen,
+                         [] { qCInfo(lcApp) << "new functional specification requested (no dialog yet)"; });
+        return screen;
+    });
 }
 
 void startMainMode(const QStringList& arguments) {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QSize>
 #include <QStringList>
 
 #include "features/agent_chat/agent_screen.h"
 #include "features/quendra/quendra_screen.h"
+#include "features/hub/hub_screen.h"
 
 #include <functional>
 
@@ -24,3 +26,11 @@ void installAgentScreen(Router& router, Services& services);
 QuendraScreenDeps quendraScreenDeps(Services& services, std::function<void()> back);
 // Plugs the document assistant's own screen into "/agent/quendra".
 void installQuendraScreen(Router& router, Services& services);
+// The main window's smallest size: wide enough that the home screen keeps its sidebar.
+inline constexpr QSize kMainWindowMinimumSize{960, 640};
+// What the home screen stands on, from the container.
+HubScreenDeps hubScreenDeps(Services& services);
+// The home screen over the container's services, not yet wired to a router.
+HubScreen* newHubScreen(Services& services);
+// Plugs the home screen into "/hub": its locations go to `router`.
+void installHubScreen(Router& router, Services& services);

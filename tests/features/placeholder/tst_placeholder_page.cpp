@@ -4,7 +4,6 @@
 #include "core/auth/auth_controller.h"
 #include "design_system/keyboard_and_text_checks.h"
 #include "features/placeholder/placeholder_page.h"
-#include "features/placeholder/signed_in_page.h"
 #include "support/signed_in_fixture.h"
 #include "widgets/paint_test_helpers.h"
 
@@ -80,22 +79,6 @@ private Q_SLOTS:
         QTRY_COMPARE(page.errorLabel()->text(), detail);
         QVERIFY(uichecks::showsLiterally(page.errorLabel()));
         shoot(&page, QStringLiteral("placeholder-login-error"));
-    }
-
-    // The signed-in page shows the user's name and department as the back end
-    // wrote them, and signs out from the keyboard.
-    void signedInPageShowsTheUserAsWritten() {
-        env->server().seed().users[0].name = QStringLiteral("<b>Ana</b><img src=x>");
-        QVERIFY(env->signIn(env->server().seed().users.at(0).email));
-        SignedInPage page(env->auth());
-        showPage(page);
-        QVERIFY(page.summary().contains(QStringLiteral("<b>Ana</b><img src=x>")));
-        for (QLabel* label : page.findChildren<QLabel*>()) QVERIFY(uichecks::showsLiterally(label));
-
-        auto* signOut = page.findChild<QPushButton*>(QStringLiteral("signOutButton"));
-        QVERIFY(uichecks::tabTo(&page, signOut));
-        QTest::keyClick(signOut, Qt::Key_Return);
-        QTRY_VERIFY(!env->auth().state().user);
     }
 };
 

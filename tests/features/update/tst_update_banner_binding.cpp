@@ -1,6 +1,8 @@
 #include "app/services.h"
+#include "app/startup.h"
+#include "features/hub/hub_screen.h"
+#include "support/signed_in_fixture.h"
 #include "core/update/update_controller.h"
-#include "features/placeholder/signed_in_page.h"
 #include "core/update/update_stand_in.h"
 #include "features/update/update_banner_binding.h"
 #include "support/async_test.h"
@@ -141,24 +143,28 @@ private Q_SLOTS:
         QVERIFY(!home.banner->isVisible());
     }
 
-    // Until the home screen exists, the signed-in page carries the banner:
-    // across its top, and its button installs the update.
-    void signedInPageOffersTheUpdate_data() {
+    // The home screen carries the banner across its top, above everything,
+    // and its button installs the update.
+    void hubScreenOffersTheUpdate_data() {
         QTest::addColumn<Brightness>("brightness");
         QTest::newRow("light") << Brightness::Light;
         QTest::newRow("dark") << Brightness::Dark;
     }
-    void signedInPageOffersTheUpdate() {
+    void hubScreenOffersTheUpdate() {
         QFETCH(Brightness, brightness);
         painttest::useTheme(brightness);
         StandIn env;
-        FakePlatform fakes;
-        Services services(fakes.services());
+        SignedInFixture fx;
+        QVERIFY(fx.ready());
+        QVERIFY(fx.signIn());
         UpdateController controller(*env.service);
-        QVERIFY(!SignedInPage(services.authController()).updateBanner());
+        HubScreenDeps deps = hubScreenDeps(fx.services());
+        deps.updates = nullptr;
+        QVERIFY(!HubScreen(deps).updateBanner());
 
-        SignedInPage page(services.authController(), controller);
-        page.resize(960, 600);
+        deps.updates = &controller;
+        HubScreen page(deps);
+        page.resize(1280, 720);
         page.show();
         UpdateBanner* banner = page.updateBanner();
         QVERIFY(banner);
@@ -166,9 +172,10 @@ private Q_SLOTS:
         runTask(controller.offer(availableStatus(env)));
         QCOMPARE(banner->look(), Look::Banner);
         QTRY_VERIFY(banner->isVisible());
-        QCOMPARE(banner->geometry().topLeft(), QPoint(0, 0));
+        QCOMPARE(banner->mapTo(&page, QPoint(0, 0)), QPoint(0, 0));
         QCOMPARE(banner->width(), page.width());
-        painttest::shoot(&page, QStringLiteral("signed_in_page_update_ready_") +
+        QTRY_VERIFY(page.content()->y() >= banner->height());
+        painttest::shoot(&page, QStringLiteral("hub_update_ready_") +
                                     QString::fromLatin1(painttest::themeName(brightness)));
 
         QTest::mouseClick(banner->installButton(), Qt::LeftButton);

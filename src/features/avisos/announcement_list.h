@@ -1,0 +1,94 @@
+#pragma once
+
+#include "features/avisos/tessuro_announcement.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QObject>
+
+#include <chrono>
+
+class ApiClient;
+class AuthController;
+class Clock;
+class QTimer;
+
+// What the home screen reads and changes of the signed-in user's
+// announcements: the list (loading, data, or an error before any list),
+// the unread count, and marking everything seen. Kept fresh only while
+// someone watches it.
+class AnnouncementList : public QObject {
+    Q_OBJECT
+public:
+    enum class Status { Loading, Ready, Failed };
+    struct State {
+        Status status = Status::Loading;
+        QList<TessuroAnnouncement> avisos;  // the last list loaded (kept through a failed reload)
+    };
+
+    using QObject::QObject;
+    ~AnnouncementList() override = default;
+
+    virtual State state() const = 0;
+    // Reference-counted: the first watch starts loading, the last unwatch stops.
+    virtual void watch() = 0;
+    virtual void unwatch() = 0;
+    // Marks every unread, due announcement seen at once and then tells the
+    // back end, one after the other; a failed post is skipped.
+    virtual QCoro::Task<void> marcarTodosVisualizados() = 0;
+    // The present, against which schedules are judged.
+    virtual QDateTime now() const = 0;
+
+    // Unread and due, whatever company they are for; 0 without a list.
+    int naoLidos() const;
+    bool hasUnread() const { return naoLidos() > 0; }
+
+Q_SIGNALS:
+    void changed();
+};
+
+// The list of "/api/announcements", reloaded every 45 s while a user is
+// signed in and someone watches it. A failed reload keeps the list. What one
+// person loaded is never shown to the next: a change of person starts over
+// from loading, and an answer still on its way when the session ends is
+// dropped.
+class AdvancedAnnouncementsNotifier final : public AnnouncementList {
+    Q_OBJECT
+public:
+    struct Settings {
+        std::chrono::milliseconds period{std::chrono::seconds(45)};
+    };
+
+    AdvancedAnnouncementsNotifier(ApiClient& api, AuthController& auth, Clock& clock, Settings settings,
+                                  QObject* parent = nullptr);
+    AdvancedAnnouncementsNotifier(ApiClient& api, AuthController& auth, Clock& clock, QObject* parent = nullptr)
+        : AdvancedAnnouncementsNotifier(api, auth, clock, Settings{}, parent) {}
+
+    State state() const override { return m_state; }
+    void watch() override;
+    void unwatch() override;
+    QCoro::Task<void> marcarTodosVisualizados() override;
+    QDateTime now() const override;
+
+    int watchers() const { return m_watchers; }
+    bool polling() const;
+    // One reload now, whatever the timer.
+    QCoro::Task<void> load();
+
+private:
+    void followUser();
+    void startPolling();
+    void stopPolling();
+    void publish(State state);
+
+    ApiClient& m_api;
+    AuthController& m_auth;
+    Clock& m_clock;
+    Settings m_settings;
+    QTimer* m_timer;
+    State m_state;
+    QString m_userEmail;
+    QString m_loadedFor;  // whose list m_state holds
+    int m_watchers = 0;
+    quint64 m_session = 0;  // bumped when the session ends or changes; older answers are dropped
+};

@@ -1,0 +1,50 @@
+#include "features/hub/hub_catalog.h"
+
+#include "features/hub/hub_state.h"
+
+#include <algorithm>
+#include <cmath>
+
+QStringList hub::categoriesOf(const QList<DornellAgent>& agents) {
+    QStringList out{kTodos};
+    for (const DornellAgent& a : agents)
+        if (!out.contains(a.category)) out << a.category;
+    return out;
+}
+
+bool hub::matches(const DornellAgent& agent, const QString& category, const QString& search) {
+    if (category != kTodos && category != agent.category) return false;
+    if (search.isEmpty()) return true;
+    return (agent.name + u' ' + agent.area).toLower().contains(search.toLower());
+}
+
+QList<DornellAgent> hub::visibleAgents(const QList<DornellAgent>& agents, const QString& category,
+                                       const QString& search) {
+    QList<DornellAgent> out;
+    for (const DornellAgent& a : agents)
+        if (matches(a, category, search)) out << a;
+    return out;
+}
+
+bool hub::hasAccess(const DornellAgent& agent, const DornellUser& user) {
+    return agent.webhookBacked || !agent.restricted || user.isAdmin || user.permissions.contains(agent.id);
+}
+
+int hub::gridColumns(qreal width) { return qMax(1, int(std::ceil(width / kColumnStep))); }
+
+bool hub::paraMim(const TessuroAnnouncement& aviso, const QString& empresa) {
+    const QString t = aviso.targetCompany.trimmed().toLower();
+    const QString e = empresa.trimmed().toLower();
+    return t == u"todas" || e.contains(t) || t.contains(e);
+}
+
+QList<TessuroAnnouncement> hub::muralAvisos(const QList<TessuroAnnouncement>& avisos, const QString& empresa,
+                                            const QDateTime& now) {
+    QList<TessuroAnnouncement> out;
+    for (const TessuroAnnouncement& a : avisos)
+        if (a.elegivel(now) && paraMim(a, empresa)) out << a;
+    std::stable_sort(out.begin(), out.end(), [](const TessuroAnnouncement& a, const TessuroAnnouncement& b) {
+        return a.timestamp > b.timestamp;
+    });
+    return out;
+}

@@ -1,0 +1,157 @@
+#include "core/auth/auth_controller.h"
+#include "core/http/api_client.h"
+#include "features/avisos/announcement_list.h"
+#include "support/async_test.h"
+#include "support/signed_in_fixture.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(TessuroAnnouncement)
+
+class TestAnnouncementList : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<SignedInFixture> fx;
+    std::unique_ptr<AdvancedAnnouncementsNotifier> list;
+
+    void make(std::chrono::milliseconds period = 45s) {
+        Services& s = fx->services();
+        list = std::make_unique<AdvancedAnnouncementsNotifier>(s.apiClient(), s.authController(), s.clock(),
+                                                               AdvancedAnnouncementsNotifier::Settings{period});
+    }
+    int loads() const { return int(fx->server().requestsTo(u"/api/announcements"_qs).size()); }
+
+private Q_SLOTS:
+    void init() {
+        fx = std::make_unique<SignedInFixture>();
+        QVERIFY(fx->ready());
+    }
+    void cleanup() {
+        list.reset();
+        fx.reset();
+    }
+
+    void readsLeniently_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<TessuroAnnouncement>("expected");
+        const QDateTime now(QDate(2026, 12, 15), QTime(9, 0));
+        TessuroAnnouncement empty;
+        empty.id = QString::number(now.toMSecsSinceEpoch());
+        empty.targetCompany = u"Todas"_qs;
+        empty.timestamp = now;
+        QTest::newRow("empty object") << QByteArray("{}") << empty;
+        TessuroAnnouncement full = empty;
+        full.id = u"42"_qs;
+        full.title = u" Título "_qs;
+        full.targetCompany = u"Dornell Agro"_qs;
+        full.timestamp = QDateTime(QDate(2025, 3, 10), QTime(9, 0), Qt::UTC);
+        full.scheduledFor = QDateTime(QDate(2025, 3, 11), QTime(8, 30));
+        full.deliveryMode = AnnouncementMode::popupUrgente;
+        full.visualizado = true;
+        QTest::newRow("every field")
+            << QByteArray(R"({"id":42,"title":" Título ","target_company":"  Dornell Agro ",)"
+                          R"("timestamp":"2025-03-10T09:00:00Z","scheduled_for":"2025-03-11T08:30:00",)"
+                          R"("delivery_mode":" POPUP_URGENTE ","visualizado":true})")
+            << full;
+        TessuroAnnouncement odd = empty;
+        QTest::newRow("blank target, unreadable dates, flag as text")
+            << QByteArray(R"({"target_company":"   ","timestamp":"ontem","scheduled_for":"amanhã",)"
+                          R"("visualizado":"true","delivery_mode":"banner"})")
+            << odd;
+    }
+    void readsLeniently() {
+        QFETCH(QByteArray, json);
+        QFETCH(TessuroAnnouncement, expected);
+        const QDateTime now(QDate(2026, 12, 15), QTime(9, 0));
+        QCOMPARE(TessuroAnnouncement::fromJson(*json::parse(json), now), expected);
+    }
+
+    void loadsOnlyWhileWatchedAndSignedIn() {
+        make(100ms);
+        QTest::qWait(150);
+        QCOMPARE(loads(), 0);  // nobody signed in, nobody watching
+        list->watch();
+        QTest::qWait(150);
+        QCOMPARE(loads(), 0);
+        QVERIFY(fx->signIn());
+        QTRY_COMPARE(list->state().status, AnnouncementList::Status::Ready);
+        QCOMPARE(list->state().avisos.size(), 4);
+        QTRY_VERIFY(loads() >= 3);  // again every period
+        list->unwatch();
+        QVERIFY(!list->polling());
+        const int settled = loads();
+        QTest::qWait(250);
+        QVERIFY(loads() <= settled + 1);  // at most the one on its way
+    }
+
+    void aFailedReloadKeepsTheList() {
+        QVERIFY(fx->signIn());
+        make();
+        fx->server().script("GET", u"/api/announcements"_qs, DevScript{.status = 503, .detail = u"fora"_qs});
+        list->watch();
+        QTRY_COMPARE(list->state().status, AnnouncementList::Status::Failed);
+        QCOMPARE(list->naoLidos(), 0);
+        fx->server().clearScripts();
+        runTask(list->load());
+        QCOMPARE(list->state().status, AnnouncementList::Status::Ready);
+        fx->server().script("GET", u"/api/announcements"_qs, DevScript{.status = 503, .detail = u"fora"_qs});
+        runTask(list->load());
+        QCOMPARE(list->state().status, AnnouncementList::Status::Ready);
+        QCOMPARE(list->state().avisos.size(), 4);
+        list->unwatch();
+    }
+
+    // Unread and due are marked at once, then posted one after the other;
+    // a post that fails is skipped.
+    void markingEverythingSeen() {
+        QVERIFY(fx->signIn());
+        make();
+        fx->server().seed().announcements.seen[SignedInFixture::kAdmin.toLower()].insert(u"av-102"_qs);
+        list->watch();
+        QTRY_COMPARE(list->state().status, AnnouncementList::Status::Ready);
+        QCOMPARE(list->naoLidos(), 2);  // av-101 and av-103; av-102 seen, av-104 not due
+        QVERIFY(list->hasUnread());
+        fx->server().script("POST", u"/api/announcements/av-101/visualizado"_qs, DevScript{.status = 500, .detail = u"falhou"_qs});
+        QSignalSpy changed(list.get(), &AnnouncementList::changed);
+        auto marking = list->marcarTodosVisualizados();
+        QCOMPARE(changed.size(), 1);  // before any answer
+        QCOMPARE(list->naoLidos(), 0);
+        runTask(std::move(marking));
+        QStringList posted;
+        for (const DevRequest& r : fx->server().requests())
+            if (r.path.endsWith(u"/visualizado"_qs)) posted << r.path;
+        QCOMPARE(posted, (QStringList{u"/api/announcements/av-101/visualizado"_qs,
+                                      u"/api/announcements/av-103/visualizado"_qs}));
+        for (const TessuroAnnouncement& a : list->state().avisos)
+            QCOMPARE(a.visualizado, a.id != u"av-104"_qs);
+
+        fx->server().clearRequests();
+        runTask(list->marcarTodosVisualizados());
+        QVERIFY(fx->server().requests().isEmpty());  // nothing left to mark
+        list->unwatch();
+    }
+
+    // Someone else signing in never sees the last person's list.
+    void aNewPersonStartsFromLoading() {
+        QVERIFY(fx->signIn());
+        make();
+        list->watch();
+        QTRY_COMPARE(list->state().status, AnnouncementList::Status::Ready);
+        runTask(fx->auth().signOut());
+        QVERIFY(!list->polling());
+        fx->server().script("GET", u"/api/announcements"_qs, DevScript{.delay = 300ms});
+        QVERIFY(fx->signIn(u"beatriz.fonseca@grupodornell.com.br"_qs));
+        QCOMPARE(list->state().status, AnnouncementList::Status::Loading);
+        QVERIFY(list->state().avisos.isEmpty());
+        QTRY_COMPARE(list->state().status, AnnouncementList::Status::Ready);
+        list->unwatch();
+    }
+};
+
+QTEST_MAIN(TestAnnouncementList)
+#include "tst_announcement_list.moc"

@@ -1,0 +1,135 @@
+#include "features/bolinha/bolinha_opener.h"
+#include "support/async_test.h"
+#include "support/fakes.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+quint16 freePort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// Short limits so the waiting paths run in milliseconds.
+BolinhaStartTimes quick() {
+    BolinhaStartTimes t;
+    t.intervalo = 40ms;
+    t.limite = 400ms;
+    t.tempos = loopback::Tempos{200ms, 300ms};
+    return t;
+}
+
+// A ball that answers on the test's port, counting the requests to show itself.
+struct Ball {
+    int shown = 0;
+    std::unique_ptr<QTcpServer> server;
+    explicit Ball(quint16 port) {
+        server.reset(ouvir(port, [this]() -> QCoro::Task<void> {
+            ++shown;
+            co_return;
+        }));
+    }
+};
+
+}  // namespace
+
+class TestBolinhaOpener : public QObject {
+    Q_OBJECT
+
+    quint16 port = 0;
+
+private Q_SLOTS:
+    void init() {
+        port = freePort();
+        qputenv("TESSURO_BALL_PORT", QByteArray::number(port));
+    }
+
+    void aRunningBallComesToTheFront() {
+        Ball ball(port);
+        QVERIFY(ball.server);
+        FakeProcessControl processes;
+        const AberturaBolinha r = runTask(abrirBolinha(processes, u"/opt/tessuro"_qs, QPointF(10, 20), quick()));
+        QCOMPARE(r.status, ResultadoBolinha::jaEstavaAberta);
+        QVERIFY(!r.erro);
+        QCOMPARE(ball.shown, 1);
+        QVERIFY(processes.started.isEmpty());
+    }
+
+    void startsABallAndWaitsForItsAnswer() {
+        FakeProcessControl processes;
+        std::unique_ptr<Ball> ball;
+        // The new process takes a while to listen.
+        QTimer::singleShot(150, [&] { ball = std::make_unique<Ball>(port); });
+        const AberturaBolinha r =
+            runTask(abrirBolinha(processes, u"/opt/tessuro"_qs, QPointF(1519.5, 820.4), quick()));
+        QCOMPARE(r.status, ResultadoBolinha::aberta);
+        QCOMPARE(processes.started.size(), 1);
+        QCOMPARE(processes.started.first().program, u"/opt/tessuro"_qs);
+        QCOMPARE(processes.started.first().arguments, (QStringList{u"--bolinha"_qs, u"--em=1520,820"_qs}));
+        QVERIFY(ball && ball->shown >= 1);
+    }
+
+    void aStartThatFails() {
+        FakeProcessControl processes;
+        processes.failWith = u"acesso negado"_qs;
+        const AberturaBolinha r = runTask(abrirBolinha(processes, u"/opt/tessuro"_qs, std::nullopt, quick()));
+        QCOMPARE(r.status, ResultadoBolinha::falhou);
+        QCOMPARE(r.erro, std::optional<QString>(u"acesso negado"_qs));
+        QVERIFY(processes.started.isEmpty());
+    }
+
+    void aBallThatNeverAnswers() {
+        FakeProcessControl processes;
+        const AberturaBolinha r = runTask(abrirBolinha(processes, u"/opt/tessuro"_qs, std::nullopt, quick()));
+        QCOMPARE(r.status, ResultadoBolinha::falhou);
+        QCOMPARE(processes.started.first().arguments, QStringList{u"--bolinha"_qs});  // no position: the switch alone
+        QCOMPARE(r.erro, std::optional<QString>(u"o processo foi iniciado, mas a bolinha não respondeu em 25s. Pode "
+                                                  u"ter sido bloqueada por antivírus ou política da máquina."_qs));
+    }
+
+    void probeFollowsTheBallWhileWatched() {
+        BolinhaVivaProbe probe(BolinhaVivaProbe::Settings{60ms, loopback::Tempos{200ms, 300ms}});
+        QSignalSpy changes(&probe, &BolinhaVivaProbe::changed);
+        QVERIFY(!probe.value());
+        probe.watch();
+        QTRY_COMPARE(probe.value(), std::optional<bool>(false));  // at once, nobody answers
+        auto ball = std::make_unique<Ball>(port);
+        QTRY_COMPARE(probe.value(), std::optional<bool>(true));
+        QCOMPARE(ball->shown, 0);  // a liveness question does not bring it forward
+        ball.reset();
+        QTRY_COMPARE(probe.value(), std::optional<bool>(false));
+        QCOMPARE(changes.size(), 3);
+
+        // A second watcher shares it; the last one leaving stops it and forgets.
+        probe.watch();
+        probe.unwatch();
+        QVERIFY(probe.probing());
+        probe.unwatch();
+        QVERIFY(!probe.probing());
+        QVERIFY(!probe.value());
+    }
+
+    void invalidateProbesAtOnce() {
+        BolinhaVivaProbe probe(BolinhaVivaProbe::Settings{10s, loopback::Tempos{200ms, 300ms}});
+        probe.watch();
+        QTRY_COMPARE(probe.value(), std::optional<bool>(false));
+        Ball ball(port);
+        QTest::qWait(100);
+        QCOMPARE(probe.value(), std::optional<bool>(false));  // the period is long
+        probe.invalidate();
+        QTRY_COMPARE(probe.value(), std::optional<bool>(true));
+        probe.unwatch();
+    }
+};
+
+QTEST_MAIN(TestBolinhaOpener)
+#include "tst_bolinha_opener.moc"
