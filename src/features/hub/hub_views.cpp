@@ -89,6 +89,9 @@ HubTopBar::HubTopBar(QWidget* parent)
     m_theme->setTip(QStringLiteral("Alternar tema"));
     m_bell->setObjectName(QStringLiteral("muralBell"));
     m_bell->setTip(kBellTip);
+    // The buttons exist before the field: put the field first for Tab.
+    QWidget::setTabOrder(m_search, m_theme);
+    QWidget::setTabOrder(m_theme, m_bell);
     setFixedHeight(kHeight);
 }
 

@@ -300,7 +300,7 @@ private Q_SLOTS:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(hub->topBar()->bellButton()));
         QTest::keyClick(hub->topBar()->bellButton(), Qt::Key_Return);
-        QVERIFY(hub->mural());
+        QTRY_VERIFY(hub->mural());  // Enter presses through a short animated click
         QCOMPARE(hub->topBar()->bellButton()->tip(), u"Mural de avisos"_qs);
     }
 
