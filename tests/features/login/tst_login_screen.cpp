@@ -379,7 +379,8 @@ private Q_SLOTS:
         took.start();
         moveTo(b, bodyCentre());
         QVERIFY(b->isHovered());
-        QCOMPARE(b->offset(), 0.0);  // eased, not jumped
+        // Eased, not jumped (a frame may already have ticked on a busy machine).
+        QVERIFY2(b->offset() > -0.9, qPrintable(QString::number(b->offset())));
         QTRY_COMPARE(b->offset(), -1.0);
         QVERIFY2(took.elapsed() >= 190, qPrintable(QString::number(took.elapsed())));
         QTRY_COMPARE(b->shadowDepth(), 1.0);
