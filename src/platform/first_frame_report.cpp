@@ -2,7 +2,7 @@
 
 #include <QEvent>
 #include <QObject>
-#include <QTimer>
+#include <QCoreApplication>
 #include <QWidget>
 #include <QWindow>
 
@@ -23,18 +23,23 @@ protected:
         if (event->type() == QEvent::Paint && window && window->isExposed()) {
             widget->removeEventFilter(this);
             // The widget is painted as part of its window's frame, which is
-            // flushed before control returns to the event loop; the report
-            // comes right after it.
-            QTimer::singleShot(0, this, [this] {
-                const auto now = std::chrono::steady_clock::now().time_since_epoch();
-                std::printf("first-frame %lld %lld\n",
-                            static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()),
-                            static_cast<long long>(std::clock()) * (1000000000LL / CLOCKS_PER_SEC));
-                std::fflush(stdout);
-                deleteLater();
-            });
+            // flushed before control returns to the event loop. The report is
+            // posted ahead of whatever was queued before the frame (the
+            // start-up's background work), so it is printed right after it.
+            QCoreApplication::postEvent(this, new QEvent(QEvent::User), Qt::HighEventPriority);
         }
         return false;
+    }
+
+    bool event(QEvent* event) override {
+        if (event->type() != QEvent::User) return QObject::event(event);
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
+        std::printf("first-frame %lld %lld\n",
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()),
+                    static_cast<long long>(std::clock()) * (1000000000LL / CLOCKS_PER_SEC));
+        std::fflush(stdout);
+        deleteLater();
+        return true;
     }
 };
 

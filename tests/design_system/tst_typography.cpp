@@ -107,24 +107,19 @@ private Q_SLOTS:
 
         const QByteArray drawnHead = QRawFont::fromFont(font).fontTable("head");
         QVERIFY(!drawnHead.isEmpty());
-        bool bundled = false;
-        for (const char* ext : {"woff2", "woff"}) {
-            const QByteArray data = readResource(stem + QLatin1String(ext));
-            QVERIFY2(!data.isEmpty(), qPrintable(stem + QLatin1String(ext)));
-            if (QRawFont(data, 20).fontTable("head") == drawnHead) bundled = true;
-        }
-        QVERIFY2(bundled, "the face drawn is not the bundled file");
+        const QByteArray data = readResource(stem + QLatin1String("ttf"));
+        QVERIFY2(!data.isEmpty(), qPrintable(stem));
+        QVERIFY2(QRawFont(data, 20).fontTable("head") == drawnHead, "the face drawn is not the bundled file");
     }
 
-    // The licences travel with the faces; the WOFF copies, for font back ends
-    // that cannot read WOFF2, are readable and name the same family.
+    // The licences travel with the faces, and every file names its family.
     void bundledFilesAndLicencesShip() {
         for (const char* licence : {"OFL-Inter.txt", "OFL-Fraunces.txt", "OFL-JetBrainsMono.txt"})
             QVERIFY2(readResource(QStringLiteral(":/fonts/") + QLatin1String(licence))
                          .contains("SIL Open Font License"),
                      licence);
         for (const BundledFace& face : bundledFaces()) {
-            const int id = QFontDatabase::addApplicationFont(face.stem + QStringLiteral("woff"));
+            const int id = QFontDatabase::addApplicationFont(face.stem + QStringLiteral("ttf"));
             QVERIFY2(id >= 0, qPrintable(face.stem));
             const QStringList names = QFontDatabase::applicationFontFamilies(id);
             QFontDatabase::removeApplicationFont(id);

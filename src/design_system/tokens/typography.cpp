@@ -16,8 +16,8 @@
 static void initFontResources() { Q_INIT_RESOURCE(fonts); }
 
 namespace {
-// A family shipped in our resources: files ":/fonts/<stem>-latin-<weight>-normal.woff2"
-// (and ".woff"), the weights the themes draw with, and the faces to try when a
+// A family shipped in our resources: files ":/fonts/<stem>-latin-<weight>-normal.ttf",
+// the weights the themes draw with, and the faces to try when a
 // character is missing from the Latin subset or a file could not be loaded.
 struct BundledFamily {
     QString family;
@@ -46,23 +46,20 @@ const BundledFamily* bundledFamily(const QString& family) {
 }
 
 // Family -> weight -> the family name under which that file was registered.
-// WOFF2 files register every weight under the family's own name; some font back
-// ends read the WOFF copies as "Inter Medium", "Fraunces Light" and so on.
+// The files name every weight's typographic family as the family's own name; a
+// font back end that reads only the legacy name sees "Inter Medium",
+// "Fraunces Light" and so on.
 QHash<QString, QHash<int, QString>>& registeredFamilies() {
     static QHash<QString, QHash<int, QString>> families;
     return families;
 }
 
 QString loadFace(const BundledFamily& bundled, int weight) {
-    const QString stem =
-        QStringLiteral(":/fonts/%1-latin-%2-normal.").arg(bundled.fileStem).arg(weight);
-    for (const char* ext : {"woff2", "woff"}) {
-        const int id = QFontDatabase::addApplicationFont(stem + QLatin1String(ext));
-        if (id < 0) continue;
-        const QStringList names = QFontDatabase::applicationFontFamilies(id);
-        if (names.isEmpty()) continue;
-        return names.contains(bundled.family) ? bundled.family : names.first();
-    }
+    const QString path =
+        QStringLiteral(":/fonts/%1-latin-%2-normal.ttf").arg(bundled.fileStem).arg(weight);
+    const int id = QFontDatabase::addApplicationFont(path);
+    const QStringList names = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
+    if (!names.isEmpty()) return names.contains(bundled.family) ? bundled.family : names.first();
     qWarning("%s %d could not be loaded; its text uses a fallback face",
              qPrintable(bundled.family), weight);
     return {};
