@@ -1,10 +1,9 @@
 #include "features/login/login_art.h"
 
+#include "design_system/atoms/dornell_icons.h"
 #include "design_system/tokens/typography.h"
 
 #include <QPainter>
-#include <QPixmapCache>
-#include <QSvgRenderer>
 #include <QtMath>
 
 #include <vector>
@@ -30,42 +29,13 @@ void paintMsLogo(QPainter& painter, const QPointF& topLeft) {
 }
 
 QPixmap lockIcon(Lock kind, int logicalSize, const QColor& color, qreal devicePixelRatio) {
-    const QString key = QStringLiteral("login-lock:%1:%2:%3:%4")
-                            .arg(int(kind))
-                            .arg(logicalSize)
-                            .arg(color.rgba(), 8, 16, QLatin1Char('0'))
-                            .arg(devicePixelRatio);
-    QPixmap pm;
-    if (QPixmapCache::find(key, &pm)) return pm;
-
-    const QString path =
-        kind == Lock::Solid
-            ? QStringLiteral("M18 8h-1V6c0-2.76-2.24-5-5-5S7 3.24 7 6v2H6c-1.1 0-2 .9-2 2v10"
-                             "c0 1.1.9 2 2 2h12c1.1 0 2-.9 2-2V10c0-1.1-.9-2-2-2zm-6 9"
-                             "c-1.1 0-2-.9-2-2s.9-2 2-2 2 .9 2 2-.9 2-2 2zm3.1-9H8.9V6"
-                             "c0-1.71 1.39-3.1 3.1-3.1 1.71 0 3.1 1.39 3.1 3.1v2z")
-            : QStringLiteral("M12 17c1.1 0 2-.9 2-2s-.9-2-2-2-2 .9-2 2 .9 2 2 2zm6-9h-1V6"
-                             "c0-2.76-2.24-5-5-5S7 3.24 7 6v2H6c-1.1 0-2 .9-2 2v10c0 1.1.9 2 2 2h12"
-                             "c1.1 0 2-.9 2-2V10c0-1.1-.9-2-2-2zM8.9 6c0-1.71 1.39-3.1 3.1-3.1"
-                             "s3.1 1.39 3.1 3.1v2H8.9V6zM18 20H6V10h12v10z");
-    const QByteArray svg = QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\">"
-                                          "<path fill=\"#000000\" d=\"%1\"/></svg>")
-                               .arg(path)
-                               .toUtf8();
-    const int side = qMax(1, qCeil(logicalSize * devicePixelRatio));
-    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        QSvgRenderer(svg).render(&p, QRectF(0, 0, side, side));
-        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        p.fillRect(image.rect(), color);
-    }
-    image.setDevicePixelRatio(devicePixelRatio);
-    pm = QPixmap::fromImage(image);
-    QPixmapCache::insert(key, pm);
-    return pm;
+    if (kind == Lock::Solid) return DornellIcons::pixmap(DornellIcons::Glyph::Lock, logicalSize, color, devicePixelRatio);
+    static const QString outline = QStringLiteral(
+        "M12 17c1.1 0 2-.9 2-2s-.9-2-2-2-2 .9-2 2 .9 2 2 2zm6-9h-1V6"
+        "c0-2.76-2.24-5-5-5S7 3.24 7 6v2H6c-1.1 0-2 .9-2 2v10c0 1.1.9 2 2 2h12"
+        "c1.1 0 2-.9 2-2V10c0-1.1-.9-2-2-2zM8.9 6c0-1.71 1.39-3.1 3.1-3.1"
+        "s3.1 1.39 3.1 3.1v2H8.9V6zM18 20H6V10h12v10z");
+    return DornellIcons::pathPixmap(outline, logicalSize, color, devicePixelRatio);
 }
 
 namespace {

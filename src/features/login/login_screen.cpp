@@ -6,7 +6,7 @@
 #include "platform/logging.h"
 #include "features/login/login_art.h"
 #include "features/login/sign_in_button.h"
-#include "features/login/text_block.h"
+#include "design_system/atoms/text_block.h"
 #include "widgets/hex_field.h"
 #include "widgets/tessuro_mark.h"
 

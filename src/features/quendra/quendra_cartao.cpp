@@ -2,9 +2,9 @@
 
 #include "core/async/detached.h"
 #include "design_system/atoms/plain_label.h"
+#include "design_system/atoms/text_block.h"
 #include "design_system/tokens/colors.h"
 #include "design_system/tokens/typography.h"
-#include "features/login/text_block.h"
 #include "features/quendra/quendra_view_parts.h"
 
 #include <QHBoxLayout>

@@ -152,15 +152,8 @@ QuendraComposer::QuendraComposer(const CoresDoQuendra& cores, const QColor& tint
     m_attachmentName->setColor(cores.texto);
     m_attachmentName->setFont(Fonts::font(Fonts::inter, 13, 500));
     attachment->addWidget(m_attachmentName, 1);
-    m_remove = new ChatButton(m_attachmentRow);
-    m_remove->setObjectName(QStringLiteral("removeAttachmentButton"));
-    ChatButton::Look removeLook;
-    removeLook.icon = Glyph::Close;
-    removeLook.ink = cores.texto;
-    removeLook.height = 28;
-    removeLook.iconSize = 16;
-    m_remove->setLook(removeLook);
-    m_remove->setTip(QStringLiteral("Remover"));
+    m_remove = ChatButton::removeAttachment(m_attachmentRow, cores.texto, QStringLiteral("Remover"),
+                                            "removeAttachmentButton");
     connect(m_remove, &QAbstractButton::clicked, this, &QuendraComposer::removeAttachmentRequested);
     attachment->addWidget(m_remove);
     m_attachmentRow->hide();

@@ -12,9 +12,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
@@ -62,10 +60,8 @@ int partOf(const QWidget* w, const QWidget* header, const QWidget* body) {
 
 QuendraDocumentosModal::QuendraDocumentosModal(QWidget* sobre, QuendraDocsController& controlador,
                                                CoresDoQuendra cores)
-    : QWidget(sobre->window()), m_controlador(controlador), m_cores(cores) {
+    : ModalOverlay(sobre), m_controlador(controlador), m_cores(cores) {
     setObjectName(QStringLiteral("quendraDocumentosModal"));
-    setFocusPolicy(Qt::StrongFocus);
-    hide();
 
     // The dialog's own fields, made now and parked out of sight; the steps
     // place them in their layouts.
@@ -84,14 +80,15 @@ QuendraDocumentosModal::QuendraDocumentosModal(QWidget* sobre, QuendraDocsContro
                            static_cast<QWidget*>(m_estado.textoDoSeletor)})
         styleModalField(field, m_cores);
 
-    m_card = new Card(m_cores.superficie, this);
-    m_card->setObjectName(QStringLiteral("quendraDocumentosCard"));
-    auto* column = new QVBoxLayout(m_card);
+    auto* card = new Card(m_cores.superficie, this);
+    card->setObjectName(QStringLiteral("quendraDocumentosCard"));
+    setCard(card);
+    auto* column = new QVBoxLayout(card);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
     // Header: title, the step's subtitle and the close button.
-    m_header = new QWidget(m_card);
+    m_header = new QWidget(card);
     auto* headerRow = new QHBoxLayout(m_header);
     headerRow->setContentsMargins(24, 20, 16, 14);
     headerRow->setSpacing(12);
@@ -118,12 +115,12 @@ QuendraDocumentosModal::QuendraDocumentosModal(QWidget* sobre, QuendraDocsContro
     headerRow->addWidget(m_close, 0, Qt::AlignTop);
     column->addWidget(m_header);
 
-    auto* topDivider = new QuendraDivider(m_card);
+    auto* topDivider = new QuendraDivider(card);
     topDivider->setColor(withAlpha(m_cores.texto, 0.12));
     column->addWidget(topDivider);
 
     // Body: the two boxes over the step's view, scrolling when taller than the card.
-    m_scroll = new QScrollArea(m_card);
+    m_scroll = new QScrollArea(card);
     m_scroll->setObjectName(QStringLiteral("corpoDoModal"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -167,12 +164,12 @@ QuendraDocumentosModal::QuendraDocumentosModal(QWidget* sobre, QuendraDocsContro
     m_bodyContent->installEventFilter(this);
     column->addWidget(m_scroll, 1);
 
-    auto* bottomDivider = new QuendraDivider(m_card);
+    auto* bottomDivider = new QuendraDivider(card);
     bottomDivider->setColor(withAlpha(m_cores.texto, 0.12));
     column->addWidget(bottomDivider);
 
     // Footer: the step's buttons, to the right.
-    m_footer = new QWidget(m_card);
+    m_footer = new QWidget(card);
     m_footer->setObjectName(QStringLiteral("rodapeDoModal"));
     m_footerRow = new QHBoxLayout(m_footer);
     m_footerRow->setContentsMargins(24, 12, 24, 14);
@@ -181,24 +178,15 @@ QuendraDocumentosModal::QuendraDocumentosModal(QWidget* sobre, QuendraDocsContro
     column->addWidget(m_footer);
 
     connect(&m_controlador, &QuendraDocsController::changed, this, [this](const QuendraDocsState& state) {
-        if (!m_closed) render(state);
+        if (!isClosed()) render(state);
     });
 
-    parentWidget()->installEventFilter(this);
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        if (m_closed || !isVisible() || !now || now == this || isAncestorOf(now) || now->window() != window()) return;
-        const QList<QWidget*> stops = focusStops();
-        if (!stops.isEmpty()) stops.front()->setFocus(Qt::OtherFocusReason);
-    });
     render(m_controlador.state());
 }
 
-QuendraDocumentosModal::~QuendraDocumentosModal() {
-    if (!m_closed) {
-        m_closed = true;
-        Q_EMIT closed(true);
-    }
-}
+QuendraDocumentosModal::~QuendraDocumentosModal() { closeOnDestruction(); }
+
+void QuendraDocumentosModal::announceClosed() { Q_EMIT closed(true); }
 
 QCoro::Task<void> QuendraDocumentosModal::abrir(QWidget* sobre, QuendraDocsController& controlador,
                                                 CoresDoQuendra cores) {
@@ -208,36 +196,11 @@ QCoro::Task<void> QuendraDocumentosModal::abrir(QWidget* sobre, QuendraDocsContr
     co_await awaitDialog(dialog, &QuendraDocumentosModal::closed, sobre);
 }
 
-void QuendraDocumentosModal::open() {
-    if (m_closed || isVisible()) return;
-    QWidget* focused = QApplication::focusWidget();
-    if (focused && focused->window() == window()) m_returnFocus = focused;
-    coverWindow();
-    raise();
-    show();
+void QuendraDocumentosModal::opened() {
     if (EtapaDoModal* step = etapa()) step->onEntered();
-    if (!isAncestorOf(QApplication::focusWidget())) {
-        const QList<QWidget*> stops = focusStops();
-        if (!stops.isEmpty()) stops.front()->setFocus(Qt::OtherFocusReason);
-        else setFocus(Qt::OtherFocusReason);
-    }
 }
 
-void QuendraDocumentosModal::fechar() {
-    if (m_closed) return;
-    m_closed = true;
-    Q_EMIT closed(true);
-    // Not from inside the press that closed it.
-    QTimer::singleShot(0, this, &QuendraDocumentosModal::finishClosing);
-}
-
-void QuendraDocumentosModal::finishClosing() {
-    const bool hadFocus = hasFocus() || isAncestorOf(QApplication::focusWidget());
-    hide();
-    releaseAllFields();
-    if (hadFocus && m_returnFocus && m_returnFocus->isVisible() && m_returnFocus->isEnabled())
-        m_returnFocus->setFocus(Qt::OtherFocusReason);
-}
+void QuendraDocumentosModal::hidden() { releaseAllFields(); }
 
 EtapaDoModal* QuendraDocumentosModal::etapa() const { return m_shown ? m_steps.value(*m_shown) : nullptr; }
 
@@ -248,13 +211,13 @@ EtapaDoModal* QuendraDocumentosModal::stepFor(PassoDoDocumento passo) {
         .estado = m_estado,
         .cores = m_cores,
         .fechar = [this] { fechar(); },
-        .renderizar = [this] { if (!m_closed) render(m_controlador.state()); },
+        .renderizar = [this] { if (!isClosed()) render(m_controlador.state()); },
         .irASemente =
             [this](const TipoDocumento& tipo) {
                 if (m_estado.semente) m_estado.semente->clear();
                 m_controlador.irASemente(tipo);
             },
-        .aberto = [guard = QPointer<QuendraDocumentosModal>(this)] { return guard && !guard->m_closed; },
+        .aberto = [guard = QPointer<QuendraDocumentosModal>(this)] { return guard && !guard->isClosed(); },
     };
     EtapaDoModal* step = nullptr;
     switch (passo) {
@@ -371,11 +334,7 @@ void QuendraDocumentosModal::releaseAllFields() {
     m_estado.erroDoDownload.reset();
 }
 
-void QuendraDocumentosModal::coverWindow() {
-    if (m_covering || m_closed) return;
-    m_covering = true;
-    const QRect area = parentWidget()->rect();
-    if (geometry() != area) setGeometry(area);
+void QuendraDocumentosModal::placeCard(const QRect& area) {
     const int width = std::max(0, std::min(maxWidth, area.width() - 2 * windowMargin));
     const int limit = std::max(0, std::min(maxHeight, area.height() - 2 * windowMargin));
     for (QWidget* part : {m_header, m_bodyContent, m_footer}) part->layout()->activate();
@@ -387,50 +346,25 @@ void QuendraDocumentosModal::coverWindow() {
     const int chrome = heightAt(m_header) + heightAt(m_footer) + 2;
     const int height = std::min(limit, chrome + std::max(bodyHeight, 0));
     const QRect target((area.width() - width) / 2, (area.height() - height) / 2, width, height);
-    if (m_card->geometry() != target) m_card->setGeometry(target);
+    if (card()->geometry() != target) card()->setGeometry(target);
     // Lay the card out now, and the scrolling content to its new height,
     // rather than a frame later with the old one.
-    m_card->layout()->activate();
+    card()->layout()->activate();
     QEvent request(QEvent::LayoutRequest);
     QCoreApplication::sendEvent(m_scroll, &request);
-    m_covering = false;
-}
-
-void QuendraDocumentosModal::paintEvent(QPaintEvent*) {
-    // Over what the window shows; the card paints itself on top.
-    QPainter(this).fillRect(rect(), QColor(0, 0, 0, 0x8A));
-}
-
-void QuendraDocumentosModal::mousePressEvent(QMouseEvent* event) {
-    event->accept();
-    if (!m_card->geometry().contains(event->position().toPoint())) fechar();
-}
-
-void QuendraDocumentosModal::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
-        fechar();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 bool QuendraDocumentosModal::eventFilter(QObject* watched, QEvent* event) {
-    if (!m_closed) {
-        if (watched == parentWidget()) {
-            if (event->type() == QEvent::Resize) coverWindow();
-            if (event->type() == QEvent::ChildAdded && isVisible())
-                QTimer::singleShot(0, this, [this] { if (!m_closed && isVisible()) raise(); });
-        } else if (watched == m_bodyContent && event->type() == QEvent::LayoutRequest) {
-            QTimer::singleShot(0, this, [this] { coverWindow(); });
-        }
-    }
-    return QWidget::eventFilter(watched, event);
+    // The card follows its content's height.
+    if (!isClosed() && watched == m_bodyContent && event->type() == QEvent::LayoutRequest)
+        QTimer::singleShot(0, this, [this] { coverWindow(); });
+    return ModalOverlay::eventFilter(watched, event);
 }
 
 QList<QWidget*> QuendraDocumentosModal::focusStops() const {
     QList<QWidget*> stops;
-    for (QWidget* w : m_card->findChildren<QWidget*>()) {
-        if (!(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled() || !w->isVisibleTo(m_card)) continue;
+    for (QWidget* w : card()->findChildren<QWidget*>()) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled() || !w->isVisibleTo(card())) continue;
         if (w->focusProxy()) continue;
         stops << w;
     }
@@ -446,14 +380,8 @@ QList<QWidget*> QuendraDocumentosModal::focusStops() const {
 }
 
 bool QuendraDocumentosModal::focusNextPrevChild(bool next) {
-    // Round the card, never out to the window behind.
-    const QList<QWidget*> stops = focusStops();
-    if (stops.isEmpty()) return true;
-    const qsizetype at = stops.indexOf(QApplication::focusWidget());
-    const qsizetype count = stops.size();
-    const qsizetype to = at < 0 ? (next ? 0 : count - 1) : ((at + (next ? 1 : -1)) % count + count) % count;
-    QWidget* target = stops.at(to);
-    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    if (m_bodyContent->isAncestorOf(target)) m_scroll->ensureWidgetVisible(target, 8, 24);
+    ModalOverlay::focusNextPrevChild(next);
+    QWidget* target = focusWidget();
+    if (target && m_bodyContent->isAncestorOf(target)) m_scroll->ensureWidgetVisible(target, 8, 24);
     return true;
 }

@@ -3,11 +3,10 @@
 #include "features/quendra/cores_do_quendra.h"
 #include "features/quendra/quendra_docs_state.h"
 #include "features/quendra/quendra_documentos_etapa.h"
+#include "widgets/modal_overlay.h"
 
 #include <QCoro/QCoroTask>
 #include <QMap>
-#include <QPointer>
-#include <QWidget>
 
 class PlainLabel;
 class QHBoxLayout;
@@ -20,12 +19,10 @@ class QuendraDocsController;
 // step at a time of the controller's state (catalogue, seed, wait, form and
 // the later steps). Its own state lives only while it is open.
 //
-// A card laid over the window, whose content it dims, as a child widget
-// covering the window (a translucent window shows black without a
-// compositor). While open it takes every click and keeps the focus: Tab goes
-// round the card's controls in reading order, Escape or a click beside the
-// card closes it, and the focus goes back to where it was.
-class QuendraDocumentosModal final : public QWidget {
+// A card laid over the window (ModalOverlay): Tab goes round the card's
+// controls in reading order, Escape or a click beside the card closes it, and
+// the focus goes back to where it was.
+class QuendraDocumentosModal final : public ModalOverlay {
     Q_OBJECT
 public:
     static inline const QString kTitulo = QStringLiteral("Gerar documento");
@@ -42,12 +39,10 @@ public:
     QuendraDocumentosModal(QWidget* sobre, QuendraDocsController& controlador, CoresDoQuendra cores);
     ~QuendraDocumentosModal() override;
 
-    void open();
     // Closes it, as its close button does; its own fields are released.
-    void fechar();
-    bool aberto() const { return !m_closed; }
+    void fechar() { dismiss(); }
+    bool aberto() const { return !isClosed(); }
 
-    QWidget* card() const { return m_card; }
     PlainLabel* subtitulo() const { return m_subtitle; }
     QWidget* caixaDeErros() const { return m_errorBox; }
     QWidget* caixaDeAviso() const { return m_noticeBox; }
@@ -64,9 +59,11 @@ Q_SIGNALS:
     void closed(bool);
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    void placeCard(const QRect& area) override;
+    QList<QWidget*> focusStops() const override;
+    void announceClosed() override;
+    void opened() override;
+    void hidden() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
@@ -77,9 +74,6 @@ private:
     void propor(const QuendraDocsState& state);
     void releaseFormFields();
     void releaseAllFields();
-    void coverWindow();
-    void finishClosing();
-    QList<QWidget*> focusStops() const;
 
     QuendraDocsController& m_controlador;
     CoresDoQuendra m_cores;
@@ -87,7 +81,6 @@ private:
     QMap<PassoDoDocumento, EtapaDoModal*> m_steps;
     std::optional<PassoDoDocumento> m_shown;
 
-    QWidget* m_card = nullptr;
     QWidget* m_header = nullptr;
     PlainLabel* m_title = nullptr;
     PlainLabel* m_subtitle = nullptr;
@@ -101,7 +94,4 @@ private:
     QVBoxLayout* m_stepsColumn = nullptr;
     QWidget* m_footer = nullptr;
     QHBoxLayout* m_footerRow = nullptr;
-    QPointer<QWidget> m_returnFocus;
-    bool m_closed = false;
-    bool m_covering = false;
 };

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "widgets/modal_overlay.h"
+
 #include <QCoro/QCoroTask>
-#include <QPointer>
-#include <QWidget>
 
 class PlainLabel;
 class QPushButton;
@@ -12,12 +12,10 @@ class VoiceSettingsController;
 // "Configurações de voz": one switch, "Ler respostas em voz alta", showing
 // and flipping the read-aloud setting (stored at once), and "Fechar".
 //
-// A card laid over its parent's window, whose content it dims, as a child
-// widget covering the window (a translucent window shows black without a
-// compositor). While open it takes every click and keeps the focus: Tab goes
-// between the switch and "Fechar", Space or Enter presses them, Escape or a
-// click beside the card closes it, and the focus goes back to where it was.
-class VoiceSettingsDialog final : public QWidget {
+// A card laid over its parent's window (ModalOverlay): Tab goes between the
+// switch and "Fechar", Space or Enter presses them, Escape or a click beside
+// the card closes it, and the focus goes back to where it was.
+class VoiceSettingsDialog final : public ModalOverlay {
     Q_OBJECT
 public:
     static inline const QString kTitle = QStringLiteral("Configurações de voz");
@@ -34,12 +32,7 @@ public:
     // loop, until it closes or `context` goes away.
     static QCoro::Task<void> ask(QWidget* context, VoiceSettingsController& settings);
 
-    // Shows it above everything in the window and focuses the switch.
-    void open();
-    // Closes it, as "Fechar" does.
-    void dismiss();
-
-    QWidget* card() const { return m_card; }
+    // open() puts the focus on the switch; "Fechar" is dismiss().
     ToggleSwitch* readAloudSwitch() const { return m_switch; }
     QPushButton* closeButton() const { return m_close; }
 
@@ -48,22 +41,14 @@ Q_SIGNALS:
     void closed(bool lerEmVozAlta);
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    bool focusNextPrevChild(bool next) override;
+    void placeCard(const QRect& area) override;
+    QList<QWidget*> focusStops() const override;
+    void announceClosed() override;
 
 private:
-    void coverWindow();
-    void finishClosing();
-
     VoiceSettingsController& m_settings;
-    QWidget* m_card = nullptr;
     PlainLabel* m_title = nullptr;
     PlainLabel* m_label = nullptr;
     ToggleSwitch* m_switch = nullptr;
     QPushButton* m_close = nullptr;
-    QPointer<QWidget> m_returnFocus;
-    bool m_closed = false;
 };

@@ -3,15 +3,13 @@
 #include "core/http/file_download.h"
 #include "dev_server.h"
 #include "support/async_test.h"
+#include "support/file_size_limit.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace std::chrono_literals;
 
@@ -36,26 +34,6 @@ Ended endingOf(QCoro::Task<FileDownloadResult> task) {
     }
     return {QStringLiteral("<no failure>"), std::nullopt, std::nullopt, 0};
 }
-
-// Writes past `bytes` fail in this process (EFBIG) for as long as it lives.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_saved{};
-    void (*m_oldHandler)(int);
-};
 
 }  // namespace
 

@@ -1,13 +1,11 @@
 #include "core/update/update_stand_in.h"
 #include "support/async_test.h"
 #include "support/failure_of.h"
+#include "support/file_size_limit.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QRegularExpression>
-
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace updatetest;
 
@@ -20,27 +18,6 @@ DevScript versionAnswer(const QByteArray& body, int status = 200, const QByteArr
     s.contentType = type;
     return s;
 }
-
-// Writes past `bytes` fail in this process (EFBIG) while it lives: a disk
-// that fills up half-way.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_saved{};
-    void (*m_oldHandler)(int);
-};
 
 QByteArray fileBytes(const QString& path) {
     QFile f(path);

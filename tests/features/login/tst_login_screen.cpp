@@ -15,7 +15,7 @@
 #include "features/login/login_art.h"
 #include "features/login/login_screen.h"
 #include "features/login/sign_in_button.h"
-#include "features/login/text_block.h"
+#include "design_system/atoms/text_block.h"
 #include "features/machines/machine_repository.h"
 #include "features/quendra/quendra_repository.h"
 #include "design_system/keyboard_and_text_checks.h"

@@ -40,6 +40,20 @@ ChatButton* ChatButton::headerIcon(QWidget* parent, ChatIcons::Glyph glyph, cons
     return button;
 }
 
+ChatButton* ChatButton::removeAttachment(QWidget* parent, const QColor& ink, const QString& tip,
+                                         const char* objectName) {
+    auto* button = new ChatButton(parent);
+    button->setObjectName(QLatin1String(objectName));
+    Look look;
+    look.icon = ChatIcons::Glyph::Close;
+    look.ink = ink;
+    look.height = 28;
+    look.iconSize = 16;
+    button->setLook(look);
+    button->setTip(tip);
+    return button;
+}
+
 void ChatButton::setLook(const Look& look) {
     m_look = look;
     updateGeometry();

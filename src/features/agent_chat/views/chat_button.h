@@ -34,6 +34,10 @@ public:
     // A round icon button of a header: the glyph at 22 in `ink`, its tip, its object name.
     static ChatButton* headerIcon(QWidget* parent, ChatIcons::Glyph glyph, const QColor& ink, const QString& tip,
                                   const char* objectName);
+    // The small close button that takes a composer's attachment away: the
+    // glyph at 16 in 28 pixels, in `ink`, with its tip and object name.
+    static ChatButton* removeAttachment(QWidget* parent, const QColor& ink, const QString& tip,
+                                        const char* objectName);
 
     const Look& look() const { return m_look; }
     void setLook(const Look& look);

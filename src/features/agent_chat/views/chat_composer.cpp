@@ -87,15 +87,8 @@ ChatComposer::ChatComposer(const DornellAgent& agent, const ChatColors& colors, 
     m_chipName->setPalette(np);
     m_chipName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     chipRow->addWidget(m_chipName, 1);
-    m_clearAttachment = new ChatButton(m_chip);
-    m_clearAttachment->setObjectName(QStringLiteral("clearAttachmentButton"));
-    ChatButton::Look closeLook;
-    closeLook.icon = Glyph::Close;
-    closeLook.ink = colors.muted;
-    closeLook.height = 28;
-    closeLook.iconSize = 16;
-    m_clearAttachment->setLook(closeLook);
-    m_clearAttachment->setTip(QStringLiteral("Remover anexo"));
+    m_clearAttachment =
+        ChatButton::removeAttachment(m_chip, colors.muted, QStringLiteral("Remover anexo"), "clearAttachmentButton");
     chipRow->addWidget(m_clearAttachment);
     connect(m_clearAttachment, &QAbstractButton::clicked, this, &ChatComposer::clearAttachmentRequested);
     m_chip->hide();

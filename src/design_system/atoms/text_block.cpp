@@ -1,4 +1,4 @@
-#include "features/login/text_block.h"
+#include "design_system/atoms/text_block.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

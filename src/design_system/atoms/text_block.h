@@ -8,10 +8,10 @@
 
 #include <optional>
 
-// Text of the login screen laid out the way its design gives it: a fixed line
-// height (glyphs centred in it, never clipped by it), spans of their own colour
-// and face, wrapped at word boundaries to the width it is given. Its colours
-// are its own, not the palette's. Lets the mouse through.
+// Text laid out the way a design gives it: a fixed line height (glyphs
+// centred in it, never clipped by it), spans of their own colour and face,
+// wrapped at word boundaries to the width it is given. Its colours are its
+// own, not the palette's. Lets the mouse through.
 class TextBlock : public QWidget {
     Q_OBJECT
 public:

@@ -1,0 +1,109 @@
+#include "widgets/modal_overlay.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+
+ModalOverlay::ModalOverlay(QWidget* parent) : QWidget(parent->window()) {
+    setFocusPolicy(Qt::StrongFocus);
+    hide();
+    parentWidget()->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (m_closed || !isVisible() || !now || now == this || isAncestorOf(now) || now->window() != window()) return;
+        const QList<QWidget*> stops = focusStops();
+        if (!stops.isEmpty()) stops.front()->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+ModalOverlay::~ModalOverlay() {
+    // The children go after this; nothing may ask the subclass for anything then.
+    m_closed = true;
+}
+
+void ModalOverlay::closeOnDestruction() {
+    if (m_closed) return;
+    m_closed = true;
+    announceClosed();
+}
+
+void ModalOverlay::open() {
+    if (m_closed || isVisible()) return;
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && focused->window() == window()) m_returnFocus = focused;
+    coverWindow();
+    raise();
+    show();
+    opened();
+    if (!isAncestorOf(QApplication::focusWidget())) focusFirstStop();
+}
+
+void ModalOverlay::focusFirstStop() {
+    const QList<QWidget*> stops = focusStops();
+    if (!stops.isEmpty()) stops.front()->setFocus(Qt::OtherFocusReason);
+    else setFocus(Qt::OtherFocusReason);
+}
+
+void ModalOverlay::dismiss() {
+    if (m_closed) return;
+    m_closed = true;
+    announceClosed();
+    QTimer::singleShot(0, this, &ModalOverlay::finishClosing);
+}
+
+void ModalOverlay::finishClosing() {
+    const bool hadFocus = hasFocus() || isAncestorOf(QApplication::focusWidget());
+    hide();
+    hidden();
+    if (hadFocus && m_returnFocus && m_returnFocus->isVisible() && m_returnFocus->isEnabled())
+        m_returnFocus->setFocus(Qt::OtherFocusReason);
+}
+
+void ModalOverlay::coverWindow() {
+    if (m_covering || m_closed) return;
+    m_covering = true;
+    const QRect area = parentWidget()->rect();
+    if (geometry() != area) setGeometry(area);
+    placeCard(QRect(QPoint(0, 0), area.size()));
+    m_covering = false;
+}
+
+void ModalOverlay::paintEvent(QPaintEvent*) {
+    // Over what the window shows; the card paints itself on top.
+    QPainter(this).fillRect(rect(), scrimColor());
+}
+
+void ModalOverlay::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+    if (!m_card || !m_card->geometry().contains(event->position().toPoint())) dismiss();
+}
+
+void ModalOverlay::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        dismiss();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool ModalOverlay::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && !m_closed) {
+        if (event->type() == QEvent::Resize) coverWindow();
+        // Whatever the window adds later would otherwise lie above the scrim.
+        if (event->type() == QEvent::ChildAdded && isVisible())
+            QTimer::singleShot(0, this, [this] { if (!m_closed && isVisible()) raise(); });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool ModalOverlay::focusNextPrevChild(bool next) {
+    // Round the card, never out to the window behind.
+    const QList<QWidget*> stops = focusStops();
+    if (stops.isEmpty()) return true;
+    const qsizetype at = stops.indexOf(QApplication::focusWidget());
+    const qsizetype count = stops.size();
+    const qsizetype to = at < 0 ? (next ? 0 : count - 1) : ((at + (next ? 1 : -1)) % count + count) % count;
+    stops.at(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}

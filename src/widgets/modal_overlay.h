@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QPointer>
+#include <QRect>
+#include <QWidget>
+
+// A dialog laid over its parent's window as a child widget covering the
+// window, whose content it dims (a translucent window shows black without a
+// compositor), with its card in the middle. It follows the window's size and
+// stays above whatever the window adds later. While open it takes every
+// click and keeps the focus: Tab goes round the card's focus stops, a focus
+// taken from the window behind comes back to the first stop, Escape or a
+// click beside the card closes it, and once closed the focus goes back to
+// where it was before it opened.
+//
+// A subclass builds its card, hands it over with setCard(), places it in
+// placeCard(), names its stops in focusStops() and emits its own closing
+// signal, with what it carries, in announceClosed(); awaitDialog()
+// (widgets/await_dialog.h) waits for that signal without a nested loop.
+class ModalOverlay : public QWidget {
+    Q_OBJECT
+public:
+    // Laid over the window behind the card.
+    static QColor scrimColor() { return QColor(0, 0, 0, 0x8A); }
+
+    ~ModalOverlay() override;
+
+    // Shows it above everything in the window and moves the focus inside.
+    void open();
+    // Closes it once, as Escape does: announces it at once, hides it and
+    // gives the focus back on the next turn of the event loop, not from
+    // inside the press that closed it.
+    void dismiss();
+    bool isClosed() const { return m_closed; }
+
+    QWidget* card() const { return m_card; }
+
+protected:
+    // Over `parent`'s window; hidden until open().
+    explicit ModalOverlay(QWidget* parent);
+
+    void setCard(QWidget* card) { m_card = card; }
+    // Covers the window again and places the card in it; nothing once closed.
+    void coverWindow();
+    // For the subclass's destructor: announces the close unless it was.
+    void closeOnDestruction();
+
+    // Places the card within `area`, the overlay's own rectangle.
+    virtual void placeCard(const QRect& area) = 0;
+    // The controls Tab goes round, in order.
+    virtual QList<QWidget*> focusStops() const = 0;
+    // Emits the subclass's closing signal; called once.
+    virtual void announceClosed() = 0;
+    // Shown and raised; the focus goes to the first stop afterwards unless
+    // this put it inside.
+    virtual void opened() {}
+    // Hidden, before the focus goes back.
+    virtual void hidden() {}
+
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    void focusFirstStop();
+    void finishClosing();
+
+    QWidget* m_card = nullptr;
+    QPointer<QWidget> m_returnFocus;
+    bool m_closed = false;
+    bool m_covering = false;
+};

@@ -1,0 +1,135 @@
+#include "widgets/await_dialog.h"
+#include "widgets/modal_overlay.h"
+#include "support/async_test.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+// The smallest dialog: a card with two buttons, counting its announcements.
+class TwoButtonOverlay final : public ModalOverlay {
+    Q_OBJECT
+public:
+    explicit TwoButtonOverlay(QWidget* parent) : ModalOverlay(parent) {
+        auto* card = new QWidget(this);
+        card->setFixedSize(200, 120);
+        first = new QPushButton(QStringLiteral("um"), card);
+        first->setGeometry(10, 10, 80, 30);
+        second = new QPushButton(QStringLiteral("dois"), card);
+        second->setGeometry(100, 10, 80, 30);
+        setCard(card);
+        coverWindow();
+    }
+    ~TwoButtonOverlay() override { closeOnDestruction(); }
+
+    QPushButton* first = nullptr;
+    QPushButton* second = nullptr;
+    int announcements = 0;
+    bool withoutStops = false;
+
+Q_SIGNALS:
+    void closed(int count);
+
+protected:
+    void placeCard(const QRect& area) override { card()->move(area.center() - card()->rect().center()); }
+    QList<QWidget*> focusStops() const override {
+        if (withoutStops) return {};
+        return {first, second};
+    }
+    void announceClosed() override { Q_EMIT closed(++announcements); }
+};
+
+}  // namespace
+
+class TestModalOverlay : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QWidget> window;
+    QLineEdit* field = nullptr;
+
+private Q_SLOTS:
+    void init() {
+        window = std::make_unique<QWidget>();
+        window->resize(600, 400);
+        field = new QLineEdit(window.get());
+        field->setGeometry(10, 360, 200, 30);
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        field->setFocus(Qt::OtherFocusReason);
+    }
+    void cleanup() {
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Over the window as it grows and shrinks, the card kept in the middle,
+    // and above what the window adds after it opened.
+    void followsTheWindowAndStaysOnTop() {
+        auto* overlay = new TwoButtonOverlay(field);
+        overlay->open();
+        window->resize(900, 700);
+        QCOMPARE(overlay->geometry(), window->rect());
+        QCOMPARE(overlay->card()->geometry().center(), window->rect().center());
+        auto* late = new QWidget(window.get());
+        late->setGeometry(window->rect());
+        late->show();
+        QTRY_COMPARE(window->childAt(5, 5), overlay);
+        overlay->dismiss();
+    }
+
+    // However often it is closed, and then destroyed, it says so once.
+    void announcesItsCloseOnce_data() {
+        QTest::addColumn<bool>("dismissFirst");
+        QTest::newRow("dismissed, then destroyed") << true;
+        QTest::newRow("destroyed while open") << false;
+    }
+    void announcesItsCloseOnce() {
+        QFETCH(bool, dismissFirst);
+        QPointer<TwoButtonOverlay> overlay = new TwoButtonOverlay(window.get());
+        QSignalSpy closed(overlay.data(), &TwoButtonOverlay::closed);
+        overlay->open();
+        if (dismissFirst) {
+            overlay->dismiss();
+            QTest::keyClick(overlay->first, Qt::Key_Escape);
+            QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(2, 2));
+            QVERIFY(overlay->isClosed());
+        }
+        delete overlay.data();
+        QCOMPARE(closed.count(), 1);
+        QCOMPARE(closed.first().first().toInt(), 1);
+    }
+
+    // Awaited, it comes back with what it announced, and the focus with it.
+    void awaitedUntilClosed() {
+        auto* overlay = new TwoButtonOverlay(window.get());
+        QPointer<TwoButtonOverlay> guard(overlay);
+        overlay->open();
+        QVERIFY(overlay->first->hasFocus());
+        QCoro::Task<std::optional<int>> wait = awaitDialog(overlay, &TwoButtonOverlay::closed, window.get());
+        QTest::keyClick(overlay->first, Qt::Key_Escape);
+        QCOMPARE(runTask(std::move(wait)), std::optional<int>(1));
+        QTRY_VERIFY(!guard);
+        QVERIFY(field->hasFocus());
+    }
+
+    // With nothing to stop on, the focus rests on the overlay itself and
+    // Tab cannot leave it for the window behind.
+    void withoutStopsTheFocusStaysOnIt() {
+        auto* overlay = new TwoButtonOverlay(window.get());
+        overlay->withoutStops = true;
+        overlay->open();
+        QVERIFY(overlay->hasFocus());
+        QTest::keyClick(overlay, Qt::Key_Tab);
+        QVERIFY(overlay->hasFocus());
+        overlay->dismiss();
+        QTRY_VERIFY(field->hasFocus());
+    }
+};
+
+QTEST_MAIN(TestModalOverlay)
+#include "tst_modal_overlay.moc"
