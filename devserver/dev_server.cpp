@@ -438,6 +438,11 @@ quint16 DevServer::listenTls(quint16 port) {
     if (bound == 0) return 0;
     d->tls = std::move(front);
     d->tlsPort = bound;
+    // The seeded bots' webhooks live on this server, whichever port it got.
+    const QString usual = QStringLiteral("https://localhost:8766/");
+    for (DevBot& bot : d->seed.agents.bots)
+        if (bot.webhookUrl.startsWith(usual))
+            bot.webhookUrl = tlsBaseUrl().toString() + u'/' + bot.webhookUrl.mid(usual.size());
     return bound;
 }
 

@@ -137,14 +137,7 @@ QCoro::Task<void> runMain(MainProcess* p) {
     Services& services = *p->services;
     auto* root = new TessuroApp(services);
     Router& router = root->router();
-    router.setPageBuilder(Router::kLogin, [&services, &router, first = true](const RouteMatch&) mutable -> QWidget* {
-        auto* screen = new LoginScreen(services.authController());
-        // Every start shows this screen first, the silent sign-in running behind it.
-        if (std::exchange(first, false)) FirstFrameReport::watch(screen);
-        QObject::connect(screen, &LoginScreen::loginRevealRequested, &router, &Router::requestWelcomeReveal);
-        QObject::connect(screen, &LoginScreen::goRequested, &router, &Router::go);
-        return screen;
-    });
+    installLoginScreen(router, services);
     installHubScreen(router, services);
     installAgentScreen(router, services);
     installQuendraScreen(router, services);
@@ -169,6 +162,17 @@ QCoro::Task<void> runMain(MainProcess* p) {
 }
 
 }  // namespace
+
+void installLoginScreen(Router& router, Services& services) {
+    router.setPageBuilder(Router::kLogin, [&services, &router, first = true](const RouteMatch&) mutable -> QWidget* {
+        auto* screen = new LoginScreen(services.authController());
+        // Every start shows this screen first, the silent sign-in running behind it.
+        if (std::exchange(first, false)) FirstFrameReport::watch(screen);
+        QObject::connect(screen, &LoginScreen::loginRevealRequested, &router, &Router::requestWelcomeReveal);
+        QObject::connect(screen, &LoginScreen::goRequested, &router, &Router::go);
+        return screen;
+    });
+}
 
 AgentScreenDeps agentScreenDeps(Services& services, std::function<void()> back) {
     AgentScreenDeps deps;

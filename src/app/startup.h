@@ -16,6 +16,10 @@ class Services;
 // window, tray and the application root, in that order.
 void startMainMode(const QStringList& arguments);
 
+// Plugs the sign-in screen into "/login"; the first one built reports the
+// window's first frame.
+void installLoginScreen(Router& router, Services& services);
+
 // What a chat screen stands on, from the container; `back` leaves the screen.
 AgentScreenDeps agentScreenDeps(Services& services, std::function<void()> back);
 // Plugs the chat screen into "/agent/:id" for every assistant without a

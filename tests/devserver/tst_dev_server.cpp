@@ -310,6 +310,11 @@ private Q_SLOTS:
         QCOMPARE(ok.error, QNetworkReply::NoError);
         QCOMPARE(ok.status, 200);
         QVERIFY(server->requests().last().tls);
+        // The seeded bots answer on this server's own port.
+        QVERIFY(!server->seed().agents.bots.isEmpty());
+        for (const DevBot& bot : server->seed().agents.bots)
+            QVERIFY2(bot.webhookUrl.startsWith(server->tlsBaseUrl().toString() + QStringLiteral("/webhook/")),
+                     qPrintable(bot.webhookUrl));
 
         QNetworkAccessManager plainNam;
         const QSslConfiguration untrusting = QSslConfiguration::defaultConfiguration();

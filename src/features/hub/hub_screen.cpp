@@ -22,6 +22,7 @@
 #include "features/hub/mural_overlay.h"
 #include "features/update/update_banner_binding.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QLineEdit>
@@ -238,8 +239,11 @@ void HubScreen::syncOverlays() {
             m_muralEnter->start();
         }
     } else if (!muralOpen && m_mural) {
+        const bool hadFocus = m_mural->isAncestorOf(QApplication::focusWidget());
         m_muralEnter->stop();
         delete m_mural.data();
+        // A keyboard user goes on from the bell rather than from nowhere.
+        if (hadFocus) m_topBar->bellButton()->setFocus(Qt::OtherFocusReason);
     }
     m_scrim->setVisible(muralOpen);
 
@@ -257,8 +261,15 @@ void HubScreen::syncOverlays() {
         }
         m_panel->setFocus();
     } else if (!panelOpen && m_panel) {
+        const bool hadFocus = m_panel->hasFocus() || m_panel->isAncestorOf(QApplication::focusWidget());
         m_panelEnter->stop();
         delete m_panel.data();
+        // Back to the button that docked it, or the bell when there is none.
+        syncFab();
+        if (hadFocus) {
+            if (m_fab && m_fab->isShown()) m_fab->setFocus(Qt::OtherFocusReason);
+            else m_topBar->bellButton()->setFocus(Qt::OtherFocusReason);
+        }
     }
     syncFab();
     relayout();

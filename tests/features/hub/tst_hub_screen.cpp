@@ -302,6 +302,11 @@ private Q_SLOTS:
         QTest::keyClick(hub->topBar()->bellButton(), Qt::Key_Return);
         QTRY_VERIFY(hub->mural());  // Enter presses through a short animated click
         QCOMPARE(hub->topBar()->bellButton()->tip(), u"Mural de avisos"_qs);
+        // Closed from its own button, the mural hands the keyboard back to the bell.
+        hub->mural()->closeButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(hub->mural()->closeButton(), Qt::Key_Return);
+        QTRY_VERIFY(!hub->mural());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(hub->topBar()->bellButton()));
     }
 
     void muralStates() {
@@ -382,6 +387,8 @@ private Q_SLOTS:
         QVERIFY(!hub->dockedPanel());
         QVERIFY(!s().chatAtendimentoAberto().value());
         QVERIFY(hub->chatButton()->isShown());
+        // The keyboard goes on from the button that docked the panel.
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(hub->chatButton()));
         QTest::mouseClick(hub->chatButton(), Qt::LeftButton, {}, hub->chatButton()->ballRect().center());
         QVERIFY(hub->dockedPanel());
     }
