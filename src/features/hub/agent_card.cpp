@@ -11,6 +11,7 @@
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QRadialGradient>
 #include <QTextLayout>
 #include <QVariantAnimation>
@@ -115,6 +116,22 @@ QPixmap shadowPicture(QSize size, qreal dpr, const QRectF& box, const QColor& co
     QPainter p(&picture);
     p.setRenderHint(QPainter::Antialiasing);
     paintShadow(p, box, color, blur, offsetY);
+    return picture;
+}
+
+// Every card of one size casts the same shadow at rest in a theme: drawn
+// once and shared, so a new card does not draw it again.
+QPixmap restingShadow(QSize size, qreal dpr, const QRectF& box, const QColor& color) {
+    const QString key = QStringLiteral("agent-card-resting-shadow:%1x%2@%3:%4")
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(dpr)
+                            .arg(color.rgba(), 8, 16);
+    QPixmap picture;
+    if (!QPixmapCache::find(key, &picture)) {
+        picture = shadowPicture(size, dpr, box, color, 8, 2);
+        QPixmapCache::insert(key, picture);
+    }
     return picture;
 }
 
@@ -261,14 +278,15 @@ void AgentCard::paintCard(QPainter& p) const {
     const QColor accent = m_agent.accent;
 
     // The two shadows, each drawn once, cross-fade as the card rises (the lit
-    // one where the risen box casts it).
+    // one where the risen box casts it, drawn the first time the card rises).
     const qreal dpr = p.device()->devicePixelRatioF();
     if (m_shadows.resting.isNull() || m_shadows.size != size() || m_shadows.dpr != dpr || m_shadows.dark != c.isDark()) {
         QColor resting = c.shadow;
         resting.setAlphaF(c.isDark() ? 0.30 : 0.06);
-        m_shadows = {size(), dpr, c.isDark(), shadowPicture(size(), dpr, box, resting, 8, 2),
-                     shadowPicture(size(), dpr, box, withAlpha(accent, 0.28), 24, 10 - kLift)};
+        m_shadows = {size(), dpr, c.isDark(), restingShadow(size(), dpr, box, resting), {}};
     }
+    if (k > 0 && m_shadows.lit.isNull())
+        m_shadows.lit = shadowPicture(size(), dpr, box, withAlpha(accent, 0.28), 24, 10 - kLift);
     if (k < 1) {
         p.setOpacity(1 - k);
         p.drawPixmap(0, 0, m_shadows.resting);

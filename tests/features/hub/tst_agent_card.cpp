@@ -334,6 +334,17 @@ private Q_SLOTS:
             painttest::enter(cards[2]);  // hovered but locked
             const QImage shot = painttest::shoot(&page, QStringLiteral("agent_cards_") + painttest::themeName(b));
             QVERIFY(!shot.isNull());
+            // A narrow locked card: the name does not fit beside its pill.
+            QWidget narrow;
+            narrow.setAutoFillBackground(true);
+            auto* column = new QVBoxLayout(&narrow);
+            auto* locked = new AgentCard(builtIn(agents::kQuendra), false);
+            locked->setFixedSize(300, 300);
+            column->addWidget(locked);
+            narrow.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&narrow));
+            QVERIFY(!painttest::shoot(&narrow, QStringLiteral("agent_card_narrow_locked_") + painttest::themeName(b))
+                         .isNull());
         }
     }
 };
