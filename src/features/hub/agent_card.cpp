@@ -11,6 +11,7 @@
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QRadialGradient>
 #include <QTextLayout>
 #include <QVariantAnimation>
@@ -33,8 +34,6 @@ constexpr qreal kPillInset = 14;
 constexpr int kPillIcon = 12;
 constexpr int kArrow = 16;
 
-QFont nameFont() { return Fonts::font(Fonts::fraunces, 20, 500); }
-
 QFont smallCaps(int pixelSize) {
     QFont f = Fonts::font(Fonts::inter, pixelSize, 600);
     f.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
@@ -43,9 +42,10 @@ QFont smallCaps(int pixelSize) {
 
 QFont descriptionFont() { return Fonts::font(Fonts::inter, 14, 400); }
 
-// Lines of `text` broken to `width`, at most `maxLines`, the last one cut
-// with an ellipsis when text remains.
-QStringList breakLines(const QString& text, const QFont& font, qreal width, int maxLines) {
+// Lines of `text` broken to `width` (the first one to `firstWidth` when
+// given), at most `maxLines`, the last one cut with an ellipsis when text
+// remains. A word is broken only where it alone does not fit its line.
+QStringList breakLines(const QString& text, const QFont& font, qreal width, int maxLines, qreal firstWidth = -1) {
     QStringList lines;
     if (maxLines < 1 || text.isEmpty() || width <= 0) return lines;
     QTextLayout layout(text, font);
@@ -56,17 +56,32 @@ QStringList breakLines(const QString& text, const QFont& font, qreal width, int 
     for (;;) {
         QTextLine line = layout.createLine();
         if (!line.isValid()) break;
-        line.setLineWidth(width);
+        const qreal lineWidth = lines.isEmpty() && firstWidth >= 0 ? firstWidth : width;
+        line.setLineWidth(lineWidth);
         if (lines.size() == maxLines - 1) {
             const QString rest = text.mid(line.textStart()).simplified();
             QFontMetricsF fm(font);
-            lines << fm.elidedText(rest, Qt::ElideRight, width);
+            lines << fm.elidedText(rest, Qt::ElideRight, lineWidth);
             break;
         }
         lines << text.mid(line.textStart(), line.textLength()).trimmed();
     }
     layout.endLayout();
     return lines;
+}
+
+// Whether the first word of `text` fits in `width` whole.
+bool firstWordFits(const QString& text, const QFont& font, qreal width) {
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);  // a long word runs past the width instead of breaking
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(width);
+    const bool fits = line.naturalTextWidth() <= width;
+    layout.endLayout();
+    return fits;
 }
 
 void drawLines(QPainter& p, const QStringList& lines, const QFont& font, const QColor& color, QPointF topLeft,
@@ -101,6 +116,22 @@ QPixmap shadowPicture(QSize size, qreal dpr, const QRectF& box, const QColor& co
     QPainter p(&picture);
     p.setRenderHint(QPainter::Antialiasing);
     paintShadow(p, box, color, blur, offsetY);
+    return picture;
+}
+
+// Every card of one size casts the same shadow at rest in a theme: drawn
+// once and shared, so a new card does not draw it again.
+QPixmap restingShadow(QSize size, qreal dpr, const QRectF& box, const QColor& color) {
+    const QString key = QStringLiteral("agent-card-resting-shadow:%1x%2@%3:%4")
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(dpr)
+                            .arg(color.rgba(), 8, 16);
+    QPixmap picture;
+    if (!QPixmapCache::find(key, &picture)) {
+        picture = shadowPicture(size, dpr, box, color, 8, 2);
+        QPixmapCache::insert(key, picture);
+    }
     return picture;
 }
 
@@ -171,6 +202,17 @@ int AgentCard::descriptionLines(qreal height) {
 
 QRectF AgentCard::descriptionArea() const { return restingLayout().description; }
 
+QFont AgentCard::nameFont() { return Fonts::font(Fonts::fraunces, 20, 500); }
+
+QStringList AgentCard::nameLines() const { return restingLayout().name; }
+
+QRectF AgentCard::nameArea() const {
+    const Layout& l = restingLayout();
+    return QRectF(l.nameTopLeft, QSizeF(l.areaWidth, l.name.size() * l.nameLine));
+}
+
+QRectF AgentCard::pillBox() const { return restingLayout().pill; }
+
 const AgentCard::Layout& AgentCard::restingLayout() const {
     if (!m_layout || m_layout->box != restingBox()) m_layout = layoutFor(restingBox());
     return *m_layout;
@@ -198,9 +240,20 @@ AgentCard::Layout AgentCard::layoutFor(const QRectF& box) const {
     l.textWidth = qMax<qreal>(0, l.areaWidth - pillReserve);
     l.nameLine = QFontMetricsF(nameFont()).height();
     l.areaLine = QFontMetricsF(smallCaps(11)).height() + 2;
-    l.name = breakLines(m_agent.name, nameFont(), l.textWidth, 2);
+    // Lines below the pill have the column's whole width. A first word that
+    // does not fit beside the pill starts the name below it.
+    const QFont name = nameFont();
+    l.nameTopLeft = l.textTopLeft;
+    const bool secondBesidePill = !l.pill.isNull() && l.textTopLeft.y() + l.nameLine < l.pill.bottom();
+    if (!l.pill.isNull() && !firstWordFits(m_agent.name, name, l.textWidth)) {
+        while (l.nameTopLeft.y() < l.pill.bottom()) l.nameTopLeft.ry() += l.nameLine;
+        l.name = breakLines(m_agent.name, name, l.areaWidth, 2);
+    } else {
+        l.name = breakLines(m_agent.name, name, secondBesidePill ? l.textWidth : l.areaWidth, 2, l.textWidth);
+    }
+    l.areaTopLeft = l.nameTopLeft + QPointF(0, l.name.size() * l.nameLine + 4);
     l.area = breakLines(m_agent.area.toUpper(), smallCaps(11), l.areaWidth, 2);
-    const qreal textBottom = l.textTopLeft.y() + l.name.size() * l.nameLine + 4 + l.area.size() * l.areaLine;
+    const qreal textBottom = l.areaTopLeft.y() + l.area.size() * l.areaLine;
     const qreal headerBottom = qMax(box.top() + kPadding + kAvatar, textBottom);
     l.footer = QRectF(box.left() + kPadding, box.bottom() - kPadding - kFooterLine, box.width() - 2 * kPadding,
                       kFooterLine);
@@ -225,14 +278,15 @@ void AgentCard::paintCard(QPainter& p) const {
     const QColor accent = m_agent.accent;
 
     // The two shadows, each drawn once, cross-fade as the card rises (the lit
-    // one where the risen box casts it).
+    // one where the risen box casts it, drawn the first time the card rises).
     const qreal dpr = p.device()->devicePixelRatioF();
     if (m_shadows.resting.isNull() || m_shadows.size != size() || m_shadows.dpr != dpr || m_shadows.dark != c.isDark()) {
         QColor resting = c.shadow;
         resting.setAlphaF(c.isDark() ? 0.30 : 0.06);
-        m_shadows = {size(), dpr, c.isDark(), shadowPicture(size(), dpr, box, resting, 8, 2),
-                     shadowPicture(size(), dpr, box, withAlpha(accent, 0.28), 24, 10 - kLift)};
+        m_shadows = {size(), dpr, c.isDark(), restingShadow(size(), dpr, box, resting), {}};
     }
+    if (k > 0 && m_shadows.lit.isNull())
+        m_shadows.lit = shadowPicture(size(), dpr, box, withAlpha(accent, 0.28), 24, 10 - kLift);
     if (k < 1) {
         p.setOpacity(1 - k);
         p.drawPixmap(0, 0, m_shadows.resting);
@@ -271,10 +325,10 @@ void AgentCard::paintCard(QPainter& p) const {
 
     const QColor ink = lerpColor(c.onSurface, light.colors.onSurface, k);
     const QColor quiet = lerpColor(c.onSurfaceVariant, light.colors.onSurfaceVariant, k);
-    drawLines(p, l.name, nameFont(), lerpColor(c.onSurface, m_agent.accentDeep, k), l.textTopLeft, l.nameLine,
-              l.textWidth);
-    drawLines(p, l.area, smallCaps(11), accent,
-              l.textTopLeft + QPointF(0, l.name.size() * l.nameLine + 4), l.areaLine, l.areaWidth);
+    // Every line of the name was broken to fit its own width.
+    drawLines(p, l.name, nameFont(), lerpColor(c.onSurface, m_agent.accentDeep, k), l.nameTopLeft, l.nameLine,
+              l.areaWidth);
+    drawLines(p, l.area, smallCaps(11), accent, l.areaTopLeft, l.areaLine, l.areaWidth);
 
     drawLines(p, l.descriptionLines, descriptionFont(), quiet, l.description.topLeft() + QPointF(0, kDescriptionGap), kDescriptionLine,
               l.description.width());

@@ -52,6 +52,12 @@ public:
     // Where the description goes, and how many of its lines fit in a height.
     QRectF descriptionArea() const;
     static int descriptionLines(qreal height);
+    // The name's lines as drawn, the column they stand in (as wide as it is
+    // below the pill, as high as the lines), and the pill's box (empty without one).
+    static QFont nameFont();
+    QStringList nameLines() const;
+    QRectF nameArea() const;
+    QRectF pillBox() const;
     AgentAvatar* avatar() const { return m_avatar; }
 
     QSize sizeHint() const override;
@@ -77,6 +83,7 @@ private:
         QStringList name, area;
         qreal nameLine = 0, areaLine = 0;
         QPointF textTopLeft;
+        QPointF nameTopLeft, areaTopLeft;
         qreal textWidth = 0;  // the name's, beside the pill
         qreal areaWidth = 0;  // the area's, below the pill
         QRectF description;

@@ -18,6 +18,7 @@
 #include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QSequentialAnimationGroup>
+#include <QTimer>
 #include <QTextLayout>
 #include <QWheelEvent>
 
@@ -288,13 +289,36 @@ void CategoryChips::resizeEvent(QResizeEvent*) { place(width(), true); }
 
 // ---------------------------------------------------------------- grid
 
-AgentGrid::AgentGrid(AgentPhotoCache* photos, QWidget* parent) : QWidget(parent), m_photos(photos) {}
+AgentGrid::AgentGrid(AgentPhotoCache* photos, QWidget* parent)
+    : QWidget(parent), m_photos(photos), m_prepare(new QTimer(this)) {
+    // A card's first picture (its texts laid out, its shadow, its emblem)
+    // costs a frame's budget: take it while the event loop has nothing else
+    // to do, one cell a turn, before the cell's fade needs it.
+    m_prepare->setSingleShot(true);
+    m_prepare->setInterval(0);
+    connect(m_prepare, &QTimer::timeout, this, &AgentGrid::prepareNextPicture);
+    connect(&ThemeHost::instance(), &ThemeHost::themeChanged, this, [this] {
+        m_pictures.clear();
+        preparePictures();
+        update();
+    });
+}
 
 void AgentGrid::setAgents(const QList<DornellAgent>& agents, const std::function<bool(const DornellAgent&)>& access) {
     bool same = agents.size() == m_cards.size();
     for (int i = 0; same && i < agents.size(); ++i) same = m_cards[i]->agent() == agents[i];
     if (same) {
-        for (AgentCard* card : std::as_const(m_cards)) card->setHasAccess(access(card->agent()));
+        bool changed = false;
+        for (AgentCard* card : std::as_const(m_cards)) {
+            const bool open = access(card->agent());
+            changed = changed || open != card->hasAccess();
+            card->setHasAccess(open);
+        }
+        if (changed) {
+            m_pictures.clear();  // they show the old access
+            preparePictures();
+            update();
+        }
         return;
     }
     for (AgentCard* card : std::as_const(m_cards)) {
@@ -315,6 +339,7 @@ void AgentGrid::setAgents(const QList<DornellAgent>& agents, const std::function
     }
     place();
     for (int i = 0; i < m_cards.size(); ++i) m_cards[i]->setVisible(!m_fading.contains(i));
+    preparePictures();
     updateGeometry();
 }
 
@@ -349,6 +374,7 @@ void AgentGrid::place() {
 void AgentGrid::resizeEvent(QResizeEvent*) {
     m_pictures.clear();
     place();
+    preparePictures();
 }
 
 void AgentGrid::reveal(const QRect& visible) {
@@ -369,6 +395,10 @@ void AgentGrid::applyOpacity(int index, double opacity) {
 }
 
 void AgentGrid::paintEvent(QPaintEvent* event) {
+    if (!m_painted) {
+        m_painted = true;
+        preparePictures();
+    }
     if (m_fading.isEmpty()) return;
     QPainter p(this);
     for (auto it = m_fading.cbegin(); it != m_fading.cend(); ++it) {
@@ -383,9 +413,29 @@ void AgentGrid::paintEvent(QPaintEvent* event) {
     }
 }
 
+void AgentGrid::preparePictures() {
+    // Not before the grid's first frame, which must not wait for them.
+    if (m_painted && !m_fading.isEmpty()) m_prepare->start();
+}
+
+void AgentGrid::prepareNextPicture() {
+    // The cells fade in the order of their places.
+    int next = -1;
+    for (auto it = m_fading.cbegin(); it != m_fading.cend(); ++it) {
+        const int index = it.key();
+        if (!m_started.contains(index) || index >= m_cards.size() || (next >= 0 && index > next)) continue;
+        const QPixmap picture = m_pictures.value(index);
+        if (picture.isNull() || picture.deviceIndependentSize() != QSizeF(cellRect(index).size())) next = index;
+    }
+    if (next < 0) return;
+    m_pictures[next] = m_cards[next]->grab();
+    m_prepare->start();
+}
+
 void AgentGrid::startFade(int index) {
     m_started.insert(index);
     if (!m_fading.contains(index)) return;
+    preparePictures();
     auto* group = new QSequentialAnimationGroup(this);
     group->addPause(Motion::scaled(kStaggerMs * index));
     auto* fade = new QVariantAnimation;

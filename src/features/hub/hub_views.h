@@ -15,6 +15,7 @@
 class AgentCard;
 class AgentPhotoCache;
 class QLineEdit;
+class QTimer;
 class RoundIconButton;
 
 // The pinned header of the home screen's scroll area, 80 high: the search
@@ -165,6 +166,9 @@ protected:
 private:
     void place();
     void startFade(int index);
+    // Takes the picture of the next cell whose fade is due, between frames.
+    void prepareNextPicture();
+    void preparePictures();
     // Applies a cell's opacity to the card standing in it now (none at 1).
     void applyOpacity(int index, double opacity);
 
@@ -177,4 +181,6 @@ private:
     // While a cell fades, its card stays hidden and a picture of it is drawn
     // at the cell's opacity: far cheaper per frame than an opacity effect.
     QHash<int, QPixmap> m_pictures;
+    QTimer* m_prepare;
+    bool m_painted = false;
 };

@@ -168,6 +168,66 @@ private Q_SLOTS:
         QVERIFY(AgentCard::descriptionLines(card.descriptionArea().height()) >= 4);
     }
 
+    void aNameBreaksInsideAWordOnlyWhenTheWordFitsNoLine_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("restricted");
+        QTest::addColumn<bool>("hasAccess");
+        const QString names[] = {u"Quendra"_qs, u"Selka"_qs, u"Assistente de Contratos"_qs,
+                                 u"Tuli v2 RH"_qs, u"Pesquisa Jurisprudencial"_qs,
+                                 u"Anticonstitucionalissimamente Desproporcionalizado"_qs};
+        for (const QString& name : names)
+            for (int width : {220, 260, 300, 340, 392}) {
+                QTest::addRow("%s, %d, locked", qPrintable(name), width) << name << width << true << false;
+                QTest::addRow("%s, %d, restricted", qPrintable(name), width) << name << width << true << true;
+                QTest::addRow("%s, %d, no pill", qPrintable(name), width) << name << width << false << true;
+            }
+    }
+    void aNameBreaksInsideAWordOnlyWhenTheWordFitsNoLine() {
+        QFETCH(QString, name);
+        QFETCH(int, width);
+        QFETCH(bool, restricted);
+        QFETCH(bool, hasAccess);
+        DornellAgent agent = builtIn(agents::kQuendra);
+        agent.name = name;
+        agent.restricted = restricted;
+        AgentCard card(agent, hasAccess);
+        card.resize(width, 300);
+        const QStringList lines = card.nameLines();
+        const QRectF column = card.nameArea();
+        const QFontMetricsF fm(AgentCard::nameFont());
+        QVERIFY(!lines.isEmpty());
+        QVERIFY(lines.size() <= 2);
+        // Where two lines meet inside a word, that word is wider than the column.
+        QString rest = name;
+        for (int i = 0; i + 1 < lines.size(); ++i) {
+            QVERIFY2(rest.startsWith(lines[i]), qPrintable(lines.join(u'|')));
+            rest = rest.mid(lines[i].size());
+            if (rest.isEmpty() || rest.front().isSpace()) {
+                rest = rest.trimmed();
+                continue;
+            }
+            const QString word = (lines[i].section(u' ', -1) + rest.section(u' ', 0, 0));
+            QVERIFY2(fm.horizontalAdvance(word) > column.width(),
+                     qPrintable(u"\"%1\" broken as %2 in %3 px"_qs.arg(word, lines.join(u'|')).arg(column.width())));
+        }
+        // No line runs under the pill.
+        const qreal lineHeight = column.height() / lines.size();
+        for (int i = 0; i < lines.size(); ++i) {
+            const QRectF drawn(column.left(), column.top() + i * lineHeight, fm.horizontalAdvance(lines[i]), lineHeight);
+            QVERIFY2(!drawn.intersects(card.pillBox()), qPrintable(lines.join(u'|')));
+        }
+    }
+
+    void aLockedQuendraKeepsItsNameWhole() {
+        AgentCard card(builtIn(agents::kQuendra), false);
+        card.resize(300, 300);
+        QCOMPARE(card.pillText(), u"Sem acesso"_qs);
+        QCOMPARE(card.nameLines(), QStringList{u"Quendra"_qs});
+        // The area follows the name, below the avatar's top.
+        QVERIFY(card.descriptionArea().top() >= card.nameArea().bottom());
+    }
+
     // --- the chat button ---
 
     void hiddenChatButtonLetsClicksThrough() {
@@ -274,6 +334,17 @@ private Q_SLOTS:
             painttest::enter(cards[2]);  // hovered but locked
             const QImage shot = painttest::shoot(&page, QStringLiteral("agent_cards_") + painttest::themeName(b));
             QVERIFY(!shot.isNull());
+            // A narrow locked card: the name does not fit beside its pill.
+            QWidget narrow;
+            narrow.setAutoFillBackground(true);
+            auto* column = new QVBoxLayout(&narrow);
+            auto* locked = new AgentCard(builtIn(agents::kQuendra), false);
+            locked->setFixedSize(300, 300);
+            column->addWidget(locked);
+            narrow.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&narrow));
+            QVERIFY(!painttest::shoot(&narrow, QStringLiteral("agent_card_narrow_locked_") + painttest::themeName(b))
+                         .isNull());
         }
     }
 };
