@@ -99,7 +99,7 @@ class TestJourneyQuendra : public QObject {
         window->resize(1280, 800);
         window->show();
         window->activateWindow();
-        if (!QTest::qWaitForWindowExposed(window.get())) return false;
+        if (!QTest::qWaitForWindowActive(window.get())) return false;
         const auto started = [&] {
             return !env->auth().state().loading &&
                    !env->server().requestsTo(QStringLiteral("/api/auth/validate-token")).isEmpty();
@@ -154,10 +154,17 @@ private Q_SLOTS:
         QTest::keyClick(field, Qt::Key_Return);
         QTRY_VERIFY(s->pipeline());
         QCOMPARE(s->pipeline()->etapas().size(), 4);
+        // While the field waits the focus stays in the composer, on nothing
+        // the keyboard could press.
+        QVERIFY(!field->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), s->composer());
         QVERIFY(s->header()->sealText().startsWith(QStringLiteral("PROCESSANDO 00:0")));
 
         // The answer with its sources.
         QTRY_VERIFY_WITH_TIMEOUT(!s->pipeline() && chat().state().consultas.isEmpty(), 8000);
+        // The field is the user's again, focused, for the next question.
+        QTRY_VERIFY(field->isEnabled());
+        QVERIFY(field->hasFocus());
         s->list()->layoutNow();
         const MensagemQuendra resposta = std::get<MensagemQuendra>(chat().state().itens().constLast());
         QVERIFY(resposta.texto.contains(QStringLiteral("POP-MAN-012")));
@@ -168,8 +175,6 @@ private Q_SLOTS:
         QTRY_VERIFY(s->sourcesPanel() && s->sourcesPanel()->isVisible());
         QCOMPARE(s->sourcesPanel()->entradas().size(), 2);
         QCOMPARE(s->sourcesPanel()->entradas()[0]->arquivo()->text(), QStringLiteral("POP-MAN-012 Calibração.pdf"));
-        // The field is the user's again once the answer is in.
-        QTRY_VERIFY(field->isEnabled());
 
         // Export as .docx, then open the saved file.
         click(answer->botaoExportar());
