@@ -1,5 +1,7 @@
 #include "platform/open_file.h"
 
+#include "platform/logging.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -41,10 +43,13 @@ bool systemOpen(const QString& path, std::function<void()> lateFailure) {
     };
     QObject::connect(process, &QProcess::finished, process, [process, report](int code, QProcess::ExitStatus status) {
         process->deleteLater();
-        if (status != QProcess::NormalExit || code != 0) report();
+        if (status == QProcess::NormalExit && code == 0) return;
+        qCInfo(lcPlatform) << "xdg-open could not open the file; exit code" << code;
+        report();
     });
     QObject::connect(process, &QProcess::errorOccurred, process, [process, report](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart) return;
+        qCInfo(lcPlatform) << "xdg-open did not start";
         process->deleteLater();
         report();
     });
