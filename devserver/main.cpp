@@ -32,6 +32,12 @@ int main(int argc, char** argv) {
     parser.addOption({QStringLiteral("ws-port"),
                       QStringLiteral("WebSocket (dictation) port on 127.0.0.1; 0, the default, leaves it off."),
                       QStringLiteral("N"), QStringLiteral("0")});
+    parser.addOption({QStringLiteral("quendra-delay"),
+                      QStringLiteral("Holds every answer of the document assistant's questions this many milliseconds, "
+                                     "so its stages can be watched."),
+                      QStringLiteral("MS"), QStringLiteral("0")});
+    parser.addOption({QStringLiteral("quendra-jobs-fail"),
+                      QStringLiteral("Every document generation job fails at its second section.")});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -46,7 +52,21 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    bool delayOk = false;
+    const int quendraDelay = parser.value(QStringLiteral("quendra-delay")).toInt(&delayOk);
+    if (!delayOk || quendraDelay < 0) {
+        err << "tessuro-devserver: --quendra-delay must be a number of milliseconds\n";
+        return 2;
+    }
+
     DevServer server;
+    if (quendraDelay > 0) {
+        DevScript slow;
+        slow.delay = std::chrono::milliseconds(quendraDelay);
+        server.script("POST", QStringLiteral("/quendra/api/chat"), slow);
+    }
+    if (parser.isSet(QStringLiteral("quendra-jobs-fail")))
+        for (DevDocType& type : server.seed().assistants.documentos.tipos) type.jobFails = true;
     QObject::connect(&server, &DevServer::requestAnswered,
                      [&out](const QString& method, const QString& path, int status) {
                          // Method and path only: headers and bodies carry tokens.

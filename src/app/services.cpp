@@ -121,7 +121,8 @@ QuendraDocsRepository& Services::quendraDocsRepository() {
 
 QuendraDocsController& Services::quendraDocsController() {
     return lazy(m_quendraDocsController, [this] {
-        auto controller = std::make_unique<QuendraDocsController>(quendraDocsRepository(), preferences());
+        auto controller = std::make_unique<QuendraDocsController>(quendraDocsRepository(), preferences(),
+                                                                 QuendraDocsController::Settings::fromConfig());
         controller->followSession(authController());
         return controller;
     });

@@ -9,6 +9,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTextDocument>
 #include <QtTest>
@@ -88,6 +90,44 @@ private Q_SLOTS:
         QVERIFY(tabTo(&stage.window, stage.button));
         stage.panel->hide();
         QVERIFY(ringAbsent(stage.window.grab().toImage(), stage.buttonInWindow(), ring));
+    }
+
+    // A button scrolled out of its area's viewport takes its ring along; the
+    // part still inside shows, and scrolled back the whole ring is there.
+    void ringStaysInsideItsScrollArea() {
+        QWidget window;
+        window.resize(300, 320);
+        auto* area = new QScrollArea(&window);
+        area->setGeometry(0, 100, 300, 150);
+        area->setFrameShape(QFrame::NoFrame);
+        auto* content = new QWidget;
+        content->resize(280, 600);
+        auto* field = new QLineEdit(content);
+        field->setGeometry(20, 200, 200, 30);
+        auto* button = new QPushButton(QStringLiteral("Conferi os dados"), content);
+        button->setGeometry(20, 10, 200, 30);
+        FocusRing::attach(button, 6);
+        area->setWidget(content);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        const QColor ring = theme().colors.primary;
+        const auto place = [&] { return QRect(button->mapTo(&window, QPoint()), button->size()); };
+        QVERIFY(tabTo(&window, field));
+        QVERIFY(tabTo(&window, button));
+        QVERIFY(ringShows(window.grab().toImage(), place(), ring));
+
+        // Scrolled past it: the button lies above the viewport, over what the
+        // window shows there, and no ring is drawn on that.
+        field->setFocus();
+        area->verticalScrollBar()->setValue(70);
+        button->setFocus(Qt::TabFocusReason);
+        QVERIFY(button->hasFocus());
+        QVERIFY(place().bottom() < area->y() - FocusRing::reach);
+        QVERIFY(ringAbsent(window.grab().toImage(), place(), ring));
+
+        area->verticalScrollBar()->setValue(0);
+        QVERIFY(ringShows(window.grab().toImage(), place(), ring));
     }
 
     void ringGoesWithItsButton() {

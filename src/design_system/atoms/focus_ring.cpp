@@ -2,6 +2,7 @@
 
 #include "design_system/theme/theme.h"
 
+#include <QAbstractScrollArea>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QList>
@@ -46,7 +47,22 @@ public:
         watchAncestors(target);
         const int margin = qCeil(FocusRing::reach);
         const QRect area(target->mapTo(window, QPoint(0, 0)), target->size());
-        setGeometry(area.adjusted(-margin, -margin, margin, margin));
+        const QRect frame = area.adjusted(-margin, -margin, margin, margin);
+        // A scrolling area shows its content only inside its viewport; the
+        // ring of a target scrolled away goes with it.
+        QRect visible = window->rect();
+        for (QWidget* w = target->parentWidget(); w && w != window; w = w->parentWidget()) {
+            const auto* scroll = qobject_cast<const QAbstractScrollArea*>(w->parentWidget());
+            if (scroll && scroll->viewport() == w) visible &= QRect(w->mapTo(window, QPoint(0, 0)), w->size());
+        }
+        const QRect shown = frame & visible;
+        if (shown.isEmpty()) {
+            hide();
+            return;
+        }
+        setGeometry(frame);
+        if (shown == frame) clearMask();
+        else setMask(QRegion(shown.translated(-frame.topLeft())));
         raise();
         show();
         update();

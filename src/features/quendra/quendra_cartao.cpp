@@ -200,7 +200,7 @@ void QuendraCartao::apply(bool coloursChanged) {
             auto* other = new QuendraTextButton(kindOf(acao.tipo), acao.rotulo, v.cor, {}, m_actionsHost);
             const int index = int(i);
             connect(other, &QAbstractButton::clicked, this, [this, index] { press(index); });
-            m_actions->replaceWidget(button, other);
+            m_actions->replaceInPlace(button, other);
             button->hide();
             button->deleteLater();
             m_buttons[i] = button = other;

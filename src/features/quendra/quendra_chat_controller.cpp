@@ -31,6 +31,25 @@ MonotonicMs steadyClock() {
 
 QString signedInEmail(const AuthState& state) { return state.user ? state.user->email : QString(); }
 
+// The back end stores every exchange, so a history loaded again ends with the
+// messages this process already holds in the buffer (those with their
+// sources and times): the history leaves out that tail, else they show twice.
+QList<MensagemQuendra> semOsDoBuffer(QList<MensagemQuendra> historico, const QList<MensagemQuendra>& buffer) {
+    const auto mesma = [](const MensagemQuendra& a, const MensagemQuendra& b) {
+        return a.ehUsuario == b.ehUsuario && a.texto == b.texto;
+    };
+    for (qsizetype k = std::min(historico.size(), buffer.size()); k > 0; --k) {
+        const qsizetype inicio = historico.size() - k;
+        bool iguais = true;
+        for (qsizetype i = 0; i < k && iguais; ++i) iguais = mesma(historico[inicio + i], buffer[i]);
+        if (iguais) {
+            historico.resize(inicio);
+            break;
+        }
+    }
+    return historico;
+}
+
 }  // namespace
 
 // The outcome of a session check that the controller waits for only so long.
@@ -217,7 +236,7 @@ QCoro::Task<void> QuendraChatController::abrirConversa(QString email, QString ch
     }
     if (geracao != m_geracao) co_return;
     next = m_state;
-    if (mensagens) next.historico.insert(chatId, emItens(*mensagens));
+    if (mensagens) next.historico.insert(chatId, semOsDoBuffer(emItens(*mensagens), next.buffer.value(chatId)));
     else next.erros.insert(chatId, BlocoDeErro{novoId("erro"), kHistoricoFalhou, std::nullopt});
     next.carregandoHistorico = false;
     publish(std::move(next));

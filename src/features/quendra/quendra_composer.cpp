@@ -262,8 +262,13 @@ void QuendraComposer::setNotice(const std::optional<QString>& text, bool warning
 void QuendraComposer::setBusy(bool busy) {
     if (busy == m_busy && m_field->isEnabled() == !busy) return;
     m_busy = busy;
+    // A disabled field would hand its focus to the next control of the window
+    // (a bubble's button, the sources panel); the composer keeps it instead
+    // and gives it back when the answer is in, unless the user moved it.
+    if (busy && m_field->hasFocus()) setFocus(Qt::OtherFocusReason);
     m_field->setEnabled(!busy);
     m_attach->setEnabled(!busy);
+    if (!busy && hasFocus()) m_field->setFocus(Qt::OtherFocusReason);
     m_field->setPlaceholderText(busy ? QStringLiteral("Aguardando a resposta desta conversa…")
                                      : QStringLiteral("Pergunte à base de documentos…"));
 }

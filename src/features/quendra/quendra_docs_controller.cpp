@@ -2,6 +2,7 @@
 
 #include "core/async/detached.h"
 #include "core/auth/auth_controller.h"
+#include "core/config/config.h"
 #include "features/quendra/quendra_docs_repository.h"
 #include "platform/preferences.h"
 
@@ -26,6 +27,14 @@ bool utilizavel(const Json& value) {
 }
 
 }  // namespace
+
+QuendraDocsController::Settings QuendraDocsController::Settings::fromConfig() {
+    Settings settings;
+    bool ok = false;
+    const qint64 ms = Config::value(QStringLiteral("QUENDRA_JOB_POLL_MS")).value_or(QString()).trimmed().toLongLong(&ok);
+    if (ok && ms > 0) settings.poll = std::chrono::milliseconds(ms);
+    return settings;
+}
 
 QuendraDocsController::QuendraDocsController(QuendraDocsRepository& repository, Preferences& preferences,
                                              Settings settings, QObject* parent)

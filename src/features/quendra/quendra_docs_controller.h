@@ -30,6 +30,10 @@ public:
         // Failed reads are retried after `poll`, then after twice as long each
         // time, never longer than this.
         std::chrono::milliseconds pollMax{std::chrono::minutes(2)};
+
+        // The defaults, with the poll from QUENDRA_JOB_POLL_MS when the
+        // configuration gives a positive number (tests shorten it).
+        static Settings fromConfig();
     };
 
     QuendraDocsController(QuendraDocsRepository& repository, Preferences& preferences, Settings settings,

@@ -37,6 +37,8 @@ struct EstadoDoModal {
     bool baixando = false;
     std::optional<QString> arquivoSalvo;
     std::optional<QString> erroDoDownload;
+    // No program of this computer opened the saved document.
+    std::optional<QString> erroAoAbrir;
 };
 
 // What every step sees of the dialog around it.

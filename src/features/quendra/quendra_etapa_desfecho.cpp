@@ -5,10 +5,11 @@
 #include "features/quendra/quendra_docs_controller.h"
 #include "features/quendra/quendra_documentos_etapa.h"
 #include "features/quendra/quendra_documentos_pecas.h"
+#include "features/quendra/quendra_saved_files.h"
 #include "features/quendra/quendra_view_parts.h"
-#include "platform/open_file.h"
 
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <QCoro/QCoroTask>
@@ -124,12 +125,12 @@ public:
             const QString caminho = *estado.arquivoSalvo;
             m_salvo->setCaminho(caminho);
             // Only a document of ours is handed to the program the system picks.
-            m_salvo->setAoAbrir(caminho.endsWith(QLatin1String(".docx"), Qt::CaseInsensitive)
-                                    ? std::function<void()>([caminho] { openWithAssociatedProgram(caminho); })
-                                    : std::function<void()>());
+            m_salvo->setAoAbrir(podeAbrirArquivoSalvo(caminho) ? std::function<void()>([this, caminho] { abrir(caminho); })
+                                                               : std::function<void()>());
         }
-        m_erro->setVisible(pronto && estado.erroDoDownload.has_value());
-        m_erro->setText(estado.erroDoDownload.value_or(QString()));
+        const std::optional<QString> erro = estado.erroDoDownload ? estado.erroDoDownload : estado.erroAoAbrir;
+        m_erro->setVisible(pronto && erro.has_value());
+        m_erro->setText(erro.value_or(QString()));
     }
 
     QWidget* rodape() override { return m_rodape; }
@@ -140,10 +141,23 @@ private:
         contexto().controlador.irAoCatalogo();
     }
 
+    // By value: the re-render below replaces the chip's action that called this.
+    void abrir(const QString caminho) {
+        contexto().estado.erroAoAbrir.reset();
+        contexto().renderizar();
+        std::function<bool()> aberto = contexto().aberto;
+        abrirArquivoSalvo(caminho, [step = QPointer<EtapaDesfecho>(this), aberto] {
+            if (!step || !aberto()) return;
+            step->contexto().estado.erroAoAbrir = kSemProgramaParaAbrir;
+            step->contexto().renderizar();
+        });
+    }
+
     void baixar() {
         EstadoDoModal& estado = contexto().estado;
         estado.baixando = true;
         estado.erroDoDownload.reset();
+        estado.erroAoAbrir.reset();
         contexto().renderizar();
         // The dialog may close before the file arrives; the file stays saved,
         // but nothing of the closed dialog is touched.

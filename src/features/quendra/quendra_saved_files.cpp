@@ -5,6 +5,7 @@
 #include "platform/file_sync.h"
 #include "platform/known_folders.h"
 #include "platform/logging.h"
+#include "platform/open_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -158,3 +159,16 @@ QString salvarEmDownloads(const DownloadsTarget& target, const QString& nome, co
 }
 
 }  // namespace quendra_files
+
+bool podeAbrirArquivoSalvo(const QString& caminho) {
+    const QFileInfo info(caminho);
+    if (info.isSymLink() || !info.isFile()) return false;
+    return info.fileName().endsWith(QStringLiteral(".docx"), Qt::CaseInsensitive) && info.completeBaseName() != QString();
+}
+
+void abrirArquivoSalvo(const QString& caminho, std::function<void()> falhou) {
+    // The name came from the server: nothing but a saved .docx is ever handed on.
+    if (!podeAbrirArquivoSalvo(caminho)) return;
+    std::function<void()> tarde = falhou;
+    if (!openWithAssociatedProgram(QFileInfo(caminho).absoluteFilePath(), std::move(tarde)) && falhou) falhou();
+}

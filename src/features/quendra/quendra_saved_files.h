@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class Clock;
@@ -42,3 +43,16 @@ QString reservarEmDownloads(const DownloadsTarget& target, const QString& nome);
 QString salvarEmDownloads(const DownloadsTarget& target, const QString& nome, const QByteArray& bytes);
 
 }  // namespace quendra_files
+
+// Whether a saved file may be handed to the associated program: a regular
+// file whose real name ends in ".docx" (the server chooses the name).
+bool podeAbrirArquivoSalvo(const QString& caminho);
+
+// What the user reads when no program of this computer took the document.
+inline const QString kSemProgramaParaAbrir =
+    QStringLiteral("Não foi possível abrir o arquivo: nenhum programa deste computador abre documentos .docx.");
+
+// Hands a saved document to the program the system associates with it, when
+// podeAbrirArquivoSalvo allows; `falhou` runs on the UI thread, at once or
+// shortly after, when nothing opened it.
+void abrirArquivoSalvo(const QString& caminho, std::function<void()> falhou);

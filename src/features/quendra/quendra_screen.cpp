@@ -27,7 +27,6 @@
 #include "features/quendra/quendra_pipeline.h"
 #include "features/quendra/quendra_repository.h"
 #include "features/quendra/quendra_stages.h"
-#include "platform/open_file.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -102,12 +101,6 @@ T* innerOf(QWidget* row) {
 }
 
 }  // namespace
-
-bool podeAbrirArquivoSalvo(const QString& caminho) {
-    const QFileInfo info(caminho);
-    if (info.isSymLink() || !info.isFile()) return false;
-    return info.fileName().endsWith(QStringLiteral(".docx"), Qt::CaseInsensitive) && info.completeBaseName() != QString();
-}
 
 QuendraScreen::QuendraScreen(QuendraScreenDeps deps, std::optional<QString> chat, QWidget* parent)
     : QWidget(parent), d(std::move(deps)), m_chatDaRota(std::move(chat)), m_agente(quendraEntry()) {
@@ -740,9 +733,9 @@ QCoro::Task<void> QuendraScreen::baixarDocumento() {
 }
 
 void QuendraScreen::abrirArquivo(const QString& caminho) {
-    // The name came from the server: nothing but a saved .docx is ever handed on.
-    if (!podeAbrirArquivoSalvo(caminho)) return;
-    openWithAssociatedProgram(QFileInfo(caminho).absoluteFilePath());
+    abrirArquivoSalvo(caminho, [self = QPointer<QuendraScreen>(this)] {
+        if (self) self->avisar(kSemProgramaParaAbrir);
+    });
 }
 
 // ---- the assistant's picture ----

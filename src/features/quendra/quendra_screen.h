@@ -59,10 +59,6 @@ struct QuendraScreenDeps {
     std::chrono::milliseconds noticeTime{12000};
 };
 
-// Whether a saved file may be handed to the associated program: a regular
-// file whose real name ends in ".docx" (the server chooses the name).
-bool podeAbrirArquivoSalvo(const QString& caminho);
-
 // The document assistant's screen: its background art, the header, the
 // conversation (the welcome block, or the items with the session note, the
 // processing card, the generation card, the downloaded document's chip and

@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <utility>
+
 void paintQuendraIcon(QPainter& p, QuendraIcon icon, const QRectF& box, const QColor& color) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
@@ -115,6 +117,17 @@ void QuendraWrapRow::addItem(QLayoutItem* item) { m_items.append(item); }
 QLayoutItem* QuendraWrapRow::takeAt(int index) {
     if (index < 0 || index >= m_items.size()) return nullptr;
     return m_items.takeAt(index);
+}
+
+void QuendraWrapRow::replaceInPlace(QWidget* from, QWidget* to) {
+    for (QLayoutItem*& item : m_items) {
+        if (item->widget() != from) continue;
+        addChildWidget(to);
+        delete std::exchange(item, new QWidgetItem(to));
+        invalidate();
+        return;
+    }
+    addWidget(to);
 }
 
 int QuendraWrapRow::heightForWidth(int width) const { return place(QRect(0, 0, width, 0), false); }

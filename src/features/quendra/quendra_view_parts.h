@@ -28,6 +28,9 @@ public:
     int count() const override { return int(m_items.size()); }
     QLayoutItem* itemAt(int index) const override { return m_items.value(index); }
     QLayoutItem* takeAt(int index) override;
+    // Puts `to` where `from` stands. QLayout::replaceWidget() cannot reach
+    // the items of a layout of our own and would leave `to` out of the row.
+    void replaceInPlace(QWidget* from, QWidget* to);
     Qt::Orientations expandingDirections() const override { return {}; }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

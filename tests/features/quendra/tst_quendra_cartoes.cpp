@@ -448,6 +448,34 @@ private Q_SLOTS:
         QVERIFY(right > fm.horizontalAdvance(u"Você escreveu: “negrito & link”"_qs) + 20);
     }
 
+    // One card through a whole generation: its buttons change kind in place
+    // (text, filled, text, filled and text), and every one stays laid out in
+    // the row, shown, inside the card and clear of the others.
+    void buttonsStayLaidOutThroughAGeneration() {
+        painttest::useTheme(Brightness::Light);
+        auto* widget = new QuendraCartaoDeRetomada(retomada("proposal running"), cores(), retomadaAcoes());
+        Stage stage(widget);
+        QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+        const QStringList steps{"form waiting", "job running", "done", "failed", "done"};
+        for (const QString& step : steps) {
+            widget->mostrar(retomada(step), cores(), retomadaAcoes());
+            QTRY_VERIFY(!widget->cartao()->botoes().isEmpty());
+            QCoreApplication::sendPostedEvents();
+            stage.window.layout()->activate();
+            QList<QRect> placed;
+            for (QuendraTextButton* button : widget->cartao()->botoes()) {
+                QVERIFY2(button->isVisible(), qPrintable(step + ": " + button->rotulo()));
+                const QRect r(button->mapTo(widget, QPoint(0, 0)), button->size());
+                QVERIFY2(widget->rect().contains(r), qPrintable(step + ": " + button->rotulo()));
+                for (const QRect& other : std::as_const(placed))
+                    QVERIFY2(!r.intersects(other), qPrintable(step + ": " + button->rotulo() + " overlaps"));
+                placed << r;
+            }
+        }
+        QCOMPARE(labelsOf(widget->cartao()), (QStringList{"[Baixar .docx]", "Acompanhar"}));
+        painttest::shoot(&stage.window, QStringLiteral("quendra_card_resumption_after_generation"));
+    }
+
     // A re-publish keeps the focused button: the same widget, still focused.
     void settersKeepFocus() {
         painttest::useTheme(Brightness::Light);

@@ -350,9 +350,10 @@ private Q_SLOTS:
     }
 
     void historyBecomesItems() {
-        runTask(chat->enviar(kAna, kPergunta));
-        const QString id = cur();
-        chat->novaConversa();
+        // A conversation from an earlier run: only the server holds it.
+        const QString id = QStringLiteral("chat_antiga");
+        server->seed().assistants.quendra.chats[QStringLiteral("ana.souza")].append(
+            DevAssistantChat{id, kPergunta, {{QStringLiteral("user"), kPergunta}, {QStringLiteral("bot"), QStringLiteral("A cada 6 meses.")}}});
         runTask(chat->abrirConversa(kAna, id));
         const QList<MensagemQuendra> historico = chat->state().historico.value(id);
         QCOMPARE(historico.size(), 2);
@@ -365,6 +366,30 @@ private Q_SLOTS:
         runTask(chat->abrirConversa(kAna, id));
         QCOMPARE(lines(chat->state()).constLast(),
                  QStringLiteral("erro:Não foi possível carregar o histórico desta conversa."));
+    }
+
+    // The server's history of a conversation reopened in the same run ends
+    // with what the buffer holds: each message shows once, the answer with
+    // its sources, after what the server had from before.
+    void aReopenedConversationShowsEachMessageOnce() {
+        const QString id = QStringLiteral("chat_antiga");
+        server->seed().assistants.quendra.chats[QStringLiteral("ana.souza")].append(
+            DevAssistantChat{id, QStringLiteral("Recebimento"),
+                             {{QStringLiteral("user"), QStringLiteral("E o recebimento?")},
+                              {QStringLiteral("bot"), QStringLiteral("Confira o laudo.")}}});
+        runTask(chat->abrirConversa(kAna, id));
+        runTask(chat->enviar(kAna, kPergunta));
+        QCOMPARE(lines(chat->state()).size(), 4);
+        const QStringList before = lines(chat->state());
+
+        chat->novaConversa();
+        runTask(chat->abrirConversa(kAna, id));
+        QCOMPARE(lines(chat->state()), before);
+        const MensagemQuendra resposta = std::get<MensagemQuendra>(chat->state().itens().constLast());
+        QVERIFY(resposta.temFontesParaMostrar());
+        // Reopened again, and with the screen's start: still once.
+        runTask(chat->iniciar(kAna, id));
+        QCOMPARE(lines(chat->state()), before);
     }
 
     void deletingKeepsWhatTheServerKept() {

@@ -695,20 +695,56 @@ private Q_SLOTS:
         QVERIFY(chip->isVisibleTo(&j.host));
         QCOMPARE(chip->textoMostrado(), QStringLiteral("Salvo em Downloads · ") + QFileInfo(caminho).fileName());
         chip->botaoAbrir()->click();
-        QCOMPARE(abertos, QStringList{caminho});
+        QCOMPARE(abertos, QStringList{QFileInfo(caminho).absoluteFilePath()});
+    }
+
+    // No program takes the .docx: the outcome says so under the chip, and a
+    // new download clears it.
+    void openWithoutAProgramSaysSo() {
+        finishedJob();
+        Janela j(*c, criarEtapaDesfecho);
+        setAssociatedProgramOpener([](const QString&) { return false; });
+        j.botao(QStringLiteral("Baixar .docx"))->click();
+        QTRY_VERIFY(j.estado.arquivoSalvo);
+        auto* chip = j.host.findChild<QuendraArquivoSalvo*>();
+        chip->botaoAbrir()->click();
+        const QString texto =
+            u"Não foi possível abrir o arquivo: nenhum programa deste computador abre documentos .docx."_qs;
+        QCOMPARE(j.estado.erroAoAbrir.value_or(QString()), texto);
+        QVERIFY(j.textos().contains(texto));
+        QVERIFY(chip->isVisibleTo(&j.host));
+        j.botao(QStringLiteral("Baixar .docx"))->click();
+        QVERIFY(!j.estado.erroAoAbrir);
+        QVERIFY(!j.textos().contains(texto));
+        QTRY_VERIFY(!j.estado.baixando);
     }
 
     void openIsOfferedOnlyForADocx_data() {
-        QTest::addColumn<QString>("caminho");
+        QTest::addColumn<QString>("nome");
+        QTest::addColumn<QString>("como");  // arquivo, link, nada
         QTest::addColumn<bool>("abrir");
-        QTest::newRow("docx") << "/home/ana/Downloads/POP-017.docx" << true;
-        QTest::newRow("docx in capitals") << "C:\\Users\\ana\\Downloads\\POP.DOCX" << true;
-        QTest::newRow("another kind") << "/home/ana/Downloads/POP-017.docx.exe" << false;
-        QTest::newRow("no extension") << "/home/ana/Downloads/docx" << false;
+        QTest::newRow("docx") << "POP-017.docx" << "arquivo" << true;
+        QTest::newRow("docx in capitals") << "POP.DOCX" << "arquivo" << true;
+        QTest::newRow("another kind") << "POP-017.docx.exe" << "arquivo" << false;
+        QTest::newRow("no extension") << "docx" << "arquivo" << false;
+        QTest::newRow("link named .docx") << "atalho.docx" << "link" << false;
+        QTest::newRow("gone from the folder") << "POP-018.docx" << "nada" << false;
     }
     void openIsOfferedOnlyForADocx() {
-        QFETCH(QString, caminho);
+        QFETCH(QString, nome);
+        QFETCH(QString, como);
         QFETCH(bool, abrir);
+        QTemporaryDir pasta;
+        const QString caminho = pasta.filePath(nome);
+        if (como == QLatin1String("arquivo")) {
+            QFile arquivo(caminho);
+            QVERIFY(arquivo.open(QIODevice::WriteOnly));
+        } else if (como == QLatin1String("link")) {
+            QFile alvo(pasta.filePath(QStringLiteral("alvo.exe")));
+            QVERIFY(alvo.open(QIODevice::WriteOnly));
+            alvo.close();
+            QVERIFY(QFile::link(alvo.fileName(), caminho));
+        }
         Janela j(*c, criarEtapaDesfecho);
         j.estado.arquivoSalvo = caminho;
         j.publicar(comTrabalho(trabalho("concluido", 2, 2, Json::array(), {}, true)));

@@ -297,6 +297,29 @@ private Q_SLOTS:
         QCOMPARE(*opened, QStringList{QFileInfo(path).absoluteFilePath()});
     }
 
+    // A computer where no program takes a .docx: "Abrir" says so in the
+    // notice line instead of doing nothing.
+    void openWithoutAProgramSaysSo() {
+        setAssociatedProgramOpener([list = opened](const QString& path) {
+            *list << path;
+            return false;
+        });
+        auto screen = signedInScreen();
+        QVERIFY(screen);
+        ask(*screen, kPergunta);
+        QTRY_VERIFY_WITH_TIMEOUT(lastAnswer(*screen), 8000);
+        QuendraBolha* answer = lastAnswer(*screen);
+        answer->botaoExportar()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(answer->arquivo()->isVisibleTo(answer), 5000);
+        QVERIFY(!screen->aviso());
+        answer->arquivo()->botaoAbrir()->click();
+        QCOMPARE(opened->size(), 1);
+        QCOMPARE(screen->aviso().value_or(QString()),
+                 u"Não foi possível abrir o arquivo: nenhum programa deste computador abre documentos .docx."_qs);
+        QVERIFY(screen->avisoEhErro());
+        QVERIFY(answer->arquivo()->isVisibleTo(answer));
+    }
+
     // A name the server chose never makes the program open anything but a
     // regular file whose real name ends in ".docx".
     void onlyASavedDocxIsOpened_data() {

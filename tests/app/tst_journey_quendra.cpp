@@ -1,0 +1,268 @@
+// The document assistant used end to end in the program as it starts: the
+// root view with the home screen and the assistant's screen installed, the
+// real service container over the stand-in, real keys and clicks. One walk
+// asks, reads the answer with its sources, exports and opens it, and deletes
+// the conversation; the other generates a document through the dialog.
+#include "app/services.h"
+#include "app/startup.h"
+#include "app/tessuro_app.h"
+#include "core/auth/auth_controller.h"
+#include "design_system/atoms/plain_label.h"
+#include "features/agent_chat/views/chat_button.h"
+#include "features/agent_chat/views/message_list.h"
+#include "features/hub/agent_card.h"
+#include "features/hub/hub_screen.h"
+#include "features/quendra/quendra_arquivo_salvo.h"
+#include "features/quendra/quendra_boas_vindas.h"
+#include "features/quendra/quendra_bolha.h"
+#include "features/quendra/quendra_composer.h"
+#include "features/quendra/quendra_documentos_etapa.h"
+#include "features/quendra/quendra_documentos_modal.h"
+#include "features/quendra/quendra_fontes_panel.h"
+#include "features/quendra/quendra_header.h"
+#include "features/quendra/quendra_historico.h"
+#include "features/quendra/quendra_pipeline.h"
+#include "features/quendra/quendra_screen.h"
+#include "features/quendra/quendra_view_parts.h"
+#include "platform/open_file.h"
+#include "support/signed_in_fixture.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kPergunta = QStringLiteral("Qual a frequência de calibração e onde registrar?");
+
+DevScript held(std::chrono::milliseconds delay) {
+    DevScript s;
+    s.delay = delay;
+    s.times = 1;
+    return s;
+}
+
+// A visible button of ours with that label under `root`.
+QuendraTextButton* button(const QWidget* root, const QString& label) {
+    for (QuendraTextButton* b : root->findChildren<QuendraTextButton*>())
+        if (b->rotulo() == label && b->isVisible()) return b;
+    return nullptr;
+}
+
+void click(QWidget* target) {
+    QVERIFY(target);
+    QVERIFY(target->isVisible());
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
+}
+
+// One key event per character: accents too, as a keyboard layout sends them.
+void type(QWidget* field, const QString& text) {
+    for (const QChar ch : text) QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
+}  // namespace
+
+class TestJourneyQuendra : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<SignedInFixture> env;
+    std::unique_ptr<QTemporaryDir> downloads;
+    std::unique_ptr<QMainWindow> window;
+    QStringList opened;
+
+    QuendraChatController& chat() { return env->services().quendraChatController(); }
+    QuendraScreen* screen() const { return window->findChild<QuendraScreen*>(); }
+    QuendraDocumentosModal* dialog() const {
+        auto* d = window->findChild<QuendraDocumentosModal*>();
+        return d && d->aberto() ? d : nullptr;
+    }
+    // The dialog shows that step.
+    bool showing(PassoDoDocumento passo) const {
+        QuendraDocumentosModal* d = dialog();
+        return d && d->etapa() && d->etapa() == d->etapa(passo) && d->etapa()->isVisible();
+    }
+
+    // The program's root view past its silent start, signed in through the
+    // Microsoft dialog (whose tokens the assistant's session takes), on the
+    // home screen; then the assistant's card clicked, and its screen up with
+    // the session open.
+    bool openTheAssistantFromHome() {
+        window = std::make_unique<QMainWindow>();
+        auto* root = new TessuroApp(env->services());
+        installHubScreen(root->router(), env->services());
+        installQuendraScreen(root->router(), env->services());
+        window->setCentralWidget(root);
+        window->resize(1280, 800);
+        window->show();
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window.get())) return false;
+        const auto started = [&] {
+            return !env->auth().state().loading &&
+                   !env->server().requestsTo(QStringLiteral("/api/auth/validate-token")).isEmpty();
+        };
+        if (!QTest::qWaitFor(started, 5000) || !env->signIn()) return false;
+        AgentCard* card = nullptr;
+        const auto cardShown = [&] {
+            for (AgentCard* c : window->findChildren<AgentCard*>())
+                if (c->agent().id == QLatin1String("quendra") && c->isVisible()) card = c;
+            return card != nullptr;
+        };
+        if (!QTest::qWaitFor(cardShown, 8000)) return false;
+        QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
+        return QTest::qWaitFor(
+            [&] {
+                return screen() && screen()->isVisible() && env->services().quendraRepository().sessaoAberta() &&
+                       !chat().state().chatId.isEmpty() && !chat().state().carregandoHistorico;
+            },
+            8000);
+    }
+
+private Q_SLOTS:
+    void init() {
+        env = std::make_unique<SignedInFixture>(QHash<QString, QString>{{"QUENDRA_JOB_POLL_MS", "40"}});
+        QVERIFY(env->ready());
+        env->server().seed().assistants.documentos.jobStepTime = 60ms;
+        downloads = std::make_unique<QTemporaryDir>();
+        env->fakes().knownFolders->downloadsDir = downloads->path();
+        opened.clear();
+        setAssociatedProgramOpener([this](const QString& path) {
+            opened << path;
+            return true;
+        });
+    }
+    void cleanup() {
+        setAssociatedProgramOpener({});
+        window.reset();
+        env.reset();
+        downloads.reset();
+    }
+
+    void askExportOpenAndDelete() {
+        QVERIFY(openTheAssistantFromHome());
+        QuendraScreen* s = screen();
+        QTRY_VERIFY(s->welcome()->isVisible());
+
+        // Ask: the stages while the answer is on its way.
+        env->server().script("POST", QStringLiteral("/quendra/api/chat"), held(600ms));
+        QuendraCampoDeTexto* field = s->composer()->field();
+        click(field);
+        type(field, kPergunta);
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_VERIFY(s->pipeline());
+        QCOMPARE(s->pipeline()->etapas().size(), 4);
+        // While the field waits the focus stays in the composer, on nothing
+        // the keyboard could press.
+        QVERIFY(!field->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), s->composer());
+        QVERIFY(s->header()->sealText().startsWith(QStringLiteral("PROCESSANDO 00:0")));
+
+        // The answer with its sources.
+        QTRY_VERIFY_WITH_TIMEOUT(!s->pipeline() && chat().state().consultas.isEmpty(), 8000);
+        // The field is the user's again, focused, for the next question.
+        QTRY_VERIFY(field->isEnabled());
+        QVERIFY(field->hasFocus());
+        s->list()->layoutNow();
+        const MensagemQuendra resposta = std::get<MensagemQuendra>(chat().state().itens().constLast());
+        QVERIFY(resposta.texto.contains(QStringLiteral("POP-MAN-012")));
+        auto* answer = qobject_cast<QuendraBolha*>(s->viewForItem(resposta.id));
+        QVERIFY(answer);
+        QCOMPARE(answer->botaoFontes()->rotulo(), QStringLiteral("2 fontes"));
+        click(answer->botaoFontes());
+        QTRY_VERIFY(s->sourcesPanel() && s->sourcesPanel()->isVisible());
+        QCOMPARE(s->sourcesPanel()->entradas().size(), 2);
+        QCOMPARE(s->sourcesPanel()->entradas()[0]->arquivo()->text(), QStringLiteral("POP-MAN-012 Calibração.pdf"));
+
+        // Export as .docx, then open the saved file.
+        click(answer->botaoExportar());
+        QTRY_VERIFY_WITH_TIMEOUT(answer->arquivo()->isVisible(), 5000);
+        const QString saved = answer->arquivo()->caminho();
+        QCOMPARE(QFileInfo(saved).absolutePath(), QFileInfo(downloads->path()).absoluteFilePath());
+        QVERIFY(QFileInfo(saved).size() > 0);
+        click(answer->arquivo()->botaoAbrir());
+        QCOMPARE(opened, QStringList{QFileInfo(saved).absoluteFilePath()});
+
+        // The history sheet, and the conversation deleted from it.
+        const QString conversa = chat().state().chatId;
+        click(s->header()->historyButton());
+        QTRY_VERIFY(s->historySheet() && s->historySheet()->isVisible());
+        QTRY_VERIFY(s->historySheet()->linha(conversa));
+        click(s->historySheet()->linha(conversa)->botaoApagar());
+        QuendraConfirmacao* confirm = nullptr;
+        QTRY_VERIFY((confirm = window->findChild<QuendraConfirmacao*>()) && confirm->isVisible());
+        QCOMPARE(confirm->pergunta()->text(), QStringLiteral("Apagar esta conversa?"));
+        click(confirm->botaoApagar());
+        QTRY_VERIFY(!env->server().requestsTo(QStringLiteral("/quendra/api/chat/carolina.menezes/") + conversa).isEmpty());
+        QTRY_VERIFY(std::none_of(chat().state().conversas.cbegin(), chat().state().conversas.cend(),
+                                 [&](const ChatSummary& c) { return c.id == conversa; }));
+        QTRY_VERIFY(!s->historySheet()->linha(conversa));
+        QVERIFY(chat().state().chatId != conversa);
+    }
+
+    void generateADocument() {
+        QVERIFY(openTheAssistantFromHome());
+        QuendraScreen* s = screen();
+        QTRY_VERIFY(s->header()->generateButton()->isVisible());
+        click(s->header()->generateButton());
+        QTRY_VERIFY(showing(PassoDoDocumento::catalogo));
+        QuendraDocumentosModal* d = dialog();
+        QCOMPARE(d->subtitulo()->text(), QStringLiteral("Escolha o tipo"));
+
+        // The type, then the seed.
+        QAbstractButton* firstType = nullptr;
+        for (QAbstractButton* b : d->etapa()->findChildren<QAbstractButton*>())
+            if (b->isVisible() && !qobject_cast<QuendraTextButton*>(b) && !firstType) firstType = b;
+        click(firstType);
+        QTRY_VERIFY(showing(PassoDoDocumento::semente));
+        QCOMPARE(d->subtitulo()->text(), QStringLiteral("Procedimento Operacional Padrão"));
+        QLineEdit* seed = d->estado().semente;
+        QTRY_VERIFY(seed->hasFocus());
+        type(seed, QStringLiteral("Creme hidratante 200 g"));
+        env->server().script("POST", QStringLiteral("/quendra/api/documentos/propor"), held(300ms));
+        QTest::keyClick(seed, Qt::Key_Return);
+        QTRY_VERIFY(showing(PassoDoDocumento::espera));
+
+        // The proposal's form: "Gerar documento" waits for every confirmation.
+        QTRY_VERIFY_WITH_TIMEOUT(showing(PassoDoDocumento::formulario), 5000);
+        QCOMPARE(d->estado().controladores.value(QStringLiteral("produto"))->text(), QStringLiteral("Creme hidratante 200 g"));
+        QuendraTextButton* gerar = button(d->rodape(), QStringLiteral("Gerar documento"));
+        QVERIFY(gerar);
+        QVERIFY(!gerar->isEnabled());
+        QList<QCheckBox*> checks;
+        for (QCheckBox* box : d->findChildren<QCheckBox*>())
+            if (box->isVisibleTo(d)) checks << box;
+        QCOMPARE(checks.size(), 2);
+        for (QCheckBox* box : checks) {
+            d->corpo()->ensureWidgetVisible(box);
+            QVERIFY(!gerar->isEnabled());
+            click(box);
+        }
+        QTRY_VERIFY(gerar->isEnabled());
+        click(gerar);
+
+        // The job runs section by section, then the outcome and its download.
+        QTRY_VERIFY(showing(PassoDoDocumento::progresso));
+        QTRY_VERIFY_WITH_TIMEOUT(showing(PassoDoDocumento::desfecho), 5000);
+        QTRY_VERIFY(button(d->rodape(), QStringLiteral("Baixar .docx")));
+        click(button(d->rodape(), QStringLiteral("Baixar .docx")));
+        QTRY_VERIFY_WITH_TIMEOUT(d->estado().arquivoSalvo, 5000);
+        const QString saved = *d->estado().arquivoSalvo;
+        QCOMPARE(QFileInfo(saved).fileName(), QStringLiteral("POP-017 Procedimento Operacional Padrão.docx"));
+        QCOMPARE(QFileInfo(saved).absolutePath(), QFileInfo(downloads->path()).absoluteFilePath());
+        auto* chip = d->findChild<QuendraArquivoSalvo*>();
+        QTRY_VERIFY(chip && chip->isVisible());
+        click(chip->botaoAbrir());
+        QCOMPARE(opened, QStringList{QFileInfo(saved).absoluteFilePath()});
+
+        // Closed, the conversation keeps the finished job's card.
+        click(d->botaoFechar());
+        QTRY_VERIFY(!dialog());
+        QTRY_VERIFY(s->resumeCard() && s->resumeCard()->isVisible());
+    }
+};
+
+QTEST_MAIN(TestJourneyQuendra)
+#include "tst_journey_quendra.moc"
