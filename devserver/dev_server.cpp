@@ -406,6 +406,14 @@ DevServer::DevServer(DevSeed seed, QObject* parent) : QObject(parent), d(std::ma
 
 DevServer::~DevServer() = default;
 
+void DevServer::serveFrom(QThread* thread) {
+    // The listeners are not children of the stand-in: each goes on its own.
+    for (QObject* front : std::initializer_list<QObject*>{d->plain.get(), d->tls.get(), d->socketPlain.get(),
+                                                         d->socketTls.get(), d->pending.get()})
+        if (front) front->moveToThread(thread);
+    moveToThread(thread);
+}
+
 quint16 DevServer::listen(quint16 port) {
     auto front = d->makeFront(false);
     const quint16 bound = front->listen(QHostAddress::LocalHost, port);

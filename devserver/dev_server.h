@@ -29,6 +29,7 @@
 #include <optional>
 
 class QTcpSocket;
+class QThread;
 class QWebSocket;
 
 // The local stand-in of every outside service the program talks to. Runs on
@@ -180,6 +181,12 @@ public:
     void clearRequests();
 
     DevSeed& seed();
+
+    // Moves the stand-in with its listeners and open connections to `thread`,
+    // so a benchmark can serve from a thread of its own and not count the
+    // serving as the client's work. Called from the thread it lives in; the
+    // seed and the log are not to be touched from elsewhere meanwhile.
+    void serveFrom(QThread* thread);
 
 Q_SIGNALS:
     void requestReceived(const QString& method, const QString& path);

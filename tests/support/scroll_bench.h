@@ -5,9 +5,11 @@
 
 #include "features/agent_chat/views/message_list.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QList>
 #include <QScrollBar>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -22,10 +24,13 @@ inline void percentiles(const char* what, QList<double> ms) {
 }
 
 // Each frame: the scroll step (layout, views built on the way), then the
-// paint of what a scroll dirties, the list's viewport.
-inline void scroll(MessageList* list, int step, const char* what) {
+// paint of what a scroll dirties, the list's viewport. With `periodMs` the
+// frames come at that rate and the event loop runs between them, as it does
+// under a real scroll; what it runs past the next frame's start is printed
+// as the lateness it would give that frame.
+inline void scroll(MessageList* list, int step, const char* what, int periodMs = 0) {
     QScrollBar* bar = list->verticalScrollBar();
-    QList<double> total, layout;
+    QList<double> total, layout, late;
     QElapsedTimer frame;
     auto done = [&] { return step < 0 ? bar->value() <= 0 : bar->value() >= bar->maximum(); };
     while (!done()) {
@@ -34,14 +39,21 @@ inline void scroll(MessageList* list, int step, const char* what) {
         layout.append(frame.nsecsElapsed() / 1e6);
         list->viewport()->repaint();
         total.append(frame.nsecsElapsed() / 1e6);
+        if (periodMs <= 0) continue;
+        while (frame.elapsed() < periodMs) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, int(periodMs - frame.elapsed()));
+            if (frame.elapsed() < periodMs) QThread::usleep(200);
+        }
+        late.append(qMax(0.0, frame.nsecsElapsed() / 1e6 - periodMs));
     }
     percentiles(what, total);
     percentiles("  of which the scroll step", layout);
+    if (periodMs > 0) percentiles("  idle work past the next frame", late);
 }
 
 // Repaints of the whole window with nothing moving, then a scroll to the top
-// (building views) and back to the end (views built).
-inline void run(QWidget& window, MessageList* list) {
+// (building views) and back to the end (views built); `periodMs` as in scroll().
+inline void run(QWidget& window, MessageList* list, int periodMs = 0) {
     QList<double> still;
     QElapsedTimer frame;
     for (int i = 0; i < 60; ++i) {
@@ -50,8 +62,8 @@ inline void run(QWidget& window, MessageList* list) {
         still.append(frame.nsecsElapsed() / 1e6);
     }
     percentiles("repaint, nothing moved", still);
-    scroll(list, -120, "scroll up, building views");
-    scroll(list, 120, "scroll down, views built");
+    scroll(list, -120, "scroll up, building views", periodMs);
+    scroll(list, 120, "scroll down, views built", periodMs);
 }
 
 }  // namespace scrollbench

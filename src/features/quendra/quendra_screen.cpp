@@ -196,6 +196,9 @@ void QuendraScreen::buildContent() {
     stack->addWidget(m_welcome, 1);
     m_list = new MessageList([this](quint64 key, QWidget* parent) { return buildView(key, parent); },
                              [this](quint64 key, int width) { return estimateHeight(key, width); }, conversation);
+    // An answer costs a few milliseconds to build: the idle turns between
+    // frames build the next ones before a scroll reaches them.
+    m_list->setBuildAhead(2400, 4);
     stack->addWidget(m_list, 1);
     row->addWidget(conversation, 1);
     m_fontesPanel = new QuendraFontesPanel({}, c.acento, c.titulo, c.escuro, [this] { fecharFontes(); }, m_middle);

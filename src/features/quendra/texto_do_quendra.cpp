@@ -59,9 +59,13 @@ TextoDoQuendra::TextoDoQuendra(QString texto, QColor cor, double tamanho, QColor
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     setContextMenuPolicy(Qt::DefaultContextMenu);
+    // Transparent through the palette: a style sheet of its own would make
+    // every answer's polish parse and match rules.
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QTextEdit { background: transparent; }"));
+    QPalette transparent = palette();
+    transparent.setColor(QPalette::Base, Qt::transparent);
+    setPalette(transparent);
     viewport()->setMouseTracking(true);
     document()->setDocumentMargin(0);
     document()->setUndoRedoEnabled(false);
@@ -94,8 +98,12 @@ void TextoDoQuendra::rebuild() {
     m_blocks = QuendraMarkdown::parseBlocks(m_texto);
     m_markers.clear();
     m_naturalWidth = -1;
+    m_heights.clear();
 
     QTextDocument* doc = document();
+    // No layout while the blocks go in, one at the end: a document with a
+    // width lays itself out again on every insertion.
+    doc->setPageSize(QSizeF(0, 0));
     doc->clear();
     QTextCursor cursor(doc);
 
@@ -182,27 +190,38 @@ void TextoDoQuendra::rebuild() {
         last.setBottomMargin(last.bottomMargin() + pendingGap);
         cursor.setBlockFormat(last);
     }
+    if (m_shownWidth >= 0) layOutAt(m_shownWidth);
     updateGeometry();
     viewport()->update();
 }
 
 int TextoDoQuendra::naturalWidth() const {
     if (m_naturalWidth < 0) {
-        QTextDocument* doc = document();
-        const qreal width = doc->textWidth();
-        doc->setTextWidth(-1);
-        m_naturalWidth = int(std::ceil(doc->idealWidth()));
-        doc->setTextWidth(width);
+        layOutAt(-1);
+        m_naturalWidth = int(std::ceil(document()->idealWidth()));
+        if (m_shownWidth >= 0) layOutAt(m_shownWidth);
     }
     return m_naturalWidth;
 }
 
-int TextoDoQuendra::heightForWidth(int width) const {
+void TextoDoQuendra::layOutAt(int width) const {
     QTextDocument* doc = document();
-    const qreal before = doc->textWidth();
-    doc->setTextWidth(width);
-    const int height = int(std::ceil(doc->size().height()));
-    doc->setTextWidth(before);
+    // The text edit lays the document out at its viewport's width whenever
+    // that changes, here too (the document's size changes the scroll bars),
+    // so the document's own width is what tells.
+    for (int tries = 0; tries < 3 && doc->textWidth() != width; ++tries) doc->setTextWidth(width);
+}
+
+int TextoDoQuendra::heightForWidth(int width) const {
+    for (const auto& [w, h] : m_heights)
+        if (w == width) return h;
+    // Until the text is shown at a width it stays laid out at the last one
+    // asked for, the width a list measures it at and then shows it at.
+    layOutAt(width);
+    const int height = int(std::ceil(document()->size().height()));
+    if (m_shownWidth >= 0) layOutAt(m_shownWidth);
+    if (m_heights.size() >= 4) m_heights.removeFirst();
+    m_heights.append({width, height});
     return height;
 }
 
@@ -214,6 +233,17 @@ QSize TextoDoQuendra::sizeHint() const {
 QSize TextoDoQuendra::minimumSizeHint() const { return {0, 0}; }
 
 void TextoDoQuendra::resizeEvent(QResizeEvent* event) {
+    // Already laid out at this width (measured for it): laying it out again
+    // would only repeat the work.
+    m_shownWidth = event->size().width();
+    if (document()->textWidth() == m_shownWidth) {
+        // What the skipped layout would have set: the text is as wide and as
+        // tall as the box, so nothing scrolls (a range left from a narrower
+        // box would shift the text).
+        horizontalScrollBar()->setRange(0, 0);
+        verticalScrollBar()->setRange(0, 0);
+        return;
+    }
     QTextEdit::resizeEvent(event);
     updateGeometry();
 }

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QTextEdit>
 
@@ -52,6 +53,8 @@ private:
     };
 
     void rebuild();
+    // Lays the document out at `width` unless it is already.
+    void layOutAt(int width) const;
 
     QString m_texto;
     QColor m_cor;
@@ -60,5 +63,10 @@ private:
     QList<QuendraMarkdown::Block> m_blocks;
     QList<Marker> m_markers;
     mutable int m_naturalWidth = -1;
+    // The height at the widths asked for since the last rebuild; a list asks
+    // again on every layout, and each new width is a full layout of the text.
+    mutable QList<QPair<int, int>> m_heights;
+    // The width of the last resize, what the text is painted at; -1 before.
+    int m_shownWidth = -1;
     int m_rebuilds = 0;
 };

@@ -448,6 +448,55 @@ private Q_SLOTS:
         QVERIFY(list.viewFor(5000)->isVisible());
     }
 
+    // Views ahead of the visible part are built while the event loop is idle,
+    // nearest first and only as far as asked; a view above that turns out
+    // taller than estimated leaves what shows where it was.
+    void listBuildsAheadWhileIdle() {
+        int built = 0;
+        auto builder = [&built](quint64 key, QWidget* parent) {
+            ++built;
+            auto* view = new QWidget(parent);
+            view->setObjectName(QString::number(key));
+            view->setFixedHeight(100);
+            return view;
+        };
+        MessageList list(builder, [](quint64, int) { return 60; });
+        list.resize(600, 500);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QList<quint64> keys;
+        for (quint64 k = 1; k <= 400; ++k) keys.append(k);
+        list.setKeys(keys);
+        list.layoutNow();
+        const int lazily = built;
+        QVERIFY(!list.viewFor(386));
+        list.setBuildAhead(1000, 50);
+        QTRY_VERIFY(list.viewFor(386));
+        QTest::qWait(50);
+        // Views within 1,000 pixels of the built part (less what the ones
+        // built above the end grew): no more.
+        QVERIFY2(built >= lazily + 3 && built <= lazily + 12, qPrintable(QString::number(built - lazily)));
+        QVERIFY(!list.viewFor(300));
+        QVERIFY(list.atEnd());
+
+        // Scrolled up into the middle: what shows stays put while the views
+        // above it are built and turn out taller than their estimate.
+        list.verticalScrollBar()->setValue(list.verticalScrollBar()->value() - 6000);
+        list.layoutNow();
+        QWidget* first = nullptr;
+        for (quint64 k = 1; k <= 400 && !first; ++k) {
+            QWidget* view = list.viewFor(k);
+            if (view && view->isVisible() && view->y() >= 0) first = view;
+        }
+        QVERIFY(first);
+        const int y = first->y();
+        const int before = built;
+        QTRY_VERIFY(built > before + 3);
+        QTest::qWait(50);
+        QCOMPARE(first->y(), y);
+        QVERIFY(first->isVisible());
+    }
+
     void historySheetStates() {
         QWidget host;
         host.resize(900, 700);

@@ -1,26 +1,39 @@
 // How fast the document assistant's screen opens a long conversation and
 // scrolls through it: 500 questions and 500 Markdown answers (headings,
 // lists, bold, inline code) from the in-process stand-in, drawn offscreen.
-// Prints the opening time (construction to the first painted frame with
-// every item in the list, and the part of it after the history arrived) and
-// frame-time percentiles of scrolling from the end to the top (building
-// views on the way) and back (views built).
+// The stand-in serves from a thread of its own, so what is timed on the UI
+// thread is the client's work: the screen, the requests, reading and parsing
+// the answer, the model, the views. Prints the opening time (construction to
+// the first painted frame, in wall time and in the UI thread's processor
+// time, and its parts) and frame-time percentiles of scrolling from the end
+// to the top (building views on the way) and back (views built), first frame
+// after frame, or with "paced" at 60 frames a second with the event loop
+// running between frames (what builds views while it is idle gets its turn).
 //
 //     cmake --build build/dev --target bench_quendra_screen
-//     QT_QPA_PLATFORM=offscreen build/dev/bench/bench_quendra_screen
+//     QT_QPA_PLATFORM=offscreen build/dev/bench/bench_quendra_screen [paced]
 #include "app/startup.h"
 #include "features/agent_chat/views/message_list.h"
 #include "features/quendra/quendra_chat_controller.h"
 #include "features/quendra/quendra_repository.h"
 #include "features/quendra/quendra_screen.h"
+#include "support/frame_timing.h"
 #include "support/scroll_bench.h"
 #include "support/signed_in_fixture.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScrollBar>
+#include <QThread>
 
 #include <algorithm>
+#include <atomic>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
 #include <cstdio>
 
 namespace {
@@ -46,6 +59,7 @@ QString answer(int i) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    const bool paced = argc > 1 && QByteArray(argv[1]) == "paced";
     SignedInFixture env;
     if (!env.ready() || !env.signIn()) {
         std::fprintf(stderr, "the stand-in did not start or the sign-in failed\n");
@@ -63,6 +77,27 @@ int main(int argc, char** argv) {
     }
     env.server().seed().assistants.quendra.chats[QStringLiteral("carolina.menezes")].append(chat);
 
+    QElapsedTimer clock;
+    // When the stand-in took the history request and when it had written the
+    // answer, read on its thread.
+    std::atomic<qint64> historyAsked{-1}, historyServed{-1};
+    const QString historyPath = QStringLiteral("/api/history/");
+    QObject::connect(
+        &env.server(), &DevServer::requestReceived, &env.server(),
+        [&](const QString&, const QString& path) {
+            if (path.contains(historyPath)) historyAsked = clock.nsecsElapsed();
+        },
+        Qt::DirectConnection);
+    QObject::connect(
+        &env.server(), &DevServer::requestAnswered, &env.server(),
+        [&](const QString&, const QString& path, int) {
+            if (path.contains(historyPath)) historyServed = clock.nsecsElapsed();
+        },
+        Qt::DirectConnection);
+    QThread serving;
+    serving.start();
+    env.server().serveFrom(&serving);
+
     QWidget window;
     window.resize(1280, 800);
     window.show();
@@ -70,14 +105,24 @@ int main(int argc, char** argv) {
 
     QuendraChatController& controller = env.services().quendraChatController();
     auto loaded = [&] { return controller.state().chatId == chatId && controller.state().itens().size() >= 2 * kAnswers; };
-    QElapsedTimer clock;
+    // Before the screen's own connection, so it fires first.
+    qint64 historyIn = -1;
+    double cpuHistoryIn = 0;
+    QObject::connect(&controller, &QuendraChatController::changed, &window, [&] {
+        if (historyIn >= 0 || !loaded()) return;
+        historyIn = clock.nsecsElapsed();
+        cpuHistoryIn = frametiming::threadCpuMs();
+    });
+    // Under `valgrind --tool=callgrind --instr-atstart=no` only the opening is counted.
+    CALLGRIND_START_INSTRUMENTATION;
     clock.start();
+    const double cpuStart = frametiming::threadCpuMs();
     auto* screen = new QuendraScreen(quendraScreenDeps(env.services(), [] {}), chatId, &window);
     screen->setGeometry(window.rect());
     screen->show();
-    qint64 arrived = -1;
+    window.repaint();
+    const qint64 built = clock.nsecsElapsed();
     while (!loaded() && clock.elapsed() < 20000) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    arrived = clock.nsecsElapsed();
     if (!loaded()) {
         std::fprintf(stderr, "the history did not arrive\n");
         return 1;
@@ -86,12 +131,25 @@ int main(int argc, char** argv) {
     list->layoutNow();
     window.repaint();
     const qint64 shown = clock.nsecsElapsed();
-    std::printf("opening %d answers: %.1f ms to the first frame, %.1f ms of it after the history was in the "
-                "conversation (%d views built)\n",
-                kAnswers, shown / 1e6, (shown - arrived) / 1e6, list->builtCount());
+    const double cpuShown = frametiming::threadCpuMs();
+    CALLGRIND_STOP_INSTRUMENTATION;
+    std::printf("opening %d answers: %.1f ms to the first frame (UI thread processor time %.1f ms), "
+                "%d views built\n",
+                kAnswers, shown / 1e6, cpuShown - cpuStart, list->builtCount());
+    std::printf("  screen built and first painted       %7.1f ms\n", built / 1e6);
+    std::printf("  until the history was asked for      %7.1f ms\n", (historyAsked - built) / 1e6);
+    std::printf("  the stand-in serving it (its thread) %7.1f ms\n", (historyServed - historyAsked) / 1e6);
+    std::printf("  reading, parsing, the model          %7.1f ms\n", (historyIn - historyServed) / 1e6);
+    std::printf("  history in to the first frame        %7.1f ms (processor %.1f ms)\n", (shown - historyIn) / 1e6,
+                cpuShown - cpuHistoryIn);
+    std::printf("  UI thread processor time before the history came in: %.1f ms\n", cpuHistoryIn - cpuStart);
 
-    scrollbench::run(window, list);
+    scrollbench::run(window, list, paced ? 16 : 0);
     std::printf("views built: %d of %d\n", list->builtCount(), 2 * kAnswers);
     delete screen;
+    QMetaObject::invokeMethod(
+        &env.server(), [&] { env.server().serveFrom(app.thread()); }, Qt::BlockingQueuedConnection);
+    serving.quit();
+    serving.wait();
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "design_system/tokens/motion.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -146,8 +147,9 @@ void MessageList::relayout() {
     QScrollBar* bar = verticalScrollBar();
     const int viewportHeight = viewport()->height();
     const int n = int(m_slots.size());
-    int scrollY = bar->value();
     const bool stick = m_stickToEnd;
+    int scrollY = bar->value() + (stick ? 0 : m_shift);
+    m_shift = 0;
     int content = measure();
     if (stick) scrollY = qMax(0, content - viewportHeight);
 
@@ -214,6 +216,71 @@ void MessageList::relayout() {
     m_shown = std::move(shown);
     m_stickToEnd = atEnd();
     m_inLayout = false;
+    if (m_ahead > 0 && !m_idle->isActive() && nextToBuildAhead(bar->value()) >= 0) m_idle->start();
+}
+
+void MessageList::setBuildAhead(int pixels, int sliceMs) {
+    m_ahead = qMax(0, pixels);
+    m_sliceMs = qMax(1, sliceMs);
+    if (!m_idle) {
+        m_idle = new QTimer(this);
+        m_idle->setSingleShot(true);
+        m_idle->setInterval(0);
+        connect(m_idle, &QTimer::timeout, this, &MessageList::buildAhead);
+    }
+    if (m_ahead > 0) m_idle->start();
+    else m_idle->stop();
+}
+
+int MessageList::nextToBuildAhead(int scrollY) const {
+    const int n = int(m_slots.size());
+    if (n == 0 || int(m_top.size()) != n || !isVisible()) return -1;
+    const int top = scrollY - kOverscan;
+    const int bottom = scrollY + viewport()->height() + kOverscan;
+    const int first = int(std::upper_bound(m_top.begin(), m_top.end(), top) - m_top.begin()) - 1;
+    int above = -1;
+    for (int i = qMin(first, n - 1); i >= 0 && m_top[i] >= top - m_ahead; --i) {
+        if (!m_slots[i].view) {
+            above = i;
+            break;
+        }
+    }
+    int below = -1;
+    for (int i = qMax(0, first); i < n && m_top[i] <= bottom + m_ahead; ++i) {
+        if (m_top[i] > bottom && !m_slots[i].view) {
+            below = i;
+            break;
+        }
+    }
+    if (above < 0) return below;
+    if (below < 0) return above;
+    // The nearer one: the distance of the slot's bottom above, of its top below.
+    const int aboveBottom = above + 1 < n ? m_top[above + 1] - kSpacing : m_top[above];
+    return top - aboveBottom <= m_top[below] - bottom ? above : below;
+}
+
+void MessageList::buildAhead() {
+    if (m_inLayout || m_pending) {
+        // A layout is on its way; it starts this again.
+        return;
+    }
+    if (int(m_top.size()) != int(m_slots.size()) || contentWidth() != m_width) return;
+    QElapsedTimer slice;
+    slice.start();
+    bool built = false;
+    while (slice.elapsed() < m_sliceMs) {
+        // Where the visible part will be once the views built above it count.
+        const int scrollY = verticalScrollBar()->value() + m_shift;
+        const int i = nextToBuildAhead(scrollY);
+        if (i < 0) break;
+        const int before = heightOf(m_slots[i]);
+        ensureView(m_slots[i].key);
+        const int after = heightOf(m_slots[i]);
+        if (m_top[i] < scrollY) m_shift += after - before;
+        if (after != before) measure();
+        built = true;
+    }
+    if (built) relayout();
 }
 
 void MessageList::scrollContentsBy(int, int) {

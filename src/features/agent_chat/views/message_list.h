@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class QTimer;
 class QVariantAnimation;
 
 // The scrolling column of the chat: one view per key, built the first time
@@ -49,6 +50,10 @@ public:
     bool atEnd() const;
     // Lays out now rather than on the next turn of the event loop.
     void layoutNow();
+    // Builds views up to `pixels` beyond the built part, nearest the visible
+    // part first, while the event loop is idle, at most about `sliceMs` at a
+    // time, so a scroll finds them built. 0 (the default) builds none ahead.
+    void setBuildAhead(int pixels, int sliceMs = 4);
     int contentWidth() const;
 
 protected:
@@ -70,6 +75,10 @@ private:
     void schedule();
     void relayout();
     void showFocused(QWidget* focus);
+    // The unbuilt slot nearest the visible part (the list scrolled to
+    // `scrollY`) within the build-ahead reach, or -1.
+    int nextToBuildAhead(int scrollY) const;
+    void buildAhead();
 
     Builder m_builder;
     Estimator m_estimator;
@@ -83,5 +92,11 @@ private:
     bool m_pending = false;
     bool m_inLayout = false;
     bool m_stickToEnd = true;
+    int m_ahead = 0;
+    int m_sliceMs = 4;
+    QTimer* m_idle = nullptr;
+    // How far views built ahead above the visible part moved it; the next
+    // layout scrolls by as much so what shows stays put.
+    int m_shift = 0;
     QVariantAnimation* m_scroll = nullptr;
 };
