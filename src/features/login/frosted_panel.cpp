@@ -9,7 +9,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
-#include <QThreadPool>
 #include <QtMath>
 
 namespace {
@@ -58,42 +57,9 @@ const QPixmap* BrandBackdrop::pictureIfDrawn(const QSize& size, qreal devicePixe
     return drawn ? &m_picture : nullptr;
 }
 
-namespace {
-QSize pixelsOf(const QSize& size, qreal devicePixelRatio) { return (QSizeF(size) * devicePixelRatio).toSize(); }
-}  // namespace
-
-bool BrandBackdrop::isPreparedFor(const QSize& size, qreal devicePixelRatio) const {
-    return pictureIfDrawn(size, devicePixelRatio) ||
-           (m_pending.valid() && m_pendingSize == size &&
-            qFuzzyCompare(m_pendingRatio, devicePixelRatio));
-}
-
-void BrandBackdrop::prepare(const QSize& size, qreal devicePixelRatio) {
-    if (size.isEmpty() || isPreparedFor(size, devicePixelRatio)) return;
-    m_pendingSize = size;
-    m_pendingRatio = devicePixelRatio;
-    // A promise's future does not block when it is dropped, so a screen that
-    // goes away (or resizes) before the job ends does not wait for it; the
-    // global pool lets the job finish before the program ends.
-    auto promise = std::make_shared<std::promise<QImage>>();
-    m_pending = promise->get_future();
-    QThreadPool::globalInstance()->start([promise, size, devicePixelRatio] {
-        promise->set_value(render(size, devicePixelRatio));
-    });
-}
-
 const QPixmap& BrandBackdrop::picture(const QSize& size, qreal devicePixelRatio) {
     if (pictureIfDrawn(size, devicePixelRatio)) return m_picture;
-    const bool prepared = isPreparedFor(size, devicePixelRatio);
-    QImage image = prepared ? m_pending.get() : render(size, devicePixelRatio);
-    m_pending = {};
-    m_picture = QPixmap::fromImage(std::move(image));
-    m_picture.setDevicePixelRatio(devicePixelRatio);
-    return m_picture;
-}
-
-QImage BrandBackdrop::render(const QSize& size, qreal devicePixelRatio) {
-    const QSize pixels = pixelsOf(size, devicePixelRatio);
+    const QSize pixels = (QSizeF(size) * devicePixelRatio).toSize();
 
     // The gradient spans few steps of each 8-bit channel over a whole window,
     // which shows as rings. Drawn at 16 bits and dithered down, it is smooth.
@@ -120,7 +86,9 @@ QImage BrandBackdrop::render(const QSize& size, qreal devicePixelRatio) {
             out[x] = qRgb(dither(c.red(), d), dither(c.green(), d), dither(c.blue(), d));
         }
     }
-    return flat;
+    m_picture = QPixmap::fromImage(std::move(flat));
+    m_picture.setDevicePixelRatio(devicePixelRatio);
+    return m_picture;
 }
 
 FrostedPanel::FrostedPanel(BrandBackdrop& backdrop, HexField& field, QWidget* parent)

@@ -5,22 +5,13 @@
 #include <QPoint>
 #include <QWidget>
 
-#include <future>
-
 class HexField;
 
 // The brand's dark radial gradient with a soft gold glow partly beyond the
 // bottom-right corner. Drawn once per size and pixel ratio, then copied.
 class BrandBackdrop {
 public:
-    // Takes the prepared picture when it is for this size and ratio (waiting
-    // for it if it is still being drawn), else draws it here.
     const QPixmap& picture(const QSize& size, qreal devicePixelRatio);
-    // Starts drawing the picture on a worker thread, so that the first frame
-    // can show it without drawing it on the UI thread meanwhile.
-    void prepare(const QSize& size, qreal devicePixelRatio);
-    // True when the picture is drawn or being drawn at that size and ratio.
-    bool isPreparedFor(const QSize& size, qreal devicePixelRatio) const;
     // The picture when it has been drawn at that size and ratio, else null.
     const QPixmap* pictureIfDrawn(const QSize& size, qreal devicePixelRatio) const;
     // Changes whenever the picture is drawn anew.
@@ -32,12 +23,7 @@ public:
     static void paint(QPainter& painter, const QSizeF& size);
 
 private:
-    static QImage render(const QSize& size, qreal devicePixelRatio);
-
     QPixmap m_picture;
-    std::future<QImage> m_pending;
-    QSize m_pendingSize;
-    qreal m_pendingRatio = 0;
 };
 
 // A pane of frosted glass over the backdrop and the hexagon field: what lies

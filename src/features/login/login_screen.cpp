@@ -409,16 +409,14 @@ void LoginScreen::resizeEvent(QResizeEvent* event) {
     m_field->setGeometry(rect());
     m_content->setGeometry(rect());
     setWide(width() >= wideFrom);
-    // The first frame takes the dithered picture drawn meanwhile on a worker.
-    if (!m_backdropDrawn) m_backdrop.prepare(size(), devicePixelRatioF());
 }
 
 void LoginScreen::paintEvent(QPaintEvent* event) {
     const qreal ratio = devicePixelRatioF();
-    if (!m_backdropDrawn && !m_backdrop.isPreparedFor(size(), ratio)) {
-        // The first frame does not wait for a dithered picture nobody has
-        // started: the gradient goes straight on screen and the picture
-        // replaces it right after that frame.
+    if (!m_backdropDrawn && !m_backdrop.pictureIfDrawn(size(), ratio)) {
+        // The first frame does not wait for the dithered picture: the
+        // gradient goes straight on screen and the picture replaces it
+        // right after that frame.
         QPainter p(this);
         p.setClipRegion(event->region());
         BrandBackdrop::paint(p, size());
@@ -434,7 +432,6 @@ void LoginScreen::paintEvent(QPaintEvent* event) {
         return;
     }
     const QPixmap& picture = m_backdrop.picture(size(), ratio);
-    m_backdropDrawn = true;
     QPainter p(this);
     const qreal dpr = picture.devicePixelRatio();
     for (const QRect& r : event->region())

@@ -543,9 +543,9 @@ private Q_SLOTS:
         QVERIFY(a.pixelColor(panel->width() / 2, 4).alpha() == 255);
     }
 
-    // Once settled the screen shows the dithered picture (drawn on a worker
-    // for the first frame, here for a later size), and the frosted card is
-    // made from it too.
+    // The first frame draws the gradient straight, without waiting for the
+    // dithered picture; once settled the screen shows the picture, at the
+    // size it has then, and the frosted card is made from it too.
     void backdropSettlesOnTheDitheredPicture() {
         showScreen();
         auto* field = screen->findChild<HexField*>();
