@@ -150,8 +150,7 @@ AgentCard::AgentCard(DornellAgent agent, bool hasAccess, AgentPhotoCache* photos
     m_lift->setEndValue(1.0);
     connect(m_lift, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         m_liftValue = v.toDouble();
-        placeAvatar();
-        update();
+        liftMoved();
     });
     m_disc->setStartValue(0.0);
     m_disc->setEndValue(1.0);
@@ -285,17 +284,12 @@ void AgentCard::paintCard(QPainter& p) const {
         resting.setAlphaF(c.isDark() ? 0.30 : 0.06);
         m_shadows = {size(), dpr, c.isDark(), restingShadow(size(), dpr, box, resting), {}};
     }
-    if (k > 0 && m_shadows.lit.isNull())
-        m_shadows.lit = shadowPicture(size(), dpr, box, withAlpha(accent, 0.28), 24, 10 - kLift);
     if (k < 1) {
         p.setOpacity(1 - k);
         p.drawPixmap(0, 0, m_shadows.resting);
     }
-    if (k > 0) {
-        p.setOpacity(k);
-        p.drawPixmap(0, 0, m_shadows.lit);
-    }
     p.setOpacity(1);
+    if (!m_litShadowOutside) paintLitShadow(p, QPoint(0, 0));
 
     p.save();
     p.translate(0, -kLift * k);
@@ -438,9 +432,42 @@ void AgentCard::updateLook() {
         m_lift->stop();
         m_disc->stop();
         m_liftValue = m_discValue = target;
-        placeAvatar();
-        update();
+        liftMoved();
     }
+}
+
+void AgentCard::liftMoved() {
+    placeAvatar();
+    update();
+    if (m_litShadowOutside) Q_EMIT litShadowChanged(geometry().marginsAdded(litShadowOverflow()));
+}
+
+// Blur 24 around the box, 6 below it (10 below the risen box), with room to spare.
+QMargins AgentCard::litShadowOverflow() { return {8, 8, 8, 12}; }
+
+void AgentCard::setLitShadowPaintedOutside(bool outside) {
+    if (m_litShadowOutside == outside) return;
+    m_litShadowOutside = outside;
+    update();
+}
+
+const QPixmap& AgentCard::litShadow(qreal dpr) const {
+    const QMargins m = litShadowOverflow();
+    if (m_shadows.lit.isNull() || !qFuzzyCompare(m_shadows.lit.devicePixelRatio(), dpr) ||
+        m_shadows.lit.deviceIndependentSize() != QSizeF(size().grownBy(m))) {
+        m_shadows.lit = shadowPicture(size().grownBy(m), dpr, restingBox().translated(m.left(), m.top()),
+                                      withAlpha(m_agent.accent, 0.28), 24, 10 - kLift);
+    }
+    return m_shadows.lit;
+}
+
+void AgentCard::paintLitShadow(QPainter& painter, QPoint at) const {
+    if (m_liftValue <= 0) return;
+    const qreal opacity = painter.opacity();
+    painter.setOpacity(opacity * m_liftValue);
+    painter.drawPixmap(at - QPoint(litShadowOverflow().left(), litShadowOverflow().top()),
+                       litShadow(painter.device()->devicePixelRatioF()));
+    painter.setOpacity(opacity);
 }
 
 void AgentCard::placeAvatar() {

@@ -60,6 +60,17 @@ public:
     QRectF pillBox() const;
     AgentAvatar* avatar() const { return m_avatar; }
 
+    // The lit shadow reaches this far beyond the card, where the card cannot
+    // paint. A card whose ancestor paints it (`setLitShadowPaintedOutside`)
+    // leaves it out and asks for `litShadowChanged` repaints instead; a card
+    // on its own paints what falls inside its bounds.
+    static QMargins litShadowOverflow();
+    void setLitShadowPaintedOutside(bool outside);
+    bool litShadowPaintedOutside() const { return m_litShadowOutside; }
+    // Paints the lit shadow at the rise's strength, the card's top left at `at`
+    // in the painter's coordinates. Nothing at rest.
+    void paintLitShadow(QPainter& painter, QPoint at) const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -67,6 +78,9 @@ Q_SIGNALS:
     // A click or key press on a card the user may open, with the card's box
     // in screen coordinates (where the chat screen grows from).
     void tapped(const QRect& globalRect);
+    // The lit shadow changed; it covers the card's geometry grown by
+    // `litShadowOverflow`, in the parent's coordinates.
+    void litShadowChanged(const QRect& area);
 
 protected:
     void paintContent(QPainter& painter) override;
@@ -99,6 +113,8 @@ private:
     void placeAvatar();
     void updateLook();
     void dropCache() { m_cache = {}; }
+    void liftMoved();
+    const QPixmap& litShadow(qreal dpr) const;
 
     DornellAgent m_agent;
     bool m_hasAccess;
@@ -108,6 +124,7 @@ private:
     double m_liftValue = 0;
     double m_discValue = 0;
     bool m_litShown = false;
+    bool m_litShadowOutside = false;
     QPixmap m_cache;  // the card at rest or fully lit, drawn once per look
     mutable std::optional<Layout> m_layout;
     struct Shadows {

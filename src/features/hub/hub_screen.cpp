@@ -148,7 +148,7 @@ void HubScreen::buildHub() {
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(false);
     m_scroll->setFocusPolicy(Qt::NoFocus);  // Tab goes to what it holds
-    m_scrollContent = new QWidget;
+    m_scrollContent = new GridShadowSurface;
     m_scrollContent->setObjectName(QStringLiteral("hubScrollContent"));
     m_scroll->setWidget(m_scrollContent);
     m_scroll->viewport()->installEventFilter(this);
@@ -172,6 +172,7 @@ void HubScreen::buildHub() {
     m_chips = new CategoryChips(m_scrollContent);
     connect(m_chips, &CategoryChips::chosen, this, [this](const QString& c) { m_deps.hubFilter.set(c); });
     m_grid = new AgentGrid(m_deps.photos, m_scrollContent);
+    m_scrollContent->setGrid(m_grid);
     connect(m_grid, &AgentGrid::opened, this, &HubScreen::open);
 
     auto* scrim = new MuralScrim(m_content);

@@ -12,6 +12,7 @@
 #include <optional>
 
 class AgentGrid;
+class GridShadowSurface;
 class AgentPhotoCache;
 class AnnouncementList;
 class AuthController;
@@ -134,7 +135,7 @@ private:
     QPointer<HomeSidebar> m_sidebar;
     QWidget* m_column = nullptr;
     QScrollArea* m_scroll = nullptr;
-    QWidget* m_scrollContent = nullptr;
+    GridShadowSurface* m_scrollContent = nullptr;
     HubTopBar* m_topBar = nullptr;
     HubGreeting* m_greeting = nullptr;
     CategoryChips* m_chips = nullptr;

@@ -332,6 +332,8 @@ void AgentGrid::setAgents(const QList<DornellAgent>& agents, const std::function
         auto* card = new AgentCard(agents[i], access(agents[i]), m_photos, this);
         connect(card, &AgentCard::tapped, this,
                 [this, card](const QRect& box) { Q_EMIT opened(card->agent(), box); });
+        card->setLitShadowPaintedOutside(true);
+        connect(card, &AgentCard::litShadowChanged, this, &AgentGrid::litShadowsChanged);
         m_cards << card;
         // A cell not shown yet waits transparent for its turn.
         if (!m_started.contains(i) && fades) m_fading.insert(i, 0.0);
@@ -411,6 +413,27 @@ void AgentGrid::paintEvent(QPaintEvent* event) {
         p.setOpacity(it.value());
         p.drawPixmap(cell.topLeft(), picture);
     }
+}
+
+void AgentGrid::paintLitShadows(QPainter& painter, QPoint at, const QRect& area) const {
+    for (const AgentCard* card : m_cards) {
+        if (!card->isVisible() || !card->litShadowPaintedOutside() || card->liftProgress() <= 0) continue;
+        const QRect spill = card->geometry().marginsAdded(AgentCard::litShadowOverflow()).translated(at);
+        if (spill.intersects(area)) card->paintLitShadow(painter, card->pos() + at);
+    }
+}
+
+void GridShadowSurface::setGrid(AgentGrid* grid) {
+    m_grid = grid;
+    connect(grid, &AgentGrid::litShadowsChanged, this,
+            [this](const QRect& area) { if (m_grid) update(area.translated(m_grid->pos())); });
+}
+
+void GridShadowSurface::paintEvent(QPaintEvent* event) {
+    if (!m_grid || !m_grid->isVisible()) return;
+    QPainter p(this);
+    p.setClipRect(event->rect());
+    m_grid->paintLitShadows(p, m_grid->pos(), event->rect());
 }
 
 void AgentGrid::preparePictures() {

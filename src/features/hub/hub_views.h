@@ -155,9 +155,15 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
 
+    // The risen cards' shadows, which reach beyond their cells, with the
+    // grid's top left at `at` in the painter's coordinates.
+    void paintLitShadows(QPainter& painter, QPoint at, const QRect& area) const;
+
 Q_SIGNALS:
     // A card the user may open was clicked, with its box in screen coordinates.
     void opened(const DornellAgent& agent, const QRect& globalBox);
+    // A risen card's shadow changed over `area` (grid coordinates).
+    void litShadowsChanged(const QRect& area);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -183,4 +189,19 @@ private:
     QHash<int, QPixmap> m_pictures;
     QTimer* m_prepare;
     bool m_painted = false;
+};
+
+// The widget the grid stands in: it paints the risen cards' shadows under the
+// grid, where they may spill past the grid's bounds into the margins around it.
+class GridShadowSurface final : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+    void setGrid(AgentGrid* grid);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QPointer<AgentGrid> m_grid;
 };

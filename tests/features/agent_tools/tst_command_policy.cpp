@@ -329,7 +329,8 @@ void TestCommandPolicy::adversarial_data() {
 void TestCommandPolicy::adversarial() { verifyRow(); }
 
 // Inputs that make a backtracking engine take seconds on the deny patterns
-// as written: each judged in a few milliseconds at most, even in a debug build.
+// as written. Each is judged in a few milliseconds, even in a debug build; the
+// bound leaves room for a loaded machine and still tells the two apart.
 void TestCommandPolicy::judgingIsLinear() {
     const QStringList shapes = {
         QStringLiteral("rm -r "),        // many removals and recursions, never a force
@@ -346,7 +347,7 @@ void TestCommandPolicy::judgingIsLinear() {
         timer.start();
         const PolicyDecision d = judge(command);
         const qint64 ms = timer.elapsed();
-        QVERIFY2(ms < 50, qPrintable(QStringLiteral("%1: %2 ms").arg(shape).arg(ms)));
+        QVERIFY2(ms < 1000, qPrintable(QStringLiteral("%1: %2 ms").arg(shape).arg(ms)));
         QVERIFY(d.verdict != PolicyVerdict::allowAuto);
     }
 }

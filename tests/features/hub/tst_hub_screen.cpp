@@ -501,6 +501,34 @@ private Q_SLOTS:
         QCOMPARE(grid->cellOpacity(1), 1.0);
     }
 
+    // A risen card's shadow spills past its cell, where the card itself
+    // cannot paint: it is drawn under the grid, and goes with the rise.
+    void litShadowSpillsPastTheCell() {
+        signIn(kThiago, std::nullopt);
+        auto hub = hubAt(QSize(1280, 800));
+        QTRY_COMPARE(hub->grid()->cards().size(), 5);
+        AgentCard* card = hub->grid()->card(u"zarvo"_qs);
+        QTRY_COMPARE(hub->grid()->cellOpacity(0), 1.0);
+        // Just below the cell, in the middle, and just beside it.
+        const QRect cell = QRect(card->mapTo(hub.get(), QPoint(0, 0)), card->size());
+        const QList<QPoint> outside{{cell.center().x(), cell.bottom() + 4}, {cell.left() - 3, cell.center().y()}};
+        auto colours = [&] {
+            const QImage shot = hub->grab().toImage();
+            QList<QColor> out;
+            for (const QPoint& at : outside) out << shot.pixelColor(at);
+            return out;
+        };
+        const QList<QColor> resting = colours();
+        painttest::enter(card);
+        QTRY_COMPARE(card->liftProgress(), 1.0);
+        const QList<QColor> lit = colours();
+        for (int i = 0; i < outside.size(); ++i)
+            QVERIFY2(lit[i] != resting[i], qPrintable(QStringLiteral("no shadow at %1,%2").arg(outside[i].x()).arg(outside[i].y())));
+        painttest::leave(card);
+        QTRY_COMPARE(card->liftProgress(), 0.0);
+        QCOMPARE(colours(), resting);
+    }
+
     void screenshots_data() {
         QTest::addColumn<Brightness>("brightness");
         QTest::addColumn<int>("width");
