@@ -25,4 +25,16 @@ inline DevResponse refusal(int status, const char* erro, const QString& mensagem
     return DevResponse::json(body, status);
 }
 
+// What the two back ends encode their own way in the routes they share.
+struct ConversationRoutes {
+    QString prefix;                               // "/selka", "/quendra"
+    DevAssistantBackend DevAssistantsSeed::*backend;
+    const char* agentTag;                         // "agent_id" of a conversation in the list
+    Json (*encodeMessage)(const DevAssistantMessage&);
+};
+
+// GET {prefix}/api/history/{user}/{chat}, GET {prefix}/api/chats/{user} and
+// DELETE {prefix}/api/chat/{user}/{chat}, each for the session's own user.
+void registerConversationRoutes(DevServer& server, const ConversationRoutes& routes);
+
 }  // namespace assistant_routes

@@ -57,57 +57,27 @@ Json sourcesFor(const Resposta& answer) {
     return sources;
 }
 
-Json chatSummary(const DevAssistantChat& chat) {
-    Json out = Json::object();
-    out["id"] = json::fromQString(chat.id);
-    out["title"] = json::fromQString(chat.title);
-    out["agent_id"] = "outro";  // the client tags its entries itself
-    return out;
+// Answers are kept as the back end stores them: an object with the text.
+Json encodeMessage(const DevAssistantMessage& m) {
+    Json entry = Json::object();
+    entry["role"] = json::fromQString(m.role);
+    if (m.role == QLatin1String("bot")) {
+        Json content = Json::object();
+        content["output"] = nullptr;
+        content["text"] = json::fromQString(m.content);
+        entry["content"] = content;
+    } else {
+        entry["content"] = json::fromQString(m.content);
+    }
+    return entry;
 }
 
 }  // namespace
 
 void registerQuendraChatRoutes(DevServer& server) {
-    server.route("GET", QStringLiteral("/quendra/api/history/{user}/{chat}"), [&server](DevRequest& r) {
-        const QString email = sessionEmail(server, r);
-        if (email.isEmpty()) return sessionMissing();
-        const QString user = r.params.value(QStringLiteral("user"));
-        if (user != localPart(email)) return DevResponse::detail(403, QStringLiteral("Usuário divergente da sessão."));
-        Json history = Json::array();
-        if (const DevAssistantChat* chat =
-                server.seed().assistants.quendra.findChat(user, r.params.value(QStringLiteral("chat")))) {
-            for (const DevAssistantMessage& m : chat->history) {
-                Json entry = Json::object();
-                entry["role"] = json::fromQString(m.role);
-                // Answers are kept as the back end stores them: an object with the text.
-                if (m.role == QLatin1String("bot")) {
-                    Json content = Json::object();
-                    content["output"] = nullptr;
-                    content["text"] = json::fromQString(m.content);
-                    entry["content"] = content;
-                } else {
-                    entry["content"] = json::fromQString(m.content);
-                }
-                history.push_back(entry);
-            }
-        }
-        Json out = Json::object();
-        out["history"] = history;
-        return DevResponse::json(out);
-    });
-
-    server.route("GET", QStringLiteral("/quendra/api/chats/{user}"), [&server](DevRequest& r) {
-        const QString email = sessionEmail(server, r);
-        if (email.isEmpty()) return sessionMissing();
-        const QString user = r.params.value(QStringLiteral("user"));
-        if (user != localPart(email)) return DevResponse::detail(403, QStringLiteral("Usuário divergente da sessão."));
-        Json chats = Json::array();
-        const QList<DevAssistantChat> list = server.seed().assistants.quendra.chats.value(user);
-        for (auto it = list.crbegin(); it != list.crend(); ++it) chats.push_back(chatSummary(*it));
-        Json out = Json::object();
-        out["chats"] = chats;
-        return DevResponse::json(out);
-    });
+    // The client tags the listed conversations itself.
+    assistant_routes::registerConversationRoutes(
+        server, {QStringLiteral("/quendra"), &DevAssistantsSeed::quendra, "outro", encodeMessage});
 
     server.route("POST", QStringLiteral("/quendra/api/decompose"), [&server](DevRequest& r) {
         if (sessionEmail(server, r).isEmpty()) return sessionMissing();
@@ -152,20 +122,6 @@ void registerQuendraChatRoutes(DevServer& server) {
         out["rag_found"] = answer.found;
         // A search that found nothing is a warning, not an answer to export.
         out["exportavel"] = answer.found;
-        return DevResponse::json(out);
-    });
-
-    server.route("DELETE", QStringLiteral("/quendra/api/chat/{user}/{chat}"), [&server](DevRequest& r) {
-        const QString email = sessionEmail(server, r);
-        if (email.isEmpty()) return sessionMissing();
-        const QString user = r.params.value(QStringLiteral("user"));
-        if (user != localPart(email)) return DevResponse::detail(403, QStringLiteral("Usuário divergente da sessão."));
-        QList<DevAssistantChat>& list = server.seed().assistants.quendra.chats[user];
-        const QString chatId = r.params.value(QStringLiteral("chat"));
-        if (list.removeIf([&](const DevAssistantChat& c) { return c.id == chatId; }) == 0)
-            return DevResponse::detail(404, QStringLiteral("Conversa não encontrada."));
-        Json out = Json::object();
-        out["ok"] = true;
         return DevResponse::json(out);
     });
 

@@ -40,12 +40,11 @@ QString sessionEmail(DevServer& server, const DevRequest& r) {
     return server.seed().assistants.selka.emailForCookie(r.header("Cookie"));
 }
 
-Json chatSummary(const DevAssistantChat& chat) {
-    Json out = Json::object();
-    out["id"] = json::fromQString(chat.id);
-    out["title"] = json::fromQString(chat.title);
-    out["agent_id"] = "selka";
-    return out;
+Json encodeMessage(const DevAssistantMessage& m) {
+    Json entry = Json::object();
+    entry["role"] = json::fromQString(m.role);
+    entry["content"] = json::fromQString(m.content);
+    return entry;
 }
 
 }  // namespace
@@ -134,51 +133,6 @@ void registerSelkaRoutes(DevServer& server) {
         return DevResponse::json(out);
     });
 
-    server.route("GET", QStringLiteral("/selka/api/history/{user}/{chat}"), [&server](DevRequest& r) {
-        const QString email = sessionEmail(server, r);
-        if (email.isEmpty()) return sessionMissing();
-        if (r.params.value(QStringLiteral("user")) != localPart(email))
-            return DevResponse::detail(403, QStringLiteral("Usuário divergente da sessão."));
-        Json history = Json::array();
-        if (const DevAssistantChat* chat =
-                server.seed().assistants.selka.findChat(r.params.value(QStringLiteral("user")),
-                                                        r.params.value(QStringLiteral("chat")))) {
-            for (const DevAssistantMessage& m : chat->history) {
-                Json entry = Json::object();
-                entry["role"] = json::fromQString(m.role);
-                entry["content"] = json::fromQString(m.content);
-                history.push_back(entry);
-            }
-        }
-        Json out = Json::object();
-        out["history"] = history;
-        return DevResponse::json(out);
-    });
-
-    server.route("GET", QStringLiteral("/selka/api/chats/{user}"), [&server](DevRequest& r) {
-        const QString email = sessionEmail(server, r);
-        if (email.isEmpty()) return sessionMissing();
-        const QString user = r.params.value(QStringLiteral("user"));
-        if (user != localPart(email)) return DevResponse::detail(403, QStringLiteral("Usuário divergente da sessão."));
-        Json chats = Json::array();
-        const QList<DevAssistantChat> list = server.seed().assistants.selka.chats.value(user);
-        for (auto it = list.crbegin(); it != list.crend(); ++it) chats.push_back(chatSummary(*it));
-        Json out = Json::object();
-        out["chats"] = chats;
-        return DevResponse::json(out);
-    });
-
-    server.route("DELETE", QStringLiteral("/selka/api/chat/{user}/{chat}"), [&server](DevRequest& r) {
-        const QString email = sessionEmail(server, r);
-        if (email.isEmpty()) return sessionMissing();
-        const QString user = r.params.value(QStringLiteral("user"));
-        if (user != localPart(email)) return DevResponse::detail(403, QStringLiteral("Usuário divergente da sessão."));
-        QList<DevAssistantChat>& list = server.seed().assistants.selka.chats[user];
-        const QString chatId = r.params.value(QStringLiteral("chat"));
-        const qsizetype removed = list.removeIf([&](const DevAssistantChat& c) { return c.id == chatId; });
-        if (removed == 0) return DevResponse::detail(404, QStringLiteral("Conversa não encontrada."));
-        Json out = Json::object();
-        out["ok"] = true;
-        return DevResponse::json(out);
-    });
+    assistant_routes::registerConversationRoutes(
+        server, {QStringLiteral("/selka"), &DevAssistantsSeed::selka, "selka", encodeMessage});
 }
