@@ -50,6 +50,7 @@ void QuendraSugestao::setSugestao(const QString& numero, const QString& pergunta
     const bool resized = pergunta != m_pergunta;
     m_numero = numero;
     m_pergunta = pergunta;
+    if (resized) m_measured = {};
     m_cores = cores;
     setAccessibleName(pergunta);
     if (resized) updateGeometry();
@@ -57,10 +58,16 @@ void QuendraSugestao::setSugestao(const QString& numero, const QString& pergunta
 }
 
 int QuendraSugestao::heightForWidth(int width) const {
+    // Layouts ask again and again for the same widths; each answer costs a text layout.
+    for (const Measured& m : m_measured)
+        if (m.width == width) return m.height;
     const QFontMetricsF fm(questionFont());
     const qreal textWidth = std::max(40, width - 2 * kCardPadX - kNumberColumn - kArrowColumn);
     const qreal text = fm.boundingRect(QRectF(0, 0, textWidth, 1e6), Qt::TextWordWrap, m_pergunta).height();
-    return int(std::ceil(std::max<qreal>(text, 22) + 2 * kCardPadY));
+    const int height = int(std::ceil(std::max<qreal>(text, 22) + 2 * kCardPadY));
+    m_measured[m_nextMeasured] = {width, height};
+    m_nextMeasured = (m_nextMeasured + 1) % int(m_measured.size());
+    return height;
 }
 
 QSize QuendraSugestao::sizeHint() const { return {480, heightForWidth(480)}; }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <optional>
 
 class PlainLabel;
@@ -87,4 +88,11 @@ private:
     QString m_numero;
     QString m_pergunta;
     CoresDoQuendra m_cores;
+    // The last heights measured, by width (the layout's and the size hint's).
+    struct Measured {
+        int width = -1;
+        int height = 0;
+    };
+    mutable std::array<Measured, 4> m_measured;
+    mutable int m_nextMeasured = 0;
 };

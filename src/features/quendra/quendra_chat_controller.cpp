@@ -100,11 +100,17 @@ const ConsultaEmCurso* QuendraChatState::consultaAtiva() const {
 
 QList<ItemDaConversa> QuendraChatState::itens() const {
     QList<ItemDaConversa> out;
+    out.reserve(historico.value(chatId).size() + buffer.value(chatId).size() + 2);
     for (const MensagemQuendra& m : historico.value(chatId)) out << m;
     for (const MensagemQuendra& m : buffer.value(chatId)) out << m;
     if (const auto it = ofertas.constFind(chatId); it != ofertas.constEnd()) out << *it;
     if (const auto it = erros.constFind(chatId); it != erros.constEnd()) out << *it;
     return out;
+}
+
+bool QuendraChatState::temItens() const {
+    return !historico.value(chatId).isEmpty() || !buffer.value(chatId).isEmpty() || ofertas.contains(chatId) ||
+           erros.contains(chatId);
 }
 
 QuendraChatController::QuendraChatController(QuendraRepository& repository, Preferences& preferences, Clock& clock,

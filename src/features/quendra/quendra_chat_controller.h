@@ -92,6 +92,8 @@ struct QuendraChatState {
     bool ocupado() const { return consultaAtiva() || preparandoSessao; }
     // The current conversation: its history, its buffer, its offer, its error card.
     QList<ItemDaConversa> itens() const;
+    // Whether itens() has anything, without building it.
+    bool temItens() const;
 };
 
 struct QuendraChatSettings {

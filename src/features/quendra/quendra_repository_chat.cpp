@@ -36,11 +36,15 @@ QCoro::Task<QList<ChatMessage>> QuendraRepository::historico(QString email, QStr
         throw FalhaQuendra(QStringLiteral("historico_indisponivel"),
                            QStringLiteral("Não foi possível carregar esta conversa."), response.status);
     QList<ChatMessage> out;
-    for (const Json& entry : quendra_reading::list(response.data, "history")) {
+    const Json& history = quendra_reading::list(response.data, "history");
+    out.reserve(qsizetype(history.size()));
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const Json& entry : history) {
         if (!entry.is_object()) continue;
-        Json message = entry;
-        message["content"] = json::fromQString(contentText(lenient::member(entry, "content")));
-        out << ChatMessage::fromHistory(message);
+        // Read in place: copying each entry to rewrite its content cost a deep copy per message.
+        const Json& role = lenient::member(entry, "role");
+        const bool bot = role.is_string() && role.get_ref<const std::string&>() == "bot";
+        out << ChatMessage(bot ? ChatRole::agent : ChatRole::user, contentText(lenient::member(entry, "content")), now);
     }
     co_return out;
 }

@@ -187,13 +187,9 @@ void QuendraScreen::buildContent() {
     m_spinner = new SmallSpinner(22, c.acento, conversation);
     m_spinner->setObjectName(QStringLiteral("historySpinner"));
     stack->addWidget(m_spinner, 1, Qt::AlignCenter);
-    QuendraBoasVindas::Valores welcome;
-    if (const DornellUser* u = usuario()) welcome.nomeDoUsuario = u->name;
-    welcome.sugestoes = m_agente.suggestions;
-    m_welcome = new QuendraBoasVindas(welcome, c, conversation);
-    connect(m_welcome, &QuendraBoasVindas::sugestaoEscolhida, this,
-            [this](const QString& pergunta) { enviar(pergunta); });
-    stack->addWidget(m_welcome, 1);
+    // The welcome block comes in between them the first time the conversation is empty.
+    m_welcome = nullptr;
+    m_conversationStack = stack;
     m_list = new MessageList([this](quint64 key, QWidget* parent) { return buildView(key, parent); },
                              [this](quint64 key, int width) { return estimateHeight(key, width); }, conversation);
     // An answer costs a few milliseconds to build: the idle turns between
@@ -240,17 +236,25 @@ void QuendraScreen::refresh() {
     header.menuDoAdministrador = m_look.admin;
     m_header->mostrar(header);
 
-    QuendraBoasVindas::Valores welcome;
-    if (const DornellUser* u = usuario()) welcome.nomeDoUsuario = u->name;
-    welcome.sugestoes = m_agente.suggestions;
-    const CoresDoQuendra c = cores();
-    m_welcome->mostrar(welcome, c);
-
     const bool carregando = chat.carregandoHistorico;
-    const bool vazia = !carregando && chat.itens().isEmpty() && !chat.consultaAtiva() && !docs.temAvisoNaConversa() &&
+    const bool vazia = !carregando && !chat.temItens() && !chat.consultaAtiva() && !docs.temAvisoNaConversa() &&
                        !chat.preparandoSessao;
+    if (vazia || m_welcome) {
+        QuendraBoasVindas::Valores welcome;
+        if (const DornellUser* u = usuario()) welcome.nomeDoUsuario = u->name;
+        welcome.sugestoes = m_agente.suggestions;
+        if (m_welcome) {
+            m_welcome->mostrar(welcome, cores());
+        } else {
+            // Built only once a conversation is empty: most openings show messages.
+            m_welcome = new QuendraBoasVindas(welcome, cores(), m_list->parentWidget());
+            connect(m_welcome, &QuendraBoasVindas::sugestaoEscolhida, this,
+                    [this](const QString& pergunta) { enviar(pergunta); });
+            m_conversationStack->insertWidget(m_conversationStack->indexOf(m_list), m_welcome, 1);
+        }
+    }
     m_spinner->setVisible(carregando);
-    m_welcome->setVisible(vazia);
+    if (m_welcome) m_welcome->setVisible(vazia);
     m_list->setVisible(!carregando && !vazia);
     if (!carregando && !vazia) refreshList(chat, docs);
 

@@ -34,6 +34,7 @@ class QuendraHeader;
 class QuendraHistorico;
 class QuendraPipeline;
 class QuendraRepository;
+class QVBoxLayout;
 struct DornellUser;
 struct QuendraDocsState;
 
@@ -87,6 +88,7 @@ public:
     QuendraHeader* header() const { return m_header; }
     QuendraComposer* composer() const { return m_composer; }
     MessageList* list() const { return m_list; }
+    // Built the first time the conversation is empty; none before.
     QuendraBoasVindas* welcome() const { return m_welcome; }
     QWidget* historySpinner() const { return m_spinner; }
     QuendraFontesPanel* sourcesPanel() const { return m_fontesPanel; }
@@ -189,6 +191,7 @@ private:
     QWidget* m_middle = nullptr;
     QWidget* m_spinner = nullptr;
     QuendraBoasVindas* m_welcome = nullptr;
+    QVBoxLayout* m_conversationStack = nullptr;  // the spinner, the welcome block, the list
     MessageList* m_list = nullptr;
     QuendraFontesPanel* m_fontesPanel = nullptr;
     QuendraComposer* m_composer = nullptr;

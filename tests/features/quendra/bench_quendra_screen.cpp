@@ -10,10 +10,17 @@
 // after frame, or with "paced" at 60 frames a second with the event loop
 // running between frames (what builds views while it is idle gets its turn).
 //
+// In the program the screen opens from the home screen, after the process has
+// loaded its fonts and style and painted other widgets: so the home screen is
+// shown first, as the start does, and closed before the opening is timed.
+// With "cold" the screen is the process's first widget, fonts' first load
+// included.
+//
 //     cmake --build build/dev --target bench_quendra_screen
-//     QT_QPA_PLATFORM=offscreen build/dev/bench/bench_quendra_screen [paced]
+//     QT_QPA_PLATFORM=offscreen build/dev/bench/bench_quendra_screen [paced] [cold]
 #include "app/startup.h"
 #include "features/agent_chat/views/message_list.h"
+#include "features/hub/hub_screen.h"
 #include "features/quendra/quendra_chat_controller.h"
 #include "features/quendra/quendra_repository.h"
 #include "features/quendra/quendra_screen.h"
@@ -59,7 +66,11 @@ QString answer(int i) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    const bool paced = argc > 1 && QByteArray(argv[1]) == "paced";
+    bool paced = false, cold = false;
+    for (int i = 1; i < argc; ++i) {
+        paced = paced || QByteArray(argv[i]) == "paced";
+        cold = cold || QByteArray(argv[i]) == "cold";
+    }
     SignedInFixture env;
     if (!env.ready() || !env.signIn()) {
         std::fprintf(stderr, "the stand-in did not start or the sign-in failed\n");
@@ -100,11 +111,28 @@ int main(int argc, char** argv) {
 
     QWidget window;
     window.resize(1280, 800);
-    window.show();
+    if (!cold) {
+        // The road a user takes: the home screen shown and its cards come in,
+        // then left for the assistant.
+        auto* hub = newHubScreen(env.services());
+        hub->setParent(&window);
+        hub->setGeometry(window.rect());
+        window.show();
+        QElapsedTimer entrance;
+        entrance.start();
+        while (entrance.elapsed() < 800) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        window.repaint();
+        delete hub;
+    } else {
+        window.show();
+    }
     QApplication::processEvents();
 
     QuendraChatController& controller = env.services().quendraChatController();
-    auto loaded = [&] { return controller.state().chatId == chatId && controller.state().itens().size() >= 2 * kAnswers; };
+    auto loaded = [&] {
+        const QuendraChatState& state = controller.state();
+        return state.chatId == chatId && state.historico.value(chatId).size() >= 2 * kAnswers;
+    };
     // Before the screen's own connection, so it fires first.
     qint64 historyIn = -1;
     double cpuHistoryIn = 0;
@@ -133,6 +161,8 @@ int main(int argc, char** argv) {
     const qint64 shown = clock.nsecsElapsed();
     const double cpuShown = frametiming::threadCpuMs();
     CALLGRIND_STOP_INSTRUMENTATION;
+    std::printf("%s\n", cold ? "cold: the screen is the process's first widget"
+                              : "warm: opened after the home screen was shown");
     std::printf("opening %d answers: %.1f ms to the first frame (UI thread processor time %.1f ms), "
                 "%d views built\n",
                 kAnswers, shown / 1e6, cpuShown - cpuStart, list->builtCount());

@@ -113,6 +113,26 @@ private Q_SLOTS:
         QVERIFY(second->hasFocus());
     }
 
+    // A card reused for a longer question grows to hold it, at a width it
+    // was measured at before; narrower cards are taller.
+    void cardHeightFollowsItsQuestion() {
+        const QString shortQuestion = u"Resuma o RE-118."_qs;
+        const QString longQuestion =
+            u"Quais ensaios a NT-204 exige para o recebimento de matéria-prima e quem assina o relatório de "
+            u"inspeção quando o responsável pela metrologia do departamento está de férias?"_qs;
+        Stage stage({std::nullopt, {shortQuestion}});
+        QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+        QuendraSugestao* card = stage.block->sugestoes().first();
+        const int width = card->width();
+        const int shortHeight = card->heightForWidth(width);
+        QCOMPARE(card->height(), shortHeight);
+        stage.block->mostrar({std::nullopt, {longQuestion}}, cores());
+        QCOMPARE(stage.block->sugestoes().first(), card);
+        QVERIFY(card->heightForWidth(width) > shortHeight);
+        QVERIFY(card->heightForWidth(width / 2) > card->heightForWidth(width));
+        QTRY_COMPARE(card->height(), card->heightForWidth(card->width()));
+    }
+
     void screenshots_data() {
         QTest::addColumn<Brightness>("brightness");
         QTest::newRow("light") << Brightness::Light;

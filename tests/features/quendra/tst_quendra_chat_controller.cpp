@@ -262,6 +262,32 @@ private Q_SLOTS:
         QCOMPARE(lines(chat->state()).size(), 2);
     }
 
+    // Whether the current conversation has items agrees with its items,
+    // whichever part holds them; another conversation's do not count.
+    void hasItemsAgreesWithTheItems_data() {
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<bool>("current");
+        for (const char* part : {"none", "history", "emptyHistory", "buffer", "offer", "error"}) {
+            QTest::addRow("%s, current", part) << QString::fromLatin1(part) << true;
+            QTest::addRow("%s, another", part) << QString::fromLatin1(part) << false;
+        }
+    }
+    void hasItemsAgreesWithTheItems() {
+        QFETCH(QString, part);
+        QFETCH(bool, current);
+        QuendraChatState state;
+        state.chatId = QStringLiteral("chat_a");
+        const QString id = current ? state.chatId : QStringLiteral("chat_b");
+        const MensagemQuendra message{QStringLiteral("m-1"), true, QStringLiteral("Olá")};
+        if (part == u"history") state.historico.insert(id, {message});
+        if (part == u"emptyHistory") state.historico.insert(id, {});
+        if (part == u"buffer") state.buffer.insert(id, {message});
+        if (part == u"offer") state.ofertas.insert(id, OfertaDeDocumento{QStringLiteral("o-1"), {}, QStringLiteral("x")});
+        if (part == u"error") state.erros.insert(id, BlocoDeErro{QStringLiteral("e-1"), QStringLiteral("falhou"), {}});
+        QCOMPARE(state.temItens(), !state.itens().isEmpty());
+        QCOMPARE(state.temItens(), current && part != u"none" && part != u"emptyHistory");
+    }
+
     void failuresBecomeCards_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");

@@ -731,6 +731,56 @@ private Q_SLOTS:
 
     // Closing the screen stops nothing: the answer lands in the controller
     // and shows when the screen is opened again.
+    // A screen opened on a conversation with messages builds no welcome
+    // block; it comes when a conversation is empty (a new one, or after a
+    // theme change rebuilt the screen) and goes when messages come.
+    void welcomeOnlyForAnEmptyConversation() {
+        env->server().seed().assistants.quendra.chats[QStringLiteral("carolina.menezes")] = {DevAssistantChat{
+            QStringLiteral("chat_1"),
+            QStringLiteral("Calibração dos instrumentos"),
+            {{QStringLiteral("user"), kPergunta}, {QStringLiteral("bot"), QStringLiteral("A cada **12 meses**.")}}}};
+        QVERIFY(env->signIn());
+        QuendraRepository& repo = env->services().quendraRepository();
+        QTRY_VERIFY(repo.sessaoAberta());
+        runTask(chat().iniciar(SignedInFixture::kAdmin, QStringLiteral("chat_1")));
+        QCOMPARE(chatState().itens().size(), 2);
+
+        auto screen = openScreen(QStringLiteral("chat_1"));
+        QVERIFY(screen);
+        QVERIFY(screen->list()->isVisible());
+        QVERIFY(!screen->welcome());
+        QTRY_VERIFY(!chatState().carregandoHistorico && chatState().chatId == QStringLiteral("chat_1"));
+        QTRY_VERIFY(screen->list()->isVisible());
+        QVERIFY(!screen->welcome());
+
+        screen->novaConversa();
+        QVERIFY(screen->welcome());
+        QVERIFY(screen->welcome()->isVisible());
+        QVERIFY(!screen->list()->isVisible());
+        QCOMPARE(screen->welcome()->saudacao()->text(), QStringLiteral("Olá, Carolina."));
+        QVERIFY(!screen->welcome()->sugestoes().isEmpty());
+        // Between the spinner and the list, filling the conversation.
+        QTRY_VERIFY(screen->welcome()->height() > screen->height() / 2);
+
+        QuendraBoasVindas* first = screen->welcome();
+        ask(*screen, kPergunta);
+        QTRY_VERIFY(screen->list()->isVisible());
+        QVERIFY(!screen->welcome()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(lastAnswer(*screen), 8000);
+
+        screen->novaConversa();
+        QCOMPARE(screen->welcome(), first);
+        QVERIFY(screen->welcome()->isVisible());
+
+        useTheme(Brightness::Dark);
+        QTRY_VERIFY(screen->welcome() && screen->welcome() != first);
+        QVERIFY(screen->welcome()->isVisible());
+        QVERIFY(!screen->list()->isVisible());
+        screen->welcome()->sugestoes().first()->click();
+        QTRY_VERIFY(screen->list()->isVisible());
+        QVERIFY(!screen->welcome()->isVisible());
+    }
+
     void lateAnswerAfterClosingTheScreen() {
         auto screen = signedInScreen();
         QVERIFY(screen);
