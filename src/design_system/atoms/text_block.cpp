@@ -56,10 +56,18 @@ void TextBlock::setText(const QString& text, const QColor& color) { setSpans({Sp
 
 void TextBlock::setSpans(const QList<Span>& spans) {
     m_spans = spans;
-    m_laidOutWidth = -1;
+    textChanged();
     setAccessibleName(text());
     updateGeometry();
     update();
+}
+
+void TextBlock::textChanged() {
+    m_layoutStale = true;
+    m_laidOutWidth = -1;
+    m_naturalWidth = -1;
+    m_minimumWidth = -1;
+    m_heights.clear();
 }
 
 QString TextBlock::text() const {
@@ -70,7 +78,7 @@ QString TextBlock::text() const {
 
 void TextBlock::setAlignment(Qt::Alignment alignment) {
     m_alignment = alignment;
-    m_laidOutWidth = -1;
+    textChanged();
     update();
 }
 
@@ -78,32 +86,49 @@ qreal TextBlock::lineHeight() const {
     return m_lineHeight > 0 ? m_lineHeight : QFontMetricsF(m_font).height();
 }
 
-int TextBlock::layoutFor(qreal width) const {
-    if (width == m_laidOutWidth) return m_lines;
+void TextBlock::prepareLayout() const {
+    if (!m_layoutStale) return;
+    m_layoutStale = false;
     m_layout.setText(text());
     m_layout.setFont(m_font);
     QTextOption option(m_alignment);
     option.setWrapMode(QTextOption::WordWrap);
     m_layout.setTextOption(option);
     m_layout.setFormats(formatsOf(m_spans));
-    lay(m_layout, width, m_lineHeight, &m_lines);
+}
+
+int TextBlock::layoutFor(qreal width) const {
+    prepareLayout();
+    if (width == m_laidOutWidth) return m_lines;
+    m_widestLine = lay(m_layout, width, m_lineHeight, &m_lines);
     m_laidOutWidth = width;
     return m_lines;
 }
 
 qreal TextBlock::naturalWidth() const {
-    QTextLayout probe(text(), m_font);
-    probe.setFormats(formatsOf(m_spans));
-    return lay(probe, 1e6, m_lineHeight, nullptr);
+    if (m_naturalWidth < 0) {
+        layoutFor(1e6);
+        m_naturalWidth = m_widestLine;
+    }
+    return m_naturalWidth;
 }
 
 int TextBlock::heightForWidth(int width) const {
     // Layouts ask with the width on offer, which can exceed the one it takes.
     const qreal w = width > 0 ? qMin(width, maximumWidth()) : naturalWidth();
-    if (text().isEmpty()) return 0;
-    if (m_lineHeight > 0) return qCeil(layoutFor(w) * m_lineHeight);
-    layoutFor(w);
-    return qCeil(m_layout.boundingRect().height());
+    for (const auto& [laidOut, height] : std::as_const(m_heights))
+        if (laidOut == w) return height;
+    int height = 0;
+    if (m_lineHeight > 0) {
+        if (!text().isEmpty()) height = qCeil(layoutFor(w) * m_lineHeight);
+    } else if (!text().isEmpty()) {
+        layoutFor(w);
+        height = qCeil(m_layout.boundingRect().height());
+    }
+    constexpr int kept = 8;
+    if (m_heights.size() == kept) m_heights.removeFirst();
+    m_heights.append({w, height});
+    return height;
 }
 
 QSize TextBlock::sizeHint() const {
@@ -113,15 +138,13 @@ QSize TextBlock::sizeHint() const {
 
 QSize TextBlock::minimumSizeHint() const {
     // Narrow enough for one word per line.
-    QTextLayout probe(text(), m_font);
-    probe.setFormats(formatsOf(m_spans));
-    QTextOption option;
-    option.setWrapMode(QTextOption::WordWrap);
-    probe.setTextOption(option);
-    const int w = qCeil(lay(probe, 1, m_lineHeight, nullptr)) + 1;
+    if (m_minimumWidth < 0) {
+        layoutFor(1);
+        m_minimumWidth = qCeil(m_widestLine) + 1;
+    }
     // The height follows from the width given (heightForWidth); a minimum
     // taken at one word per line would make every column around it too tall.
-    return QSize(w, qCeil(lineHeight()));
+    return QSize(m_minimumWidth, qCeil(lineHeight()));
 }
 
 void TextBlock::resizeEvent(QResizeEvent* event) {

@@ -46,12 +46,22 @@ private:
     // Lines laid out for `width`; their number.
     int layoutFor(qreal width) const;
     qreal naturalWidth() const;
+    // Hands the text to the layout when it changed.
+    void prepareLayout() const;
+    void textChanged();
 
     QFont m_font;
     qreal m_lineHeight;
     QList<Span> m_spans;
     Qt::Alignment m_alignment = Qt::AlignLeft;
     mutable QTextLayout m_layout;
+    mutable bool m_layoutStale = true;
     mutable qreal m_laidOutWidth = -1;
     mutable int m_lines = 0;
+    mutable qreal m_widestLine = 0;
+    // Measured once per text; -1 until then. Every layout shapes the text
+    // anew, and box layouts ask the same widths over and over.
+    mutable qreal m_naturalWidth = -1;
+    mutable int m_minimumWidth = -1;
+    mutable QList<QPair<qreal, int>> m_heights;  // width laid out at -> height
 };

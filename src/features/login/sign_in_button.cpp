@@ -80,25 +80,21 @@ void SignInButton::interactionChanged() {
     towards(m_shadowAnimation, m_shadow, isHovered() ? 1.0 : 0.0);
 }
 
-void SignInButton::prepareShadows(qreal dpr) {
+QImage SignInButton::renderShadow(const SignInButtonStyle::Shadow& shadow, qreal dpr) const {
     const QSize pixels = (QSizeF(size()) * dpr).toSize();
-    auto render = [&](const SignInButtonStyle::Shadow& shadow) {
-        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        {
-            QPainter p(&image);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.scale(dpr, dpr);
-            QPainterPath body;
-            body.addRoundedRect(QRectF(bodyRect()).translated(0, shadow.dy), cornerRadius, cornerRadius);
-            p.fillPath(body, QColor(0, 0, 0, qRound(255 * shadow.opacity)));
-        }
-        LoginArt::boxBlur(image, qRound(shadow.blur * dpr));
-        image.setDevicePixelRatio(dpr);
-        return image;
-    };
-    m_restShadow = render(look.restShadow);
-    m_hoverShadow = render(look.hoverShadow);
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(dpr, dpr);
+        QPainterPath body;
+        body.addRoundedRect(QRectF(bodyRect()).translated(0, shadow.dy), cornerRadius, cornerRadius);
+        p.fillPath(body, QColor(0, 0, 0, qRound(255 * shadow.opacity)));
+    }
+    LoginArt::boxBlur(image, qRound(shadow.blur * dpr));
+    image.setDevicePixelRatio(dpr);
+    return image;
 }
 
 PressableWidget::RingShape SignInButton::focusRingShape() const {
@@ -111,18 +107,22 @@ PressableWidget::RingShape SignInButton::focusRingShape() const {
 
 void SignInButton::paintContent(QPainter& p) {
     const qreal dpr = devicePixelRatioF();
-    if (m_restShadow.isNull() || !qFuzzyCompare(m_restShadow.devicePixelRatio(), dpr))
-        prepareShadows(dpr);
+    // Each shadow is drawn the first time it shows: a button at rest (every
+    // first frame) never needs the deeper one.
+    auto ready = [&](QImage& image, const SignInButtonStyle::Shadow& shadow) -> const QImage& {
+        if (image.isNull() || !qFuzzyCompare(image.devicePixelRatio(), dpr)) image = renderShadow(shadow, dpr);
+        return image;
+    };
 
     p.translate(0, m_offset);
     // The shadow deepens by fading the deeper one in over the resting one.
     if (m_shadow < 1) {
         p.setOpacity(1 - m_shadow);
-        p.drawImage(0, 0, m_restShadow);
+        p.drawImage(0, 0, ready(m_restShadow, look.restShadow));
     }
     if (m_shadow > 0) {
         p.setOpacity(m_shadow);
-        p.drawImage(0, 0, m_hoverShadow);
+        p.drawImage(0, 0, ready(m_hoverShadow, look.hoverShadow));
     }
     p.setOpacity(1);
 

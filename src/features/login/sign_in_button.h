@@ -59,7 +59,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void prepareShadows(qreal devicePixelRatio);
+    QImage renderShadow(const SignInButtonStyle::Shadow& shadow, qreal devicePixelRatio) const;
 
     bool m_loading = false;
     qreal m_offset = 0;
