@@ -4,9 +4,11 @@
 // message list from one end to the other one step a frame.
 
 #include "features/agent_chat/views/message_list.h"
+#include "support/frame_timing.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QList>
 #include <QScrollBar>
 #include <QThread>
@@ -27,18 +29,21 @@ inline void percentiles(const char* what, QList<double> ms) {
 // paint of what a scroll dirties, the list's viewport. With `periodMs` the
 // frames come at that rate and the event loop runs between them, as it does
 // under a real scroll; what it runs past the next frame's start is printed
-// as the lateness it would give that frame.
+// as the lateness it would give that frame. The frame's cost in the UI
+// thread's processor time is printed too: a busy machine inflates the clock.
 inline void scroll(MessageList* list, int step, const char* what, int periodMs = 0) {
     QScrollBar* bar = list->verticalScrollBar();
-    QList<double> total, layout, late;
+    QList<double> total, layout, late, cpu;
     QElapsedTimer frame;
     auto done = [&] { return step < 0 ? bar->value() <= 0 : bar->value() >= bar->maximum(); };
     while (!done()) {
         frame.start();
+        const double cpuStart = frametiming::threadCpuMs();
         bar->setValue(bar->value() + step);
         layout.append(frame.nsecsElapsed() / 1e6);
         list->viewport()->repaint();
         total.append(frame.nsecsElapsed() / 1e6);
+        cpu.append(frametiming::threadCpuMs() - cpuStart);
         if (periodMs <= 0) continue;
         while (frame.elapsed() < periodMs) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, int(periodMs - frame.elapsed()));
@@ -47,6 +52,7 @@ inline void scroll(MessageList* list, int step, const char* what, int periodMs =
         late.append(qMax(0.0, frame.nsecsElapsed() / 1e6 - periodMs));
     }
     percentiles(what, total);
+    percentiles("  in the UI thread's processor time", cpu);
     percentiles("  of which the scroll step", layout);
     if (periodMs > 0) percentiles("  idle work past the next frame", late);
 }
@@ -64,6 +70,10 @@ inline void run(QWidget& window, MessageList* list, int periodMs = 0) {
     percentiles("repaint, nothing moved", still);
     scroll(list, -120, "scroll up, building views", periodMs);
     scroll(list, 120, "scroll down, views built", periodMs);
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmRSS:") || line.startsWith("VmHWM:")) std::printf("%s\n", line.simplified().constData());
 }
 
 }  // namespace scrollbench

@@ -1,6 +1,7 @@
 #include "features/quendra/quendra_bolha.h"
 
 #include "design_system/atoms/plain_label.h"
+#include "design_system/atoms/stretched_picture.h"
 #include "design_system/tokens/colors.h"
 #include "design_system/tokens/typography.h"
 #include "features/agent_art/agent_avatar.h"
@@ -11,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QVBoxLayout>
 
 namespace {
@@ -64,9 +66,62 @@ bool sameMessage(const MensagemQuendra& a, const MensagemQuendra& b) {
            a.pergunta == b.pergunta && a.decorrido == b.decorrido;
 }
 
+// The corners of the body and of its shadow reach this far into the box; past
+// them every line across a side is the same.
+constexpr int kBodyCorner = 22;
+constexpr int kShadowSpread = 4;
+constexpr int kShadowCorner = 26;
+
+void drawBody(QPainter& p, const QRectF& box, const QColor& fill, const QColor& border, bool ehUsuario) {
+    p.setPen(border.alpha() > 0 ? QPen(border, 1) : Qt::NoPen);
+    p.setBrush(fill);
+    p.drawPath(bubbleShape(box.adjusted(0.5, 0.5, -0.5, -0.5), ehUsuario));
+}
+
+// The shadow of a body at (spread, spread) in `area`: the accent at 7 %, in
+// layers growing by a pixel.
+void drawShadow(QPainter& p, const QRectF& area, const QColor& accent) {
+    p.setPen(Qt::NoPen);
+    const QRectF body = area.adjusted(kShadowSpread, kShadowSpread, -kShadowSpread, -kShadowSpread);
+    for (int i = kShadowSpread; i >= 1; --i) {
+        p.setBrush(withAlpha(accent, 0.07 / kShadowSpread));
+        p.drawPath(bubbleShape(body.adjusted(-i, -i + 1, i, i), false));
+    }
+}
+
+// Every bubble of one shape, colour and pixel ratio shares these pictures.
+QPixmap bodyPicture(const QColor& fill, const QColor& border, bool ehUsuario, qreal ratio) {
+    const QString key = QStringLiteral("quendra-bubble-body:%1:%2:%3:%4")
+                            .arg(fill.rgba())
+                            .arg(border.rgba())
+                            .arg(int(ehUsuario))
+                            .arg(ratio);
+    QPixmap picture;
+    if (!QPixmapCache::find(key, &picture)) {
+        picture = StretchedPicture::make(kBodyCorner, ratio, [&](QPainter& c, const QRectF& box) {
+            drawBody(c, box, fill, border, ehUsuario);
+        });
+        QPixmapCache::insert(key, picture);
+    }
+    return picture;
+}
+
+QPixmap shadowPicture(const QColor& accent, qreal ratio) {
+    const QString key = QStringLiteral("quendra-bubble-shadow:%1:%2").arg(accent.rgba()).arg(ratio);
+    QPixmap picture;
+    if (!QPixmapCache::find(key, &picture)) {
+        picture = StretchedPicture::make(kShadowCorner, ratio,
+                                     [&](QPainter& c, const QRectF& area) { drawShadow(c, area, accent); });
+        QPixmapCache::insert(key, picture);
+    }
+    return picture;
+}
+
 }  // namespace
 
 // The bubble's body: paints its shape and border; the row paints the shadow.
+// Both come from small pictures shared by all bubbles, so a bubble's first
+// paint costs no more than the next ones and holds no memory of its own.
 class QuendraBubbleFrame final : public QWidget {
 public:
     explicit QuendraBubbleFrame(QWidget* parent) : QWidget(parent) {}
@@ -76,36 +131,15 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        // Drawn once per size and colour: an antialiased fill of the whole
-        // bubble costs far more than a pixmap, and scrolling repaints it often.
-        const qreal ratio = devicePixelRatioF();
-        if (m_cache.isNull() || m_cacheSize != size() || m_cacheRatio != ratio || m_cacheFill != fill ||
-            m_cacheBorder != border || m_cacheUser != ehUsuario) {
-            m_cache = QPixmap((QSizeF(size()) * ratio).toSize());
-            m_cache.setDevicePixelRatio(ratio);
-            m_cache.fill(Qt::transparent);
-            QPainter c(&m_cache);
-            c.setRenderHint(QPainter::Antialiasing);
-            c.setPen(border.alpha() > 0 ? QPen(border, 1) : Qt::NoPen);
-            c.setBrush(fill);
-            c.drawPath(bubbleShape(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), ehUsuario));
-            m_cacheSize = size();
-            m_cacheRatio = ratio;
-            m_cacheFill = fill;
-            m_cacheBorder = border;
-            m_cacheUser = ehUsuario;
-        }
         QPainter p(this);
-        p.drawPixmap(0, 0, m_cache);
+        if (!StretchedPicture::fits(size(), kBodyCorner)) {
+            p.setRenderHint(QPainter::Antialiasing);
+            drawBody(p, QRectF(rect()), fill, border, ehUsuario);
+            return;
+        }
+        StretchedPicture::draw(p, rect(), bodyPicture(fill, border, ehUsuario, devicePixelRatioF()), kBodyCorner, false);
+        p.fillRect(rect().adjusted(kBodyCorner, kBodyCorner, -kBodyCorner, -kBodyCorner), fill);
     }
-
-private:
-    QPixmap m_cache;
-    QSize m_cacheSize;
-    qreal m_cacheRatio = 0;
-    QColor m_cacheFill;
-    QColor m_cacheBorder;
-    bool m_cacheUser = false;
 };
 
 QString rotuloDasFontes(qsizetype quantas) {
@@ -285,28 +319,16 @@ void QuendraBolha::showEvent(QShowEvent* event) {
 
 void QuendraBolha::paintEvent(QPaintEvent*) {
     if (m_valores.mensagem.ehUsuario) return;
-    // A soft shadow under the answer: the accent at 7 %, 2 down, blurred over
-    // 8; drawn once per size and colour, as the body is.
-    constexpr int kSpread = 4;
-    const QSize bodySize = m_bubble->size();
-    const qreal ratio = devicePixelRatioF();
-    if (m_shadow.isNull() || m_shadowSize != bodySize || m_shadowRatio != ratio || m_shadowColor != m_cores.acento) {
-        const QSize area = bodySize + QSize(2 * kSpread, 2 * kSpread);
-        m_shadow = QPixmap((QSizeF(area) * ratio).toSize());
-        m_shadow.setDevicePixelRatio(ratio);
-        m_shadow.fill(Qt::transparent);
-        QPainter c(&m_shadow);
-        c.setRenderHint(QPainter::Antialiasing);
-        c.setPen(Qt::NoPen);
-        const QRectF body(kSpread, kSpread, bodySize.width(), bodySize.height());
-        for (int i = kSpread; i >= 1; --i) {
-            c.setBrush(withAlpha(m_cores.acento, 0.07 / kSpread));
-            c.drawPath(bubbleShape(body.adjusted(-i, -i + 1, i, i), false));
-        }
-        m_shadowSize = bodySize;
-        m_shadowRatio = ratio;
-        m_shadowColor = m_cores.acento;
-    }
+    // A soft shadow under the answer: the accent at 7 %, 2 down, blurred over 8.
+    const QRect area = m_bubble->geometry().adjusted(-kShadowSpread, 2 - kShadowSpread, kShadowSpread,
+                                                     2 + kShadowSpread);
     QPainter p(this);
-    p.drawPixmap(m_bubble->geometry().topLeft() + QPoint(-kSpread, 2 - kSpread), m_shadow);
+    if (!StretchedPicture::fits(area.size(), kShadowCorner)) {
+        p.setRenderHint(QPainter::Antialiasing);
+        drawShadow(p, QRectF(area), m_cores.acento);
+        return;
+    }
+    // An opaque body hides the shadow's middle.
+    const bool middle = m_bubble->fill.alpha() < 255;
+    StretchedPicture::draw(p, area, shadowPicture(m_cores.acento, devicePixelRatioF()), kShadowCorner, middle);
 }

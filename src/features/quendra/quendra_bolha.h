@@ -5,7 +5,6 @@
 #include "features/quendra/quendra_chat_controller.h"
 
 #include <QImage>
-#include <QPixmap>
 #include <QWidget>
 
 #include <functional>
@@ -89,9 +88,4 @@ private:
     QuendraElidedText* m_elapsed;
     PlainLabel* m_error;
     QuendraArquivoSalvo* m_saved;
-    // The shadow under an answer, for the body's size, the accent and the ratio.
-    QPixmap m_shadow;
-    QSize m_shadowSize;
-    qreal m_shadowRatio = 0;
-    QColor m_shadowColor;
 };

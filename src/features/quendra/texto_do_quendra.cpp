@@ -190,6 +190,9 @@ void TextoDoQuendra::rebuild() {
         last.setBottomMargin(last.bottomMargin() + pendingGap);
         cursor.setBlockFormat(last);
     }
+    // A block's layout drops its shaped glyphs once laid out, and the first
+    // paint would shape the text again; kept, measuring the text readies it.
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) block.layout()->setCacheEnabled(true);
     if (m_shownWidth >= 0) layOutAt(m_shownWidth);
     updateGeometry();
     viewport()->update();

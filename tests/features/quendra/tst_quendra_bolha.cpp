@@ -9,9 +9,12 @@
 
 #include <QBuffer>
 #include <QLabel>
+#include <QPixmapCache>
 #include <QTextCursor>
 #include <QVBoxLayout>
 #include <QtTest>
+
+#include <memory>
 
 Q_DECLARE_METATYPE(Brightness)
 
@@ -182,6 +185,58 @@ private Q_SLOTS:
         QVERIFY(b.botaoExportar()->hasFocus());
         QCOMPARE(b.texto()->textCursor().selectionStart(), 2);
         QCOMPARE(b.texto()->textCursor().selectionEnd(), 9);
+    }
+
+    // Every bubble of one look shares its pictures: a bubble whose colours
+    // changed is drawn as one built in them with nothing shared yet.
+    void changedColoursDrawTheNewLook_data() {
+        QTest::addColumn<bool>("user");
+        QTest::addColumn<int>("agentBefore");
+        QTest::addColumn<bool>("darkBefore");
+        QTest::addColumn<int>("agentAfter");
+        QTest::addColumn<bool>("darkAfter");
+        QTest::newRow("answer, light to dark") << false << 2 << false << 2 << true;
+        QTest::newRow("answer, dark to light") << false << 2 << true << 2 << false;
+        QTest::newRow("answer, another accent") << false << 2 << false << 0 << false;
+        QTest::newRow("user, another accent") << true << 2 << false << 0 << false;
+        QTest::newRow("user, another accent, dark") << true << 0 << true << 2 << true;
+    }
+    void changedColoursDrawTheNewLook() {
+        QFETCH(bool, user);
+        QFETCH(int, agentBefore);
+        QFETCH(bool, darkBefore);
+        QFETCH(int, agentAfter);
+        QFETCH(bool, darkAfter);
+        MensagemQuendra m = resposta(3, true, true, "q");
+        m.ehUsuario = user;
+        const CoresDoQuendra before = CoresDoQuendra::de(agents::builtInAgents()[agentBefore], darkBefore);
+        const CoresDoQuendra after = CoresDoQuendra::de(agents::builtInAgents()[agentAfter], darkAfter);
+        auto shot = [](QWidget& host) {
+            host.resize(700, 260);
+            host.show();
+            return host.grab().toImage();
+        };
+        auto hosted = [](QuendraBolha* bolha) {
+            auto host = std::make_unique<QWidget>();
+            host->setAutoFillBackground(true);
+            QPalette pal = host->palette();
+            pal.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
+            host->setPalette(pal);
+            auto* column = new QVBoxLayout(host.get());
+            column->addWidget(bolha);
+            column->addStretch(1);
+            return host;
+        };
+        auto* changed = new QuendraBolha({m}, quendra(), before, everyAction());
+        auto changedHost = hosted(changed);
+        const QImage first = shot(*changedHost);
+        changed->mostrar({m}, after, everyAction());
+        const QImage changedShot = shot(*changedHost);
+        QVERIFY(changedShot != first);
+
+        QPixmapCache::clear();
+        auto freshHost = hosted(new QuendraBolha({m}, quendra(), after, everyAction()));
+        QCOMPARE(changedShot, shot(*freshHost));
     }
 
     void screenshots_data() {

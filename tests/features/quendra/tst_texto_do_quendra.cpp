@@ -142,6 +142,36 @@ private Q_SLOTS:
         QVERIFY(w.naturalWidth() > 300);
     }
 
+    // Measuring keeps the shaped text for the paint; a text measured at other
+    // widths first, or at its own, paints as one shown without being measured.
+    void measuredAheadPaintsAsShownCold_data() {
+        QTest::addColumn<QList<int>>("measuredAt");
+        QTest::newRow("at its width") << QList<int>{420};
+        QTest::newRow("at others, then its own") << QList<int>{-1, 180, 420, 640};
+        QTest::newRow("only at others") << QList<int>{180, 640};
+    }
+    void measuredAheadPaintsAsShownCold() {
+        QFETCH(QList<int>, measuredAt);
+        auto shot = [](TextoDoQuendra& w) {
+            w.resize(420, w.heightForWidth(420));
+            w.show();
+            return w.grab().toImage();
+        };
+        TextoDoQuendra cold(kSample, kText, 15, kLink);
+        TextoDoQuendra primed(kSample, kText, 15, kLink);
+        for (int width : std::as_const(measuredAt)) {
+            if (width < 0) primed.naturalWidth();
+            else primed.heightForWidth(width);
+        }
+        QCOMPARE(shot(primed), shot(cold));
+        // Narrower again after it was painted: laid out anew, not painted from the old lines.
+        primed.resize(250, primed.heightForWidth(250));
+        TextoDoQuendra narrow(kSample, kText, 15, kLink);
+        narrow.resize(250, narrow.heightForWidth(250));
+        narrow.show();
+        QCOMPARE(primed.grab().toImage(), narrow.grab().toImage());
+    }
+
     void screenshots_data() {
         QTest::addColumn<Brightness>("brightness");
         QTest::newRow("light") << Brightness::Light;
