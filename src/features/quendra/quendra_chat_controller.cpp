@@ -288,7 +288,8 @@ QCoro::Task<void> QuendraChatController::enviar(QString email, QString texto, st
     };
 
     const bool pronta = co_await sessaoPronta(c, p, geracao);
-    if (!pronta || geracao != m_geracao) {
+    // The reservation goes when the conversation is deleted meanwhile.
+    if (!pronta || geracao != m_geracao || m_reservas.value(c) != serial) {
         liberar();
         co_return;
     }
@@ -300,7 +301,7 @@ QCoro::Task<void> QuendraChatController::enviar(QString email, QString texto, st
         } catch (...) {
             documento.reset();
         }
-        if (geracao != m_geracao) co_return;
+        if (geracao != m_geracao || m_reservas.value(c) != serial) co_return;
         if (documento) {
             liberar();
             QuendraChatState next = m_state;
@@ -482,8 +483,18 @@ QCoro::Task<void> QuendraChatController::apagarConversa(QString email, QString c
     next.conversas.removeIf([&](const ChatSummary& s) { return s.id == chatId; });
     next.historico.remove(chatId);
     next.buffer.remove(chatId);
+    // A question awaited there is given up, so its answer lands nowhere.
+    std::optional<RequestStop> stop;
+    if (const auto q = next.consultas.constFind(chatId); q != next.consultas.constEnd()) stop = q->cancelToken;
+    next.consultas.remove(chatId);
+    if (next.consultas.isEmpty()) m_relogio.stop();
+    next.ofertas.remove(chatId);
+    next.erros.remove(chatId);
+    m_reservas.remove(chatId);
     const bool eraAtual = next.chatId == chatId;
+    Q_EMIT conversaApagada(chatId);
     publish(std::move(next));
+    if (stop) stop->stop();
     if (!eraAtual) co_return;
     if (m_state.conversas.isEmpty()) {
         novaConversa();

@@ -159,6 +159,9 @@ public:
 
 Q_SIGNALS:
     void changed(const QuendraChatState& state);
+    // A conversation was deleted on the server; emitted right before the
+    // state without it, and before another is opened in its place.
+    void conversaApagada(const QString& chatId);
 
 private:
     void publish(QuendraChatState state);

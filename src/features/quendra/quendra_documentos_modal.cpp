@@ -180,6 +180,10 @@ QuendraDocumentosModal::QuendraDocumentosModal(QWidget* sobre, QuendraDocsContro
     connect(&m_controlador, &QuendraDocsController::changed, this, [this](const QuendraDocsState& state) {
         if (!isClosed()) render(state);
     });
+    // The focus went elsewhere: the disabled control no longer gets it back.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (m_parkedOn && old == m_parkedOn && now != m_parkedOn) endPark();
+    });
 
     render(m_controlador.state());
 }
@@ -355,10 +359,23 @@ void QuendraDocumentosModal::placeCard(const QRect& area) {
 }
 
 bool QuendraDocumentosModal::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_parkedFrom && event->type() == QEvent::EnabledChange && m_parkedFrom->isEnabled()) {
+        QWidget* control = m_parkedFrom;
+        const bool stillParked = m_parkedOn && QApplication::focusWidget() == m_parkedOn;
+        endPark();
+        if (stillParked && !isClosed() && control->isVisibleTo(card())) control->setFocus(Qt::OtherFocusReason);
+    }
     // The card follows its content's height.
     if (!isClosed() && watched == m_bodyContent && event->type() == QEvent::LayoutRequest)
         QTimer::singleShot(0, this, [this] { coverWindow(); });
     return ModalOverlay::eventFilter(watched, event);
+}
+
+std::tuple<int, int, int> QuendraDocumentosModal::readingPlace(const QWidget* w) const {
+    const int part = partOf(w, m_header, m_bodyContent);
+    const QWidget* root = part == 0 ? m_header : part == 1 ? m_bodyContent : m_footer;
+    const QPoint at = w->mapTo(root, QPoint(0, 0));
+    return {part, at.y(), at.x()};
 }
 
 QList<QWidget*> QuendraDocumentosModal::focusStops() const {
@@ -369,19 +386,57 @@ QList<QWidget*> QuendraDocumentosModal::focusStops() const {
         stops << w;
     }
     // Reading order: header, body, footer; by line, then from the left.
-    auto key = [this](const QWidget* w) {
-        const int part = partOf(w, m_header, m_bodyContent);
-        const QWidget* root = part == 0 ? m_header : part == 1 ? m_bodyContent : m_footer;
-        const QPoint at = w->mapTo(root, QPoint(0, 0));
-        return std::make_tuple(part, at.y(), at.x());
-    };
-    std::stable_sort(stops.begin(), stops.end(), [&](QWidget* a, QWidget* b) { return key(a) < key(b); });
+    std::stable_sort(stops.begin(), stops.end(),
+                     [this](QWidget* a, QWidget* b) { return readingPlace(a) < readingPlace(b); });
     return stops;
 }
 
 bool QuendraDocumentosModal::focusNextPrevChild(bool next) {
-    ModalOverlay::focusNextPrevChild(next);
-    QWidget* target = focusWidget();
+    QWidget* current = QApplication::focusWidget();
+    // Qt asks for the next stop when the focused control is disabled; the
+    // first stop would be the close button, far from where the user was.
+    if (current && current != this && card()->isAncestorOf(current) && !current->isEnabled()) {
+        parkFocus(current);
+        return true;
+    }
+    QWidget* target = nullptr;
+    if (current && current == m_parkedOn && m_parkedFrom && m_parkedOn->isVisible()) {
+        // Tab goes on from where the disabled control stands.
+        const auto from = readingPlace(m_parkedFrom);
+        const QList<QWidget*> stops = focusStops();
+        endPark();
+        if (stops.isEmpty()) return true;
+        if (next) {
+            const auto it = std::find_if(stops.cbegin(), stops.cend(), [&](QWidget* w) { return readingPlace(w) > from; });
+            target = it != stops.cend() ? *it : stops.front();
+        } else {
+            const auto it = std::find_if(stops.crbegin(), stops.crend(), [&](QWidget* w) { return readingPlace(w) < from; });
+            target = it != stops.crend() ? *it : stops.back();
+        }
+        target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    } else {
+        ModalOverlay::focusNextPrevChild(next);
+        target = focusWidget();
+    }
     if (target && m_bodyContent->isAncestorOf(target)) m_scroll->ensureWidgetVisible(target, 8, 24);
     return true;
+}
+
+void QuendraDocumentosModal::parkFocus(QWidget* disabled) {
+    endPark();
+    // The nearest part of the step that can hold the focus: a key pressed
+    // there does nothing, and Esc still reaches the dialog.
+    QWidget* holder = disabled->parentWidget();
+    while (holder && holder != this && !(holder->isEnabled() && holder->isVisible())) holder = holder->parentWidget();
+    if (!holder) holder = this;
+    m_parkedFrom = disabled;
+    m_parkedOn = holder;
+    disabled->installEventFilter(this);
+    holder->setFocus(Qt::OtherFocusReason);
+}
+
+void QuendraDocumentosModal::endPark() {
+    if (m_parkedFrom) m_parkedFrom->removeEventFilter(this);
+    m_parkedFrom.clear();
+    m_parkedOn.clear();
 }

@@ -7,6 +7,9 @@
 
 #include <QCoro/QCoroTask>
 #include <QMap>
+#include <QPointer>
+
+#include <tuple>
 
 class PlainLabel;
 class QHBoxLayout;
@@ -21,7 +24,10 @@ class QuendraDocsController;
 //
 // A card laid over the window (ModalOverlay): Tab goes round the card's
 // controls in reading order, Escape or a click beside the card closes it, and
-// the focus goes back to where it was.
+// the focus goes back to where it was. A focused control that is disabled
+// (a button while its work runs) leaves the focus on its own part of the
+// step rather than on the first stop, and gets it back once enabled, unless
+// the focus went elsewhere meanwhile.
 class QuendraDocumentosModal final : public ModalOverlay {
     Q_OBJECT
 public:
@@ -74,6 +80,10 @@ private:
     void propor(const QuendraDocsState& state);
     void releaseFormFields();
     void releaseAllFields();
+    // Where a control stands in the reading order: part of the card, line, column.
+    std::tuple<int, int, int> readingPlace(const QWidget* w) const;
+    void parkFocus(QWidget* disabled);
+    void endPark();
 
     QuendraDocsController& m_controlador;
     CoresDoQuendra m_cores;
@@ -94,4 +104,7 @@ private:
     QVBoxLayout* m_stepsColumn = nullptr;
     QWidget* m_footer = nullptr;
     QHBoxLayout* m_footerRow = nullptr;
+    // The focused control that was disabled, and the widget keeping the focus for it.
+    QPointer<QWidget> m_parkedFrom;
+    QPointer<QWidget> m_parkedOn;
 };

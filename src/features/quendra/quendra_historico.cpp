@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -113,7 +114,11 @@ public:
         setFixedSize(kDeleteSize, kDeleteSize);
         setToolTip(PlainText::toolTip(QuendraHistorico::kDicaApagar));
         setAccessibleName(QuendraHistorico::kDicaApagar);
+        // Ahead of the Enter handler, which takes Return for itself.
+        installEventFilter(this);
     }
+    // The last press came from a key rather than the pointer.
+    bool pressedByKeyboard() const { return m_byKeyboard; }
     void setCor(const QColor& cor) {
         m_cor = cor;
         update();
@@ -133,9 +138,19 @@ protected:
     RingShape focusRingShape() const override {
         return {QRectF(rect()), kDeleteSize / 2.0, FocusRing::color(this), true};
     }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == this && event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) m_byKeyboard = true;
+        } else if (watched == this && event->type() == QEvent::MouseButtonPress) {
+            m_byKeyboard = false;
+        }
+        return PressableWidget::eventFilter(watched, event);
+    }
 
 private:
     QColor m_cor;
+    bool m_byKeyboard = false;
 };
 
 QuendraHistoricoRow::QuendraHistoricoRow(QWidget* parent)
@@ -160,6 +175,7 @@ void QuendraHistoricoRow::setLinha(Icone icone, const LinhaDoHistorico& linha, b
 
 QAbstractButton* QuendraHistoricoRow::botaoAbrir() const { return m_open; }
 QAbstractButton* QuendraHistoricoRow::botaoApagar() const { return m_delete; }
+bool QuendraHistoricoRow::deletePressedByKeyboard() const { return m_delete->pressedByKeyboard(); }
 
 void QuendraHistoricoRow::resizeEvent(QResizeEvent*) {
     const int deleteRoom = m_delete->isVisibleTo(this) ? kDeleteSize + 8 : 0;
@@ -169,7 +185,7 @@ void QuendraHistoricoRow::resizeEvent(QResizeEvent*) {
 
 // ---- the confirmation ----
 
-QuendraConfirmacao::QuendraConfirmacao(CoresDoQuendra cores, QWidget* host)
+QuendraConfirmacao::QuendraConfirmacao(CoresDoQuendra cores, QWidget* host, bool byKeyboard)
     : QuendraOverlay(host), m_cores(std::move(cores)), m_panel(new QWidget(this)) {
     setObjectName(QStringLiteral("quendraConfirmacao"));
     auto* column = new QVBoxLayout(m_panel);
@@ -191,10 +207,15 @@ QuendraConfirmacao::QuendraConfirmacao(CoresDoQuendra cores, QWidget* host)
     buttons->addWidget(m_apagar);
     column->addLayout(buttons);
     open(m_cancelar);
+    // Asked from the keyboard: the keyboard moved the focus here, so the ring shows.
+    if (byKeyboard) {
+        window()->setAttribute(Qt::WA_KeyboardFocusChange);
+        m_cancelar->update();
+    }
 }
 
-QCoro::Task<bool> QuendraConfirmacao::confirmar(QWidget* host, CoresDoQuendra cores) {
-    auto* dialog = new QuendraConfirmacao(std::move(cores), host);
+QCoro::Task<bool> QuendraConfirmacao::confirmar(QWidget* host, CoresDoQuendra cores, bool byKeyboard) {
+    auto* dialog = new QuendraConfirmacao(std::move(cores), host, byKeyboard);
     const std::optional<bool> yes = co_await awaitDialog(dialog, &QuendraConfirmacao::respondida, host);
     co_return yes.value_or(false);
 }
@@ -299,6 +320,9 @@ void QuendraHistorico::mostrar(const QuendraChatState& state) {
         }
         const auto icone = l.consultando ? QuendraHistoricoRow::Icone::consultando
                                          : QuendraHistoricoRow::Icone::conversa;
+        // A question started while its delete was being confirmed: it may no longer go.
+        if (l.consultando && l.id == m_confirming)
+            if (QuendraConfirmacao* pending = confirmacao()) pending->dismiss();
         row->setLinha(icone, l, !l.consultando.has_value(), m_cores);
         kept << row;
     }
@@ -340,13 +364,16 @@ void QuendraHistorico::choose(const QString& chatId) {
 void QuendraHistorico::askToDelete(const QString& chatId) {
     if (isDismissed() || m_deleting.contains(chatId)) return;
     m_deleting.insert(chatId);
-    QCoro::connect(confirmThenDelete(chatId), this, [] {});
+    const QuendraHistoricoRow* row = linha(chatId);
+    QCoro::connect(confirmThenDelete(chatId, row && row->deletePressedByKeyboard()), this, [] {});
 }
 
-QCoro::Task<void> QuendraHistorico::confirmThenDelete(QString chatId) {
+QCoro::Task<void> QuendraHistorico::confirmThenDelete(QString chatId, bool byKeyboard) {
     QPointer<QuendraHistorico> self(this);
-    const bool yes = co_await QuendraConfirmacao::confirmar(this, m_cores);
+    m_confirming = chatId;
+    const bool yes = co_await QuendraConfirmacao::confirmar(this, m_cores, byKeyboard);
     if (!self) co_return;
+    m_confirming.clear();
     if (yes && m_apagar) {
         const Apagar apagar = m_apagar;  // the sheet may close while it runs
         try {

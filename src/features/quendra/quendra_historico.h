@@ -32,8 +32,9 @@ struct LinhaDoHistorico {
 QList<LinhaDoHistorico> linhasDoHistorico(const QuendraChatState& state);
 
 // "Apagar esta conversa?" with "Cancelar" and "Apagar", laid over its host
-// like the sheet. Answers once: "Apagar" true; "Cancelar", Esc, a click
-// beside it or its host going away false.
+// like the sheet, with the focus on "Cancelar" (and its ring, when asked from
+// the keyboard). Answers once: "Apagar" true; "Cancelar", Esc, a click beside
+// it or its host going away false.
 class QuendraConfirmacao final : public QuendraOverlay {
     Q_OBJECT
 public:
@@ -41,10 +42,10 @@ public:
     static inline const QString kCancelar = QStringLiteral("Cancelar");
     static inline const QString kApagar = QStringLiteral("Apagar");
 
-    QuendraConfirmacao(CoresDoQuendra cores, QWidget* host);
+    QuendraConfirmacao(CoresDoQuendra cores, QWidget* host, bool byKeyboard = false);
 
     // Opens one over `host` and waits, without a nested loop, for the answer.
-    static QCoro::Task<bool> confirmar(QWidget* host, CoresDoQuendra cores);
+    static QCoro::Task<bool> confirmar(QWidget* host, CoresDoQuendra cores, bool byKeyboard);
 
     QWidget* panel() const { return m_panel; }
     PlainLabel* pergunta() const { return m_pergunta; }
@@ -78,7 +79,8 @@ private:
 // hourglass and "consultando · mm:ss" and has no delete button, the others a
 // chat bubble and "Apagar conversa"). Opening a row or "Nova conversa"
 // reports it and closes the sheet. A delete asks QuendraConfirmacao first and
-// runs `apagar` only after "Apagar"; while that task runs the row's delete
+// runs `apagar` only after "Apagar"; a question that starts running in that
+// conversation meanwhile closes the confirmation as "Cancelar". While that task runs the row's delete
 // button ignores presses. mostrar() follows the chat state, reusing rows by
 // id, so times tick, deleted conversations go and the focus stays.
 class QuendraHistorico final : public QuendraOverlay {
@@ -115,7 +117,7 @@ protected:
 private:
     void choose(const QString& chatId);
     void askToDelete(const QString& chatId);
-    QCoro::Task<void> confirmThenDelete(QString chatId);
+    QCoro::Task<void> confirmThenDelete(QString chatId, bool byKeyboard);
 
     CoresDoQuendra m_cores;
     Apagar m_apagar;
@@ -127,6 +129,7 @@ private:
     QVBoxLayout* m_list;
     QList<QuendraHistoricoRow*> m_rows;
     QSet<QString> m_deleting;  // confirming or deleting
+    QString m_confirming;      // the conversation whose delete is being confirmed
 };
 
 // One row of the sheet: the open control and, when it may be deleted, the
@@ -144,6 +147,8 @@ public:
     Icone icone() const { return m_icone; }
     QAbstractButton* botaoAbrir() const;
     QAbstractButton* botaoApagar() const;  // hidden when it may not be deleted
+    // The delete button's last press came from a key.
+    bool deletePressedByKeyboard() const;
 
     static constexpr int kHeight = 44;
     static constexpr int kHeightWithSubtitle = 52;

@@ -107,6 +107,13 @@ QuendraScreen::QuendraScreen(QuendraScreenDeps deps, std::optional<QString> chat
     setObjectName(QStringLiteral("quendraScreen"));
     if (!d.pickFile) d.pickFile = nativeFilePicker();
     if (d.chat) connect(d.chat, &QuendraChatController::changed, this, &QuendraScreen::refresh);
+    // Sources of a deleted conversation, or beside one that is no longer on show, go.
+    if (d.chat)
+        connect(d.chat, &QuendraChatController::conversaApagada, this, [this](const QString& id) {
+            if (!m_fontesAbertas || (id != d.chat->state().chatId && id != m_fontesDaConversa)) return;
+            if (m_fontesPanel) m_fontesPanel->setFontes({});
+            fecharFontes();
+        });
     if (d.docs) connect(d.docs, &QuendraDocsController::changed, this, &QuendraScreen::refresh);
     if (d.auth) connect(d.auth, &AuthController::stateChanged, this, &QuendraScreen::refresh);
     if (d.photos) connect(d.photos, &AgentPhotosNotifier::changed, this, &QuendraScreen::refresh);
@@ -618,12 +625,14 @@ void QuendraScreen::alternarFontes(const MensagemQuendra& mensagem) {
     }
     m_fontesAbertas = mensagem.fontes;
     m_fontesDe = mensagem.id;
+    m_fontesDaConversa = d.chat ? std::optional<QString>(d.chat->state().chatId) : std::nullopt;
     refresh();
 }
 
 void QuendraScreen::fecharFontes() {
     m_fontesAbertas.reset();
     m_fontesDe.reset();
+    m_fontesDaConversa.reset();
     refresh();
 }
 
@@ -634,6 +643,7 @@ void QuendraScreen::novaConversa() {
     d.chat->novaConversa();
     m_fontesAbertas.reset();
     m_fontesDe.reset();
+    m_fontesDaConversa.reset();
     m_documentoSalvo.reset();
     m_erroDoDownload.reset();
     refresh();

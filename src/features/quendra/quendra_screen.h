@@ -174,6 +174,7 @@ private:
     // The screen's own state.
     std::optional<QList<FonteQuendra>> m_fontesAbertas;
     std::optional<QString> m_fontesDe;
+    std::optional<QString> m_fontesDaConversa;  // the conversation of that answer
     std::optional<QString> m_imagem;
     std::optional<QString> m_nomeDaImagem;
     std::optional<QString> m_aviso;

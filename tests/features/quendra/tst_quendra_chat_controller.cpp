@@ -31,6 +31,17 @@ DevScript answer(int status, const QByteArray& body) {
     return s;
 }
 
+// A recogniser that finds no document after `wait`: a send stays on its way that long.
+QuendraChatController::Reconhecedor slowRecogniser(std::chrono::milliseconds wait) {
+    return [wait](QString) -> QCoro::Task<std::optional<DocumentoReconhecido>> {
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(wait);
+        co_await timer;
+        co_return std::nullopt;
+    };
+}
+
 // The texts of the current conversation's items: "eu:", "quendra:", "oferta:" or "erro:" and the text.
 QStringList lines(const QuendraChatState& state) {
     QStringList out;
@@ -135,13 +146,7 @@ private Q_SLOTS:
 
     void aSecondSendInTheSameConversationIsDropped() {
         // The recogniser holds the first send before its query exists.
-        chat->setReconhecedor([](QString) -> QCoro::Task<std::optional<DocumentoReconhecido>> {
-            QTimer wait;
-            wait.setSingleShot(true);
-            wait.start(150ms);
-            co_await wait;
-            co_return std::nullopt;
-        });
+        chat->setReconhecedor(slowRecogniser(150ms));
         QCoro::Task<void> first = chat->enviar(kAna, QStringLiteral("primeira"));
         runTask(chat->enviar(kAna, QStringLiteral("segunda")));
         runTask(std::move(first));
@@ -416,6 +421,46 @@ private Q_SLOTS:
         // Reopened again, and with the screen's start: still once.
         runTask(chat->iniciar(kAna, id));
         QCOMPARE(lines(chat->state()), before);
+    }
+
+    // A conversation deleted while its question is awaited takes the
+    // question with it: whether the question was already running or still
+    // on its way (the recogniser holding it), its answer lands nowhere, no
+    // clock or card is left, and the conversation opened instead stays empty.
+    void deletingGivesUpItsQuestion_data() {
+        QTest::addColumn<bool>("running");
+        QTest::newRow("running") << true;
+        QTest::newRow("on its way") << false;
+    }
+    void deletingGivesUpItsQuestion() {
+        QFETCH(bool, running);
+        runTask(chat->enviar(kAna, kPergunta));
+        const QString deleted = cur();
+        QTRY_COMPARE(chat->state().conversas.size(), 1);
+        if (running) {
+            server->script("POST", chatPath(), delayed(400ms));
+        } else {
+            chat->setReconhecedor(slowRecogniser(300ms));
+        }
+        QCoro::Task<void> awaited = chat->enviar(kAna, QStringLiteral("a pendente"));
+        if (running) QTRY_VERIFY(chat->state().consultaAtiva());
+        else QTRY_VERIFY(!chat->state().preparandoSessao);
+        runTask(chat->apagarConversa(kAna, deleted));
+        QVERIFY(cur() != deleted);
+        QVERIFY(!chat->state().consultas.contains(deleted));
+        runTask(std::move(awaited));
+        QTest::qWait(100);  // past the list reload a new conversation's answer asks for
+        const QuendraChatState& s = chat->state();
+        QVERIFY(cur() != deleted);
+        QVERIFY(s.consultas.isEmpty());
+        QVERIFY(!s.buffer.contains(deleted));
+        QVERIFY(!s.historico.contains(deleted));
+        QVERIFY(s.erros.isEmpty());
+        QVERIFY(lines(s).isEmpty());
+        // A question still on its way is not sent to the deleted conversation.
+        if (!running) QCOMPARE(server->requestsTo(chatPath()).size(), 1);
+        QVERIFY(std::none_of(s.conversas.cbegin(), s.conversas.cend(),
+                             [&](const ChatSummary& c) { return c.id == deleted; }));
     }
 
     void deletingKeepsWhatTheServerKept() {

@@ -1,4 +1,5 @@
 #include "design_system/atoms/plain_label.h"
+#include "design_system/keyboard_and_text_checks.h"
 #include "features/agents/dornell_agent.h"
 #include "features/quendra/quendra_docs_controller.h"
 #include "features/quendra/quendra_documentos_etapas_iniciais.h"
@@ -811,6 +812,73 @@ private Q_SLOTS:
         pressKey(Qt::Key_Escape);
         QTRY_VERIFY(closed());
         QCOMPARE(QApplication::focusWidget(), opener);
+    }
+
+    // A focused button disabled while its work runs ("Baixar .docx" during
+    // the download) leaves the focus on its own part of the step, where a key
+    // does nothing, rather than on the dialog's close button; the focus comes
+    // back to it once it is enabled, unless the user moved it meanwhile, and
+    // Tab goes on from where the button stands.
+    void disabledButtonKeepsTheFocusNearby_data() {
+        QTest::addColumn<int>("meanwhile");  // a key pressed while it runs, or 0
+        QTest::addColumn<QString>("focusAfter");
+        QTest::newRow("nothing") << 0 << "Baixar .docx";
+        QTest::newRow("Tab") << int(Qt::Key_Tab) << "close";
+        QTest::newRow("Backtab") << int(Qt::Key_Backtab) << "Gerar outro";
+    }
+    void disabledButtonKeepsTheFocusNearby() {
+        QFETCH(int, meanwhile);
+        QFETCH(QString, focusAfter);
+        docs().jobStepTime = 20ms;
+        auto* dialog = start();
+        reachForm(dialog);
+        for (QWidget* box : dialog->findChildren<QWidget*>(QStringLiteral("confirmacao")))
+            if (box->isVisibleTo(dialog)) box->findChild<QCheckBox*>()->click();
+        button(dialog, QStringLiteral("gerarDocumento"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(state().passo == PassoDoDocumento::desfecho && state().trabalho &&
+                                     state().trabalho->artefatoDisponivel,
+                                 8000);
+        auto labelled = [&](const QString& rotulo) -> QuendraTextButton* {
+            for (auto* b : dialog->rodape()->findChildren<QuendraTextButton*>())
+                if (b->rotulo() == rotulo && b->isVisibleTo(dialog)) return b;
+            return nullptr;
+        };
+        QuendraTextButton* baixar = labelled(QStringLiteral("Baixar .docx"));
+        QVERIFY(baixar);
+        QuendraTextButton* outro = labelled(QStringLiteral("Gerar outro"));
+        QVERIFY(outro);
+        DevScript slow;
+        slow.delay = 400ms;
+        slow.times = 1;
+        f->server().script("GET", QStringLiteral("/quendra/api/documentos/") + *state().trabalhoId +
+                                      QStringLiteral("/arquivo"),
+                           slow);
+        QVERIFY(uichecks::tabTo(window.get(), baixar));
+        pressKey(Qt::Key_Space);
+        QVERIFY(!baixar->isEnabled());
+        QWidget* holder = QApplication::focusWidget();
+        QVERIFY(holder);
+        QVERIFY(holder != dialog->botaoFechar());
+        QVERIFY(dialog->rodape()->isAncestorOf(holder));
+        pressKey(Qt::Key_Space);  // nothing there to press
+        QVERIFY(!dialog->estado().arquivoSalvo);
+        if (meanwhile) pressKey(meanwhile);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->estado().arquivoSalvo.has_value(), 5000);
+        QVERIFY(baixar->isEnabled());
+        QVERIFY(!closed());
+        QCOMPARE(f->server().requestsTo(QStringLiteral("/quendra/api/documentos/") + *state().trabalhoId +
+                                        QStringLiteral("/arquivo"))
+                     .size(),
+                 1);
+        QWidget* expected = focusAfter == "close" ? static_cast<QWidget*>(dialog->botaoFechar()) : labelled(focusAfter);
+        QCOMPARE(QApplication::focusWidget(), expected);
+        // The ring the keyboard brought shows on the footer's button again.
+        if (qobject_cast<QuendraTextButton*>(expected)) {
+            settle();
+            const QImage shot = window->grab().toImage();
+            const QRect shape(expected->mapTo(window.get(), QPoint()), expected->size());
+            QVERIFY(uichecks::ringShows(shot, shape, FocusRing::color(expected), true));
+        }
     }
 
     void screenshotsInTheDarkTheme() {

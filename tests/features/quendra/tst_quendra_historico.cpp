@@ -56,6 +56,17 @@ QCoro::Task<void> recordDelete(QStringList* deleted, QTimer* gate, QString id) {
     if (gate) co_await qCoro(gate, &QTimer::timeout);
 }
 
+// A sheet over `stage` recording its deletes, with "chat_1"'s delete
+// reached by Tab and pressed with Return.
+QuendraHistorico* sheetAskingByKeyboard(Stage& stage, QStringList* deleted) {
+    auto* sheet = new QuendraHistorico(
+        chatState(), cores(), [deleted](QString id) { return recordDelete(deleted, nullptr, id); }, &stage.window);
+    QAbstractButton* remove = sheet->linha("chat_1")->botaoApagar();
+    if (!uichecks::tabTo(&stage.window, remove)) return nullptr;
+    QTest::keyClick(remove, Qt::Key_Return);
+    return sheet;
+}
+
 QuendraConfirmacao* confirmationOf(QuendraHistorico* sheet) {
     QuendraConfirmacao* c = nullptr;
     [&] { QTRY_VERIFY((c = sheet->confirmacao()) != nullptr); }();
@@ -127,11 +138,9 @@ private Q_SLOTS:
         Stage stage;
         QVERIFY(QTest::qWaitForWindowActive(&stage.window));
         QStringList deleted;
-        auto* sheet = new QuendraHistorico(
-            chatState(), cores(), [&](QString id) { return recordDelete(&deleted, nullptr, id); }, &stage.window);
+        QuendraHistorico* sheet = sheetAskingByKeyboard(stage, &deleted);
+        QVERIFY(sheet);
         QAbstractButton* remove = sheet->linha("chat_1")->botaoApagar();
-        QVERIFY(uichecks::tabTo(&stage.window, remove));
-        QTest::keyClick(remove, Qt::Key_Return);
         QuendraConfirmacao* confirm = confirmationOf(sheet);
         QVERIFY(confirm);
         QCOMPARE(confirm->pergunta()->text(), u"Apagar esta conversa?"_qs);
@@ -155,6 +164,72 @@ private Q_SLOTS:
         QVERIFY(!sheet->isDismissed());
         QVERIFY(sheet->isVisible());
         QVERIFY(remove->hasFocus());  // back where the question was asked from
+    }
+
+    // The question opened from the keyboard shows the ring on "Cancelar",
+    // where its focus starts, even when the pointer had put the focus on the
+    // delete button; opened by the mouse it shows none.
+    void confirmationShowsWhereTheFocusIs_data() {
+        QTest::addColumn<QString>("focusBy");  // how the delete button got the focus
+        QTest::addColumn<int>("key");          // what pressed it; 0 is the mouse
+        QTest::addColumn<bool>("ring");
+        QTest::newRow("Tab, Return") << "tab" << int(Qt::Key_Return) << true;
+        QTest::newRow("Tab, Space") << "tab" << int(Qt::Key_Space) << true;
+        QTest::newRow("click, Return") << "click" << int(Qt::Key_Return) << true;
+        QTest::newRow("click, Space") << "click" << int(Qt::Key_Space) << true;
+        QTest::newRow("mouse") << "click" << 0 << false;
+    }
+    void confirmationShowsWhereTheFocusIs() {
+        QFETCH(QString, focusBy);
+        QFETCH(int, key);
+        QFETCH(bool, ring);
+        painttest::useTheme(Brightness::Light);
+        Stage stage;
+        QVERIFY(QTest::qWaitForWindowActive(&stage.window));
+        auto* sheet = new QuendraHistorico(chatState(), cores(), {}, &stage.window);
+        QAbstractButton* remove = sheet->linha("chat_1")->botaoApagar();
+        if (focusBy == "tab") QVERIFY(uichecks::tabTo(&stage.window, remove));
+        else remove->setFocus(Qt::MouseFocusReason);
+        if (key) QTest::keyClick(remove, Qt::Key(key));
+        else QTest::mouseClick(remove, Qt::LeftButton);
+        QuendraConfirmacao* confirm = confirmationOf(sheet);
+        QVERIFY(confirm);
+        QWidget* cancel = confirm->botaoCancelar();
+        QVERIFY(cancel->hasFocus());
+        const QImage shot = stage.window.grab().toImage();
+        const QRect shape(cancel->mapTo(&stage.window, QPoint()), cancel->size());
+        if (ring) QVERIFY(uichecks::ringShows(shot, shape, FocusRing::color(cancel), true));
+        else QVERIFY(uichecks::ringAbsent(shot, shape, FocusRing::color(cancel), true));
+    }
+
+    // A question that starts in the conversation while its delete is being
+    // confirmed makes it one that may not be deleted: the confirmation goes
+    // as "Cancelar" and nothing is deleted.
+    void aQuestionStartingWithdrawsTheConfirmation() {
+        Stage stage;
+        QVERIFY(QTest::qWaitForWindowActive(&stage.window));
+        QStringList deleted;
+        QuendraHistorico* sheet = sheetAskingByKeyboard(stage, &deleted);
+        QVERIFY(sheet);
+        QPointer<QuendraConfirmacao> confirm = confirmationOf(sheet);
+        QVERIFY(confirm);
+        QuendraChatState asking = chatState();
+        ConsultaEmCurso question;
+        question.chatId = QStringLiteral("chat_1");
+        question.monotonico = [] { return g_nowMs; };
+        asking.consultas.insert(question.chatId, question);
+        sheet->mostrar(asking);
+        QVERIFY(!confirm || confirm->isDismissed());
+        QTRY_VERIFY(!confirm);
+        QCoreApplication::processEvents();
+        QVERIFY(deleted.isEmpty());
+        QVERIFY(sheet->linha("chat_1")->botaoApagar()->isHidden());
+        QVERIFY(sheet->linha("chat_1")->botaoAbrir()->hasFocus());
+        // Once the question ended the row may be deleted again.
+        sheet->mostrar(chatState());
+        sheet->linha("chat_1")->botaoApagar()->click();
+        confirmationOf(sheet)->botaoApagar()->click();
+        QTRY_COMPARE(deleted, QStringList{"chat_1"});
     }
 
     // While a delete runs its row's button does nothing; once it ends it

@@ -6,6 +6,7 @@
 #include "app/router.h"
 #include "app/startup.h"
 #include "core/auth/auth_controller.h"
+#include "design_system/keyboard_and_text_checks.h"
 #include "design_system/atoms/plain_label.h"
 #include "features/agent_chat/views/chat_button.h"
 #include "features/agent_chat/views/message_list.h"
@@ -381,6 +382,84 @@ private Q_SLOTS:
         QCOMPARE(sheet->linhas().first()->linha().id, QStringLiteral("chat_2"));
         QCOMPARE(env->server().requestsTo(QStringLiteral("/quendra/api/chat/carolina.menezes/chat_1")).size(), 1);
         QCOMPARE(quendra.chats[user].size(), 1);
+    }
+
+    // The sources panel follows the conversation on show: deleting that
+    // conversation from the history empties and closes it, before the next
+    // conversation opens in its place; deleting another leaves it open.
+    void deletingTheShownConversationTakesItsSources_data() {
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("the one on show") << true;
+        QTest::newRow("another one") << false;
+    }
+    void deletingTheShownConversationTakesItsSources() {
+        QFETCH(bool, shown);
+        env->server().seed().assistants.quendra.chats[QStringLiteral("carolina.menezes")] = {
+            DevAssistantChat{QStringLiteral("chat_1"), QStringLiteral("Calibração"), {}},
+            DevAssistantChat{QStringLiteral("chat_2"), QStringLiteral("Recebimento"), {}}};
+        auto screen = signedInScreen();
+        QVERIFY(screen);
+        QTRY_VERIFY(screen->header()->generateButton()->isVisible());  // both controllers started
+        const QString onShow = chatState().chatId;
+        const QString other = onShow == QStringLiteral("chat_1") ? QStringLiteral("chat_2") : QStringLiteral("chat_1");
+        env->server().script("POST", kChatPath, markdownAnswer());
+        ask(*screen, kPergunta);
+        QTRY_VERIFY_WITH_TIMEOUT(lastAnswer(*screen), 8000);
+        QCOMPARE(chatState().chatId, onShow);
+        lastAnswer(*screen)->botaoFontes()->click();
+        QTRY_VERIFY(screen->sourcesPanel()->isVisible());
+
+        // What the panel showed when the conversation left the state.
+        bool panelWhenGone = false;
+        const QString target = shown ? onShow : other;
+        connect(&chat(), &QuendraChatController::changed, screen.get(), [&](const QuendraChatState& s) {
+            if (!std::any_of(s.conversas.cbegin(), s.conversas.cend(), [&](const ChatSummary& c) { return c.id == target; }))
+                panelWhenGone = panelWhenGone || screen->sourcesPanel()->isVisible();
+        });
+        runTask(screen->abrirHistorico());
+        QuendraHistorico* sheet = screen->historySheet();
+        QVERIFY(sheet);
+        QTRY_VERIFY(sheet->linha(target));
+        sheet->linha(target)->botaoApagar()->click();
+        QTRY_VERIFY(sheet->confirmacao());
+        sheet->confirmacao()->botaoApagar()->click();
+        QTRY_VERIFY(!sheet->linha(target));
+        if (shown) {
+            QTRY_COMPARE(chatState().chatId, other);
+            QVERIFY(!panelWhenGone);
+            QVERIFY(!screen->sourcesPanel()->isVisible());
+            QVERIFY(screen->sourcesPanel()->entradas().isEmpty());
+            QVERIFY(!screen->fontesDe());
+        } else {
+            QCOMPARE(chatState().chatId, onShow);
+            QVERIFY(screen->sourcesPanel()->isVisible());
+            QCOMPARE(screen->sourcesPanel()->entradas().size(), 3);
+        }
+    }
+
+    // By keyboard alone: the history from the header, a row's delete, and
+    // the question shows the ring on "Cancelar", where its focus starts.
+    void deleteByKeyboardShowsWhereTheFocusIs() {
+        env->server().seed().assistants.quendra.chats[QStringLiteral("carolina.menezes")] = {
+            DevAssistantChat{QStringLiteral("chat_1"), QStringLiteral("Calibração"), {}},
+            DevAssistantChat{QStringLiteral("chat_2"), QStringLiteral("Recebimento"), {}}};
+        auto screen = signedInScreen();
+        QVERIFY(screen);
+        QVERIFY(uichecks::tabTo(screen.get(), screen->header()->historyButton(), 40));
+        QTest::keyClick(screen->header()->historyButton(), Qt::Key_Return);
+        QTRY_VERIFY(screen->historySheet());
+        QuendraHistorico* sheet = screen->historySheet();
+        QTRY_VERIFY(sheet->linha(QStringLiteral("chat_2")));
+        QAbstractButton* remove = sheet->linha(QStringLiteral("chat_2"))->botaoApagar();
+        QVERIFY(uichecks::tabTo(screen.get(), remove));
+        QTest::keyClick(remove, Qt::Key_Return);
+        QTRY_VERIFY(sheet->confirmacao());
+        QWidget* cancel = sheet->confirmacao()->botaoCancelar();
+        QTRY_VERIFY(cancel->hasFocus());
+        QTest::qWait(20);
+        const QImage shot = shoot(screen.get(), QStringLiteral("quendra-delete-by-keyboard"));
+        const QRect shape(cancel->mapTo(screen.get(), QPoint()), cancel->size());
+        QVERIFY(uichecks::ringShows(shot, shape, FocusRing::color(cancel), true));
     }
 
     // A notice clears itself after its time, unless a newer one replaced it.
