@@ -116,8 +116,7 @@ qreal TextBlock::naturalWidth() const {
 int TextBlock::heightForWidth(int width) const {
     // Layouts ask with the width on offer, which can exceed the one it takes.
     const qreal w = width > 0 ? qMin(width, maximumWidth()) : naturalWidth();
-    for (const auto& [laidOut, height] : std::as_const(m_heights))
-        if (laidOut == w) return height;
+    if (const std::optional<int> known = m_heights.find(w)) return *known;
     int height = 0;
     if (m_lineHeight > 0) {
         if (!text().isEmpty()) height = qCeil(layoutFor(w) * m_lineHeight);
@@ -125,9 +124,7 @@ int TextBlock::heightForWidth(int width) const {
         layoutFor(w);
         height = qCeil(m_layout.boundingRect().height());
     }
-    constexpr int kept = 8;
-    if (m_heights.size() == kept) m_heights.removeFirst();
-    m_heights.append({w, height});
+    m_heights.remember(w, height);
     return height;
 }
 

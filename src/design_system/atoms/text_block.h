@@ -1,5 +1,7 @@
 #pragma once
 
+#include "design_system/atoms/recent_heights.h"
+
 #include <QColor>
 #include <QFont>
 #include <QList>
@@ -63,5 +65,5 @@ private:
     // anew, and box layouts ask the same widths over and over.
     mutable qreal m_naturalWidth = -1;
     mutable int m_minimumWidth = -1;
-    mutable QList<QPair<qreal, int>> m_heights;  // width laid out at -> height
+    mutable RecentHeights<qreal, 8> m_heights;  // by the width laid out at
 };

@@ -50,7 +50,7 @@ void QuendraSugestao::setSugestao(const QString& numero, const QString& pergunta
     const bool resized = pergunta != m_pergunta;
     m_numero = numero;
     m_pergunta = pergunta;
-    if (resized) m_measured = {};
+    if (resized) m_measured.clear();
     m_cores = cores;
     setAccessibleName(pergunta);
     if (resized) updateGeometry();
@@ -59,14 +59,12 @@ void QuendraSugestao::setSugestao(const QString& numero, const QString& pergunta
 
 int QuendraSugestao::heightForWidth(int width) const {
     // Layouts ask again and again for the same widths; each answer costs a text layout.
-    for (const Measured& m : m_measured)
-        if (m.width == width) return m.height;
+    if (const std::optional<int> known = m_measured.find(width)) return *known;
     const QFontMetricsF fm(questionFont());
     const qreal textWidth = std::max(40, width - 2 * kCardPadX - kNumberColumn - kArrowColumn);
     const qreal text = fm.boundingRect(QRectF(0, 0, textWidth, 1e6), Qt::TextWordWrap, m_pergunta).height();
     const int height = int(std::ceil(std::max<qreal>(text, 22) + 2 * kCardPadY));
-    m_measured[m_nextMeasured] = {width, height};
-    m_nextMeasured = (m_nextMeasured + 1) % int(m_measured.size());
+    m_measured.remember(width, height);
     return height;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "design_system/atoms/pressable_widget.h"
+#include "design_system/atoms/recent_heights.h"
 #include "features/quendra/cores_do_quendra.h"
 
 #include <QList>
@@ -8,7 +9,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <array>
 #include <optional>
 
 class PlainLabel;
@@ -88,11 +88,6 @@ private:
     QString m_numero;
     QString m_pergunta;
     CoresDoQuendra m_cores;
-    // The last heights measured, by width (the layout's and the size hint's).
-    struct Measured {
-        int width = -1;
-        int height = 0;
-    };
-    mutable std::array<Measured, 4> m_measured;
-    mutable int m_nextMeasured = 0;
+    // By width: the layout's and the size hint's.
+    mutable RecentHeights<int, 4> m_measured;
 };

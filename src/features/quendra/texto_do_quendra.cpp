@@ -216,15 +216,13 @@ void TextoDoQuendra::layOutAt(int width) const {
 }
 
 int TextoDoQuendra::heightForWidth(int width) const {
-    for (const auto& [w, h] : m_heights)
-        if (w == width) return h;
+    if (const std::optional<int> known = m_heights.find(width)) return *known;
     // Until the text is shown at a width it stays laid out at the last one
     // asked for, the width a list measures it at and then shows it at.
     layOutAt(width);
     const int height = int(std::ceil(document()->size().height()));
     if (m_shownWidth >= 0) layOutAt(m_shownWidth);
-    if (m_heights.size() >= 4) m_heights.removeFirst();
-    m_heights.append({width, height});
+    m_heights.remember(width, height);
     return height;
 }
 

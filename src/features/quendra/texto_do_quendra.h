@@ -1,5 +1,6 @@
 #pragma once
 
+#include "design_system/atoms/recent_heights.h"
 #include "features/quendra/quendra_markdown.h"
 
 #include <QColor>
@@ -65,7 +66,7 @@ private:
     mutable int m_naturalWidth = -1;
     // The height at the widths asked for since the last rebuild; a list asks
     // again on every layout, and each new width is a full layout of the text.
-    mutable QList<QPair<int, int>> m_heights;
+    mutable RecentHeights<int, 4> m_heights;
     // The width of the last resize, what the text is painted at; -1 before.
     int m_shownWidth = -1;
     int m_rebuilds = 0;

@@ -60,6 +60,17 @@ struct Host {
     }
 };
 
+// Plain views of one height, named by their keys, counted as they are built.
+auto countingBuilder(int& built, int height) {
+    return [&built, height](quint64 key, QWidget* parent) {
+        ++built;
+        auto* view = new QWidget(parent);
+        view->setObjectName(QString::number(key));
+        view->setFixedHeight(height);
+        return view;
+    };
+}
+
 }  // namespace
 
 class TestChatViews : public QObject {
@@ -410,14 +421,7 @@ private Q_SLOTS:
     // Only what comes near the visible part is built; views leave with their keys.
     void listBuildsLazily() {
         int built = 0;
-        auto builder = [&built](quint64 key, QWidget* parent) {
-            ++built;
-            auto* view = new QWidget(parent);
-            view->setObjectName(QString::number(key));
-            view->setFixedHeight(60);
-            return view;
-        };
-        MessageList list(builder, [](quint64, int) { return 60; });
+        MessageList list(countingBuilder(built, 60), [](quint64, int) { return 60; });
         list.resize(600, 500);
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
@@ -453,14 +457,7 @@ private Q_SLOTS:
     // taller than estimated leaves what shows where it was.
     void listBuildsAheadWhileIdle() {
         int built = 0;
-        auto builder = [&built](quint64 key, QWidget* parent) {
-            ++built;
-            auto* view = new QWidget(parent);
-            view->setObjectName(QString::number(key));
-            view->setFixedHeight(100);
-            return view;
-        };
-        MessageList list(builder, [](quint64, int) { return 60; });
+        MessageList list(countingBuilder(built, 100), [](quint64, int) { return 60; });
         list.resize(600, 500);
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
