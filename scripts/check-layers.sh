@@ -1,40 +1,65 @@
 #!/usr/bin/env bash
-# Fails when a source under src/ includes a header of a higher layer.
-# Layers, lowest first: platform, core, design_system and widgets, features,
-# plugins (modules loaded at run time; nothing in the program includes them), app.
+# Fails when an include breaks the shape of the sources:
+# - a source under src/ includes a header of a higher layer. Layers, lowest
+#   first: platform, core, design_system and widgets, features, plugins
+#   (modules loaded at run time; nothing in the program includes them), app;
+# - a screen feature includes another screen feature (what two screens share
+#   lives below both);
+# - a header of the project is included with angle brackets, which would let a
+#   system header of the same name stand in for it.
+# Usage: check-layers.sh [repository root]; the default is this script's repository.
 set -euo pipefail
-cd "$(dirname "$0")/../src"
+root=${1:-"$(dirname "$0")/.."}
+cd "$root"
 
-rank() {
-  case "$1" in
-    platform) echo 0 ;;
-    core) echo 10 ;;
-    design_system | widgets) echo 20 ;;
-    features) echo 30 ;;
-    plugins) echo 35 ;;
-    app) echo 40 ;;
-    *) echo -1 ;;
-  esac
-}
+# Features that are screens of their own. A new screen feature goes here.
+screen_features=" hub agent_chat quendra login placeholder "
+
+# Every header of the project, by the path it is included with.
+project_headers=$(for base in src tests devserver; do (cd "$base" && find . -name '*.h' | sed 's|^\./||'); done)
 
 status=0
-while IFS= read -r match; do
-  file=${match%%:*}
-  rest=${match#*:}
-  line=${rest%%:*}
-  header=$(sed -E 's/.*#include[[:space:]]*"([^"]+)".*/\1/' <<<"$rest")
-  from=$(rank "${file%%/*}")
-  to=$(rank "${header%%/*}")
-  if [ "$from" -ge 0 ] && [ "$to" -gt "$from" ]; then
-    echo "src/$file:$line includes \"$header\", a layer above it" >&2
-    status=1
-  fi
-  if [ "$to" -eq 35 ] && [ "$from" -ne 35 ]; then
-    echo "src/$file:$line includes \"$header\", a plugin's own header" >&2
-    status=1
-  fi
-done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' --include='*.h' --include='*.cpp' --include='*.in' . |
-         sed 's|^\./||' | grep -v '^main\.cpp:')
+grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]' --include='*.h' --include='*.cpp' --include='*.in' \
+    src tests devserver |
+  awk -v screens="$screen_features" -v headers="$project_headers" '
+    BEGIN {
+      rank["platform"] = 0; rank["core"] = 10; rank["design_system"] = 20; rank["widgets"] = 20
+      rank["features"] = 30; rank["plugins"] = 35; rank["app"] = 40
+      n = split(headers, list, "\n"); for (i = 1; i <= n; i++) project[list[i]] = 1
+      n = split(screens, list, " "); for (i = 1; i <= n; i++) screen[list[i]] = 1
+      failed = 0
+    }
+    function layer(path,   top) { top = path; sub(/\/.*/, "", top); return (top in rank) ? rank[top] : -1 }
+    function feature(path,   parts) { if (split(path, parts, "/") >= 3 && parts[1] == "features") return parts[2]; return "" }
+    {
+      file = $0; sub(/:.*/, "", file)
+      rest = substr($0, length(file) + 2); line = rest; sub(/:.*/, "", line)
+      text = substr(rest, length(line) + 2)
+      if (match(text, /<[^>]+>/)) {
+        header = substr(text, RSTART + 1, RLENGTH - 2)
+        if (header in project) {
+          printf "%s:%s includes <%s>, a header of the project: use \"%s\"\n", file, line, header, header > "/dev/stderr"
+          failed = 1
+        }
+        next
+      }
+      if (file !~ /^src\// || file == "src/main.cpp") next
+      if (!match(text, /"[^"]+"/)) next
+      header = substr(text, RSTART + 1, RLENGTH - 2)
+      from = substr(file, 5)
+      if (layer(from) >= 0 && layer(header) > layer(from)) {
+        printf "%s:%s includes \"%s\", a layer above it\n", file, line, header > "/dev/stderr"; failed = 1
+      }
+      if (layer(header) == 35 && layer(from) != 35) {
+        printf "%s:%s includes \"%s\", a header of a plugin\n", file, line, header > "/dev/stderr"; failed = 1
+      }
+      f = feature(from); t = feature(header)
+      if (f != t && (f in screen) && (t in screen)) {
+        printf "%s:%s includes \"%s\": the screen feature %s includes the screen feature %s\n", file, line, header, f, t > "/dev/stderr"
+        failed = 1
+      }
+    }
+    END { exit failed }' || status=1
 
-if [ "$status" -eq 0 ]; then echo "layers: no include points up"; fi
+if [ "$status" -eq 0 ]; then echo "layers: no include points up, no screen includes another"; fi
 exit "$status"

@@ -15,3 +15,8 @@ ErrorClass classifyError(const AppError& error) {
     if (error.status() == 403) return ErrorClass::MissingRight;
     return classifyErrorText(error.message());
 }
+
+QString failureText(const std::exception& failure) {
+    if (const auto* app = dynamic_cast<const AppError*>(&failure)) return app->message();
+    return QString::fromUtf8(failure.what());
+}

@@ -25,6 +25,9 @@ private:
     QByteArray m_utf8;
 };
 
+// The sentence of any failure: an AppError's message, else what() as UTF-8.
+QString failureText(const std::exception& failure);
+
 // How a screen should present a failure.
 enum class ErrorClass {
     ServerNotUpdated,  // 404: the back end does not know this call yet

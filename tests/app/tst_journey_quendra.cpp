@@ -8,8 +8,7 @@
 #include "app/tessuro_app.h"
 #include "core/auth/auth_controller.h"
 #include "design_system/atoms/plain_label.h"
-#include "features/agent_chat/views/chat_button.h"
-#include "features/agent_chat/views/message_list.h"
+#include "design_system/molecules/chat_button.h"
 #include "features/hub/agent_card.h"
 #include "features/hub/hub_screen.h"
 #include "features/quendra/quendra_arquivo_salvo.h"
@@ -26,6 +25,7 @@
 #include "features/quendra/quendra_view_parts.h"
 #include "platform/open_file.h"
 #include "support/signed_in_fixture.h"
+#include "widgets/message_list.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

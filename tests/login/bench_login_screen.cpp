@@ -14,7 +14,7 @@
 #include "core/auth/msal_service.h"
 #include "core/http/api_client.h"
 #include "features/admin/admin_repository.h"
-#include "features/agent_chat/selka_repository.h"
+#include "features/conversations/selka_repository.h"
 #include "features/login/frosted_panel.h"
 #include "features/login/login_screen.h"
 #include "features/login/sign_in_button.h"

@@ -3,8 +3,8 @@
 // What the screen benchmarks share: frame-time percentiles, and scrolling a
 // message list from one end to the other one step a frame.
 
-#include "features/agent_chat/views/message_list.h"
 #include "support/frame_timing.h"
+#include "widgets/message_list.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -2,11 +2,11 @@
 
 #include "core/auth/auth_controller.h"
 #include "core/http/http_client.h"
-#include "features/agent_chat/chat_repository.h"
-#include "features/agent_chat/local_chat_store.h"
-#include "features/agent_chat/selka_repository.h"
 #include "features/agent_tools/agent_tool_runner.h"
 #include "features/agents/all_agents_provider.h"
+#include "features/conversations/chat_repository.h"
+#include "features/conversations/local_chat_store.h"
+#include "features/conversations/selka_repository.h"
 #include "platform/app_error.h"
 #include "platform/clock.h"
 

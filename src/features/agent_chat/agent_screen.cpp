@@ -4,27 +4,25 @@
 #include "core/auth/auth_controller.h"
 #include "core/auth/msal_service.h"
 #include "core/http/http_client.h"
+#include "design_system/molecules/chat_button.h"
+#include "design_system/molecules/snack_bar.h"
 #include "design_system/theme/theme.h"
 #include "design_system/tokens/motion.h"
 #include "design_system/tokens/typography.h"
-#include "features/agent_chat/views/assistant_drawings.h"
-#include "features/agent_chat/views/chat_button.h"
+#include "features/agent_art/assistant_drawings.h"
+#include "features/agent_art/photo_upload.h"
 #include "features/agent_chat/views/chat_composer.h"
 #include "features/agent_chat/views/chat_header.h"
 #include "features/agent_chat/views/chat_intro.h"
 #include "features/agent_chat/views/history_sheet.h"
 #include "features/agent_chat/views/message_bubble.h"
-#include "features/agent_chat/views/message_list.h"
-#include "features/agent_chat/views/snack_bar.h"
 #include "features/agent_chat/views/tool_card.h"
 #include "features/agent_chat/views/typing_indicator.h"
 #include "features/agents/agent_photos_notifier.h"
 #include "features/voice/fala_controller.h"
 #include "widgets/await_dialog.h"
+#include "widgets/message_list.h"
 
-#include <QFile>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QMenu>
@@ -38,11 +36,6 @@ const QStringList kAttachmentExtensions{QStringLiteral("png"), QStringLiteral("j
                                         QStringLiteral("webp"), QStringLiteral("gif")};
 const QStringList kPhotoExtensions{QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
                                    QStringLiteral("webp")};
-
-QString textOf(const std::exception& e) {
-    if (const auto* app = dynamic_cast<const AppError*>(&e)) return app->message();
-    return QString::fromUtf8(e.what());
-}
 
 QCoro::Task<std::optional<QList<ChatSummary>>> chatsOf(QPointer<AgentConversation> conversation) {
     std::optional<QList<ChatSummary>> chats;
@@ -70,61 +63,6 @@ QCoro::Task<std::optional<QList<ChatSummary>>> deleteThenList(QPointer<AgentConv
 QFont bubbleFont() { return Fonts::font(Fonts::inter, 14, 400); }
 
 }  // namespace
-
-PickedBytes readPickedFile(const PickedFile& file, qint64 limit) {
-    if (file.bytes && !file.bytes->isEmpty()) {
-        if (file.bytes->size() > limit) return {{}, true};
-        return {*file.bytes, false};
-    }
-    if (file.path.isEmpty()) return {};
-    const QFileInfo info(file.path);
-    if (info.size() > limit) return {{}, true};
-    QFile f(file.path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    // Read one byte past the limit: a file that grew since is still refused.
-    QByteArray bytes = f.read(limit + 1);
-    if (bytes.size() > limit) return {{}, true};
-    return {bytes, false};
-}
-
-QString photoContentType(const QString& name) {
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString ext = dot < 0 ? QString() : name.mid(dot + 1).toLower();
-    if (ext == QLatin1String("png")) return QStringLiteral("image/png");
-    if (ext == QLatin1String("webp")) return QStringLiteral("image/webp");
-    return QStringLiteral("image/jpeg");
-}
-
-QString photoUploadFailure(const std::exception& failure) {
-    if (const auto* e = dynamic_cast<const AppError*>(&failure)) {
-        if (e->status() == 413)
-            return QStringLiteral(
-                "O servidor recusou o arquivo por tamanho (413). É preciso aumentar o limite de upload no proxy "
-                "(client_max_body_size).");
-        if (dynamic_cast<const ApiError*>(e) || e->status() != 0)
-            return QStringLiteral("Falha ao enviar a imagem: ") + e->message();
-        return QStringLiteral("Falha ao alterar a imagem: ") + e->message();
-    }
-    return QStringLiteral("Falha ao alterar a imagem: ") + textOf(failure);
-}
-
-FilePicker nativeFilePicker() {
-    return [](QWidget* parent, QStringList extensions) -> QCoro::Task<std::optional<PickedFile>> {
-        QStringList patterns;
-        for (const QString& ext : extensions) patterns << QStringLiteral("*.") + ext;
-        auto* dialog = new QFileDialog(parent);
-        dialog->setFileMode(QFileDialog::ExistingFile);
-        dialog->setAcceptMode(QFileDialog::AcceptOpen);
-        dialog->setNameFilter(QStringLiteral("Imagens (%1)").arg(patterns.join(QLatin1Char(' '))));
-        // A cancelled dialog ends the wait by going away.
-        QObject::connect(dialog, &QDialog::rejected, dialog, &QObject::deleteLater);
-        dialog->open();
-        std::optional<QString> path = co_await awaitDialog(dialog, &QFileDialog::fileSelected, parent);
-        std::optional<PickedFile> picked;
-        if (path && !path->isEmpty()) picked = PickedFile{QFileInfo(*path).fileName(), *path, std::nullopt};
-        co_return picked;
-    };
-}
 
 AgentScreen::AgentScreen(AgentScreenDeps deps, const QString& agentId, const std::optional<QString>& chat,
                          QWidget* parent)
@@ -444,7 +382,7 @@ QCoro::Task<std::optional<AgentScreen::ChosenImage>> AgentScreen::chooseImage(QS
         std::optional<PickedFile> chosen = co_await pick(this, extensions);
         file = std::move(chosen);
     } catch (const std::exception& e) {
-        failure = failurePrefix + textOf(e);
+        failure = failurePrefix + failureText(e);
     }
     std::optional<ChosenImage> image;
     if (!self) co_return image;
@@ -506,7 +444,7 @@ QCoro::Task<void> AgentScreen::removeAgentPhoto() {
     try {
         co_await photos->remove(agentId);
     } catch (const std::exception& e) {
-        failure = QStringLiteral("Falha ao remover a imagem: ") + textOf(e);
+        failure = QStringLiteral("Falha ao remover a imagem: ") + failureText(e);
     }
     if (!self) co_return;
     if (!failure.isEmpty()) snack(failure, true);

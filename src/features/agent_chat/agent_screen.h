@@ -1,8 +1,9 @@
 #pragma once
 
+#include "features/agent_art/chat_colors.h"
 #include "features/agent_chat/agent_conversation.h"
-#include "features/agent_chat/views/chat_colors.h"
 #include "features/agent_chat/views/history_sheet.h"
+#include "widgets/file_picker.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -26,31 +27,6 @@ class MessageList;
 class MsalService;
 class QMenu;
 class SnackBar;
-
-// A file the user chose in the file-open dialog: its name, and its bytes when
-// the dialog gave them, else its path to read them from.
-struct PickedFile {
-    QString name;
-    QString path;
-    std::optional<QByteArray> bytes;
-};
-// Opens the file-open dialog over `parent` for files with these extensions;
-// nothing when the user chose nothing.
-using FilePicker = std::function<QCoro::Task<std::optional<PickedFile>>(QWidget* parent, QStringList extensions)>;
-// The native file-open dialog, awaited without a nested event loop.
-FilePicker nativeFilePicker();
-
-// The bytes of a chosen file: empty when they cannot be read; a file over
-// `limit` is not read at all (`tooLarge`).
-struct PickedBytes {
-    QByteArray bytes;
-    bool tooLarge = false;
-};
-PickedBytes readPickedFile(const PickedFile& file, qint64 limit);
-// The content type of an assistant picture by its extension: png, webp, else jpeg.
-QString photoContentType(const QString& fileName);
-// The sentence of a failed assistant-picture upload (413, other HTTP errors, the rest).
-QString photoUploadFailure(const std::exception& failure);
 
 // What the screen lends its dictation and read-aloud driver.
 struct ChatComposerAccess {

@@ -11,11 +11,6 @@ QString toolNameOf(const AgentAction& action) {
     return action.tool.isEmpty() ? agentToolKindName(action.kind) : action.tool;
 }
 
-QString failureText(const std::exception& e) {
-    if (const auto* app = dynamic_cast<const AppError*>(&e)) return app->message();
-    return QString::fromUtf8(e.what());
-}
-
 ToolExitStatus statusOf(const CommandOutput& output) {
     if (output.timedOut) return ToolExitStatus::timeout;
     if (output.failedToRun) return ToolExitStatus::error;

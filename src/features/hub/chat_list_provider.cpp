@@ -2,9 +2,9 @@
 
 #include "core/async/detached.h"
 #include "core/auth/auth_controller.h"
-#include "features/agent_chat/chat_repository.h"
-#include "features/agent_chat/local_chat_store.h"
-#include "features/agent_chat/selka_repository.h"
+#include "features/conversations/chat_repository.h"
+#include "features/conversations/local_chat_store.h"
+#include "features/conversations/selka_repository.h"
 
 #include <QPointer>
 

@@ -2,8 +2,8 @@
 
 #include "design_system/atoms/plain_label.h"
 #include "design_system/atoms/round_icon_button.h"
+#include "design_system/atoms/small_spinner.h"
 #include "design_system/theme/theme.h"
-#include "features/agent_chat/views/small_spinner.h"
 #include "features/avisos/announcement_card.h"
 #include "features/avisos/announcement_list.h"
 #include "features/hub/hub_catalog.h"

@@ -1,9 +1,9 @@
 #include "features/quendra/quendra_composer.h"
 
 #include "design_system/atoms/plain_label.h"
+#include "design_system/molecules/chat_button.h"
 #include "design_system/tokens/colors.h"
 #include "design_system/tokens/typography.h"
-#include "features/agent_chat/views/chat_button.h"
 #include "features/quendra/quendra_view_parts.h"
 
 #include <QHBoxLayout>

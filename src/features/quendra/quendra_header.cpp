@@ -1,12 +1,12 @@
 #include "features/quendra/quendra_header.h"
 
 #include "design_system/atoms/plain_label.h"
+#include "design_system/atoms/small_spinner.h"
+#include "design_system/molecules/chat_button.h"
 #include "design_system/tokens/colors.h"
 #include "design_system/tokens/typography.h"
-#include "features/agent_chat/views/assistant_drawings.h"
-#include "features/agent_chat/views/chat_button.h"
-#include "features/agent_chat/views/chat_colors.h"
-#include "features/agent_chat/views/small_spinner.h"
+#include "features/agent_art/assistant_drawings.h"
+#include "features/agent_art/chat_colors.h"
 #include "features/quendra/quendra_view_parts.h"
 
 #include <QHBoxLayout>

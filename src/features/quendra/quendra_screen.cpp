@@ -2,15 +2,15 @@
 
 #include "core/async/detached.h"
 #include "core/auth/auth_controller.h"
+#include "design_system/atoms/chat_icons.h"
 #include "design_system/atoms/plain_label.h"
+#include "design_system/atoms/small_spinner.h"
+#include "design_system/molecules/chat_button.h"
 #include "design_system/theme/theme.h"
 #include "design_system/tokens/colors.h"
 #include "design_system/tokens/typography.h"
-#include "features/agent_chat/views/assistant_drawings.h"
-#include "features/agent_chat/views/chat_button.h"
-#include "features/agent_chat/views/chat_icons.h"
-#include "features/agent_chat/views/message_list.h"
-#include "features/agent_chat/views/small_spinner.h"
+#include "features/agent_art/assistant_drawings.h"
+#include "features/agent_art/photo_upload.h"
 #include "features/agents/agent_photos_notifier.h"
 #include "features/quendra/falha_quendra.h"
 #include "features/quendra/quendra_arquivo_salvo.h"
@@ -27,6 +27,7 @@
 #include "features/quendra/quendra_pipeline.h"
 #include "features/quendra/quendra_repository.h"
 #include "features/quendra/quendra_stages.h"
+#include "widgets/message_list.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -62,11 +63,6 @@ const QString kNoteDaSessao = QStringLiteral(
 QString extensionOf(const QString& name) {
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return dot < 0 ? QString() : name.mid(dot + 1).toLower();
-}
-
-QString textOf(const std::exception& e) {
-    if (const auto* app = dynamic_cast<const AppError*>(&e)) return app->message();
-    return QString::fromUtf8(e.what());
 }
 
 const DornellAgent& quendraEntry() {
@@ -741,7 +737,7 @@ QCoro::Task<void> QuendraScreen::baixarDocumento() {
         QString path = co_await docs->baixar();
         caminho = std::move(path);
     } catch (const std::exception& e) {
-        erro = textOf(e);
+        erro = failureText(e);
     }
     if (!self) co_return;
     if (caminho) m_documentoSalvo = *caminho;
@@ -791,7 +787,7 @@ QCoro::Task<void> QuendraScreen::removerImagem() {
     try {
         co_await photos->remove(agents::kQuendra);
     } catch (const std::exception& e) {
-        failure = QStringLiteral("Falha ao remover a imagem: ") + textOf(e);
+        failure = QStringLiteral("Falha ao remover a imagem: ") + failureText(e);
     }
     if (!self) co_return;
     if (!failure.isEmpty()) avisar(failure);

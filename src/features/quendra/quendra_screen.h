@@ -1,6 +1,5 @@
 #pragma once
 
-#include "features/agent_chat/agent_screen.h"
 #include "features/agents/dornell_agent.h"
 #include "features/quendra/cores_do_quendra.h"
 #include "features/quendra/quendra_bloco_de_erro.h"
@@ -9,6 +8,7 @@
 #include "features/quendra/quendra_chat_controller.h"
 #include "features/quendra/quendra_historico.h"
 #include "features/quendra/quendra_saved_files.h"
+#include "widgets/file_picker.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>

@@ -1,15 +1,15 @@
 // The sign-in state machine against the stand-in: back end over http, the
 // identity platform, Graph and the assistants' back ends over TLS.
-#include "core/config/config.h"
 #include "core/auth/ad_directory_service.h"
 #include "core/auth/auth_controller.h"
 #include "core/auth/auth_repository.h"
 #include "core/auth/msal_service.h"
+#include "core/config/config.h"
 #include "core/http/api_client.h"
 #include "core/http/url_guard.h"
 #include "dev_server.h"
 #include "features/admin/admin_repository.h"
-#include "features/agent_chat/selka_repository.h"
+#include "features/conversations/selka_repository.h"
 #include "features/machines/machine_repository.h"
 #include "features/quendra/quendra_repository.h"
 #include "support/async_test.h"

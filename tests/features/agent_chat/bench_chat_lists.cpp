@@ -6,7 +6,7 @@
 // Not a test: it prints numbers and always succeeds. The goal is <= 20 ms each.
 
 #include "core/json.h"
-#include "features/agent_chat/chat_repository.h"
+#include "features/conversations/chat_repository.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>

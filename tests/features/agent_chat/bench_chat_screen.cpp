@@ -8,11 +8,11 @@
 //     cmake --build build/dev --target bench_chat_screen
 //     QT_QPA_PLATFORM=offscreen build/dev/bench/bench_chat_screen
 #include "app/startup.h"
-#include "features/agent_chat/views/message_list.h"
-#include "features/agent_chat/chat_repository.h"
+#include "features/conversations/chat_repository.h"
 #include "support/async_test.h"
 #include "support/scroll_bench.h"
 #include "support/signed_in_fixture.h"
+#include "widgets/message_list.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

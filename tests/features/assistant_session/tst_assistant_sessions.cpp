@@ -1,6 +1,6 @@
 #include "core/http/url_guard.h"
 #include "dev_server.h"
-#include "features/agent_chat/selka_repository.h"
+#include "features/conversations/selka_repository.h"
 #include "features/quendra/quendra_repository.h"
 #include "platform/secure_store.h"
 #include "support/async_test.h"

@@ -19,7 +19,6 @@
 //     cmake --build build/dev --target bench_quendra_screen
 //     QT_QPA_PLATFORM=offscreen build/dev/bench/bench_quendra_screen [paced] [cold]
 #include "app/startup.h"
-#include "features/agent_chat/views/message_list.h"
 #include "features/hub/hub_screen.h"
 #include "features/quendra/quendra_chat_controller.h"
 #include "features/quendra/quendra_repository.h"
@@ -27,6 +26,7 @@
 #include "support/frame_timing.h"
 #include "support/scroll_bench.h"
 #include "support/signed_in_fixture.h"
+#include "widgets/message_list.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -6,10 +6,9 @@
 #include "app/router.h"
 #include "app/startup.h"
 #include "core/auth/auth_controller.h"
-#include "design_system/keyboard_and_text_checks.h"
 #include "design_system/atoms/plain_label.h"
-#include "features/agent_chat/views/chat_button.h"
-#include "features/agent_chat/views/message_list.h"
+#include "design_system/keyboard_and_text_checks.h"
+#include "design_system/molecules/chat_button.h"
 #include "features/agents/agent_photos_notifier.h"
 #include "features/quendra/quendra_arquivo_salvo.h"
 #include "features/quendra/quendra_bloco_de_erro.h"
@@ -31,6 +30,7 @@
 #include "platform/open_file.h"
 #include "support/async_test.h"
 #include "support/signed_in_fixture.h"
+#include "widgets/message_list.h"
 #include "widgets/paint_test_helpers.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "features/agent_chat/views/chat_composer.h"
 
 #include "design_system/atoms/plain_label.h"
+#include "design_system/molecules/chat_button.h"
 #include "design_system/tokens/typography.h"
-#include "features/agent_chat/views/chat_button.h"
 #include "features/agents/dornell_agent.h"
 
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
 #include "features/agent_chat/views/chat_intro.h"
 
 #include "design_system/atoms/plain_label.h"
+#include "design_system/molecules/chat_button.h"
 #include "design_system/tokens/motion.h"
 #include "design_system/tokens/typography.h"
-#include "features/agent_chat/views/chat_button.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QParallelAnimationGroup>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/agent_chat/views/chat_colors.h"
+#include "features/agent_art/chat_colors.h"
 
 #include <QStringList>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #include "features/agent_chat/views/code_block.h"
 
 #include "design_system/tokens/typography.h"
-#include "features/agent_chat/views/chat_colors.h"
+#include "features/agent_art/chat_colors.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>

@@ -1,9 +1,9 @@
 #include "features/agent_chat/views/message_bubble.h"
 
 #include "design_system/atoms/plain_label.h"
+#include "design_system/molecules/chat_button.h"
 #include "design_system/tokens/typography.h"
-#include "features/agent_chat/views/assistant_drawings.h"
-#include "features/agent_chat/views/chat_button.h"
+#include "features/agent_art/assistant_drawings.h"
 #include "features/agents/dornell_agent.h"
 
 #include <QFontMetricsF>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/models/chat_message.h"
-#include "features/agent_chat/views/chat_colors.h"
+#include "features/agent_art/chat_colors.h"
 
 #include <QWidget>
 

@@ -1,10 +1,10 @@
 #include "features/agent_chat/views/tool_card.h"
 
 #include "design_system/atoms/plain_label.h"
+#include "design_system/atoms/small_spinner.h"
+#include "design_system/molecules/chat_button.h"
 #include "design_system/tokens/typography.h"
-#include "features/agent_chat/views/chat_button.h"
 #include "features/agent_chat/views/code_block.h"
-#include "features/agent_chat/views/small_spinner.h"
 #include "features/agent_chat/views/visible_text.h"
 
 #include <QFontMetricsF>

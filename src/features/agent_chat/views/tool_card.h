@@ -1,8 +1,8 @@
 #pragma once
 
+#include "design_system/atoms/chat_icons.h"
+#include "features/agent_art/chat_colors.h"
 #include "features/agent_chat/agent_conversation.h"
-#include "features/agent_chat/views/chat_colors.h"
-#include "features/agent_chat/views/chat_icons.h"
 
 #include <QWidget>
 

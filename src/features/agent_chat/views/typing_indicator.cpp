@@ -1,7 +1,7 @@
 #include "features/agent_chat/views/typing_indicator.h"
 
 #include "design_system/atoms/animation_loop.h"
-#include "features/agent_chat/views/assistant_drawings.h"
+#include "features/agent_art/assistant_drawings.h"
 #include "features/agent_chat/views/message_bubble.h"
 #include "features/agents/dornell_agent.h"
 

@@ -1,4 +1,4 @@
-#include "features/agent_chat/chat_repository.h"
+#include "features/conversations/chat_repository.h"
 
 #include "core/http/api_client.h"
 #include "core/http/path.h"

@@ -1,4 +1,4 @@
-#include "features/agent_chat/local_chat_store.h"
+#include "features/conversations/local_chat_store.h"
 #include "platform/preferences.h"
 #include "support/fakes.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "design_system/atoms/chat_icons.h"
 #include "design_system/atoms/pressable_widget.h"
-#include "features/agent_chat/views/chat_icons.h"
 
 #include <QColor>
 #include <QFont>

@@ -1,4 +1,4 @@
-#include "features/agent_chat/views/small_spinner.h"
+#include "design_system/atoms/small_spinner.h"
 
 #include "design_system/atoms/spinner.h"
 

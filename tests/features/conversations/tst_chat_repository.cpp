@@ -1,7 +1,7 @@
 #include "core/http/api_client.h"
 #include "core/http/url_guard.h"
 #include "dev_server.h"
-#include "features/agent_chat/chat_repository.h"
+#include "features/conversations/chat_repository.h"
 #include "support/async_test.h"
 #include "support/failure_of.h"
 #include "support/fakes.h"

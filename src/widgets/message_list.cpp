@@ -1,4 +1,4 @@
-#include "features/agent_chat/views/message_list.h"
+#include "widgets/message_list.h"
 
 #include "design_system/tokens/motion.h"
 

@@ -1,4 +1,4 @@
-#include "features/agent_chat/views/assistant_drawings.h"
+#include "features/agent_art/assistant_drawings.h"
 
 #include "features/agent_art/agent_avatar.h"
 #include "features/agent_art/agent_bg_art.h"

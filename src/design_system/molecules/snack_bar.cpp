@@ -1,8 +1,8 @@
-#include "features/agent_chat/views/snack_bar.h"
+#include "design_system/molecules/snack_bar.h"
 
 #include "design_system/atoms/plain_label.h"
+#include "design_system/tokens/status_colors.h"
 #include "design_system/tokens/typography.h"
-#include "features/agent_chat/views/chat_colors.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -61,5 +61,5 @@ void SnackBar::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), 8, 8);
-    p.fillPath(path, m_error ? QColor::fromRgba(ChatPalette::snackError) : QColor(0xFF323232));
+    p.fillPath(path, QColor::fromRgba(m_error ? StatusColors::snackError : StatusColors::snackNeutral));
 }

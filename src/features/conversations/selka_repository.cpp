@@ -1,10 +1,10 @@
-#include "features/agent_chat/selka_repository.h"
+#include "features/conversations/selka_repository.h"
 
 #include "core/config/env.h"
-#include "platform/app_error.h"
 #include "core/http/path.h"
 #include "core/http/tls_trust.h"
 #include "core/http/url_guard.h"
+#include "platform/app_error.h"
 
 #include <QSet>
 

@@ -1,4 +1,4 @@
-#include "features/agent_chat/views/chat_button.h"
+#include "design_system/molecules/chat_button.h"
 
 #include "design_system/atoms/focus_ring.h"
 #include "design_system/atoms/plain_label.h"

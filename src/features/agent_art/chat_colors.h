@@ -31,6 +31,4 @@ inline constexpr QRgb denied = 0xFFC0392B;
 inline constexpr QRgb cancelled = 0xFF8A8F98;
 inline constexpr QRgb timeout = 0xFFB8860B;
 inline constexpr QRgb error = 0xFFC0392B;
-// The snack bar of a failure: the toolkit's bright red accent.
-inline constexpr QRgb snackError = 0xFFFF5252;
 }  // namespace ChatPalette

@@ -1,4 +1,4 @@
-#include "features/agent_chat/views/chat_colors.h"
+#include "features/agent_art/chat_colors.h"
 
 #include "features/agents/dornell_agent.h"
 

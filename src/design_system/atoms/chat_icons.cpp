@@ -1,4 +1,4 @@
-#include "features/agent_chat/views/chat_icons.h"
+#include "design_system/atoms/chat_icons.h"
 
 #include "design_system/atoms/dornell_icons.h"
 

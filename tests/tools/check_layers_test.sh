@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# The include checker on a copy of the sources: the copy as it is passes, and
+# each planted include makes it fail, naming the file.
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/../.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+copy() {
+  rm -rf "$work/tree"
+  mkdir -p "$work/tree/scripts"
+  cp -r "$repo/src" "$repo/tests" "$repo/devserver" "$work/tree/"
+  cp "$repo/scripts/check-layers.sh" "$work/tree/scripts/"
+}
+
+failures=0
+copy
+if ! bash "$work/tree/scripts/check-layers.sh" "$work/tree" >/dev/null 2>"$work/err"; then
+  echo "FAIL: the sources as they are fail the check:"; cat "$work/err"; failures=1
+fi
+
+# file to plant into | the line planted | what the complaint must say
+while IFS='|' read -r file planted expected; do
+  copy
+  mkdir -p "$(dirname "$work/tree/$file")"
+  printf '%s\n' "$planted" >>"$work/tree/$file"
+  if bash "$work/tree/scripts/check-layers.sh" "$work/tree" >/dev/null 2>"$work/err"; then
+    echo "FAIL: planting '$planted' in $file passed the check"; failures=1
+  elif ! grep -qF "$file" "$work/err" || ! grep -qF "$expected" "$work/err"; then
+    echo "FAIL: planting '$planted' in $file: expected '$expected' naming the file, got:"; cat "$work/err"; failures=1
+  fi
+done <<'PLANTS'
+src/features/hub/hub_screen.cpp|#include "features/quendra/quendra_screen.h"|the screen feature hub includes the screen feature quendra
+src/features/quendra/planted.h|#include "features/agent_chat/agent_screen.h"|the screen feature quendra includes the screen feature agent_chat
+src/features/login/login_screen.cpp|   #  include "features/placeholder/placeholder_page.h"|the screen feature login includes the screen feature placeholder
+src/core/json.h|#include "features/agents/dornell_agent.h"|a layer above it
+src/widgets/message_list.cpp|#include "features/agent_art/chat_colors.h"|a layer above it
+src/app/startup.cpp|#include "plugins/audio/audio_plugin.h"|a header of a plugin
+src/features/hub/hub_screen.cpp|#include <core/json.h>|a header of the project
+tests/widgets/tst_message_list.cpp|#include <support/async_test.h>|a header of the project
+PLANTS
+
+# A feature that is not a screen may be shared by screens.
+copy
+printf '%s\n' '#include "features/agent_art/chat_colors.h"' >>"$work/tree/src/features/hub/hub_screen.cpp"
+if ! bash "$work/tree/scripts/check-layers.sh" "$work/tree" >/dev/null 2>"$work/err"; then
+  echo "FAIL: a screen including a shared feature failed the check:"; cat "$work/err"; failures=1
+fi
+
+[ "$failures" -eq 0 ] && echo "check-layers: every planted include fails, the sources pass"
+exit "$failures"
