@@ -71,19 +71,19 @@ const QList<RouteDefinition>& Router::routes() {
     using K = PageTransitionKind;
     static const QList<RouteDefinition> table{
         {QStringLiteral("/"), K::None, nullptr, QStringLiteral("/login")},
-        {QStringLiteral("/login"), K::Fade},
-        {QStringLiteral("/hub"), K::FadeThrough},
-        {QStringLiteral("/agent/:id"), K::AgentFade},
-        {QStringLiteral("/dashboard"), K::FadeThrough, isAdmin},
-        {QStringLiteral("/avisos"), K::FadeThrough, canAvisos},
-        {QStringLiteral("/permissions"), K::FadeThrough, isAdmin},
-        {QStringLiteral("/machines"), K::FadeThrough, canMachines},
-        {QStringLiteral("/suggestions"), K::FadeThrough, canSuggestions},
-        {QStringLiteral("/approvals"), K::FadeThrough, canApprovals},
-        {QStringLiteral("/approvers-config"), K::FadeThrough, isAdmin},
-        {QStringLiteral("/equipe"), K::FadeThrough, canEquipe},
-        {QStringLiteral("/gente-gestao"), K::FadeThrough, canGenteGestao},
-        {QStringLiteral("/acesso-pastas"), K::FadeThrough},
+        {QStringLiteral("/login"), K::Fade, nullptr, {}},
+        {QStringLiteral("/hub"), K::FadeThrough, nullptr, {}},
+        {QStringLiteral("/agent/:id"), K::AgentFade, nullptr, {}},
+        {QStringLiteral("/dashboard"), K::FadeThrough, isAdmin, {}},
+        {QStringLiteral("/avisos"), K::FadeThrough, canAvisos, {}},
+        {QStringLiteral("/permissions"), K::FadeThrough, isAdmin, {}},
+        {QStringLiteral("/machines"), K::FadeThrough, canMachines, {}},
+        {QStringLiteral("/suggestions"), K::FadeThrough, canSuggestions, {}},
+        {QStringLiteral("/approvals"), K::FadeThrough, canApprovals, {}},
+        {QStringLiteral("/approvers-config"), K::FadeThrough, isAdmin, {}},
+        {QStringLiteral("/equipe"), K::FadeThrough, canEquipe, {}},
+        {QStringLiteral("/gente-gestao"), K::FadeThrough, canGenteGestao, {}},
+        {QStringLiteral("/acesso-pastas"), K::FadeThrough, nullptr, {}},
     };
     return table;
 }

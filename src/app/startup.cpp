@@ -240,7 +240,8 @@ HubScreenDeps hubScreenDeps(Services& services) {
                        services.hubSearch(),
                        services.agentCardRect(),
                        {services.chatListProvider(), services.allAgents(), services.chatRepository(),
-                        services.selkaRepository(), services.localChatStore()}};
+                        services.selkaRepository(), services.localChatStore()},
+                       nullptr, nullptr, {}};
     deps.photos = &services.agentPhotoCache();
     deps.updates = &services.updateController();
     deps.abrirBolinha = [&services](std::optional<QPointF> at) {

@@ -1,5 +1,6 @@
 #include "features/agents/agent_photos_notifier.h"
 
+#include "core/async/detached.h"
 #include "core/http/api_client.h"
 #include "core/http/path.h"
 #include "features/agents/server_photo_path.h"
@@ -14,7 +15,7 @@ QString photoPath(const QString& agentId) {
 }  // namespace
 
 AgentPhotosNotifier::AgentPhotosNotifier(ApiClient& api, QObject* parent) : QObject(parent), m_api(api) {
-    refresh();
+    detached(refresh(), QStringLiteral("assistant photos refresh"));
 }
 
 AgentPhotosNotifier::Photos AgentPhotosNotifier::fromAnswer(const Json& body, const QString& apiBaseUrl) {

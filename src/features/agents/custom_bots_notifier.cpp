@@ -1,5 +1,6 @@
 #include "features/agents/custom_bots_notifier.h"
 
+#include "core/async/detached.h"
 #include "core/auth/auth_controller.h"
 #include "features/agents/bot_repository.h"
 
@@ -15,7 +16,7 @@ QString signedInEmail(const AuthState& state) {
 
 CustomBotsNotifier::CustomBotsNotifier(BotRepository& repository, QObject* parent)
     : QObject(parent), m_repository(repository) {
-    load();
+    detached(load(), QStringLiteral("custom bots load"));
 }
 
 QCoro::Task<void> CustomBotsNotifier::load() {
@@ -51,7 +52,7 @@ void CustomBotsNotifier::followSession(AuthController& auth) {
                 if (now == email) return;
                 email = now;
                 reset();
-                if (!now.isEmpty()) load();
+                if (!now.isEmpty()) detached(load(), QStringLiteral("custom bots load"));
             });
 }
 

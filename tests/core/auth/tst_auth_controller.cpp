@@ -525,7 +525,7 @@ private Q_SLOTS:
         QTRY_VERIFY(store->inner.values.contains(QStringLiteral("selka_jwt")) &&
                     stored(QStringLiteral("selka_jwt")) != firstSelka);
         // The new person's assistant logins carried nothing of the first session.
-        for (const QString path : {QStringLiteral("/selka/api/auth/login"), QStringLiteral("/quendra/api/auth/login")}) {
+        for (const QString& path : {QStringLiteral("/selka/api/auth/login"), QStringLiteral("/quendra/api/auth/login")}) {
             const auto logins = server->requestsTo(path);
             if (logins.isEmpty()) continue;
             QVERIFY2(!logins.last().header("Cookie").contains(firstSelka.toUtf8()), qPrintable(path));

@@ -34,12 +34,6 @@ QList<QPair<QString, QString>> formFields(const QByteArray& body) {
     return out;
 }
 
-QStringList keysOf(const QList<QPair<QString, QString>>& fields) {
-    QStringList keys;
-    for (const auto& [key, value] : fields) keys << key;
-    return keys;
-}
-
 // GET without following redirects: the Location the browser would go to.
 QCoro::Task<QUrl> locationOf(QUrl url) {
     QNetworkAccessManager network;
