@@ -194,7 +194,9 @@ AgentScreenDeps agentScreenDeps(Services& services, std::function<void()> back) 
     deps.voice = [&services, audio](const QString& agentId, ChatComposerAccess composer) {
         ChatVoiceDeps voice{services.authController(), *audio, services.ttsRepository(),
                             services.fala(), services.voiceSettings(), services.newSttRealtimeClient(),
-                            [&services] { return services.apiClient().readToken(); }};
+                            [&services]() -> QCoro::Task<std::optional<QString>> {
+                                co_return services.apiClient().sessionToken();
+                            }};
         return linkChatVoice(std::move(voice), agentId, std::move(composer));
     };
     return deps;

@@ -1,29 +1,37 @@
 #include "support/fakes.h"
 
+#include "platform/app_error.h"
+
 #include <QCoroTimer>
 #include <QDir>
 #include <QFileInfo>
 
+namespace {
+const QString kStoreFailure = QStringLiteral("The secure store did not answer.");
+}
+
 QCoro::Task<std::optional<QString>> MemorySecureStore::read(QString key) {
     ++reads;
+    if (failing) throw AppError(kStoreFailure);
     auto it = values.constFind(key);
     co_return it == values.constEnd() ? std::nullopt : std::optional<QString>(*it);
 }
 
 QCoro::Task<void> MemorySecureStore::write(QString key, QString value) {
+    if (failing) throw AppError(kStoreFailure);
     values.insert(key, value);
     co_return;
 }
 
 QCoro::Task<void> MemorySecureStore::remove(QString key) {
+    if (failing) throw AppError(kStoreFailure);
     values.remove(key);
     co_return;
 }
 
 QCoro::Task<std::optional<QString>> SlowSecureStore::read(QString key) {
     co_await QCoro::sleepFor(readDelay);
-    std::optional<QString> value;
-    if (inner.values.contains(key)) value = inner.values.value(key);
+    const std::optional<QString> value = co_await inner.read(key);
     co_return value;
 }
 

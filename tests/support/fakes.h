@@ -19,6 +19,8 @@ public:
 
     QHash<QString, QString> values;
     int reads = 0;
+    // Every operation fails while set, as a locked or vanished store does.
+    bool failing = false;
 };
 
 // A secure store whose operations take a while, as the desktop's store can.

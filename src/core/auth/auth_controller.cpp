@@ -25,7 +25,7 @@ bool AuthController::refuseUntrustedBackend() {
     if (d.api.baseAllowed()) return false;
     // Nothing goes to such an address, not even the Microsoft token.
     ++m_generation;
-    m_sessionToken.reset();
+    d.api.setSessionToken(std::nullopt);
     publish(AuthState::signedOut(UntrustedBackendError::kMessage));
     return true;
 }
@@ -35,16 +35,21 @@ QCoro::Task<bool> AuthController::bootstrap() {
     const quint64 generation = ++m_generation;
     publish(m_state.withLoading(true));
     try {
-        const std::optional<QString> token = co_await d.api.readToken();
+        // The one read of the store: from here on the token is held in memory.
+        const std::optional<QString> stored = co_await d.api.readStoredToken();
+        if (generation != m_generation) co_return false;  // a sign-in or a sign-out took over
+        d.api.setSessionToken(stored);
         const std::optional<DornellUser> user = co_await d.auth.validate();
-        if (generation != m_generation) co_return false;  // a sign-in took over
+        if (generation != m_generation) co_return false;
         if (!user) {
+            // Kept in the store for the next start (the back end may only
+            // have been unreachable), but no request of this run carries it.
+            d.api.setSessionToken(std::nullopt);
             publish(AuthState::signedOut());
             co_return false;
         }
         const DornellUser resolved = co_await resolveUser(*user, std::nullopt);
         if (generation != m_generation) co_return false;
-        m_sessionToken = token;
         AuthState signedIn;
         signedIn.user = resolved;
         publish(signedIn);
@@ -52,7 +57,10 @@ QCoro::Task<bool> AuthController::bootstrap() {
         co_return true;
     } catch (const std::exception& e) {
         qCInfo(lcApp) << "silent start failed:" << e.what();
-        if (generation == m_generation) publish(AuthState::signedOut());
+        if (generation == m_generation) {
+            d.api.setSessionToken(std::nullopt);
+            publish(AuthState::signedOut());
+        }
         co_return false;
     }
 }
@@ -73,18 +81,24 @@ QCoro::Task<bool> AuthController::signIn(QWidget* context) {
             publish(cancelled);
             co_return false;
         }
-        const DornellUser user = co_await d.auth.login(tokens->accessToken);
+        const BackendLogin login = co_await d.auth.login(tokens->accessToken);
         loggedIn = true;
-        sessionToken = co_await d.api.readToken();
+        sessionToken = login.sessionToken;
         if (attempt != m_generation) {
             // Signed out or taken over while logging in: this session is not
-            // wanted (its stored token goes only while nothing newer replaced it).
-            detached(endBackendSession(m_generation, sessionToken), QStringLiteral("unwanted session end"));
+            // wanted, and was never held nor stored.
+            if (sessionToken) endBackendSession(*sessionToken);
             co_return false;
         }
-        m_sessionToken = sessionToken;
+        // Held at once; stored for the next start.
+        if (sessionToken) co_await d.api.persistToken(*sessionToken);
+        if (attempt != m_generation) {
+            // Taken over while it was stored: a sign-out has ended it already.
+            if (sessionToken && d.api.sessionToken() == sessionToken) endBackendSession(*sessionToken);
+            co_return false;
+        }
         openParticipantSessions(attempt, *tokens);
-        const DornellUser resolved = co_await resolveUser(user, tokens->accessToken);
+        const DornellUser resolved = co_await resolveUser(login.user, tokens->accessToken);
         if (attempt != m_generation) co_return false;
 
         AuthState signedIn;
@@ -99,12 +113,14 @@ QCoro::Task<bool> AuthController::signIn(QWidget* context) {
     }
     if (attempt != m_generation) co_return false;  // a newer sign-in or a sign-out owns the state
     ++m_generation;
-    m_sessionToken.reset();
     publish(AuthState::signedOut(failure));
     // A failure the user sees must not turn into a silent sign-in at the next
-    // start: the session the login stored, and the assistants' sessions opened
-    // with it, go in the background, after the failure is on screen.
-    if (loggedIn) detached(dropFailedSignIn(m_generation, sessionToken), QStringLiteral("failed sign-in drop"));
+    // start: the session the login stored goes (held no more at once), and
+    // the assistants' sessions opened with it and the back end's logout
+    // follow in the background, after the failure is on screen.
+    if (!loggedIn) co_return false;
+    if (sessionToken) detached(d.api.dropToken(*sessionToken), QStringLiteral("failed sign-in token"));
+    detached(dropFailedSignIn(m_generation, sessionToken), QStringLiteral("failed sign-in drop"));
     co_return false;
 }
 
@@ -151,29 +167,24 @@ QCoro::Task<void> AuthController::forgetParticipantSessions() {
 
 QCoro::Task<void> AuthController::dropFailedSignIn(quint64 generation, std::optional<QString> token) {
     QPointer<AuthController> self(this);
+    AuthRepository& auth = d.auth;
     try {
         // Only while no newer sign-in began: its sessions are not ours to forget.
         if (self && generation == m_generation) co_await forgetParticipantSessions();
     } catch (...) {
     }
-    if (!self) co_return;
-    co_await endBackendSession(generation, std::move(token));
-}
-
-QCoro::Task<void> AuthController::endBackendSession(quint64 generation, std::optional<QString> token) {
-    QPointer<AuthController> self(this);
-    ApiClient& api = d.api;
-    AuthRepository& auth = d.auth;
+    if (!self || !token || token->isEmpty()) co_return;
     try {
-        const std::optional<QString> stored = co_await api.readToken();
-        if (self && generation == m_generation && stored == token) co_await api.clearToken();
-    } catch (const std::exception& e) {
-        qCInfo(lcApp) << "stored session token not cleared:" << e.what();
-    }
-    try {
-        if (token && !token->isEmpty()) co_await auth.logoutSession(*token);
+        co_await auth.logoutSession(*token);
     } catch (...) {
     }
+}
+
+void AuthController::endBackendSession(const QString& token) {
+    // dropToken changes what is held before it returns; only the store's
+    // removal and the logout run on.
+    detached(d.api.dropToken(token), QStringLiteral("session token drop"));
+    if (!token.isEmpty()) detached(d.auth.logoutSession(token), QStringLiteral("session logout"));
 }
 
 QCoro::Task<DornellUser> AuthController::resolveUser(DornellUser user, std::optional<QString> graphToken) {
@@ -215,8 +226,8 @@ QCoro::Task<QString> AuthController::resolveDepartment(std::optional<QString> gr
 
 QCoro::Task<void> AuthController::signOut() {
     ++m_generation;
-    m_sessionToken.reset();
     stopParticipants();
+    // The held token goes before this first suspends (the logout names it).
     try {
         co_await d.auth.logout();
     } catch (...) {
@@ -229,16 +240,17 @@ QCoro::Task<void> AuthController::signOut() {
     publish(AuthState::signedOut());
 }
 
+void AuthController::sessionExpired() { sessionExpired(d.api.sessionToken()); }
+
 void AuthController::sessionExpired(const std::optional<QString>& sentToken) {
     if (!m_state.user) return;
-    if (sentToken != m_sessionToken) return;  // an answer to another session's request
-    const quint64 generation = ++m_generation;
+    const std::optional<QString> current = d.api.sessionToken();
+    if (sentToken != current) return;  // an answer to another session's request
+    ++m_generation;
     stopParticipants();
-    // The logout names the expired session's own token, and the stored token
-    // is deleted only while it is still that one and no newer sign-in has
-    // begun, so a new session's token is never the one removed.
-    detached(endBackendSession(generation, m_sessionToken), QStringLiteral("expired session end"));
-    m_sessionToken.reset();
+    // The logout names the expired session's own token; no request carries
+    // it from here on.
+    if (current) endBackendSession(*current);
     publish(AuthState::signedOut(kSessaoExpirada));
 }
 

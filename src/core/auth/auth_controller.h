@@ -50,7 +50,7 @@ public:
     // session (or sent without one) ends nothing.
     void sessionExpired(const std::optional<QString>& sentToken);
     // The current session's token was refused.
-    void sessionExpired() { sessionExpired(m_sessionToken); }
+    void sessionExpired();
 
     // Microsoft tokens for features. The cached ones while they are trusted
     // (3000 s after they were obtained), else a silent renewal, else (for the
@@ -85,9 +85,10 @@ private:
     // What a sign-in that failed after the back-end login leaves behind,
     // cleared in the background. Never fails.
     QCoro::Task<void> dropFailedSignIn(quint64 generation, std::optional<QString> token);
-    // Deletes the stored back-end token while it is still `token` and no
-    // newer sign-in began, then logs that session out at the back end.
-    QCoro::Task<void> endBackendSession(quint64 generation, std::optional<QString> token);
+    // Ends `token`'s session: held and stored no more (only while it is still
+    // the one held, so a newer session is never the one removed), and logged
+    // out at the back end in the background.
+    void endBackendSession(const QString& token);
     void publish(AuthState state);
     bool tokensFresh() const;
     bool isCurrent(quint64 session) const { return session == m_generation && m_state.user.has_value(); }
@@ -100,7 +101,4 @@ private:
     // sign-in: a result that finds the generation moved on belongs to a
     // session that no longer exists.
     quint64 m_generation = 0;
-    // The back-end session token of the signed-in user, as stored at its
-    // login or silent start.
-    std::optional<QString> m_sessionToken;
 };

@@ -1,6 +1,7 @@
 #include "core/auth/auth_repository.h"
 
 #include "core/http/api_client.h"
+#include "platform/logging.h"
 
 namespace {
 DornellUser plainUser(QString email, QString name) {
@@ -16,7 +17,7 @@ const QString kBadRights = QStringLiteral("O servidor devolveu uma resposta inv√
 
 AuthRepository::AuthRepository(ApiClient& api) : m_api(api) {}
 
-QCoro::Task<DornellUser> AuthRepository::login(QString accessToken) {
+QCoro::Task<BackendLogin> AuthRepository::login(QString accessToken) {
     Json body = Json::object();
     body["accessToken"] = json::fromQString(accessToken);
     const ApiResponse r = co_await m_api.post(QStringLiteral("/api/auth/login"), body);
@@ -25,9 +26,9 @@ QCoro::Task<DornellUser> AuthRepository::login(QString accessToken) {
     if (!user.is_object() || !email.is_string()) throw AppError(kBadLogin);
     const QString mail = json::toQString(email.get<std::string>());
     const QString name = lenient::textForm(user, "display_name", mail);
-    if (lenient::member(r.data, "token").is_string())
-        co_await m_api.persistToken(lenient::text(r.data, "token"));
-    co_return plainUser(mail, name);
+    BackendLogin login{plainUser(mail, name), std::nullopt};
+    if (lenient::member(r.data, "token").is_string()) login.sessionToken = lenient::text(r.data, "token");
+    co_return login;
 }
 
 QCoro::Task<std::optional<DornellUser>> AuthRepository::validate() {
@@ -62,11 +63,19 @@ QCoro::Task<RightsTriple> AuthRepository::me() {
 }
 
 QCoro::Task<void> AuthRepository::logout() {
+    // Gone before the logout is sent, so nothing sent meanwhile carries it and
+    // a sign-in that follows keeps its own.
+    ApiRequestOptions options;
+    options.bearer = m_api.sessionToken().value_or(QString());
     try {
-        co_await m_api.post(QStringLiteral("/api/auth/logout"));
+        co_await m_api.clearToken();
+    } catch (const AppError& e) {
+        qCInfo(lcApp) << "stored session token not cleared:" << e.what();
+    }
+    try {
+        co_await m_api.post(QStringLiteral("/api/auth/logout"), {}, options);
     } catch (const AppError&) {
     }
-    co_await m_api.clearToken();
 }
 
 QCoro::Task<void> AuthRepository::logoutSession(QString token) {

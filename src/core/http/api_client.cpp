@@ -10,6 +10,8 @@ ApiClientSettings withJsonDefault(ApiClientSettings settings) {
 }
 
 int effectivePort(const QUrl& u) { return u.port(u.scheme() == QLatin1String("https") ? 443 : 80); }
+
+QCoro::Task<void> nothing() { co_return; }
 }  // namespace
 
 UntrustedBackendError::UntrustedBackendError() : AppError(kMessage) {}
@@ -58,16 +60,13 @@ QCoro::Task<ApiResponse> ApiClient::send(QByteArray method, QString path, ApiBod
     if (!baseAllowed()) throw UntrustedBackendError();
     const QUrl url = resolve(path, options.query);
 
-    // Bearer hook: the stored token, read on every request, and only for the
-    // back end's own origin so it never leaves for another host.
+    // Bearer hook: the session token held now (or the one the caller names),
+    // and only for the back end's own origin so it never leaves for another host.
     std::optional<QString> sentToken;
     if (sameOriginAsBase(url)) {
         options.headers.removeIf(
             [](const auto& h) { return h.first.compare("Authorization", Qt::CaseInsensitive) == 0; });
-        // No co_await inside a conditional expression: GCC 12 destroys its
-        // temporary twice.
-        std::optional<QString> token = options.bearer;
-        if (!token) token = co_await m_store.read(QString::fromLatin1(kTokenKey));
+        const std::optional<QString> token = options.bearer ? options.bearer : m_sessionToken;
         if (token && !token->isEmpty()) {
             options.headers.append({"Authorization", "Bearer " + token->toUtf8()});
             sentToken = token;
@@ -83,12 +82,21 @@ QCoro::Task<ApiResponse> ApiClient::send(QByteArray method, QString path, ApiBod
     co_return response;
 }
 
+QCoro::Task<std::optional<QString>> ApiClient::readStoredToken() { return m_store.read(QString::fromLatin1(kTokenKey)); }
+
+// Not coroutines: the held token changes when called, before any store
+// operation is awaited, so no request goes out with the old one meanwhile.
 QCoro::Task<void> ApiClient::persistToken(QString token) {
-    co_await m_store.write(QString::fromLatin1(kTokenKey), std::move(token));
+    m_sessionToken = token;
+    return m_store.write(QString::fromLatin1(kTokenKey), std::move(token));
 }
 
-QCoro::Task<std::optional<QString>> ApiClient::readToken() {
-    co_return co_await m_store.read(QString::fromLatin1(kTokenKey));
+QCoro::Task<void> ApiClient::clearToken() {
+    m_sessionToken.reset();
+    return m_store.remove(QString::fromLatin1(kTokenKey));
 }
 
-QCoro::Task<void> ApiClient::clearToken() { co_await m_store.remove(QString::fromLatin1(kTokenKey)); }
+QCoro::Task<void> ApiClient::dropToken(const QString& token) {
+    if (m_sessionToken != token) return nothing();
+    return clearToken();
+}

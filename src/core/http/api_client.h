@@ -17,7 +17,8 @@ public:
 };
 
 // The one HTTP client of the group's back end, and the keeper of the back-end
-// session token ("tessuro_jwt" in the secure store).
+// session token: held in memory for every request, kept in the secure store
+// ("tessuro_jwt") only so that the next start can take it up.
 class ApiClient {
 public:
     ApiClient(QString baseUrl, SecureStore& store, ApiClientSettings settings = {});
@@ -38,9 +39,20 @@ public:
     // Path relative to the base URL (an absolute URL is used unchanged).
     QUrl resolve(const QString& path, const QueryParams& query = {}) const;
 
+    // The session token requests carry now (nothing while nobody is signed in).
+    const std::optional<QString>& sessionToken() const { return m_sessionToken; }
+    // Holds `token` at once, without storing it (the silent start's, read
+    // from the store).
+    void setSessionToken(std::optional<QString> token) { m_sessionToken = std::move(token); }
+    // What the store kept from an earlier run; read once, at the silent start.
+    QCoro::Task<std::optional<QString>> readStoredToken();
+    // A login's token: held at once, then stored for the next start.
     QCoro::Task<void> persistToken(QString token);
-    QCoro::Task<std::optional<QString>> readToken();
+    // Held no more at once, then removed from the store.
     QCoro::Task<void> clearToken();
+    // The same, only while `token` is still the one held (and so the one
+    // stored); nothing otherwise, so a newer session is never the one removed.
+    QCoro::Task<void> dropToken(const QString& token);
 
     // Called (synchronously) for every 401, before the caller sees the
     // failure, with the session token that request carried (nothing when it
@@ -60,4 +72,5 @@ private:
     QUrl m_base;
     SecureStore& m_store;
     HttpClient m_http;
+    std::optional<QString> m_sessionToken;
 };

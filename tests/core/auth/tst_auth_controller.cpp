@@ -340,7 +340,7 @@ private Q_SLOTS:
         nextAccount = kManager;
         QVERIFY(runTask(controller->signIn(nullptr)));
         const QString oldToken = stored(QStringLiteral("tessuro_jwt"));
-        store->readDelay = 100ms;  // the expiry's own read of the token is slow
+        store->readDelay = 100ms;  // a slow store holds nothing up: nothing here reads it
 
         controller->sessionExpired();
         nextAccount = kPlain;  // someone signs in again at once
@@ -357,32 +357,115 @@ private Q_SLOTS:
         QCOMPARE(controller->state().user->email, kPlain);
     }
 
+    void aLate401OfAnEarlierSessionEndsNothing_data() {
+        QTest::addColumn<bool>("signOutFirst");
+        QTest::addColumn<QString>("next");
+        QTest::newRow("another person after a sign-out") << true << kPlain;
+        QTest::newRow("the same person's renewed session") << false << kManager;
+    }
     void aLate401OfAnEarlierSessionEndsNothing() {
+        QFETCH(bool, signOutFirst);
+        QFETCH(QString, next);
         nextAccount = kManager;
         QVERIFY(runTask(controller->signIn(nullptr)));
+        const QString first = *api->sessionToken();
         // A call of the first session, answered 401 only after the next one began.
         server->script("GET", QStringLiteral("/api/auth/me"), DevScript{.status = 401, .delay = 500ms, .times = 1});
         QCoro::Task<ApiResponse> late = api->get(QStringLiteral("/api/auth/me"));
         QTRY_COMPARE(requests(QStringLiteral("/api/auth/me")), 2);
 
-        runTask(controller->signOut());
-        nextAccount = kPlain;
+        if (signOutFirst) runTask(controller->signOut());
+        nextAccount = next;
         QVERIFY(runTask(controller->signIn(nullptr)));
         const QString current = stored(QStringLiteral("tessuro_jwt"));
+        QVERIFY(current != first);
+        QCOMPARE(api->sessionToken(), std::optional<QString>(current));
 
         QVERIFY_THROWS_EXCEPTION(ApiError, runTask(std::move(late)));
         const AuthState& s = controller->state();
         QVERIFY(s.user);
-        QCOMPARE(s.user->email, kPlain);
+        QCOMPARE(s.user->email, next);
         QVERIFY(!s.error);
         QVERIFY(machines->isReporting());
         QCOMPARE(stored(QStringLiteral("tessuro_jwt")), current);
+        QCOMPARE(api->sessionToken(), std::optional<QString>(current));
+        QCOMPARE(runTask(api->get(QStringLiteral("/api/auth/me"))).status, 200);
+        QCOMPARE(server->requestsTo(QStringLiteral("/api/auth/me")).last().header("Authorization"),
+                 "Bearer " + current.toUtf8());
 
         // A 401 to the current session's own request still ends it.
+        const int logouts = requests(QStringLiteral("/api/auth/logout"));
         server->seed().sessions.clear();
         QVERIFY_THROWS_EXCEPTION(ApiError, runTask(api->get(QStringLiteral("/api/auth/me"))));
         QCOMPARE(controller->state().error, std::optional<QString>(AuthController::kSessaoExpirada));
-        QTRY_COMPARE(requests(QStringLiteral("/api/auth/logout")), 2);
+        QTRY_COMPARE(requests(QStringLiteral("/api/auth/logout")), logouts + 1);
+        QCOMPARE(api->sessionToken(), std::nullopt);
+    }
+
+    // Signed out while a request of the sign-in or the silent start is out:
+    // its late answer publishes nothing, and nothing after carries a token.
+    void signOutDuringARequest_data() {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("silentStart");
+        QTest::newRow("the back end's login") << QByteArray("POST") << "/api/auth/login" << false;
+        QTest::newRow("the rights after the login") << QByteArray("GET") << "/api/auth/me" << false;
+        QTest::newRow("the silent start's validation") << QByteArray("POST") << "/api/auth/validate-token" << true;
+    }
+    void signOutDuringARequest() {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(bool, silentStart);
+        server->script(method, path, DevScript{.delay = 400ms, .times = 1});
+        if (silentStart) {
+            server->seed().sessions.insert(QStringLiteral("stored-session"), kManager);
+            store->inner.values.insert(QStringLiteral("tessuro_jwt"), QStringLiteral("stored-session"));
+        }
+        nextAccount = kManager;
+        bool done = false;
+        bool result = true;
+        QCoro::connect(silentStart ? controller->bootstrap() : controller->signIn(nullptr), this, [&](bool ok) {
+            result = ok;
+            done = true;
+        });
+        QTRY_COMPARE(requests(path), 1);
+
+        runTask(controller->signOut());
+        QSignalSpy changes(controller.get(), &AuthController::stateChanged);
+        QTRY_VERIFY(done);
+        QVERIFY(!result);
+        QCOMPARE(changes.count(), 0);
+        QVERIFY(!controller->state().user);
+        QVERIFY(!controller->state().error);
+        QCOMPARE(api->sessionToken(), std::nullopt);
+
+        // The next request goes without a token, and no session is left,
+        // neither here nor at the back end.
+        server->script("GET", QStringLiteral("/echo"), DevScript{.status = 204});
+        runTask(api->get(QStringLiteral("/echo")));
+        QCOMPARE(server->requestsTo(QStringLiteral("/echo")).last().header("Authorization"), QByteArray());
+        QVERIFY(!store->inner.values.contains(QStringLiteral("tessuro_jwt")));
+        QTRY_VERIFY(server->seed().sessions.isEmpty());
+    }
+
+    // The session is held in memory: a store that stops answering after the
+    // sign-in fails no request, and a 401 still ends the session.
+    void aStoreThatFailsAfterSignInFailsNoRequest() {
+        nextAccount = kManager;
+        QVERIFY(runTask(controller->signIn(nullptr)));
+        const QString token = stored(QStringLiteral("tessuro_jwt"));
+        store->inner.failing = true;
+
+        for (int i = 0; i < 3; ++i) QCOMPARE(runTask(api->get(QStringLiteral("/api/auth/me"))).status, 200);
+        QCOMPARE(server->requestsTo(QStringLiteral("/api/auth/me")).last().header("Authorization"),
+                 "Bearer " + token.toUtf8());
+        QCOMPARE(controller->state().user->email, kManager);
+
+        server->seed().sessions.clear();
+        QVERIFY_THROWS_EXCEPTION(ApiError, runTask(api->get(QStringLiteral("/api/auth/me"))));
+        QCOMPARE(controller->state().error, std::optional<QString>(AuthController::kSessaoExpirada));
+        QCOMPARE(api->sessionToken(), std::nullopt);
+        QTRY_COMPARE(requests(QStringLiteral("/api/auth/logout")), 1);
     }
 
     void aRenewalOfTheLastPersonNeverReachesTheNext() {

@@ -75,16 +75,20 @@ private Q_SLOTS:
         runTask(api->persistToken(QStringLiteral("tok-1")));
         QCOMPARE(call("/echo/a")["authorization"], "Bearer tok-1");
 
-        // Read on every request: a new token applies at once, and replaces
-        // a header the caller set.
+        // A new token applies at once, and replaces a header the caller set.
         runTask(api->persistToken(QStringLiteral("tok-2")));
         ApiRequestOptions options;
         options.headers = {{"Authorization", "Basic abc"}};
         QCOMPARE(runTask(api->get(QStringLiteral("/echo/a"), options)).data["authorization"], "Bearer tok-2");
+        QCOMPARE(store.values.value(QStringLiteral("tessuro_jwt")), QStringLiteral("tok-2"));
 
         runTask(api->clearToken());
-        QCOMPARE(runTask(api->readToken()), std::nullopt);
+        QCOMPARE(api->sessionToken(), std::nullopt);
+        QVERIFY(!store.values.contains(QStringLiteral("tessuro_jwt")));
         QCOMPARE(call("/echo/a")["authorization"], "");
+
+        // Held in memory: the store only keeps it, and no request reads it.
+        QCOMPARE(store.reads, 0);
     }
 
     void tokenNeverLeavesForAnotherOrigin() {
@@ -197,8 +201,8 @@ private Q_SLOTS:
         std::optional<QString> seen = QStringLiteral("<not called>");
         api->onSessionExpired = [&seen](const std::optional<QString>& sent) { seen = sent; };
 
-        // The stored token changes while the request is out: the callback
-        // names the one that went.
+        // The session token changes while the request is out (a renewal):
+        // the callback names the one that went.
         runTask(api->persistToken(QStringLiteral("tok-1")));
         server->script("GET", QStringLiteral("/echo/x"), DevScript{.status = 401, .delay = 200ms, .times = 1});
         QCoro::Task<ApiResponse> pending = api->get(QStringLiteral("/echo/x"));
@@ -295,8 +299,8 @@ private Q_SLOTS:
         settings.extraCaCertificates = DevServer::testCaCertificates();
         settings.timeouts.connect = 2s;
         MemorySecureStore secrets;
-        secrets.values.insert(QStringLiteral("tessuro_jwt"), QStringLiteral("session-secret"));
         ApiClient client(base, secrets, settings);
+        client.setSessionToken(QStringLiteral("session-secret"));
         QCOMPARE(client.baseAllowed(), allowed);
 
         Json body = Json::object();

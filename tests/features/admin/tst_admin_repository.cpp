@@ -41,12 +41,12 @@ private Q_SLOTS:
         odd.name = u"Ana Operações"_qs;
         odd.department = u"Tecnologia da Informação"_qs;
         server->seed().users << odd;
-        store.values = {{u"tessuro_jwt"_qs, u"session-1"_qs}};
         // An administrator's back-end session.
         server->seed().sessions.insert(u"session-1"_qs, u"carolina.menezes@grupodornell.com.br"_qs);
         ApiClientSettings settings;
         settings.timeouts.receive = 2s;
         api = std::make_unique<ApiClient>(server->baseUrl().toString(), store, settings);
+        api->setSessionToken(u"session-1"_qs);
         expiries = 0;
         api->onSessionExpired = [this](const std::optional<QString>&) { ++expiries; };
         repo = std::make_unique<AdminRepository>(*api);
@@ -185,7 +185,7 @@ private Q_SLOTS:
                  u"Administrador definido no servidor não pode ser removido."_qs);
         QCOMPARE(messageOf(repo->setPermissions(u"ninguem@x"_qs, {})), u"Usuário não encontrado."_qs);
 
-        store.values.clear();  // no session: 401 ends it
+        api->setSessionToken(std::nullopt);  // no session: 401 ends it
         QVERIFY(failureOf<AppError>(repo->listAdministrators()));
         QVERIFY(failureOf<AppError>(repo->setAccessRules(AccessRules::empty())));
         QCOMPARE(expiries, 2);
@@ -266,7 +266,7 @@ private Q_SLOTS:
     }
 
     void getAccessRulesStillEndsAnExpiredSession() {
-        store.values.clear();
+        api->setSessionToken(std::nullopt);
         QVERIFY(runTask(repo->getAccessRules()).isEmpty());
         QCOMPARE(expiries, 1);
     }

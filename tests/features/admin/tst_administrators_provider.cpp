@@ -63,11 +63,11 @@ private Q_SLOTS:
     void init() {
         server = std::make_unique<DevServer>();
         QVERIFY(server->listen() != 0);
-        store.values = {{u"tessuro_jwt"_qs, u"session-1"_qs}};
         server->seed().sessions.insert(u"session-1"_qs, kCarolina);
         ApiClientSettings settings;
         settings.timeouts.receive = 3s;
         api = std::make_unique<ApiClient>(server->baseUrl().toString(), store, settings);
+        api->setSessionToken(u"session-1"_qs);
         repo = std::make_unique<AdminRepository>(*api);
         provider = std::make_unique<AdministratorsProvider>(*repo);
     }

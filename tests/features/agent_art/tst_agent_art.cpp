@@ -92,10 +92,10 @@ private Q_SLOTS:
         server = std::make_unique<DevServer>();
         QVERIFY(server->listen() != 0);
         server->seed().sessions.insert(u"session-admin"_qs, u"carolina.menezes@grupodornell.com.br"_qs);
-        store.values.insert(u"tessuro_jwt"_qs, u"session-admin"_qs);
         ApiClientSettings settings;
         settings.timeouts.receive = 3s;
         api = std::make_unique<ApiClient>(server->baseUrl().toString(), store, settings);
+        api->setSessionToken(u"session-admin"_qs);
     }
     void cleanup() {
         cache.reset();

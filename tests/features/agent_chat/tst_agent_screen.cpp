@@ -67,7 +67,9 @@ class TestAgentScreen : public QObject {
         deps.voice = [this](const QString& agentId, ChatComposerAccess composer) {
             Services& s = env->services();
             ChatVoiceDeps voice{s.authController(), audio, s.ttsRepository(), s.fala(), s.voiceSettings(),
-                                s.newSttRealtimeClient(), [&s] { return s.apiClient().readToken(); }};
+                                s.newSttRealtimeClient(), [&s]() -> QCoro::Task<std::optional<QString>> {
+                                    co_return s.apiClient().sessionToken();
+                                }};
             return linkChatVoice(std::move(voice), agentId, std::move(composer));
         };
         deps.pickFile = [next = nextPick, asked = askedExtensions, failure = pickFailure](QWidget*, QStringList ext) {

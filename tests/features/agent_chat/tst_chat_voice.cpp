@@ -59,7 +59,9 @@ class TestChatVoice : public QObject {
                            .fala = s.fala(),
                            .voiceSettings = s.voiceSettings(),
                            .stt = std::make_unique<SttRealtimeClient>(s.apiClient().baseUrl(), settings),
-                           .readToken = [&s] { return s.apiClient().readToken(); }};
+                           .readToken = [&s]() -> QCoro::Task<std::optional<QString>> {
+                               co_return s.apiClient().sessionToken();
+                           }};
         ChatVoiceComposer composer{
             .text = [this] { return screen.composer; },
             .setText =

@@ -25,11 +25,11 @@ struct AuditStandIn {
         answered = 0;
         QObject::connect(server.get(), &DevServer::requestAnswered, server.get(),
                          [this](const QString&, const QString& path) { answered += path == kPath; });
-        store.values = {{QStringLiteral("tessuro_jwt"), QStringLiteral("session-1")}};
         server->seed().sessions.insert(QStringLiteral("session-1"), kUser);
         ApiClientSettings settings;
         settings.timeouts.receive = std::chrono::seconds(3);
         api = std::make_unique<ApiClient>(server->baseUrl().toString(), store, settings);
+        api->setSessionToken(QStringLiteral("session-1"));
         return true;
     }
 

@@ -42,7 +42,6 @@ class TestAgentAudit : public QObject {
 
     AuditStandIn standIn;
     DevServer* server = nullptr;
-    MemorySecureStore& store = standIn.store;
     ApiClient* api = nullptr;
 
 private Q_SLOTS:
@@ -131,7 +130,7 @@ private Q_SLOTS:
     }
 
     void theStandInRefusesRecordsWithoutASession() {
-        store.values.clear();
+        api->setSessionToken(std::nullopt);
         AgentAudit audit(*api);
         audit.record(sampleEntry());
         QTRY_COMPARE(server->requestsTo(kPath).size(), 1);

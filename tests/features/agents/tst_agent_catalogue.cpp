@@ -48,7 +48,7 @@ class TestAgentCatalogue : public QObject {
 
     void signInAs(const QString& session, const QString& email) {
         server->seed().sessions.insert(session, email);
-        store.values.insert(u"tessuro_jwt"_qs, session);
+        api->setSessionToken(session);
     }
     QString base() const { return server->baseUrl().toString(); }
 
@@ -66,10 +66,10 @@ private Q_SLOTS:
         server = std::make_unique<DevServer>();
         QVERIFY(server->listen() != 0);
         store.values.clear();
-        signInAs(u"session-admin"_qs, kCarolina);
         ApiClientSettings settings;
         settings.timeouts.receive = 3s;
         api = std::make_unique<ApiClient>(base(), store, settings);
+        signInAs(u"session-admin"_qs, kCarolina);
     }
     void cleanup() {
         api.reset();

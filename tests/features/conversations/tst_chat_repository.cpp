@@ -62,8 +62,8 @@ private Q_SLOTS:
         server->seed().sessions.insert(kSession, kAna);
         server->seed().msAccessTokens.insert(QStringLiteral("graph-carolina"), kCarolina);
         store.values.clear();
-        store.values.insert(QStringLiteral("tessuro_jwt"), kSession);
         api = std::make_unique<ApiClient>(server->baseUrl().toString(), store);
+        api->setSessionToken(kSession);
         repo = std::make_unique<ChatRepository>(*api, settings());
     }
     void cleanup() {

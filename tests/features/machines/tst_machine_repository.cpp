@@ -45,8 +45,8 @@ private Q_SLOTS:
         server = std::make_unique<DevServer>();
         QVERIFY(server->listen() != 0);
         server->seed().sessions.insert(QStringLiteral("session-1"), kUser);
-        store.values = {{QString::fromLatin1(ApiClient::kTokenKey), QStringLiteral("session-1")}};
         api = std::make_unique<ApiClient>(server->baseUrl().toString(), store);
+        api->setSessionToken(QStringLiteral("session-1"));
         executor = std::make_unique<ScriptedExecutor>();
         executor->answer(kScripts.inventory, QStringLiteral("OS\tMicrosoft Windows 11 Pro\nCPU\ti7\nLOAD\t12\n"
                                                             "MEM\t8000,3000\nBOOT\t2025-03-10T08:15:42\n"

@@ -30,6 +30,7 @@ class TestTtsRepository : public QObject {
         settings.timeouts.connect = 2s;
         settings.timeouts.receive = 1s;
         api = std::make_unique<ApiClient>(base, store, settings);
+        api->setSessionToken(QStringLiteral("sessao-ana"));
         tts = std::make_unique<TtsRepository>(*api);
     }
 
@@ -43,8 +44,6 @@ private Q_SLOTS:
         server = std::make_unique<DevServer>();
         QVERIFY(server->listen() != 0);
         server->seed().sessions.insert(QStringLiteral("sessao-ana"), kAna);
-        store.values.clear();
-        store.values.insert(QStringLiteral("tessuro_jwt"), QStringLiteral("sessao-ana"));
         makeClient(server->baseUrl().toString());
     }
     void cleanup() {
