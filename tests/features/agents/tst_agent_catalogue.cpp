@@ -90,7 +90,7 @@ private Q_SLOTS:
         QVERIFY(!bots.at(1).photoPath);
         QCOMPARE(server->requestsTo(kBots).last().header("Authorization"), QByteArray("Bearer session-admin"));
 
-        store.values.clear();
+        api->setSessionToken(std::nullopt);
         try {
             runTask(repository.listBots());
             QFAIL("listed without a session");

@@ -119,6 +119,7 @@ private Q_SLOTS:
         ApiClientSettings quick;
         quick.timeouts.receive = 200ms;
         api = std::make_unique<ApiClient>(server->baseUrl().toString(), store, quick);
+        api->setSessionToken(kSession);
         ChatRepository::Settings s = settings();
         s.chatReceiveTimeout = 3s;
         repo = std::make_unique<ChatRepository>(*api, s);
