@@ -24,10 +24,10 @@
 #include "features/agent_tools/command_policy.h"
 #include "features/machines/machine_collector.h"
 #include "features/machines/machine_repository.h"
-#include "features/quendra/quendra_chat_controller.h"
-#include "features/quendra/quendra_docs_controller.h"
-#include "features/quendra/quendra_docs_repository.h"
-#include "features/quendra/quendra_repository.h"
+#include "features/quendra/chat/chat_controller.h"
+#include "features/quendra/documents/docs_controller.h"
+#include "features/quendra/documents/docs_repository.h"
+#include "features/quendra/data/repository.h"
 #include "features/agent_art/agent_photo_cache.h"
 #include "features/agents/agent_photos_notifier.h"
 #include "features/agents/all_agents_provider.h"
@@ -108,7 +108,7 @@ QuendraChatController& Services::quendraChatController() {
     return lazy(m_quendraChatController, [this] {
         auto controller = std::make_unique<QuendraChatController>(quendraRepository(), preferences(), clock());
         controller->followSession(authController());
-        controller->setReconhecedor([this](QString mensagem) { return quendraDocsRepository().reconhecer(std::move(mensagem)); });
+        controller->setRecogniser([this](QString mensagem) { return quendraDocsRepository().reconhecer(std::move(mensagem)); });
         return controller;
     });
 }

@@ -17,7 +17,7 @@
 #include "features/login/sign_in_button.h"
 #include "design_system/atoms/text_block.h"
 #include "features/machines/machine_repository.h"
-#include "features/quendra/quendra_repository.h"
+#include "features/quendra/data/repository.h"
 #include "design_system/keyboard_and_text_checks.h"
 #include "support/async_test.h"
 #include "support/fakes.h"
