@@ -33,6 +33,10 @@
 #include "features/hub/hub_state.h"
 #include "features/machines/machine_collector.h"
 #include "features/machines/machine_repository.h"
+#include "features/quendra/chat/chat_controller.h"
+#include "features/quendra/data/repository.h"
+#include "features/quendra/documents/docs_controller.h"
+#include "features/quendra/documents/docs_repository.h"
 #include "features/quendra/quendra_chat_controller.h"
 #include "features/quendra/quendra_docs_controller.h"
 #include "features/quendra/quendra_docs_repository.h"
@@ -108,7 +112,7 @@ QuendraChatController& Services::quendraChatController() {
     return lazy(m_quendraChatController, [this] {
         auto controller = std::make_unique<QuendraChatController>(quendraRepository(), preferences(), clock());
         controller->followSession(authController());
-        controller->setReconhecedor([this](QString mensagem) { return quendraDocsRepository().reconhecer(std::move(mensagem)); });
+        controller->setRecogniser([this](QString mensagem) { return quendraDocsRepository().reconhecer(std::move(mensagem)); });
         return controller;
     });
 }

@@ -11,18 +11,18 @@
 #include "design_system/molecules/chat_button.h"
 #include "features/hub/agent_card.h"
 #include "features/hub/hub_screen.h"
-#include "features/quendra/quendra_arquivo_salvo.h"
-#include "features/quendra/quendra_boas_vindas.h"
-#include "features/quendra/quendra_bolha.h"
+#include "features/quendra/views/saved_file_chip.h"
+#include "features/quendra/views/welcome.h"
+#include "features/quendra/views/bubble.h"
 #include "features/quendra/quendra_composer.h"
-#include "features/quendra/quendra_documentos_etapa.h"
-#include "features/quendra/quendra_documentos_modal.h"
-#include "features/quendra/quendra_fontes_panel.h"
+#include "features/quendra/dialog/step.h"
+#include "features/quendra/dialog/quendra_documentos_modal.h"
+#include "features/quendra/views/sources_panel.h"
 #include "features/quendra/quendra_header.h"
-#include "features/quendra/quendra_historico.h"
-#include "features/quendra/quendra_pipeline.h"
+#include "features/quendra/views/history.h"
+#include "features/quendra/views/processing_card.h"
 #include "features/quendra/quendra_screen.h"
-#include "features/quendra/quendra_view_parts.h"
+#include "features/quendra/views/view_parts.h"
 #include "platform/open_file.h"
 #include "support/signed_in_fixture.h"
 #include "widgets/message_list.h"
@@ -37,7 +37,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kPergunta = QStringLiteral("Qual a frequência de calibração e onde registrar?");
+const QString kQuestion = QStringLiteral("Qual a frequência de calibração e onde registrar?");
 
 DevScript held(std::chrono::milliseconds delay) {
     DevScript s;
@@ -78,7 +78,7 @@ class TestJourneyQuendra : public QObject {
     QuendraScreen* screen() const { return window->findChild<QuendraScreen*>(); }
     QuendraDocumentosModal* dialog() const {
         auto* d = window->findChild<QuendraDocumentosModal*>();
-        return d && d->aberto() ? d : nullptr;
+        return d && d->isOpen() ? d : nullptr;
     }
     // The dialog shows that step.
     bool showing(PassoDoDocumento passo) const {
@@ -150,10 +150,10 @@ private Q_SLOTS:
         env->server().script("POST", QStringLiteral("/quendra/api/chat"), held(600ms));
         QuendraCampoDeTexto* field = s->composer()->field();
         click(field);
-        type(field, kPergunta);
+        type(field, kQuestion);
         QTest::keyClick(field, Qt::Key_Return);
         QTRY_VERIFY(s->pipeline());
-        QCOMPARE(s->pipeline()->etapas().size(), 4);
+        QCOMPARE(s->pipeline()->stageRows().size(), 4);
         // While the field waits the focus stays in the composer, on nothing
         // the keyboard could press.
         QVERIFY(!field->isEnabled());
@@ -166,23 +166,23 @@ private Q_SLOTS:
         QTRY_VERIFY(field->isEnabled());
         QVERIFY(field->hasFocus());
         s->list()->layoutNow();
-        const MensagemQuendra resposta = std::get<MensagemQuendra>(chat().state().itens().constLast());
-        QVERIFY(resposta.texto.contains(QStringLiteral("POP-MAN-012")));
-        auto* answer = qobject_cast<QuendraBolha*>(s->viewForItem(resposta.id));
+        const MensagemQuendra reply = std::get<MensagemQuendra>(chat().state().itens().constLast());
+        QVERIFY(reply.texto.contains(QStringLiteral("POP-MAN-012")));
+        auto* answer = qobject_cast<QuendraBolha*>(s->viewForItem(reply.id));
         QVERIFY(answer);
-        QCOMPARE(answer->botaoFontes()->rotulo(), QStringLiteral("2 fontes"));
-        click(answer->botaoFontes());
+        QCOMPARE(answer->sourcesButton()->rotulo(), QStringLiteral("2 fontes"));
+        click(answer->sourcesButton());
         QTRY_VERIFY(s->sourcesPanel() && s->sourcesPanel()->isVisible());
-        QCOMPARE(s->sourcesPanel()->entradas().size(), 2);
-        QCOMPARE(s->sourcesPanel()->entradas()[0]->arquivo()->text(), QStringLiteral("POP-MAN-012 Calibração.pdf"));
+        QCOMPARE(s->sourcesPanel()->entries().size(), 2);
+        QCOMPARE(s->sourcesPanel()->entries()[0]->arquivo()->text(), QStringLiteral("POP-MAN-012 Calibração.pdf"));
 
         // Export as .docx, then open the saved file.
-        click(answer->botaoExportar());
+        click(answer->exportButton());
         QTRY_VERIFY_WITH_TIMEOUT(answer->arquivo()->isVisible(), 5000);
         const QString saved = answer->arquivo()->caminho();
         QCOMPARE(QFileInfo(saved).absolutePath(), QFileInfo(downloads->path()).absoluteFilePath());
         QVERIFY(QFileInfo(saved).size() > 0);
-        click(answer->arquivo()->botaoAbrir());
+        click(answer->arquivo()->openButton());
         QCOMPARE(opened, QStringList{QFileInfo(saved).absoluteFilePath()});
 
         // The history sheet, and the conversation deleted from it.
@@ -190,11 +190,11 @@ private Q_SLOTS:
         click(s->header()->historyButton());
         QTRY_VERIFY(s->historySheet() && s->historySheet()->isVisible());
         QTRY_VERIFY(s->historySheet()->linha(conversa));
-        click(s->historySheet()->linha(conversa)->botaoApagar());
-        QuendraConfirmacao* confirm = nullptr;
-        QTRY_VERIFY((confirm = window->findChild<QuendraConfirmacao*>()) && confirm->isVisible());
+        click(s->historySheet()->linha(conversa)->deleteButton());
+        QuendraConfirmation* confirm = nullptr;
+        QTRY_VERIFY((confirm = window->findChild<QuendraConfirmation*>()) && confirm->isVisible());
         QCOMPARE(confirm->pergunta()->text(), QStringLiteral("Apagar esta conversa?"));
-        click(confirm->botaoApagar());
+        click(confirm->deleteButton());
         QTRY_VERIFY(!env->server().requestsTo(QStringLiteral("/quendra/api/chat/carolina.menezes/") + conversa).isEmpty());
         QTRY_VERIFY(std::none_of(chat().state().conversas.cbegin(), chat().state().conversas.cend(),
                                  [&](const ChatSummary& c) { return c.id == conversa; }));
@@ -254,11 +254,11 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(saved).absolutePath(), QFileInfo(downloads->path()).absoluteFilePath());
         auto* chip = d->findChild<QuendraArquivoSalvo*>();
         QTRY_VERIFY(chip && chip->isVisible());
-        click(chip->botaoAbrir());
+        click(chip->openButton());
         QCOMPARE(opened, QStringList{QFileInfo(saved).absoluteFilePath()});
 
         // Closed, the conversation keeps the finished job's card.
-        click(d->botaoFechar());
+        click(d->closeButton());
         QTRY_VERIFY(!dialog());
         QTRY_VERIFY(s->resumeCard() && s->resumeCard()->isVisible());
     }

@@ -19,7 +19,7 @@
 #include "features/login/login_screen.h"
 #include "features/login/sign_in_button.h"
 #include "features/machines/machine_repository.h"
-#include "features/quendra/quendra_repository.h"
+#include "features/quendra/data/repository.h"
 #include "platform/clock.h"
 #include "platform/preferences.h"
 #include "platform/secure_store.h"

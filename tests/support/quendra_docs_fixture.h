@@ -2,9 +2,9 @@
 
 #include "core/http/url_guard.h"
 #include "dev_server.h"
-#include "features/quendra/quendra_docs_controller.h"
-#include "features/quendra/quendra_docs_repository.h"
-#include "features/quendra/quendra_repository.h"
+#include "features/quendra/documents/docs_controller.h"
+#include "features/quendra/documents/docs_repository.h"
+#include "features/quendra/data/repository.h"
 #include "support/async_test.h"
 #include "support/fakes.h"
 
@@ -89,7 +89,7 @@ private:
 inline void startProcedureJob(QuendraDocsController& c) {
     runTask(c.iniciar());
     runTask(c.preparar(QStringLiteral("pop"), QStringLiteral("Creme X")));
-    ValoresDigitados valores;
+    TypedValues valores;
     valores.insert(QStringLiteral("produto"), "Creme X");
     valores.insert(QStringLiteral("objetivo"), "Padronizar");
     runTask(c.solicitar({QStringLiteral("objetivo")}, valores));

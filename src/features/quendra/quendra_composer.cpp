@@ -4,7 +4,7 @@
 #include "design_system/molecules/chat_button.h"
 #include "design_system/tokens/colors.h"
 #include "design_system/tokens/typography.h"
-#include "features/quendra/quendra_view_parts.h"
+#include "features/quendra/views/view_parts.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

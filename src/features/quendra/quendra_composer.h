@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/quendra/cores_do_quendra.h"
+#include "features/quendra/views/colors.h"
 
 #include <QPlainTextEdit>
 #include <QWidget>

@@ -7,7 +7,7 @@
 #include "design_system/tokens/typography.h"
 #include "features/agent_art/assistant_drawings.h"
 #include "features/agent_art/chat_colors.h"
-#include "features/quendra/quendra_view_parts.h"
+#include "features/quendra/views/view_parts.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -122,7 +122,7 @@ QuendraHeader::QuendraHeader(const DornellAgent& agente, const CoresDoQuendra& c
     m_seal->hide();
     row->addWidget(m_seal, 0, Qt::AlignVCenter);
 
-    m_chip = new QuendraBotaoDiscreto(QuendraIcon::document, QString(),
+    m_chip = new QuendraSubtleButton(QuendraIcon::document, QString(),
                                       QStringLiteral("Acompanhar a geração do documento"), cores.titulo,
                                       [this] { Q_EMIT chipPressed(); }, this);
     m_chip->setObjectName(QStringLiteral("documentChip"));
@@ -151,7 +151,7 @@ void QuendraHeader::mostrar(const Valores& valores) {
     m_valores = valores;
     if (valores.selo) m_sealText->setText(QStringLiteral("PROCESSANDO ") + *valores.selo);
     m_seal->setVisible(valores.selo.has_value());
-    if (valores.chip) m_chip->setRotulo(*valores.chip);
+    if (valores.chip) m_chip->setLabel(*valores.chip);
     m_chip->setVisible(valores.chip.has_value());
     m_generate->setVisible(valores.gerarDocumento);
     m_menu->setVisible(valores.menuDoAdministrador);

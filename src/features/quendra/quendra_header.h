@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/agents/dornell_agent.h"
-#include "features/quendra/cores_do_quendra.h"
+#include "features/quendra/views/colors.h"
 
 #include <QWidget>
 
@@ -10,7 +10,7 @@
 class AgentPhotoCache;
 class ChatButton;
 class PlainLabel;
-class QuendraBotaoDiscreto;
+class QuendraSubtleButton;
 class QuendraElidedText;
 class QHBoxLayout;
 
@@ -47,7 +47,7 @@ public:
     ChatButton* menuButton() const { return m_menu; }
     QWidget* seal() const { return m_seal; }
     QString sealText() const;
-    QuendraBotaoDiscreto* documentChip() const { return m_chip; }
+    QuendraSubtleButton* documentChip() const { return m_chip; }
     PlainLabel* nameLabel() const { return m_name; }
     PlainLabel* areaLabel() const { return m_area; }
 
@@ -73,7 +73,7 @@ private:
     PlainLabel* m_area;
     QWidget* m_seal;
     QuendraElidedText* m_sealText;
-    QuendraBotaoDiscreto* m_chip;
+    QuendraSubtleButton* m_chip;
     ChatButton* m_newChat;
     ChatButton* m_history;
     ChatButton* m_generate;

@@ -12,21 +12,21 @@
 #include "features/agent_art/assistant_drawings.h"
 #include "features/agent_art/photo_upload.h"
 #include "features/agents/agent_photos_notifier.h"
-#include "features/quendra/falha_quendra.h"
-#include "features/quendra/quendra_arquivo_salvo.h"
-#include "features/quendra/quendra_bloco_de_erro.h"
-#include "features/quendra/quendra_boas_vindas.h"
-#include "features/quendra/quendra_bolha.h"
-#include "features/quendra/quendra_cartao_de_oferta.h"
-#include "features/quendra/quendra_cartao_de_retomada.h"
+#include "features/quendra/data/failure.h"
+#include "features/quendra/data/repository.h"
+#include "features/quendra/data/stages.h"
+#include "features/quendra/documents/docs_controller.h"
 #include "features/quendra/quendra_composer.h"
-#include "features/quendra/quendra_docs_controller.h"
-#include "features/quendra/quendra_fontes_panel.h"
 #include "features/quendra/quendra_header.h"
-#include "features/quendra/quendra_historico.h"
-#include "features/quendra/quendra_pipeline.h"
-#include "features/quendra/quendra_repository.h"
-#include "features/quendra/quendra_stages.h"
+#include "features/quendra/views/bubble.h"
+#include "features/quendra/views/error_card.h"
+#include "features/quendra/views/generation_card.h"
+#include "features/quendra/views/history.h"
+#include "features/quendra/views/offer_card.h"
+#include "features/quendra/views/processing_card.h"
+#include "features/quendra/views/saved_file_chip.h"
+#include "features/quendra/views/sources_panel.h"
+#include "features/quendra/views/welcome.h"
 #include "widgets/message_list.h"
 
 #include <QFileInfo>
@@ -53,11 +53,11 @@ const QStringList kImageExtensions{QStringLiteral("png"),  QStringLiteral("jpg")
 const QStringList kPhotoExtensions{QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
                                    QStringLiteral("webp")};
 
-const QString kSoImagem = QStringLiteral(
+const QString kImageOnly = QStringLiteral(
     "O clipe aceita apenas imagem, e só para a pergunta em que ela é enviada. O Quendra não recebe documentos: a "
     "base é alimentada pela indexação das pastas. Para consultar um documento que ainda não está lá, fale com a TI.");
 const QString kNaoLi = QStringLiteral("Não consegui ler o arquivo selecionado.");
-const QString kNoteDaSessao = QStringLiteral(
+const QString kSessionNote = QStringLiteral(
     "Abrindo a sessão do Quendra… se a janela de login da Microsoft aparecer, é só entrar.");
 
 QString extensionOf(const QString& name) {
@@ -99,16 +99,16 @@ T* innerOf(QWidget* row) {
 }  // namespace
 
 QuendraScreen::QuendraScreen(QuendraScreenDeps deps, std::optional<QString> chat, QWidget* parent)
-    : QWidget(parent), d(std::move(deps)), m_chatDaRota(std::move(chat)), m_agente(quendraEntry()) {
+    : QWidget(parent), d(std::move(deps)), m_routeChat(std::move(chat)), m_agente(quendraEntry()) {
     setObjectName(QStringLiteral("quendraScreen"));
     if (!d.pickFile) d.pickFile = nativeFilePicker();
     if (d.chat) connect(d.chat, &QuendraChatController::changed, this, &QuendraScreen::refresh);
     // Sources of a deleted conversation, or beside one that is no longer on show, go.
     if (d.chat)
-        connect(d.chat, &QuendraChatController::conversaApagada, this, [this](const QString& id) {
-            if (!m_fontesAbertas || (id != d.chat->state().chatId && id != m_fontesDaConversa)) return;
-            if (m_fontesPanel) m_fontesPanel->setFontes({});
-            fecharFontes();
+        connect(d.chat, &QuendraChatController::conversationDeleted, this, [this](const QString& id) {
+            if (!m_fontesAbertas || (id != d.chat->state().chatId && id != m_sourcesChat)) return;
+            if (m_sourcesPanel) m_sourcesPanel->setSources({});
+            closeSources();
         });
     if (d.docs) connect(d.docs, &QuendraDocsController::changed, this, &QuendraScreen::refresh);
     if (d.auth) connect(d.auth, &AuthController::stateChanged, this, &QuendraScreen::refresh);
@@ -124,21 +124,21 @@ bool QuendraScreen::dark() const { return ThemeHost::instance().brightness() == 
 
 CoresDoQuendra QuendraScreen::cores() const { return CoresDoQuendra::de(m_agente, dark()); }
 
-const DornellUser* QuendraScreen::usuario() const {
+const DornellUser* QuendraScreen::userEmail() const {
     if (!d.auth) return nullptr;
     const auto& state = d.auth->state();
     return state.user ? &*state.user : nullptr;
 }
 
 QString QuendraScreen::email() const {
-    const DornellUser* u = usuario();
+    const DornellUser* u = userEmail();
     return u ? u->email : QString();
 }
 
 QuendraScreen::Look QuendraScreen::look() const {
     Look l;
     l.dark = dark();
-    if (const DornellUser* u = usuario()) l.admin = u->isAdmin;
+    if (const DornellUser* u = userEmail()) l.admin = u->isAdmin;
     return l;
 }
 
@@ -200,9 +200,9 @@ void QuendraScreen::buildContent() {
     m_list->setBuildAhead(2400, 4);
     stack->addWidget(m_list, 1);
     row->addWidget(conversation, 1);
-    m_fontesPanel = new QuendraFontesPanel({}, c.acento, c.titulo, c.escuro, [this] { fecharFontes(); }, m_middle);
-    m_fontesPanel->hide();
-    row->addWidget(m_fontesPanel);
+    m_sourcesPanel = new QuendraFontesPanel({}, c.acento, c.titulo, c.escuro, [this] { closeSources(); }, m_middle);
+    m_sourcesPanel->hide();
+    row->addWidget(m_sourcesPanel);
     column->addWidget(m_middle, 1);
 
     m_composer = new QuendraComposer(c, tint, m_content);
@@ -213,7 +213,7 @@ void QuendraScreen::buildContent() {
         m_composer->setCanSend(!busy && (!m_composer->text().trimmed().isEmpty() || m_imagem));
     });
     connect(m_composer, &QuendraComposer::attachRequested, this, [this] { QCoro::connect(anexar(), this, [] {}); });
-    connect(m_composer, &QuendraComposer::removeAttachmentRequested, this, &QuendraScreen::removerAnexo);
+    connect(m_composer, &QuendraComposer::removeAttachmentRequested, this, &QuendraScreen::removeAttachment);
     column->addWidget(m_composer);
 
     m_content->setGeometry(rect());
@@ -239,30 +239,30 @@ void QuendraScreen::refresh() {
     header.menuDoAdministrador = m_look.admin;
     m_header->mostrar(header);
 
-    const bool carregando = chat.carregandoHistorico;
-    const bool vazia = !carregando && !chat.temItens() && !chat.consultaAtiva() && !docs.temAvisoNaConversa() &&
+    const bool loading = chat.carregandoHistorico;
+    const bool vazia = !loading && !chat.hasItems() && !chat.consultaAtiva() && !docs.temAvisoNaConversa() &&
                        !chat.preparandoSessao;
     if (vazia || m_welcome) {
-        QuendraBoasVindas::Valores welcome;
-        if (const DornellUser* u = usuario()) welcome.nomeDoUsuario = u->name;
-        welcome.sugestoes = m_agente.suggestions;
+        QuendraWelcome::Values welcome;
+        if (const DornellUser* u = userEmail()) welcome.userName = u->name;
+        welcome.suggestions = m_agente.suggestions;
         if (m_welcome) {
-            m_welcome->mostrar(welcome, cores());
+            m_welcome->present(welcome, cores());
         } else {
             // Built only once a conversation is empty: most openings show messages.
-            m_welcome = new QuendraBoasVindas(welcome, cores(), m_list->parentWidget());
-            connect(m_welcome, &QuendraBoasVindas::sugestaoEscolhida, this,
+            m_welcome = new QuendraWelcome(welcome, cores(), m_list->parentWidget());
+            connect(m_welcome, &QuendraWelcome::suggestionChosen, this,
                     [this](const QString& pergunta) { enviar(pergunta); });
             m_conversationStack->insertWidget(m_conversationStack->indexOf(m_list), m_welcome, 1);
         }
     }
-    m_spinner->setVisible(carregando);
+    m_spinner->setVisible(loading);
     if (m_welcome) m_welcome->setVisible(vazia);
-    m_list->setVisible(!carregando && !vazia);
-    if (!carregando && !vazia) refreshList(chat, docs);
+    m_list->setVisible(!loading && !vazia);
+    if (!loading && !vazia) refreshList(chat, docs);
 
-    if (m_fontesAbertas) m_fontesPanel->setFontes(*m_fontesAbertas);
-    m_fontesPanel->setVisible(m_fontesAbertas.has_value());
+    if (m_fontesAbertas) m_sourcesPanel->setSources(*m_fontesAbertas);
+    m_sourcesPanel->setVisible(m_fontesAbertas.has_value());
 
     const bool ocupado = chat.ocupado();
     m_composer->setAttachmentName(m_imagem ? m_nomeDaImagem.value_or(QStringLiteral("imagem"))
@@ -271,7 +271,7 @@ void QuendraScreen::refresh() {
     m_composer->setBusy(ocupado);
     m_composer->setCanSend(!ocupado && (!m_composer->text().trimmed().isEmpty() || m_imagem));
 
-    if (m_historico) m_historico->mostrar(chat);
+    if (m_historico) m_historico->present(chat);
 }
 
 quint64 QuendraScreen::keyOf(const QString& itemId) {
@@ -309,19 +309,19 @@ void QuendraScreen::refreshList(const QuendraChatState& chat, const QuendraDocsS
     for (qsizetype i = 0; i < m_itens.size(); ++i) updateItemView(keys[i], m_itens[i]);
     const CoresDoQuendra c = cores();
     if (auto* pipeline = qobject_cast<QuendraPipeline*>(m_list->viewFor(kPipelineKey)); pipeline && consulta) {
-        pipeline->mostrar({consulta->decomposta, consulta->subconsultas, consulta->segundos()}, c,
+        pipeline->present({consulta->decomposta, consulta->subconsultas, consulta->segundos()}, c,
                           [this] { d.chat->cancelarConsulta(); });
     }
     if (auto* card = qobject_cast<QuendraCartaoDeRetomada*>(m_list->viewFor(kResumeKey))) {
-        card->mostrar(docs, c,
+        card->present(docs, c,
                       {[this] { return abrirDocumentos(); }, [this] { d.docs->dispensarAviso(); },
                        [this] { return baixarDocumento(); }});
         m_list->viewChanged(kResumeKey);
     }
     if (auto* saved = innerOf<QuendraArquivoSalvo>(m_list->viewFor(kSavedKey)); saved && m_documentoSalvo) {
         const QString path = *m_documentoSalvo;
-        saved->setCaminho(path);
-        saved->setAoAbrir(podeAbrirArquivoSalvo(path) ? std::function<void()>([this, path] { abrirArquivo(path); })
+        saved->setPath(path);
+        saved->setOnOpen(canOpenSavedFile(path) ? std::function<void()>([this, path] { abrirArquivo(path); })
                                                       : std::function<void()>());
     }
     if (auto* error = innerOf<PlainLabel>(m_list->viewFor(kDownloadErrorKey)); error && m_erroDoDownload) {
@@ -336,8 +336,8 @@ void QuendraScreen::updateItemView(quint64 key, const ItemDaConversa& item) {
     if (QWidget* view = m_list->viewFor(key)) applyItem(view, key, item, true);
 }
 
-QuendraBolha::Valores QuendraScreen::valoresDaBolha(const MensagemQuendra& m) const {
-    QuendraBolha::Valores valores;
+QuendraBolha::Values QuendraScreen::bubbleValues(const MensagemQuendra& m) const {
+    QuendraBolha::Values valores;
     valores.mensagem = m;
     valores.exportando = m_exportando == m.id;
     if (m_errosDaExportacao.contains(m.id)) valores.erroDeExportacao = m_errosDaExportacao.value(m.id);
@@ -345,35 +345,35 @@ QuendraBolha::Valores QuendraScreen::valoresDaBolha(const MensagemQuendra& m) co
     return valores;
 }
 
-QuendraBolha::Acoes QuendraScreen::acoesDaBolha(const QuendraBolha::Valores& valores) {
+QuendraBolha::Actions QuendraScreen::bubbleActions(const QuendraBolha::Values& valores) {
     const MensagemQuendra& mensagem = valores.mensagem;
-    QuendraBolha::Acoes acoes;
+    QuendraBolha::Actions acoes;
     if (mensagem.podeExportar() && d.docs->state().disponivel)
         acoes.aoUsarNoDocumento = [this, mensagem] { QCoro::connect(usarNoDocumento(mensagem), this, [] {}); };
     if (mensagem.podeExportar())
         acoes.aoExportar = [this, mensagem] { QCoro::connect(exportar(mensagem), this, [] {}); };
-    if (mensagem.temFontesParaMostrar()) acoes.aoVerFontes = [this, mensagem] { alternarFontes(mensagem); };
-    if (valores.arquivoSalvo && podeAbrirArquivoSalvo(*valores.arquivoSalvo)) {
+    if (mensagem.temFontesParaMostrar()) acoes.aoVerFontes = [this, mensagem] { toggleSources(mensagem); };
+    if (valores.arquivoSalvo && canOpenSavedFile(*valores.arquivoSalvo)) {
         const QString path = *valores.arquivoSalvo;
         acoes.aoAbrirArquivo = [this, path] { abrirArquivo(path); };
     }
     return acoes;
 }
 
-QuendraCartaoDeOferta::Acoes QuendraScreen::acoesDaOferta(const OfertaDeDocumento& oferta) {
-    return {[this, oferta] { QCoro::connect(prepararOferta(oferta), this, [] {}); },
+QuendraCartaoDeOferta::Actions QuendraScreen::offerActions(const OfertaDeDocumento& oferta) {
+    return {[this, oferta] { QCoro::connect(prepareOffer(oferta), this, [] {}); },
             [this, oferta] {
                 detached(d.chat->responderComoPergunta(email(), oferta), QStringLiteral("answer as a question"));
             }};
 }
 
-QuendraBlocoDeErro::Acoes QuendraScreen::acoesDoErro(const BlocoDeErro& bloco) {
-    QuendraBlocoDeErro::Acoes acoes;
+QuendraBlocoDeErro::Actions QuendraScreen::errorActions(const BlocoDeErro& bloco) {
+    QuendraBlocoDeErro::Actions acoes;
     if (bloco.pergunta) {
         const QString pergunta = *bloco.pergunta;
         acoes.aoTentarDeNovo = [this, pergunta] {
             // Refused while busy: the card, the typed text and the image all stay.
-            if (!d.chat->aceitaPergunta() || d.chat->state().ocupado() || email().isEmpty()) return;
+            if (!d.chat->acceptsQuestion() || d.chat->state().ocupado() || email().isEmpty()) return;
             d.chat->dispensarErro();
             enviar(pergunta);
         };
@@ -387,19 +387,19 @@ void QuendraScreen::applyItem(QWidget* view, quint64 key, const ItemDaConversa& 
     if (const auto* m = std::get_if<MensagemQuendra>(&item)) {
         auto* bolha = qobject_cast<QuendraBolha*>(view);
         if (!bolha) return;
-        const QuendraBolha::Valores valores = valoresDaBolha(*m);
-        QuendraBolha::Acoes acoes = acoesDaBolha(valores);
+        const QuendraBolha::Values valores = bubbleValues(*m);
+        QuendraBolha::Actions acoes = bubbleActions(valores);
         const BubbleShown shown{valores.exportando, valores.erroDeExportacao.value_or(QString()),
                                 valores.arquivoSalvo.value_or(QString()), bool(acoes.aoUsarNoDocumento)};
-        bolha->mostrar(valores, c, std::move(acoes));
+        bolha->present(valores, c, std::move(acoes));
         if (!m_bubbleShown.contains(key) || m_bubbleShown.value(key) != shown) {
             m_bubbleShown.insert(key, shown);
             if (built) m_list->viewChanged(key);
         }
     } else if (const auto* o = std::get_if<OfertaDeDocumento>(&item)) {
-        if (auto* card = qobject_cast<QuendraCartaoDeOferta*>(view)) card->mostrar(*o, c, acoesDaOferta(*o));
+        if (auto* card = qobject_cast<QuendraCartaoDeOferta*>(view)) card->present(*o, c, offerActions(*o));
     } else if (const auto* e = std::get_if<BlocoDeErro>(&item)) {
-        if (auto* card = qobject_cast<QuendraBlocoDeErro*>(view)) card->mostrar(*e, c, acoesDoErro(*e));
+        if (auto* card = qobject_cast<QuendraBlocoDeErro*>(view)) card->present(*e, c, errorActions(*e));
     }
 }
 
@@ -412,7 +412,7 @@ QWidget* QuendraScreen::buildView(quint64 key, QWidget* parent) {
         row->setContentsMargins(0, 4, 0, 4);
         row->setSpacing(10);
         row->addWidget(new SmallSpinner(14, c.acento, note), 0, Qt::AlignTop);
-        auto* text = new PlainLabel(kNoteDaSessao, note);
+        auto* text = new PlainLabel(kSessionNote, note);
         text->setWordWrap(true);
         text->setFont(Fonts::font(Fonts::inter, 13, 400));
         QPalette p = text->palette();
@@ -423,7 +423,7 @@ QWidget* QuendraScreen::buildView(quint64 key, QWidget* parent) {
     }
     if (key == kPipelineKey) {
         const ConsultaEmCurso* q = d.chat->state().consultaAtiva();
-        QuendraPipeline::Valores v;
+        QuendraPipeline::Values v;
         if (q) v = {q->decomposta, q->subconsultas, q->segundos()};
         return new QuendraPipeline(v, c, [this] { d.chat->cancelarConsulta(); }, parent);
     }
@@ -436,7 +436,7 @@ QWidget* QuendraScreen::buildView(quint64 key, QWidget* parent) {
     if (key == kSavedKey) {
         const QString path = m_documentoSalvo.value_or(QString());
         std::function<void()> open;
-        if (podeAbrirArquivoSalvo(path)) open = [this, path] { abrirArquivo(path); };
+        if (canOpenSavedFile(path)) open = [this, path] { abrirArquivo(path); };
         auto* chip = new QuendraArquivoSalvo(path, std::move(open));
         return indented(chip, parent);
     }
@@ -454,16 +454,16 @@ QWidget* QuendraScreen::buildView(quint64 key, QWidget* parent) {
     if (!item) return new QWidget(parent);
     // Each view starts with its values and actions, so it is laid out once.
     if (const auto* m = std::get_if<MensagemQuendra>(item)) {
-        const QuendraBolha::Valores valores = valoresDaBolha(*m);
-        QuendraBolha::Acoes acoes = acoesDaBolha(valores);
+        const QuendraBolha::Values valores = bubbleValues(*m);
+        QuendraBolha::Actions acoes = bubbleActions(valores);
         m_bubbleShown.insert(key, {valores.exportando, valores.erroDeExportacao.value_or(QString()),
                                    valores.arquivoSalvo.value_or(QString()), bool(acoes.aoUsarNoDocumento)});
         return new QuendraBolha(valores, m_agente, c, std::move(acoes), d.photoCache, parent);
     }
     if (const auto* o = std::get_if<OfertaDeDocumento>(item))
-        return new QuendraCartaoDeOferta(*o, c, acoesDaOferta(*o), parent);
+        return new QuendraCartaoDeOferta(*o, c, offerActions(*o), parent);
     const BlocoDeErro& bloco = std::get<BlocoDeErro>(*item);
-    return new QuendraBlocoDeErro(bloco, c, acoesDoErro(bloco), parent);
+    return new QuendraBlocoDeErro(bloco, c, errorActions(bloco), parent);
 }
 
 int QuendraScreen::estimateHeight(quint64 key, int width) const {
@@ -519,7 +519,7 @@ QCoro::Task<void> QuendraScreen::abrir() {
     chat->pedirLogin = [screen = QPointer<QWidget>(this), auth] { return interactiveLogin(screen, auth); };
     co_await chat->prepararSessao([auth] { return auth->tokensSemInteracao(); });
     if (!self) co_return;
-    co_await chat->iniciar(mail, m_chatDaRota);
+    co_await chat->iniciar(mail, m_routeChat);
     if (!self) co_return;
     co_await docs->iniciar();
     if (!self) co_return;
@@ -540,16 +540,16 @@ void QuendraScreen::enviar(std::optional<QString> texto) {
     const QString pergunta = texto.value_or(m_composer->text()).trimmed();
     if (pergunta.isEmpty() && !m_imagem) return;
     // A question the controller would drop is not taken from the composer.
-    if (d.chat->state().ocupado() || !d.chat->aceitaPergunta()) return;
+    if (d.chat->state().ocupado() || !d.chat->acceptsQuestion()) return;
     const std::optional<QString> imagem = m_imagem;
     m_composer->clear();
     m_imagem.reset();
     m_nomeDaImagem.reset();
     refresh();
-    QCoro::connect(enviarAgora(mail, pergunta, imagem), this, [] {});
+    QCoro::connect(sendNow(mail, pergunta, imagem), this, [] {});
 }
 
-QCoro::Task<void> QuendraScreen::enviarAgora(QString mail, QString texto, std::optional<QString> imagem) {
+QCoro::Task<void> QuendraScreen::sendNow(QString mail, QString texto, std::optional<QString> imagem) {
     QPointer<QuendraScreen> self(this);
     QuendraChatController* chat = d.chat;
     rolarParaOFim();
@@ -557,11 +557,11 @@ QCoro::Task<void> QuendraScreen::enviarAgora(QString mail, QString texto, std::o
     if (self) rolarParaOFim();
 }
 
-QCoro::Task<std::optional<PickedFile>> QuendraScreen::escolher(QStringList extensoes) {
+QCoro::Task<std::optional<PickedFile>> QuendraScreen::chooseFile(QStringList extensions) {
     FilePicker pick = d.pickFile;
     std::optional<PickedFile> file;
     try {
-        std::optional<PickedFile> chosen = co_await pick(this, extensoes);
+        std::optional<PickedFile> chosen = co_await pick(this, extensions);
         file = std::move(chosen);
     } catch (const std::exception&) {
         file.reset();
@@ -571,11 +571,11 @@ QCoro::Task<std::optional<PickedFile>> QuendraScreen::escolher(QStringList exten
 
 QCoro::Task<void> QuendraScreen::anexar() {
     QPointer<QuendraScreen> self(this);
-    const std::optional<PickedFile> file = co_await escolher(kImageExtensions);
+    const std::optional<PickedFile> file = co_await chooseFile(kImageExtensions);
     if (!self || !file) co_return;
     const QString ext = extensionOf(file->name.isEmpty() ? file->path : file->name);
     if (!kImageExtensions.contains(ext)) {
-        avisar(kSoImagem);
+        avisar(kImageOnly);
         co_return;
     }
     const PickedBytes read = readPickedFile(*file, kAttachmentLimit);
@@ -594,7 +594,7 @@ QCoro::Task<void> QuendraScreen::anexar() {
     refresh();
 }
 
-void QuendraScreen::removerAnexo() {
+void QuendraScreen::removeAttachment() {
     m_imagem.reset();
     m_nomeDaImagem.reset();
     refresh();
@@ -614,21 +614,21 @@ void QuendraScreen::avisarNaTela(const QString& texto, bool erro) {
 
 // ---- sources ----
 
-void QuendraScreen::alternarFontes(const MensagemQuendra& mensagem) {
+void QuendraScreen::toggleSources(const MensagemQuendra& mensagem) {
     if (m_fontesDe == mensagem.id) {
-        fecharFontes();
+        closeSources();
         return;
     }
     m_fontesAbertas = mensagem.fontes;
     m_fontesDe = mensagem.id;
-    m_fontesDaConversa = d.chat ? std::optional<QString>(d.chat->state().chatId) : std::nullopt;
+    m_sourcesChat = d.chat ? std::optional<QString>(d.chat->state().chatId) : std::nullopt;
     refresh();
 }
 
-void QuendraScreen::fecharFontes() {
+void QuendraScreen::closeSources() {
     m_fontesAbertas.reset();
     m_fontesDe.reset();
-    m_fontesDaConversa.reset();
+    m_sourcesChat.reset();
     refresh();
 }
 
@@ -639,7 +639,7 @@ void QuendraScreen::novaConversa() {
     d.chat->novaConversa();
     m_fontesAbertas.reset();
     m_fontesDe.reset();
-    m_fontesDaConversa.reset();
+    m_sourcesChat.reset();
     m_documentoSalvo.reset();
     m_erroDoDownload.reset();
     refresh();
@@ -652,10 +652,10 @@ QCoro::Task<void> QuendraScreen::abrirHistorico() {
     QuendraChatController* chat = d.chat;
     co_await chat->recarregarConversas(mail);
     if (!self || m_historico) co_return;
-    m_historico = new QuendraHistorico(
+    m_historico = new QuendraHistory(
         chat->state(), cores(), [chat, mail](QString id) { return chat->apagarConversa(mail, std::move(id)); }, this);
-    connect(m_historico, &QuendraHistorico::novaConversaPedida, this, [chat] { chat->novaConversa(); });
-    connect(m_historico, &QuendraHistorico::conversaEscolhida, this, [this, chat, mail](const QString& id) {
+    connect(m_historico, &QuendraHistory::newConversationRequested, this, [chat] { chat->novaConversa(); });
+    connect(m_historico, &QuendraHistory::conversationChosen, this, [this, chat, mail](const QString& id) {
         detached(chat->abrirConversa(mail, id), QStringLiteral("open a conversation"));
         rolarParaOFim();
     });
@@ -691,7 +691,7 @@ QCoro::Task<void> QuendraScreen::exportar(MensagemQuendra mensagem) {
     refresh();
 }
 
-QCoro::Task<void> QuendraScreen::mostrarDialogo() {
+QCoro::Task<void> QuendraScreen::showDialog() {
     if (!d.documentDialog || !d.docs) co_return;
     QuendraDocumentDialog dialog = d.documentDialog;
     co_await dialog(this, *d.docs, cores());
@@ -703,7 +703,7 @@ QCoro::Task<void> QuendraScreen::usarNoDocumento(MensagemQuendra mensagem) {
     QuendraDocsController* docs = d.docs;
     co_await docs->abrirSeletor(d.chat->state().chatId, mensagem.pergunta.value_or(QString()), mensagem.texto);
     if (!self) co_return;
-    co_await mostrarDialogo();
+    co_await showDialog();
 }
 
 QCoro::Task<void> QuendraScreen::abrirDocumentos() {
@@ -712,17 +712,17 @@ QCoro::Task<void> QuendraScreen::abrirDocumentos() {
     QuendraDocsController* docs = d.docs;
     co_await docs->abrir();
     if (!self) co_return;
-    co_await mostrarDialogo();
+    co_await showDialog();
 }
 
-QCoro::Task<void> QuendraScreen::prepararOferta(OfertaDeDocumento oferta) {
+QCoro::Task<void> QuendraScreen::prepareOffer(OfertaDeDocumento oferta) {
     QPointer<QuendraScreen> self(this);
     if (!d.docs || !d.chat) co_return;
     QuendraDocsController* docs = d.docs;
     d.chat->dispensarOferta();
     co_await docs->preparar(oferta.documento.tipo, oferta.documento.semente);
     if (!self) co_return;
-    co_await mostrarDialogo();
+    co_await showDialog();
 }
 
 QCoro::Task<void> QuendraScreen::baixarDocumento() {
@@ -746,8 +746,8 @@ QCoro::Task<void> QuendraScreen::baixarDocumento() {
 }
 
 void QuendraScreen::abrirArquivo(const QString& caminho) {
-    abrirArquivoSalvo(caminho, [self = QPointer<QuendraScreen>(this)] {
-        if (self) self->avisar(kSemProgramaParaAbrir);
+    openSavedFile(caminho, [self = QPointer<QuendraScreen>(this)] {
+        if (self) self->avisar(kNoProgramToOpen);
     });
 }
 
@@ -756,7 +756,7 @@ void QuendraScreen::abrirArquivo(const QString& caminho) {
 QCoro::Task<void> QuendraScreen::trocarImagem() {
     QPointer<QuendraScreen> self(this);
     AgentPhotosNotifier* photos = d.photos;
-    const std::optional<PickedFile> file = co_await escolher(kPhotoExtensions);
+    const std::optional<PickedFile> file = co_await chooseFile(kPhotoExtensions);
     if (!self || !file || !photos) co_return;
     const PickedBytes read = readPickedFile(*file, kPhotoLimit);
     if (read.tooLarge) {

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "features/agents/dornell_agent.h"
-#include "features/quendra/cores_do_quendra.h"
-#include "features/quendra/quendra_bloco_de_erro.h"
-#include "features/quendra/quendra_bolha.h"
-#include "features/quendra/quendra_cartao_de_oferta.h"
-#include "features/quendra/quendra_chat_controller.h"
-#include "features/quendra/quendra_historico.h"
-#include "features/quendra/quendra_saved_files.h"
+#include "features/quendra/chat/chat_controller.h"
+#include "features/quendra/data/saved_files.h"
+#include "features/quendra/views/bubble.h"
+#include "features/quendra/views/colors.h"
+#include "features/quendra/views/error_card.h"
+#include "features/quendra/views/history.h"
+#include "features/quendra/views/offer_card.h"
 #include "widgets/file_picker.h"
 
 #include <QCoro/QCoroTask>
@@ -26,12 +26,12 @@ class MessageList;
 class PlainLabel;
 class QMenu;
 class QuendraArquivoSalvo;
-class QuendraBoasVindas;
+class QuendraWelcome;
 class QuendraComposer;
 class QuendraDocsController;
 class QuendraFontesPanel;
 class QuendraHeader;
-class QuendraHistorico;
+class QuendraHistory;
 class QuendraPipeline;
 class QuendraRepository;
 class QVBoxLayout;
@@ -89,10 +89,10 @@ public:
     QuendraComposer* composer() const { return m_composer; }
     MessageList* list() const { return m_list; }
     // Built the first time the conversation is empty; none before.
-    QuendraBoasVindas* welcome() const { return m_welcome; }
+    QuendraWelcome* welcome() const { return m_welcome; }
     QWidget* historySpinner() const { return m_spinner; }
-    QuendraFontesPanel* sourcesPanel() const { return m_fontesPanel; }
-    QuendraHistorico* historySheet() const { return m_historico; }
+    QuendraFontesPanel* sourcesPanel() const { return m_sourcesPanel; }
+    QuendraHistory* historySheet() const { return m_historico; }
     // The view of an item of the conversation (by its id), when built.
     QWidget* viewForItem(const QString& itemId) const;
     // The rows after the items, when shown and built.
@@ -104,14 +104,14 @@ public:
 
     const std::optional<QString>& aviso() const { return m_aviso; }
     bool avisoEhErro() const { return m_avisoEhErro; }
-    const std::optional<QString>& imagemAnexada() const { return m_imagem; }
+    const std::optional<QString>& attachedImage() const { return m_imagem; }
     const std::optional<QString>& nomeDaImagem() const { return m_nomeDaImagem; }
     const std::optional<QString>& fontesDe() const { return m_fontesDe; }
 
     // The operations the controls call.
     void enviar(std::optional<QString> texto = std::nullopt);
     QCoro::Task<void> anexar();
-    void removerAnexo();
+    void removeAttachment();
     void avisarNaTela(const QString& texto, bool erro = false);
     void avisar(const QString& texto) { avisarNaTela(texto, true); }
     QCoro::Task<void> abrirHistorico();
@@ -138,7 +138,7 @@ private:
         bool operator==(const Look&) const = default;
     };
     Look look() const;
-    const DornellUser* usuario() const;
+    const DornellUser* userEmail() const;
     QString email() const;
     bool dark() const;
 
@@ -152,21 +152,21 @@ private:
     quint64 keyOf(const QString& itemId);
     const ItemDaConversa* itemFor(quint64 key) const;
     void updateItemView(quint64 key, const ItemDaConversa& item);
-    QuendraBolha::Valores valoresDaBolha(const MensagemQuendra& mensagem) const;
-    QuendraBolha::Acoes acoesDaBolha(const QuendraBolha::Valores& valores);
-    QuendraCartaoDeOferta::Acoes acoesDaOferta(const OfertaDeDocumento& oferta);
-    QuendraBlocoDeErro::Acoes acoesDoErro(const BlocoDeErro& bloco);
+    QuendraBolha::Values bubbleValues(const MensagemQuendra& mensagem) const;
+    QuendraBolha::Actions bubbleActions(const QuendraBolha::Values& valores);
+    QuendraCartaoDeOferta::Actions offerActions(const OfertaDeDocumento& oferta);
+    QuendraBlocoDeErro::Actions errorActions(const BlocoDeErro& bloco);
     // Hands a view its values and actions; `built` when the list already holds it.
     void applyItem(QWidget* view, quint64 key, const ItemDaConversa& item, bool built);
-    void alternarFontes(const MensagemQuendra& mensagem);
-    void fecharFontes();
-    QCoro::Task<void> enviarAgora(QString email, QString texto, std::optional<QString> imagem);
-    QCoro::Task<void> prepararOferta(OfertaDeDocumento oferta);
-    QCoro::Task<void> mostrarDialogo();
-    QCoro::Task<std::optional<PickedFile>> escolher(QStringList extensoes);
+    void toggleSources(const MensagemQuendra& mensagem);
+    void closeSources();
+    QCoro::Task<void> sendNow(QString email, QString texto, std::optional<QString> imagem);
+    QCoro::Task<void> prepareOffer(OfertaDeDocumento oferta);
+    QCoro::Task<void> showDialog();
+    QCoro::Task<std::optional<PickedFile>> chooseFile(QStringList extensions);
 
     QuendraScreenDeps d;
-    std::optional<QString> m_chatDaRota;
+    std::optional<QString> m_routeChat;
     DornellAgent m_agente;
     Look m_look;
     bool m_opened = false;
@@ -174,7 +174,7 @@ private:
     // The screen's own state.
     std::optional<QList<FonteQuendra>> m_fontesAbertas;
     std::optional<QString> m_fontesDe;
-    std::optional<QString> m_fontesDaConversa;  // the conversation of that answer
+    std::optional<QString> m_sourcesChat;  // the conversation of that answer
     std::optional<QString> m_imagem;
     std::optional<QString> m_nomeDaImagem;
     std::optional<QString> m_aviso;
@@ -191,12 +191,12 @@ private:
     QuendraHeader* m_header = nullptr;
     QWidget* m_middle = nullptr;
     QWidget* m_spinner = nullptr;
-    QuendraBoasVindas* m_welcome = nullptr;
+    QuendraWelcome* m_welcome = nullptr;
     QVBoxLayout* m_conversationStack = nullptr;  // the spinner, the welcome block, the list
     MessageList* m_list = nullptr;
-    QuendraFontesPanel* m_fontesPanel = nullptr;
+    QuendraFontesPanel* m_sourcesPanel = nullptr;
     QuendraComposer* m_composer = nullptr;
-    QPointer<QuendraHistorico> m_historico;
+    QPointer<QuendraHistory> m_historico;
 
     // The list's keys: one per item id for the life of the screen, then the
     // fixed rows after the items.
@@ -209,7 +209,7 @@ private:
         bool exportando = false;
         QString erro;
         QString arquivo;
-        bool usar = false;
+        bool use = false;
         bool operator==(const BubbleShown&) const = default;
     };
     QHash<quint64, BubbleShown> m_bubbleShown;

@@ -11,7 +11,7 @@
 #include "features/admin/admin_repository.h"
 #include "features/conversations/selka_repository.h"
 #include "features/machines/machine_repository.h"
-#include "features/quendra/quendra_repository.h"
+#include "features/quendra/data/repository.h"
 #include "support/async_test.h"
 #include "support/fakes.h"
 

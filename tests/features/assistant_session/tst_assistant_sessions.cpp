@@ -1,7 +1,7 @@
 #include "core/http/url_guard.h"
 #include "dev_server.h"
 #include "features/conversations/selka_repository.h"
-#include "features/quendra/quendra_repository.h"
+#include "features/quendra/data/repository.h"
 #include "platform/secure_store.h"
 #include "support/async_test.h"
 
@@ -86,7 +86,7 @@ public:
     bool isOpen() const override { return repo.sessaoAberta(); }
     void refuseOnce(DevServer& server) override {
         server.script("GET", QStringLiteral("/quendra/api/chats/ana.souza"), refusedOnce());
-        const QuendraRepository::Resposta answer = runTask(repo.enviar("GET", QStringLiteral("/api/chats/ana.souza")));
+        const QuendraRepository::Response answer = runTask(repo.enviar("GET", QStringLiteral("/api/chats/ana.souza")));
         QVERIFY(runTask(repo.tratou401(answer)));
     }
     HttpClient& http() override { return repo.http(); }

@@ -18,7 +18,7 @@
 #include "features/login/login_screen.h"
 #include "features/login/sign_in_button.h"
 #include "features/machines/machine_repository.h"
-#include "features/quendra/quendra_repository.h"
+#include "features/quendra/data/repository.h"
 #include "support/async_test.h"
 #include "support/fakes.h"
 #include "widgets/hex_field.h"

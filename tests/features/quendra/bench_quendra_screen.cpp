@@ -20,8 +20,8 @@
 //     QT_QPA_PLATFORM=offscreen build/dev/bench/bench_quendra_screen [paced] [cold]
 #include "app/startup.h"
 #include "features/hub/hub_screen.h"
-#include "features/quendra/quendra_chat_controller.h"
-#include "features/quendra/quendra_repository.h"
+#include "features/quendra/chat/chat_controller.h"
+#include "features/quendra/data/repository.h"
 #include "features/quendra/quendra_screen.h"
 #include "support/frame_timing.h"
 #include "support/scroll_bench.h"

@@ -10,23 +10,23 @@
 #include "design_system/keyboard_and_text_checks.h"
 #include "design_system/molecules/chat_button.h"
 #include "features/agents/agent_photos_notifier.h"
-#include "features/quendra/quendra_arquivo_salvo.h"
-#include "features/quendra/quendra_bloco_de_erro.h"
-#include "features/quendra/quendra_boas_vindas.h"
-#include "features/quendra/quendra_bolha.h"
-#include "features/quendra/quendra_cartao.h"
-#include "features/quendra/quendra_cartao_de_oferta.h"
-#include "features/quendra/quendra_chat_controller.h"
+#include "features/quendra/views/saved_file_chip.h"
+#include "features/quendra/views/error_card.h"
+#include "features/quendra/views/welcome.h"
+#include "features/quendra/views/bubble.h"
+#include "features/quendra/views/card.h"
+#include "features/quendra/views/offer_card.h"
+#include "features/quendra/chat/chat_controller.h"
 #include "features/quendra/quendra_composer.h"
-#include "features/quendra/quendra_docs_controller.h"
-#include "features/quendra/quendra_fontes_panel.h"
+#include "features/quendra/documents/docs_controller.h"
+#include "features/quendra/views/sources_panel.h"
 #include "features/quendra/quendra_header.h"
-#include "features/quendra/quendra_historico.h"
-#include "features/quendra/quendra_pipeline.h"
-#include "features/quendra/quendra_repository.h"
+#include "features/quendra/views/history.h"
+#include "features/quendra/views/processing_card.h"
+#include "features/quendra/data/repository.h"
 #include "features/quendra/quendra_screen.h"
-#include "features/quendra/quendra_view_parts.h"
-#include "features/quendra/texto_do_quendra.h"
+#include "features/quendra/views/view_parts.h"
+#include "features/quendra/views/markdown_text.h"
 #include "platform/open_file.h"
 #include "support/async_test.h"
 #include "support/signed_in_fixture.h"
@@ -47,9 +47,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kPergunta = QStringLiteral("Como é feita a calibração dos instrumentos?");
+const QString kQuestion = QStringLiteral("Como é feita a calibração dos instrumentos?");
 const QString kChatPath = QStringLiteral("/quendra/api/chat");
-const QString kSoImagem = QStringLiteral(
+const QString kImageOnly = QStringLiteral(
     "O clipe aceita apenas imagem, e só para a pergunta em que ela é enviada. O Quendra não recebe documentos: a "
     "base é alimentada pela indexação das pastas. Para consultar um documento que ainda não está lá, fale com a TI.");
 
@@ -216,7 +216,7 @@ private Q_SLOTS:
         auto screen = signedInScreen();
         QVERIFY(screen);
         QVERIFY(screen->welcome()->isVisible());
-        QCOMPARE(screen->welcome()->saudacao()->text(), QStringLiteral("Olá, Carolina."));
+        QCOMPARE(screen->welcome()->greeting()->text(), QStringLiteral("Olá, Carolina."));
         QuendraHeader* header = screen->header();
         QCOMPARE(header->nameLabel()->text(), screen->agente().name);
         QTRY_VERIFY(header->generateButton()->isVisible());
@@ -224,14 +224,14 @@ private Q_SLOTS:
         QVERIFY(header->sealText().isEmpty());
 
         env->server().script("POST", kChatPath, delayed(1500ms));
-        ask(*screen, kPergunta);
+        ask(*screen, kQuestion);
         QTRY_VERIFY(screen->pipeline());
         QCOMPARE(screen->composer()->text(), QString());
         QVERIFY(!screen->composer()->field()->isEnabled());
         QCOMPARE(screen->composer()->field()->placeholderText(), QStringLiteral("Aguardando a resposta desta conversa…"));
         QVERIFY(!screen->composer()->sendButton()->isEnabled());
         QVERIFY(header->sealText().startsWith(QStringLiteral("PROCESSANDO 00:0")));
-        QCOMPARE(screen->pipeline()->etapas().size(), 4);
+        QCOMPARE(screen->pipeline()->stageRows().size(), 4);
         // The question's own bubble stands before the card.
         QVERIFY(lastView<QuendraBolha>(*screen));
 
@@ -242,14 +242,14 @@ private Q_SLOTS:
         QuendraBolha* answer = lastAnswer(*screen);
         QVERIFY(answer);
         QVERIFY(answer->texto()->toPlainText().contains(QStringLiteral("POP-MAN-012")));
-        QVERIFY(answer->botaoFontes()->isVisibleTo(answer));
-        QCOMPARE(answer->botaoFontes()->rotulo(), QStringLiteral("2 fontes"));
-        QVERIFY(answer->botaoUsar()->isVisibleTo(answer));
+        QVERIFY(answer->sourcesButton()->isVisibleTo(answer));
+        QCOMPARE(answer->sourcesButton()->rotulo(), QStringLiteral("2 fontes"));
+        QVERIFY(answer->useButton()->isVisibleTo(answer));
 
-        answer->botaoFontes()->click();
+        answer->sourcesButton()->click();
         QTRY_VERIFY(screen->sourcesPanel()->isVisible());
-        QCOMPARE(screen->sourcesPanel()->entradas().size(), 2);
-        answer->botaoFontes()->click();
+        QCOMPARE(screen->sourcesPanel()->entries().size(), 2);
+        answer->sourcesButton()->click();
         QTRY_VERIFY(!screen->sourcesPanel()->isVisible());
         QVERIFY(!screen->fontesDe());
     }
@@ -265,13 +265,13 @@ private Q_SLOTS:
         if (!catalogue) env->server().seed().assistants.documentos.tipos.clear();
         auto screen = signedInScreen();
         QVERIFY(screen);
-        ask(*screen, kPergunta);
+        ask(*screen, kQuestion);
         QTRY_VERIFY_WITH_TIMEOUT(lastAnswer(*screen), 8000);
         QTRY_COMPARE(env->services().quendraDocsController().state().disponivel, catalogue);
         QuendraBolha* answer = lastAnswer(*screen);
-        QCOMPARE(answer->botaoUsar()->isVisibleTo(answer), catalogue);
+        QCOMPARE(answer->useButton()->isVisibleTo(answer), catalogue);
         QCOMPARE(screen->header()->generateButton()->isVisible(), catalogue);
-        QVERIFY(answer->botaoExportar()->isVisibleTo(answer));
+        QVERIFY(answer->exportButton()->isVisibleTo(answer));
     }
 
     // Export as .docx: "Gerando…" while it runs, then the saved chip whose
@@ -279,22 +279,22 @@ private Q_SLOTS:
     void exportShowsTheSavedChipAndOpensIt() {
         auto screen = signedInScreen();
         QVERIFY(screen);
-        ask(*screen, kPergunta);
+        ask(*screen, kQuestion);
         QTRY_VERIFY_WITH_TIMEOUT(lastAnswer(*screen), 8000);
         QuendraBolha* answer = lastAnswer(*screen);
         env->server().script("POST", QStringLiteral("/quendra/api/exportar"), delayed(400ms));
-        answer->botaoExportar()->click();
-        QTRY_COMPARE(answer->botaoExportar()->rotulo(), QStringLiteral("Gerando…"));
-        QVERIFY(!answer->botaoExportar()->isEnabled());
+        answer->exportButton()->click();
+        QTRY_COMPARE(answer->exportButton()->rotulo(), QStringLiteral("Gerando…"));
+        QVERIFY(!answer->exportButton()->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(answer->arquivo()->isVisibleTo(answer), 5000);
         QCOMPARE(lastAnswer(*screen), answer);
-        QCOMPARE(answer->botaoExportar()->rotulo(), QStringLiteral("Exportar .docx"));
+        QCOMPARE(answer->exportButton()->rotulo(), QStringLiteral("Exportar .docx"));
         const QString path = answer->arquivo()->caminho();
         QVERIFY(path.endsWith(QStringLiteral(".docx")));
         QVERIFY(QFile::exists(path));
-        QVERIFY(answer->arquivo()->textoMostrado().startsWith(QStringLiteral("Salvo em Downloads · ")));
-        QVERIFY(answer->arquivo()->botaoAbrir()->isVisibleTo(answer));
-        answer->arquivo()->botaoAbrir()->click();
+        QVERIFY(answer->arquivo()->shownText().startsWith(QStringLiteral("Salvo em Downloads · ")));
+        QVERIFY(answer->arquivo()->openButton()->isVisibleTo(answer));
+        answer->arquivo()->openButton()->click();
         QCOMPARE(*opened, QStringList{QFileInfo(path).absoluteFilePath()});
     }
 
@@ -307,13 +307,13 @@ private Q_SLOTS:
         });
         auto screen = signedInScreen();
         QVERIFY(screen);
-        ask(*screen, kPergunta);
+        ask(*screen, kQuestion);
         QTRY_VERIFY_WITH_TIMEOUT(lastAnswer(*screen), 8000);
         QuendraBolha* answer = lastAnswer(*screen);
-        answer->botaoExportar()->click();
+        answer->exportButton()->click();
         QTRY_VERIFY_WITH_TIMEOUT(answer->arquivo()->isVisibleTo(answer), 5000);
         QVERIFY(!screen->aviso());
-        answer->arquivo()->botaoAbrir()->click();
+        answer->arquivo()->openButton()->click();
         QCOMPARE(opened->size(), 1);
         QCOMPARE(screen->aviso().value_or(QString()),
                  u"Não foi possível abrir o arquivo: nenhum programa deste computador abre documentos .docx."_qs);
@@ -353,7 +353,7 @@ private Q_SLOTS:
             target.close();
             QVERIFY(QFile::link(target.fileName(), path));
         }
-        QCOMPARE(podeAbrirArquivoSalvo(path), opens);
+        QCOMPARE(canOpenSavedFile(path), opens);
         auto screen = signedInScreen();
         QVERIFY(screen);
         screen->abrirArquivo(path);
@@ -371,13 +371,13 @@ private Q_SLOTS:
         QVERIFY(screen);
         screen->header()->historyButton()->click();
         QTRY_VERIFY(screen->historySheet());
-        QuendraHistorico* sheet = screen->historySheet();
+        QuendraHistory* sheet = screen->historySheet();
         QTRY_COMPARE(sheet->linhas().size(), 2);
-        QuendraHistoricoRow* row = sheet->linha(QStringLiteral("chat_1"));
+        QuendraHistoryRow* row = sheet->linha(QStringLiteral("chat_1"));
         QVERIFY(row);
-        row->botaoApagar()->click();
+        row->deleteButton()->click();
         QTRY_VERIFY(sheet->confirmacao());
-        sheet->confirmacao()->botaoApagar()->click();
+        sheet->confirmacao()->deleteButton()->click();
         QTRY_COMPARE(sheet->linhas().size(), 1);
         QCOMPARE(sheet->linhas().first()->linha().id, QStringLiteral("chat_2"));
         QCOMPARE(env->server().requestsTo(QStringLiteral("/quendra/api/chat/carolina.menezes/chat_1")).size(), 1);
@@ -403,10 +403,10 @@ private Q_SLOTS:
         const QString onShow = chatState().chatId;
         const QString other = onShow == QStringLiteral("chat_1") ? QStringLiteral("chat_2") : QStringLiteral("chat_1");
         env->server().script("POST", kChatPath, markdownAnswer());
-        ask(*screen, kPergunta);
+        ask(*screen, kQuestion);
         QTRY_VERIFY_WITH_TIMEOUT(lastAnswer(*screen), 8000);
         QCOMPARE(chatState().chatId, onShow);
-        lastAnswer(*screen)->botaoFontes()->click();
+        lastAnswer(*screen)->sourcesButton()->click();
         QTRY_VERIFY(screen->sourcesPanel()->isVisible());
 
         // What the panel showed when the conversation left the state.
@@ -417,23 +417,23 @@ private Q_SLOTS:
                 panelWhenGone = panelWhenGone || screen->sourcesPanel()->isVisible();
         });
         runTask(screen->abrirHistorico());
-        QuendraHistorico* sheet = screen->historySheet();
+        QuendraHistory* sheet = screen->historySheet();
         QVERIFY(sheet);
         QTRY_VERIFY(sheet->linha(target));
-        sheet->linha(target)->botaoApagar()->click();
+        sheet->linha(target)->deleteButton()->click();
         QTRY_VERIFY(sheet->confirmacao());
-        sheet->confirmacao()->botaoApagar()->click();
+        sheet->confirmacao()->deleteButton()->click();
         QTRY_VERIFY(!sheet->linha(target));
         if (shown) {
             QTRY_COMPARE(chatState().chatId, other);
             QVERIFY(!panelWhenGone);
             QVERIFY(!screen->sourcesPanel()->isVisible());
-            QVERIFY(screen->sourcesPanel()->entradas().isEmpty());
+            QVERIFY(screen->sourcesPanel()->entries().isEmpty());
             QVERIFY(!screen->fontesDe());
         } else {
             QCOMPARE(chatState().chatId, onShow);
             QVERIFY(screen->sourcesPanel()->isVisible());
-            QCOMPARE(screen->sourcesPanel()->entradas().size(), 3);
+            QCOMPARE(screen->sourcesPanel()->entries().size(), 3);
         }
     }
 
@@ -448,13 +448,13 @@ private Q_SLOTS:
         QVERIFY(uichecks::tabTo(screen.get(), screen->header()->historyButton(), 40));
         QTest::keyClick(screen->header()->historyButton(), Qt::Key_Return);
         QTRY_VERIFY(screen->historySheet());
-        QuendraHistorico* sheet = screen->historySheet();
+        QuendraHistory* sheet = screen->historySheet();
         QTRY_VERIFY(sheet->linha(QStringLiteral("chat_2")));
-        QAbstractButton* remove = sheet->linha(QStringLiteral("chat_2"))->botaoApagar();
+        QAbstractButton* remove = sheet->linha(QStringLiteral("chat_2"))->deleteButton();
         QVERIFY(uichecks::tabTo(screen.get(), remove));
         QTest::keyClick(remove, Qt::Key_Return);
         QTRY_VERIFY(sheet->confirmacao());
-        QWidget* cancel = sheet->confirmacao()->botaoCancelar();
+        QWidget* cancel = sheet->confirmacao()->cancelButton();
         QTRY_VERIFY(cancel->hasFocus());
         QTest::qWait(20);
         const QImage shot = shoot(screen.get(), QStringLiteral("quendra-delete-by-keyboard"));
@@ -495,7 +495,7 @@ private Q_SLOTS:
                                              << QStringLiteral("Anexo acima de 5 MB — escolha um arquivo menor.");
         QTest::newRow("upper-case JPG") << "FOTO.JPG" << qint64(10) << "data:image/jpg;base64," << QString();
         QTest::newRow("bmp") << "tela.bmp" << qint64(10) << "data:image/bmp;base64," << QString();
-        QTest::newRow("pdf") << "manual.pdf" << qint64(10) << QString() << kSoImagem;
+        QTest::newRow("pdf") << "manual.pdf" << qint64(10) << QString() << kImageOnly;
         QTest::newRow("empty file") << "vazio.png" << qint64(0) << QString()
                                     << QStringLiteral("Não consegui ler o arquivo selecionado.");
     }
@@ -509,7 +509,7 @@ private Q_SLOTS:
         // An image attached before stays when the next pick is refused.
         *nextPick = PickedFile{QStringLiteral("antes.png"), {}, QByteArray(4, 'a')};
         runTask(screen->anexar());
-        const QString before = screen->imagemAnexada().value_or(QString());
+        const QString before = screen->attachedImage().value_or(QString());
         QCOMPARE(before, QStringLiteral("data:image/png;base64,YWFhYQ=="));
 
         QString path;
@@ -524,11 +524,11 @@ private Q_SLOTS:
         runTask(screen->anexar());
         QCOMPARE(*askedExtensions, (QStringList{"png", "jpg", "jpeg", "webp", "gif", "bmp"}));
         if (dataUrlStart.isEmpty()) {
-            QCOMPARE(screen->imagemAnexada().value_or(QString()), before);
+            QCOMPARE(screen->attachedImage().value_or(QString()), before);
             QCOMPARE(screen->aviso().value_or(QString()), notice);
             QVERIFY(screen->avisoEhErro());
         } else {
-            QVERIFY(screen->imagemAnexada()->startsWith(dataUrlStart));
+            QVERIFY(screen->attachedImage()->startsWith(dataUrlStart));
             QCOMPARE(screen->nomeDaImagem().value_or(QString()), name);
             QVERIFY(screen->composer()->attachmentRow()->isVisible());
             QCOMPARE(screen->composer()->attachmentName()->text(), name);
@@ -543,7 +543,7 @@ private Q_SLOTS:
         *nextPick = PickedFile{QStringLiteral("painel.png"), {}, QByteArray(8, 'i')};
         runTask(screen->anexar());
         screen->composer()->removeAttachmentButton()->click();
-        QVERIFY(!screen->imagemAnexada());
+        QVERIFY(!screen->attachedImage());
         QVERIFY(!screen->composer()->attachmentRow()->isVisible());
         QVERIFY(!screen->composer()->sendButton()->isEnabled());
         runTask(screen->anexar());
@@ -552,7 +552,7 @@ private Q_SLOTS:
         const Json body = env->server().requestsTo(kChatPath).first().json().value_or(Json::object());
         QCOMPARE(lenient::text(body, "message"), QString());
         QVERIFY(lenient::text(body, "image").startsWith(QStringLiteral("data:image/png;base64,")));
-        QVERIFY(!screen->imagemAnexada());
+        QVERIFY(!screen->attachedImage());
         QVERIFY(!screen->composer()->attachmentRow()->isVisible());
     }
 
@@ -601,10 +601,10 @@ private Q_SLOTS:
         *nextPick = PickedFile{QStringLiteral("painel.png"), {}, QByteArray(8, 'i')};
         runTask(screen->anexar());
         QTest::keyClick(screen->composer()->field(), Qt::Key_Return);
-        QVERIFY(!screen->welcome()->sugestoes().isEmpty());
-        screen->welcome()->sugestoes().first()->click();
+        QVERIFY(!screen->welcome()->suggestions().isEmpty());
+        screen->welcome()->suggestions().first()->click();
         QCOMPARE(screen->composer()->text(), QStringLiteral("segunda pergunta"));
-        QVERIFY(screen->imagemAnexada());
+        QVERIFY(screen->attachedImage());
 
         QTRY_VERIFY_WITH_TIMEOUT(lastAnswer(*screen), 8000);
         QCOMPARE(questionsSent(), 1);
@@ -620,7 +620,7 @@ private Q_SLOTS:
         auto screen = signedInScreen();
         QVERIFY(screen);
         env->server().script("POST", kChatPath, lostConnection());
-        ask(*screen, kPergunta);
+        ask(*screen, kQuestion);
         QTRY_VERIFY_WITH_TIMEOUT(lastView<QuendraBlocoDeErro>(*screen), 8000);
         env->server().clearScripts();
         QuendraBlocoDeErro* card = lastView<QuendraBlocoDeErro>(*screen);
@@ -648,7 +648,7 @@ private Q_SLOTS:
         auto screen = signedInScreen();
         QVERIFY(screen);
         env->server().script("POST", kChatPath, lostConnection());
-        ask(*screen, kPergunta);
+        ask(*screen, kQuestion);
         QTRY_VERIFY_WITH_TIMEOUT(lastView<QuendraBlocoDeErro>(*screen), 8000);
         env->server().clearScripts();
         const int before = questionsSent();  // the client may have tried the dropped one more than once
@@ -658,10 +658,10 @@ private Q_SLOTS:
         buttonLabelled(lastView<QuendraBlocoDeErro>(*screen), QStringLiteral("Tentar novamente"))->click();
         QTRY_COMPARE(questionsSent(), before + 1);
         const Json body = env->server().requestsTo(kChatPath).last().json().value_or(Json::object());
-        QCOMPARE(lenient::text(body, "message"), kPergunta);
+        QCOMPARE(lenient::text(body, "message"), kQuestion);
         QVERIFY(lenient::has(body, "image"));
         QCOMPARE(screen->composer()->text(), QString());
-        QVERIFY(!screen->imagemAnexada());
+        QVERIFY(!screen->attachedImage());
     }
 
     // The chat controller re-publishes every second while a question runs:
@@ -670,7 +670,7 @@ private Q_SLOTS:
     void viewsSurviveTheEverySecondRepublish() {
         auto screen = signedInScreen();
         QVERIFY(screen);
-        ask(*screen, kPergunta);
+        ask(*screen, kQuestion);
         QTRY_VERIFY_WITH_TIMEOUT(lastAnswer(*screen), 8000);
         QPointer<QuendraBolha> answer = lastAnswer(*screen);
         const int layouts = answer->texto()->rebuilds();
@@ -765,7 +765,7 @@ private Q_SLOTS:
         auto screen = signedInScreen(QStringLiteral("beatriz.fonseca@grupodornell.com.br"));
         QVERIFY(screen);
         QVERIFY(!screen->header()->menuButton()->isVisible());
-        QCOMPARE(screen->welcome()->saudacao()->text(), QStringLiteral("Olá, Beatriz."));
+        QCOMPARE(screen->welcome()->greeting()->text(), QStringLiteral("Olá, Beatriz."));
     }
 
     // A recognised document: the offer's "Preparar documento" runs the
@@ -792,9 +792,9 @@ private Q_SLOTS:
     void downloadFailureAndNewConversation() {
         auto screen = signedInScreen();
         QVERIFY(screen);
-        ask(*screen, kPergunta);
+        ask(*screen, kQuestion);
         QTRY_VERIFY_WITH_TIMEOUT(lastAnswer(*screen), 8000);
-        lastAnswer(*screen)->botaoFontes()->click();
+        lastAnswer(*screen)->sourcesButton()->click();
         runTask(screen->baixarDocumento());
         screen->list()->layoutNow();
         QVERIFY(screen->downloadError());
@@ -803,7 +803,7 @@ private Q_SLOTS:
         screen->header()->newChatButton()->click();
         QVERIFY(!screen->sourcesPanel()->isVisible());
         QVERIFY(screen->welcome()->isVisible());
-        ask(*screen, kPergunta);
+        ask(*screen, kQuestion);
         QTRY_VERIFY_WITH_TIMEOUT(lastAnswer(*screen), 8000);
         QVERIFY(!screen->downloadError());
     }
@@ -817,7 +817,7 @@ private Q_SLOTS:
         env->server().seed().assistants.quendra.chats[QStringLiteral("carolina.menezes")] = {DevAssistantChat{
             QStringLiteral("chat_1"),
             QStringLiteral("Calibração dos instrumentos"),
-            {{QStringLiteral("user"), kPergunta}, {QStringLiteral("bot"), QStringLiteral("A cada **12 meses**.")}}}};
+            {{QStringLiteral("user"), kQuestion}, {QStringLiteral("bot"), QStringLiteral("A cada **12 meses**.")}}}};
         QVERIFY(env->signIn());
         QuendraRepository& repo = env->services().quendraRepository();
         QTRY_VERIFY(repo.sessaoAberta());
@@ -836,13 +836,13 @@ private Q_SLOTS:
         QVERIFY(screen->welcome());
         QVERIFY(screen->welcome()->isVisible());
         QVERIFY(!screen->list()->isVisible());
-        QCOMPARE(screen->welcome()->saudacao()->text(), QStringLiteral("Olá, Carolina."));
-        QVERIFY(!screen->welcome()->sugestoes().isEmpty());
+        QCOMPARE(screen->welcome()->greeting()->text(), QStringLiteral("Olá, Carolina."));
+        QVERIFY(!screen->welcome()->suggestions().isEmpty());
         // Between the spinner and the list, filling the conversation.
         QTRY_VERIFY(screen->welcome()->height() > screen->height() / 2);
 
-        QuendraBoasVindas* first = screen->welcome();
-        ask(*screen, kPergunta);
+        QuendraWelcome* first = screen->welcome();
+        ask(*screen, kQuestion);
         QTRY_VERIFY(screen->list()->isVisible());
         QVERIFY(!screen->welcome()->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(lastAnswer(*screen), 8000);
@@ -855,7 +855,7 @@ private Q_SLOTS:
         QTRY_VERIFY(screen->welcome() && screen->welcome() != first);
         QVERIFY(screen->welcome()->isVisible());
         QVERIFY(!screen->list()->isVisible());
-        screen->welcome()->sugestoes().first()->click();
+        screen->welcome()->suggestions().first()->click();
         QTRY_VERIFY(screen->list()->isVisible());
         QVERIFY(!screen->welcome()->isVisible());
     }
@@ -864,7 +864,7 @@ private Q_SLOTS:
         auto screen = signedInScreen();
         QVERIFY(screen);
         env->server().script("POST", kChatPath, delayed(800ms));
-        ask(*screen, kPergunta);
+        ask(*screen, kQuestion);
         QTRY_VERIFY(!chatState().consultas.isEmpty());
         screen.reset();
         QTRY_VERIFY_WITH_TIMEOUT(chatState().consultas.isEmpty(), 8000);
@@ -879,7 +879,7 @@ private Q_SLOTS:
         auto screen = signedInScreen();
         QVERIFY(screen);
         env->server().script("POST", kChatPath, delayed(800ms));
-        ask(*screen, kPergunta);
+        ask(*screen, kQuestion);
         QTRY_VERIFY(!chatState().consultas.isEmpty());
         runTask(env->auth().signOut());
         QTest::qWait(1200);
@@ -908,9 +908,9 @@ private Q_SLOTS:
         shoot(screen.get(), QStringLiteral("quendra-welcome-%1").arg(theme));
 
         env->server().script("POST", kChatPath, markdownAnswer());
-        ask(*screen, kPergunta);
+        ask(*screen, kQuestion);
         QTRY_VERIFY_WITH_TIMEOUT(lastAnswer(*screen), 8000);
-        lastAnswer(*screen)->botaoFontes()->click();
+        lastAnswer(*screen)->sourcesButton()->click();
         QTRY_VERIFY(screen->sourcesPanel()->isVisible());
         QTest::qWait(50);
         shoot(screen.get(), QStringLiteral("quendra-answer-sources-%1").arg(theme));
@@ -922,12 +922,12 @@ private Q_SLOTS:
         QTest::qWait(1100);
         screen->list()->scrollToEnd(false);
         shoot(screen.get(), QStringLiteral("quendra-pipeline-%1").arg(theme));
-        screen->pipeline()->botaoDesistir()->click();
+        screen->pipeline()->giveUpButton()->click();
         QTRY_VERIFY(!screen->pipeline());
 
         screen->novaConversa();
         env->server().script("POST", kChatPath, lostConnection());
-        ask(*screen, kPergunta);
+        ask(*screen, kQuestion);
         QTRY_VERIFY_WITH_TIMEOUT(lastView<QuendraBlocoDeErro>(*screen), 8000);
         env->server().clearScripts();
         ask(*screen, QStringLiteral("Gere o POP do projeto Aurora"));
@@ -938,7 +938,7 @@ private Q_SLOTS:
 
         screen->novaConversa();
         env->server().script("POST", kChatPath, lostConnection());
-        ask(*screen, kPergunta);
+        ask(*screen, kQuestion);
         QTRY_VERIFY_WITH_TIMEOUT(lastView<QuendraBlocoDeErro>(*screen), 8000);
         env->server().clearScripts();
         // The composer with an attached image and a warning above it.

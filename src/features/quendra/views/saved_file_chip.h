@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class QuendraElidedText;
+class QuendraTextButton;
+
+// The part of a saved path after its last "/" or "\".
+QString fileNameOf(const QString& caminho);
+
+// The green chip of a saved file: a check, "Salvo em Downloads · " and the
+// file name (cut when too long) and, with an action, a small "Abrir".
+class QuendraArquivoSalvo final : public QWidget {
+    Q_OBJECT
+public:
+    QuendraArquivoSalvo(QString caminho, std::function<void()> aoAbrir, QWidget* parent = nullptr);
+
+    void setPath(const QString& caminho);
+    void setOnOpen(std::function<void()> aoAbrir);
+    const QString& caminho() const { return m_caminho; }
+    QString shownText() const;
+    QuendraTextButton* openButton() const { return m_abrir; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_caminho;
+    QuendraElidedText* m_texto;
+    QuendraTextButton* m_abrir;
+};
