@@ -23,8 +23,6 @@ const QString kSemVoz = QStringLiteral("rafael.tavares@grupodornell.com.br");
 const QString kTuli = QStringLiteral("tuli-v2");
 const QString kTtsPath = QStringLiteral("/api/voz/tts");
 
-DevVoiceSeed::Frame text(const char* data) { return {QByteArray(data), false}; }
-
 // The chat screen as the driver sees it: a composer, a busy flag, the
 // notices it was asked to show.
 struct ScreenDouble {

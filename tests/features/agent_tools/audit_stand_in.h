@@ -37,7 +37,7 @@ struct AuditStandIn {
 
     // Records still on their way need the client they were sent through.
     void waitForPosts() {
-        QTest::qWaitFor([this] { return answered == posts(); }, 5000);
+        QVERIFY2(QTest::qWaitFor([this] { return answered == posts(); }, 5000), "an audit record is unanswered");
         QTest::qWait(20);
     }
 

@@ -36,7 +36,8 @@ class TestMachineRepository : public QObject {
     qsizetype reports() const { return server->requestsTo(kReport).size(); }
     // Reports in flight need the client and the collector they started with.
     void settle() {
-        QTest::qWaitFor([this] { return !repository || !repository->reportInProgress(); }, 5000);
+        QVERIFY2(QTest::qWaitFor([this] { return !repository || !repository->reportInProgress(); }, 5000),
+                 "a machine report is still in flight");
         QTest::qWait(30);
     }
 
