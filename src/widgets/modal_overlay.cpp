@@ -6,12 +6,15 @@
 #include <QPainter>
 #include <QTimer>
 
-ModalOverlay::ModalOverlay(QWidget* parent) : QWidget(parent->window()) {
+ModalOverlay::ModalOverlay(QWidget* parent, Covers covers)
+    : QWidget(covers == Covers::Window ? parent->window() : parent), m_covers(covers) {
     setFocusPolicy(Qt::StrongFocus);
     hide();
     parentWidget()->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (m_closed || !isVisible() || !now || now == this || isAncestorOf(now) || now->window() != window()) return;
+        // What lies beside a screen's own sheet keeps its focus.
+        if (m_covers == Covers::Parent && !parentWidget()->isAncestorOf(now)) return;
         const QList<QWidget*> stops = focusStops();
         if (!stops.isEmpty()) stops.front()->setFocus(Qt::OtherFocusReason);
     });
@@ -30,7 +33,9 @@ void ModalOverlay::closeOnDestruction() {
 
 void ModalOverlay::open() {
     if (m_closed || isVisible()) return;
-    QWidget* focused = QApplication::focusWidget();
+    // A sheet that closes at once gives the focus back to its window's focus
+    // widget even when the window is not the active one.
+    QWidget* focused = m_closesAtOnce ? window()->focusWidget() : QApplication::focusWidget();
     if (focused && focused->window() == window()) m_returnFocus = focused;
     coverWindow();
     raise();
@@ -48,12 +53,18 @@ void ModalOverlay::focusFirstStop() {
 void ModalOverlay::dismiss() {
     if (m_closed) return;
     m_closed = true;
+    if (m_closesAtOnce) {
+        finishClosing();
+        announceClosed();
+        deleteLater();
+        return;
+    }
     announceClosed();
     QTimer::singleShot(0, this, &ModalOverlay::finishClosing);
 }
 
 void ModalOverlay::finishClosing() {
-    const bool hadFocus = hasFocus() || isAncestorOf(QApplication::focusWidget());
+    const bool hadFocus = m_closesAtOnce || hasFocus() || isAncestorOf(QApplication::focusWidget());
     hide();
     hidden();
     if (hadFocus && m_returnFocus && m_returnFocus->isVisible() && m_returnFocus->isEnabled())
@@ -71,7 +82,7 @@ void ModalOverlay::coverWindow() {
 
 void ModalOverlay::paintEvent(QPaintEvent*) {
     // Over what the window shows; the card paints itself on top.
-    QPainter(this).fillRect(rect(), scrimColor());
+    QPainter(this).fillRect(rect(), m_scrim);
 }
 
 void ModalOverlay::mousePressEvent(QMouseEvent* event) {

@@ -19,6 +19,8 @@
 // placeCard(), names its stops in focusStops() and emits its own closing
 // signal, with what it carries, in announceClosed(); awaitDialog()
 // (widgets/await_dialog.h) waits for that signal without a nested loop.
+// A screen's own sheet covers only that screen (Covers::Parent) and may close
+// at once, deleting itself after.
 class ModalOverlay : public QWidget {
     Q_OBJECT
 public:
@@ -38,10 +40,16 @@ public:
     QWidget* card() const { return m_card; }
 
 protected:
-    // Over `parent`'s window; hidden until open().
-    explicit ModalOverlay(QWidget* parent);
+    enum class Covers { Window, Parent };
+
+    // Over `parent`'s window, or `parent` alone; hidden until open().
+    explicit ModalOverlay(QWidget* parent, Covers covers = Covers::Window);
 
     void setCard(QWidget* card) { m_card = card; }
+    void setScrim(const QColor& color) { m_scrim = color; }
+    // dismiss() hides it and gives the focus back before it returns, and the
+    // overlay deletes itself afterwards.
+    void setClosesAtOnce() { m_closesAtOnce = true; }
     // Covers the window again and places the card in it; nothing once closed.
     void coverWindow();
     // For the subclass's destructor: announces the close unless it was.
@@ -70,6 +78,9 @@ private:
     void finishClosing();
 
     QWidget* m_card = nullptr;
+    QColor m_scrim = scrimColor();
+    Covers m_covers;
+    bool m_closesAtOnce = false;
     QPointer<QWidget> m_returnFocus;
     bool m_closed = false;
     bool m_covering = false;

@@ -41,10 +41,6 @@ TextStyle stripTextStyle() {
     return style;
 }
 
-QString css(const QColor& c) {
-    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
-}
-
 // The ready banner: a blue tint, a blue line under it.
 class ReadyBar final : public QWidget {
 public:

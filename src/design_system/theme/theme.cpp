@@ -93,15 +93,6 @@ TextTheme textTheme(const QColor& ink) {
     };
 }
 
-QString css(const QColor& color) {
-    if (color.alpha() == 255) return color.name(QColor::HexRgb);
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(color.alpha());
-}
-
 // Material 3 state layers and disabled looks.
 constexpr double hoverLayer = 0.08;
 constexpr double pressLayer = 0.10;

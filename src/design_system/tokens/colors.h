@@ -3,6 +3,7 @@
 #include "design_system/tokens/lerp.h"
 
 #include <QColor>
+#include <QString>
 
 // The colour arithmetic every painter shares. Include it from .cpp files only:
 // tests keep helpers of their own under the same names.
@@ -27,4 +28,15 @@ inline QColor fadeColor(QColor from, QColor to, double t) {
     if (from.alpha() == 0) from = withAlpha(to, 0);
     if (to.alpha() == 0) to = withAlpha(from, 0);
     return lerpColor(from, to, t);
+}
+
+// `color` as a style sheet writes it: #rrggbb when opaque, else rgba() with
+// the alpha as 0-255 (what Qt's parser reads exactly).
+inline QString css(const QColor& color) {
+    if (color.alpha() == 255) return color.name(QColor::HexRgb);
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alpha());
 }

@@ -4,6 +4,7 @@
 #include "core/http/path.h"
 #include "core/http/tls_trust.h"
 #include "core/http/url_guard.h"
+#include "features/assistant_session/assistant_client_setup.h"
 #include "platform/app_error.h"
 
 #include <QSet>
@@ -18,14 +19,6 @@ const QString kCancelled = QStringLiteral("Login Microsoft cancelado.");
 const QString kExpired =
     QStringLiteral("Sessão do Selka expirada — envie a mensagem novamente para reautenticar.");
 const QString kBadReply = QStringLiteral("O SelkaAR devolveu uma resposta inválida.");
-
-ApiClientSettings httpSettings(const SelkaRepository::Settings& s) {
-    ApiClientSettings out;
-    out.timeouts = s.timeouts;
-    out.extraCaCertificates = s.extraCaCertificates;
-    out.defaultHeaders = {{"Content-Type", "application/json"}};
-    return out;
-}
 
 bool isSuccess(int status) { return status >= 200 && status <= 299; }
 
@@ -55,25 +48,17 @@ QString withSources(QString text, const Json& sources) {
 SelkaRepository::Settings SelkaRepository::Settings::fromEnvironment() {
     Settings s;
     s.baseUrl = Env::selkaApiBaseUrl();
-    s.timeouts.connect = 15s;
-    s.timeouts.receive = 190s;
-    // No separate limit on sending: a stalled upload waits as long as an answer would.
-    s.timeouts.send = s.timeouts.receive;
+    s.timeouts = assistantTimeouts(190s);
     s.extraCaCertificates = extraTrustedCertificates();
     return s;
 }
 
 SelkaRepository::SelkaRepository(SecureStore& store, Settings settings)
     : m_settings(std::move(settings)),
-      m_http(httpSettings(m_settings)),
+      m_http(assistantHttpSettings(m_settings.timeouts, m_settings.extraCaCertificates)),
       m_session(store, m_http, QString::fromLatin1(kTokenKey)) {}
 
 SelkaRepository::~SelkaRepository() = default;
-
-QString SelkaRepository::userName(const QString& email) {
-    const qsizetype at = email.indexOf(u'@');
-    return at < 0 ? email : email.left(at);
-}
 
 void SelkaRepository::requireTrustedBackend() const {
     if (!UrlGuard::isTrustedBackend(m_settings.baseUrl)) throw AppError(kUntrusted);
@@ -150,7 +135,7 @@ QCoro::Task<AgentReply> SelkaRepository::sendMessage(QString chatId, QString ema
 
     Json body = Json::object();
     body["message"] = json::fromQString(message);
-    body["username"] = json::fromQString(userName(email));
+    body["username"] = json::fromQString(assistantUserKey(email));
     body["chat_id"] = json::fromQString(chatId);
     body["email"] = json::fromQString(email);
     if (!subqueries.empty()) body["subqueries"] = subqueries;
@@ -169,7 +154,7 @@ QCoro::Task<AgentReply> SelkaRepository::sendMessage(QString chatId, QString ema
 }
 
 QCoro::Task<QList<ChatMessage>> SelkaRepository::getHistory(QString email, QString chatId) {
-    const QString path = QStringLiteral("/api/history/") + pathSegment(userName(email)) + u'/' + pathSegment(chatId);
+    const QString path = QStringLiteral("/api/history/") + pathSegment(assistantUserKey(email)) + u'/' + pathSegment(chatId);
     const ApiResponse response = co_await call("GET", path);
     QList<ChatMessage> out;
     for (const Json& entry : lenient::array(response.data, "history")) {
@@ -179,7 +164,7 @@ QCoro::Task<QList<ChatMessage>> SelkaRepository::getHistory(QString email, QStri
 }
 
 QCoro::Task<QList<ChatSummary>> SelkaRepository::listChats(QString email) {
-    const ApiResponse response = co_await call("GET", QStringLiteral("/api/chats/") + pathSegment(userName(email)));
+    const ApiResponse response = co_await call("GET", QStringLiteral("/api/chats/") + pathSegment(assistantUserKey(email)));
     QList<ChatSummary> out;
     for (const Json& entry : lenient::array(response.data, "chats")) {
         ChatSummary summary = ChatSummary::fromJson(entry);
@@ -200,7 +185,7 @@ QCoro::Task<QList<ChatSummary>> SelkaRepository::listChatsSilent(QString email) 
 }
 
 QCoro::Task<void> SelkaRepository::deleteChat(QString email, QString chatId) {
-    const QString path = QStringLiteral("/api/chat/") + pathSegment(userName(email)) + u'/' + pathSegment(chatId);
+    const QString path = QStringLiteral("/api/chat/") + pathSegment(assistantUserKey(email)) + u'/' + pathSegment(chatId);
     co_await call("DELETE", path);
 }
 

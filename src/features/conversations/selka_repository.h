@@ -68,9 +68,6 @@ public:
     const QString& baseUrl() const { return m_settings.baseUrl; }
     HttpClient& http() { return m_http; }
 
-    // The back end's user name: the e-mail before its first "@" (all of it without one).
-    static QString userName(const QString& email);
-
     static constexpr const char* kTokenKey = "selka_jwt";
 
 private:

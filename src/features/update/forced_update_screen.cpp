@@ -37,10 +37,6 @@ QColor white(double opacity) { return withAlpha(Qt::white, opacity); }
 
 QColor blue(double opacity = 1.0) { return withAlpha(UpdateBanner::updateBlue(), opacity); }
 
-QString css(const QColor& c) {
-    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
-}
-
 QLabel* textLabel(const QString& text, int pixelSize, int weight, const QColor& color, QWidget* parent) {
     auto* label = new PlainLabel(text, parent);
     label->setFont(Fonts::font(Fonts::inter, pixelSize, weight));

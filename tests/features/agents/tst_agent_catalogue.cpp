@@ -9,6 +9,7 @@
 #include "features/agents/custom_bots_notifier.h"
 #include "support/async_test.h"
 #include "support/fakes.h"
+#include "support/signed_in_fixture.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -267,16 +268,13 @@ private Q_SLOTS:
         QFETCH(QString, email);
         QFETCH(QStringList, rights);
         QFETCH(QStringList, bots);
-        for (DevUser& u : server->seed().users)
+        SignedInFixture env;
+        QVERIFY(env.ready());
+        for (DevUser& u : env.server().seed().users)
             if (u.email == email && !u.isAdmin) u.permissions = rights;
-        Config::set({{u"API_BASE_URL"_qs, base()}});
-        FakePlatform fakes;
-        Services services(fakes.services());
-        fakes.secureStore->values.insert(u"tessuro_jwt"_qs, u"session-x"_qs);
-        server->seed().sessions.insert(u"session-x"_qs, email);
-        QVERIFY(runTask(services.authController().bootstrap()));
+        QVERIFY(env.signInSilently(email));
 
-        AllAgentsProvider& all = services.allAgents();
+        AllAgentsProvider& all = env.services().allAgents();
         QCOMPARE(idsOf(all.value()), kBuiltIns);  // while the bots load
         QTRY_COMPARE(idsOf(all.value()), kBuiltIns + bots);
         const DornellAgent& last = all.value().last();
@@ -287,55 +285,47 @@ private Q_SLOTS:
     // What one session loaded never shows after it, nor in the next one, even
     // when its answer arrives late.
     void aLateAnswerAfterSignOutIsNeverPublished() {
-        Config::set({{u"API_BASE_URL"_qs, base()}});
-        FakePlatform fakes;
-        Services services(fakes.services());
-        AuthController& auth = services.authController();
-        server->seed().sessions.insert(u"session-a"_qs, kCarolina);
-        fakes.secureStore->values.insert(u"tessuro_jwt"_qs, u"session-a"_qs);
-        QVERIFY(runTask(auth.bootstrap()));
+        SignedInFixture env;
+        QVERIFY(env.ready());
+        DevServer& backEnd = env.server();
+        AuthController& auth = env.auth();
+        QVERIFY(env.signInSilently(kCarolina));
 
-        AllAgentsProvider& all = services.allAgents();
+        AllAgentsProvider& all = env.services().allAgents();
         QTRY_COMPARE(all.value().size(), 6);
 
         // Signed out and in again as the administrator: the reload is slow,
         // and the session ends before it lands.
         runTask(auth.signOut());
         QCOMPARE(idsOf(all.value()), kBuiltIns);
-        QVERIFY(services.customBots().state().isLoading());
-        server->script("GET", kBots, DevScript{.delay = 500ms, .times = 1});
-        server->seed().sessions.insert(u"session-b"_qs, kCarolina);
-        fakes.secureStore->values.insert(u"tessuro_jwt"_qs, u"session-b"_qs);
-        QVERIFY(runTask(auth.bootstrap()));
-        QTRY_COMPARE(server->requestsTo(kBots).size(), 2);
+        QVERIFY(env.services().customBots().state().isLoading());
+        backEnd.script("GET", kBots, DevScript{.delay = 500ms, .times = 1});
+        QVERIFY(env.signInSilently(kCarolina));
+        QTRY_COMPARE(backEnd.requestsTo(kBots).size(), 2);
         QSignalSpy allChanged(&all, &AllAgentsProvider::changed);
         runTask(auth.signOut());
         QTest::qWait(700);  // the late answer has landed by now
         QCOMPARE(idsOf(all.value()), kBuiltIns);
-        QVERIFY(services.customBots().state().isLoading());
+        QVERIFY(env.services().customBots().state().isLoading());
         QCOMPARE(allChanged.count(), 0);
 
         // The next person loads with their own session and sees their own subset.
-        server->seed().sessions.insert(u"session-c"_qs, kBeatriz);
-        fakes.secureStore->values.insert(u"tessuro_jwt"_qs, u"session-c"_qs);
+        const QString session = env.storeSession(kBeatriz);
         QVERIFY(runTask(auth.bootstrap()));
         QTRY_COMPARE(idsOf(all.value()), kBuiltIns + QStringList{u"juridico"_qs});
-        QCOMPARE(server->requestsTo(kBots).size(), 3);
-        QCOMPARE(server->requestsTo(kBots).last().header("Authorization"), QByteArray("Bearer session-c"));
+        QCOMPARE(backEnd.requestsTo(kBots).size(), 3);
+        QCOMPARE(backEnd.requestsTo(kBots).last().header("Authorization"), "Bearer " + session.toUtf8());
     }
 
     // Read before anyone signs in, the catalogue still fills once someone does.
     void readBeforeSignInLoadsAtSignIn() {
-        Config::set({{u"API_BASE_URL"_qs, base()}});
-        FakePlatform fakes;
-        Services services(fakes.services());
-        AllAgentsProvider& all = services.allAgents();
-        QTRY_VERIFY(services.customBots().state().hasError());  // refused without a session
+        SignedInFixture env;
+        QVERIFY(env.ready());
+        AllAgentsProvider& all = env.services().allAgents();
+        QTRY_VERIFY(env.services().customBots().state().hasError());  // refused without a session
         QCOMPARE(idsOf(all.value()), kBuiltIns);
 
-        server->seed().sessions.insert(u"session-b"_qs, kBeatriz);
-        fakes.secureStore->values.insert(u"tessuro_jwt"_qs, u"session-b"_qs);
-        QVERIFY(runTask(services.authController().bootstrap()));
+        QVERIFY(env.signInSilently(kBeatriz));
         QTRY_COMPARE(idsOf(all.value()), kBuiltIns + QStringList{u"juridico"_qs});
     }
 };

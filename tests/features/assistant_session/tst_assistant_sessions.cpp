@@ -1,5 +1,6 @@
 #include "core/http/url_guard.h"
 #include "dev_server.h"
+#include "features/assistant_session/assistant_client_setup.h"
 #include "features/conversations/selka_repository.h"
 #include "features/quendra/data/repository.h"
 #include "platform/secure_store.h"
@@ -204,6 +205,20 @@ private Q_SLOTS:
         // The cookie the back end set at login is as gone as the header.
         QVERIFY(nextCookie(*client, assistant).isEmpty());
         QVERIFY(!runTask(client->restore()));
+    }
+
+    void userKeyIsTheLocalPart_data() {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("e-mail") << kAna << QStringLiteral("ana.souza");
+        QTest::newRow("first at sign") << QStringLiteral("a@b@c") << QStringLiteral("a");
+        QTest::newRow("no at sign") << QStringLiteral("semarroba") << QStringLiteral("semarroba");
+        QTest::newRow("at sign first") << QStringLiteral("@grupodornell.com.br") << QString();
+    }
+    void userKeyIsTheLocalPart() {
+        QFETCH(QString, email);
+        QFETCH(QString, key);
+        QCOMPARE(assistantUserKey(email), key);
     }
 };
 

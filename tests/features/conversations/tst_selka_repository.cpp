@@ -2,6 +2,7 @@
 #include "dev_server.h"
 #include "features/conversations/selka_repository.h"
 #include "support/async_test.h"
+#include "support/failure_of.h"
 #include "support/fakes.h"
 
 #include <QtTest>
@@ -17,16 +18,6 @@ const QString kBruno = QStringLiteral("bruno.lima@grupodornell.com.br");
 const QString kUntrusted = QStringLiteral("Backend do Selka não confiável (fora do domínio corporativo).");
 const QString kNoSession = QStringLiteral("O SelkaAR não devolveu a sessão.");
 const QString kExpired = QStringLiteral("Sessão do Selka expirada — envie a mensagem novamente para reautenticar.");
-
-template <typename T>
-QString failureOf(QCoro::Task<T> task) {
-    try {
-        runTask(std::move(task));
-    } catch (const AppError& e) {
-        return e.message();
-    }
-    return QStringLiteral("<no failure>");
-}
 
 QString dumpOf(const QByteArray& body) { return QString::fromUtf8(body); }
 
@@ -189,7 +180,7 @@ private Q_SLOTS:
             runTask(repo->primeSession(token));
             QVERIFY(repo->hasSession());
         } else {
-            QCOMPARE(failureOf(repo->primeSession(token)), failure);
+            QCOMPARE(messageOf(repo->primeSession(token)), failure);
             QVERIFY(!repo->hasSession());
         }
         QCOMPARE(store.values.value(QStringLiteral("selka_jwt")), stored);
@@ -209,9 +200,9 @@ private Q_SLOTS:
         repo = makeRepo(base);
         store.values.insert(QStringLiteral("selka_jwt"), QStringLiteral("selka-sessao-1"));
 
-        QCOMPARE(failureOf(repo->primeSession(QStringLiteral("ms-ana"))), kUntrusted);
-        QCOMPARE(failureOf(repo->tryRestoreSession()), kUntrusted);
-        QCOMPARE(failureOf(repo->ensureSession([]() -> QCoro::Task<std::optional<QString>> {
+        QCOMPARE(messageOf(repo->primeSession(QStringLiteral("ms-ana"))), kUntrusted);
+        QCOMPARE(messageOf(repo->tryRestoreSession()), kUntrusted);
+        QCOMPARE(messageOf(repo->ensureSession([]() -> QCoro::Task<std::optional<QString>> {
                      co_return QStringLiteral("ms-ana");
                  })),
                  kUntrusted);
@@ -227,7 +218,7 @@ private Q_SLOTS:
             co_return given;
         };
 
-        QCOMPARE(failureOf(repo->ensureSession(source)), QStringLiteral("Login Microsoft cancelado."));
+        QCOMPARE(messageOf(repo->ensureSession(source)), QStringLiteral("Login Microsoft cancelado."));
         QCOMPARE(asked, 1);
         QVERIFY(server->requestsTo(QStringLiteral("/selka/api/auth/login")).isEmpty());
 
@@ -318,16 +309,16 @@ private Q_SLOTS:
 
         server->script("POST", QStringLiteral("/selka/api/chat"),
                        DevScript::answer(200, "resposta solta", "text/plain"));
-        QCOMPARE(failureOf(repo->sendMessage(chatId, kAna, QStringLiteral("Oi"))),
+        QCOMPARE(messageOf(repo->sendMessage(chatId, kAna, QStringLiteral("Oi"))),
                  QStringLiteral("O SelkaAR devolveu uma resposta inválida."));
 
         server->script("POST", QStringLiteral("/selka/api/chat"), DevScript::answer(500, R"({"detail":" Falha do índice. "})"));
-        QCOMPARE(failureOf(repo->sendMessage(chatId, kAna, QStringLiteral("Oi"))), QStringLiteral("Falha do índice."));
+        QCOMPARE(messageOf(repo->sendMessage(chatId, kAna, QStringLiteral("Oi"))), QStringLiteral("Falha do índice."));
         QVERIFY(repo->hasSession());
 
         // A refused session is dropped, so the next message signs in again.
         server->script("POST", QStringLiteral("/selka/api/chat"), DevScript::answer(401, R"({"detail":"expirada"})"));
-        QCOMPARE(failureOf(repo->sendMessage(chatId, kAna, QStringLiteral("Oi"))), kExpired);
+        QCOMPARE(messageOf(repo->sendMessage(chatId, kAna, QStringLiteral("Oi"))), kExpired);
         QVERIFY(!repo->hasSession());
         QVERIFY(!store.values.contains(QStringLiteral("selka_jwt")));
         server->clearRequests();
@@ -347,7 +338,7 @@ private Q_SLOTS:
         // Meanwhile the next person's session opens.
         runTask(repo->forgetSession());
         runTask(repo->primeSession(QStringLiteral("ms-bruno")));
-        QCOMPARE(failureOf(std::move(pending)), kExpired);
+        QCOMPARE(messageOf(std::move(pending)), kExpired);
 
         QVERIFY(repo->hasSession());
         QCOMPARE(store.values.value(QStringLiteral("selka_jwt")), QStringLiteral("selka-sessao-2"));
@@ -393,10 +384,10 @@ private Q_SLOTS:
         }
 
         // A deleted conversation cannot be deleted again: the failure reaches the caller.
-        QCOMPARE(failureOf(repo->deleteChat(email, chatId)), QStringLiteral("Conversa não encontrada."));
+        QCOMPARE(messageOf(repo->deleteChat(email, chatId)), QStringLiteral("Conversa não encontrada."));
         // A dot segment is refused before anything is sent.
         server->clearRequests();
-        QCOMPARE(failureOf(repo->getHistory(email, QStringLiteral(".."))), QStringLiteral("Identificador inválido."));
+        QCOMPARE(messageOf(repo->getHistory(email, QStringLiteral(".."))), QStringLiteral("Identificador inválido."));
         QVERIFY(server->requests().isEmpty());
     }
 
@@ -421,7 +412,7 @@ private Q_SLOTS:
         server->script("GET", QStringLiteral("/selka/api/history/ana.souza/c1"), DevScript::answer(200, R"({"detail":"x"})"));
         QVERIFY(runTask(repo->getHistory(kAna, QStringLiteral("c1"))).isEmpty());
         server->script("GET", QStringLiteral("/selka/api/history/ana.souza/c1"), DevScript::answer(404, R"({"detail":"Sem conversa."})"));
-        QCOMPARE(failureOf(repo->getHistory(kAna, QStringLiteral("c1"))), QStringLiteral("Sem conversa."));
+        QCOMPARE(messageOf(repo->getHistory(kAna, QStringLiteral("c1"))), QStringLiteral("Sem conversa."));
     }
 
     void listChatsSilentNeverFails() {
@@ -442,20 +433,6 @@ private Q_SLOTS:
         drop.drop = true;
         server->script("GET", path, drop);
         QVERIFY(runTask(repo->listChatsSilent(kAna)).isEmpty());
-    }
-
-    void userNameIsTheLocalPart_data() {
-        QTest::addColumn<QString>("email");
-        QTest::addColumn<QString>("user");
-        QTest::newRow("e-mail") << kAna << QStringLiteral("ana.souza");
-        QTest::newRow("first at sign") << QStringLiteral("a@b@c") << QStringLiteral("a");
-        QTest::newRow("no at sign") << QStringLiteral("semarroba") << QStringLiteral("semarroba");
-        QTest::newRow("at sign first") << QStringLiteral("@grupodornell.com.br") << QString();
-    }
-    void userNameIsTheLocalPart() {
-        QFETCH(QString, email);
-        QFETCH(QString, user);
-        QCOMPARE(SelkaRepository::userName(email), user);
     }
 };
 

@@ -7,7 +7,6 @@
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -95,11 +94,12 @@ void HistoryRow::resizeEvent(QResizeEvent*) {
 }
 
 HistorySheet::HistorySheet(const QString& agentName, const ChatColors& colors, QWidget* host)
-    : QWidget(host), m_colors(colors), m_previousFocus(host->window()->focusWidget()), m_panel(new QWidget(this)) {
+    : ModalOverlay(host, Covers::Parent), m_colors(colors), m_panel(new QWidget(this)) {
     setObjectName(QStringLiteral("historySheet"));
     setAttribute(Qt::WA_StyledBackground, false);
-    setFocusPolicy(Qt::NoFocus);
-    host->installEventFilter(this);
+    setScrim(QColor(0, 0, 0, 0x73));
+    setClosesAtOnce();
+    setCard(m_panel);
 
     m_panel->setObjectName(QStringLiteral("historyPanel"));
     auto* column = new QVBoxLayout(m_panel);
@@ -179,11 +179,8 @@ HistorySheet::HistorySheet(const QString& agentName, const ChatColors& colors, Q
     scroll->setWidget(m_listHost);
     column->addWidget(scroll, 1);
 
-    setGeometry(host->rect());
     showLoading();
-    show();
-    raise();
-    m_newChat->setFocus(Qt::OtherFocusReason);
+    open();
 }
 
 QList<HistoryRow*> HistorySheet::rows() const { return m_listHost->findChildren<HistoryRow*>(Qt::FindDirectChildrenOnly); }
@@ -222,15 +219,6 @@ void HistorySheet::showChats(const QList<ChatSummary>& chats, const QString& ope
     place();
 }
 
-void HistorySheet::dismiss() {
-    if (m_dismissed) return;
-    m_dismissed = true;
-    hide();
-    if (m_previousFocus) m_previousFocus->setFocus(Qt::OtherFocusReason);
-    Q_EMIT closed();
-    deleteLater();
-}
-
 void HistorySheet::place() {
     const int width = qMin(kMaxWidth, this->width());
     int content = kHandleArea + 16 + 36 + 8 + 1 + 8;
@@ -242,17 +230,12 @@ void HistorySheet::place() {
     update();
 }
 
-void HistorySheet::resizeEvent(QResizeEvent*) { place(); }
+void HistorySheet::placeCard(const QRect&) { place(); }
 
-bool HistorySheet::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
-    return QWidget::eventFilter(watched, event);
-}
-
-void HistorySheet::paintEvent(QPaintEvent*) {
+void HistorySheet::paintEvent(QPaintEvent* event) {
+    ModalOverlay::paintEvent(event);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(rect(), QColor(0, 0, 0, 0x73));
     const QRectF r = QRectF(m_panel->geometry());
     QPainterPath path;
     path.addRoundedRect(r.adjusted(0, 0, 0, kPanelRadius), kPanelRadius, kPanelRadius);
@@ -270,20 +253,7 @@ void HistorySheet::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(QRectF(r.center().x() - 16, r.top() + 10, 32, 4), 2, 2);
 }
 
-void HistorySheet::mousePressEvent(QMouseEvent* event) {
-    if (!m_panel->geometry().contains(event->pos())) dismiss();
-    event->accept();
-}
-
-void HistorySheet::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
-        dismiss();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-QList<QWidget*> HistorySheet::focusables() const {
+QList<QWidget*> HistorySheet::focusStops() const {
     QList<QWidget*> out;
     out.append(m_newChat);
     for (HistoryRow* row : rows()) {
@@ -292,14 +262,4 @@ QList<QWidget*> HistorySheet::focusables() const {
         out.append(row->deleteButton());
     }
     return out;
-}
-
-bool HistorySheet::focusNextPrevChild(bool next) {
-    // Tab and Shift+Tab go round the sheet's own controls only.
-    const QList<QWidget*> order = focusables();
-    if (order.isEmpty()) return true;
-    int at = order.indexOf(focusWidget());
-    at = at < 0 ? 0 : (at + (next ? 1 : -1) + order.size()) % order.size();
-    order[at]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    return true;
 }

@@ -2,6 +2,7 @@
 
 #include "core/models/chat_message.h"
 #include "features/agent_art/chat_colors.h"
+#include "widgets/modal_overlay.h"
 
 #include <QList>
 #include <QPointer>
@@ -41,10 +42,9 @@ private:
 };
 
 // The list of the assistant's conversations, as a modal sheet rising from the
-// bottom of the screen it covers: a child widget over the whole screen that
-// dims it, takes every click, keeps the focus inside and gives it back when
-// it closes. Esc or a click on the dimmed part closes it.
-class HistorySheet final : public QWidget {
+// bottom of the screen it covers, which it dims. Esc or a click on the dimmed
+// part closes it at once, and it deletes itself after.
+class HistorySheet final : public ModalOverlay {
     Q_OBJECT
 public:
     static constexpr int kMaxHeight = 480;
@@ -54,8 +54,6 @@ public:
 
     void showLoading();
     void showChats(const QList<ChatSummary>& chats, const QString& openChatId);
-    // Closes and deletes the sheet (later); emits closed() once.
-    void dismiss();
 
     QWidget* panel() const { return m_panel; }
     ChatButton* newChatButton() const { return m_newChat; }
@@ -71,20 +69,16 @@ Q_SIGNALS:
     void closed();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void placeCard(const QRect& area) override;
+    QList<QWidget*> focusStops() const override;
+    void announceClosed() override { Q_EMIT closed(); }
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    bool focusNextPrevChild(bool next) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void clearList();
     void place();
-    QList<QWidget*> focusables() const;
 
     ChatColors m_colors;
-    QPointer<QWidget> m_previousFocus;
     QWidget* m_panel;
     PlainLabel* m_title;
     ChatButton* m_newChat;
@@ -92,5 +86,4 @@ private:
     QVBoxLayout* m_list;
     QWidget* m_spinner;
     PlainLabel* m_empty;
-    bool m_dismissed = false;
 };

@@ -10,7 +10,7 @@
 #include <optional>
 
 // The records of the document assistant's replies. Every reader takes one
-// decoded JSON object and follows the rules of quendra_reading.h: lenient
+// decoded JSON object and follows the rules of reading.h: lenient
 // with missing members, throwing QuendraReplyShapeError when a list or an
 // object member holds another kind of value.
 

@@ -3,29 +3,15 @@
 #include "core/config/env.h"
 #include "core/http/tls_trust.h"
 #include "core/http/url_guard.h"
+#include "features/assistant_session/assistant_client_setup.h"
 
 
 using namespace std::chrono_literals;
 
-namespace {
-
-ApiClientSettings httpSettings(const QuendraRepository::Settings& s) {
-    ApiClientSettings out;
-    out.timeouts = s.timeouts;
-    out.extraCaCertificates = s.extraCaCertificates;
-    out.defaultHeaders = {{"Content-Type", "application/json"}};
-    return out;
-}
-
-}  // namespace
-
 QuendraRepository::Settings QuendraRepository::Settings::fromEnvironment() {
     Settings s;
     s.baseUrl = Env::quendraApiBaseUrl();
-    s.timeouts.connect = 15s;
-    s.timeouts.receive = 500s;
-    // No limit of its own on sending: a large upload may take as long as an answer.
-    s.timeouts.send = s.timeouts.receive;
+    s.timeouts = assistantTimeouts(500s);
     s.decomposeTimeout = 30s;
     s.extraCaCertificates = extraTrustedCertificates();
     return s;
@@ -33,17 +19,12 @@ QuendraRepository::Settings QuendraRepository::Settings::fromEnvironment() {
 
 QuendraRepository::QuendraRepository(SecureStore& store, Settings settings)
     : m_settings(std::move(settings)),
-      m_http(httpSettings(m_settings)),
+      m_http(assistantHttpSettings(m_settings.timeouts, m_settings.extraCaCertificates)),
       m_session(store, m_http, QString::fromLatin1(kTokenKey)) {}
 
 QuendraRepository::~QuendraRepository() = default;
 
 bool QuendraRepository::configurado() const { return !m_settings.baseUrl.trimmed().isEmpty(); }
-
-QString QuendraRepository::userKey(const QString& email) {
-    const qsizetype at = email.indexOf(u'@');
-    return at < 0 ? email : email.left(at);
-}
 
 std::optional<QString> QuendraRepository::detalhe(const ApiResponse& response) {
     const Json& detail = lenient::member(response.data, "detail");

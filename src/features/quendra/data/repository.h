@@ -105,8 +105,6 @@ public:
 
     // The "detail" of an error body: a text, or the "mensagem" of an object.
     static std::optional<QString> detalhe(const ApiResponse& response);
-    // The user key of the paths: the e-mail before its first "@" (all of it without one).
-    static QString userKey(const QString& email);
 
     const QString& baseUrl() const { return m_settings.baseUrl; }
     HttpClient& http() { return m_http; }

@@ -1,6 +1,7 @@
 #include "features/quendra/data/repository.h"
 
 #include "core/http/path.h"
+#include "features/assistant_session/assistant_client_setup.h"
 #include "features/quendra/data/reading.h"
 
 namespace {
@@ -23,7 +24,7 @@ QString contentText(const Json& content) {
 }
 
 QString userPath(const char* prefix, const QString& email) {
-    return QString::fromLatin1(prefix) + pathSegment(QuendraRepository::userKey(email));
+    return QString::fromLatin1(prefix) + pathSegment(assistantUserKey(email));
 }
 
 }  // namespace

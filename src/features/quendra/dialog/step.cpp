@@ -8,14 +8,6 @@
 
 #include <QHBoxLayout>
 
-namespace {
-
-QString css(const QColor& c) {
-    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF(), 0, 'f', 3);
-}
-
-}  // namespace
-
 ModalFieldLabel::ModalFieldLabel(const QString& text, bool obrigatorio, const CoresDoQuendra& cores, QWidget* parent)
     : QWidget(parent), m_text(new PlainLabel(this)), m_star(new PlainLabel(QStringLiteral(" *"), this)) {
     auto* row = new QHBoxLayout(this);

@@ -2,6 +2,7 @@
 #include "dev_server.h"
 #include "features/quendra/data/repository.h"
 #include "support/async_test.h"
+#include "support/failure_of.h"
 #include "support/fakes.h"
 
 #include <QDir>
@@ -15,25 +16,6 @@ namespace {
 
 const QString kAna = QStringLiteral("ana.souza@grupodornell.com.br");
 const QString kNoFailure = QStringLiteral("<no failure>");
-
-struct Failure {
-    QString erro;
-    QString mensagem;
-};
-
-template <typename T>
-Failure failureOf(QCoro::Task<T> task) {
-    try {
-        runTask(std::move(task));
-    } catch (const FalhaQuendra& e) {
-        return {e.erro(), e.mensagem()};
-    } catch (const ApiError& e) {
-        return {QStringLiteral("<ApiError %1>").arg(int(e.kind())), e.message()};
-    } catch (const AppError& e) {
-        return {QStringLiteral("<AppError>"), e.message()};
-    }
-    return {kNoFailure, {}};
-}
 
 }  // namespace
 
@@ -151,9 +133,14 @@ private Q_SLOTS:
         QFETCH(QString, mensagem);
         QFETCH(bool, forgets);
         server->script(methodOf(which), pathOf(which), DevScript::answer(status, body));
-        const Failure f = failureOf(call(which));
-        QCOMPARE(f.erro, erro);
-        QCOMPARE(f.mensagem, mensagem);
+        if (erro == kNoFailure) {
+            runTask(call(which));
+        } else {
+            const Caught<FalhaQuendra> f = failureOf<FalhaQuendra>(call(which));
+            QVERIFY(f);
+            QCOMPARE(f->erro(), erro);
+            QCOMPARE(f->mensagem(), mensagem);
+        }
         QCOMPARE(repo->sessaoAberta(), !forgets);
         QCOMPARE(store.values.contains(QStringLiteral("quendra_jwt")), !forgets);
         QVERIFY(QDir(folders->downloadsDir).isEmpty());
@@ -170,7 +157,8 @@ private Q_SLOTS:
         server->clearScripts();
         runTask(repo->abrirSessao(MsTokens{QStringLiteral("ms-ana"), QStringLiteral("id"), std::nullopt}));
         server->script("GET", path("/api/chats/ana.souza"), DevScript::answer(200, R"({"chats":{"id":"x"}})"));
-        QCOMPARE(failureOf(repo->listarConversas(kAna)).erro, QStringLiteral("<AppError>"));
+        const Caught<AppError> unread = failureOf<AppError>(repo->listarConversas(kAna));
+        QVERIFY(unread && !unread.as<FalhaQuendra>());
     }
 
     void questionHistoryAndListAgainstTheStandIn() {
@@ -257,8 +245,10 @@ private Q_SLOTS:
         server->script("POST", chatPath(), slow);
         RequestStop stop;
         QTimer::singleShot(100ms, [stop] { stop.stop(); });
-        const Failure f = failureOf(repo->perguntar(stop, QStringLiteral("c1"), std::nullopt, QStringLiteral("oi"), {}));
-        QCOMPARE(f.erro, QStringLiteral("<ApiError %1>").arg(int(ApiError::Kind::Cancelled)));
+        const Caught<ApiError> f =
+            failureOf<ApiError>(repo->perguntar(stop, QStringLiteral("c1"), std::nullopt, QStringLiteral("oi"), {}));
+        QVERIFY(f);
+        QCOMPARE(f->kind(), ApiError::Kind::Cancelled);
         QVERIFY(repo->sessaoAberta());
     }
 
@@ -282,8 +272,10 @@ private Q_SLOTS:
             runTask(repo->exportarResposta(QStringLiteral("c1"), QStringLiteral("Como é a calibração?"), target()));
         QVERIFY(again.endsWith(QStringLiteral("Resposta — calibração (140509).docx")));
         runTask(repo->perguntar(RequestStop(), QStringLiteral("c1"), std::nullopt, QStringLiteral("e o tempo?"), {}));
-        QCOMPARE(failureOf(repo->exportarResposta(QStringLiteral("c1"), QStringLiteral("e o tempo?"), target())).erro,
-                 QStringLiteral("nao_exportavel"));
+        const Caught<FalhaQuendra> refused =
+            failureOf<FalhaQuendra>(repo->exportarResposta(QStringLiteral("c1"), QStringLiteral("e o tempo?"), target()));
+        QVERIFY(refused);
+        QCOMPARE(refused->erro(), QStringLiteral("nao_exportavel"));
     }
 
     void exportWithoutAFileNameIsResposta() {

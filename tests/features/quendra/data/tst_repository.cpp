@@ -2,6 +2,7 @@
 #include "dev_server.h"
 #include "features/quendra/data/repository.h"
 #include "support/async_test.h"
+#include "support/failure_of.h"
 #include "support/fakes.h"
 
 #include <QtTest>
@@ -19,23 +20,6 @@ const QString kValidate = QStringLiteral("/quendra/api/auth/validate-token");
 
 MsTokens tokensOf(const QString& access, std::optional<QString> id = QStringLiteral("id-token")) {
     return MsTokens{access, std::move(id), std::nullopt};
-}
-
-struct Failure {
-    QString erro;
-    QString mensagem;
-};
-
-template <typename T>
-Failure failureOf(QCoro::Task<T> task) {
-    try {
-        runTask(std::move(task));
-    } catch (const FalhaQuendra& e) {
-        return {e.erro(), e.mensagem()};
-    } catch (const AppError& e) {
-        return {QStringLiteral("<AppError>"), e.message()};
-    }
-    return {QStringLiteral("<no failure>"), {}};
 }
 
 }  // namespace
@@ -226,9 +210,10 @@ private Q_SLOTS:
             QCOMPARE(storedToken(), mensagem);
             return;
         }
-        const Failure failure = failureOf(repo->abrirSessao(tokensOf(access)));
-        QCOMPARE(failure.erro, erro);
-        QCOMPARE(failure.mensagem, mensagem);
+        const Caught<FalhaQuendra> failure = failureOf<FalhaQuendra>(repo->abrirSessao(tokensOf(access)));
+        QVERIFY(failure);
+        QCOMPARE(failure->erro(), erro);
+        QCOMPARE(failure->mensagem(), mensagem);
         // A refused login leaves the earlier state as it was.
         QVERIFY(!repo->sessaoAberta());
         QCOMPARE(storedToken(), QStringLiteral("anterior"));
@@ -256,9 +241,11 @@ private Q_SLOTS:
     }
     void missingIdTokenSendsNothing() {
         QFETCH(std::optional<QString>, idToken);
-        const Failure failure = failureOf(repo->abrirSessao(tokensOf(QStringLiteral("ms-ana"), idToken)));
-        QCOMPARE(failure.erro, QStringLiteral("sem_id_token"));
-        QCOMPARE(failure.mensagem, QStringLiteral("O login Microsoft não devolveu o idToken, exigido pelo Quendra. "
+        const Caught<FalhaQuendra> failure =
+            failureOf<FalhaQuendra>(repo->abrirSessao(tokensOf(QStringLiteral("ms-ana"), idToken)));
+        QVERIFY(failure);
+        QCOMPARE(failure->erro(), QStringLiteral("sem_id_token"));
+        QCOMPARE(failure->mensagem(), QStringLiteral("O login Microsoft não devolveu o idToken, exigido pelo Quendra. "
                                                   "Entre novamente no Tessuro."));
         QVERIFY(server->requests().isEmpty());
     }
@@ -328,12 +315,15 @@ private Q_SLOTS:
         QCOMPARE(repo->configurado(), configured);
 
         const QString untrusted = QStringLiteral("destino_nao_confiavel");
-        QCOMPARE(failureOf(repo->abrirSessao(tokensOf(QStringLiteral("ms-ana")))).erro, untrusted);
-        QCOMPARE(failureOf(repo->abrirSessao(tokensOf(QStringLiteral("ms-ana")))).mensagem,
-                 QStringLiteral("Backend do Quendra fora do domínio corporativo."));
+        const Caught<FalhaQuendra> refused = failureOf<FalhaQuendra>(repo->abrirSessao(tokensOf(QStringLiteral("ms-ana"))));
+        QVERIFY(refused);
+        QCOMPARE(refused->erro(), untrusted);
+        QCOMPARE(refused->mensagem(), QStringLiteral("Backend do Quendra fora do domínio corporativo."));
         store.reads = 0;
         if (configured) {
-            QCOMPARE(failureOf(repo->tentarRestaurarSessao()).erro, untrusted);
+            const Caught<FalhaQuendra> restore = failureOf<FalhaQuendra>(repo->tentarRestaurarSessao());
+            QVERIFY(restore);
+            QCOMPARE(restore->erro(), untrusted);
         } else {
             QVERIFY(!runTask(repo->tentarRestaurarSessao()));
         }
@@ -350,9 +340,10 @@ private Q_SLOTS:
             co_return given;
         };
 
-        const Failure cancelled = failureOf(repo->garantirSessao(source));
-        QCOMPARE(cancelled.erro, QStringLiteral("login_cancelado"));
-        QCOMPARE(cancelled.mensagem, QStringLiteral("Login Microsoft cancelado."));
+        const Caught<FalhaQuendra> cancelled = failureOf<FalhaQuendra>(repo->garantirSessao(source));
+        QVERIFY(cancelled);
+        QCOMPARE(cancelled->erro(), QStringLiteral("login_cancelado"));
+        QCOMPARE(cancelled->mensagem(), QStringLiteral("Login Microsoft cancelado."));
         QCOMPARE(asked, 1);
         QVERIFY(server->requestsTo(kLogin).isEmpty());
 
@@ -365,19 +356,6 @@ private Q_SLOTS:
         runTask(restarted->garantirSessao(source));
         QCOMPARE(asked, 2);
         QVERIFY(restarted->sessaoAberta());
-    }
-
-    void userKeyIsTheLocalPart_data() {
-        QTest::addColumn<QString>("email");
-        QTest::addColumn<QString>("key");
-        QTest::newRow("e-mail") << kAna << QStringLiteral("ana.souza");
-        QTest::newRow("first at sign") << QStringLiteral("a@b@c") << QStringLiteral("a");
-        QTest::newRow("no at sign") << QStringLiteral("semarroba") << QStringLiteral("semarroba");
-    }
-    void userKeyIsTheLocalPart() {
-        QFETCH(QString, email);
-        QFETCH(QString, key);
-        QCOMPARE(QuendraRepository::userKey(email), key);
     }
 };
 
