@@ -29,7 +29,8 @@ QStringList idsOf(const QList<RecentChatRow*>& rows) {
 
 DeleteChatDialog* openDialog(QWidget* window) {
     DeleteChatDialog* found = nullptr;
-    QTest::qWaitFor([&] {
+    // Callers check what comes back; nothing means it never opened.
+    (void)QTest::qWaitFor([&] {
         const auto dialogs = window->findChildren<DeleteChatDialog*>();
         for (DeleteChatDialog* d : dialogs)
             if (d->isVisible()) found = d;
@@ -191,7 +192,8 @@ private Q_SLOTS:
         if (agent == agents::kSelka) {
             // The sign-in opens the regulatory session in the background; wait for it, then drop it.
             SelkaRepository& selka = fx->services().selkaRepository();
-            QTest::qWaitFor([&] { return selka.hasSession(); }, 3000);
+            if (!QTest::qWaitFor([&] { return selka.hasSession(); }, 3000))
+                qWarning("the regulatory session did not open after the sign-in");
             runTask(selka.forgetSession());
             QVERIFY(!selka.hasSession());
         }
