@@ -15,7 +15,7 @@ ModalOverlay::ModalOverlay(QWidget* parent, Covers covers)
         if (m_closed || !isVisible() || !now || now == this || isAncestorOf(now) || now->window() != window()) return;
         // What lies beside a screen's own sheet keeps its focus.
         if (m_covers == Covers::Parent && !parentWidget()->isAncestorOf(now)) return;
-        const QList<QWidget*> stops = focusStops();
+        const QList<QWidget*> stops = reachableStops();
         if (!stops.isEmpty()) stops.front()->setFocus(Qt::OtherFocusReason);
     });
 }
@@ -44,8 +44,15 @@ void ModalOverlay::open() {
     if (!isAncestorOf(QApplication::focusWidget())) focusFirstStop();
 }
 
+QList<QWidget*> ModalOverlay::reachableStops() const {
+    QList<QWidget*> out;
+    for (QWidget* stop : focusStops())
+        if (stop && stop->isVisibleTo(this) && stop->isEnabled()) out << stop;
+    return out;
+}
+
 void ModalOverlay::focusFirstStop() {
-    const QList<QWidget*> stops = focusStops();
+    const QList<QWidget*> stops = reachableStops();
     if (!stops.isEmpty()) stops.front()->setFocus(Qt::OtherFocusReason);
     else setFocus(Qt::OtherFocusReason);
 }
@@ -90,12 +97,17 @@ void ModalOverlay::mousePressEvent(QMouseEvent* event) {
     if (!m_card || !m_card->geometry().contains(event->position().toPoint())) dismiss();
 }
 
+// Not a second press: the first click may have just opened this over the
+// button that was clicked.
+void ModalOverlay::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }
+
 void ModalOverlay::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         dismiss();
         return;
     }
-    QWidget::keyPressEvent(event);
+    if (m_takesEveryKey) event->accept();
+    else QWidget::keyPressEvent(event);
 }
 
 bool ModalOverlay::eventFilter(QObject* watched, QEvent* event) {
@@ -110,7 +122,7 @@ bool ModalOverlay::eventFilter(QObject* watched, QEvent* event) {
 
 bool ModalOverlay::focusNextPrevChild(bool next) {
     // Round the card, never out to the window behind.
-    const QList<QWidget*> stops = focusStops();
+    const QList<QWidget*> stops = reachableStops();
     if (stops.isEmpty()) return true;
     const qsizetype at = stops.indexOf(QApplication::focusWidget());
     const qsizetype count = stops.size();

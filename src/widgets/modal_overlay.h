@@ -20,7 +20,10 @@
 // signal, with what it carries, in announceClosed(); awaitDialog()
 // (widgets/await_dialog.h) waits for that signal without a nested loop.
 // A screen's own sheet covers only that screen (Covers::Parent) and may close
-// at once, deleting itself after.
+// at once, deleting itself after, and keep every key from the screen below.
+// A double click is never a second press: its first click may have just
+// opened the overlay over what was clicked. Tab skips stops that are hidden
+// or disabled.
 class ModalOverlay : public QWidget {
     Q_OBJECT
 public:
@@ -50,6 +53,8 @@ protected:
     // dismiss() hides it and gives the focus back before it returns, and the
     // overlay deletes itself afterwards.
     void setClosesAtOnce() { m_closesAtOnce = true; }
+    // Keys it does not use stop here rather than reaching its parent.
+    void setTakesEveryKey() { m_takesEveryKey = true; }
     // Covers the window again and places the card in it; nothing once closed.
     void coverWindow();
     // For the subclass's destructor: announces the close unless it was.
@@ -69,11 +74,14 @@ protected:
 
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
 private:
+    // The focus stops that can take the focus now.
+    QList<QWidget*> reachableStops() const;
     void focusFirstStop();
     void finishClosing();
 
@@ -81,6 +89,7 @@ private:
     QColor m_scrim = scrimColor();
     Covers m_covers;
     bool m_closesAtOnce = false;
+    bool m_takesEveryKey = false;
     QPointer<QWidget> m_returnFocus;
     bool m_closed = false;
     bool m_covering = false;

@@ -25,6 +25,7 @@ public:
         coverWindow();
     }
     ~TwoButtonOverlay() override { closeOnDestruction(); }
+    void takeEveryKey() { setTakesEveryKey(); }
 
     QPushButton* first = nullptr;
     QPushButton* second = nullptr;
@@ -41,6 +42,18 @@ protected:
         return {first, second};
     }
     void announceClosed() override { Q_EMIT closed(++announcements); }
+};
+
+// Counts the key presses that reach what it watches.
+class KeyCounter final : public QObject {
+public:
+    int presses = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) ++presses;
+        return false;
+    }
 };
 
 }  // namespace
@@ -128,6 +141,26 @@ private Q_SLOTS:
         QVERIFY(overlay->hasFocus());
         overlay->dismiss();
         QTRY_VERIFY(field->hasFocus());
+    }
+
+    // A key the card does not use reaches the window behind, unless the
+    // overlay takes every key.
+    void keysItDoesNotUse_data() {
+        QTest::addColumn<bool>("takesEveryKey");
+        QTest::newRow("passed on") << false;
+        QTest::newRow("taken") << true;
+    }
+    void keysItDoesNotUse() {
+        QFETCH(bool, takesEveryKey);
+        auto* overlay = new TwoButtonOverlay(window.get());
+        if (takesEveryKey) overlay->takeEveryKey();
+        overlay->open();
+        KeyCounter behind;
+        window->installEventFilter(&behind);
+        QTest::keyClick(overlay->first, Qt::Key_A);
+        QCOMPARE(behind.presses, takesEveryKey ? 0 : 1);
+        QVERIFY(!overlay->isClosed());
+        overlay->dismiss();
     }
 };
 

@@ -206,7 +206,8 @@ QuendraConfirmation::QuendraConfirmation(CoresDoQuendra cores, QWidget* host, bo
     buttons->addWidget(m_cancelar);
     buttons->addWidget(m_confirmDelete);
     column->addLayout(buttons);
-    open(m_cancelar);
+    setCard(m_panel);
+    open();
     // Asked from the keyboard: the keyboard moved the focus here, so the ring shows.
     if (byKeyboard) {
         window()->setAttribute(Qt::WA_KeyboardFocusChange);
@@ -233,15 +234,13 @@ void QuendraConfirmation::aboutToClose() {
     Q_EMIT answered(false);
 }
 
-QRect QuendraConfirmation::panelRect() const { return m_panel->geometry(); }
+QList<QWidget*> QuendraConfirmation::focusStops() const { return {m_cancelar, m_confirmDelete}; }
 
-QList<QWidget*> QuendraConfirmation::focusables() const { return {m_cancelar, m_confirmDelete}; }
-
-void QuendraConfirmation::place() {
-    const int w = std::min(360, width() - 32);
+void QuendraConfirmation::placeCard(const QRect& area) {
+    const int w = std::min(360, area.width() - 32);
     const int h = m_panel->layout()->heightForWidth(w) > 0 ? m_panel->layout()->heightForWidth(w)
                                                            : m_panel->sizeHint().height();
-    m_panel->setGeometry((width() - w) / 2, (height() - h) / 2, w, h);
+    m_panel->setGeometry((area.width() - w) / 2, (area.height() - h) / 2, w, h);
 }
 
 void QuendraConfirmation::paintEvent(QPaintEvent* event) {
@@ -290,9 +289,10 @@ QuendraHistory::QuendraHistory(const QuendraChatState& state, CoresDoQuendra cor
     m_scroll->setWidget(m_listHost);
     column->addWidget(m_scroll, 1);
 
+    setCard(m_panel);
     setCores(m_cores);
     present(state);
-    open(m_nova->openButton());
+    open();
 }
 
 QuendraHistoryRow* QuendraHistory::linha(const QString& chatId) const {
@@ -385,13 +385,13 @@ QCoro::Task<void> QuendraHistory::confirmThenDelete(QString chatId, bool byKeybo
     if (self) self->m_deleting.remove(chatId);
 }
 
-QRect QuendraHistory::panelRect() const { return m_panel->geometry(); }
-
-QList<QWidget*> QuendraHistory::focusables() const {
+QList<QWidget*> QuendraHistory::focusStops() const {
     QList<QWidget*> out{m_nova->openButton()};
     for (QuendraHistoryRow* row : m_rows) out << row->openButton() << row->deleteButton();
     return out;
 }
+
+void QuendraHistory::placeCard(const QRect&) { place(); }
 
 void QuendraHistory::place() {
     const int w = std::min(kMaxWidth, width());

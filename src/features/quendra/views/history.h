@@ -56,9 +56,8 @@ Q_SIGNALS:
     void answered(bool deleteChat);
 
 protected:
-    QRect panelRect() const override;
-    QList<QWidget*> focusables() const override;
-    void place() override;
+    void placeCard(const QRect& area) override;
+    QList<QWidget*> focusStops() const override;
     void aboutToClose() override;
     void paintEvent(QPaintEvent* event) override;
 
@@ -109,12 +108,12 @@ Q_SIGNALS:
     void conversationChosen(const QString& chatId);
 
 protected:
-    QRect panelRect() const override;
-    QList<QWidget*> focusables() const override;
-    void place() override;
+    void placeCard(const QRect& area) override;
+    QList<QWidget*> focusStops() const override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void place();
     void choose(const QString& chatId);
     void askToDelete(const QString& chatId);
     QCoro::Task<void> confirmThenDelete(QString chatId, bool byKeyboard);
