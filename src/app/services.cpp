@@ -228,12 +228,12 @@ SharedFlag& Services::notificationsOpen() {
     return lazy(m_notificationsOpen, [] { return std::make_unique<SharedFlag>(false); });
 }
 
-SharedFlag& Services::chatAtendimentoAberto() {
+SharedFlag& Services::serviceChatOpen() {
     return lazy(m_chatAtendimentoAberto, [] { return std::make_unique<SharedFlag>(false); });
 }
 
 SharedText& Services::hubFilter() {
-    return lazy(m_hubFilter, [] { return std::make_unique<SharedText>(hub::kTodos); });
+    return lazy(m_hubFilter, [] { return std::make_unique<SharedText>(hub::kAllCategories); });
 }
 
 SharedText& Services::hubSearch() {
@@ -257,8 +257,8 @@ AnnouncementList& Services::announcements() {
     });
 }
 
-BolinhaVivaProbe& Services::bolinhaViva() {
-    return lazy(m_bolinhaViva, [] { return std::make_unique<BolinhaVivaProbe>(); });
+BallAliveProbe& Services::bolinhaViva() {
+    return lazy(m_bolinhaViva, [] { return std::make_unique<BallAliveProbe>(); });
 }
 
 ChatRepository& Services::chatRepository() {
@@ -273,8 +273,8 @@ TtsRepository& Services::ttsRepository() {
     return lazy(m_ttsRepository, [this] { return std::make_unique<TtsRepository>(apiClient()); });
 }
 
-FalaController& Services::fala() {
-    return lazy(m_fala, [] { return std::make_unique<FalaController>(); });
+FalaController& Services::speech() {
+    return lazy(m_speech, [] { return std::make_unique<FalaController>(); });
 }
 
 VoiceSettingsController& Services::voiceSettings() {

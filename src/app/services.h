@@ -44,7 +44,7 @@ class SharedRect;
 class TtsRepository;
 class ChatListProvider;
 class AnnouncementList;
-class BolinhaVivaProbe;
+class BallAliveProbe;
 class FalaController;
 class VoiceSettingsController;
 class SttRealtimeClient;
@@ -107,7 +107,7 @@ public:
     AgentPhotoCache& agentPhotoCache();
     // The home screen's state, kept for the life of the process.
     SharedFlag& notificationsOpen();
-    SharedFlag& chatAtendimentoAberto();
+    SharedFlag& serviceChatOpen();
     SharedText& hubFilter();
     SharedText& hubSearch();
     SharedRect& agentCardRect();
@@ -116,14 +116,14 @@ public:
     // The signed-in user's announcements, reloaded while watched.
     AnnouncementList& announcements();
     // Whether a floating ball answers, probed while the home screen shows.
-    BolinhaVivaProbe& bolinhaViva();
+    BallAliveProbe& bolinhaViva();
     // The IT assistant's chat, conversation lists and the assistants' webhooks.
     ChatRepository& chatRepository();
     // Conversations kept on this computer, per user.
     LocalChatStore& localChatStore();
     TtsRepository& ttsRepository();
     // The chat message being read aloud.
-    FalaController& fala();
+    FalaController& speech();
     // Whether the HR assistant's answers are read aloud automatically.
     VoiceSettingsController& voiceSettings();
     // A dictation client of its own for each chat screen, over the back end's address.
@@ -171,11 +171,11 @@ private:
     std::unique_ptr<ChatRepository> m_chatRepository;
     std::unique_ptr<LocalChatStore> m_localChatStore;
     std::unique_ptr<TtsRepository> m_ttsRepository;
-    std::unique_ptr<FalaController> m_fala;
+    std::unique_ptr<FalaController> m_speech;
     std::unique_ptr<VoiceSettingsController> m_voiceSettings;
     std::unique_ptr<AgentAudit> m_agentAudit;
     std::unique_ptr<AgentToolRunner> m_agentToolRunner;
     std::unique_ptr<ChatListProvider> m_chatListProvider;
     std::unique_ptr<AnnouncementList> m_announcements;
-    std::unique_ptr<BolinhaVivaProbe> m_bolinhaViva;
+    std::unique_ptr<BallAliveProbe> m_bolinhaViva;
 };

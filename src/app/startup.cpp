@@ -83,7 +83,7 @@ struct MainProcess {
 // without the single-instance server). False after a running copy was asked to
 // show itself.
 QCoro::Task<bool> ensureSingleInstance(TrayService& tray) {
-    const quint16 port = loopback::portaPrincipal();
+    const quint16 port = loopback::mainPort();
     QTcpServer* server = ouvir(port, [&tray] { return tray.showWindow(); }, qApp);
     if (server) co_return true;
     const bool answered = co_await pedir(port);
@@ -186,14 +186,14 @@ AgentScreenDeps agentScreenDeps(Services& services, std::function<void()> back) 
     deps.msal = &services.msalService();
     deps.photos = &services.agentPhotos();
     deps.photoCache = &services.agentPhotoCache();
-    deps.fala = &services.fala();
+    deps.speech = &services.speech();
     deps.back = std::move(back);
     // Without audio devices (a container over test fakes) there is no voice.
     AudioDevices* audio = services.platform().audioDevices.get();
     if (!audio) return deps;
     deps.voice = [&services, audio](const QString& agentId, ChatComposerAccess composer) {
         ChatVoiceDeps voice{services.authController(), *audio, services.ttsRepository(),
-                            services.fala(), services.voiceSettings(), services.newSttRealtimeClient(),
+                            services.speech(), services.voiceSettings(), services.newSttRealtimeClient(),
                             [&services]() -> QCoro::Task<std::optional<QString>> {
                                 co_return services.apiClient().sessionToken();
                             }};
@@ -237,7 +237,7 @@ HubScreenDeps hubScreenDeps(Services& services) {
                        services.announcements(),
                        services.bolinhaViva(),
                        services.notificationsOpen(),
-                       services.chatAtendimentoAberto(),
+                       services.serviceChatOpen(),
                        services.hubFilter(),
                        services.hubSearch(),
                        services.agentCardRect(),

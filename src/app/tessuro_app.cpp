@@ -41,7 +41,7 @@ TessuroApp::TessuroApp(Services& services, QWidget* parent)
       m_routerView(new RouterView(*m_router, this)),
       m_outer(m_routerView.data()),
       m_layout(new QVBoxLayout(this)),
-      m_avisosTimer(new QTimer(this)),
+      m_announcementTimer(new QTimer(this)),
       m_delivery(&m_noDelivery),
       m_machines(&services.machineRepository()),
       m_appState(QGuiApplication::applicationState()),
@@ -61,15 +61,15 @@ TessuroApp::TessuroApp(Services& services, QWidget* parent)
 
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &TessuroApp::onApplicationState);
 
-    m_avisosTimer->setInterval(m_timings.announcementPeriod);
-    connect(m_avisosTimer, &QTimer::timeout, this, [this] { verificarAvisos(); });
-    m_avisosTimer->start();
+    m_announcementTimer->setInterval(m_timings.announcementPeriod);
+    connect(m_announcementTimer, &QTimer::timeout, this, [this] { verificarAvisos(); });
+    m_announcementTimer->start();
 
     WindowHost& host = services.windowHost();
     connect(&host, &WindowHost::focusGained, this, [this] { verificarAvisos(); });
     connect(&host, &WindowHost::restored, this, [this] { verificarAvisos(); });
 
-    connect(&m_noDelivery, &AnnouncementDelivery::estadoMudou, this,
+    connect(&m_noDelivery, &AnnouncementDelivery::stateChanged, this,
             [this] { detached(entregar(), QStringLiteral("announcement delivery")); });
 
     // "Sair" waits for the last machine report while the window still exists.
@@ -87,13 +87,13 @@ TessuroApp::~TessuroApp() {
 
 void TessuroApp::setTimings(const Timings& timings) {
     m_timings = timings;
-    m_avisosTimer->start(m_timings.announcementPeriod);
+    m_announcementTimer->start(m_timings.announcementPeriod);
 }
 
 void TessuroApp::setAnnouncementDelivery(AnnouncementDelivery& delivery) {
     if (m_delivery) m_delivery->disconnect(this);
     m_delivery = &delivery;
-    connect(&delivery, &AnnouncementDelivery::estadoMudou, this,
+    connect(&delivery, &AnnouncementDelivery::stateChanged, this,
             [this] { detached(entregar(), QStringLiteral("announcement delivery")); });
 }
 
@@ -223,7 +223,7 @@ QCoro::Task<void> TessuroApp::entregar() {
     m_entregando = true;
     QPointer<TessuroApp> self(this);
     try {
-        co_await entregarPendentes();
+        co_await deliverPending();
     } catch (const std::exception& e) {
         qCInfo(lcApp) << "announcement delivery failed:" << e.what();
     } catch (...) {
@@ -232,36 +232,36 @@ QCoro::Task<void> TessuroApp::entregar() {
     if (self) self->m_entregando = false;
 }
 
-QCoro::Task<void> TessuroApp::entregarPendentes() {
+QCoro::Task<void> TessuroApp::deliverPending() {
     QPointer<TessuroApp> self(this);
     WindowHost& host = m_services.windowHost();
     // Hidden in the tray, minimised, or replaced by the forced-update screen:
     // what is pending stays queued for a later run.
     if (!host.isVisible() || host.isMinimized() || !contentOnScreen()) co_return;
 
-    QSet<QString> mostrados;
+    QSet<QString> shown;
     while (self && self->contentOnScreen()) {
         QPointer<AnnouncementDelivery> delivery = self->m_delivery;
         QWidget* parent = self->window();
         if (!delivery || !parent) break;
-        const AnnouncementDelivery::Estado estado = delivery->estado();
+        const AnnouncementDelivery::State estado = delivery->estado();
 
-        if (estado.resumo && estado.resumo->dia != self->m_ultimoResumo) {
-            self->m_ultimoResumo = estado.resumo->dia;
+        if (estado.resumo && estado.resumo->dia != self->m_lastDigestDay) {
+            self->m_lastDigestDay = estado.resumo->dia;
             std::function<void()> verMural = [self] {
                 if (self) self->abrirMural();
             };
-            co_await delivery->mostrarResumo(parent, std::move(verMural));
+            co_await delivery->showDigest(parent, std::move(verMural));
             continue;
         }
         if (estado.fila.isEmpty()) break;
         const AnnouncementDelivery::Popup aviso = estado.fila.first();
         // Still first after its dialog closed: showing it again would loop.
-        if (mostrados.contains(aviso.id)) break;
-        mostrados.insert(aviso.id);
-        if (aviso.urgente)
-            co_await delivery->mostrarUrgente(parent, aviso);
+        if (shown.contains(aviso.id)) break;
+        shown.insert(aviso.id);
+        if (aviso.urgent)
+            co_await delivery->showUrgent(parent, aviso);
         else
-            co_await delivery->mostrarPopup(parent, aviso);
+            co_await delivery->showPopup(parent, aviso);
     }
 }

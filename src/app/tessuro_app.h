@@ -83,7 +83,7 @@ private:
     void awaitFirstFrame();
     void startSilentSignIn();
     QCoro::Task<void> entregar();
-    QCoro::Task<void> entregarPendentes();
+    QCoro::Task<void> deliverPending();
     bool contentOnScreen() const;
     void abrirMural();
 
@@ -93,7 +93,7 @@ private:
     QPointer<RouterView> m_routerView;
     QPointer<QWidget> m_outer;  // the gate around m_routerView, or m_routerView itself
     QVBoxLayout* m_layout;
-    QTimer* m_avisosTimer;
+    QTimer* m_announcementTimer;
 
     NullAnnouncementDelivery m_noDelivery;
     QPointer<AnnouncementDelivery> m_delivery;
@@ -114,5 +114,5 @@ private:
 
     // Announcement listener.
     bool m_entregando = false;
-    std::optional<QString> m_ultimoResumo;
+    std::optional<QString> m_lastDigestDay;
 };

@@ -37,7 +37,7 @@ class FakeDelivery final : public AnnouncementDelivery {
 public:
     int checks = 0;
     std::function<void()> onCheck;  // what a check finds
-    Estado state;
+    State state;
     QStringList shown;       // "resumo:<dia>", "popup:<id>", "urgente:<id>", in order
     QSet<QString> stuck;     // pop-ups whose closing leaves them queued
     bool digestStays = false;
@@ -48,26 +48,26 @@ public:
         if (onCheck) onCheck();
         co_return;
     }
-    Estado estado() const override { return state; }
+    State estado() const override { return state; }
 
-    void publish(Estado next) {
+    void publish(State next) {
         state = std::move(next);
-        Q_EMIT estadoMudou();
+        Q_EMIT stateChanged();
     }
 
-    QCoro::Task<void> mostrarResumo(QWidget* parent, std::function<void()> verMural) override {
+    QCoro::Task<void> showDigest(QWidget* parent, std::function<void()> verMural) override {
         shown << QStringLiteral("resumo:") + state.resumo->dia;
         if (!digestStays) state.resumo.reset();
-        Q_EMIT estadoMudou();  // opening it takes it off the state
+        Q_EMIT stateChanged();  // opening it takes it off the state
         const bool mural = co_await dialog(parent, shown.last());
         if (mural) verMural();
     }
-    QCoro::Task<void> mostrarPopup(QWidget* parent, Popup aviso) override {
+    QCoro::Task<void> showPopup(QWidget* parent, Popup aviso) override {
         shown << QStringLiteral("popup:") + aviso.id;
         co_await dialog(parent, shown.last());
         close(aviso.id);
     }
-    QCoro::Task<void> mostrarUrgente(QWidget* parent, Popup aviso) override {
+    QCoro::Task<void> showUrgent(QWidget* parent, Popup aviso) override {
         shown << QStringLiteral("urgente:") + aviso.id;
         co_await dialog(parent, shown.last());
         close(aviso.id);
@@ -85,7 +85,7 @@ private:
     }
     void close(const QString& id) {
         if (!stuck.contains(id)) state.fila.removeIf([&](const Popup& p) { return p.id == id; });
-        Q_EMIT estadoMudou();
+        Q_EMIT stateChanged();
     }
 };
 
@@ -103,14 +103,14 @@ public:
     }
 };
 
-AnnouncementDelivery::Estado queue(QList<AnnouncementDelivery::Popup> fila) {
-    AnnouncementDelivery::Estado e;
+AnnouncementDelivery::State queue(QList<AnnouncementDelivery::Popup> fila) {
+    AnnouncementDelivery::State e;
     e.fila = std::move(fila);
     return e;
 }
-AnnouncementDelivery::Estado digest(const QString& dia) {
-    AnnouncementDelivery::Estado e;
-    e.resumo = AnnouncementDelivery::Resumo{dia};
+AnnouncementDelivery::State digest(const QString& dia) {
+    AnnouncementDelivery::State e;
+    e.resumo = AnnouncementDelivery::Digest{dia};
     return e;
 }
 }  // namespace

@@ -112,7 +112,7 @@ AgentScreen::AgentScreen(AgentScreenDeps deps, const QString& agentId, const std
         if (m_voice) m_voice->offerReply(id, text);
     });
     if (d.conversation.auth) connect(d.conversation.auth, &AuthController::stateChanged, this, &AgentScreen::refresh);
-    if (d.fala) connect(d.fala, &FalaController::stateChanged, this, &AgentScreen::refreshSpeaking);
+    if (d.speech) connect(d.speech, &FalaController::stateChanged, this, &AgentScreen::refreshSpeaking);
     connect(&ThemeHost::instance(), &ThemeHost::themeChanged, this, &AgentScreen::refresh);
     refresh();
 }
@@ -249,8 +249,8 @@ void AgentScreen::refresh() {
 }
 
 void AgentScreen::refreshSpeaking() {
-    if (!m_list || !d.fala) return;
-    const std::optional<QString>& speaking = d.fala->state();
+    if (!m_list || !d.speech) return;
+    const std::optional<QString>& speaking = d.speech->state();
     for (const ConversationEntry& e : m_conversation->state().entries) {
         const MessageEntry* msg = e.message();
         if (!msg) continue;
@@ -288,7 +288,7 @@ QWidget* AgentScreen::buildView(quint64 key, QWidget* parent) {
         const bool canSpeak = u && u->vozDisponivel && s.agent.id == agents::kTuli &&
                               msg->message.role == ChatRole::agent && m_voice && m_voice->readAloudAvailable();
         auto* bubble = new MessageBubble(msg->message, s.agent, m_colors, canSpeak, parent, d.photoCache);
-        bubble->setSpeaking(d.fala && d.fala->state() && *d.fala->state() == msg->id);
+        bubble->setSpeaking(d.speech && d.speech->state() && *d.speech->state() == msg->id);
         const QString id = msg->id;
         const QString text = msg->message.text;
         connect(bubble, &MessageBubble::speakRequested, this, [this, id, text] {

@@ -68,7 +68,7 @@ struct AgentScreenDeps {
     // The assistants' pictures; absent: emblems only.
     AgentPhotoCache* photoCache = nullptr;
     // Which bubble is being read aloud.
-    FalaController* fala = nullptr;
+    FalaController* speech = nullptr;
     // The back button: to "/hub".
     std::function<void()> back;
     // Absent: the native dialog.

@@ -38,7 +38,7 @@ ChatVoice::ChatVoice(ChatVoiceDeps deps, QString agentId, ChatVoiceComposer comp
     : QObject(parent),
       m_auth(deps.auth),
       m_tts(deps.tts),
-      m_fala(deps.fala),
+      m_speech(deps.speech),
       m_voiceSettings(deps.voiceSettings),
       m_readToken(std::move(deps.readToken)),
       m_agentId(std::move(agentId)),
@@ -47,14 +47,14 @@ ChatVoice::ChatVoice(ChatVoiceDeps deps, QString agentId, ChatVoiceComposer comp
       _player(deps.audio.newPlayback()),
       _stt(std::move(deps.stt)) {
     _playerDoneSub = connect(_player.get(), &AudioPlayback::finished, this, [this] {
-        if (m_closed || !_speakingId || m_fala.state() != _speakingId) return;
-        m_fala.parar();
+        if (m_closed || !_speakingId || m_speech.state() != _speakingId) return;
+        m_speech.parar();
     });
     connect(_recorder.get(), &AudioCapture::failed, this, [this](const AppError& error) {
         qCWarning(lcApp, "microphone failed during dictation: %s", qPrintable(error.message()));
         encerrarGravacaoComAviso(std::nullopt);
     });
-    connect(&m_fala, &FalaController::stateChanged, this, [this] {
+    connect(&m_speech, &FalaController::stateChanged, this, [this] {
         if (!m_closed) Q_EMIT changed();
     });
     connect(&m_auth, &AuthController::stateChanged, this, [this] {
@@ -73,7 +73,7 @@ bool ChatVoice::dictationAvailable() const { return userHasVoice(); }
 
 bool ChatVoice::readAloudAvailable() const { return m_agentId == kAgentWithReadAloud && userHasVoice(); }
 
-bool ChatVoice::isSpeaking(const QString& entryId) const { return m_fala.state() == entryId; }
+bool ChatVoice::isSpeaking(const QString& entryId) const { return m_speech.state() == entryId; }
 
 QString ChatVoice::microphoneToolTip() const {
     if (!dictationAvailable()) return kTipDictationUnavailable;
@@ -111,11 +111,11 @@ QCoro::Task<void> ChatVoice::falar(QString text, QString entryId) {
     newSpeechGeneration();
     const quint64 generation = _speechSeq;
     _speakingId = entryId;
-    m_fala.setState(entryId);
+    m_speech.setState(entryId);
 
     const QString clean = speakableText(text);
     if (clean.isEmpty()) {
-        m_fala.parar();
+        m_speech.parar();
         co_return;
     }
 
@@ -135,14 +135,14 @@ QCoro::Task<void> ChatVoice::falar(QString text, QString entryId) {
     if (!failure) co_return;
     qCWarning(lcApp, "read-aloud failed: %s", qPrintable(*failure));
     if (!current()) co_return;
-    m_fala.parar();
+    m_speech.parar();
     Q_EMIT snack(kAudioFailed, kAudioFailedFor);
 }
 
 QCoro::Task<void> ChatVoice::alternarFala(QString entryId, QString text) {
     if (m_closed) co_return;
-    const bool wasSpeaking = m_fala.state() == entryId;
-    m_fala.alternar(entryId);
+    const bool wasSpeaking = m_speech.state() == entryId;
+    m_speech.alternar(entryId);
     if (wasSpeaking) {
         newSpeechGeneration();
         _player->stop();
@@ -161,7 +161,7 @@ QCoro::Task<void> ChatVoice::iniciarGravacao() {
 
     _player->stop();
     newSpeechGeneration();
-    m_fala.parar();
+    m_speech.parar();
     _dictationBase = m_composer.text ? m_composer.text() : QString();
     m_lastPartial.clear();
     m_sentPartial.clear();
@@ -182,10 +182,10 @@ QCoro::Task<void> ChatVoice::iniciarGravacao() {
     if (!failure) {
         try {
             TranscriptStream* stream = _stt->conectar(token);
-            _sttSub << connect(stream, &TranscriptStream::evento, this, &ChatVoice::onTranscript)
+            _sttSub << connect(stream, &TranscriptStream::transcriptEvent, this, &ChatVoice::onTranscript)
                     << connect(stream, &TranscriptStream::falhou, this,
-                               [this] { encerrarGravacaoComAviso(SttRealtimeClient::kTranscricaoCaiu); })
-                    << connect(stream, &TranscriptStream::terminou, this,
+                               [this] { encerrarGravacaoComAviso(SttRealtimeClient::kTranscriptDropped); })
+                    << connect(stream, &TranscriptStream::finished, this,
                                [this] { encerrarGravacaoComAviso(std::nullopt); });
             _recorder->start();
             _micSub = connect(_recorder.get(), &AudioCapture::chunkReady, this,
@@ -308,9 +308,9 @@ void ChatVoice::close() {
     // After the current event, and only when what is read is still this
     // screen's: another screen may have started reading since.
     if (const std::optional<QString> mine = _speakingId) {
-        QPointer<FalaController> fala(&m_fala);
-        QTimer::singleShot(0, fala, [fala, mine] {
-            if (fala && fala->state() == mine) fala->parar();
+        QPointer<FalaController> speech(&m_speech);
+        QTimer::singleShot(0, speech, [speech, mine] {
+            if (speech && speech->state() == mine) speech->parar();
         });
     }
 }

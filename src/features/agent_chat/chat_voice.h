@@ -31,7 +31,7 @@ struct ChatVoiceDeps {
     AudioDevices& audio;
     TtsRepository& tts;
     // Which message is being read aloud; shared by every screen.
-    FalaController& fala;
+    FalaController& speech;
     VoiceSettingsController& voiceSettings;
     // The screen's own dictation client.
     std::unique_ptr<SttRealtimeClient> stt;
@@ -74,7 +74,7 @@ public:
     bool recording() const { return _recording; }
     // The bubble of `entryId` shows its stop button.
     bool isSpeaking(const QString& entryId) const;
-    FalaController& fala() const { return m_fala; }
+    FalaController& speech() const { return m_speech; }
     bool isClosed() const { return m_closed; }
 
     QString microphoneToolTip() const;
@@ -140,7 +140,7 @@ private:
 
     const AuthController& m_auth;
     TtsRepository& m_tts;
-    FalaController& m_fala;
+    FalaController& m_speech;
     VoiceSettingsController& m_voiceSettings;
     std::function<QCoro::Task<std::optional<QString>>()> m_readToken;
     QString m_agentId;

@@ -25,7 +25,7 @@ const QString kForumIcon = QStringLiteral(
 ChatAtendimentoPanel::ChatAtendimentoPanel(std::function<void()> onFechar, int largura,
                                            std::function<void()> onSoltar, QWidget* parent)
     : QWidget(parent), m_onFechar(std::move(onFechar)), m_onSoltar(std::move(onSoltar)),
-      m_title(new PlainLabel(kTitulo)), m_close(new RoundIconButton(kCloseIcon, 32, 18)) {
+      m_title(new PlainLabel(kTitle)), m_close(new RoundIconButton(kCloseIcon, 32, 18)) {
     setFixedWidth(largura);
     setFocusPolicy(Qt::StrongFocus);
     const auto ds = DornellDesignSystemX::of(this);
@@ -49,11 +49,11 @@ ChatAtendimentoPanel::ChatAtendimentoPanel(std::function<void()> onFechar, int l
     row->addWidget(m_title, 1);
     if (m_onSoltar) {
         m_detach = new RoundIconButton(kDetachIcon, 32, 18);
-        m_detach->setTip(kSoltarTip);
+        m_detach->setTip(kDetachTip);
         connect(m_detach, &QAbstractButton::clicked, this, [this] { m_onSoltar(); });
         row->addWidget(m_detach);
     }
-    m_close->setTip(kFecharTip);
+    m_close->setTip(kCloseTip);
     connect(m_close, &QAbstractButton::clicked, this, [this] { m_onFechar(); });
     row->addWidget(m_close);
     column->addWidget(header);

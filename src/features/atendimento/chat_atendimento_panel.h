@@ -14,9 +14,9 @@ class RoundIconButton;
 class ChatAtendimentoPanel final : public QWidget {
     Q_OBJECT
 public:
-    static inline const QString kTitulo = QStringLiteral("Atendimento");
-    static inline const QString kFecharTip = QStringLiteral("Fechar (Esc)");
-    static inline const QString kSoltarTip = QStringLiteral(
+    static inline const QString kTitle = QStringLiteral("Atendimento");
+    static inline const QString kCloseTip = QStringLiteral("Fechar (Esc)");
+    static inline const QString kDetachTip = QStringLiteral(
         "Soltar como bolinha flutuante — o chat sai desta janela e fica por cima de tudo, mesmo com o Tessuro "
         "fechado");
 

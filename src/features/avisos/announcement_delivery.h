@@ -19,13 +19,13 @@ class AnnouncementDelivery : public QObject {
 public:
     struct Popup {
         QString id;
-        bool urgente = false;  // acknowledged over a dark barrier
+        bool urgent = false;  // acknowledged over a dark barrier
     };
-    struct Resumo {
+    struct Digest {
         QString dia;  // the digest's day as the server sent it; "" when absent
     };
-    struct Estado {
-        std::optional<Resumo> resumo;  // the daily digest still to be shown
+    struct State {
+        std::optional<Digest> resumo;  // the daily digest still to be shown
         QList<Popup> fila;             // pop-ups still to be shown, the next one first
     };
 
@@ -35,16 +35,16 @@ public:
     // Fetches the signed-in user's pending deliveries and publishes them;
     // nothing while a previous check runs or nobody is signed in.
     virtual QCoro::Task<void> verificar() = 0;
-    virtual Estado estado() const = 0;
+    virtual State estado() const = 0;
 
     // The digest of the current state; `verMural` runs after its "Ver mural"
     // button closed it. Completes at once when the digest is empty.
-    virtual QCoro::Task<void> mostrarResumo(QWidget* parent, std::function<void()> verMural) = 0;
-    virtual QCoro::Task<void> mostrarPopup(QWidget* parent, Popup aviso) = 0;
-    virtual QCoro::Task<void> mostrarUrgente(QWidget* parent, Popup aviso) = 0;
+    virtual QCoro::Task<void> showDigest(QWidget* parent, std::function<void()> verMural) = 0;
+    virtual QCoro::Task<void> showPopup(QWidget* parent, Popup aviso) = 0;
+    virtual QCoro::Task<void> showUrgent(QWidget* parent, Popup aviso) = 0;
 
 Q_SIGNALS:
-    void estadoMudou();
+    void stateChanged();
 };
 
 // Delivers nothing: the announcements are not built yet.
@@ -54,8 +54,8 @@ public:
     using AnnouncementDelivery::AnnouncementDelivery;
 
     QCoro::Task<void> verificar() override { co_return; }
-    Estado estado() const override { return {}; }
-    QCoro::Task<void> mostrarResumo(QWidget*, std::function<void()>) override { co_return; }
-    QCoro::Task<void> mostrarPopup(QWidget*, Popup) override { co_return; }
-    QCoro::Task<void> mostrarUrgente(QWidget*, Popup) override { co_return; }
+    State estado() const override { return {}; }
+    QCoro::Task<void> showDigest(QWidget*, std::function<void()>) override { co_return; }
+    QCoro::Task<void> showPopup(QWidget*, Popup) override { co_return; }
+    QCoro::Task<void> showUrgent(QWidget*, Popup) override { co_return; }
 };

@@ -10,7 +10,7 @@
 #include <QSet>
 #include <QTimer>
 
-int AnnouncementList::naoLidos() const {
+int AnnouncementList::unreadCount() const {
     const State s = state();
     const QDateTime at = now();
     int count = 0;

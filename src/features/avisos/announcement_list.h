@@ -40,8 +40,8 @@ public:
     virtual QDateTime now() const = 0;
 
     // Unread and due, whatever company they are for; 0 without a list.
-    int naoLidos() const;
-    bool hasUnread() const { return naoLidos() > 0; }
+    int unreadCount() const;
+    bool hasUnread() const { return unreadCount() > 0; }
 
 Q_SIGNALS:
     void changed();

@@ -15,7 +15,7 @@ TessuroAnnouncement TessuroAnnouncement::fromJson(const Json& object, const QDat
     a.title = lenient::textForm(object, "title");
     a.message = lenient::textForm(object, "message");
     a.targetCompany = lenient::textForm(object, "target_company").trimmed();
-    if (a.targetCompany.isEmpty()) a.targetCompany = avisos::kTodas;
+    if (a.targetCompany.isEmpty()) a.targetCompany = avisos::kAllDepartments;
     a.timestamp = avisos::readDateTime(lenient::textForm(object, "timestamp")).value_or(now);
     a.scheduledFor = avisos::readDateTime(lenient::textForm(object, "scheduled_for"));
     const QString mode = lenient::textForm(object, "delivery_mode").trimmed().toLower();

@@ -33,7 +33,7 @@ struct TessuroAnnouncement {
 };
 
 namespace avisos {
-inline const QString kTodas = QStringLiteral("Todas");
+inline const QString kAllDepartments = QStringLiteral("Todas");
 // An ISO 8601 date and time, with or without a zone; none when unreadable.
 std::optional<QDateTime> readDateTime(const QString& text);
 }  // namespace avisos

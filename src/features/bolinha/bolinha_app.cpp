@@ -27,15 +27,15 @@ QCoro::Task<void> trazerParaFrente() {
 }  // namespace
 
 QCoro::Task<void> runBolinhaApp(QStringList arguments) {
-    QTcpServer* server = ouvir(loopback::portaBolinha(), trazerParaFrente, qApp);
+    QTcpServer* server = ouvir(loopback::ballPort(), trazerParaFrente, qApp);
     if (!server) {
         // Another ball holds the port: bring it forward and leave.
-        const bool answered = co_await pedir(loopback::portaBolinha());
+        const bool answered = co_await pedir(loopback::ballPort());
         if (answered) {
             QCoreApplication::exit(0);
             co_return;
         }
-        qCWarning(lcApp) << "port" << loopback::portaBolinha()
+        qCWarning(lcApp) << "port" << loopback::ballPort()
                          << "is held by a program that did not answer as Tessuro; starting without it";
     }
     Config::load(Config::defaultPath());

@@ -19,8 +19,8 @@ quint16 portFromEnv(const char* name, quint16 fallback) {
 }
 }  // namespace
 
-quint16 portaPrincipal() { return portFromEnv("TESSURO_MAIN_PORT", kPortaPrincipal); }
-quint16 portaBolinha() { return portFromEnv("TESSURO_BALL_PORT", kPortaBolinha); }
+quint16 mainPort() { return portFromEnv("TESSURO_MAIN_PORT", kMainPort); }
+quint16 ballPort() { return portFromEnv("TESSURO_BALL_PORT", kBallPort); }
 
 }  // namespace loopback
 
@@ -35,12 +35,12 @@ void closeSocket(QTcpSocket* socket) {
     socket->disconnectFromHost();
 }
 
-QCoro::Task<void> atender(QTcpSocket* raw, loopback::ShowHandler action, loopback::Tempos tempos) {
+QCoro::Task<void> serveRequest(QTcpSocket* raw, loopback::ShowHandler action, loopback::Timeouts timeouts) {
     QPointer<QTcpSocket> socket(raw);
-    quint8 command = loopback::kMostrar;
+    quint8 command = loopback::kShow;
     try {
         if (socket->bytesAvailable() == 0)
-            co_await qCoro(socket.data()).waitForReadyRead(tempos.leituraServidor);
+            co_await qCoro(socket.data()).waitForReadyRead(timeouts.leituraServidor);
         if (socket && socket->bytesAvailable() > 0) {
             char first = 0;
             if (socket->getChar(&first)) command = quint8(first);
@@ -59,7 +59,7 @@ QCoro::Task<void> atender(QTcpSocket* raw, loopback::ShowHandler action, loopbac
     }
     if (!socket) co_return;
     if (answer && socket->state() == QAbstractSocket::ConnectedState) {
-        socket->write(QByteArray(1, char(loopback::kResposta)));
+        socket->write(QByteArray(1, char(loopback::kAnswer)));
         socket->flush();
     }
     closeSocket(socket);
@@ -67,32 +67,32 @@ QCoro::Task<void> atender(QTcpSocket* raw, loopback::ShowHandler action, loopbac
 
 }  // namespace
 
-QTcpServer* ouvir(quint16 port, loopback::ShowHandler action, QObject* parent, loopback::Tempos tempos) {
+QTcpServer* ouvir(quint16 port, loopback::ShowHandler action, QObject* parent, loopback::Timeouts timeouts) {
     auto* server = new QTcpServer(parent);
     if (!server->listen(QHostAddress::LocalHost, port)) {
         qCInfo(lcLoopback) << "port" << port << "is taken";
         delete server;
         return nullptr;
     }
-    QObject::connect(server, &QTcpServer::newConnection, server, [server, action, tempos] {
+    QObject::connect(server, &QTcpServer::newConnection, server, [server, action, timeouts] {
         while (QTcpSocket* socket = server->nextPendingConnection())
-            detached(atender(socket, action, tempos), QStringLiteral("loopback request"));
+            detached(serveRequest(socket, action, timeouts), QStringLiteral("loopback request"));
     });
     return server;
 }
 
-QCoro::Task<bool> falar(quint16 port, quint8 command, loopback::Tempos tempos) {
+QCoro::Task<bool> falar(quint16 port, quint8 command, loopback::Timeouts timeouts) {
     QTcpSocket socket;
     bool ok = false;
     try {
         const bool connected = co_await qCoro(socket).connectToHost(
-            QHostAddress(QHostAddress::LocalHost), port, QIODevice::ReadWrite, tempos.respostaCliente);
+            QHostAddress(QHostAddress::LocalHost), port, QIODevice::ReadWrite, timeouts.answerWait);
         if (connected) {
             socket.write(QByteArray(1, char(command)));
             socket.flush();
-            if (socket.bytesAvailable() == 0) co_await qCoro(socket).waitForReadyRead(tempos.respostaCliente);
+            if (socket.bytesAvailable() == 0) co_await qCoro(socket).waitForReadyRead(timeouts.answerWait);
             const QByteArray chunk = socket.readAll();
-            ok = !chunk.isEmpty() && quint8(chunk.at(0)) == loopback::kResposta;
+            ok = !chunk.isEmpty() && quint8(chunk.at(0)) == loopback::kAnswer;
         }
     } catch (...) {
         ok = false;
@@ -101,12 +101,12 @@ QCoro::Task<bool> falar(quint16 port, quint8 command, loopback::Tempos tempos) {
     co_return ok;
 }
 
-QCoro::Task<bool> pedir(quint16 port, loopback::Tempos tempos) {
-    co_return co_await falar(port, loopback::kMostrar, tempos);
+QCoro::Task<bool> pedir(quint16 port, loopback::Timeouts timeouts) {
+    co_return co_await falar(port, loopback::kShow, timeouts);
 }
 
-QCoro::Task<bool> bolinhaViva(loopback::Tempos tempos) {
-    co_return co_await falar(loopback::portaBolinha(), loopback::kEstaVivo, tempos);
+QCoro::Task<bool> bolinhaViva(loopback::Timeouts timeouts) {
+    co_return co_await falar(loopback::ballPort(), loopback::kEstaVivo, timeouts);
 }
 
 QString argumentoNascerEm(QPointF position) {

@@ -14,20 +14,20 @@
 // finds the first).
 namespace loopback {
 
-inline constexpr quint8 kMostrar = 1;     // show yourself
+inline constexpr quint8 kShow = 1;     // show yourself
 inline constexpr quint8 kEstaVivo = 2;    // are you alive
-inline constexpr quint8 kResposta = 42;   // the program's answer byte
+inline constexpr quint8 kAnswer = 42;   // the program's answer byte
 
-inline constexpr quint16 kPortaPrincipal = 45654;
-inline constexpr quint16 kPortaBolinha = 45655;
+inline constexpr quint16 kMainPort = 45654;
+inline constexpr quint16 kBallPort = 45655;
 
 // The ports; tests move them with TESSURO_MAIN_PORT / TESSURO_BALL_PORT.
-quint16 portaPrincipal();
-quint16 portaBolinha();
+quint16 mainPort();
+quint16 ballPort();
 
-struct Tempos {
+struct Timeouts {
     std::chrono::milliseconds leituraServidor{1500};  // server waits this long for the command
-    std::chrono::milliseconds respostaCliente{4000};  // client waits this long for the answer
+    std::chrono::milliseconds answerWait{4000};  // client waits this long for the answer
 };
 
 using ShowHandler = std::function<QCoro::Task<void>()>;
@@ -37,12 +37,12 @@ using ShowHandler = std::function<QCoro::Task<void>()>;
 // Binds 127.0.0.1:port and answers every connection; nullptr when the port
 // cannot be bound (another process holds it).
 QTcpServer* ouvir(quint16 port, loopback::ShowHandler action, QObject* parent = nullptr,
-                  loopback::Tempos tempos = {});
+                  loopback::Timeouts timeouts = {});
 
 // One exchange; true only when the answer byte arrived in time. Never throws.
-QCoro::Task<bool> falar(quint16 port, quint8 command, loopback::Tempos tempos = {});
-QCoro::Task<bool> pedir(quint16 port, loopback::Tempos tempos = {});
-QCoro::Task<bool> bolinhaViva(loopback::Tempos tempos = {});
+QCoro::Task<bool> falar(quint16 port, quint8 command, loopback::Timeouts timeouts = {});
+QCoro::Task<bool> pedir(quint16 port, loopback::Timeouts timeouts = {});
+QCoro::Task<bool> bolinhaViva(loopback::Timeouts timeouts = {});
 
 // "--em=" + rounded x + "," + rounded y (halves away from zero).
 QString argumentoNascerEm(QPointF position);

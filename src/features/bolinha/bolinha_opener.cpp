@@ -19,46 +19,46 @@ QCoro::Task<void> pause(std::chrono::milliseconds ms) {
 
 }  // namespace
 
-QCoro::Task<AberturaBolinha> abrirBolinha(ProcessControl& processes, QString program,
-                                          std::optional<QPointF> posicao, BolinhaStartTimes times) {
-    const quint16 port = loopback::portaBolinha();
-    const bool running = co_await pedir(port, times.tempos);
-    if (running) co_return AberturaBolinha{std::nullopt, ResultadoBolinha::jaEstavaAberta};
+QCoro::Task<BallOpening> abrirBolinha(ProcessControl& processes, QString program,
+                                          std::optional<QPointF> position, BolinhaStartTimes times) {
+    const quint16 port = loopback::ballPort();
+    const bool running = co_await pedir(port, times.timeouts);
+    if (running) co_return BallOpening{std::nullopt, ResultadoBolinha::jaEstavaAberta};
 
     QStringList arguments{QStringLiteral("--bolinha")};
-    if (posicao) arguments << argumentoNascerEm(*posicao);
+    if (position) arguments << argumentoNascerEm(*position);
     QString error;
     if (!processes.startDetached(program, arguments, &error)) {
         if (error.isEmpty()) error = QStringLiteral("não foi possível iniciar o processo.");
-        co_return AberturaBolinha{error, ResultadoBolinha::falhou};
+        co_return BallOpening{error, ResultadoBolinha::falhou};
     }
     QElapsedTimer waited;
     waited.start();
     while (waited.elapsed() < times.limite.count()) {
         co_await pause(times.intervalo);
-        const bool answered = co_await pedir(port, times.tempos);
-        if (answered) co_return AberturaBolinha{std::nullopt, ResultadoBolinha::aberta};
+        const bool answered = co_await pedir(port, times.timeouts);
+        if (answered) co_return BallOpening{std::nullopt, ResultadoBolinha::aberta};
     }
-    co_return AberturaBolinha{QStringLiteral("o processo foi iniciado, mas a bolinha não respondeu em 25s. Pode ter "
+    co_return BallOpening{QStringLiteral("o processo foi iniciado, mas a bolinha não respondeu em 25s. Pode ter "
                                              "sido bloqueada por antivírus ou política da máquina."),
                               ResultadoBolinha::falhou};
 }
 
-BolinhaVivaProbe::BolinhaVivaProbe(Settings settings, QObject* parent)
+BallAliveProbe::BallAliveProbe(Settings settings, QObject* parent)
     : QObject(parent), m_settings(settings), m_timer(new QTimer(this)) {
     m_timer->setInterval(m_settings.period);
-    connect(m_timer, &QTimer::timeout, this, &BolinhaVivaProbe::probe);
+    connect(m_timer, &QTimer::timeout, this, &BallAliveProbe::probe);
 }
 
-bool BolinhaVivaProbe::probing() const { return m_timer->isActive(); }
+bool BallAliveProbe::probing() const { return m_timer->isActive(); }
 
-void BolinhaVivaProbe::watch() {
+void BallAliveProbe::watch() {
     if (++m_watchers > 1) return;
     m_timer->start();
     probe();
 }
 
-void BolinhaVivaProbe::unwatch() {
+void BallAliveProbe::unwatch() {
     if (m_watchers == 0 || --m_watchers > 0) return;
     m_timer->stop();
     ++m_round;
@@ -66,7 +66,7 @@ void BolinhaVivaProbe::unwatch() {
     m_value.reset();
 }
 
-void BolinhaVivaProbe::invalidate() {
+void BallAliveProbe::invalidate() {
     ++m_round;
     m_inFlight = false;
     if (m_watchers == 0) return;
@@ -74,15 +74,15 @@ void BolinhaVivaProbe::invalidate() {
     probe();
 }
 
-void BolinhaVivaProbe::probe() {
+void BallAliveProbe::probe() {
     if (m_inFlight) return;  // a slow answer is not stacked upon
     m_inFlight = true;
     detached(runProbe(m_round), QStringLiteral("floating ball liveness"));
 }
 
-QCoro::Task<void> BolinhaVivaProbe::runProbe(quint64 round) {
-    QPointer<BolinhaVivaProbe> self(this);
-    const bool alive = co_await bolinhaViva(m_settings.tempos);
+QCoro::Task<void> BallAliveProbe::runProbe(quint64 round) {
+    QPointer<BallAliveProbe> self(this);
+    const bool alive = co_await bolinhaViva(m_settings.timeouts);
     if (!self || round != self->m_round) co_return;
     m_inFlight = false;
     if (m_value == alive) co_return;

@@ -15,7 +15,7 @@ class QTimer;
 
 enum class ResultadoBolinha { jaEstavaAberta, aberta, falhou };
 
-struct AberturaBolinha {
+struct BallOpening {
     std::optional<QString> erro;
     ResultadoBolinha status = ResultadoBolinha::falhou;
 };
@@ -23,28 +23,28 @@ struct AberturaBolinha {
 struct BolinhaStartTimes {
     std::chrono::milliseconds intervalo{1500};  // between the knocks on a new ball's door
     std::chrono::milliseconds limite{25000};    // how long a new ball has to answer
-    loopback::Tempos tempos;
+    loopback::Timeouts timeouts;
 };
 
 // Brings a running floating ball to the front, or starts `program` with
 // "--bolinha" (and "--em=x,y" when a position is given) and waits for the new
 // ball to answer. Never throws.
-QCoro::Task<AberturaBolinha> abrirBolinha(ProcessControl& processes, QString program,
-                                          std::optional<QPointF> posicao, BolinhaStartTimes times);
+QCoro::Task<BallOpening> abrirBolinha(ProcessControl& processes, QString program,
+                                          std::optional<QPointF> position, BolinhaStartTimes times);
 
 // Whether a floating ball answers its liveness probe: once at the first
 // watch, then every 1.5 s while watched. The last unwatch stops it and
 // forgets the answer; invalidate() probes again at once, dropping an answer
 // on its way.
-class BolinhaVivaProbe final : public QObject {
+class BallAliveProbe final : public QObject {
     Q_OBJECT
 public:
     struct Settings {
         std::chrono::milliseconds period{1500};
-        loopback::Tempos tempos;
+        loopback::Timeouts timeouts;
     };
-    explicit BolinhaVivaProbe(Settings settings, QObject* parent = nullptr);
-    explicit BolinhaVivaProbe(QObject* parent = nullptr) : BolinhaVivaProbe(Settings{}, parent) {}
+    explicit BallAliveProbe(Settings settings, QObject* parent = nullptr);
+    explicit BallAliveProbe(QObject* parent = nullptr) : BallAliveProbe(Settings{}, parent) {}
 
     // None before the first answer.
     std::optional<bool> value() const { return m_value; }

@@ -113,7 +113,7 @@ void ChatApontamentoFab::paintEvent(QPaintEvent*) {
     if (m_shown && FocusRing::shows(this)) FocusRing::paint(p, ball, kBall / 2.0, FocusRing::color(this));
 }
 
-QPoint posicaoDoBotaoNaJanela(const QRect& windowBounds) {
+QPoint buttonPositionInWindow(const QRect& windowBounds) {
     const int right = windowBounds.x() + windowBounds.width();
     const int bottom = windowBounds.y() + windowBounds.height();
     return {right - 24 - 56, bottom - 24 - 56};
@@ -121,5 +121,5 @@ QPoint posicaoDoBotaoNaJanela(const QRect& windowBounds) {
 
 std::optional<QPoint> posicaoDoBotaoNaTela(const QWidget* mainWindow) {
     if (!mainWindow || !mainWindow->isWindow() || !mainWindow->isVisible()) return std::nullopt;
-    return posicaoDoBotaoNaJanela(mainWindow->frameGeometry());
+    return buttonPositionInWindow(mainWindow->frameGeometry());
 }

@@ -49,6 +49,6 @@ private:
 // Where the chat button stands on the screen: the top-left corner of its
 // 56 by 56 square, 24 from the right and bottom edges of the window whose
 // bounds (in screen coordinates) are given.
-QPoint posicaoDoBotaoNaJanela(const QRect& windowBounds);
+QPoint buttonPositionInWindow(const QRect& windowBounds);
 // The same for the main window, from the window system; none without one.
 std::optional<QPoint> posicaoDoBotaoNaTela(const QWidget* mainWindow);

@@ -406,7 +406,7 @@ void HomeSidebar::rebuildCategories() {
     }
     const QList<DornellAgent>& agents = m_sources.recent.agents.value();
     for (const QString& category : std::as_const(m_categories)) {
-        if (category == hub::kTodos) continue;
+        if (category == hub::kAllCategories) continue;
         int count = 0;
         for (const DornellAgent& a : agents)
             if (a.category == category) ++count;

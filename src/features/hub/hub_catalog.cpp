@@ -6,14 +6,14 @@
 #include <cmath>
 
 QStringList hub::categoriesOf(const QList<DornellAgent>& agents) {
-    QStringList out{kTodos};
+    QStringList out{kAllCategories};
     for (const DornellAgent& a : agents)
         if (!out.contains(a.category)) out << a.category;
     return out;
 }
 
 bool hub::matches(const DornellAgent& agent, const QString& category, const QString& search) {
-    if (category != kTodos && category != agent.category) return false;
+    if (category != kAllCategories && category != agent.category) return false;
     if (search.isEmpty()) return true;
     return (agent.name + u' ' + agent.area).toLower().contains(search.toLower());
 }
@@ -38,7 +38,7 @@ bool hub::paraMim(const TessuroAnnouncement& aviso, const QString& empresa) {
     return t == u"todas" || e.contains(t) || t.contains(e);
 }
 
-QList<TessuroAnnouncement> hub::muralAvisos(const QList<TessuroAnnouncement>& avisos, const QString& empresa,
+QList<TessuroAnnouncement> hub::announcementsForMural(const QList<TessuroAnnouncement>& avisos, const QString& empresa,
                                             const QDateTime& now) {
     QList<TessuroAnnouncement> out;
     for (const TessuroAnnouncement& a : avisos)

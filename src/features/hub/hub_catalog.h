@@ -34,7 +34,7 @@ inline constexpr int kColumnStep = 376;  // the widest column, 360, and the spac
 // trimmed and lower-cased, the target is "todas", or one holds the other.
 bool paraMim(const TessuroAnnouncement& aviso, const QString& empresa);
 // The announcements the mural shows: due, meant for `empresa`, newest first.
-QList<TessuroAnnouncement> muralAvisos(const QList<TessuroAnnouncement>& avisos, const QString& empresa,
+QList<TessuroAnnouncement> announcementsForMural(const QList<TessuroAnnouncement>& avisos, const QString& empresa,
                                        const QDateTime& now);
 
 }  // namespace hub

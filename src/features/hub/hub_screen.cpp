@@ -124,7 +124,7 @@ void HubScreen::followAuth() {
 }
 
 QString HubScreen::empresa() const {
-    return m_user.department.isEmpty() ? avisos::kTodas : m_user.department;
+    return m_user.department.isEmpty() ? avisos::kAllDepartments : m_user.department;
 }
 
 void HubScreen::buildHub() {
@@ -203,12 +203,12 @@ void HubScreen::buildHub() {
     });
     connect(&m_deps.agents, &AllAgentsProvider::changed, this, [this] { refreshAgents(); });
     connect(&m_deps.notificationsOpen, &SharedFlag::changed, this, [this] { syncOverlays(); });
-    connect(&m_deps.chatAtendimentoAberto, &SharedFlag::changed, this, [this] { syncOverlays(); });
+    connect(&m_deps.serviceChatOpen, &SharedFlag::changed, this, [this] { syncOverlays(); });
     connect(&m_deps.announcements, &AnnouncementList::changed, this, [this] {
         m_topBar->setUnread(m_deps.announcements.hasUnread());
-        if (m_sidebar) m_sidebar->setUnreadAnnouncements(m_deps.announcements.naoLidos());
+        if (m_sidebar) m_sidebar->setUnreadAnnouncements(m_deps.announcements.unreadCount());
     });
-    connect(&m_deps.bolinhaViva, &BolinhaVivaProbe::changed, this, [this] { syncFab(); });
+    connect(&m_deps.bolinhaViva, &BallAliveProbe::changed, this, [this] { syncFab(); });
 
     m_pages->addWidget(m_hubPage);
     refreshAgents();
@@ -248,10 +248,10 @@ void HubScreen::syncOverlays() {
     }
     m_scrim->setVisible(muralOpen);
 
-    const bool panelOpen = m_deps.chatAtendimentoAberto.value();
+    const bool panelOpen = m_deps.serviceChatOpen.value();
     if (panelOpen && !m_panel) {
-        m_panel = new ChatAtendimentoPanel([this] { m_deps.chatAtendimentoAberto.set(false); }, kPanelWidth,
-                                           [this] { soltar(); }, m_content);
+        m_panel = new ChatAtendimentoPanel([this] { m_deps.serviceChatOpen.set(false); }, kPanelWidth,
+                                           [this] { detachChat(); }, m_content);
         m_panel->show();
         fadeIn(m_panel, kPanelFadeMs);
         m_panelSlide = 0;
@@ -285,7 +285,7 @@ void HubScreen::syncFab() {
     if (!m_fab) {
         m_fab = new ChatApontamentoFab(m_content);
         m_fab->setObjectName(QStringLiteral("chatApontamento"));
-        connect(m_fab, &QAbstractButton::clicked, this, &HubScreen::abrirAtendimento);
+        connect(m_fab, &QAbstractButton::clicked, this, &HubScreen::openServiceChat);
         m_fab->show();
     }
     const bool ballAnswers = m_deps.bolinhaViva.value().value_or(false);
@@ -307,7 +307,7 @@ void HubScreen::relayout() {
     if (wide && !m_sidebar) {
         m_sidebar = new HomeSidebar(m_user, m_deps.hubFilter.value(), hub::categoriesOf(m_deps.agents.value()),
                                     {m_deps.auth, m_deps.notificationsOpen, m_deps.recent}, m_content);
-        m_sidebar->setUnreadAnnouncements(m_deps.announcements.naoLidos());
+        m_sidebar->setUnreadAnnouncements(m_deps.announcements.unreadCount());
         m_sidebar->setPendingApprovals(0);  // nothing counts the specifications awaiting managers yet
         connect(m_sidebar, &HomeSidebar::navigateRequested, this, &HubScreen::navigateRequested);
         connect(m_sidebar, &HomeSidebar::newSuggestionRequested, this, &HubScreen::newSuggestionRequested);
@@ -412,22 +412,22 @@ void HubScreen::fecharMural() {
     m_deps.notificationsOpen.set(false);
 }
 
-void HubScreen::abrirAtendimento() {
+void HubScreen::openServiceChat() {
     m_deps.notificationsOpen.set(false);
-    m_deps.chatAtendimentoAberto.set(true);
+    m_deps.serviceChatOpen.set(true);
 }
 
-void HubScreen::soltar() {
+void HubScreen::detachChat() {
     // The shared values outlive the screen; the result is applied even when
     // the screen has gone meanwhile.
-    auto run = [](QPointer<HubScreen> self, SharedFlag* aberto, BolinhaVivaProbe* probe) -> QCoro::Task<void> {
+    auto run = [](QPointer<HubScreen> self, SharedFlag* aberto, BallAliveProbe* probe) -> QCoro::Task<void> {
         if (!self) co_return;
         const bool ok = co_await self->abrirBolinhaComAviso();
         if (!ok) co_return;
         aberto->set(false);
         probe->invalidate();
     };
-    detached(run(this, &m_deps.chatAtendimentoAberto, &m_deps.bolinhaViva), QStringLiteral("detaching the chat"));
+    detached(run(this, &m_deps.serviceChatOpen, &m_deps.bolinhaViva), QStringLiteral("detaching the chat"));
 }
 
 QCoro::Task<bool> HubScreen::abrirBolinhaComAviso() {
@@ -436,13 +436,13 @@ QCoro::Task<bool> HubScreen::abrirBolinhaComAviso() {
     std::optional<QPointF> at;
     if (button) at = QPointF(*button);
     auto opener = m_deps.abrirBolinha;
-    AberturaBolinha result;
+    BallOpening result;
     if (opener) result = co_await opener(at);
     else result.erro = QStringLiteral("indisponível");
     const bool ok = result.status != ResultadoBolinha::falhou;
     if (!self || !self->isVisible() || !self->m_snack) co_return ok;
     if (result.status == ResultadoBolinha::falhou)
-        self->m_snack->showMessage(kFalhaBolinha + result.erro.value_or(QString()), true, 6000);
+        self->m_snack->showMessage(kBallOpenFailed + result.erro.value_or(QString()), true, 6000);
     else if (result.status == ResultadoBolinha::jaEstavaAberta)
         self->m_snack->showMessage(kJaAberta, false, 2000);
     co_return ok;

@@ -41,9 +41,9 @@ struct HubScreenDeps {
     AllAgentsProvider& agents;
     ThemeModeController& themeMode;
     AnnouncementList& announcements;
-    BolinhaVivaProbe& bolinhaViva;
+    BallAliveProbe& bolinhaViva;
     SharedFlag& notificationsOpen;
-    SharedFlag& chatAtendimentoAberto;
+    SharedFlag& serviceChatOpen;
     SharedText& hubFilter;
     SharedText& hubSearch;
     SharedRect& agentCardRect;
@@ -51,7 +51,7 @@ struct HubScreenDeps {
     AgentPhotoCache* photos = nullptr;
     UpdateController* updates = nullptr;  // none: no update banner
     // Brings up the floating ball at a screen position (or wherever it likes).
-    std::function<QCoro::Task<AberturaBolinha>(std::optional<QPointF>)> abrirBolinha;
+    std::function<QCoro::Task<BallOpening>(std::optional<QPointF>)> abrirBolinha;
 };
 
 // The screen of "/hub": the sidebar (wider than 900 only), the pinned top
@@ -68,7 +68,7 @@ public:
     static constexpr int kFabGap = 24;
     static constexpr int kMuralFadeMs = 140, kMuralSlideMs = 220;
     static constexpr int kPanelFadeMs = 120, kPanelSlideMs = 200;
-    static inline const QString kFalhaBolinha = QStringLiteral("Não foi possível abrir o Chat de Apontamento: ");
+    static inline const QString kBallOpenFailed = QStringLiteral("Não foi possível abrir o Chat de Apontamento: ");
     static inline const QString kJaAberta =
         QStringLiteral("O Chat de Apontamento já estava aberto — trouxe para frente.");
 
@@ -98,7 +98,7 @@ public:
     void bell();
     void fecharMural();
     // Docks the service-desk panel, closing the mural without marking.
-    void abrirAtendimento();
+    void openServiceChat();
     // Detaches the docked chat into the floating ball; true unless it failed.
     QCoro::Task<bool> abrirBolinhaComAviso();
 
@@ -121,7 +121,7 @@ private:
     void syncOverlays();
     void syncFab();
     void open(const DornellAgent& agent, const QRect& globalBox);
-    void soltar();
+    void detachChat();
     QString empresa() const;
 
     HubScreenDeps m_deps;

@@ -58,5 +58,5 @@ private:
 
 namespace hub {
 // The category filter that keeps every assistant.
-inline const QString kTodos = QStringLiteral("Todos");
+inline const QString kAllCategories = QStringLiteral("Todos");
 }  // namespace hub

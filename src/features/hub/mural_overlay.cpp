@@ -21,7 +21,7 @@ const QString kCloseIcon = QStringLiteral(
 
 MuralOverlay::MuralOverlay(QString empresa, std::function<void()> onFechar, AnnouncementList& avisos,
                            QWidget* parent)
-    : QWidget(parent), m_empresa(std::move(empresa)), m_onFechar(std::move(onFechar)), m_avisos(avisos),
+    : QWidget(parent), m_empresa(std::move(empresa)), m_onFechar(std::move(onFechar)), m_announcements(avisos),
       m_close(new RoundIconButton(kCloseIcon, 32, 18)), m_header(new QWidget) {
     const auto ds = DornellDesignSystemX::of(this);
     auto* column = new QVBoxLayout(this);
@@ -35,13 +35,13 @@ MuralOverlay::MuralOverlay(QString empresa, std::function<void()> onFechar, Anno
     icon->setFocusPolicy(Qt::NoFocus);
     icon->setInk(ds.colors().primary);
     row->addWidget(icon);
-    auto* title = new PlainLabel(kTitulo);
+    auto* title = new PlainLabel(kTitle);
     QFont titleFont = ds.text().titleMedium.font();
     titleFont.setWeight(QFont::DemiBold);
     title->setFont(titleFont);
     row->addWidget(title, 1);
     m_close->setObjectName(QStringLiteral("fecharMural"));
-    m_close->setTip(kFecharTip);
+    m_close->setTip(kCloseTip);
     connect(m_close, &QAbstractButton::clicked, this, [this] { m_onFechar(); });
     row->addWidget(m_close);
     column->addWidget(m_header);
@@ -49,12 +49,12 @@ MuralOverlay::MuralOverlay(QString empresa, std::function<void()> onFechar, Anno
     m_body->setContentsMargins(0, 0, 0, 0);
     column->addLayout(m_body, 1);
 
-    m_avisos.watch();
-    connect(&m_avisos, &AnnouncementList::changed, this, &MuralOverlay::rebuild);
+    m_announcements.watch();
+    connect(&m_announcements, &AnnouncementList::changed, this, &MuralOverlay::rebuild);
     rebuild();
 }
 
-MuralOverlay::~MuralOverlay() { m_avisos.unwatch(); }
+MuralOverlay::~MuralOverlay() { m_announcements.unwatch(); }
 
 int MuralOverlay::widthFor(int windowWidth) { return windowWidth < kFullWidthBelow ? windowWidth : kWidth; }
 
@@ -86,7 +86,7 @@ void MuralOverlay::rebuild() {
         m_content->deleteLater();
         m_content = nullptr;
     }
-    const AnnouncementList::State state = m_avisos.state();
+    const AnnouncementList::State state = m_announcements.state();
     const auto message = [&](const QString& text) {
         auto* label = new PlainLabel(text);
         label->setWordWrap(true);
@@ -99,10 +99,10 @@ void MuralOverlay::rebuild() {
         m_content = new SmallSpinner(24, ds.colors().primary);
         m_body->addWidget(m_content, 1, Qt::AlignCenter);
     } else if (state.status == AnnouncementList::Status::Failed) {
-        m_content = message(kErro);
+        m_content = message(kSyncFailed);
         m_body->addWidget(m_content, 1);
     } else {
-        const QList<TessuroAnnouncement> shown = hub::muralAvisos(state.avisos, m_empresa, m_avisos.now());
+        const QList<TessuroAnnouncement> shown = hub::announcementsForMural(state.avisos, m_empresa, m_announcements.now());
         if (shown.isEmpty()) {
             m_content = message(kVazio);
             m_body->addWidget(m_content, 1);

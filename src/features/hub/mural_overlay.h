@@ -19,9 +19,9 @@ public:
     static constexpr int kWidth = 400;
     // Below this window width the mural takes the whole width.
     static constexpr int kFullWidthBelow = 460;
-    static inline const QString kTitulo = QStringLiteral("Mural de avisos");
-    static inline const QString kFecharTip = QStringLiteral("Fechar mural");
-    static inline const QString kErro = QStringLiteral("Não foi possível sincronizar os avisos.");
+    static inline const QString kTitle = QStringLiteral("Mural de avisos");
+    static inline const QString kCloseTip = QStringLiteral("Fechar mural");
+    static inline const QString kSyncFailed = QStringLiteral("Não foi possível sincronizar os avisos.");
     static inline const QString kVazio = QStringLiteral("Nenhum aviso ativo para você.");
 
     MuralOverlay(QString empresa, std::function<void()> onFechar, AnnouncementList& avisos,
@@ -47,7 +47,7 @@ private:
 
     QString m_empresa;
     std::function<void()> m_onFechar;
-    AnnouncementList& m_avisos;
+    AnnouncementList& m_announcements;
     RoundIconButton* m_close;
     QWidget* m_header;
     QVBoxLayout* m_body;

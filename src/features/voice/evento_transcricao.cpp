@@ -15,25 +15,25 @@ std::optional<QString> textMember(const Json& object, std::string_view key) {
 
 EventoTranscricao EventoTranscricao::fromTextFrame(const QByteArray& utf8) {
     const std::optional<Json> parsed = json::parse(utf8);
-    if (!parsed || !parsed->is_object()) return makeError(kMensagemInvalida);
+    if (!parsed || !parsed->is_object()) return makeError(kInvalidMessage);
     const Json& frame = *parsed;
 
     const std::optional<QString> tipo = textMember(frame, "tipo");
     const char* needed = nullptr;
     if (tipo == QLatin1String("parcial") || tipo == QLatin1String("final")) needed = "texto";
     else if (tipo == QLatin1String("erro")) needed = "mensagem";
-    if (!needed) return makeError(kMensagemDesconhecida);
+    if (!needed) return makeError(kUnknownMessage);
 
     const std::optional<QString> value = textMember(frame, needed);
-    if (!value) return makeError(kMensagemInvalida);
+    if (!value) return makeError(kInvalidMessage);
     if (*tipo == QLatin1String("parcial")) return makePartial(*value);
     if (*tipo == QLatin1String("final")) return makeFinal(*value);
     return makeError(*value);
 }
 
-EventoTranscricao EventoTranscricao::fromBinaryFrame() { return makeError(kMensagemInvalida); }
+EventoTranscricao EventoTranscricao::fromBinaryFrame() { return makeError(kInvalidMessage); }
 
-QString describe(const EventoTranscricao& evento) {
+QString describe(const EventoTranscricao& event) {
     return std::visit(
         [](const auto& e) -> QString {
             using T = std::decay_t<decltype(e)>;
@@ -41,5 +41,5 @@ QString describe(const EventoTranscricao& evento) {
             else if constexpr (std::is_same_v<T, EventoTranscricao::Final>) return QStringLiteral("final: ") + e.texto;
             else return QStringLiteral("erro: ") + e.mensagem;
         },
-        evento.valor);
+        event.valor);
 }

@@ -37,9 +37,9 @@ struct EventoTranscricao {
     // A binary frame is never a transcript.
     static EventoTranscricao fromBinaryFrame();
 
-    static inline const QString kMensagemInvalida = QStringLiteral("Mensagem inválida do servidor.");
-    static inline const QString kMensagemDesconhecida = QStringLiteral("Mensagem desconhecida do servidor.");
+    static inline const QString kInvalidMessage = QStringLiteral("Mensagem inválida do servidor.");
+    static inline const QString kUnknownMessage = QStringLiteral("Mensagem desconhecida do servidor.");
 };
 
 // For test failures and debug output: "parcial: bom dia".
-QString describe(const EventoTranscricao& evento);
+QString describe(const EventoTranscricao& event);

@@ -35,10 +35,10 @@ TranscriptStream::TranscriptStream(QWebSocket* socket, qsizetype maxPendingBytes
     // Comes with a close frame from either side, never with a cut line.
     connect(m_socket, &QWebSocket::aboutToClose, this, [this] { m_closeFrame = true; });
     connect(m_socket, &QWebSocket::textMessageReceived, this, [this](const QString& text) {
-        if (!m_ended) Q_EMIT evento(EventoTranscricao::fromTextFrame(text.toUtf8()));
+        if (!m_ended) Q_EMIT transcriptEvent(EventoTranscricao::fromTextFrame(text.toUtf8()));
     });
     connect(m_socket, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray&) {
-        if (!m_ended) Q_EMIT evento(EventoTranscricao::fromBinaryFrame());
+        if (!m_ended) Q_EMIT transcriptEvent(EventoTranscricao::fromBinaryFrame());
     });
     connect(m_socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this, [this](QAbstractSocket::SocketError error) {
         // Once connected, a drop also ends in `disconnected`, which tells a
@@ -84,14 +84,14 @@ void TranscriptStream::fail(const QString& why) {
     m_ended = true;
     m_pending.clear();
     qCWarning(lcApp, "dictation: %s", qPrintable(why));
-    Q_EMIT falhou(AppError(SttRealtimeClient::kTranscricaoCaiu));
+    Q_EMIT falhou(AppError(SttRealtimeClient::kTranscriptDropped));
 }
 
 void TranscriptStream::end() {
     if (m_ended) return;
     m_ended = true;
     m_pending.clear();
-    Q_EMIT terminou();
+    Q_EMIT finished();
 }
 
 // ---------------------------------------------------------------------------
@@ -128,7 +128,7 @@ TranscriptStream* SttRealtimeClient::conectar(const std::optional<QString>& toke
         if (earlier->ended()) {
             earlier->deleteLater();
         } else {
-            connect(earlier, &TranscriptStream::terminou, earlier, &QObject::deleteLater, Qt::QueuedConnection);
+            connect(earlier, &TranscriptStream::finished, earlier, &QObject::deleteLater, Qt::QueuedConnection);
             connect(earlier, &TranscriptStream::falhou, earlier, &QObject::deleteLater, Qt::QueuedConnection);
         }
     }

@@ -34,7 +34,7 @@ struct SttRealtimeSettings {
 };
 
 // One dictation connection and the transcript it yields. Exactly one of
-// `falhou` and `terminou` ends it; events may come before.
+// `falhou` and `finished` ends it; events may come before.
 class TranscriptStream final : public QObject {
     Q_OBJECT
 public:
@@ -42,11 +42,11 @@ public:
     bool connected() const;
 
 Q_SIGNALS:
-    void evento(const EventoTranscricao& evento);
+    void transcriptEvent(const EventoTranscricao& event);
     // The connection could not be made, or it broke.
     void falhou(const AppError& error);
     // Either side closed the connection.
-    void terminou();
+    void finished();
 
 private:
     friend class SttRealtimeClient;
@@ -95,7 +95,7 @@ public:
     TranscriptStream* current() const { return m_current; }
 
     // The failure every broken connection carries.
-    static inline const QString kTranscricaoCaiu = QStringLiteral("A transcrição caiu. Tente gravar de novo.");
+    static inline const QString kTranscriptDropped = QStringLiteral("A transcrição caiu. Tente gravar de novo.");
 
 private:
     QString m_baseUrl;

@@ -24,10 +24,10 @@ QCoro::Task<QByteArray> TtsRepository::sintetizar(QString texto, RequestStop sto
     }
     if (failure) {
         const int status = failure->status();
-        if (status == 503) throw AppError(kVozNaoConfigurada, status, failure->detail());
+        if (status == 503) throw AppError(kVoiceNotConfigured, status, failure->detail());
         if (status > 0)
-            throw AppError(kFalhaAudio + QStringLiteral(" (código %1).").arg(status), status, failure->detail());
-        throw AppError(kFalhaAudio + QLatin1Char('.'));
+            throw AppError(kAudioFailed + QStringLiteral(" (código %1).").arg(status), status, failure->detail());
+        throw AppError(kAudioFailed + QLatin1Char('.'));
     }
     co_return response.body;
 }

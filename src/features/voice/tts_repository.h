@@ -21,9 +21,9 @@ public:
     // The same, given up (failing as cancelled) once `stop` is stopped.
     QCoro::Task<QByteArray> sintetizar(QString texto, RequestStop stop);
 
-    static inline const QString kVozNaoConfigurada = QStringLiteral("A voz não está configurada neste servidor.");
+    static inline const QString kVoiceNotConfigured = QStringLiteral("A voz não está configurada neste servidor.");
     // Followed by " (código N)." when the server answered, else by ".".
-    static inline const QString kFalhaAudio = QStringLiteral("Não consegui gerar o áudio da resposta");
+    static inline const QString kAudioFailed = QStringLiteral("Não consegui gerar o áudio da resposta");
 
 private:
     ApiClient& m_api;

@@ -21,7 +21,7 @@ public:
     void toggle();
 
 Q_SIGNALS:
-    void stateChanged(bool lerEmVozAlta);
+    void stateChanged(bool readAloud);
 
 private:
     void setState(bool value);

@@ -38,7 +38,7 @@ public:
 
 Q_SIGNALS:
     // Emitted once, with the setting as it was left.
-    void closed(bool lerEmVozAlta);
+    void closed(bool readAloud);
 
 protected:
     void placeCard(const QRect& area) override;

@@ -66,7 +66,7 @@ class TestAgentScreen : public QObject {
         // The container over fakes has no audio devices: the voice driver gets fake ones.
         deps.voice = [this](const QString& agentId, ChatComposerAccess composer) {
             Services& s = env->services();
-            ChatVoiceDeps voice{s.authController(), audio, s.ttsRepository(), s.fala(), s.voiceSettings(),
+            ChatVoiceDeps voice{s.authController(), audio, s.ttsRepository(), s.speech(), s.voiceSettings(),
                                 s.newSttRealtimeClient(), [&s]() -> QCoro::Task<std::optional<QString>> {
                                     co_return s.apiClient().sessionToken();
                                 }};

@@ -43,7 +43,7 @@ class TestChatVoice : public QObject {
     ScreenDouble screen;
 
     DevVoiceSeed& voiceSeed() { return fx->server().seed().voice; }
-    FalaController& fala() { return fx->services().fala(); }
+    FalaController& speech() { return fx->services().speech(); }
 
     std::unique_ptr<ChatVoice> makeVoice(const QString& agentId = kTuli) {
         SttRealtimeSettings settings;
@@ -54,7 +54,7 @@ class TestChatVoice : public QObject {
         ChatVoiceDeps deps{.auth = s.authController(),
                            .audio = audio,
                            .tts = s.ttsRepository(),
-                           .fala = s.fala(),
+                           .speech = s.speech(),
                            .voiceSettings = s.voiceSettings(),
                            .stt = std::make_unique<SttRealtimeClient>(s.apiClient().baseUrl(), settings),
                            .readToken = [&s]() -> QCoro::Task<std::optional<QString>> {
@@ -280,14 +280,14 @@ private Q_SLOTS:
         const QList<DevRequest> sent = fx->server().requestsTo(kTtsPath);
         QCOMPARE(sent.size(), 1);
         player()->finishPlaying();
-        QCOMPARE(fala().state(), std::nullopt);
+        QCOMPARE(speech().state(), std::nullopt);
         QCOMPARE(voice->readAloudToolTip(QStringLiteral("msg-2")), ChatVoice::kTipReadAloud);
     }
 
     void anAnswerOfLinksOnlyReadsNothing() {
         auto voice = makeVoice();
         runTask(voice->falar(QStringLiteral("https://rh.grupodornell.com.br"), QStringLiteral("msg-2")));
-        QCOMPARE(fala().state(), std::nullopt);
+        QCOMPARE(speech().state(), std::nullopt);
         QVERIFY(fx->server().requestsTo(kTtsPath).isEmpty());
         QVERIFY(player()->played.isEmpty());
     }
@@ -298,11 +298,11 @@ private Q_SLOTS:
         runTask(voice->alternarFala(QStringLiteral("msg-2"), QStringLiteral("Primeira resposta.")));
         QVERIFY(player()->isPlaying());
         runTask(voice->alternarFala(QStringLiteral("msg-4"), QStringLiteral("Segunda resposta, mais longa.")));
-        QCOMPARE(fala().state(), std::optional<QString>(QStringLiteral("msg-4")));
+        QCOMPARE(speech().state(), std::optional<QString>(QStringLiteral("msg-4")));
         QCOMPARE(player()->played.size(), 2);
         QCOMPARE(player()->stopsWhilePlaying, 1);
         runTask(voice->alternarFala(QStringLiteral("msg-4"), QStringLiteral("Segunda resposta, mais longa.")));
-        QCOMPARE(fala().state(), std::nullopt);
+        QCOMPARE(speech().state(), std::nullopt);
         QVERIFY(!player()->isPlaying());
         QCOMPARE(player()->played.size(), 2);
     }
@@ -335,8 +335,8 @@ private Q_SLOTS:
         QTest::qWait(450);
         QCOMPARE(player()->played, before);
         QVERIFY(screen.snacks.isEmpty());
-        if (then == QLatin1String("speak")) QCOMPARE(fala().state(), std::optional<QString>(QStringLiteral("msg-4")));
-        else QCOMPARE(fala().state(), std::nullopt);
+        if (then == QLatin1String("speak")) QCOMPARE(speech().state(), std::optional<QString>(QStringLiteral("msg-4")));
+        else QCOMPARE(speech().state(), std::nullopt);
         if (voice->recording()) runTask(voice->pararGravacao());
     }
 
@@ -346,7 +346,7 @@ private Q_SLOTS:
         QVERIFY(player()->isPlaying());
         runTask(voice->iniciarGravacao());
         QVERIFY(!player()->isPlaying());
-        QCOMPARE(fala().state(), std::nullopt);
+        QCOMPARE(speech().state(), std::nullopt);
         runTask(voice->pararGravacao());
     }
 
@@ -364,7 +364,7 @@ private Q_SLOTS:
         if (status) fx->server().script("POST", kTtsPath, DevScript{.status = status, .detail = QStringLiteral("x")});
         if (playerFails) player()->failWith = QStringLiteral("Não foi possível tocar o áudio.");
         runTask(voice->falar(QStringLiteral("Resposta."), QStringLiteral("msg-2")));
-        QCOMPARE(fala().state(), std::nullopt);
+        QCOMPARE(speech().state(), std::nullopt);
         QCOMPARE(screen.snacks.size(), 1);
         QCOMPARE(screen.snacks[0].first, ChatVoice::kAudioFailed);
         QCOMPARE(screen.snacks[0].second, qint64(4000));
@@ -392,7 +392,7 @@ private Q_SLOTS:
         auto voice = makeVoice(agent);
         runTask(voice->falarSeAtivado(QStringLiteral("Olá, sou a Tuli."), QStringLiteral("msg-1")));
         QCOMPARE(player()->played.size(), reads ? 1 : 0);
-        QCOMPARE(fala().state() == QStringLiteral("msg-1"), reads);
+        QCOMPARE(speech().state() == QStringLiteral("msg-1"), reads);
         setReadAloud(false);
     }
 
@@ -435,11 +435,11 @@ private Q_SLOTS:
         QPointer<FakeAudioPlayback> speaker = player();
         QCoro::Task<void> speaking = voice->falar(QStringLiteral("Resposta."), QStringLiteral("msg-2"));
         QTRY_COMPARE(fx->server().requestsTo(kTtsPath).size(), 1);
-        QCOMPARE(fala().state(), std::optional<QString>(QStringLiteral("msg-2")));
+        QCOMPARE(speech().state(), std::optional<QString>(QStringLiteral("msg-2")));
         voice.reset();
         QVERIFY(!speaker);
         runTask(std::move(speaking));
-        QTRY_COMPARE(fala().state(), std::nullopt);
+        QTRY_COMPARE(speech().state(), std::nullopt);
         QTest::qWait(350);
         QVERIFY(screen.snacks.isEmpty());
     }
@@ -452,7 +452,7 @@ private Q_SLOTS:
         runTask(second->falar(QStringLiteral("Segunda."), QStringLiteral("msg-2b")));
         first.reset();
         QTest::qWait(20);
-        QCOMPARE(fala().state(), std::optional<QString>(QStringLiteral("msg-2b")));
+        QCOMPARE(speech().state(), std::optional<QString>(QStringLiteral("msg-2b")));
     }
 
     void voiceSettingsFromTheScreen() {

@@ -95,7 +95,7 @@ private Q_SLOTS:
         fx->server().script("GET", u"/api/announcements"_qs, DevScript{.status = 503, .detail = u"fora"_qs});
         list->watch();
         QTRY_COMPARE(list->state().status, AnnouncementList::Status::Failed);
-        QCOMPARE(list->naoLidos(), 0);
+        QCOMPARE(list->unreadCount(), 0);
         fx->server().clearScripts();
         runTask(list->load());
         QCOMPARE(list->state().status, AnnouncementList::Status::Ready);
@@ -114,13 +114,13 @@ private Q_SLOTS:
         fx->server().seed().announcements.seen[SignedInFixture::kAdmin.toLower()].insert(u"av-102"_qs);
         list->watch();
         QTRY_COMPARE(list->state().status, AnnouncementList::Status::Ready);
-        QCOMPARE(list->naoLidos(), 2);  // av-101 and av-103; av-102 seen, av-104 not due
+        QCOMPARE(list->unreadCount(), 2);  // av-101 and av-103; av-102 seen, av-104 not due
         QVERIFY(list->hasUnread());
         fx->server().script("POST", u"/api/announcements/av-101/visualizado"_qs, DevScript{.status = 500, .detail = u"falhou"_qs});
         QSignalSpy changed(list.get(), &AnnouncementList::changed);
         auto marking = list->marcarTodosVisualizados();
         QCOMPARE(changed.size(), 1);  // before any answer
-        QCOMPARE(list->naoLidos(), 0);
+        QCOMPARE(list->unreadCount(), 0);
         runTask(std::move(marking));
         QStringList posted;
         for (const DevRequest& r : fx->server().requests())

@@ -24,7 +24,7 @@ BolinhaStartTimes quick() {
     BolinhaStartTimes t;
     t.intervalo = 40ms;
     t.limite = 400ms;
-    t.tempos = loopback::Tempos{200ms, 300ms};
+    t.timeouts = loopback::Timeouts{200ms, 300ms};
     return t;
 }
 
@@ -57,7 +57,7 @@ private Q_SLOTS:
         Ball ball(port);
         QVERIFY(ball.server);
         FakeProcessControl processes;
-        const AberturaBolinha r = runTask(abrirBolinha(processes, u"/opt/tessuro"_qs, QPointF(10, 20), quick()));
+        const BallOpening r = runTask(abrirBolinha(processes, u"/opt/tessuro"_qs, QPointF(10, 20), quick()));
         QCOMPARE(r.status, ResultadoBolinha::jaEstavaAberta);
         QVERIFY(!r.erro);
         QCOMPARE(ball.shown, 1);
@@ -69,7 +69,7 @@ private Q_SLOTS:
         std::unique_ptr<Ball> ball;
         // The new process takes a while to listen.
         QTimer::singleShot(150, [&] { ball = std::make_unique<Ball>(port); });
-        const AberturaBolinha r =
+        const BallOpening r =
             runTask(abrirBolinha(processes, u"/opt/tessuro"_qs, QPointF(1519.5, 820.4), quick()));
         QCOMPARE(r.status, ResultadoBolinha::aberta);
         QCOMPARE(processes.started.size(), 1);
@@ -81,7 +81,7 @@ private Q_SLOTS:
     void aStartThatFails() {
         FakeProcessControl processes;
         processes.failWith = u"acesso negado"_qs;
-        const AberturaBolinha r = runTask(abrirBolinha(processes, u"/opt/tessuro"_qs, std::nullopt, quick()));
+        const BallOpening r = runTask(abrirBolinha(processes, u"/opt/tessuro"_qs, std::nullopt, quick()));
         QCOMPARE(r.status, ResultadoBolinha::falhou);
         QCOMPARE(r.erro, std::optional<QString>(u"acesso negado"_qs));
         QVERIFY(processes.started.isEmpty());
@@ -89,7 +89,7 @@ private Q_SLOTS:
 
     void aBallThatNeverAnswers() {
         FakeProcessControl processes;
-        const AberturaBolinha r = runTask(abrirBolinha(processes, u"/opt/tessuro"_qs, std::nullopt, quick()));
+        const BallOpening r = runTask(abrirBolinha(processes, u"/opt/tessuro"_qs, std::nullopt, quick()));
         QCOMPARE(r.status, ResultadoBolinha::falhou);
         QCOMPARE(processes.started.first().arguments, QStringList{u"--bolinha"_qs});  // no position: the switch alone
         QCOMPARE(r.erro, std::optional<QString>(u"o processo foi iniciado, mas a bolinha não respondeu em 25s. Pode "
@@ -97,8 +97,8 @@ private Q_SLOTS:
     }
 
     void probeFollowsTheBallWhileWatched() {
-        BolinhaVivaProbe probe(BolinhaVivaProbe::Settings{60ms, loopback::Tempos{200ms, 300ms}});
-        QSignalSpy changes(&probe, &BolinhaVivaProbe::changed);
+        BallAliveProbe probe(BallAliveProbe::Settings{60ms, loopback::Timeouts{200ms, 300ms}});
+        QSignalSpy changes(&probe, &BallAliveProbe::changed);
         QVERIFY(!probe.value());
         probe.watch();
         QTRY_COMPARE(probe.value(), std::optional<bool>(false));  // at once, nobody answers
@@ -119,7 +119,7 @@ private Q_SLOTS:
     }
 
     void invalidateProbesAtOnce() {
-        BolinhaVivaProbe probe(BolinhaVivaProbe::Settings{10s, loopback::Tempos{200ms, 300ms}});
+        BallAliveProbe probe(BallAliveProbe::Settings{10s, loopback::Timeouts{200ms, 300ms}});
         probe.watch();
         QTRY_COMPARE(probe.value(), std::optional<bool>(false));
         Ball ball(port);

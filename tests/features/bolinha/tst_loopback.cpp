@@ -12,7 +12,7 @@ using namespace std::chrono_literals;
 
 namespace {
 // Short limits so the time-out paths run in milliseconds.
-const loopback::Tempos kRapido{200ms, 600ms};
+const loopback::Timeouts kRapido{200ms, 600ms};
 
 quint16 freePort() {
     QTcpServer probe;
@@ -65,7 +65,7 @@ private Q_SLOTS:
         std::unique_ptr<QTcpServer> server(ouvir(
             port, [&calls]() -> QCoro::Task<void> { ++calls; co_return; }, nullptr, kRapido));
         QVERIFY(server);
-        QCOMPARE(exchangeRaw(port, request), QByteArray(1, char(loopback::kResposta)));
+        QCOMPARE(exchangeRaw(port, request), QByteArray(1, char(loopback::kAnswer)));
         QCOMPARE(calls, shows);
     }
 
@@ -112,7 +112,7 @@ private Q_SLOTS:
 
     void clientFailuresReadAsFalse() {
         // Nobody listening.
-        QVERIFY(!runTask(falar(freePort(), loopback::kMostrar, kRapido)));
+        QVERIFY(!runTask(falar(freePort(), loopback::kShow, kRapido)));
 
         // A foreign program that answers another byte.
         QTcpServer foreign;
@@ -122,24 +122,24 @@ private Q_SLOTS:
             s->write("x");
             s->flush();
         });
-        QVERIFY(!runTask(falar(foreign.serverPort(), loopback::kMostrar, kRapido)));
+        QVERIFY(!runTask(falar(foreign.serverPort(), loopback::kShow, kRapido)));
 
         // A peer that accepts and closes without a word.
         QTcpServer silent;
         QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
         connect(&silent, &QTcpServer::newConnection, &silent,
                 [&silent] { silent.nextPendingConnection()->close(); });
-        QVERIFY(!runTask(falar(silent.serverPort(), loopback::kMostrar, kRapido)));
+        QVERIFY(!runTask(falar(silent.serverPort(), loopback::kShow, kRapido)));
     }
 
     void portsComeFromTheEnvironmentForTests() {
         qunsetenv("TESSURO_MAIN_PORT");
-        QCOMPARE(loopback::portaPrincipal(), quint16(45654));
-        QCOMPARE(loopback::portaBolinha(), quint16(45655));
+        QCOMPARE(loopback::mainPort(), quint16(45654));
+        QCOMPARE(loopback::ballPort(), quint16(45655));
         qputenv("TESSURO_MAIN_PORT", "50123");
-        QCOMPARE(loopback::portaPrincipal(), quint16(50123));
+        QCOMPARE(loopback::mainPort(), quint16(50123));
         qputenv("TESSURO_MAIN_PORT", "not a port");
-        QCOMPARE(loopback::portaPrincipal(), quint16(45654));
+        QCOMPARE(loopback::mainPort(), quint16(45654));
         qunsetenv("TESSURO_MAIN_PORT");
     }
 

@@ -302,8 +302,8 @@ private Q_SLOTS:
     }
 
     void chatButtonPlaceOnTheScreen() {
-        QCOMPARE(posicaoDoBotaoNaJanela(QRect(QPoint(0, 0), QPoint(1599, 899))), QPoint(1520, 820));
-        QCOMPARE(posicaoDoBotaoNaJanela(QRect(100, 50, 800, 600)), QPoint(820, 570));
+        QCOMPARE(buttonPositionInWindow(QRect(QPoint(0, 0), QPoint(1599, 899))), QPoint(1520, 820));
+        QCOMPARE(buttonPositionInWindow(QRect(100, 50, 800, 600)), QPoint(820, 570));
         QVERIFY(!posicaoDoBotaoNaTela(nullptr));
         QWidget hidden;
         QVERIFY(!posicaoDoBotaoNaTela(&hidden));

@@ -37,7 +37,7 @@ QStringList labelsOf(DornellSidebarSection* section) {
     return out;
 }
 
-const QStringList kCategories{hub::kTodos, agents::kOperacoes, agents::kEspecializados};
+const QStringList kCategories{hub::kAllCategories, agents::kOperacoes, agents::kEspecializados};
 
 }  // namespace
 
@@ -57,7 +57,7 @@ class TestHomeSidebar : public QObject {
     struct Stage {
         QWidget window;
         HomeSidebar* sidebar;
-        Stage(const DornellUser& user, HomeSidebarSources sources, QString selected = hub::kTodos) {
+        Stage(const DornellUser& user, HomeSidebarSources sources, QString selected = hub::kAllCategories) {
             auto* row = new QHBoxLayout(&window);
             row->setContentsMargins(0, 0, 0, 0);
             sidebar = new HomeSidebar(user, selected, kCategories, sources);

@@ -252,7 +252,7 @@ private Q_SLOTS:
         signIn();
         auto hub = hubAt(QSize(1280, 800));
         waitForAnnouncements();
-        QCOMPARE(s().announcements().naoLidos(), 3);  // the one scheduled for later does not count
+        QCOMPARE(s().announcements().unreadCount(), 3);  // the one scheduled for later does not count
         QVERIFY(hub->topBar()->bellButton()->hasDot());
         QTest::mouseClick(hub->topBar()->bellButton(), Qt::LeftButton);
         QVERIFY(hub->mural());
@@ -261,7 +261,7 @@ private Q_SLOTS:
         QTest::mouseClick(hub->topBar()->bellButton(), Qt::LeftButton);
         QVERIFY(!hub->mural());
         QVERIFY(!s().notificationsOpen().value());
-        QCOMPARE(s().announcements().naoLidos(), 0);
+        QCOMPARE(s().announcements().unreadCount(), 0);
         QVERIFY(!hub->topBar()->bellButton()->hasDot());
         for (const char* id : {"av-101", "av-102", "av-103"})
             QTRY_COMPARE(fx->server().requestsTo(u"/api/announcements/"_qs + QLatin1String(id) + u"/visualizado"_qs).size(), 1);
@@ -282,12 +282,12 @@ private Q_SLOTS:
         QVERIFY(hub->mural());
         QTest::mouseClick(hub->sidebar()->item(u"Mural de avisos"_qs), Qt::LeftButton);  // under the scrim: nothing
         QVERIFY(hub->mural());
-        QCOMPARE(s().announcements().naoLidos(), 3);
+        QCOMPARE(s().announcements().unreadCount(), 3);
         if (how == u"scrim") QTest::mouseClick(hub->scrim(), Qt::LeftButton, {}, QPoint(100, 300));
         else QTest::mouseClick(hub->mural()->closeButton(), Qt::LeftButton);
         QVERIFY(!hub->mural());
         QVERIFY(!hub->scrim()->isVisible());
-        QCOMPARE(s().announcements().naoLidos(), 0);
+        QCOMPARE(s().announcements().unreadCount(), 0);
     }
 
     // Every action of the top bar is reached by Tab, the search first, and pressed by Enter.
@@ -314,7 +314,7 @@ private Q_SLOTS:
         signIn(kBeatriz);
         s().notificationsOpen().set(true);
         auto hub = hubAt(QSize(1280, 800));
-        QTRY_COMPARE(hub->mural()->message(), MuralOverlay::kErro);
+        QTRY_COMPARE(hub->mural()->message(), MuralOverlay::kSyncFailed);
         QVERIFY(!hub->topBar()->bellButton()->hasDot());
         fx->server().clearScripts();
         fx->server().seed().announcements.announcements
@@ -369,23 +369,23 @@ private Q_SLOTS:
 
         s().notificationsOpen().set(true);
         QVERIFY(!hub->chatButton()->isShown());
-        const int unread = s().announcements().naoLidos();
+        const int unread = s().announcements().unreadCount();
         QVERIFY(unread > 0);
-        hub->abrirAtendimento();
+        hub->openServiceChat();
         QVERIFY(!hub->mural());
-        QCOMPARE(s().announcements().naoLidos(), unread);
+        QCOMPARE(s().announcements().unreadCount(), unread);
         QVERIFY(hub->dockedPanel());
         QCOMPARE(hub->dockedPanel()->title(), u"Atendimento"_qs);
         QCOMPARE(hub->dockedPanel()->width(), HubScreen::kPanelWidth);
         QCOMPARE(hub->dockedPanel()->geometry().right(), hub->content()->width() - 1);
-        QCOMPARE(hub->dockedPanel()->closeButton()->tip(), ChatAtendimentoPanel::kFecharTip);
-        QCOMPARE(hub->dockedPanel()->detachButton()->tip(), ChatAtendimentoPanel::kSoltarTip);
+        QCOMPARE(hub->dockedPanel()->closeButton()->tip(), ChatAtendimentoPanel::kCloseTip);
+        QCOMPARE(hub->dockedPanel()->detachButton()->tip(), ChatAtendimentoPanel::kDetachTip);
         QVERIFY(!hub->chatButton()->isShown());
         QVERIFY(!hub->scrim()->isVisible());
 
         QTest::keyClick(hub->dockedPanel(), Qt::Key_Escape);
         QVERIFY(!hub->dockedPanel());
-        QVERIFY(!s().chatAtendimentoAberto().value());
+        QVERIFY(!s().serviceChatOpen().value());
         QVERIFY(hub->chatButton()->isShown());
         // The keyboard goes on from the button that docked the panel.
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(hub->chatButton()));
@@ -415,7 +415,7 @@ private Q_SLOTS:
         QTest::newRow("already open") << int(ResultadoBolinha::jaEstavaAberta) << HubScreen::kJaAberta << true;
         QTest::newRow("opened") << int(ResultadoBolinha::aberta) << QString() << true;
         QTest::newRow("failed") << int(ResultadoBolinha::falhou)
-                                << HubScreen::kFalhaBolinha + u"bloqueado"_qs << false;
+                                << HubScreen::kBallOpenFailed + u"bloqueado"_qs << false;
     }
     void detachingShowsWhatHappened() {
         QFETCH(int, status);
@@ -425,20 +425,20 @@ private Q_SLOTS:
         HubScreenDeps deps = hubScreenDeps(s());
         std::optional<QPointF> asked;
         int calls = 0;
-        deps.abrirBolinha = [&, status](std::optional<QPointF> at) -> QCoro::Task<AberturaBolinha> {
+        deps.abrirBolinha = [&, status](std::optional<QPointF> at) -> QCoro::Task<BallOpening> {
             asked = at;
             ++calls;
-            AberturaBolinha r;
+            BallOpening r;
             r.status = ResultadoBolinha(status);
             if (r.status == ResultadoBolinha::falhou) r.erro = u"bloqueado"_qs;
             co_return r;
         };
         auto hub = hubAt(QSize(1280, 800), deps);
-        s().chatAtendimentoAberto().set(true);
+        s().serviceChatOpen().set(true);
         QTest::mouseClick(hub->dockedPanel()->detachButton(), Qt::LeftButton);
         QTRY_COMPARE(calls, 1);
         QTRY_COMPARE(hub->dockedPanel() == nullptr, closed);
-        QCOMPARE(s().chatAtendimentoAberto().value(), !closed);
+        QCOMPARE(s().serviceChatOpen().value(), !closed);
         QCOMPARE(hub->snackBar()->isVisible(), !message.isEmpty());
         if (!message.isEmpty()) QCOMPARE(hub->snackBar()->text(), message);
         QCOMPARE(hub->snackBar()->isError(), status == int(ResultadoBolinha::falhou));
@@ -474,7 +474,7 @@ private Q_SLOTS:
             QTest::mouseClick(hub->chips()->chips().at(2), Qt::LeftButton);
             QTest::keyClicks(hub->topBar()->searchField(), u"qu"_qs);
             QCOMPARE(idsOf(hub->grid()->cards()), QStringList{u"quendra"_qs});
-            hub->abrirAtendimento();
+            hub->openServiceChat();
         }
         auto hub = hubAt(QSize(1280, 800));
         QCOMPARE(hub->topBar()->searchField()->text(), u"qu"_qs);
@@ -497,7 +497,7 @@ private Q_SLOTS:
         QTRY_COMPARE(grid->cellOpacity(5), 1.0);
         // A filter and back does not play it again.
         s().hubFilter().set(u"Operações"_qs);
-        s().hubFilter().set(hub::kTodos);
+        s().hubFilter().set(hub::kAllCategories);
         QCOMPARE(grid->cellOpacity(1), 1.0);
     }
 
@@ -555,7 +555,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!hub->mural()->shownIds().isEmpty());
         painttest::shoot(hub.get(), u"hub_mural_"_qs + suffix);
         s().notificationsOpen().set(false);
-        s().chatAtendimentoAberto().set(true);
+        s().serviceChatOpen().set(true);
         painttest::shoot(hub.get(), u"hub_atendimento_"_qs + suffix);
     }
 };

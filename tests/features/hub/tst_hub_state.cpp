@@ -13,7 +13,7 @@ private Q_SLOTS:
         FakePlatform fakes;
         Services services(fakes.services());
         QCOMPARE(services.notificationsOpen().value(), false);
-        QCOMPARE(services.chatAtendimentoAberto().value(), false);
+        QCOMPARE(services.serviceChatOpen().value(), false);
         QCOMPARE(services.hubFilter().value(), u"Todos"_qs);
         QCOMPARE(services.hubSearch().value(), QString());
 
@@ -37,13 +37,13 @@ private Q_SLOTS:
         Services services(fakes.services());
         SharedText* search = &services.hubSearch();
         search->set(u"compras"_qs);
-        services.chatAtendimentoAberto().set(true);
+        services.serviceChatOpen().set(true);
         QCOMPARE(&services.hubSearch(), search);
         QCOMPARE(services.hubSearch().value(), u"compras"_qs);
-        QVERIFY(services.chatAtendimentoAberto().value());
+        QVERIFY(services.serviceChatOpen().value());
         QVERIFY(!services.notificationsOpen().value());
         QCOMPARE(services.hubFilter().value(), u"Todos"_qs);
-        QVERIFY(&services.notificationsOpen() != &services.chatAtendimentoAberto());
+        QVERIFY(&services.notificationsOpen() != &services.serviceChatOpen());
         QVERIFY(&services.hubFilter() != &services.hubSearch());
     }
 };

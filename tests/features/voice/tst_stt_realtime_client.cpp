@@ -22,17 +22,17 @@ const QString kInvalida = QStringLiteral("Mensagem inválida do servidor.");
 struct Collected {
     QStringList events;
     std::optional<QString> failure;
-    bool ended = false;  // terminou
+    bool ended = false;  // finished
     int endings = 0;
 
     explicit Collected(TranscriptStream* stream) {
-        QObject::connect(stream, &TranscriptStream::evento, stream,
+        QObject::connect(stream, &TranscriptStream::transcriptEvent, stream,
                          [this](const EventoTranscricao& e) { events << describe(e); });
         QObject::connect(stream, &TranscriptStream::falhou, stream, [this](const AppError& e) {
             failure = e.message();
             ++endings;
         });
-        QObject::connect(stream, &TranscriptStream::terminou, stream, [this] {
+        QObject::connect(stream, &TranscriptStream::finished, stream, [this] {
             ended = true;
             ++endings;
         });

@@ -19,8 +19,8 @@ class TestVoiceControllers : public QObject {
 
 private Q_SLOTS:
     void nothingIsReadAtFirst() {
-        FalaController fala;
-        QCOMPARE(fala.state(), Id());
+        FalaController speech;
+        QCOMPARE(speech.state(), Id());
     }
 
     // One message at a time: the button of the one being read stops it, any
@@ -38,25 +38,25 @@ private Q_SLOTS:
         QFETCH(Id, before);
         QFETCH(QString, pressed);
         QFETCH(Id, after);
-        FalaController fala;
-        fala.setState(before);
-        QSignalSpy changes(&fala, &FalaController::stateChanged);
-        fala.alternar(pressed);
-        QCOMPARE(fala.state(), after);
+        FalaController speech;
+        speech.setState(before);
+        QSignalSpy changes(&speech, &FalaController::stateChanged);
+        speech.alternar(pressed);
+        QCOMPARE(speech.state(), after);
         QCOMPARE(changes.size(), 1);
         QCOMPARE(changes.at(0).at(0).value<Id>(), after);
     }
 
     void startingAnotherReplacesTheFirstAndStopClears() {
-        FalaController fala;
-        QSignalSpy changes(&fala, &FalaController::stateChanged);
-        fala.setState(QStringLiteral("m1"));
-        fala.setState(QStringLiteral("m2"));
-        QCOMPARE(fala.state(), Id("m2"));
-        fala.setState(QStringLiteral("m2"));  // no change, no signal
-        fala.parar();
-        fala.parar();
-        QCOMPARE(fala.state(), Id());
+        FalaController speech;
+        QSignalSpy changes(&speech, &FalaController::stateChanged);
+        speech.setState(QStringLiteral("m1"));
+        speech.setState(QStringLiteral("m2"));
+        QCOMPARE(speech.state(), Id("m2"));
+        speech.setState(QStringLiteral("m2"));  // no change, no signal
+        speech.parar();
+        speech.parar();
+        QCOMPARE(speech.state(), Id());
         QCOMPARE(changes.size(), 3);
     }
 
@@ -102,11 +102,11 @@ private Q_SLOTS:
         FakePlatform fakes;
         fakes.preferences->values.insert(kKey, QStringLiteral("true"));
         Services services(fakes.services());
-        QCOMPARE(&services.fala(), &services.fala());
+        QCOMPARE(&services.speech(), &services.speech());
         QCOMPARE(&services.ttsRepository(), &services.ttsRepository());
         QCOMPARE(&services.voiceSettings(), &services.voiceSettings());
         QCOMPARE(services.voiceSettings().state(), true);
-        QCOMPARE(services.fala().state(), Id());
+        QCOMPARE(services.speech().state(), Id());
 
         const std::unique_ptr<SttRealtimeClient> a = services.newSttRealtimeClient();
         const std::unique_ptr<SttRealtimeClient> b = services.newSttRealtimeClient();
