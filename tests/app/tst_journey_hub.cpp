@@ -9,8 +9,6 @@
 #include "core/auth/auth_controller.h"
 #include "design_system/molecules/chat_button.h"
 #include "features/agent_chat/agent_screen.h"
-#include "features/agent_chat/views/chat_composer.h"
-#include "features/agent_chat/views/chat_header.h"
 #include "features/hub/agent_card.h"
 #include "features/hub/home_sidebar.h"
 #include "features/hub/hub_screen.h"
@@ -20,11 +18,15 @@
 #include "features/login/login_screen.h"
 #include "features/login/sign_in_button.h"
 #include "support/signed_in_fixture.h"
+#include "widgets/assistant_composer.h"
+#include "widgets/assistant_header.h"
+#include "widgets/composer_field.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QToolButton>
@@ -39,13 +41,15 @@ void click(QWidget* widget) {
     QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
 }
 
-// Every text a label or line edit of `root` shows on screen.
+// Every text a label or text field of `root` shows on screen.
 QStringList shownTexts(const QWidget* root) {
     QStringList texts;
     for (const QLabel* label : root->findChildren<QLabel*>())
         if (label->isVisible()) texts << label->text();
     for (const QLineEdit* field : root->findChildren<QLineEdit*>())
         if (field->isVisible()) texts << field->text();
+    for (const QPlainTextEdit* field : root->findChildren<QPlainTextEdit*>())
+        if (field->isVisible()) texts << field->toPlainText();
     return texts;
 }
 

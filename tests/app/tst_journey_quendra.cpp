@@ -14,17 +14,18 @@
 #include "features/quendra/views/saved_file_chip.h"
 #include "features/quendra/views/welcome.h"
 #include "features/quendra/views/bubble.h"
-#include "features/quendra/quendra_composer.h"
 #include "features/quendra/dialog/step.h"
 #include "features/quendra/dialog/quendra_documentos_modal.h"
 #include "features/quendra/views/sources_panel.h"
-#include "features/quendra/quendra_header.h"
 #include "features/quendra/views/history.h"
 #include "features/quendra/views/processing_card.h"
 #include "features/quendra/quendra_screen.h"
 #include "features/quendra/views/view_parts.h"
 #include "platform/open_file.h"
 #include "support/signed_in_fixture.h"
+#include "widgets/assistant_composer.h"
+#include "widgets/assistant_header.h"
+#include "widgets/composer_field.h"
 #include "widgets/message_list.h"
 
 #include <QCheckBox>
@@ -148,7 +149,7 @@ private Q_SLOTS:
 
         // Ask: the stages while the answer is on its way.
         env->server().script("POST", QStringLiteral("/quendra/api/chat"), held(600ms));
-        QuendraCampoDeTexto* field = s->composer()->field();
+        ComposerField* field = s->composer()->field();
         click(field);
         type(field, kQuestion);
         QTest::keyClick(field, Qt::Key_Return);
@@ -158,7 +159,7 @@ private Q_SLOTS:
         // the keyboard could press.
         QVERIFY(!field->isEnabled());
         QCOMPARE(QApplication::focusWidget(), s->composer());
-        QVERIFY(s->header()->sealText().startsWith(QStringLiteral("PROCESSANDO 00:0")));
+        QVERIFY(s->header()->busyText().startsWith(QStringLiteral("PROCESSANDO 00:0")));
 
         // The answer with its sources.
         QTRY_VERIFY_WITH_TIMEOUT(!s->pipeline() && chat().state().consultas.isEmpty(), 8000);
@@ -187,7 +188,7 @@ private Q_SLOTS:
 
         // The history sheet, and the conversation deleted from it.
         const QString conversa = chat().state().chatId;
-        click(s->header()->historyButton());
+        click(s->header()->button(AssistantHeader::Action::History));
         QTRY_VERIFY(s->historySheet() && s->historySheet()->isVisible());
         QTRY_VERIFY(s->historySheet()->linha(conversa));
         click(s->historySheet()->linha(conversa)->deleteButton());
@@ -205,8 +206,8 @@ private Q_SLOTS:
     void generateADocument() {
         QVERIFY(openTheAssistantFromHome());
         QuendraScreen* s = screen();
-        QTRY_VERIFY(s->header()->generateButton()->isVisible());
-        click(s->header()->generateButton());
+        QTRY_VERIFY(s->header()->button(AssistantHeader::Action::GenerateDocument)->isVisible());
+        click(s->header()->button(AssistantHeader::Action::GenerateDocument));
         QTRY_VERIFY(showing(PassoDoDocumento::catalogo));
         QuendraDocumentosModal* d = dialog();
         QCOMPARE(d->subtitulo()->text(), QStringLiteral("Escolha o tipo"));

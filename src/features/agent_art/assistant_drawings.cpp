@@ -18,4 +18,13 @@ QWidget* backgroundArt(const DornellAgent& agent, bool dark, QWidget* parent) {
     return art;
 }
 
+AssistantHeader::Options header(const DornellAgent& agent, AssistantHeader::Variant variant, AgentPhotoCache* photos) {
+    AssistantHeader::Options options;
+    options.variant = variant;
+    options.avatar = avatar(agent, AssistantHeader::kAvatarSize, true, nullptr, photos);
+    options.title = agent.name;
+    options.subtitle = agent.area.toUpper() + QStringLiteral(" · online");
+    return options;
+}
+
 }  // namespace AssistantDrawings

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/assistant_header.h"
+
 class AgentPhotoCache;
 class QWidget;
 struct DornellAgent;
@@ -12,5 +14,10 @@ QWidget* avatar(const DornellAgent& agent, int size, bool animate, QWidget* pare
                 AgentPhotoCache* photos = nullptr);
 // Fills its parent's page behind everything else; clicks pass through it.
 QWidget* backgroundArt(const DornellAgent& agent, bool dark, QWidget* parent);
+// A chat screen's header of `variant` for the assistant: its animated
+// avatar, its name and its area with " · online"; colours and actions are
+// the screen's to add.
+AssistantHeader::Options header(const DornellAgent& agent, AssistantHeader::Variant variant,
+                                AgentPhotoCache* photos = nullptr);
 
 }  // namespace AssistantDrawings

@@ -11,8 +11,7 @@
 #include "design_system/tokens/typography.h"
 #include "features/agent_art/assistant_drawings.h"
 #include "features/agent_art/photo_upload.h"
-#include "features/agent_chat/views/chat_composer.h"
-#include "features/agent_chat/views/chat_header.h"
+#include "features/agent_chat/views/agentic_pill.h"
 #include "features/agent_chat/views/chat_intro.h"
 #include "features/agent_chat/views/history_sheet.h"
 #include "features/agent_chat/views/message_bubble.h"
@@ -20,11 +19,13 @@
 #include "features/agent_chat/views/typing_indicator.h"
 #include "features/agents/agent_photos_notifier.h"
 #include "features/voice/fala_controller.h"
+#include "widgets/assistant_composer.h"
+#include "widgets/assistant_header.h"
 #include "widgets/await_dialog.h"
+#include "widgets/composer_field.h"
 #include "widgets/message_list.h"
 
 #include <QFontMetrics>
-#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QTimer>
@@ -144,8 +145,7 @@ AgentScreen::Look AgentScreen::look() const {
 }
 
 void AgentScreen::buildContent() {
-    const QString draft = m_composer ? m_composer->text() : QString();
-    const bool hadFocus = m_composer && m_composer->field()->hasFocus();
+    const AssistantComposer::Draft draft = AssistantComposer::draftOf(m_composer);
     delete m_content;
     delete m_art;
     m_content = nullptr;
@@ -168,20 +168,21 @@ void AgentScreen::buildContent() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    const bool voiceSettings = m_look.voice && agent.id == agents::kTuli;
-    m_header = new ChatHeader(agent, m_colors, voiceSettings, m_look.admin, m_content, d.photoCache);
-    connect(m_header, &ChatHeader::backRequested, this, [this] {
+    using Action = AssistantHeader::Action;
+    AssistantHeader::Options header = AssistantDrawings::header(agent, AssistantHeader::Variant::Chat, d.photoCache);
+    header.colors = {m_colors.headerTint, m_colors.text, m_colors.accentDeep, m_colors.accent, m_colors.accent};
+    if (agent.agentic) header.besideTitle = {new AgenticPill(m_colors.accentDeep)};
+    header.actions = {Action::History};
+    if (m_look.voice && agent.id == agents::kTuli) header.actions.append(Action::VoiceSettings);
+    if (m_look.admin) header.actions.append(Action::AdminMenu);
+    m_header = new AssistantHeader(header, m_content);
+    connect(m_header, &AssistantHeader::backRequested, this, [this] {
         if (d.back) d.back();
     });
-    connect(m_header, &ChatHeader::historyRequested, this, &AgentScreen::openHistoryPanel);
-    connect(m_header, &ChatHeader::voiceSettingsRequested, this, [this] {
-        if (m_voice) m_voice->openVoiceSettings(this);
-    });
-    connect(m_header, &ChatHeader::adminMenuRequested, this, [this] {
-        QMenu* menu = buildAdminMenu();
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        QWidget* button = m_header->adminMenuButton();
-        menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+    connect(m_header, &AssistantHeader::actionRequested, this, [this](Action action) {
+        if (action == Action::History) openHistoryPanel();
+        else if (action == Action::VoiceSettings && m_voice) m_voice->openVoiceSettings(this);
+        else if (action == Action::AdminMenu) m_header->popUpUnder(action, buildAdminMenu());
     });
     column->addWidget(m_header);
 
@@ -189,17 +190,16 @@ void AgentScreen::buildContent() {
                              [this](quint64 key, int width) { return estimateHeight(key, width); }, m_content);
     column->addWidget(m_list, 1);
 
-    m_composer = new ChatComposer(agent, m_colors, m_conversation->state().isZarvoFamily(), m_content);
-    m_composer->setText(draft);
-    connect(m_composer, &ChatComposer::sendRequested, this, [this] { send(std::nullopt); });
-    connect(m_composer->field(), &QLineEdit::textChanged, this, [this](const QString& text) {
-        m_composer->setCanSend(m_conversation->canSend(text));
-    });
-    connect(m_composer, &ChatComposer::attachRequested, this, [this] {
+    m_composer = new AssistantComposer(composerOptions(agent, m_colors, m_conversation->state().isZarvoFamily()),
+                                       m_content);
+    connect(m_composer, &AssistantComposer::sendRequested, this, [this] { send(std::nullopt); });
+    connect(m_composer, &AssistantComposer::textEdited, this,
+            [this] { m_composer->setCanSend(m_conversation->canSend(m_composer->text())); });
+    connect(m_composer, &AssistantComposer::attachRequested, this, [this] {
         detached(pickAttachment(), QStringLiteral("attachment"));
     });
-    connect(m_composer, &ChatComposer::clearAttachmentRequested, this, &AgentScreen::clearAttachment);
-    connect(m_composer, &ChatComposer::micRequested, this, [this] {
+    connect(m_composer, &AssistantComposer::removeAttachmentRequested, this, &AgentScreen::clearAttachment);
+    connect(m_composer, &AssistantComposer::micRequested, this, [this] {
         if (m_voice) m_voice->pressMicrophone();
     });
     column->addWidget(m_composer);
@@ -208,12 +208,24 @@ void AgentScreen::buildContent() {
     m_content->show();
     m_snack->raise();
     if (m_sheet) m_sheet->raise();
-    if (hadFocus) m_composer->field()->setFocus();
+    m_composer->restore(draft);
 
     if (Motion::animationScale() > 0 && !m_opened) {
         riseIn(m_header, -16, 0, 380);
         riseIn(m_composer, 16, 60, 380);
     }
+}
+
+AssistantComposer::Options AgentScreen::composerOptions(const DornellAgent& agent, const ChatColors& colors,
+                                                       bool canAttach) {
+    AssistantComposer::Options composer;
+    composer.colors = {colors.text, colors.muted, colors.accent, colors.accent, {}, {}, colors.dark};
+    composer.placeholder = QStringLiteral("Pergunte algo para ") + agent.name + QStringLiteral("…");
+    composer.attach = canAttach;
+    composer.microphone = true;
+    composer.removeAttachmentTip = QStringLiteral("Remover anexo");
+    composer.caution = agent.name + QStringLiteral(" pode cometer erros. Confirme informações importantes.");
+    return composer;
 }
 
 void AgentScreen::refresh() {

@@ -3,6 +3,7 @@
 #include "features/agent_art/chat_colors.h"
 #include "features/agent_chat/agent_conversation.h"
 #include "features/agent_chat/views/history_sheet.h"
+#include "widgets/assistant_composer.h"
 #include "widgets/file_picker.h"
 
 #include <QByteArray>
@@ -19,8 +20,7 @@
 class AgentPhotoCache;
 class AgentPhotosNotifier;
 struct DornellUser;
-class ChatComposer;
-class ChatHeader;
+class AssistantHeader;
 class FalaController;
 class HistorySheet;
 class MessageList;
@@ -99,9 +99,9 @@ public:
     AgentConversation& conversation() const { return *m_conversation; }
     const DornellAgent& agent() const { return m_conversation->state().agent; }
 
-    ChatHeader* header() const { return m_header; }
+    AssistantHeader* header() const { return m_header; }
     MessageList* messageList() const { return m_list; }
-    ChatComposer* composer() const { return m_composer; }
+    AssistantComposer* composer() const { return m_composer; }
     SnackBar* snackBar() const { return m_snack; }
     HistorySheet* historySheet() const { return m_sheet; }
     // The view of an entry, when it has been built.
@@ -116,6 +116,9 @@ public:
     void snack(const QString& text, bool error = false, int durationMs = 0);
     // The administrator menu as it opens now; the caller shows it.
     QMenu* buildAdminMenu();
+    // The chat's composer for `agent`: one line, the microphone, attach when `canAttach`.
+    static AssistantComposer::Options composerOptions(const DornellAgent& agent, const ChatColors& colors,
+                                                      bool canAttach);
 
     // Keys of the list's own rows around the entries.
     static constexpr quint64 kIntroKey = ~quint64(0);
@@ -153,9 +156,9 @@ private:
     ChatColors m_colors;
     QWidget* m_art = nullptr;
     QWidget* m_content = nullptr;
-    ChatHeader* m_header = nullptr;
+    AssistantHeader* m_header = nullptr;
     MessageList* m_list = nullptr;
-    ChatComposer* m_composer = nullptr;
+    AssistantComposer* m_composer = nullptr;
     SnackBar* m_snack = nullptr;
     QPointer<HistorySheet> m_sheet;
     QHash<quint64, qsizetype> m_index;  // entry key -> place in the state's entries

@@ -16,8 +16,6 @@
 #include "features/quendra/data/repository.h"
 #include "features/quendra/data/stages.h"
 #include "features/quendra/documents/docs_controller.h"
-#include "features/quendra/quendra_composer.h"
-#include "features/quendra/quendra_header.h"
 #include "features/quendra/views/bubble.h"
 #include "features/quendra/views/error_card.h"
 #include "features/quendra/views/generation_card.h"
@@ -26,7 +24,11 @@
 #include "features/quendra/views/processing_card.h"
 #include "features/quendra/views/saved_file_chip.h"
 #include "features/quendra/views/sources_panel.h"
+#include "features/quendra/views/view_parts.h"
 #include "features/quendra/views/welcome.h"
+#include "widgets/assistant_composer.h"
+#include "widgets/assistant_header.h"
+#include "widgets/composer_field.h"
 #include "widgets/message_list.h"
 
 #include <QFileInfo>
@@ -143,8 +145,7 @@ QuendraScreen::Look QuendraScreen::look() const {
 }
 
 void QuendraScreen::buildContent() {
-    const QString draft = m_composer ? m_composer->text() : QString();
-    const bool hadFocus = m_composer && m_composer->field()->hasFocus();
+    const AssistantComposer::Draft draft = AssistantComposer::draftOf(m_composer);
     delete m_content;
     delete m_art;
     m_keys.clear();
@@ -161,21 +162,28 @@ void QuendraScreen::buildContent() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    m_header = new QuendraHeader(m_agente, c, tint, d.photoCache, m_content);
-    connect(m_header, &QuendraHeader::backRequested, this, [this] {
+    using Action = AssistantHeader::Action;
+    AssistantHeader::Options header =
+        AssistantDrawings::header(m_agente, AssistantHeader::Variant::Documents, d.photoCache);
+    header.colors = {tint, c.texto, c.titulo, c.acento, m_agente.accent};
+    m_documentChip = new QuendraSubtleButton(QuendraIcon::document, QString(),
+                                             QStringLiteral("Acompanhar a geração do documento"), c.titulo,
+                                             [this] { QCoro::connect(abrirDocumentos(), this, [] {}); });
+    m_documentChip->setObjectName(QStringLiteral("documentChip"));
+    m_documentChip->hide();
+    header.besideTitle = {m_documentChip};
+    header.actions = {Action::NewChat, Action::History, Action::GenerateDocument, Action::AdminMenu};
+    m_header = new AssistantHeader(header, m_content);
+    m_header->setActionShown(Action::GenerateDocument, false);
+    m_header->setActionShown(Action::AdminMenu, false);
+    connect(m_header, &AssistantHeader::backRequested, this, [this] {
         if (d.back) d.back();
     });
-    connect(m_header, &QuendraHeader::newChatRequested, this, &QuendraScreen::novaConversa);
-    connect(m_header, &QuendraHeader::historyRequested, this,
-            [this] { QCoro::connect(abrirHistorico(), this, [] {}); });
-    connect(m_header, &QuendraHeader::generateRequested, this,
-            [this] { QCoro::connect(abrirDocumentos(), this, [] {}); });
-    connect(m_header, &QuendraHeader::chipPressed, this, [this] { QCoro::connect(abrirDocumentos(), this, [] {}); });
-    connect(m_header, &QuendraHeader::menuRequested, this, [this] {
-        QMenu* menu = menuDoAdministrador();
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        QWidget* button = m_header->menuButton();
-        menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+    connect(m_header, &AssistantHeader::actionRequested, this, [this](Action action) {
+        if (action == Action::NewChat) novaConversa();
+        else if (action == Action::History) QCoro::connect(abrirHistorico(), this, [] {});
+        else if (action == Action::GenerateDocument) QCoro::connect(abrirDocumentos(), this, [] {});
+        else if (action == Action::AdminMenu) m_header->popUpUnder(action, buildAdminMenu());
     });
     column->addWidget(m_header);
 
@@ -205,15 +213,24 @@ void QuendraScreen::buildContent() {
     row->addWidget(m_sourcesPanel);
     column->addWidget(m_middle, 1);
 
-    m_composer = new QuendraComposer(c, tint, m_content);
-    m_composer->setText(draft);
-    connect(m_composer, &QuendraComposer::sendRequested, this, [this] { enviar(); });
-    connect(m_composer, &QuendraComposer::textEdited, this, [this] {
+    AssistantComposer::Options composer;
+    composer.variant = AssistantComposer::Variant::Documents;
+    composer.maxLines = 5;
+    composer.colors = {c.texto, withAlpha(c.texto, 0.45), c.acento, c.titulo, c.superficie, tint, c.escuro};
+    composer.placeholder = QStringLiteral("Pergunte à base de documentos…");
+    composer.busyPlaceholder = QStringLiteral("Aguardando a resposta desta conversa…");
+    composer.attach = true;
+    composer.removeAttachmentTip = QStringLiteral("Remover");
+    composer.hint = QStringLiteral("Enter envia · Shift+Enter quebra linha");
+    composer.caution = QStringLiteral("O Quendra pode errar. Confira as fontes.");
+    m_composer = new AssistantComposer(composer, m_content);
+    connect(m_composer, &AssistantComposer::sendRequested, this, [this] { enviar(); });
+    connect(m_composer, &AssistantComposer::textEdited, this, [this] {
         const bool busy = d.chat && d.chat->state().ocupado();
         m_composer->setCanSend(!busy && (!m_composer->text().trimmed().isEmpty() || m_imagem));
     });
-    connect(m_composer, &QuendraComposer::attachRequested, this, [this] { QCoro::connect(anexar(), this, [] {}); });
-    connect(m_composer, &QuendraComposer::removeAttachmentRequested, this, &QuendraScreen::removeAttachment);
+    connect(m_composer, &AssistantComposer::attachRequested, this, [this] { QCoro::connect(anexar(), this, [] {}); });
+    connect(m_composer, &AssistantComposer::removeAttachmentRequested, this, &QuendraScreen::removeAttachment);
     column->addWidget(m_composer);
 
     m_content->setGeometry(rect());
@@ -223,7 +240,7 @@ void QuendraScreen::buildContent() {
         m_historico->setCores(c);
         m_historico->raise();
     }
-    if (hadFocus) m_composer->field()->setFocus();
+    m_composer->restore(draft);
 }
 
 void QuendraScreen::refresh() {
@@ -232,12 +249,14 @@ void QuendraScreen::refresh() {
     const QuendraChatState& chat = d.chat->state();
     const QuendraDocsState& docs = d.docs->state();
 
-    QuendraHeader::Valores header;
-    if (const ConsultaEmCurso* q = chat.consultaAtiva()) header.selo = relogio(q->segundos());
-    header.chip = docs.rotuloDoChip();
-    header.gerarDocumento = docs.disponivel;
-    header.menuDoAdministrador = m_look.admin;
-    m_header->mostrar(header);
+    const ConsultaEmCurso* running = chat.consultaAtiva();
+    m_header->setBusyText(running ? std::optional<QString>(QStringLiteral("PROCESSANDO ") + relogio(running->segundos()))
+                                  : std::nullopt);
+    const std::optional<QString> chip = docs.rotuloDoChip();
+    if (chip) m_documentChip->setLabel(*chip);
+    m_documentChip->setVisible(chip.has_value());
+    m_header->setActionShown(AssistantHeader::Action::GenerateDocument, docs.disponivel);
+    m_header->setActionShown(AssistantHeader::Action::AdminMenu, m_look.admin);
 
     const bool loading = chat.carregandoHistorico;
     const bool vazia = !loading && !chat.hasItems() && !chat.consultaAtiva() && !docs.temAvisoNaConversa() &&
@@ -794,7 +813,7 @@ QCoro::Task<void> QuendraScreen::removerImagem() {
     else avisarNaTela(QStringLiteral("Imagem do Quendra removida — glifo padrão restaurado."));
 }
 
-QMenu* QuendraScreen::menuDoAdministrador() {
+QMenu* QuendraScreen::buildAdminMenu() {
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("assistantMenu"));
     const QColor ink = cores().texto;

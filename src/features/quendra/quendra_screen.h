@@ -25,12 +25,13 @@ class AuthController;
 class MessageList;
 class PlainLabel;
 class QMenu;
+class AssistantComposer;
+class AssistantHeader;
 class QuendraArquivoSalvo;
 class QuendraWelcome;
-class QuendraComposer;
 class QuendraDocsController;
 class QuendraFontesPanel;
-class QuendraHeader;
+class QuendraSubtleButton;
 class QuendraHistory;
 class QuendraPipeline;
 class QuendraRepository;
@@ -85,8 +86,9 @@ public:
     const DornellAgent& agente() const { return m_agente; }
     CoresDoQuendra cores() const;
 
-    QuendraHeader* header() const { return m_header; }
-    QuendraComposer* composer() const { return m_composer; }
+    AssistantHeader* header() const { return m_header; }
+    QuendraSubtleButton* documentChip() const { return m_documentChip; }
+    AssistantComposer* composer() const { return m_composer; }
     MessageList* list() const { return m_list; }
     // Built the first time the conversation is empty; none before.
     QuendraWelcome* welcome() const { return m_welcome; }
@@ -124,7 +126,7 @@ public:
     QCoro::Task<void> trocarImagem();
     QCoro::Task<void> removerImagem();
     // The administrators' menu as it opens now; the caller shows it.
-    QMenu* menuDoAdministrador();
+    QMenu* buildAdminMenu();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -188,14 +190,15 @@ private:
     // Views.
     QWidget* m_art = nullptr;
     QWidget* m_content = nullptr;
-    QuendraHeader* m_header = nullptr;
+    AssistantHeader* m_header = nullptr;
+    QuendraSubtleButton* m_documentChip = nullptr;
     QWidget* m_middle = nullptr;
     QWidget* m_spinner = nullptr;
     QuendraWelcome* m_welcome = nullptr;
     QVBoxLayout* m_conversationStack = nullptr;  // the spinner, the welcome block, the list
     MessageList* m_list = nullptr;
     QuendraFontesPanel* m_sourcesPanel = nullptr;
-    QuendraComposer* m_composer = nullptr;
+    AssistantComposer* m_composer = nullptr;
     QPointer<QuendraHistory> m_historico;
 
     // The list's keys: one per item id for the life of the screen, then the

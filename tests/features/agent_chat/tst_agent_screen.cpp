@@ -5,13 +5,12 @@
 #include "app/startup.h"
 #include "core/auth/auth_controller.h"
 #include "core/http/api_client.h"
+#include "design_system/atoms/elided_text.h"
 #include "design_system/atoms/plain_label.h"
 #include "design_system/keyboard_and_text_checks.h"
 #include "design_system/molecules/chat_button.h"
 #include "design_system/molecules/snack_bar.h"
 #include "features/agent_chat/chat_voice_link.h"
-#include "features/agent_chat/views/chat_composer.h"
-#include "features/agent_chat/views/chat_header.h"
 #include "features/agent_chat/views/chat_intro.h"
 #include "features/agent_chat/views/code_block.h"
 #include "features/agent_chat/views/history_sheet.h"
@@ -25,10 +24,12 @@
 #include "support/async_test.h"
 #include "support/audio_fakes.h"
 #include "support/signed_in_fixture.h"
+#include "widgets/assistant_composer.h"
+#include "widgets/assistant_header.h"
+#include "widgets/composer_field.h"
 #include "widgets/message_list.h"
 #include "widgets/paint_test_helpers.h"
 
-#include <QLineEdit>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -114,7 +115,7 @@ class TestAgentScreen : public QObject {
         return nullptr;
     }
     void type(AgentScreen& screen, const QString& text) {
-        QLineEdit* field = screen.composer()->field();
+        ComposerField* field = screen.composer()->field();
         field->setFocus();
         QTest::keyClicks(field, text);
     }
@@ -155,16 +156,18 @@ private Q_SLOTS:
         QVERIFY(env->signIn(email));
         auto screen = openScreen(agent);
         QVERIFY(screen);
-        ChatHeader* header = screen->header();
+        using Action = AssistantHeader::Action;
+        AssistantHeader* header = screen->header();
+        QWidget* pill = header->findChild<QWidget*>(QStringLiteral("agenticPill"));
         QCOMPARE(header->nameLabel()->text(), screen->agent().name);
         QCOMPARE(header->subtitleLabel()->text(), screen->agent().area.toUpper() + QStringLiteral(" · online"));
         QCOMPARE(screen->composer()->attachButton() != nullptr, attach);
-        QCOMPARE(header->agenticPill() != nullptr, agentic);
-        QCOMPARE(header->adminMenuButton() != nullptr, adminMenu);
-        QCOMPARE(header->voiceSettingsButton() != nullptr, voiceSettings);
-        QCOMPARE(header->historyButton()->tip(), QStringLiteral("Histórico de conversas"));
+        QCOMPARE(pill != nullptr, agentic);
+        QCOMPARE(header->button(Action::AdminMenu) != nullptr, adminMenu);
+        QCOMPARE(header->button(Action::VoiceSettings) != nullptr, voiceSettings);
+        QCOMPARE(header->button(Action::History)->tip(), QStringLiteral("Histórico de conversas"));
         if (agentic)
-            QCOMPARE(header->agenticPill()->toolTip(),
+            QCOMPARE(pill->toolTip(),
                      QStringLiteral("Este agente pode executar comandos na sua máquina, sempre com sua aprovação."));
         // Dictation for users with voice; read-aloud on the HR assistant's answers.
         const bool voice = email == SignedInFixture::kAdmin;
@@ -188,7 +191,7 @@ private Q_SLOTS:
         QVERIFY(screen);
         QTRY_COMPARE(screen->conversation().state().msgCount(), 1);
         type(*screen, QStringLiteral("meio escrito"));
-        QPointer<ChatComposer> before = screen->composer();
+        QPointer<AssistantComposer> before = screen->composer();
         useTheme(Brightness::Dark);
         QTRY_VERIFY(before.isNull());
         QCOMPARE(screen->composer()->text(), QStringLiteral("meio escrito"));
@@ -383,7 +386,7 @@ private Q_SLOTS:
         auto screen = openScreen(QStringLiteral("zarvo"));
         QVERIFY(screen);
         QTRY_COMPARE(screen->conversation().state().msgCount(), 1);
-        QTest::mouseClick(screen->header()->historyButton(), Qt::LeftButton);
+        QTest::mouseClick(screen->header()->button(AssistantHeader::Action::History), Qt::LeftButton);
         HistorySheet* sheet = screen->historySheet();
         QVERIFY(sheet);
         QCOMPARE(sheet->titleLabel()->text(), QStringLiteral("Conversas com Zarvo"));
@@ -396,7 +399,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(screen->conversation().state().msgCount(), 2, 10000);
         QCOMPARE(screen->conversation().state().chatId, QStringLiteral("chat_1715950000000"));
 
-        QTest::mouseClick(screen->header()->historyButton(), Qt::LeftButton);
+        QTest::mouseClick(screen->header()->button(AssistantHeader::Action::History), Qt::LeftButton);
         sheet = screen->historySheet();
         QTRY_VERIFY_WITH_TIMEOUT(!sheet->rows().isEmpty(), 10000);
         QVERIFY(sheet->rows().first()->isSelected());
@@ -449,12 +452,11 @@ private Q_SLOTS:
         if (snack.isEmpty()) {
             QTRY_VERIFY(screen->conversation().state().attachmentBase64.has_value());
             QCOMPARE(QByteArray::fromBase64(screen->conversation().state().attachmentBase64->toLatin1()).size(), size);
-            QVERIFY(screen->composer()->attachmentChip()->isVisible());
-            QCOMPARE(screen->composer()->attachmentLabel()->text(), QStringLiteral("<b>tela</b>.png"));
-            QVERIFY(uichecks::showsLiterally(screen->composer()->attachmentLabel()));
-            QTest::mouseClick(screen->composer()->clearAttachmentButton(), Qt::LeftButton);
+            QVERIFY(screen->composer()->attachment()->isVisible());
+            QCOMPARE(screen->composer()->attachmentName()->text(), QStringLiteral("<b>tela</b>.png"));
+            QTest::mouseClick(screen->composer()->removeAttachmentButton(), Qt::LeftButton);
             QVERIFY(!screen->conversation().state().attachmentBase64);
-            QVERIFY(!screen->composer()->attachmentChip()->isVisible());
+            QVERIFY(!screen->composer()->attachment()->isVisible());
         } else {
             QTRY_COMPARE(screen->snackBar()->text(), snack);
             QVERIFY(screen->snackBar()->isError());
@@ -584,7 +586,7 @@ private Q_SLOTS:
         shoot(screen.get(), QStringLiteral("chat-typing-%1").arg(themeName(brightness)));
         QTRY_VERIFY_WITH_TIMEOUT(!screen->conversation().state().busy, 10000);
 
-        QTest::mouseClick(screen->header()->historyButton(), Qt::LeftButton);
+        QTest::mouseClick(screen->header()->button(AssistantHeader::Action::History), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!screen->historySheet()->rows().isEmpty(), 10000);
         shoot(screen.get(), QStringLiteral("chat-history-%1").arg(themeName(brightness)));
     }

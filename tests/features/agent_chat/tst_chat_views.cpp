@@ -1,10 +1,11 @@
 // The chat screen's views on their own: what they show for the values they
 // are given and which controls they offer.
 #include "design_system/atoms/animation_loop.h"
+#include "design_system/atoms/elided_text.h"
 #include "design_system/atoms/plain_label.h"
 #include "design_system/keyboard_and_text_checks.h"
 #include "design_system/molecules/chat_button.h"
-#include "features/agent_chat/views/chat_composer.h"
+#include "features/agent_chat/agent_screen.h"
 #include "features/agent_chat/views/code_block.h"
 #include "features/agent_chat/views/history_sheet.h"
 #include "features/agent_chat/views/message_bubble.h"
@@ -12,6 +13,7 @@
 #include "features/agent_chat/views/typing_indicator.h"
 #include "features/agent_chat/views/visible_text.h"
 #include "features/agents/dornell_agent.h"
+#include "widgets/composer_field.h"
 #include "widgets/paint_test_helpers.h"
 
 #include <QLineEdit>
@@ -363,7 +365,7 @@ private Q_SLOTS:
         QFETCH(bool, canAttach);
         QFETCH(bool, busy);
         QFETCH(bool, dictation);
-        ChatComposer composer(zarvo(), ChatColors::of(zarvo(), false), canAttach);
+        AssistantComposer composer(AgentScreen::composerOptions(zarvo(), ChatColors::of(zarvo(), false), canAttach));
         composer.setBusy(busy);
         composer.setDictationAvailable(dictation);
         composer.resize(900, composer.sizeHint().height());
@@ -376,11 +378,11 @@ private Q_SLOTS:
         QCOMPARE(composer.micButton()->tip(), dictation ? QStringLiteral("Clique para começar a gravar")
                                                         : QStringLiteral("Ditado indisponível: middleware de voz não configurado"));
         QCOMPARE(composer.field()->placeholderText(), QStringLiteral("Pergunte algo para Zarvo…"));
-        QCOMPARE(composer.notice()->text(), QStringLiteral("Zarvo pode cometer erros. Confirme informações importantes."));
+        QCOMPARE(composer.cautionLabel()->text(), QStringLiteral("Zarvo pode cometer erros. Confirme informações importantes."));
         QVERIFY(composer.field()->width() > 400);
         QVERIFY(composer.field()->window()->width() >= composer.field()->width());
 
-        QSignalSpy send(&composer, &ChatComposer::sendRequested);
+        QSignalSpy send(&composer, &AssistantComposer::sendRequested);
         composer.field()->setFocus();
         QTest::keyClicks(composer.field(), QStringLiteral("oi"));
         QTest::keyClick(composer.field(), Qt::Key_Return);
@@ -390,20 +392,20 @@ private Q_SLOTS:
     }
 
     void composerShowsTheAttachment() {
-        ChatComposer composer(zarvo(), ChatColors::of(zarvo(), false), true);
+        AssistantComposer composer(AgentScreen::composerOptions(zarvo(), ChatColors::of(zarvo(), false), true));
         composer.resize(900, 200);
         composer.show();
         QVERIFY(QTest::qWaitForWindowExposed(&composer));
-        QVERIFY(!composer.attachmentChip()->isVisible());
+        QVERIFY(!composer.attachment()->isVisible());
         composer.setAttachmentName(QStringLiteral("<b>print</b>.png"));
-        QVERIFY(composer.attachmentChip()->isVisible());
-        QCOMPARE(composer.attachmentLabel()->text(), QStringLiteral("<b>print</b>.png"));
+        QVERIFY(composer.attachment()->isVisible());
+        QCOMPARE(composer.attachmentName()->text(), QStringLiteral("<b>print</b>.png"));
         QCOMPARE(composer.attachButton()->look().ink, zarvo().accent);
-        QSignalSpy clear(&composer, &ChatComposer::clearAttachmentRequested);
-        QTest::mouseClick(composer.clearAttachmentButton(), Qt::LeftButton);
+        QSignalSpy clear(&composer, &AssistantComposer::removeAttachmentRequested);
+        QTest::mouseClick(composer.removeAttachmentButton(), Qt::LeftButton);
         QCOMPARE(clear.count(), 1);
         composer.setAttachmentName(std::nullopt);
-        QVERIFY(!composer.attachmentChip()->isVisible());
+        QVERIFY(!composer.attachment()->isVisible());
     }
 
     void historySheetStates() {

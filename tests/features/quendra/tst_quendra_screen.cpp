@@ -17,10 +17,8 @@
 #include "features/quendra/views/card.h"
 #include "features/quendra/views/offer_card.h"
 #include "features/quendra/chat/chat_controller.h"
-#include "features/quendra/quendra_composer.h"
 #include "features/quendra/documents/docs_controller.h"
 #include "features/quendra/views/sources_panel.h"
-#include "features/quendra/quendra_header.h"
 #include "features/quendra/views/history.h"
 #include "features/quendra/views/processing_card.h"
 #include "features/quendra/data/repository.h"
@@ -30,6 +28,9 @@
 #include "platform/open_file.h"
 #include "support/async_test.h"
 #include "support/signed_in_fixture.h"
+#include "widgets/assistant_composer.h"
+#include "widgets/assistant_header.h"
+#include "widgets/composer_field.h"
 #include "widgets/message_list.h"
 #include "widgets/paint_test_helpers.h"
 
@@ -139,7 +140,7 @@ class TestQuendraScreen : public QObject {
     }
 
     void type(QuendraScreen& screen, const QString& text) {
-        QuendraCampoDeTexto* field = screen.composer()->field();
+        ComposerField* field = screen.composer()->field();
         field->setFocus();
         // One key event per character, accents included (keyClicks takes ASCII only).
         for (const QChar ch : text) QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(ch), Qt::NoModifier);
@@ -217,11 +218,11 @@ private Q_SLOTS:
         QVERIFY(screen);
         QVERIFY(screen->welcome()->isVisible());
         QCOMPARE(screen->welcome()->greeting()->text(), QStringLiteral("Olá, Carolina."));
-        QuendraHeader* header = screen->header();
+        AssistantHeader* header = screen->header();
         QCOMPARE(header->nameLabel()->text(), screen->agente().name);
-        QTRY_VERIFY(header->generateButton()->isVisible());
-        QVERIFY(header->menuButton()->isVisible());
-        QVERIFY(header->sealText().isEmpty());
+        QTRY_VERIFY(header->button(AssistantHeader::Action::GenerateDocument)->isVisible());
+        QVERIFY(header->button(AssistantHeader::Action::AdminMenu)->isVisible());
+        QVERIFY(header->busyText().isEmpty());
 
         env->server().script("POST", kChatPath, delayed(1500ms));
         ask(*screen, kQuestion);
@@ -230,14 +231,14 @@ private Q_SLOTS:
         QVERIFY(!screen->composer()->field()->isEnabled());
         QCOMPARE(screen->composer()->field()->placeholderText(), QStringLiteral("Aguardando a resposta desta conversa…"));
         QVERIFY(!screen->composer()->sendButton()->isEnabled());
-        QVERIFY(header->sealText().startsWith(QStringLiteral("PROCESSANDO 00:0")));
+        QVERIFY(header->busyText().startsWith(QStringLiteral("PROCESSANDO 00:0")));
         QCOMPARE(screen->pipeline()->stageRows().size(), 4);
         // The question's own bubble stands before the card.
         QVERIFY(lastView<QuendraBolha>(*screen));
 
         QTRY_VERIFY_WITH_TIMEOUT(chatState().consultas.isEmpty(), 8000);
         QTRY_VERIFY(!screen->pipeline());
-        QVERIFY(header->sealText().isEmpty());
+        QVERIFY(header->busyText().isEmpty());
         QVERIFY(screen->composer()->field()->isEnabled());
         QuendraBolha* answer = lastAnswer(*screen);
         QVERIFY(answer);
@@ -270,7 +271,7 @@ private Q_SLOTS:
         QTRY_COMPARE(env->services().quendraDocsController().state().disponivel, catalogue);
         QuendraBolha* answer = lastAnswer(*screen);
         QCOMPARE(answer->useButton()->isVisibleTo(answer), catalogue);
-        QCOMPARE(screen->header()->generateButton()->isVisible(), catalogue);
+        QCOMPARE(screen->header()->button(AssistantHeader::Action::GenerateDocument)->isVisible(), catalogue);
         QVERIFY(answer->exportButton()->isVisibleTo(answer));
     }
 
@@ -369,7 +370,7 @@ private Q_SLOTS:
                                DevAssistantChat{QStringLiteral("chat_2"), QStringLiteral("Recebimento"), {}}};
         auto screen = signedInScreen();
         QVERIFY(screen);
-        screen->header()->historyButton()->click();
+        screen->header()->button(AssistantHeader::Action::History)->click();
         QTRY_VERIFY(screen->historySheet());
         QuendraHistory* sheet = screen->historySheet();
         QTRY_COMPARE(sheet->linhas().size(), 2);
@@ -399,7 +400,7 @@ private Q_SLOTS:
             DevAssistantChat{QStringLiteral("chat_2"), QStringLiteral("Recebimento"), {}}};
         auto screen = signedInScreen();
         QVERIFY(screen);
-        QTRY_VERIFY(screen->header()->generateButton()->isVisible());  // both controllers started
+        QTRY_VERIFY(screen->header()->button(AssistantHeader::Action::GenerateDocument)->isVisible());  // both controllers started
         const QString onShow = chatState().chatId;
         const QString other = onShow == QStringLiteral("chat_1") ? QStringLiteral("chat_2") : QStringLiteral("chat_1");
         env->server().script("POST", kChatPath, markdownAnswer());
@@ -445,8 +446,8 @@ private Q_SLOTS:
             DevAssistantChat{QStringLiteral("chat_2"), QStringLiteral("Recebimento"), {}}};
         auto screen = signedInScreen();
         QVERIFY(screen);
-        QVERIFY(uichecks::tabTo(screen.get(), screen->header()->historyButton(), 40));
-        QTest::keyClick(screen->header()->historyButton(), Qt::Key_Return);
+        QVERIFY(uichecks::tabTo(screen.get(), screen->header()->button(AssistantHeader::Action::History), 40));
+        QTest::keyClick(screen->header()->button(AssistantHeader::Action::History), Qt::Key_Return);
         QTRY_VERIFY(screen->historySheet());
         QuendraHistory* sheet = screen->historySheet();
         QTRY_VERIFY(sheet->linha(QStringLiteral("chat_2")));
@@ -530,7 +531,7 @@ private Q_SLOTS:
         } else {
             QVERIFY(screen->attachedImage()->startsWith(dataUrlStart));
             QCOMPARE(screen->nomeDaImagem().value_or(QString()), name);
-            QVERIFY(screen->composer()->attachmentRow()->isVisible());
+            QVERIFY(screen->composer()->attachment()->isVisible());
             QCOMPARE(screen->composer()->attachmentName()->text(), name);
             QVERIFY(screen->composer()->sendButton()->isEnabled());
         }
@@ -544,7 +545,7 @@ private Q_SLOTS:
         runTask(screen->anexar());
         screen->composer()->removeAttachmentButton()->click();
         QVERIFY(!screen->attachedImage());
-        QVERIFY(!screen->composer()->attachmentRow()->isVisible());
+        QVERIFY(!screen->composer()->attachment()->isVisible());
         QVERIFY(!screen->composer()->sendButton()->isEnabled());
         runTask(screen->anexar());
         screen->composer()->sendButton()->click();
@@ -553,14 +554,14 @@ private Q_SLOTS:
         QCOMPARE(lenient::text(body, "message"), QString());
         QVERIFY(lenient::text(body, "image").startsWith(QStringLiteral("data:image/png;base64,")));
         QVERIFY(!screen->attachedImage());
-        QVERIFY(!screen->composer()->attachmentRow()->isVisible());
+        QVERIFY(!screen->composer()->attachment()->isVisible());
     }
 
     // Enter sends, Shift+Enter breaks the line, the field stops growing at five lines.
     void enterSendsAndShiftEnterBreaksTheLine() {
         auto screen = signedInScreen();
         QVERIFY(screen);
-        QuendraCampoDeTexto* field = screen->composer()->field();
+        ComposerField* field = screen->composer()->field();
         field->setFocus();
         QTest::keyClick(field, Qt::Key_Return);
         QTest::qWait(50);
@@ -572,7 +573,7 @@ private Q_SLOTS:
             QTest::keyClicks(field, QStringLiteral("linha"));
         }
         QCOMPARE(field->toPlainText().count(QLatin1Char('\n')), 7);
-        QCOMPARE(field->visibleLines(), QuendraCampoDeTexto::kMaxLines);
+        QCOMPARE(field->visibleLines(), 5);
         QVERIFY(field->height() > oneLine);
         const int five = field->height();
         QTest::keyClick(field, Qt::Key_Return, Qt::ShiftModifier);
@@ -681,13 +682,13 @@ private Q_SLOTS:
         const QString firstConversation = chatState().chatId;
 
         // Another conversation while the first one's question runs.
-        screen->header()->newChatButton()->click();
+        screen->header()->button(AssistantHeader::Action::NewChat)->click();
         QVERIFY(screen->composer()->field()->isEnabled());
         type(*screen, QStringLiteral("texto em edição"));
         QTextCursor cursor = screen->composer()->field()->textCursor();
         cursor.setPosition(5);
         screen->composer()->field()->setTextCursor(cursor);
-        QPointer<QuendraCampoDeTexto> field = screen->composer()->field();
+        QPointer<ComposerField> field = screen->composer()->field();
         QSignalSpy ticks(&chat(), &QuendraChatController::changed);
         QVERIFY(ticks.wait(2500));
         QVERIFY(ticks.wait(2500));
@@ -732,7 +733,7 @@ private Q_SLOTS:
     void pictureMenuAndTheSizeRefusal() {
         auto screen = signedInScreen();
         QVERIFY(screen);
-        std::unique_ptr<QMenu> menu(screen->menuDoAdministrador());
+        std::unique_ptr<QMenu> menu(screen->buildAdminMenu());
         QCOMPARE(menu->actions().size(), 1);
         QCOMPARE(menu->actions().first()->text(), QStringLiteral("Alterar imagem do assistente"));
         QCOMPARE(menu->actions().first()->data().toString(), QStringLiteral("imagem"));
@@ -756,7 +757,7 @@ private Q_SLOTS:
         runTask(screen->trocarImagem());
         QCOMPARE(screen->aviso().value_or(QString()), QStringLiteral("Imagem do Quendra atualizada para todos os usuários."));
         QTRY_VERIFY(env->services().agentPhotos().photos().contains(QStringLiteral("quendra")));
-        menu.reset(screen->menuDoAdministrador());
+        menu.reset(screen->buildAdminMenu());
         QCOMPARE(menu->actions().size(), 2);
         QCOMPARE(menu->actions().last()->data().toString(), QStringLiteral("imagem_remover"));
     }
@@ -764,7 +765,7 @@ private Q_SLOTS:
     void pictureMenuIsForAdministratorsOnly() {
         auto screen = signedInScreen(QStringLiteral("beatriz.fonseca@grupodornell.com.br"));
         QVERIFY(screen);
-        QVERIFY(!screen->header()->menuButton()->isVisible());
+        QVERIFY(!screen->header()->button(AssistantHeader::Action::AdminMenu)->isVisible());
         QCOMPARE(screen->welcome()->greeting()->text(), QStringLiteral("Olá, Beatriz."));
     }
 
@@ -800,7 +801,7 @@ private Q_SLOTS:
         QVERIFY(screen->downloadError());
         QVERIFY(!screen->downloadError()->text().isEmpty());
         QVERIFY(screen->sourcesPanel()->isVisible());
-        screen->header()->newChatButton()->click();
+        screen->header()->button(AssistantHeader::Action::NewChat)->click();
         QVERIFY(!screen->sourcesPanel()->isVisible());
         QVERIFY(screen->welcome()->isVisible());
         ask(*screen, kQuestion);
@@ -885,7 +886,7 @@ private Q_SLOTS:
         QTest::qWait(1200);
         QVERIFY(chatState().itens().isEmpty());
         QVERIFY(!lastAnswer(*screen));
-        QVERIFY(screen->header()->sealText().isEmpty());
+        QVERIFY(screen->header()->busyText().isEmpty());
     }
 
     // The welcome, a Markdown answer with its sources, the stages mid-way,
@@ -904,7 +905,7 @@ private Q_SLOTS:
             DevAssistantChat{QStringLiteral("chat_2"), QStringLiteral("Recebimento de matéria-prima"), {}}};
         auto screen = signedInScreen();
         QVERIFY(screen);
-        QTRY_VERIFY(screen->header()->generateButton()->isVisible());
+        QTRY_VERIFY(screen->header()->button(AssistantHeader::Action::GenerateDocument)->isVisible());
         shoot(screen.get(), QStringLiteral("quendra-welcome-%1").arg(theme));
 
         env->server().script("POST", kChatPath, markdownAnswer());

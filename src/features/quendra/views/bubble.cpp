@@ -196,7 +196,7 @@ QuendraBolha::QuendraBolha(Values valores, DornellAgent agente, CoresDoQuendra c
     m_export = new QuendraSubtleButton(QuendraIcon::download, QStringLiteral("Exportar .docx"),
                                         QStringLiteral("Baixar esta resposta em .docx, com as fontes"),
                                         m_cores.acento, {}, actions);
-    m_elapsed = new QuendraElidedText(actions);
+    m_elapsed = new ElidedText(actions);
     m_elapsed->setFont(Fonts::font({}, 11, 400));
     m_elapsed->setFixedHeight(28);
     wrap->addWidget(m_sources);

@@ -18,7 +18,7 @@ class QuendraArquivoSalvo;
 class QuendraSubtleButton;
 class QuendraBubbleFrame;
 class QuendraDivider;
-class QuendraElidedText;
+class ElidedText;
 class QVBoxLayout;
 class TextoDoQuendra;
 
@@ -60,7 +60,7 @@ public:
     QuendraSubtleButton* sourcesButton() const { return m_sources; }
     QuendraSubtleButton* useButton() const { return m_use; }
     QuendraSubtleButton* exportButton() const { return m_export; }
-    QuendraElidedText* elapsed() const { return m_elapsed; }
+    ElidedText* elapsed() const { return m_elapsed; }
     PlainLabel* erro() const { return m_error; }
     QuendraArquivoSalvo* arquivo() const { return m_saved; }
 
@@ -85,7 +85,7 @@ private:
     QuendraSubtleButton* m_sources;
     QuendraSubtleButton* m_use;
     QuendraSubtleButton* m_export;
-    QuendraElidedText* m_elapsed;
+    ElidedText* m_elapsed;
     PlainLabel* m_error;
     QuendraArquivoSalvo* m_saved;
 };

@@ -95,7 +95,7 @@ QuendraCard::QuendraCard(CoresDoQuendra cores, Values valores, QWidget* parent)
 
     m_column = new QVBoxLayout;
     m_column->setSpacing(8);
-    m_kicker = new QuendraElidedText(this);
+    m_kicker = new ElidedText(this);
     m_kicker->setFont(kickerFont());
     m_column->addWidget(m_kicker);
 

@@ -15,7 +15,7 @@
 
 class PlainLabel;
 class QuendraCloseButton;
-class QuendraElidedText;
+class ElidedText;
 class QuendraProgressPill;
 class QuendraTextButton;
 class QuendraWrapRow;
@@ -59,7 +59,7 @@ public:
     void present(const CoresDoQuendra& cores, const Values& valores);
 
     const Values& valores() const { return m_valores; }
-    QuendraElidedText* kicker() const { return m_kicker; }
+    ElidedText* kicker() const { return m_kicker; }
     PlainLabel* titulo() const { return m_titulo; }
     QList<TextBlock*> linhas() const;
     QuendraProgressPill* barra() const { return m_barra; }
@@ -78,7 +78,7 @@ private:
     CoresDoQuendra m_cores;
     Values m_valores;
     QVBoxLayout* m_column;
-    QuendraElidedText* m_kicker;
+    ElidedText* m_kicker;
     PlainLabel* m_titulo;
     QWidget* m_linesHost;
     QVBoxLayout* m_lines;

@@ -146,10 +146,10 @@ QuendraPipeline::QuendraPipeline(Values valores, CoresDoQuendra cores, std::func
     column->setSpacing(10);
 
     auto* header = new QHBoxLayout;
-    m_kicker = new QuendraElidedText(this);
+    m_kicker = new ElidedText(this);
     m_kicker->setFont(fontOf(10, 700, 1.1));
     m_kicker->setText(QStringLiteral("PROCESSANDO"));
-    m_clock = new QuendraElidedText(this);
+    m_clock = new ElidedText(this);
     m_clock->setFont(fontOf(13, 600));
     header->addWidget(m_kicker, 1);
     header->addWidget(m_clock);

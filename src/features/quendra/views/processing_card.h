@@ -7,7 +7,7 @@
 
 #include <functional>
 
-class QuendraElidedText;
+class ElidedText;
 class QuendraStageRow;
 class QuendraTextButton;
 
@@ -46,8 +46,8 @@ private:
 
     Values m_valores;
     CoresDoQuendra m_cores;
-    QuendraElidedText* m_kicker;
-    QuendraElidedText* m_clock;
+    ElidedText* m_kicker;
+    ElidedText* m_clock;
     QList<QuendraStageRow*> m_rows;
     QWidget* m_note;
     QuendraTextButton* m_giveUp;

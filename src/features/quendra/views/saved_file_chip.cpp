@@ -22,7 +22,7 @@ QuendraArquivoSalvo::QuendraArquivoSalvo(QString caminho, std::function<void()> 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(30, 4, 6, 4);  // the check is painted in the left margin
     row->setSpacing(6);
-    m_texto = new QuendraElidedText(this);
+    m_texto = new ElidedText(this);
     m_texto->setFont(Fonts::font({}, 12, 500));
     m_texto->setColor(kGreen);
     m_texto->setText(shownText());

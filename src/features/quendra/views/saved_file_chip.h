@@ -4,7 +4,7 @@
 
 #include <functional>
 
-class QuendraElidedText;
+class ElidedText;
 class QuendraTextButton;
 
 // The part of a saved path after its last "/" or "\".
@@ -28,6 +28,6 @@ protected:
 
 private:
     QString m_caminho;
-    QuendraElidedText* m_texto;
+    ElidedText* m_texto;
     QuendraTextButton* m_abrir;
 };

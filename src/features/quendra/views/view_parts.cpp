@@ -326,39 +326,6 @@ PressableWidget::RingShape QuendraCloseButton::focusRingShape() const {
     return {QRectF(rect()), 16, FocusRing::color(this), true};
 }
 
-// ---- elided text ----
-
-QuendraElidedText::QuendraElidedText(QWidget* parent) : QWidget(parent) {
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-}
-
-void QuendraElidedText::setText(const QString& text) {
-    if (text == m_text) return;
-    m_text = text;
-    updateGeometry();
-    update();
-}
-
-void QuendraElidedText::setColor(const QColor& color) {
-    m_color = color;
-    update();
-}
-
-QSize QuendraElidedText::sizeHint() const {
-    const QFontMetricsF fm(font());
-    return {int(std::ceil(fm.horizontalAdvance(m_text))) + 1, int(std::ceil(fm.height()))};
-}
-
-QSize QuendraElidedText::minimumSizeHint() const { return {24, sizeHint().height()}; }
-
-void QuendraElidedText::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setPen(m_color);
-    p.setFont(font());
-    const QString shown = fontMetrics().elidedText(m_text, Qt::ElideRight, width());
-    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
-}
-
 // ---- divider ----
 
 QuendraDivider::QuendraDivider(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }

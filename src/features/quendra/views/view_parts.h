@@ -1,5 +1,6 @@
 #pragma once
 
+#include "design_system/atoms/elided_text.h"
 #include "design_system/atoms/pressable_widget.h"
 
 #include <QColor>
@@ -121,24 +122,6 @@ protected:
     RingShape focusRingShape() const override;
 
 private:
-    QColor m_color;
-};
-
-// One line of outside text, cut with an ellipsis when it does not fit.
-class QuendraElidedText final : public QWidget {
-public:
-    explicit QuendraElidedText(QWidget* parent = nullptr);
-    const QString& text() const { return m_text; }
-    void setText(const QString& text);
-    void setColor(const QColor& color);
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString m_text;
     QColor m_color;
 };
 

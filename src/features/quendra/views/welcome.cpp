@@ -124,7 +124,7 @@ QuendraWelcome::QuendraWelcome(Values valores, CoresDoQuendra cores, QWidget* pa
     auto* column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_kicker = new QuendraElidedText(m_content);
+    m_kicker = new ElidedText(m_content);
     QFont kicker = Fonts::font({}, 11, 700);
     kicker.setLetterSpacing(QFont::AbsoluteSpacing, 1.4);
     m_kicker->setFont(kicker);

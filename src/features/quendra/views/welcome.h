@@ -12,7 +12,7 @@
 #include <optional>
 
 class PlainLabel;
-class QuendraElidedText;
+class ElidedText;
 class QuendraSuggestion;
 class QVBoxLayout;
 
@@ -45,7 +45,7 @@ public:
 
     void present(const Values& valores, const CoresDoQuendra& cores);
 
-    QuendraElidedText* kicker() const { return m_kicker; }
+    ElidedText* kicker() const { return m_kicker; }
     PlainLabel* greeting() const { return m_greeting; }
     PlainLabel* linha() const { return m_linha; }
     QList<QuendraSuggestion*> suggestions() const { return m_cards; }
@@ -60,7 +60,7 @@ private:
     CoresDoQuendra m_cores;
     QWidget* m_content;
     QVBoxLayout* m_cardsColumn;
-    QuendraElidedText* m_kicker;
+    ElidedText* m_kicker;
     PlainLabel* m_greeting;
     PlainLabel* m_linha;
     QList<QuendraSuggestion*> m_cards;

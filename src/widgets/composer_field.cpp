@@ -1,0 +1,79 @@
+#include "widgets/composer_field.h"
+
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+
+ComposerField::ComposerField(int maxLines, QWidget* parent) : QPlainTextEdit(parent), m_maxLines(qMax(1, maxLines)) {
+    setObjectName(QStringLiteral("composerField"));
+    setFrameShape(QFrame::NoFrame);
+    setTabChangesFocus(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    if (m_maxLines == 1) {
+        setLineWrapMode(QPlainTextEdit::NoWrap);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    } else {
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    }
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    document()->setDocumentMargin(6);
+    connect(this, &QPlainTextEdit::textChanged, this, &ComposerField::fitHeight);
+    fitHeight();
+}
+
+void ComposerField::setTextMargin(int margin) {
+    document()->setDocumentMargin(margin);
+    updateGeometry();
+    fitHeight();
+}
+
+int ComposerField::contentLines() const {
+    int lines = 0;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        lines += layout && layout->lineCount() > 0 ? layout->lineCount() : 1;
+    }
+    return qMax(1, lines);
+}
+
+int ComposerField::visibleLines() const { return qBound(1, contentLines(), m_maxLines); }
+
+QSize ComposerField::sizeHint() const {
+    const int line = fontMetrics().lineSpacing();
+    const int margin = int(document()->documentMargin());
+    return {200, visibleLines() * line + 2 * margin + 2 * frameWidth() + 4};
+}
+
+QSize ComposerField::minimumSizeHint() const { return {60, sizeHint().height()}; }
+
+void ComposerField::fitHeight() {
+    const int wanted = sizeHint().height();
+    if (height() != wanted) setFixedHeight(wanted);
+}
+
+void ComposerField::resizeEvent(QResizeEvent* event) {
+    QPlainTextEdit::resizeEvent(event);
+    fitHeight();
+}
+
+void ComposerField::keyPressEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+        QPlainTextEdit::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (m_maxLines == 1 || mods == Qt::NoModifier) {
+        Q_EMIT enterPressed();
+        return;
+    }
+    if (mods == Qt::ShiftModifier) insertPlainText(QStringLiteral("\n"));
+}
+
+bool ComposerField::canInsertFromMimeData(const QMimeData* source) const { return source->hasText(); }
+
+void ComposerField::insertFromMimeData(const QMimeData* source) {
+    if (source->hasText()) insertPlainText(source->text());
+}
