@@ -51,6 +51,12 @@ QSize ComposerField::minimumSizeHint() const { return {60, sizeHint().height()};
 void ComposerField::fitHeight() {
     const int wanted = sizeHint().height();
     if (height() != wanted) setFixedHeight(wanted);
+    if (m_maxLines == 1) {
+        // The one line stands in the middle of the field, as a line edit's text does.
+        const int line = fontMetrics().lineSpacing() + 2 * int(document()->documentMargin());
+        const int top = qMax(0, (contentsRect().height() - line) / 2);
+        if (viewportMargins().top() != top) setViewportMargins(0, top, 0, 0);
+    }
 }
 
 void ComposerField::resizeEvent(QResizeEvent* event) {
