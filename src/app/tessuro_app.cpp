@@ -35,6 +35,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::Quit || watched != qApp) return false;
+        // Not now: the quit comes once the last report is in.
+        event->ignore();
         m_onQuit();
         return true;
     }
