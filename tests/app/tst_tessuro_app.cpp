@@ -594,10 +594,16 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         runTask(root->beforeQuit());
+        QVERIFY(clock.elapsed() < 1000);
         storeSession(kAdmin);
         QVERIFY(runTask(auth().bootstrap()));
+        // Signed in: the silent start's report, still running, is waited for,
+        // at most for the deadline.
+        clock.restart();
         runTask(root->beforeQuit());
-        QVERIFY(clock.elapsed() < 1000);
+        const qint64 waited = clock.elapsed();
+        QVERIFY2(waited < 4000, qPrintable(QString::number(waited)));
+        QVERIFY2(server->seed().machines.reports.size() == 1 || waited >= 2800, qPrintable(QString::number(waited)));
     }
 
     void closingWhileADialogIsOpenIsSafe() {
