@@ -158,6 +158,7 @@ QCoro::Task<void> runMain(MainProcess* p) {
     co_await p->tray->init();
     // Before the watcher, which may start a download of its own.
     services.updateService().removeStaleDownloads();
+    services.updateService().setBeforeExit(root->beforeQuitHook());
     services.updateWatcher();
 }
 

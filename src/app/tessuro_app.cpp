@@ -9,7 +9,9 @@
 #include "core/system/tray_service.h"
 #include "features/agents/all_agents_provider.h"
 #include "features/hub/hub_state.h"
+#include "features/machines/last_machine_report.h"
 #include "features/machines/machine_repository.h"
+#include "platform/process_control.h"
 
 #include <QCoroTimer>
 #include <QGuiApplication>
@@ -24,14 +26,24 @@ QCoro::Task<void> silentStart(AuthController& auth) {
     co_await auth.bootstrap();
 }
 
-QCoro::Task<void> reportAndWake(MachineRepository& machines, std::shared_ptr<bool> done, QPointer<QTimer> wake) {
-    try {
-        co_await machines.reportLocalMachine();
-    } catch (...) {
+// Takes the application's quit requests (QCoreApplication::quit(), the
+// platform's own) before the event loop ends, so that they can wait.
+class QuitRequestFilter final : public QObject {
+public:
+    explicit QuitRequestFilter(std::function<void()> onQuit) : m_onQuit(std::move(onQuit)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Quit || watched != qApp) return false;
+        // Not now: the quit comes once the last report is in.
+        event->ignore();
+        m_onQuit();
+        return true;
     }
-    *done = true;
-    if (wake) wake->start(0);
-}
+
+private:
+    std::function<void()> m_onQuit;
+};
 }  // namespace
 
 TessuroApp::TessuroApp(Services& services, QWidget* parent)
@@ -44,6 +56,7 @@ TessuroApp::TessuroApp(Services& services, QWidget* parent)
       m_announcementTimer(new QTimer(this)),
       m_delivery(&m_noDelivery),
       m_machines(&services.machineRepository()),
+      m_lastReport(std::make_unique<LastMachineReport>(*m_machines)),
       m_appState(QGuiApplication::applicationState()),
       m_beenActive(m_appState == Qt::ApplicationActive) {
     setWindowTitle(QStringLiteral("Tessuro"));
@@ -73,11 +86,12 @@ TessuroApp::TessuroApp(Services& services, QWidget* parent)
             [this] { detached(entregar(), QStringLiteral("announcement delivery")); });
 
     // "Sair" waits for the last machine report while the window still exists.
-    if (TrayService* tray = services.trayService()) {
-        tray->setBeforeExit([self = QPointer<TessuroApp>(this)]() -> QCoro::Task<void> {
-            if (self) co_await self->beforeQuit();
-        });
-    }
+    if (TrayService* tray = services.trayService()) tray->setBeforeExit(beforeQuitHook());
+    m_quitFilter = std::make_unique<QuitRequestFilter>([this] { onQuitRequested(); });
+    qApp->installEventFilter(m_quitFilter.get());
+    // The session manager is answered at once; the report runs meanwhile and
+    // the quit that ends the session waits for what is left of it.
+    connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this] { desktopSessionEnding(); });
 }
 
 TessuroApp::~TessuroApp() {
@@ -99,7 +113,10 @@ void TessuroApp::setAnnouncementDelivery(AnnouncementDelivery& delivery) {
 
 void TessuroApp::setUpdateCheck(UpdateCheck check) { m_updateCheck = std::move(check); }
 
-void TessuroApp::setMachineRepository(MachineRepository& machines) { m_machines = &machines; }
+void TessuroApp::setMachineRepository(MachineRepository& machines) {
+    m_machines = &machines;
+    m_lastReport = std::make_unique<LastMachineReport>(machines);
+}
 
 void TessuroApp::setOpenMural(std::function<void()> action) { m_openMural = std::move(action); }
 
@@ -191,22 +208,35 @@ void TessuroApp::startSilentSignIn() {
 // --- last report -------------------------------------------------------------
 
 QCoro::Task<void> TessuroApp::beforeQuit() {
-    const bool signedIn = m_services.authController().state().user.has_value();
-    const bool inTime = co_await lastReport(*m_machines, signedIn, m_timings.lastReportDeadline);
-    if (signedIn && !inTime) qCInfo(lcApp) << "last machine report still running at quit";
+    if (!m_services.authController().state().user) co_return;
+    // Nothing of this view is touched after the wait: the window may go meanwhile.
+    const bool inTime = co_await m_lastReport->send(m_timings.lastReportDeadline);
+    if (!inTime) qCInfo(lcApp) << "last machine report still running at quit";
 }
 
-QCoro::Task<bool> TessuroApp::lastReport(MachineRepository& machines, bool signedIn,
-                                         std::chrono::milliseconds deadline) {
-    if (!signedIn) co_return false;
-    auto done = std::make_shared<bool>(false);
-    QTimer wake;
-    wake.setSingleShot(true);
-    wake.start(deadline);
-    // Left running past the deadline; nothing waits for it then.
-    detached(reportAndWake(machines, done, QPointer<QTimer>(&wake)), QStringLiteral("last machine report"));
-    co_await wake;
-    co_return *done;
+std::function<QCoro::Task<void>()> TessuroApp::beforeQuitHook() {
+    return [self = QPointer<TessuroApp>(this)]() -> QCoro::Task<void> {
+        if (self) co_await self->beforeQuit();
+    };
+}
+
+void TessuroApp::desktopSessionEnding() { detached(beforeQuit(), QStringLiteral("last machine report")); }
+
+void TessuroApp::onQuitRequested() {
+    // The loop would end before anything could be awaited: quit the way
+    // "Sair" does instead, once.
+    if (m_quitting) return;
+    m_quitting = true;
+    qCInfo(lcApp) << "quit requested";
+    if (TrayService* tray = m_services.trayService()) {
+        detached(tray->exitApp(), QStringLiteral("quit"));
+        return;
+    }
+    auto quit = [](QPointer<TessuroApp> self, ProcessControl& process) -> QCoro::Task<void> {
+        if (self) co_await self->beforeQuit();
+        process.exit(0);
+    };
+    detached(quit(this, m_services.processControl()), QStringLiteral("quit"));
 }
 
 // --- announcement listener ---------------------------------------------------

@@ -14,6 +14,7 @@
 #include <optional>
 
 struct AuthState;
+class LastMachineReport;
 class MachineRepository;
 class QTimer;
 class QVBoxLayout;
@@ -32,7 +33,7 @@ public:
         std::chrono::milliseconds announcementPeriod{std::chrono::seconds(600)};
         // Checks closer than this to the previous one are dropped (a sign-in's is not).
         std::chrono::milliseconds announcementThrottle{std::chrono::seconds(3)};
-        // How long the application waits for the last machine report when it quits.
+        // How long each road out of the application waits for the last machine report.
         std::chrono::milliseconds lastReportDeadline{std::chrono::seconds(3)};
     };
     using UpdateCheck = std::function<QCoro::Task<void>()>;
@@ -64,13 +65,19 @@ public:
     void setMachineRepository(MachineRepository& machines);
 
     // The last inventory report of this computer while someone is signed in,
-    // waited for at most Timings::lastReportDeadline. The container's tray
-    // service awaits it at "Sair", before the window goes.
+    // sent once whichever road ends the program and waited for at most
+    // Timings::lastReportDeadline on each. The roads: the container's tray at
+    // "Sair" (before the window goes), the update's installer start (through
+    // beforeQuitHook(), set once the update service exists), a request to
+    // quit the application (QEvent::Quit, turned into the tray's exit), and
+    // the end of the desktop session (started at once, then awaited by the
+    // quit that follows).
     QCoro::Task<void> beforeQuit();
-    // One report of this computer when `signedIn`, waited for at most
-    // `deadline`; true when it ended in time.
-    static QCoro::Task<bool> lastReport(MachineRepository& machines, bool signedIn,
-                                        std::chrono::milliseconds deadline);
+    // beforeQuit() for as long as this view lives.
+    std::function<QCoro::Task<void>()> beforeQuitHook();
+    // The desktop session is ending (QGuiApplication::commitDataRequest):
+    // the last report starts without waiting.
+    void desktopSessionEnding();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -80,6 +87,7 @@ private:
     void verificarAvisos(bool ignorarIntervalo = false);
     void onAuthState(const AuthState& state);
     void onApplicationState(Qt::ApplicationState state);
+    void onQuitRequested();
     void awaitFirstFrame();
     void startSilentSignIn();
     QCoro::Task<void> entregar();
@@ -103,6 +111,9 @@ private:
     std::optional<QDateTime> m_lastCheck;
     bool m_hadUser = false;
     MachineRepository* m_machines;
+    std::unique_ptr<LastMachineReport> m_lastReport;
+    std::unique_ptr<QObject> m_quitFilter;
+    bool m_quitting = false;
     Qt::ApplicationState m_appState;
     // Active once already: only a later activation is a return to the app.
     bool m_beenActive;

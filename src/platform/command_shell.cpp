@@ -71,7 +71,8 @@ struct BoundedBuffer {
 };
 
 // The group the child leads: on Unix its session (made in the child before
-// exec), on Windows a job object it is put into once started.
+// exec), on Windows a job object it is put into once started. Whatever is
+// left in it is killed when the run ends, however it ends.
 class ProcessGroup {
 public:
     explicit ProcessGroup(QProcess& process) : m_process(process) {
@@ -89,6 +90,8 @@ public:
     }
 
     void adoptStartedChild() {
+        // Kept: the process forgets its id once it has exited.
+        m_leader = m_process.processId();
 #ifdef Q_OS_WIN
         m_job = CreateJobObjectW(nullptr, nullptr);
         if (!m_job) return;
@@ -104,15 +107,18 @@ public:
 #ifdef Q_OS_WIN
         if (m_job) TerminateJobObject(m_job, 1);
 #else
-        const qint64 pid = m_process.processId();
+        // After the leader has exited its id stays the group's for as long as
+        // any member lives, so this reaches only what it left behind.
+        const qint64 pid = m_leader > 0 ? m_leader : m_process.processId();
         if (pid > 0) ::kill(-pid_t(pid), SIGKILL);
 #endif
         // The child itself, should it have left the group.
-        m_process.kill();
+        if (m_process.state() != QProcess::NotRunning) m_process.kill();
     }
 
 private:
     QProcess& m_process;
+    qint64 m_leader = 0;
 #ifdef Q_OS_WIN
     HANDLE m_job = nullptr;
 #endif
@@ -164,6 +170,9 @@ QCoro::Task<ProcessRunResult> runProcess(ShellInvocation invocation, ProcessRunL
         // group may hold the pipes open for as long as it likes.
         if (!finished) co_await qCoro(&process, &QProcess::finished, limits.afterKillWait);
     }
+
+    // What the command started in the background ends with it.
+    if (!result.timedOut) group.killAll();
 
     out.take(process.readAllStandardOutput());
     err.take(process.readAllStandardError());

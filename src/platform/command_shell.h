@@ -61,6 +61,7 @@ struct ProcessRunResult {
 
 // Runs `invocation` in a process group of its own with the application's
 // working directory and environment, reading both streams into bounded
-// buffers while waiting; at the time limit the whole group is killed. Never
+// buffers while waiting; at the time limit the whole group is killed, and
+// when the shell exits, whatever it left running in the group. Never
 // throws: every failure is in the result.
 QCoro::Task<ProcessRunResult> runProcess(ShellInvocation invocation, ProcessRunLimits limits);

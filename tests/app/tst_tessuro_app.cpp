@@ -8,6 +8,7 @@
 #include "app/tessuro_app.h"
 #include "core/auth/auth_controller.h"
 #include "core/system/tray_service.h"
+#include "core/update/update_service.h"
 #include "core/update/update_watcher.h"
 #include "features/machines/machine_repository.h"
 #include "features/placeholder/placeholder_page.h"
@@ -87,6 +88,19 @@ private:
         if (!stuck.contains(id)) state.fila.removeIf([&](const Popup& p) { return p.id == id; });
         Q_EMIT stateChanged();
     }
+};
+
+// A tray service over fakes, for the container as the program's start gives it.
+struct TestTray {
+    QTemporaryDir dir;
+    FakeTrayHost host;
+    FakeNotifier notifier;
+    SystemAutoStart autoStart;
+    TrayService service;
+
+    explicit TestTray(FakePlatform& fakes)
+        : autoStart(dir.path() + QStringLiteral("/autostart")),
+          service({*fakes.windowHost, host, notifier, autoStart, *fakes.knownFolders, *fakes.processControl}) {}
 };
 
 class SlowMachines final : public MachineRepository {
@@ -327,42 +341,37 @@ private Q_SLOTS:
     // "Sair" through the tray of the container: gone from the screen at once,
     // the last report awaited, then the end, once.
     void sairAwaitsTheLastReportThenEndsOnce() {
-        QTemporaryDir dir;
-        FakeTrayHost trayHost;
-        FakeNotifier notifier;
-        SystemAutoStart autoStart(dir.path() + QStringLiteral("/autostart"));
-        TrayService tray({*fakes->windowHost, trayHost, notifier, autoStart, *fakes->knownFolders,
-                          *fakes->processControl});
-        env->useTray(tray);
+        TestTray tray(*fakes);
+        env->useTray(tray.service);
         storeSession(kAdmin);
         QVERIFY(mountShown());
         QVERIFY(auth().state().user);
         SlowMachines machines;
         machines.delay = 300ms;
         root->setMachineRepository(machines);
-        runTask(tray.init());
+        runTask(tray.service.init());
         QPointer<QMainWindow> shown = window.release();  // the exit destroys it
         const QList<int>& exits = fakes->processControl->exitCodes;
 
-        QVERIFY(trayHost.choose(QStringLiteral("Sair")));
+        QVERIFY(tray.host.choose(QStringLiteral("Sair")));
         QVERIFY(shown && !shown->isVisible());
-        QVERIFY(!trayHost.isShown());
+        QVERIFY(!tray.host.isShown());
         QCOMPARE(machines.reports, 1);
         QVERIFY(exits.isEmpty());
 
         // Meanwhile: "Sair" again, a close, a second start of the program.
-        QVERIFY(trayHost.choose(QStringLiteral("Sair")));
+        QVERIFY(tray.host.choose(QStringLiteral("Sair")));
         if (shown) shown->close();
-        runTask(tray.showWindow());
+        runTask(tray.service.showWindow());
         QTest::qWait(100);
         QVERIFY(shown && !shown->isVisible());
         QVERIFY(exits.isEmpty());
-        QVERIFY(notifier.shown.isEmpty());
+        QVERIFY(tray.notifier.shown.isEmpty());
 
         QTRY_COMPARE(exits, QList<int>{0});
         QVERIFY(machines.finished);
         QCOMPARE(machines.reports, 1);
-        QCOMPARE(trayHost.removals, 1);
+        QCOMPARE(tray.host.removals, 1);
         QTRY_VERIFY(shown.isNull());
         QTest::qWait(50);
         QCOMPARE(exits, QList<int>{0});
@@ -480,28 +489,103 @@ private Q_SLOTS:
     void lastReport_data() {
         QTest::addColumn<bool>("signedIn");
         QTest::addColumn<int>("reportMs");
-        QTest::addColumn<bool>("inTime");
         QTest::addColumn<int>("reports");
         QTest::addColumn<int>("maxWaitMs");
-        QTest::newRow("nobody signed in") << false << 0 << false << 0 << 50;
-        QTest::newRow("a quick report") << true << 30 << true << 1 << 250;
-        QTest::newRow("a report past the deadline") << true << 3000 << false << 1 << 700;
+        QTest::newRow("nobody signed in") << false << 0 << 0 << 50;
+        QTest::newRow("a quick report") << true << 30 << 1 << 250;
+        QTest::newRow("a report past the deadline") << true << 3000 << 1 << 700;
     }
     void lastReport() {
         QFETCH(bool, signedIn);
         QFETCH(int, reportMs);
-        QFETCH(bool, inTime);
         QFETCH(int, reports);
         QFETCH(int, maxWaitMs);
+        if (signedIn) storeSession(kAdmin);
+        QVERIFY(mountShown());
+        QCOMPARE(bool(auth().state().user), signedIn);
         SlowMachines machines;
         machines.delay = std::chrono::milliseconds(reportMs);
+        root->setMachineRepository(machines);
+        TessuroApp::Timings t = root->timings();
+        t.lastReportDeadline = 300ms;
+        root->setTimings(t);
         QElapsedTimer clock;
         clock.start();
-        QCOMPARE(runTask(TessuroApp::lastReport(machines, signedIn, 300ms)), inTime);
+        runTask(root->beforeQuit());
         QVERIFY2(clock.elapsed() < maxWaitMs, qPrintable(QString::number(clock.elapsed())));
         if (reportMs > 300) QVERIFY2(clock.elapsed() >= 270,  // coarse timers may fire 5 % early
                                       qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(machines.reports, reports);
+        QCOMPARE(machines.finished, reportMs > 0 && reportMs < 300);
+    }
+
+    // Every road out of the program sends the last report of the container's
+    // repository to the stand-in, once however many roads are taken, and
+    // waits for a periodic report still collecting rather than skipping it.
+    void everyRoadOutSendsTheLastReportOnce_data() {
+        QTest::addColumn<QStringList>("roads");
+        QTest::addColumn<bool>("whilePeriodicCollects");
+        QTest::addColumn<int>("exits");
+        QTest::newRow("Sair") << QStringList{"Sair"} << false << 1;
+        QTest::newRow("installer") << QStringList{"installer"} << false << 1;
+        QTest::newRow("quit request") << QStringList{"quit"} << false << 1;
+        QTest::newRow("desktop session end") << QStringList{"session"} << false << 0;
+        QTest::newRow("session end, then its quit") << QStringList{"session", "quit"} << false << 1;
+        QTest::newRow("installer, then Sair") << QStringList{"installer", "Sair"} << false << 2;
+        QTest::newRow("Sair while a periodic report collects") << QStringList{"Sair"} << true << 1;
+        QTest::newRow("quit while a periodic report collects") << QStringList{"quit"} << true << 1;
+    }
+    void everyRoadOutSendsTheLastReportOnce() {
+        QFETCH(QStringList, roads);
+        QFETCH(bool, whilePeriodicCollects);
+        QFETCH(int, exits);
+        TestTray tray(*fakes);
+        env->useTray(tray.service);
+        const auto reports = [this] { return server->seed().machines.reports.size(); };
+        const auto reporting = [this] { return services().machineRepository().reportInProgress(); };
+        // The first report is taken in at once but its answer held: it runs on.
+        DevScript held;
+        held.delay = 1500ms;
+        held.times = 1;
+        if (whilePeriodicCollects) server->script("POST", QStringLiteral("/api/machines/report"), held);
+        storeSession(kAdmin);
+        QVERIFY(mountShown());
+        QVERIFY(auth().state().user);
+        runTask(tray.service.init());
+        TessuroApp::Timings t = root->timings();
+        t.lastReportDeadline = 15s;  // a loaded machine collects slowly; the bound is tested above
+        root->setTimings(t);
+        services().updateService().setBeforeExit(root->beforeQuitHook());
+        QPointer<QMainWindow> shown = window.release();  // an exit destroys it
+        const QList<int>& exitCodes = fakes->processControl->exitCodes;
+
+        QTRY_VERIFY_WITH_TIMEOUT(reports() == 1 && reporting() == whilePeriodicCollects, 15000);
+        std::vector<QCoro::Task<void>> installs;
+        for (const QString& road : roads) {
+            if (road == u"Sair") {
+                QVERIFY(tray.host.choose(QStringLiteral("Sair")));
+            } else if (road == u"installer") {
+                installs.push_back(services().updateService().runInstaller(tray.dir.filePath(QStringLiteral("setup.exe"))));
+            } else if (road == u"quit") {
+                QCoreApplication::postEvent(qApp, new QEvent(QEvent::Quit));
+            } else {
+                root->desktopSessionEnding();
+            }
+        }
+        const qsizetype expected = whilePeriodicCollects ? 1 : 2;
+        if (exits > 0) {
+            QTRY_COMPARE_WITH_TIMEOUT(exitCodes.size(), qsizetype(exits), 20000);
+            // Nothing ended before the report was in and answered.
+            QCOMPARE(reports(), expected);
+            QVERIFY(!reporting());
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(reports(), expected, 20000);
+        }
+        for (QCoro::Task<void>& install : installs) runTask(std::move(install));
+        QTest::qWait(300);
+        QCOMPARE(reports(), expected);
+        QCOMPARE(exitCodes, QList<int>(exits, 0));
+        delete shown.data();
     }
 
     void beforeQuitWaitsOnlyForASignedInUser() {
@@ -510,10 +594,16 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         runTask(root->beforeQuit());
+        QVERIFY(clock.elapsed() < 1000);
         storeSession(kAdmin);
         QVERIFY(runTask(auth().bootstrap()));
+        // Signed in: the silent start's report, still running, is waited for,
+        // at most for the deadline.
+        clock.restart();
         runTask(root->beforeQuit());
-        QVERIFY(clock.elapsed() < 1000);
+        const qint64 waited = clock.elapsed();
+        QVERIFY2(waited < 4000, qPrintable(QString::number(waited)));
+        QVERIFY2(server->seed().machines.reports.size() == 1 || waited >= 2800, qPrintable(QString::number(waited)));
     }
 
     void closingWhileADialogIsOpenIsSafe() {

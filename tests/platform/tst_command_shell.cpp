@@ -1,5 +1,6 @@
 #include "platform/command_shell.h"
 #include "support/async_test.h"
+#include "support/process_alive.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -13,15 +14,6 @@ namespace {
 
 ProcessRunResult runSh(const QString& script, ProcessRunLimits limits = {}) {
     return runTask(runProcess(CommandShell::posix().invocationFor(script), limits));
-}
-
-// A killed process nobody reaps stays a zombie: that counts as gone.
-bool processAlive(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) return false;
-    const QByteArray line = stat.readAll();
-    const qsizetype close = line.lastIndexOf(')');
-    return close > 0 && line.size() > close + 2 && line.at(close + 2) != 'Z';
 }
 
 }  // namespace
@@ -141,6 +133,18 @@ private Q_SLOTS:
         QVERIFY(!r.exitCode);
         QCOMPARE(r.stdoutBytes, QByteArray("early\n"));
 
+        QFile file(pidFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const qint64 grandchild = file.readAll().trimmed().toLongLong();
+        QVERIFY(grandchild > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!processAlive(grandchild), 3000);
+    }
+
+    void anExitEndsWhatTheShellLeftRunningInItsGroup() {
+        QTemporaryDir dir;
+        const QString pidFile = dir.filePath(QStringLiteral("grandchild"));
+        const ProcessRunResult r = runSh(QStringLiteral("sleep 30 & echo $! > '%1'; exit 4").arg(pidFile));
+        QCOMPARE(r.exitCode, std::optional<int>(4));
         QFile file(pidFile);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const qint64 grandchild = file.readAll().trimmed().toLongLong();

@@ -69,7 +69,7 @@ QCoro::Task<void> UpdateController::installNow() {
     bool failed = false;
     try {
         if (m_installerPath) {
-            m_service.runInstaller(*m_installerPath);
+            co_await m_service.runInstaller(*m_installerPath);
         } else if (!m_state.status.downloadUrl.isEmpty()) {
             const UpdateStatus status = m_state.status;
             co_await m_service.downloadAndInstall(status.downloadUrl, status.sha256);

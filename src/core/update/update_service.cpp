@@ -174,10 +174,10 @@ QCoro::Task<QString> UpdateService::fetch(QString url, QString path, Progress pr
 
 QCoro::Task<void> UpdateService::downloadAndInstall(QString url, QString sha256, Progress progress) {
     const QString path = co_await download(std::move(url), std::move(sha256), std::move(progress));
-    runInstaller(path);
+    co_await runInstaller(path);
 }
 
-void UpdateService::runInstaller(const QString& path) {
+QCoro::Task<void> UpdateService::runInstaller(QString path) {
 #ifdef Q_OS_UNIX
     // Saved like any download, without the right to run.
     QFile installer(path);
@@ -190,6 +190,12 @@ void UpdateService::runInstaller(const QString& path) {
         throw UpdateError(UpdateError::Kind::InstallerStart, UpdateError::kInstallerStart);
     }
     qCInfo(lcApp) << "update: installer started; leaving";
+    if (m_beforeExit) {
+        try {
+            co_await m_beforeExit();
+        } catch (...) {
+        }
+    }
     m_process.exit(0);
 }
 

@@ -61,10 +61,14 @@ public:
     // status).
     QCoro::Task<QString> download(QString url, QString sha256, Progress progress = {});
     QCoro::Task<void> downloadAndInstall(QString url, QString sha256, Progress progress = {});
-    // Starts the installer detached with the silent switches and ends the
-    // process; returns only by throwing UpdateError when the start fails.
-    // Where files carry an execute permission, the installer is given it first.
-    void runInstaller(const QString& path);
+    // Starts the installer detached with the silent switches and, after the
+    // before-exit hook, ends the process; fails with UpdateError when the
+    // start fails. Where files carry an execute permission, the installer is
+    // given it first.
+    QCoro::Task<void> runInstaller(QString path);
+    // Awaited once the installer has started, before the process ends (the
+    // root view's last machine report).
+    void setBeforeExit(std::function<QCoro::Task<void>()> hook) { m_beforeExit = std::move(hook); }
 
     // Removes the download folders left by earlier runs (this run's own are
     // kept). For the start-up, before the first check.
@@ -86,5 +90,6 @@ private:
     Clock& m_clock;
     UpdateServiceSettings m_settings;
     std::unique_ptr<FileDownload> m_download;
+    std::function<QCoro::Task<void>()> m_beforeExit;
     QSet<QString> m_ownFolders;
 };

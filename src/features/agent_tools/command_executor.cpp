@@ -1,5 +1,7 @@
 #include "features/agent_tools/command_executor.h"
 
+#include "core/text_cut.h"
+
 #include <QStringDecoder>
 
 namespace {
@@ -18,11 +20,12 @@ QString decode(const QByteArray& bytes) {
     return text;
 }
 
-// Cuts `text` to `limit` characters; `bytesCut` says the buffer already
-// dropped a tail, which counts as a cut even if the characters fit.
+// Cuts `text` to `limit` characters, or a little less so as not to end in
+// half a character; `bytesCut` says the buffer already dropped a tail, which
+// counts as a cut even if the characters fit.
 bool cut(QString& text, qsizetype limit, bool bytesCut, const QString& marker) {
     if (text.size() <= limit && !bytesCut) return false;
-    text = text.left(limit) + marker;
+    text = text.left(wholeCharacterPrefixLength(text, limit)) + marker;
     return true;
 }
 

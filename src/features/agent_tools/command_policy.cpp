@@ -82,9 +82,16 @@ struct PreparedCommand {
     QString cased;   // typographic dashes, quotes and blanks replaced; letters as written
     QString lower;   // the same with ASCII letters lower-cased
     QString folded;  // `lower` with the letters whose upper case is ASCII folded; empty when none
+    // A replacement whose plain form PowerShell might not read the same way
+    // (a dash inside a word, a rarer blank, a folded letter).
     bool rewritten = false;
     bool hidden = false;
 };
+
+// Blanks PowerShell takes as a plain space wherever they stand.
+bool isPlainSpaceToPowerShell(char16_t u) {
+    return u == 0xA0 || u == 0x2007 || u == 0x202F || u == 0x2028 || u == 0x2029;
+}
 
 PreparedCommand prepare(const QString& command) {
     PreparedCommand p;
@@ -106,18 +113,26 @@ PreparedCommand prepare(const QString& command) {
         }
         const char16_t u = c.unicode();
         QChar out = c;
+        bool readAsPlain = false;
         if (u >= 0x2013 && u <= 0x2015) {
             out = u'-';
+            // Before a parameter or an operator PowerShell reads it as "-".
+            const bool afterBlank = !p.cased.isEmpty() && (p.cased.back() == u' ' || p.cased.back() == u'\t');
+            const char16_t next = i + 1 < command.size() ? command[i + 1].unicode() : 0;
+            readAsPlain = afterBlank && ((next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z'));
         } else if (u >= 0x2018 && u <= 0x201B) {
             out = u'\'';
+            readAsPlain = true;
         } else if (u >= 0x201C && u <= 0x201E) {
             out = u'"';
+            readAsPlain = true;
         } else if (isExoticSpace(u)) {
             out = u' ';
+            readAsPlain = isPlainSpaceToPowerShell(u);
         } else if (isHiddenOrControl(u)) {
             p.hidden = true;
         }
-        if (out != c) p.rewritten = true;
+        if (out != c && !readAsPlain) p.rewritten = true;
         if (u == 0x017F || u == 0x0131) foldable = true;
         p.cased.append(out);
         const char16_t o = out.unicode();
@@ -637,10 +652,11 @@ bool isNumber(const QString& t) {
     return std::all_of(t.begin(), t.end(), [](QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; });
 }
 
-// Values that reveal secrets or the environment when read out.
-bool revealsSecrets(const QString& lowerText) {
+// Values that reveal secrets or the environment when read out. The
+// certificate store only shows what it holds to a listing (no private key).
+bool revealsSecrets(const QString& lowerText, bool certificateListing) {
     static const char16_t* const kSensitive[] = {
-        u"env:", u"cert:", u"\\microsoft\\credentials", u"\\microsoft\\protect", u"\\microsoft\\vault",
+        u"env:", u"\\microsoft\\credentials", u"\\microsoft\\protect", u"\\microsoft\\vault",
         u"\\microsoft\\crypto", u"\\microsoft\\systemcertificates", u"credential", u"vault", u"winlogon",
         u"\\config\\sam", u"\\config\\security", u"\\config\\system", u"hklm:\\sam", u"hklm:\\security",
         u"\\lsa", u"\\.ssh", u"id_rsa", u"id_dsa", u"id_ecdsa", u"id_ed25519", u".kdbx", u".pfx", u".p12",
@@ -650,7 +666,23 @@ bool revealsSecrets(const QString& lowerText) {
     };
     QString t = lowerText;
     t.replace(u'/', u'\\');
+    if (!certificateListing && t.contains(u"cert:")) return true;
     return std::any_of(std::begin(kSensitive), std::end(kSensitive), [&](const char16_t* s) { return t.contains(QStringView(s)); });
+}
+
+// A path naming another host (\\host\share, //host/share, \\?\UNC\..., a
+// file: URL): Windows sends the user's credentials there to open it, even
+// for a listing or a test.
+bool namesAnotherHost(const Arg& a) {
+    auto remote = [](QString t) {
+        t.replace(u'/', u'\\');
+        return t.startsWith(u"\\\\") || t.startsWith(u"\\??\\") || t.startsWith(u"file:");
+    };
+    const QString t = a.lower();
+    if (remote(t)) return true;
+    // -Path:\\host\share
+    const qsizetype colon = t.indexOf(u':');
+    return t.startsWith(u'-') && colon > 0 && remote(t.mid(colon + 1));
 }
 
 // Parameters that reach other machines, act with other credentials, open
@@ -959,6 +991,60 @@ bool whereArgs(const Element& e) {
            item.arg.text().startsWith(u"$_") && isComparison(op.arg) && isLiteral(literal.arg);
 }
 
+// The installer's product classes (Win32_Product and its kin, CIM_Product),
+// or a class name with a wildcard that may stand for one.
+bool mayNameProductClass(const QString& lower) {
+    if (lower.contains(u"win32_product") || lower.contains(u"cim_product")) return true;
+    for (const QStringView prefix : {QStringView(u"win32_"), QStringView(u"cim_")}) {
+        for (qsizetype at = lower.indexOf(prefix); at >= 0; at = lower.indexOf(prefix, at + 1)) {
+            qsizetype end = at + prefix.size();
+            while (end < lower.size() && isWordChar(lower[end])) ++end;
+            if (end < lower.size() && QStringView(u"*?[").contains(lower[end])) return true;
+        }
+    }
+    return false;
+}
+
+// WMI and CIM reads, but not of the installer's product classes: listing
+// those has every installed package checked, and repaired where it differs.
+bool instanceQueryArgs(const Element& e) {
+    for (const Token& t : e.rest) {
+        if (t.kind == TokenKind::arg && mayNameProductClass(t.arg.lower())) return false;
+    }
+    return readCmdletArgs(e);
+}
+
+// where.exe: search patterns, /r with its folder, and the output switches.
+// A "$NAME:pattern" searches the folders an environment variable lists.
+bool whereExeArgs(const Element& e) {
+    const auto groups = groupsOf(e);
+    if (!groups) return false;
+    int patterns = 0;
+    bool folderNext = false;
+    for (const Group& g : *groups) {
+        for (const Arg& a : g.items) {
+            QString t = a.lower();
+            if (folderNext) {
+                folderNext = false;
+                continue;
+            }
+            if (t.startsWith(u'/') || t.startsWith(u'-')) {
+                t[0] = u'/';
+                if (t == u"/r") folderNext = true;
+                else if (t != u"/q" && t != u"/f" && t != u"/t" && t != u"/?") return false;
+                continue;
+            }
+            if (t.contains(u'$')) return false;
+            ++patterns;
+        }
+    }
+    return !folderNext && patterns > 0;
+}
+
+bool listsCertificates(const QString& name) {
+    return name == u"get-childitem" || name == u"gci" || name == u"dir" || name == u"ls" || name == u"get-item";
+}
+
 enum class Place { first, later };
 
 struct CommandForm {
@@ -971,14 +1057,39 @@ struct CommandForm {
 const std::vector<CommandForm>& commandForms() {
     static const std::vector<CommandForm> forms = {
         // Reads that start a pipeline.
-        {{u"get-process", u"get-service", u"get-date", u"get-computerinfo", u"get-ciminstance", u"get-wmiobject",
-          u"get-hotfix", u"get-netadapter", u"get-netipaddress", u"get-netipconfiguration", u"get-netroute",
+        {{u"get-process", u"get-service", u"get-date", u"get-computerinfo", u"get-hotfix", u"get-netadapter", u"get-netipaddress", u"get-netipconfiguration", u"get-netroute",
           u"get-nettcpconnection", u"get-netudpendpoint", u"get-dnsclientserveraddress", u"get-dnsclientcache",
           u"get-volume", u"get-disk", u"get-physicaldisk", u"get-partition", u"get-psdrive", u"get-timezone",
           u"get-culture", u"get-uptime", u"get-location", u"get-printer", u"get-localuser", u"get-localgroup",
           u"get-eventlog", u"get-winevent", u"get-itemproperty", u"test-path", u"test-computersecurechannel",
           u"resolve-dnsname"},
          Place::first, [](const Element& e) { return readCmdletArgs(e); }},
+        {{u"get-ciminstance", u"get-wmiobject"}, Place::first, instanceQueryArgs},
+        {{u"get-localgroupmember"}, Place::first,
+         [](const Element& e) {
+             return filterArgs(e, {u"group", u"name", u"member", u"sid"}, {u"group", u"name", u"member", u"sid"});
+         }},
+        {{u"get-scheduledtask"}, Place::first,
+         [](const Element& e) { return filterArgs(e, {u"taskname", u"taskpath"}, {u"taskname", u"taskpath"}); }},
+        {{u"get-counter"}, Place::first,
+         [](const Element& e) {
+             return filterArgs(e, {u"counter", u"sampleinterval", u"maxsamples", u"listset"},
+                               {u"counter", u"sampleinterval", u"maxsamples", u"listset"});
+         }},
+        {{u"get-netfirewallprofile"}, Place::first,
+         [](const Element& e) { return filterArgs(e, {u"name", u"all"}, {u"name"}); }},
+        {{u"get-mpcomputerstatus"}, Place::first, noArgs},
+        {{u"get-filehash"}, Place::first,
+         [](const Element& e) {
+             return filterArgs(e, {u"path", u"literalpath", u"algorithm"}, {u"path", u"literalpath", u"algorithm"});
+         }},
+        {{u"get-acl"}, Place::first,
+         [](const Element& e) {
+             return filterArgs(e, {u"path", u"literalpath", u"audit", u"filter", u"include", u"exclude",
+                                   u"allcentralaccesspolicies"},
+                               {u"path", u"literalpath", u"filter", u"include", u"exclude"});
+         }},
+        {{u"where.exe"}, Place::first, whereExeArgs},
         {{u"get-childitem", u"get-item", u"gci", u"dir", u"ls", u"resolve-path"},
          Place::first, [](const Element& e) { return readCmdletArgs(e); }, true},
         {{u"test-connection", u"test-netconnection"}, Place::first,
@@ -1084,7 +1195,9 @@ bool holdsNarrowForm(const QString& cased) {
                 return false;
             e.name = t.arg.text().toLower();
         } else {
-            if (t.kind == TokenKind::arg && revealsSecrets(t.arg.lower())) return false;
+            if (t.kind == TokenKind::arg &&
+                (revealsSecrets(t.arg.lower(), listsCertificates(e.name)) || namesAnotherHost(t.arg)))
+                return false;
             e.rest.push_back(t);
         }
     }
@@ -1123,8 +1236,8 @@ PolicyDecision CommandPolicy::evaluate(const AgentAction& action) const {
     const PreparedCommand p = prepare(command);
     if (denied(p.lower) || (!p.folded.isEmpty() && denied(p.folded))) return {PolicyVerdict::deny, kReasonBlocked};
     if (p.hidden) return {PolicyVerdict::deny, kReasonHidden};
-    // Typographic characters never run at once: what the user would read and
-    // what PowerShell reads may differ.
+    // A replacement PowerShell might read otherwise never runs at once: what
+    // the user would read and what PowerShell reads may differ.
     if (p.rewritten || command.size() > kMaxAutoLength) return {PolicyVerdict::needsApproval, kReasonApproval};
     if (generalReadOnlyRuleHolds(p.lower) && holdsNarrowForm(p.cased))
         return {PolicyVerdict::allowAuto, kReasonReadOnly};

@@ -1,5 +1,7 @@
 #include "features/machines/inventory_parser.h"
 
+#include <cmath>
+
 namespace {
 
 qint64 integerOr0(const QString& text) {
@@ -26,7 +28,7 @@ InventoryReading parseInventoryOutput(const QString& output, const QDateTime& no
         } else if (key == u"LOAD") {
             bool ok = false;
             const double load = value.toDouble(&ok);
-            reading.cpuUsage = ok ? load : 0.0;
+            reading.cpuUsage = ok && std::isfinite(load) ? load : 0.0;
         } else if (key == u"MEM") {
             const QStringList parts = value.split(u',');
             reading.ramTotalKb = integerOr0(parts.value(0));

@@ -3,6 +3,8 @@
 #include "platform/app_error.h"
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace {
 
@@ -11,14 +13,21 @@ constexpr qint64 kHourMs = 60 * kMinuteMs;
 constexpr qint64 kDayMs = 24 * kHourMs;
 
 // Null is 0, an integer stays, a real is cut toward zero, anything else is
-// read from its text ("123" is 123, "12.7" is 0).
+// read from its text ("123" is 123, "12.7" is 0). A value past the integer
+// range is as unknown as a missing one: 0.
 qint64 lenientInteger(const Json& value) {
     if (value.is_null()) return 0;
+    if (value.is_number_unsigned()) {
+        const auto whole = value.get<std::uint64_t>();
+        return whole > std::uint64_t(std::numeric_limits<qint64>::max()) ? 0 : qint64(whole);
+    }
     if (value.is_number_integer()) return value.get<qint64>();
     if (value.is_number_float()) {
-        const double real = value.get<double>();
-        if (!std::isfinite(real)) return 0;
-        return static_cast<qint64>(std::trunc(real));
+        const double real = std::trunc(value.get<double>());
+        // 2^63 is exact as a double; the range is [-2^63, 2^63).
+        constexpr double kLimit = 9223372036854775808.0;
+        if (!std::isfinite(real) || real >= kLimit || real < -kLimit) return 0;
+        return static_cast<qint64>(real);
     }
     bool ok = false;
     const qint64 parsed = lenient::textFormOf(value).toLongLong(&ok);
@@ -91,8 +100,9 @@ Json MachineRecord::toJson() const {
     report["username"] = json::fromQString(username);
     report["os_name"] = json::fromQString(osName);
     report["cpu_name"] = json::fromQString(cpuName);
-    // A double always dumps with a decimal point ("12.0"), as the back end expects.
-    report["cpu_usage"] = cpuUsage;
+    // A double always dumps with a decimal point ("12.0"), as the back end
+    // expects; NaN and infinities would dump as null.
+    report["cpu_usage"] = std::isfinite(cpuUsage) ? cpuUsage : 0.0;
     report["ram_total_kb"] = ramTotalKb;
     report["ram_free_kb"] = ramFreeKb;
     report["disks"] = std::move(disksJson);

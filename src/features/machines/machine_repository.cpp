@@ -7,7 +7,12 @@
 #include "features/machines/machine_collector.h"
 #include "platform/logging.h"
 
+#include <QCoroSignal>
+#include <QList>
+#include <QPointer>
 #include <QTimer>
+
+#include <utility>
 
 // Shared with the reports in flight, which may outlive the repository.
 struct BackendMachineRepository::ReportState {
@@ -15,6 +20,13 @@ struct BackendMachineRepository::ReportState {
     // Changes when reporting stops: a report of an earlier session is dropped.
     quint64 session = 0;
     bool gone = false;
+    // Woken when the report in progress ends or is dropped.
+    QList<QPointer<QTimer>> waiting;
+
+    void wakeWaiting() {
+        for (const QPointer<QTimer>& timer : std::exchange(waiting, {}))
+            if (timer) timer->start(0);
+    }
 };
 
 MachineReportSettings MachineReportSettings::fromEnvironment() {
@@ -46,10 +58,23 @@ void BackendMachineRepository::stopPeriodicReporting() {
     ++m_state->session;
     // The abandoned report no longer holds off the next session's first one.
     m_state->inProgress = false;
+    m_state->wakeWaiting();
 }
 
 QCoro::Task<void> BackendMachineRepository::reportLocalMachine() {
     return report(m_api, m_collector, m_state);
+}
+
+QCoro::Task<void> BackendMachineRepository::reportBeforeExit() {
+    if (m_state->inProgress) return reportEnd(m_state);
+    return report(m_api, m_collector, m_state);
+}
+
+QCoro::Task<void> BackendMachineRepository::reportEnd(std::shared_ptr<ReportState> state) {
+    QTimer woken;
+    woken.setSingleShot(true);
+    state->waiting.append(&woken);
+    co_await qCoro(&woken, &QTimer::timeout);
 }
 
 QCoro::Task<void> BackendMachineRepository::report(ApiClient& api, MachineCollector& collector,
@@ -70,7 +95,10 @@ QCoro::Task<void> BackendMachineRepository::report(ApiClient& api, MachineCollec
     }
     if (!failure.isEmpty()) qCInfo(lcApp) << "machine report failed:" << failure;
     // A report abandoned by a stop leaves the flag to whatever started since.
-    if (state->session == session) state->inProgress = false;
+    if (state->session == session) {
+        state->inProgress = false;
+        state->wakeWaiting();
+    }
 }
 
 QCoro::Task<QList<MachineRecord>> BackendMachineRepository::listMachines() {

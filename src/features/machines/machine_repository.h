@@ -28,6 +28,9 @@ public:
     virtual void stopPeriodicReporting() = 0;
     // Collects this computer's inventory and posts it; never fails.
     virtual QCoro::Task<void> reportLocalMachine() = 0;
+    // The report before the program ends: a report still collecting is
+    // awaited instead, as fresh as a new one would be. Never fails.
+    virtual QCoro::Task<void> reportBeforeExit() { return reportLocalMachine(); }
 };
 
 // Reports nothing; for tests of what only starts and stops the reporting.
@@ -68,6 +71,8 @@ public:
     void stopPeriodicReporting() override;
     // Skipped while another report runs. Failures are logged, never thrown.
     QCoro::Task<void> reportLocalMachine() override;
+    // Waits for the report that runs, or makes one.
+    QCoro::Task<void> reportBeforeExit() override;
 
     // The back end's list in its order. Throws on a failed request, a reply
     // that is not an object, or a machine that cannot be read.
@@ -82,6 +87,7 @@ public:
 private:
     struct ReportState;
     static QCoro::Task<void> report(ApiClient& api, MachineCollector& collector, std::shared_ptr<ReportState> state);
+    static QCoro::Task<void> reportEnd(std::shared_ptr<ReportState> state);
 
     ApiClient& m_api;
     MachineCollector& m_collector;

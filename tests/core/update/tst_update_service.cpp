@@ -3,6 +3,7 @@
 #include "support/failure_of.h"
 #include "support/file_size_limit.h"
 
+#include <QCoroTimer>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QRegularExpression>
@@ -319,11 +320,27 @@ private Q_SLOTS:
         QCOMPARE(env.process.exitCodes, QList<int>{0});
     }
 
+    void installerStartAwaitsTheBeforeExitHookThenEnds() {
+        StandIn env;
+        bool hookDone = false;
+        QList<int> exitsDuringHook;
+        env.service->setBeforeExit([&]() -> QCoro::Task<void> {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(100));
+            exitsDuringHook = env.process.exitCodes;
+            hookDone = true;
+        });
+        runTask(env.service->runInstaller(env.folders.temp() + QStringLiteral("/x.exe")));
+        QVERIFY(hookDone);
+        QVERIFY(exitsDuringHook.isEmpty());
+        QCOMPARE(env.process.started.size(), 1);
+        QCOMPARE(env.process.exitCodes, QList<int>{0});
+    }
+
     void installerThatCannotStartFails() {
         StandIn env;
         env.process.failWith = QStringLiteral("acesso negado");
         const auto failure =
-            failureOf<UpdateError>([&] { env.service->runInstaller(env.folders.temp() + QStringLiteral("/x.exe")); });
+            failureOf<UpdateError>([&] { return env.service->runInstaller(env.folders.temp() + QStringLiteral("/x.exe")); });
         QVERIFY(failure);
         QCOMPARE(failure->kind(), UpdateError::Kind::InstallerStart);
         QVERIFY(env.process.exitCodes.isEmpty());

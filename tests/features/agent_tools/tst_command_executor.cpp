@@ -1,7 +1,10 @@
 #include "features/agent_tools/command_executor.h"
 #include "support/async_test.h"
+#include "support/process_alive.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace std::chrono_literals;
@@ -96,6 +99,48 @@ private Q_SLOTS:
         QCOMPARE(r.stdErr, QString(4000, QLatin1Char('e')) + QStringLiteral("\n…[erro truncado]"));
         QCOMPARE(r.stdOut, QStringLiteral("ok\n"));
         QVERIFY(r.truncated);
+    }
+
+    // The cut backs off to the last whole character: a surrogate pair, a
+    // letter with its combining accent, a flag of two regional indicators.
+    void cutsEndOnWholeCharacters_data() {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<bool>("onStderr");
+        QTest::addColumn<QString>("kept");
+        const QString nine(9, u'a');
+        QTest::newRow("pair across the cut") << "printf 'aaaaaaaaa\\360\\237\\230\\200b'" << false << nine;
+        QTest::newRow("pair before the cut") << "printf 'aaaaaaaa\\360\\237\\230\\200b'" << false
+                                              << QString(8, u'a') + QStringLiteral("😀");
+        QTest::newRow("combining accent after the cut") << "printf 'aaaaaaaaae\\314\\201zz'" << false << nine;
+        QTest::newRow("flag across the cut") << "printf 'aaaaaaaa\\360\\237\\207\\247\\360\\237\\207\\267b'" << false
+                                              << QString(8, u'a');
+        QTest::newRow("stderr pair across the cut")
+            << "head -c 3999 /dev/zero | tr '\\0' e >&2; printf '\\360\\237\\230\\200e' >&2" << true
+            << QString(3999, u'e');
+    }
+    void cutsEndOnWholeCharacters() {
+        QFETCH(QString, script);
+        QFETCH(bool, onStderr);
+        QFETCH(QString, kept);
+        const CommandOutput r = runSh(script, 10s, 10);
+        QVERIFY(r.truncated);
+        if (onStderr)
+            QCOMPARE(r.stdErr, kept + QStringLiteral("\n…[erro truncado]"));
+        else
+            QCOMPARE(r.stdOut, kept + QStringLiteral("\n…[saída truncada]"));
+    }
+
+    void aBackgroundProgramDoesNotOutliveTheRun() {
+        QTemporaryDir dir;
+        const QString pidFile = dir.filePath(QStringLiteral("background"));
+        const CommandOutput r = runSh(QStringLiteral("sleep 30 > /dev/null 2>&1 & echo $! > '%1'; echo started").arg(pidFile));
+        QCOMPARE(r.exitCode, std::optional<int>(0));
+        QCOMPARE(r.stdOut, QStringLiteral("started\n"));
+        QFile file(pidFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const qint64 background = file.readAll().trimmed().toLongLong();
+        QVERIFY(background > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!processAlive(background), 3000);
     }
 
     void hugeOutputOnBothStreamsIsCutOnBoth() {

@@ -80,6 +80,9 @@ private Q_SLOTS:
         QTest::newRow("memory words") << "MEM\tabc,def" << "||0|0|0||1";
         QTest::newRow("empty load") << "LOAD\t" << "||0|0|0||1";
         QTest::newRow("load not a number") << "LOAD\tn/a" << "||0|0|0||1";
+        QTest::newRow("load nan") << "LOAD\tnan" << "||0|0|0||1";
+        QTest::newRow("load inf") << "LOAD\tinf" << "||0|0|0||1";
+        QTest::newRow("load -inf") << "LOAD\t-inf" << "||0|0|0||1";
         QTest::newRow("second OS wins") << "OS\tA\nOS\tB" << "B||0|0|0||1";
         QTest::newRow("key case matters") << "os\tA\nOs\tB" << "||0|0|0||1";
         QTest::newRow("no tab") << "OS Windows" << "||0|0|0||1";
@@ -103,6 +106,14 @@ private Q_SLOTS:
                                 .arg(describe(r.disks))
                                 .arg(r.lastBoot == kNow ? 1 : 0);
         QCOMPARE(got, expected);
+    }
+
+    void aLoadThatIsNotFiniteIsReportedAsZero() {
+        for (const double load : {qQNaN(), qInf(), -qInf()}) {
+            MachineRecord record;
+            record.cpuUsage = load;
+            QCOMPARE(json::dump(record.toJson()["cpu_usage"]), QByteArray("0.0"));
+        }
     }
 
     void reportBytes() {

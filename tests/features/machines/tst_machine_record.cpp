@@ -66,6 +66,26 @@ private Q_SLOTS:
         QCOMPARE(got, expected);
     }
 
+    void diskSizesPastTheIntegerRangeAreUnknown_data() {
+        QTest::addColumn<QString>("size");
+        QTest::addColumn<qint64>("bytes");
+        QTest::newRow("a real past the range") << "1e19" << qint64(0);
+        QTest::newRow("a negative real past the range") << "-1e19" << qint64(0);
+        QTest::newRow("2^63 as a real") << "9223372036854775808.0" << qint64(0);
+        QTest::newRow("an unsigned integer past the range") << "18446744073709551615" << qint64(0);
+        QTest::newRow("the largest integer") << "9223372036854775807" << qint64(9223372036854775807);
+        QTest::newRow("a real in the range") << "5.12e11" << qint64(512000000000);
+        QTest::newRow("text past the range") << "\"1e19\"" << qint64(0);
+    }
+    void diskSizesPastTheIntegerRangeAreUnknown() {
+        QFETCH(QString, size);
+        QFETCH(qint64, bytes);
+        const QByteArray object = "{\"letter\":\"C:\",\"size_bytes\":" + size.toUtf8() + ",\"free_bytes\":1}";
+        const DiskInfo disk = DiskInfo::fromJson(parsed(object.constData()));
+        QCOMPARE(disk.sizeBytes, bytes);
+        QCOMPARE(disk.freeBytes, qint64(1));
+    }
+
     void localTimesStayLocal() {
         const MachineRecord r = MachineRecord::fromJson(parsed(R"({"last_boot":"2025-03-11T09:00:00"})"), kNow);
         QCOMPARE(r.lastBoot, QDateTime(QDate(2025, 3, 11), QTime(9, 0), Qt::LocalTime));
