@@ -55,6 +55,13 @@ T& lazy(std::unique_ptr<T>& slot, Make make) {
     if (!slot) slot = make();
     return *slot;
 }
+
+// One of the home screen's values, which each new person finds as it starts.
+template <typename T>
+std::unique_ptr<T> perPerson(std::unique_ptr<T> value, AuthController& auth) {
+    value->resetOnPersonChange(auth);
+    return value;
+}
 }  // namespace
 
 ApiClient& Services::apiClient() {
@@ -225,19 +232,19 @@ AgentPhotoCache& Services::agentPhotoCache() {
 }
 
 SharedFlag& Services::notificationsOpen() {
-    return lazy(m_notificationsOpen, [] { return std::make_unique<SharedFlag>(false); });
+    return lazy(m_notificationsOpen, [this] { return perPerson(std::make_unique<SharedFlag>(false), authController()); });
 }
 
 SharedFlag& Services::serviceChatOpen() {
-    return lazy(m_chatAtendimentoAberto, [] { return std::make_unique<SharedFlag>(false); });
+    return lazy(m_chatAtendimentoAberto, [this] { return perPerson(std::make_unique<SharedFlag>(false), authController()); });
 }
 
 SharedText& Services::hubFilter() {
-    return lazy(m_hubFilter, [] { return std::make_unique<SharedText>(hub::kAllCategories); });
+    return lazy(m_hubFilter, [this] { return perPerson(std::make_unique<SharedText>(hub::kAllCategories), authController()); });
 }
 
 SharedText& Services::hubSearch() {
-    return lazy(m_hubSearch, [] { return std::make_unique<SharedText>(QString()); });
+    return lazy(m_hubSearch, [this] { return perPerson(std::make_unique<SharedText>(QString()), authController()); });
 }
 
 SharedRect& Services::agentCardRect() {

@@ -94,6 +94,7 @@ AgentGlyph::AgentGlyph(DornellAgent agent, int size, bool animate, QWidget* pare
 void AgentGlyph::setAgent(DornellAgent agent) {
     if (agent == m_agent) return;
     m_agent = std::move(agent);
+    m_picture = QPixmap();
     update();
 }
 
@@ -101,6 +102,7 @@ void AgentGlyph::setSide(int size) {
     if (size == m_size) return;
     m_size = size;
     setFixedSize(size, size);
+    m_picture = QPixmap();
     update();
 }
 
@@ -113,6 +115,7 @@ void AgentGlyph::setAnimate(bool animate) {
 void AgentGlyph::setRoundedClip(bool clip) {
     if (clip == m_roundedClip) return;
     m_roundedClip = clip;
+    m_picture = QPixmap();
     update();
 }
 
@@ -154,12 +157,21 @@ void AgentGlyph::paint(QPainter& painter, const QRectF& square, const DornellAge
 }
 
 void AgentGlyph::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    const QRectF square(0, 0, m_size, m_size);
-    if (m_roundedClip) {
-        QPainterPath clip;
-        clip.addRoundedRect(square, 0.28 * m_size, 0.28 * m_size);
-        p.setClipPath(clip);
+    const qreal dpr = devicePixelRatioF();
+    const int pose = m_posed ? int(phase() * posesPerLoop(m_agent.glyph, m_size)) : -1;
+    if (m_picture.isNull() || m_picture.devicePixelRatio() != dpr || pose != m_picturePose) {
+        m_picture = QPixmap((QSizeF(m_size, m_size) * dpr).toSize());
+        m_picture.setDevicePixelRatio(dpr);
+        m_picture.fill(Qt::transparent);
+        m_picturePose = pose;
+        QPainter p(&m_picture);
+        const QRectF square(0, 0, m_size, m_size);
+        if (m_roundedClip) {
+            QPainterPath clip;
+            clip.addRoundedRect(square, 0.28 * m_size, 0.28 * m_size);
+            p.setClipPath(clip);
+        }
+        paint(p, square, m_agent, phase(), m_posed);
     }
-    paint(p, square, m_agent, phase(), m_posed);
+    QPainter(this).drawPixmap(0, 0, m_picture);
 }

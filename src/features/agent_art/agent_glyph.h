@@ -2,6 +2,7 @@
 
 #include "features/agents/dornell_agent.h"
 
+#include <QPixmap>
 #include <QWidget>
 
 class AnimationLoop;
@@ -59,5 +60,9 @@ private:
     // Once the loop has run, the emblem keeps its moving pose, frozen or not.
     bool m_posed = false;
     int m_pose = -1;  // the pose last painted
+    // The emblem as last drawn, and its pose: what scrolls or fades under it
+    // repaints it far more often than its loop moves on.
+    QPixmap m_picture;
+    int m_picturePose = -1;
     AnimationLoop* m_loop;
 };

@@ -84,15 +84,8 @@ void ChatApontamentoFab::paintBall(QPainter& p, const QRectF& square) {
     p.restore();
 }
 
-void ChatApontamentoFab::paintEvent(QPaintEvent*) {
-    if (m_opacity <= 0) return;
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setOpacity(m_opacity);
+void ChatApontamentoFab::paintResting(QPainter& p) const {
     const QRectF ball = ballRect();
-    p.translate(ball.center());
-    p.scale(m_scale, m_scale);
-    p.translate(-ball.center());
     // Soft shadow: a few discs of falling alpha below the ball.
     p.setPen(Qt::NoPen);
     for (int i = 4; i >= 1; --i) {
@@ -101,6 +94,32 @@ void ChatApontamentoFab::paintEvent(QPaintEvent*) {
         p.drawEllipse(ball.translated(0, 3).adjusted(-spread, -spread, spread, spread));
     }
     paintBall(p, ball);
+}
+
+void ChatApontamentoFab::paintEvent(QPaintEvent*) {
+    if (m_opacity <= 0) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF ball = ballRect();
+    if (m_scale == 1 && m_opacity == 1) {
+        const qreal dpr = devicePixelRatioF();
+        if (m_resting.isNull() || m_resting.devicePixelRatio() != dpr) {
+            m_resting = QPixmap((QSizeF(size()) * dpr).toSize());
+            m_resting.setDevicePixelRatio(dpr);
+            m_resting.fill(Qt::transparent);
+            QPainter picture(&m_resting);
+            picture.setRenderHint(QPainter::Antialiasing);
+            paintResting(picture);
+        }
+        p.drawPixmap(0, 0, m_resting);
+    } else {
+        p.setOpacity(m_opacity);
+        p.translate(ball.center());
+        p.scale(m_scale, m_scale);
+        p.translate(-ball.center());
+        paintResting(p);
+    }
+    p.setPen(Qt::NoPen);
     if (isDown()) {
         p.setBrush(QColor(255, 255, 255, 36));
         p.drawEllipse(ball);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QPixmap>
 #include <QPoint>
 
 #include <optional>
@@ -39,11 +40,17 @@ protected:
     bool hitButton(const QPoint& pos) const override;
 
 private:
+    // The shadow and the ball at full size, without the press or hover tint.
+    void paintResting(QPainter& painter) const;
+
     bool m_shown = true;
     double m_scale = 1;
     double m_opacity = 1;
     QVariantAnimation* m_scaleAnimation;
     QVariantAnimation* m_fadeAnimation;
+    // It lies over the scrolling grid and is painted again with every frame
+    // of it: at rest it is one picture, not six antialiased discs.
+    QPixmap m_resting;
 };
 
 // Where the chat button stands on the screen: the top-left corner of its

@@ -6,9 +6,11 @@
 
 #include <optional>
 
+class AuthController;
+
 // The home screen's state that outlives the screen: kept by the service
 // container for the life of the process, so leaving and coming back finds
-// it as it was.
+// it as it was; the container puts it back as it starts for each person.
 
 // A yes/no value (the announcement mural open, the service-desk panel docked).
 class SharedFlag final : public QObject {
@@ -18,6 +20,9 @@ public:
 
     bool value() const { return m_value; }
     void set(bool value);
+    // Back to its first value whenever the signed-in person changes, sign-out
+    // included, so the next person does not find what the last one left.
+    void resetOnPersonChange(AuthController& auth);
 
 Q_SIGNALS:
     // Only on a real change.
@@ -25,6 +30,7 @@ Q_SIGNALS:
 
 private:
     bool m_value;
+    bool m_initial;
 };
 
 // A text value (the chosen category, the search text).
@@ -35,6 +41,8 @@ public:
 
     const QString& value() const { return m_value; }
     void set(const QString& value);
+    // As SharedFlag::resetOnPersonChange.
+    void resetOnPersonChange(AuthController& auth);
 
 Q_SIGNALS:
     // Only on a real change.
@@ -42,6 +50,7 @@ Q_SIGNALS:
 
 private:
     QString m_value;
+    QString m_initial;
 };
 
 // The rectangle, in window coordinates, that an assistant page was last

@@ -118,8 +118,9 @@ void HubTopBar::paintEvent(QPaintEvent*) {
     const auto ds = DornellDesignSystemX::of(this);
     QPainter p(this);
     p.fillRect(rect(), withAlpha(ds.colors().surface, 0.86));
-    p.setPen(QPen(withAlpha(ds.colors().outlineVariant, 0.7), 1));
-    p.drawLine(QPointF(0, height() - 0.5), QPointF(width(), height() - 0.5));
+    // The bottom border as a one-pixel fill: the same pixels as a line, at a
+    // fraction of its cost in every frame of the scroll under the bar.
+    p.fillRect(QRect(0, height() - 1, width(), 1), withAlpha(ds.colors().outlineVariant, 0.7));
 }
 
 void HubTopBar::wheelEvent(QWheelEvent* event) {

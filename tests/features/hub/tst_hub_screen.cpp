@@ -484,6 +484,32 @@ private Q_SLOTS:
         QVERIFY(!hub->chatButton()->isShown());
     }
 
+    // What one person left on the home screen is not what the next finds,
+    // whether the screen stayed up through the change or is built anew.
+    void theNextPersonStartsClean() {
+        signIn(kThiago);
+        auto kept = hubAt(QSize(1280, 800));
+        QTest::mouseClick(kept->chips()->chips().at(2), Qt::LeftButton);
+        QTest::keyClicks(kept->topBar()->searchField(), u"qu"_qs);
+        kept->openServiceChat();
+        kept->bell();
+        QVERIFY(kept->mural() && kept->dockedPanel());
+        runTask(s().authController().signOut());
+        QVERIFY(fx->signIn(kBeatriz));
+        QCOMPARE(s().hubSearch().value(), QString());
+        QCOMPARE(s().hubFilter().value(), hub::kAllCategories);
+        QVERIFY(!s().notificationsOpen().value());
+        QVERIFY(!s().serviceChatOpen().value());
+        auto fresh = hubAt(QSize(1280, 800));
+        for (HubScreen* hub : {kept.get(), fresh.get()}) {
+            QCOMPARE(hub->topBar()->searchField()->text(), QString());
+            QVERIFY(hub->chips()->chips().at(0)->isSelected());
+            QVERIFY(!hub->mural());
+            QVERIFY(!hub->scrim()->isVisible());
+            QVERIFY(!hub->dockedPanel());
+        }
+    }
+
     // Cells fade in once, 60 ms apart, as they come into view.
     void cellsFadeInOnceInTurn() {
         AnimationScaleOverride real(1);
