@@ -19,9 +19,11 @@ MessageList::MessageList(Builder builder, Estimator estimator, QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setFocusPolicy(Qt::NoFocus);
+    // Transparent through the palette alone: a style sheet here would be
+    // polished into every view, and those drop the palette a view set itself
+    // (a user's white text, the intro's accent) when they are polished again.
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("MessageList { background: transparent; }"));
     verticalScrollBar()->setSingleStep(40);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
         if (!m_inLayout) m_stickToEnd = atEnd();

@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QRadialGradient>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QtMath>
 
@@ -169,12 +170,9 @@ LoginScreen::LoginScreen(AuthController& auth, QWidget* parent) : QWidget(parent
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setStyleSheet(QStringLiteral(
-        "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
-        "QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
-        "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 56); border-radius: 4px;"
-        " min-height: 40px; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
+        "QScrollArea, QWidget#qt_scrollarea_viewport > QWidget { background: transparent; }"));
+    // The program's scroll bar, in white on the dark brand page.
+    m_scroll->verticalScrollBar()->setProperty("scrollBarInk", QColor(Qt::white));
     m_scroll->viewport()->setAutoFillBackground(false);
     page->addWidget(m_scroll, 1);
     page->addWidget(buildFooter());
