@@ -19,11 +19,13 @@ MessageList::MessageList(Builder builder, Estimator estimator, QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setFocusPolicy(Qt::NoFocus);
-    // Transparent through the palette alone: a style sheet here would be
-    // polished into every view, and those drop the palette a view set itself
-    // (a user's white text, the intro's accent) when they are polished again.
     viewport()->setAutoFillBackground(false);
+    // A scroll area's viewport stands on Base, and views that name no role of
+    // their own would inherit it and draw their text in Text: a label given
+    // WindowText (the user's white, the intro's accent) would not show it.
+    viewport()->setBackgroundRole(QPalette::Window);
     setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("MessageList { background: transparent; }"));
     verticalScrollBar()->setSingleStep(40);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
         if (!m_inLayout) m_stickToEnd = atEnd();

@@ -22,7 +22,14 @@ LazyPlainText::LazyPlainText(const QString& text, QWidget* parent)
     setSizePolicy(policy);
     setFocusPolicy(Qt::ClickFocus);
     setCursor(Qt::IBeamCursor);
+    measureFont();
     setText(text);
+}
+
+void LazyPlainText::measureFont() {
+    const QFontMetricsF fm(font());
+    m_charWidth = qMax(1.0, fm.averageCharWidth());
+    m_lineSpacing = fm.lineSpacing();
 }
 
 LazyPlainText::~LazyPlainText() = default;
@@ -46,10 +53,13 @@ void LazyPlainText::cut() {
     const qsizetype n = m_text.size();
     qsizetype start = 0;
     const QChar* data = m_text.constData();
+    const QStringView all(m_text);
+    qsizetype nextBreak = all.indexOf(QLatin1Char('\n'));
     while (true) {
-        qsizetype end = start;
-        while (end < n && data[end] != QLatin1Char('\n') && end - start < kPieceChars) ++end;
-        if (end < n && data[end] != QLatin1Char('\n')) {
+        if (nextBreak >= 0 && nextBreak < start) nextBreak = all.indexOf(QLatin1Char('\n'), start);
+        const qsizetype lineEnd = nextBreak < 0 ? n : nextBreak;
+        qsizetype end = qMin(lineEnd, start + kPieceChars);
+        if (end < lineEnd) {
             // Too long: cut after a blank near the limit, never inside a pair.
             qsizetype at = end;
             while (at > end - kBlankSearch && at > start + 1 && !data[at - 1].isSpace()) --at;
@@ -86,10 +96,9 @@ void LazyPlainText::heightsChanged() {
 }
 
 int LazyPlainText::estimate(const Piece& piece, int width) const {
-    const QFontMetricsF fm(font());
-    const double perLine = qMax(1.0, width / qMax(1.0, fm.averageCharWidth()));
+    const double perLine = qMax(1.0, width / m_charWidth);
     const int lines = qMax(1, qCeil(piece.length / perLine));
-    return qCeil(lines * fm.lineSpacing());
+    return qCeil(lines * m_lineSpacing);
 }
 
 int LazyPlainText::heightAt(const Piece& piece, int width) const {
@@ -188,7 +197,10 @@ void LazyPlainText::paintEvent(QPaintEvent* event) {
 }
 
 void LazyPlainText::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::FontChange) forgetLayouts();
+    if (event->type() == QEvent::FontChange) {
+        measureFont();
+        forgetLayouts();
+    }
     QWidget::changeEvent(event);
 }
 

@@ -63,6 +63,7 @@ private:
 
     void cut();
     void forgetLayouts();
+    void measureFont();
     int estimate(const Piece& piece, int width) const;
     int heightAt(const Piece& piece, int width) const;
     // Lays `piece` out at `width` unless it is already; true when its height changed.
@@ -74,6 +75,9 @@ private:
     QString m_text;
     QColor m_color;
     std::vector<Piece> m_pieces;
+    // The font's average character width and line spacing, for the estimates.
+    double m_charWidth = 1;
+    double m_lineSpacing = 1;
     mutable int m_totalWidth = -1;
     mutable int m_totalHeight = 0;
     qsizetype m_anchor = 0;

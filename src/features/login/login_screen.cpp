@@ -31,7 +31,8 @@ constexpr int pageSide = 40;
 constexpr int pageTop = 32;
 constexpr int pageBottom = 28;
 constexpr int bodyGap = 32;      // above and below the content
-constexpr int stackedGap = 48;   // editorial column above the card
+constexpr int stackedBodyGap = 12;  // the same, stacked: a 960 x 800 window holds the card
+constexpr int stackedGap = 28;   // editorial column above the card
 constexpr int editorialGutter = 48;
 constexpr int paragraphWidth = 500;
 constexpr int cardPadding = 32;
@@ -180,7 +181,7 @@ LoginScreen::LoginScreen(AuthController& auth, QWidget* parent) : QWidget(parent
     auto* body = new QWidget;
     body->setObjectName(QStringLiteral("loginBody"));
     body->setAutoFillBackground(false);
-    auto* bodyLayout = new QVBoxLayout(body);
+    auto* bodyLayout = m_body = new QVBoxLayout(body);
     bodyLayout->setContentsMargins(0, bodyGap, 0, bodyGap);
     bodyLayout->setSpacing(0);
     bodyLayout->addStretch(1);
@@ -400,6 +401,8 @@ void LoginScreen::setWide(bool wide) {
         w->setSizePolicy(policy);
     }
     m_editorial->setContentsMargins(0, 0, wide ? editorialGutter : 0, 0);
+    const int gap = wide ? bodyGap : stackedBodyGap;
+    m_body->setContentsMargins(0, gap, 0, gap);
 }
 
 void LoginScreen::resizeEvent(QResizeEvent* event) {

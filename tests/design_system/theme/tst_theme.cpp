@@ -124,17 +124,20 @@ private Q_SLOTS:
         QVERIFY(bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarAddLine, bar).isEmpty());
         QVERIFY(bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSubLine, bar).isEmpty());
 
-        // Pixels of the bar's strip that are not the page behind it.
+        // Pixels of the bar's strip that are not what lies behind the bar.
+        const QRect strip(bar->mapTo(&area, QPoint()), bar->size());
+        const QColor ground = area.grab().toImage().pixelColor(strip.topLeft());
         const auto inked = [&] {
             const QImage shot = area.grab().toImage();
-            const QRect strip(bar->mapTo(&area, QPoint()), bar->size());
-            const QColor ground = shot.pixelColor(strip.left() - 20, strip.center().y());
             int n = 0;
             for (int y = strip.top(); y <= strip.bottom(); ++y)
                 for (int x = strip.left(); x <= strip.right(); ++x) n += !near(shot.pixelColor(x, y), ground, 6);
             return n;
         };
-        QCOMPARE(inked(), 0);
+        // Wherever the pointer was when the window came up, it leaves.
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(&area, &leave);
+        QTRY_COMPARE_WITH_TIMEOUT(inked(), 0, 3000);
         area.setFocus();
         QTest::keyClick(&area, Qt::Key_PageDown);
         QVERIFY(bar->value() > 0);
@@ -142,8 +145,6 @@ private Q_SLOTS:
         // The bar is the theme's ink over the page, never the style's grey.
         {
             const QImage shot = area.grab().toImage();
-            const QRect strip(bar->mapTo(&area, QPoint()), bar->size());
-            const QColor ground = shot.pixelColor(strip.left() - 20, strip.center().y());
             const QColor ink = theme.colors.onSurface;
             const double a = 0.30;
             const QColor expected(qRound(ink.red() * a + ground.red() * (1 - a)),

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -127,7 +128,18 @@ int main(int argc, char** argv) {
     QObject::connect(&fresh->conversation(), &AgentConversation::changed, fresh, [&] {
         if (arrivedAt < 0 && hasReply()) arrivedAt = replyClock.nsecsElapsed();
     });
+    // The longest the event loop stood still, from the send to the frame.
+    QElapsedTimer sinceTick;
+    qint64 longestStall = 0;
+    QTimer ticks;
+    ticks.setInterval(1);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        longestStall = qMax(longestStall, sinceTick.nsecsElapsed());
+        sinceTick.start();
+    });
     fresh->composer()->field()->setText(QStringLiteral("Mostre o log do spooler"));
+    sinceTick.start();
+    ticks.start();
     replyClock.start();
     QTest::keyClick(fresh->composer()->field(), Qt::Key_Return);
     while (arrivedAt < 0 && replyClock.elapsed() < 60000) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
@@ -140,9 +152,12 @@ int main(int argc, char** argv) {
     freshList->scrollToEnd(false);
     window.repaint();
     const qint64 replyShown = replyClock.nsecsElapsed();
+    ticks.stop();
+    longestStall = qMax(longestStall, sinceTick.nsecsElapsed());
     std::printf("a reply of %.1f MB: %.1f ms from its arrival in the conversation to the first frame showing it "
                 "(%.1f ms from the send)\n",
                 reply.size() / (1024.0 * 1024.0), (replyShown - arrivedAt) / 1e6, replyShown / 1e6);
+    std::printf("longest the event loop stood still from the send to that frame: %.1f ms\n", longestStall / 1e6);
     std::fflush(stdout);
     // Up through the reply, a screenful a frame, laying out what comes in.
     QList<double> frames;

@@ -3,6 +3,7 @@
 #include "app/router.h"
 #include "core/auth/auth_controller.h"
 #include "design_system/keyboard_and_text_checks.h"
+#include "design_system/molecules/chat_button.h"
 #include "features/placeholder/placeholder_page.h"
 #include "support/signed_in_fixture.h"
 #include "widgets/paint_test_helpers.h"

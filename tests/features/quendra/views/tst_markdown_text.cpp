@@ -121,7 +121,7 @@ private Q_SLOTS:
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));
         QVERIFY(!uichecks::caretBlinks(w));
-        QTest::keyClick(w, Qt::Key_End, Qt::ShiftModifier);
+        QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
         QVERIFY(w->textCursor().hasSelection());
     }
 
