@@ -13,6 +13,7 @@
 #include "features/agent_chat/views/chat_composer.h"
 #include "features/conversations/chat_repository.h"
 #include "support/async_test.h"
+#include "support/long_reply.h"
 #include "support/scroll_bench.h"
 #include "support/signed_in_fixture.h"
 #include "widgets/message_list.h"
@@ -99,12 +100,7 @@ int main(int argc, char** argv) {
     delete screen;
 
     // A reply of 4 MB: lines of a log, a paragraph every seven.
-    QString reply;
-    const QString line = QStringLiteral("Linha de registro do spooler com o código de erro 0x0000011b. ");
-    for (int i = 1; reply.size() < 4 * 1024 * 1024; ++i) {
-        reply += line;
-        if (i % 7 == 0) reply += QLatin1Char('\n');
-    }
+    const QString reply = longLogReply(4 * 1024 * 1024);
     const nlohmann::json body{{"reply", reply.toStdString()}};
     env.server().script("POST", QStringLiteral("/api/chat"),
                         DevScript::answer(200, QByteArray::fromStdString(body.dump())));

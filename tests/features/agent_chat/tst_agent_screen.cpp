@@ -25,6 +25,7 @@
 #include "support/animation_scale.h"
 #include "support/async_test.h"
 #include "support/audio_fakes.h"
+#include "support/long_reply.h"
 #include "support/signed_in_fixture.h"
 #include "widgets/message_list.h"
 #include "widgets/paint_test_helpers.h"
@@ -627,12 +628,7 @@ private Q_SLOTS:
     // the rest counts with an estimate; all of it is there to select and copy.
     void longReplyLaysOutOnlyWhatShows() {
         QVERIFY(env->signIn());
-        QString reply;
-        const QString line = QStringLiteral("Linha de registro do spooler com o código de erro 0x0000011b. ");
-        for (int i = 1; reply.size() < 4 * 1024 * 1024; ++i) {
-            reply += line;
-            if (i % 7 == 0) reply += QLatin1Char('\n');
-        }
+        const QString reply = longLogReply(4 * 1024 * 1024);
         const nlohmann::json body{{"reply", reply.toStdString()}};
         env->server().script("POST", QStringLiteral("/api/chat"),
                              DevScript::answer(200, QByteArray::fromStdString(body.dump())));
