@@ -11,6 +11,7 @@ PACKAGES=(
   qcoro-qt6-dev qtkeychain-qt6-dev nlohmann-json3-dev
   libgl-dev libxkbcommon-dev openssl
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-1-0
+  fonts-noto-color-emoji
 )
 
 missing=()

@@ -196,6 +196,8 @@ void Router::setAssistantScreenBuilder(const QString& assistantId, AgentScreenBu
 }
 
 QWidget* Router::buildPage(const RouteMatch& m) const {
+    Router* self = const_cast<Router*>(this);
+    const auto backToHub = [self] { return [self] { self->go(kHub); }; };
     if (!m.matched()) {
         Router* router = const_cast<Router*>(this);
         return new NotFoundPage(m.location, [router] { router->go(QStringLiteral("/")); });
@@ -216,9 +218,9 @@ QWidget* Router::buildPage(const RouteMatch& m) const {
         if (const auto own = m_assistantScreens.constFind(id); own != m_assistantScreens.constEnd())
             return (*own)(id, chat);
         if (m_agentScreen) return m_agentScreen(id, chat);
-        return new PlaceholderPage(QStringLiteral("Assistente"), m.location);
+        return new PlaceholderPage(QStringLiteral("Assistente"), m.location, backToHub());
     }
-    return new PlaceholderPage(screenName(m.route), m.location);
+    return new PlaceholderPage(screenName(m.route), m.location, backToHub());
 }
 
 void Router::setAgentOpening(const SharedRect& cardRect, std::function<QList<DornellAgent>()> catalogue) {

@@ -20,6 +20,10 @@ MessageList::MessageList(Builder builder, Estimator estimator, QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setFocusPolicy(Qt::NoFocus);
     viewport()->setAutoFillBackground(false);
+    // A scroll area's viewport stands on Base, and views that name no role of
+    // their own would inherit it and draw their text in Text: a label given
+    // WindowText (the user's white, the intro's accent) would not show it.
+    viewport()->setBackgroundRole(QPalette::Window);
     setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("MessageList { background: transparent; }"));
     verticalScrollBar()->setSingleStep(40);

@@ -74,4 +74,23 @@ inline bool showsLiterally(QLabel* label) {
     return !label->text().isEmpty() && picture(*label) == picture(reference);
 }
 
+// Whether a text cursor blinks in `widget` once the keyboard gave it the
+// focus: with the blink shortened, pictures half a blink apart differ.
+inline bool caretBlinks(QWidget* widget) {
+    const int flashTime = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(100);
+    widget->window()->activateWindow();
+    widget->clearFocus();
+    widget->setFocus(Qt::TabFocusReason);
+    QTest::qWait(30);
+    const QImage first = widget->grab().toImage();
+    bool differs = false;
+    for (int i = 0; i < 6 && !differs; ++i) {
+        QTest::qWait(35);
+        differs = widget->grab().toImage() != first;
+    }
+    QApplication::setCursorFlashTime(flashTime);
+    return differs;
+}
+
 }  // namespace uichecks

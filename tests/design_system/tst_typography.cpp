@@ -147,6 +147,41 @@ private Q_SLOTS:
         QCOMPARE(Fonts::familiesFor(QString(), 400).first(), Fonts::inter);
     }
 
+    // "🔧" and "📄" in an assistant's text: every family names the colour
+    // emoji faces before its generic one, and where such a face is installed
+    // the character is drawn in colour rather than as an empty box.
+    void emojiDrawInColour_data() {
+        QTest::addColumn<QString>("family");
+        QTest::newRow("inter") << Fonts::inter;
+        QTest::newRow("fraunces") << Fonts::fraunces;
+        QTest::newRow("mono") << Fonts::jetBrainsMono;
+    }
+    void emojiDrawInColour() {
+        QFETCH(QString, family);
+        const QStringList families = Fonts::familiesFor(family, 400);
+        const qsizetype noto = families.indexOf(QStringLiteral("Noto Color Emoji"));
+        const qsizetype segoe = families.indexOf(QStringLiteral("Segoe UI Emoji"));
+        QVERIFY2(noto > 0 && segoe > 0, qPrintable(families.join(QStringLiteral(", "))));
+        QVERIFY(noto < families.size() - 1 && segoe < families.size() - 1);
+
+        if (!QFontDatabase::families().contains(QStringLiteral("Noto Color Emoji")) &&
+            !QFontDatabase::families().contains(QStringLiteral("Segoe UI Emoji")))
+            QSKIP("no colour emoji face installed (fonts-noto-color-emoji)");
+        for (const QString& emoji : {QStringLiteral("🔧"), QStringLiteral("📄")}) {
+            QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            QPainter p(&image);
+            p.setFont(Fonts::font(family, 32));
+            p.setPen(Qt::black);
+            p.drawText(image.rect(), Qt::AlignCenter, emoji);
+            p.end();
+            int coloured = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) coloured += image.pixelColor(x, y).hsvSaturation() > 80 ? 1 : 0;
+            QVERIFY2(coloured > 50, qPrintable(emoji));
+        }
+    }
+
     void digitsShareOneAdvance_data() {
         QTest::addColumn<QString>("family");
         QTest::addColumn<int>("size");

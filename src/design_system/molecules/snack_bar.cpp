@@ -40,6 +40,14 @@ void SnackBar::showMessage(const QString& text, bool error, int durationMs) {
     m_timer->start(durationMs);
 }
 
+void SnackBar::keepAbove(QWidget* widget) {
+    if (widget == m_clearOf) return;
+    if (m_clearOf) m_clearOf->removeEventFilter(this);
+    m_clearOf = widget;
+    if (widget) widget->installEventFilter(this);
+    if (isVisible()) place();
+}
+
 QString SnackBar::text() const { return isVisible() ? m_label->text() : QString(); }
 
 void SnackBar::place() {
@@ -47,12 +55,24 @@ void SnackBar::place() {
     const int width = qMin(kMaxWidth, host->width() - 48);
     const int textHeight = m_label->heightForWidth(width - 2 * kPadX);
     const int height = textHeight + 2 * kPadY;
-    setGeometry((host->width() - width) / 2, host->height() - height - kBottomGap, width, height);
+    int bottom = host->height();
+    if (m_clearOf && m_clearOf->isVisibleTo(host))
+        bottom = qMin(bottom, m_clearOf->mapTo(host, QPoint(0, 0)).y());
+    setGeometry((host->width() - width) / 2, qMax(0, bottom - height - kBottomGap), width, height);
     m_label->setGeometry(kPadX, kPadY, width - 2 * kPadX, textHeight);
 }
 
 bool SnackBar::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible()) place();
+    if (watched == m_clearOf && isVisible()) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide: place(); break;
+        default: break;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 

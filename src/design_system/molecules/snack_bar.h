@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 class PlainLabel;
@@ -7,7 +8,8 @@ class QTimer;
 
 // A floating notice near the bottom of the widget it covers, in plain text,
 // on a bright red ground for failures. A new one replaces the one showing;
-// it goes away by itself.
+// it goes away by itself. Given a widget to keep clear of (a screen's
+// composer), it stands above that widget wherever the widget moves or grows.
 class SnackBar final : public QWidget {
     Q_OBJECT
 public:
@@ -17,6 +19,9 @@ public:
     explicit SnackBar(QWidget* host);
 
     void showMessage(const QString& text, bool error, int durationMs = kDefaultMs);
+    // The notice's bottom stays kBottomGap above `widget`'s top while that
+    // widget shows (a child of the host, at any depth); null: the host's bottom.
+    void keepAbove(QWidget* widget);
     QString text() const;
     bool isError() const { return m_error; }
     PlainLabel* label() const { return m_label; }
@@ -30,5 +35,6 @@ private:
 
     PlainLabel* m_label;
     QTimer* m_timer;
+    QPointer<QWidget> m_clearOf;
     bool m_error = false;
 };

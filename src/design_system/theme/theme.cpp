@@ -1,5 +1,7 @@
 #include "design_system/theme/theme.h"
 
+#include "design_system/theme/scroll_bar_style.h"
+
 #include "design_system/tokens/colors.h"
 #include "design_system/tokens/motion.h"
 
@@ -7,6 +9,7 @@
 #include <QEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QScopedValueRollback>
 #include <QSettings>
 #include <QStyle>
@@ -281,8 +284,13 @@ QString themeStyleSheet(const Theme& theme) {
 
 void applyTheme(QApplication& app, const Theme& theme) {
     Fonts::ensureLoaded();
-    if (app.style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0) {
-        if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) app.setStyle(fusion);
+    // Fusion, with the program's own scroll bars, once per application.
+    static QPointer<QStyle> installed;
+    if (!installed) {
+        if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
+            installed = new ScrollBarStyle(fusion);
+            app.setStyle(installed);
+        }
     }
     app.setPalette(themePalette(theme));
     QApplication::setFont(theme.text.bodyMedium.font());

@@ -26,15 +26,26 @@ struct BundledFamily {
     QStringList fallbacks;
 };
 
+// Colour emoji ("🔧", "📄" in the assistants' texts): Windows' own face, then
+// the one Linux distributions ship (Debian's fonts-noto-color-emoji). Named
+// before the generic families, which would otherwise take the character and
+// draw an empty box.
+const QStringList& emojiFaces() {
+    static const QStringList faces{QStringLiteral("Segoe UI Emoji"), QStringLiteral("Noto Color Emoji")};
+    return faces;
+}
+
 const QList<BundledFamily>& bundledFamilies() {
     static const QList<BundledFamily> families{
         {Fonts::inter, QLatin1String("inter"), {400, 500, 600, 700},
-         {QStringLiteral("Segoe UI"), QStringLiteral("DejaVu Sans"), QStringLiteral("sans-serif")}},
+         QStringList{QStringLiteral("Segoe UI"), QStringLiteral("DejaVu Sans")} + emojiFaces() +
+             QStringList{QStringLiteral("sans-serif")}},
         {Fonts::fraunces, QLatin1String("fraunces"), {300, 400, 500},
-         {QStringLiteral("Georgia"), QStringLiteral("DejaVu Serif"), QStringLiteral("serif")}},
+         QStringList{QStringLiteral("Georgia"), QStringLiteral("DejaVu Serif")} + emojiFaces() +
+             QStringList{QStringLiteral("serif")}},
         {Fonts::jetBrainsMono, QLatin1String("jetbrains-mono"), {400},
-         {QStringLiteral("Cascadia Mono"), QStringLiteral("Consolas"),
-          QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")}},
+         QStringList{QStringLiteral("Cascadia Mono"), QStringLiteral("Consolas"), QStringLiteral("DejaVu Sans Mono")} +
+             emojiFaces() + QStringList{QStringLiteral("monospace")}},
     };
     return families;
 }

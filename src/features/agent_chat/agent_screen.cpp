@@ -206,6 +206,8 @@ void AgentScreen::buildContent() {
 
     m_content->setGeometry(rect());
     m_content->show();
+    // A notice never hides what is being typed, however tall the composer grows.
+    m_snack->keepAbove(m_composer);
     m_snack->raise();
     if (m_sheet) m_sheet->raise();
     m_composer->restore(draft);

@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QRadialGradient>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QtMath>
 
@@ -30,7 +31,8 @@ constexpr int pageSide = 40;
 constexpr int pageTop = 32;
 constexpr int pageBottom = 28;
 constexpr int bodyGap = 32;      // above and below the content
-constexpr int stackedGap = 48;   // editorial column above the card
+constexpr int stackedBodyGap = 12;  // the same, stacked: a 960 x 800 window holds the card
+constexpr int stackedGap = 28;   // editorial column above the card
 constexpr int editorialGutter = 48;
 constexpr int paragraphWidth = 500;
 constexpr int cardPadding = 32;
@@ -169,12 +171,9 @@ LoginScreen::LoginScreen(AuthController& auth, QWidget* parent) : QWidget(parent
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setStyleSheet(QStringLiteral(
-        "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
-        "QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
-        "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 56); border-radius: 4px;"
-        " min-height: 40px; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
+        "QScrollArea, QWidget#qt_scrollarea_viewport > QWidget { background: transparent; }"));
+    // The program's scroll bar, in white on the dark brand page.
+    m_scroll->verticalScrollBar()->setProperty("scrollBarInk", QColor(Qt::white));
     m_scroll->viewport()->setAutoFillBackground(false);
     page->addWidget(m_scroll, 1);
     page->addWidget(buildFooter());
@@ -182,7 +181,7 @@ LoginScreen::LoginScreen(AuthController& auth, QWidget* parent) : QWidget(parent
     auto* body = new QWidget;
     body->setObjectName(QStringLiteral("loginBody"));
     body->setAutoFillBackground(false);
-    auto* bodyLayout = new QVBoxLayout(body);
+    auto* bodyLayout = m_body = new QVBoxLayout(body);
     bodyLayout->setContentsMargins(0, bodyGap, 0, bodyGap);
     bodyLayout->setSpacing(0);
     bodyLayout->addStretch(1);
@@ -402,6 +401,8 @@ void LoginScreen::setWide(bool wide) {
         w->setSizePolicy(policy);
     }
     m_editorial->setContentsMargins(0, 0, wide ? editorialGutter : 0, 0);
+    const int gap = wide ? bodyGap : stackedBodyGap;
+    m_body->setContentsMargins(0, gap, 0, gap);
 }
 
 void LoginScreen::resizeEvent(QResizeEvent* event) {

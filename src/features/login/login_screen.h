@@ -9,6 +9,7 @@ class AuthController;
 class HexField;
 class QBoxLayout;
 class QHBoxLayout;
+class QVBoxLayout;
 class QScrollArea;
 class SignInButton;
 class TextBlock;
@@ -72,6 +73,7 @@ private:
     QWidget* m_content = nullptr;
     QScrollArea* m_scroll = nullptr;
     QHBoxLayout* m_row = nullptr;
+    QVBoxLayout* m_body = nullptr;
     QWidget* m_columnsHolder = nullptr;
     QBoxLayout* m_columns = nullptr;
     QWidget* m_editorial = nullptr;

@@ -5,9 +5,11 @@
 #include "design_system/atoms/focus_ring.h"
 #include "design_system/atoms/keyboard_press.h"
 #include "design_system/atoms/plain_label.h"
+#include "design_system/molecules/chat_button.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace {
@@ -41,12 +43,30 @@ QVBoxLayout* centredColumn(QWidget* page) {
 }
 }  // namespace
 
-PlaceholderPage::PlaceholderPage(const QString& title, const QString& location, QWidget* parent)
-    : QWidget(parent), m_title(title), m_location(location) {
-    auto* layout = centredColumn(this);
-    layout->addWidget(titleLabel(title, this));
-    layout->addWidget(noteLabel(location, this));
-    layout->addStretch();
+PlaceholderPage::PlaceholderPage(const QString& title, const QString& location, std::function<void()> onBack,
+                                 QWidget* parent)
+    : QWidget(parent), m_title(title), m_location(location), m_onBack(std::move(onBack)) {
+    const DornellDesignSystemX ds = DornellDesignSystemX::of(this);
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(ds.space().md, ds.space().md, ds.space().md, ds.space().md);
+    m_back = ChatButton::headerIcon(this, ChatIcons::Glyph::ArrowBack, ds.colors().onSurface, QStringLiteral("Voltar"),
+                                    "backButton");
+    connect(m_back, &QAbstractButton::clicked, this, [this] {
+        if (m_onBack) m_onBack();
+    });
+    page->addWidget(m_back, 0, Qt::AlignLeft | Qt::AlignTop);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(ds.space().md);
+    column->addStretch();
+    column->addWidget(titleLabel(title, this));
+    column->addWidget(noteLabel(location, this));
+    column->addStretch();
+    page->addLayout(column, 1);
+    // The arrow's height again below, so the texts stay in the middle.
+    page->addSpacing(m_back->sizeHint().height());
+    // Wherever the focus is in the window, as long as this page shows.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, m_back, &QAbstractButton::click);
 }
 
 PlaceholderLoginPage::PlaceholderLoginPage(AuthController& auth, std::function<void()> onSignedIn, QWidget* parent)

@@ -5,21 +5,27 @@
 #include <functional>
 
 class AuthController;
+class ChatButton;
 class QLabel;
 class QPushButton;
 
-// Stands for a screen that is not built yet: its name and its route, centred.
+// Stands for a screen that is not built yet: its name and its route, centred,
+// and a back arrow at the top left that, like Esc, calls `onBack`.
 class PlaceholderPage : public QWidget {
     Q_OBJECT
 public:
-    PlaceholderPage(const QString& title, const QString& location, QWidget* parent = nullptr);
+    PlaceholderPage(const QString& title, const QString& location, std::function<void()> onBack,
+                    QWidget* parent = nullptr);
 
     QString title() const { return m_title; }
     QString location() const { return m_location; }
+    ChatButton* backButton() const { return m_back; }
 
 private:
     QString m_title;
     QString m_location;
+    std::function<void()> m_onBack;
+    ChatButton* m_back;
 };
 
 // The sign-in page until the login screen is plugged in: one button that

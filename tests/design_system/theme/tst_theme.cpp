@@ -10,6 +10,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -88,6 +91,78 @@ class TestTheme : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // Every scroll area's bar is the program's: thin, rounded, in the theme's
+    // ink, no arrow buttons; hidden at rest, shown while the area scrolls (by
+    // the keyboard too) or has the pointer, hidden again after.
+    void scrollBarsAreThinAndShowWhileScrolling_data() {
+        QTest::addColumn<Brightness>("brightness");
+        QTest::newRow("light") << Brightness::Light;
+        QTest::newRow("dark") << Brightness::Dark;
+    }
+    void scrollBarsAreThinAndShowWhileScrolling() {
+        QFETCH(Brightness, brightness);
+        ThemeHost::instance().setBrightness(brightness, false);
+        const Theme& theme = *ThemeHost::instance().theme();
+        QScrollArea area;
+        auto* page = new QWidget;
+        page->setMinimumSize(200, 3000);
+        area.setWidget(page);
+        area.resize(300, 240);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        QScrollBar* bar = area.verticalScrollBar();
+        QVERIFY(bar->isVisible());
+        QVERIFY2(bar->width() <= 10, qPrintable(QString::number(bar->width())));
+
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = Qt::Vertical;
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.pageStep = bar->pageStep();
+        option.sliderPosition = bar->value();
+        QVERIFY(bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarAddLine, bar).isEmpty());
+        QVERIFY(bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSubLine, bar).isEmpty());
+
+        // Pixels of the bar's strip that are not what lies behind the bar.
+        const QRect strip(bar->mapTo(&area, QPoint()), bar->size());
+        const QColor ground = area.grab().toImage().pixelColor(strip.topLeft());
+        const auto inked = [&] {
+            const QImage shot = area.grab().toImage();
+            int n = 0;
+            for (int y = strip.top(); y <= strip.bottom(); ++y)
+                for (int x = strip.left(); x <= strip.right(); ++x) n += !near(shot.pixelColor(x, y), ground, 6);
+            return n;
+        };
+        // Wherever the pointer was when the window came up, it leaves.
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(&area, &leave);
+        QTRY_COMPARE_WITH_TIMEOUT(inked(), 0, 3000);
+        area.setFocus();
+        QTest::keyClick(&area, Qt::Key_PageDown);
+        QVERIFY(bar->value() > 0);
+        QTRY_VERIFY(inked() > 40);
+        // The bar is the theme's ink over the page, never the style's grey.
+        {
+            const QImage shot = area.grab().toImage();
+            const QColor ink = theme.colors.onSurface;
+            const double a = 0.30;
+            const QColor expected(qRound(ink.red() * a + ground.red() * (1 - a)),
+                                  qRound(ink.green() * a + ground.green() * (1 - a)),
+                                  qRound(ink.blue() * a + ground.blue() * (1 - a)));
+            int matching = 0;
+            for (int y = strip.top(); y <= strip.bottom(); ++y)
+                for (int x = strip.left(); x <= strip.right(); ++x) matching += near(shot.pixelColor(x, y), expected, 6);
+            QVERIFY2(matching > 40, qPrintable(QString::number(matching)));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(inked(), 0, 3000);
+        QTest::mouseMove(area.viewport(), QPoint(50, 50));
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(&area, &enter);
+        QTRY_VERIFY(inked() > 40);
+        ThemeHost::instance().setBrightness(Brightness::Light, false);
+    }
+
     void colours_data() {
         QTest::addColumn<Brightness>("brightness");
         QTest::addColumn<QString>("group");

@@ -6,6 +6,7 @@
 #include "core/auth/auth_controller.h"
 #include "core/http/api_client.h"
 #include "design_system/atoms/elided_text.h"
+#include "design_system/atoms/lazy_plain_text.h"
 #include "design_system/atoms/plain_label.h"
 #include "design_system/keyboard_and_text_checks.h"
 #include "design_system/molecules/chat_button.h"
@@ -23,6 +24,7 @@
 #include "support/animation_scale.h"
 #include "support/async_test.h"
 #include "support/audio_fakes.h"
+#include "support/long_reply.h"
 #include "support/signed_in_fixture.h"
 #include "widgets/assistant_composer.h"
 #include "widgets/assistant_header.h"
@@ -30,7 +32,10 @@
 #include "widgets/message_list.h"
 #include "widgets/paint_test_helpers.h"
 
+
+#include <QClipboard>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -114,6 +119,27 @@ class TestAgentScreen : public QObject {
             if (e.tool() && seen++ == toolIndex) return e.tool();
         return nullptr;
     }
+    static MessageBubble* bubbleOf(AgentScreen& screen, ChatRole role) {
+        for (const ConversationEntry& e : screen.conversation().state().entries) {
+            if (!e.message() || e.message()->message.role != role) continue;
+            screen.messageList()->layoutNow();
+            return qobject_cast<MessageBubble*>(screen.messageList()->ensureView(e.key));
+        }
+        return nullptr;
+    }
+    // Pixels of `widget`'s box, as the screen shows it, within `reach` of `color`.
+    static int inkOf(AgentScreen& screen, QWidget* widget, const QColor& color, int reach = 40) {
+        const QImage shot = screen.grab().toImage();
+        const QRect box(widget->mapTo(&screen, QPoint()), widget->size());
+        int n = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                n += qAbs(c.red() - color.red()) + qAbs(c.green() - color.green()) + qAbs(c.blue() - color.blue()) <= reach;
+            }
+        return n;
+    }
+
     void type(AgentScreen& screen, const QString& text) {
         ComposerField* field = screen.composer()->field();
         field->setFocus();
@@ -544,6 +570,99 @@ private Q_SLOTS:
                  QStringLiteral("O servidor recusou o arquivo por tamanho (413). É preciso aumentar o limite de upload "
                                 "no proxy (client_max_body_size)."));
         QVERIFY(screen->snackBar()->isError());
+    }
+
+    // The user's text stands white on the accent and the intro's second line
+    // in the accent, in both themes, however the list builds its views.
+    void userTextAndGreetingColours_data() {
+        QTest::addColumn<Brightness>("brightness");
+        QTest::newRow("light") << Brightness::Light;
+        QTest::newRow("dark") << Brightness::Dark;
+    }
+    void userTextAndGreetingColours() {
+        QFETCH(Brightness, brightness);
+        useTheme(brightness);
+        QVERIFY(env->signIn());
+        auto screen = openScreen(QStringLiteral("zarvo"));
+        QVERIFY(screen);
+        screen->resize(1100, 800);
+        QTRY_COMPARE(screen->conversation().state().msgCount(), 1);
+        screen->messageList()->layoutNow();
+        auto* intro = qobject_cast<ChatIntro*>(screen->messageList()->ensureView(AgentScreen::kIntroKey));
+        QVERIFY(intro);
+        auto* greeting = intro->findChild<QLabel*>(QStringLiteral("introGreeting"));
+        QVERIFY(greeting);
+        QTRY_VERIFY(inkOf(*screen, greeting, screen->agent().accent) > 40);
+
+        type(*screen, QStringLiteral("Minha senha expirou"));
+        QTest::keyClick(screen->composer()->field(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->conversation().state().busy, 10000);
+        MessageBubble* mine = bubbleOf(*screen, ChatRole::user);
+        QVERIFY(mine && mine->label());
+        screen->messageList()->scrollToEnd(false);
+        QTRY_VERIFY(inkOf(*screen, mine->label(), QColor(Qt::white), 30) > 40);
+        useTheme(Brightness::Light);
+    }
+
+    // A notice stands above the composer, also when the composer grows.
+    void snackBarKeepsClearOfTheComposer() {
+        QVERIFY(env->signIn());
+        auto screen = openScreen(QStringLiteral("zarvo"));
+        QVERIFY(screen);
+        screen->resize(960, 640);
+        QTRY_COMPARE(screen->conversation().state().msgCount(), 1);
+        auto clear = [&] {
+            const int composerTop = screen->composer()->mapTo(screen.get(), QPoint()).y();
+            return screen->snackBar()->geometry().bottom() < composerTop;
+        };
+        screen->snack(QStringLiteral("Não consegui ler o arquivo selecionado."), true);
+        QVERIFY(screen->snackBar()->isVisible());
+        QVERIFY(clear());
+        *nextPick = PickedFile{QStringLiteral("print-da-impressora.png"), {}, QByteArray(100, 'x')};
+        QTest::mouseClick(screen->composer()->attachButton(), Qt::LeftButton);
+        QTRY_VERIFY(screen->conversation().state().attachmentBase64.has_value());
+        screen->snack(QStringLiteral("Não consegui ler o arquivo selecionado."), true);
+        QTRY_VERIFY(clear());
+        screen->resize(1280, 900);
+        QTRY_VERIFY(clear());
+    }
+
+    // A reply of megabytes shows at once: only the part on screen is laid out,
+    // the rest counts with an estimate; all of it is there to select and copy.
+    void longReplyLaysOutOnlyWhatShows() {
+        QVERIFY(env->signIn());
+        const QString reply = longLogReply(4 * 1024 * 1024);
+        const nlohmann::json body{{"reply", reply.toStdString()}};
+        env->server().script("POST", QStringLiteral("/api/chat"),
+                             DevScript::answer(200, QByteArray::fromStdString(body.dump())));
+        auto screen = openScreen(QStringLiteral("zarvo"));
+        QVERIFY(screen);
+        screen->resize(1100, 800);
+        QTRY_COMPARE(screen->conversation().state().msgCount(), 1);
+        type(*screen, QStringLiteral("Mostre o log"));
+        QTest::keyClick(screen->composer()->field(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->conversation().state().busy, 20000);
+        const QList<ConversationEntry>& entries = screen->conversation().state().entries;
+        MessageBubble* answer = nullptr;
+        for (const ConversationEntry& e : entries)
+            if (e.message() && e.message()->message.text.size() > 4 * 1000 * 1000) {
+                screen->messageList()->layoutNow();
+                answer = qobject_cast<MessageBubble*>(screen->messageList()->ensureView(e.key));
+            }
+        QVERIFY(answer && answer->longText());
+        QVERIFY(!answer->label());
+        LazyPlainText* text = answer->longText();
+        screen->messageList()->scrollToEnd(false);
+        QTest::qWait(50);
+        screen->grab();
+        QVERIFY(text->laidOutPieces() > 0);
+        QVERIFY2(text->laidOutCharacters() < 64 * 1024, qPrintable(QString::number(text->laidOutCharacters())));
+        QVERIFY(text->pieceCount() > 1000);
+
+        text->setFocus();
+        QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(text, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), answer->text());
     }
 
     // Bubbles, a finished and a pending tool card, the typing indicator,

@@ -69,6 +69,16 @@ class TestChatViews : public QObject {
 private Q_SLOTS:
     void init() { useTheme(Brightness::Light); }
 
+    // A command or its output is read-only: selectable, with no caret blinking.
+    void codeBlockShowsNoCaret() {
+        CodeBlock block(QStringLiteral("Get-Service -Name Spooler"), false);
+        block.resize(400, block.heightForWidth(400));
+        block.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&block));
+        QCOMPARE(block.editor()->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+        QVERIFY(!uichecks::caretBlinks(block.editor()));
+    }
+
     void controlAndInvisibleCharactersShow_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("command");

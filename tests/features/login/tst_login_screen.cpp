@@ -475,6 +475,18 @@ private Q_SLOTS:
         QVERIFY(inView());
     }
 
+    // The smallest usual window below the side-by-side width shows the whole
+    // card without scrolling (stacked, the gaps are tighter).
+    void cardFitsA960By800Window() {
+        showScreen(QSize(960, 800));
+        QVERIFY(!screen->isWide());
+        auto* scroll = screen->findChild<QScrollArea*>(QStringLiteral("loginScroll"));
+        scroll->verticalScrollBar()->setValue(0);
+        const QRect seen(card()->mapTo(scroll->viewport(), QPoint()), card()->size());
+        QVERIFY2(scroll->viewport()->rect().contains(seen),
+                 qPrintable(QStringLiteral("card bottom %1, viewport %2").arg(seen.bottom()).arg(scroll->viewport()->height())));
+    }
+
     void layoutByWidth_data() {
         QTest::addColumn<int>("width");
         QTest::addColumn<bool>("sideBySide");

@@ -3,6 +3,7 @@
 #include "app/router.h"
 #include "core/auth/auth_controller.h"
 #include "design_system/keyboard_and_text_checks.h"
+#include "design_system/molecules/chat_button.h"
 #include "features/placeholder/placeholder_page.h"
 #include "support/signed_in_fixture.h"
 #include "widgets/paint_test_helpers.h"
@@ -38,7 +39,7 @@ private Q_SLOTS:
 
     // A path typed by the user, an assistant's name from the back end.
     void locationShowsAsWritten() {
-        PlaceholderPage page(QStringLiteral("<i>Assistente</i>"), QStringLiteral("/agent/<img src=x>"));
+        PlaceholderPage page(QStringLiteral("<i>Assistente</i>"), QStringLiteral("/agent/<img src=x>"), {});
         showPage(page);
         const QList<QLabel*> labels = page.findChildren<QLabel*>();
         QCOMPARE(labels.size(), 2);
@@ -66,6 +67,36 @@ private Q_SLOTS:
         QTest::keyClick(page.backButton(), Qt::Key_Return);
         QTRY_VERIFY(router.location() != QStringLiteral("/nada"));
         useTheme(Brightness::Light);
+    }
+
+    // A screen not built yet is no dead end: its back arrow (by mouse or
+    // keyboard) and Esc, wherever the focus is, lead to the hub.
+    void placeholderLeadsBackToTheHub_data() {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("click") << QStringLiteral("click");
+        QTest::newRow("tab and enter") << QStringLiteral("enter");
+        QTest::newRow("escape") << QStringLiteral("escape");
+    }
+    void placeholderLeadsBackToTheHub() {
+        QFETCH(QString, way);
+        QVERIFY(env->signIn());
+        Router router(env->auth());
+        router.go(QStringLiteral("/machines"));
+        QCOMPARE(router.location(), QStringLiteral("/machines"));
+        std::unique_ptr<QWidget> built(router.buildPage(router.current()));
+        auto* page = qobject_cast<PlaceholderPage*>(built.get());
+        QVERIFY(page);
+        showPage(*page);
+        QVERIFY(page->backButton()->isVisible());
+        if (way == QStringLiteral("click")) {
+            QTest::mouseClick(page->backButton(), Qt::LeftButton);
+        } else if (way == QStringLiteral("enter")) {
+            QVERIFY(uichecks::tabTo(page, page->backButton()));
+            QTest::keyClick(page->backButton(), Qt::Key_Return);
+        } else {
+            QTest::keyClick(page, Qt::Key_Escape);
+        }
+        QTRY_COMPARE(router.location(), Router::kHub);
     }
 
     // The back end's refusal, markup and all, under the button that Enter pressed.

@@ -38,6 +38,8 @@ CodeBlock::CodeBlock(const QString& text, bool dark, std::optional<int> maxHeigh
     m_edit->setUndoRedoEnabled(false);
     m_edit->setTabChangesFocus(true);
     m_edit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // Read-only: the selection shows, a caret would only blink.
+    m_edit->setCursorWidth(0);
     m_edit->setFrameShape(QFrame::NoFrame);
     m_edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_edit->setVerticalScrollBarPolicy(maxHeight ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);

@@ -157,7 +157,9 @@ HistorySheet::HistorySheet(const QString& agentName, const ChatColors& colors, Q
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setStyleSheet(QStringLiteral(
-        "QScrollArea, QScrollArea > QWidget, QScrollArea > QWidget > QWidget { background: transparent; }"));
+        // The viewport and the list by name: a rule that reached the scroll
+        // bar would draw it in the style sheet's way, not the program's.
+        "QScrollArea, QWidget#qt_scrollarea_viewport, QWidget#qt_scrollarea_viewport > QWidget { background: transparent; }"));
     m_listHost = new QWidget;
     m_listHost->setAutoFillBackground(false);
     m_list = new QVBoxLayout(m_listHost);

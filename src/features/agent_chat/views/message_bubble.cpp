@@ -1,11 +1,13 @@
 #include "features/agent_chat/views/message_bubble.h"
 
+#include "design_system/atoms/lazy_plain_text.h"
 #include "design_system/atoms/plain_label.h"
 #include "design_system/molecules/chat_button.h"
 #include "design_system/tokens/typography.h"
 #include "features/agent_art/assistant_drawings.h"
 #include "features/agents/dornell_agent.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -28,22 +30,33 @@ int naturalWidth(const QString& text, const QFont& font) {
 
 MessageBubble::MessageBubble(const ChatMessage& message, const DornellAgent& agent, const ChatColors& colors,
                              bool canSpeak, QWidget* parent, AgentPhotoCache* photos)
-    : QWidget(parent), m_user(message.role == ChatRole::user), m_colors(colors),
-      m_label(new PlainLabel(message.text, this)) {
+    : QWidget(parent), m_user(message.role == ChatRole::user), m_colors(colors) {
     setObjectName(m_user ? QStringLiteral("userBubble") : QStringLiteral("assistantBubble"));
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    m_label->setFont(bubbleFont());
-    m_label->setWordWrap(true);
-    // Selection is switched on when the pointer first comes over the bubble:
-    // the text control it needs is the costliest part of a bubble, and most
-    // bubbles of a long conversation are only scrolled past.
-    m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    QPalette pal = m_label->palette();
-    pal.setColor(QPalette::WindowText, m_user ? QColor(Qt::white) : colors.text);
-    m_label->setPalette(pal);
-    m_naturalTextWidth = naturalWidth(message.text, bubbleFont());
+    const QColor ink = m_user ? QColor(Qt::white) : colors.text;
+    if (message.text.size() >= kLongText) {
+        // As wide as a bubble gets: measuring every line would cost what the
+        // lazy layout saves.
+        m_long = new LazyPlainText(message.text, this);
+        m_long->setObjectName(QStringLiteral("bubbleText"));
+        m_long->setFont(bubbleFont());
+        m_long->setTextColor(ink);
+        m_naturalTextWidth = QWIDGETSIZE_MAX;
+    } else {
+        m_label = new PlainLabel(message.text, this);
+        m_label->setFont(bubbleFont());
+        m_label->setWordWrap(true);
+        // Selection is switched on when the pointer first comes over the bubble:
+        // the text control it needs is the costliest part of a bubble, and most
+        // bubbles of a long conversation are only scrolled past.
+        m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        QPalette pal = m_label->palette();
+        pal.setColor(QPalette::WindowText, ink);
+        m_label->setPalette(pal);
+        m_naturalTextWidth = naturalWidth(message.text, bubbleFont());
+    }
     if (!m_user) m_avatar = AssistantDrawings::avatar(agent, kAvatarSize, false, this, photos);
     if (!m_user && canSpeak) {
         m_speak = new ChatButton(this);
@@ -53,10 +66,11 @@ MessageBubble::MessageBubble(const ChatMessage& message, const DornellAgent& age
     }
 }
 
-QString MessageBubble::text() const { return m_label->text(); }
+QString MessageBubble::text() const { return m_label ? m_label->text() : m_long->text(); }
 
 void MessageBubble::makeSelectable() {
-    if (m_label->textInteractionFlags() & Qt::TextSelectableByMouse) return;
+    // A long text is always selectable.
+    if (!m_label || (m_label->textInteractionFlags() & Qt::TextSelectableByMouse)) return;
     m_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     // The text control lays the text out its own way: place it again.
     resizeEvent(nullptr);
@@ -65,6 +79,16 @@ void MessageBubble::makeSelectable() {
 void MessageBubble::enterEvent(QEnterEvent* event) {
     makeSelectable();
     QWidget::enterEvent(event);
+}
+
+bool MessageBubble::event(QEvent* event) {
+    // A long text found the part it laid out taller or shorter than guessed:
+    // the list measures the bubble again.
+    if (event->type() == QEvent::LayoutRequest) {
+        updateGeometry();
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void MessageBubble::setSpeaking(bool speaking) {
@@ -90,7 +114,7 @@ MessageBubble::Geometry MessageBubble::layoutFor(int width) const {
     const int trail = m_speak ? kSpeakGap + kSpeakSize : 0;
     const int maxBubble = qMax(2 * kPadX + 40, qMin(int(width * kMaxWidthFraction), width - lead - trail));
     const int textWidth = qMin(m_naturalTextWidth, maxBubble - 2 * kPadX);
-    const int textHeight = m_label->heightForWidth(textWidth);
+    const int textHeight = m_label ? m_label->heightForWidth(textWidth) : m_long->heightForWidth(textWidth);
     const int bubbleW = textWidth + 2 * kPadX;
     const int bubbleH = qMax(textHeight + 2 * kPadY, kAvatarSize);
     if (m_user) {
@@ -115,7 +139,8 @@ QSize MessageBubble::sizeHint() const {
 void MessageBubble::resizeEvent(QResizeEvent*) {
     const Geometry g = layoutFor(width());
     m_bubble = g.bubble;
-    m_label->setGeometry(g.text);
+    if (m_label) m_label->setGeometry(g.text);
+    if (m_long) m_long->setGeometry(g.text);
     if (m_avatar) m_avatar->setGeometry(g.avatar);
     if (m_speak) m_speak->setGeometry(g.speak);
 }

@@ -7,13 +7,16 @@
 
 class AgentPhotoCache;
 class ChatButton;
+class LazyPlainText;
 class QPainterPath;
 class PlainLabel;
 struct DornellAgent;
 
 // One message of the conversation: the user's on the right in the accent,
 // the assistant's on the left under its small avatar. The text is plain and
-// selectable. An assistant's message may carry a read-aloud button.
+// selectable. An assistant's message may carry a read-aloud button. A long
+// text (kLongText characters and more) is drawn by a LazyPlainText, which
+// lays out only the part on screen; a shorter one by a label.
 class MessageBubble final : public QWidget {
     Q_OBJECT
 public:
@@ -24,13 +27,19 @@ public:
     static constexpr int kPadY = 10;
     static constexpr int kRadius = 18;
     static constexpr int kSharpRadius = 4;
+    // From this length on the text is laid out piece by piece as it shows:
+    // laid out whole, it would cost about 15 ms.
+    static constexpr qsizetype kLongText = 8192;
 
     MessageBubble(const ChatMessage& message, const DornellAgent& agent, const ChatColors& colors,
                   bool canSpeak, QWidget* parent = nullptr, AgentPhotoCache* photos = nullptr);
 
     bool fromUser() const { return m_user; }
     QString text() const;
+    // The text's view: a label for a short text, a LazyPlainText for a long one
+    // (the other is null).
     PlainLabel* label() const { return m_label; }
+    LazyPlainText* longText() const { return m_long; }
     // The read-aloud button; null when the message cannot be read aloud.
     ChatButton* speakButton() const { return m_speak; }
     bool speaking() const { return m_speaking; }
@@ -52,6 +61,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     struct Geometry {
@@ -64,7 +74,8 @@ private:
     bool m_user;
     ChatColors m_colors;
     QWidget* m_avatar = nullptr;
-    PlainLabel* m_label;
+    PlainLabel* m_label = nullptr;
+    LazyPlainText* m_long = nullptr;
     ChatButton* m_speak = nullptr;
     bool m_speaking = false;
     int m_naturalTextWidth = 0;

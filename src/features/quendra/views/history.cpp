@@ -280,7 +280,9 @@ QuendraHistory::QuendraHistory(const QuendraChatState& state, CoresDoQuendra cor
     m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setStyleSheet(QStringLiteral(
-        "QScrollArea, QScrollArea > QWidget, QScrollArea > QWidget > QWidget { background: transparent; }"));
+        // The viewport and the page by name: a rule that reached the scroll
+        // bar would draw it in the style sheet's way, not the program's.
+        "QScrollArea, QWidget#qt_scrollarea_viewport, QWidget#qt_scrollarea_viewport > QWidget { background: transparent; }"));
     m_listHost = new QWidget;
     m_list = new QVBoxLayout(m_listHost);
     m_list->setContentsMargins(0, 0, 0, 0);

@@ -52,6 +52,8 @@ TextoDoQuendra::TextoDoQuendra(QString texto, QColor color, double tamanho, QCol
     setReadOnly(true);
     setAcceptRichText(false);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // Read-only: the selection shows, a caret would only blink.
+    setCursorWidth(0);
     setFocusPolicy(Qt::StrongFocus);
     setTabChangesFocus(true);
     setFrameShape(QFrame::NoFrame);
@@ -285,8 +287,6 @@ void TextoDoQuendra::wheelEvent(QWheelEvent* event) { event->ignore(); }
 
 void TextoDoQuendra::focusInEvent(QFocusEvent* event) {
     QTextEdit::focusInEvent(event);
-    // The caret is for keyboard selection only; a click leaves none behind.
-    setCursorWidth(FocusRing::shows(this) ? 1 : 0);
     viewport()->update();
 }
 

@@ -30,10 +30,12 @@ void setTextColor(QWidget* w, const QColor& color) {
     w->setPalette(pal);
 }
 
+// Read-only: selected by mouse and copied with the keys, never a caret (a
+// label selectable by keyboard blinks one wherever it has the focus).
 PlainLabel* selectableLabel(QWidget* parent) {
     auto* label = new PlainLabel(parent);
     label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setFocusPolicy(Qt::StrongFocus);
     FocusRing::attach(label, 4);
     return label;

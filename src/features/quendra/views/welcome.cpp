@@ -110,7 +110,9 @@ QuendraWelcome::QuendraWelcome(Values valores, CoresDoQuendra cores, QWidget* pa
     setFocusPolicy(Qt::NoFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setStyleSheet(QStringLiteral(
-        "QScrollArea, QScrollArea > QWidget, QScrollArea > QWidget > QWidget { background: transparent; }"));
+        // The viewport and the page by name: a rule that reached the scroll
+        // bar would draw it in the style sheet's way, not the program's.
+        "QScrollArea, QWidget#qt_scrollarea_viewport, QWidget#qt_scrollarea_viewport > QWidget { background: transparent; }"));
 
     auto* page = new QWidget;
     auto* centre = new QHBoxLayout(page);

@@ -1,5 +1,6 @@
 #include "features/agents/dornell_agent.h"
 #include "features/quendra/views/colors.h"
+#include "design_system/keyboard_and_text_checks.h"
 #include "features/quendra/views/markdown_text.h"
 
 #include "widgets/paint_test_helpers.h"
@@ -108,6 +109,20 @@ private Q_SLOTS:
         QCOMPARE(blockOf(w, "Segundo").bottomMargin(), 4.0);
         QCOMPARE(blockOf(w, "fim").topMargin(), 16.0);  // two gaps of 8
         QCOMPARE(blockOf(w, "fundo").leftMargin() - blockOf(w, "raso").leftMargin(), 24.0);
+    }
+
+    // An answer is read-only: keyboard selection works, but no caret blinks.
+    void showsNoCaret() {
+        QWidget host;
+        auto* layout = new QVBoxLayout(&host);
+        auto* w = new TextoDoQuendra(kSample, kText, 15, kLink);
+        layout->addWidget(w);
+        host.resize(420, 400);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QVERIFY(!uichecks::caretBlinks(w));
+        QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+        QVERIFY(w->textCursor().hasSelection());
     }
 
     void republishingKeepsSelectionAndFocus() {

@@ -1,6 +1,7 @@
 #include "design_system/atoms/plain_label.h"
 #include "features/agents/dornell_agent.h"
 #include "features/quendra/views/colors.h"
+#include "design_system/keyboard_and_text_checks.h"
 #include "features/quendra/views/sources_panel.h"
 
 #include "widgets/paint_test_helpers.h"
@@ -46,6 +47,22 @@ const DornellAgent& quendra() { return agents::builtInAgents()[2]; }
 class TestSourcesPanel : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // The panel's texts are read-only: Tab reaches them, a selection copies,
+    // but no caret blinks in them.
+    void readOnlyTextsShowNoCaret() {
+        painttest::useTheme(Brightness::Light);
+        const CoresDoQuendra cores = CoresDoQuendra::de(quendra(), false);
+        QuendraFontesPanel panel(sample(), cores.acento, cores.titulo, cores.escuro, {});
+        panel.resize(340, 520);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QuendraFontesPanel::Fonte* first = panel.entries().first();
+        for (PlainLabel* label : {first->arquivo(), first->trecho()}) {
+            QCOMPARE(label->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+            QVERIFY2(!uichecks::caretBlinks(label), qPrintable(label->text()));
+        }
+    }
+
     void countLine_data() {
         QTest::addColumn<QList<FonteQuendra>>("fontes");
         QTest::addColumn<QString>("expected");

@@ -1,0 +1,286 @@
+#include "design_system/atoms/lazy_plain_text.h"
+
+#include <QClipboard>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QTextLayout>
+#include <QtMath>
+
+namespace {
+// How far back from the longest piece's end a blank is looked for.
+constexpr int kBlankSearch = 256;
+}  // namespace
+
+LazyPlainText::LazyPlainText(const QString& text, QWidget* parent)
+    : QWidget(parent), m_color(palette().color(QPalette::WindowText)) {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setFocusPolicy(Qt::ClickFocus);
+    setCursor(Qt::IBeamCursor);
+    measureFont();
+    setText(text);
+}
+
+void LazyPlainText::measureFont() {
+    const QFontMetricsF fm(font());
+    m_charWidth = qMax(1.0, fm.averageCharWidth());
+    m_lineSpacing = fm.lineSpacing();
+}
+
+LazyPlainText::~LazyPlainText() = default;
+
+void LazyPlainText::setText(const QString& text) {
+    if (text == m_text && !m_pieces.empty()) return;
+    m_text = text;
+    m_anchor = m_cursor = 0;
+    cut();
+    heightsChanged();
+}
+
+void LazyPlainText::setTextColor(const QColor& color) {
+    if (color == m_color) return;
+    m_color = color;
+    update();
+}
+
+void LazyPlainText::cut() {
+    m_pieces.clear();
+    const qsizetype n = m_text.size();
+    qsizetype start = 0;
+    const QChar* data = m_text.constData();
+    const QStringView all(m_text);
+    qsizetype nextBreak = all.indexOf(QLatin1Char('\n'));
+    while (true) {
+        if (nextBreak >= 0 && nextBreak < start) nextBreak = all.indexOf(QLatin1Char('\n'), start);
+        const qsizetype lineEnd = nextBreak < 0 ? n : nextBreak;
+        qsizetype end = qMin(lineEnd, start + kPieceChars);
+        if (end < lineEnd) {
+            // Too long: cut after a blank near the limit, never inside a pair.
+            qsizetype at = end;
+            while (at > end - kBlankSearch && at > start + 1 && !data[at - 1].isSpace()) --at;
+            if (data[at - 1].isSpace()) end = at;
+            if (end < n && data[end].isLowSurrogate()) --end;
+            Piece piece;
+            piece.start = start;
+            piece.length = end - start;
+            m_pieces.push_back(std::move(piece));
+            start = end;
+            continue;
+        }
+        Piece piece;
+        piece.start = start;
+        piece.length = end - start;
+        m_pieces.push_back(std::move(piece));
+        if (end >= n) break;
+        start = end + 1;  // the line break itself belongs to no piece
+    }
+}
+
+void LazyPlainText::forgetLayouts() {
+    for (Piece& piece : m_pieces) {
+        piece.layout.reset();
+        piece.laidWidth = -1;
+    }
+    heightsChanged();
+}
+
+void LazyPlainText::heightsChanged() {
+    m_totalWidth = -1;
+    updateGeometry();
+    update();
+}
+
+int LazyPlainText::estimate(const Piece& piece, int width) const {
+    const double perLine = qMax(1.0, width / m_charWidth);
+    const int lines = qMax(1, qCeil(piece.length / perLine));
+    return qCeil(lines * m_lineSpacing);
+}
+
+int LazyPlainText::heightAt(const Piece& piece, int width) const {
+    return piece.laidWidth == width ? piece.height : estimate(piece, width);
+}
+
+bool LazyPlainText::layOut(Piece& piece, int width) {
+    if (piece.laidWidth == width) return false;
+    const int before = heightAt(piece, width);
+    if (!piece.layout) {
+        piece.layout = std::make_unique<QTextLayout>(m_text.mid(piece.start, piece.length), font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        piece.layout->setTextOption(option);
+        // Painted again on every scroll step: keep the shaped glyphs.
+        piece.layout->setCacheEnabled(true);
+    }
+    QTextLayout& layout = *piece.layout;
+    layout.beginLayout();
+    qreal y = 0;
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+    piece.laidWidth = width;
+    piece.height = qCeil(y);
+    return piece.height != before;
+}
+
+int LazyPlainText::heightForWidth(int width) const {
+    if (width != m_totalWidth) {
+        int total = 0;
+        for (const Piece& piece : m_pieces) total += heightAt(piece, width);
+        m_totalWidth = width;
+        m_totalHeight = total;
+    }
+    return m_totalHeight;
+}
+
+QSize LazyPlainText::sizeHint() const {
+    const int w = width() > 0 ? width() : 400;
+    return {w, heightForWidth(w)};
+}
+
+QSize LazyPlainText::minimumSizeHint() const { return {0, 0}; }
+
+int LazyPlainText::laidOutPieces() const {
+    int n = 0;
+    for (const Piece& piece : m_pieces) n += piece.laidWidth == width() ? 1 : 0;
+    return n;
+}
+
+qsizetype LazyPlainText::laidOutCharacters() const {
+    qsizetype n = 0;
+    for (const Piece& piece : m_pieces) n += piece.laidWidth == width() ? piece.length : 0;
+    return n;
+}
+
+void LazyPlainText::paintEvent(QPaintEvent* event) {
+    const int w = width();
+    const QRect area = event->rect();
+    QPainter p(this);
+    p.setPen(m_color);
+    const qsizetype selFrom = qMin(m_anchor, m_cursor);
+    const qsizetype selTo = qMax(m_anchor, m_cursor);
+    bool changed = false;
+    int y = 0;
+    for (Piece& piece : m_pieces) {
+        if (y > area.bottom()) break;
+        const int estimated = heightAt(piece, w);
+        if (y + estimated < area.top()) {
+            y += estimated;
+            continue;
+        }
+        changed = layOut(piece, w) || changed;
+        QList<QTextLayout::FormatRange> selection;
+        const qsizetype from = qMax(selFrom, piece.start);
+        const qsizetype to = qMin(selTo, piece.start + piece.length);
+        if (to > from) {
+            QTextLayout::FormatRange range;
+            range.start = int(from - piece.start);
+            range.length = int(to - from);
+            range.format.setBackground(palette().color(QPalette::Highlight));
+            range.format.setForeground(m_color);
+            selection << range;
+        }
+        piece.layout->draw(&p, QPointF(0, y), selection, QRectF(area));
+        y += piece.height;
+    }
+    // What came into view was taller or shorter than its estimate.
+    if (changed) heightsChanged();
+}
+
+void LazyPlainText::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) {
+        measureFont();
+        forgetLayouts();
+    }
+    QWidget::changeEvent(event);
+}
+
+qsizetype LazyPlainText::positionAt(const QPoint& point) {
+    const int w = width();
+    int y = 0;
+    for (Piece& piece : m_pieces) {
+        if (point.y() >= y + heightAt(piece, w)) {
+            y += heightAt(piece, w);
+            continue;
+        }
+        if (layOut(piece, w)) heightsChanged();
+        QTextLayout& layout = *piece.layout;
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            const QTextLine line = layout.lineAt(i);
+            if (point.y() - y < line.y() + line.height() || i == layout.lineCount() - 1)
+                return piece.start + line.xToCursor(point.x());
+        }
+        return piece.start;
+    }
+    return m_text.size();
+}
+
+void LazyPlainText::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    const qsizetype at = positionAt(event->position().toPoint());
+    m_cursor = at;
+    if (!(event->modifiers() & Qt::ShiftModifier)) m_anchor = at;
+    m_selecting = true;
+    update();
+}
+
+void LazyPlainText::mouseMoveEvent(QMouseEvent* event) {
+    if (!m_selecting || !(event->buttons() & Qt::LeftButton)) return;
+    m_cursor = positionAt(event->position().toPoint());
+    update();
+}
+
+void LazyPlainText::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    // The word under the pointer: letters and digits either side of it.
+    const qsizetype at = positionAt(event->position().toPoint());
+    auto inWord = [this](qsizetype i) { return i >= 0 && i < m_text.size() && m_text.at(i).isLetterOrNumber(); };
+    qsizetype begin = at;
+    qsizetype end = at;
+    while (inWord(begin - 1)) --begin;
+    while (inWord(end)) ++end;
+    m_anchor = begin;
+    m_cursor = end;
+    m_selecting = false;
+    update();
+}
+
+void LazyPlainText::keyPressEvent(QKeyEvent* event) {
+    if (event == QKeySequence::Copy) {
+        if (const QString s = selectedText(); !s.isEmpty()) QGuiApplication::clipboard()->setText(s);
+        return;
+    }
+    if (event == QKeySequence::SelectAll) {
+        selectAll();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+QString LazyPlainText::selectedText() const {
+    const qsizetype from = qMin(m_anchor, m_cursor);
+    return m_text.mid(from, qMax(m_anchor, m_cursor) - from);
+}
+
+void LazyPlainText::selectAll() {
+    m_anchor = 0;
+    m_cursor = m_text.size();
+    update();
+}
+
+void LazyPlainText::clearSelection() {
+    m_anchor = m_cursor = 0;
+    update();
+}
