@@ -11,7 +11,7 @@ ModalOverlay::ModalOverlay(QWidget* parent, Covers covers)
     setFocusPolicy(Qt::StrongFocus);
     hide();
     parentWidget()->installEventFilter(this);
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (m_closed || !isVisible() || !now || now == this || isAncestorOf(now) || now->window() != window()) return;
         // What lies beside a screen's own sheet keeps its focus.
         if (m_covers == Covers::Parent && !parentWidget()->isAncestorOf(now)) return;
@@ -23,6 +23,9 @@ ModalOverlay::ModalOverlay(QWidget* parent, Covers covers)
 ModalOverlay::~ModalOverlay() {
     // The children go after this; nothing may ask the subclass for anything then.
     m_closed = true;
+    // Deleting them moves the focus, and QObject would only drop the
+    // connection once this part of the object is gone.
+    disconnect(m_focusWatch);
 }
 
 void ModalOverlay::closeOnDestruction() {

@@ -91,6 +91,7 @@ private:
     bool m_closesAtOnce = false;
     bool m_takesEveryKey = false;
     QPointer<QWidget> m_returnFocus;
+    QMetaObject::Connection m_focusWatch;
     bool m_closed = false;
     bool m_covering = false;
 };

@@ -244,6 +244,10 @@ QCoro::Task<ApiResponse> HttpClient::send(QByteArray method, QUrl url, ApiBody b
     QByteArray payload;
     if (body.kind == ApiBody::Kind::Json) payload = json::dump(body.json);
     else if (body.kind == ApiBody::Kind::Raw) payload = body.raw;
+    // Qt sends no length for a request without a body, and some servers
+    // refuse such a POST (411); the methods that carry one say it is empty.
+    const bool carriesBody = method == "POST" || method == "PUT" || method == "PATCH";
+    if (body.kind == ApiBody::Kind::None && carriesBody) request.setHeader(QNetworkRequest::ContentLengthHeader, 0);
 
     QNetworkReply* reply = body.kind == ApiBody::Kind::None
                                ? m_network.sendCustomRequest(request, method)

@@ -35,6 +35,7 @@ public:
                     if (head->contains("\r\n\r\n")) return;
                     *head += socket->readAll();
                     if (!head->contains("\r\n\r\n")) return;
+                    m_requestHead = *head;
                     socket->write(m_answer);
                     m_then(socket);
                 });
@@ -43,9 +44,12 @@ public:
     }
 
     QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(m_server.serverPort())); }
+    // The head of the last request read, as it came over the wire.
+    QByteArray requestHead() const { return m_requestHead; }
 
 private:
     QTcpServer m_server;
+    QByteArray m_requestHead;
     QByteArray m_answer;
     Then m_then;
 };
@@ -174,6 +178,31 @@ private Q_SLOTS:
         QCOMPARE(response.status, 200);
         QVERIFY(response.isJson);
         QCOMPARE(response.data["items"], Json::array({1}));
+    }
+
+    // A method that carries a body announces an empty one (some servers answer
+    // 411 to a POST without a length); the others announce none.
+    void bodilessRequestsAnnounceTheirLength_data() {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<bool>("announced");
+        QTest::newRow("POST") << QByteArray("POST") << true;
+        QTest::newRow("PUT") << QByteArray("PUT") << true;
+        QTest::newRow("PATCH") << QByteArray("PATCH") << true;
+        QTest::newRow("GET") << QByteArray("GET") << false;
+        QTest::newRow("DELETE") << QByteArray("DELETE") << false;
+    }
+    void bodilessRequestsAnnounceTheirLength() {
+        QFETCH(QByteArray, method);
+        QFETCH(bool, announced);
+        RawPeer peer("HTTP/1.1 204 No Content\r\n\r\n", closeAfterWriting);
+        HttpClient client;
+
+        const ApiResponse response = runTask(client.send(method, peer.url(), {}, {}));
+        QCOMPARE(response.status, 204);
+        const QByteArray head = peer.requestHead().toLower();
+        QVERIFY2(head.startsWith(method.toLower() + ' '), head.constData());
+        QCOMPARE(head.contains("\r\ncontent-length: 0\r\n"), announced);
+        QVERIFY2(!head.contains("content-type"), head.constData());
     }
 
     // Answers up to the cap are kept whole; one byte more fails, whether the

@@ -487,12 +487,14 @@ private Q_SLOTS:
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));
         auto* sheet = new HistorySheet(QStringLiteral("Zarvo"), ChatColors::of(zarvo(), false), &host);
+        QPointer<HistorySheet> guard(sheet);  // it deletes itself once closed
         QSignalSpy fresh(sheet, &HistorySheet::newChatRequested);
         QSignalSpy closed(sheet, &HistorySheet::closed);
         QTest::keyClick(sheet->newChatButton(), Qt::Key_Return);
         QTRY_COMPARE(fresh.count(), 1);
         QCOMPARE(closed.count(), 1);
-        QVERIFY(!sheet->isVisible());
+        QVERIFY(!guard || !guard->isVisible());
+        QTRY_VERIFY(guard.isNull());
     }
 };
 
