@@ -145,7 +145,7 @@ AdDirectoryService& Services::adDirectoryService() {
 
 QList<SessionParticipant*> Services::sessionParticipants() {
     // Every feature whose state lives and dies with the signed-in session.
-    return {&machineRepository(), &selkaRepository(), &quendraRepository()};
+    return {&machineRepository(), &selkaRepository(), &quendraRepository(), &chatRepository()};
 }
 
 AuthController& Services::authController() {

@@ -273,21 +273,25 @@ QCoro::Task<std::optional<MsTokens>> AuthController::tokensSemInteracao() {
     co_return renewed;
 }
 
-QCoro::Task<std::optional<MsTokens>> AuthController::obterTokensMicrosoft(QWidget* context) {
+QCoro::Task<std::optional<MsTokens>> AuthController::obterTokensMicrosoft(QWidget* context,
+                                                                         std::function<bool()> stillWanted) {
     if (!m_state.user) co_return std::nullopt;
     const quint64 session = m_generation;
     QPointer<AuthController> self(this);
     if (std::optional<MsTokens> silent = co_await tokensSemInteracao()) co_return silent;
     if (!self || !isCurrent(session)) co_return std::nullopt;
+    // Whoever asked may have given up during the renewal: no dialog for nobody.
+    if (stillWanted && !stillWanted()) co_return std::nullopt;
     const std::optional<MsTokens> tokens = co_await d.msal.acquireTokens(context);
     if (!self || !tokens || !isCurrent(session)) co_return std::nullopt;
     publishTokens(*tokens);
     co_return tokens;
 }
 
-QCoro::Task<std::optional<QString>> AuthController::obterGraphToken(QWidget* context) {
+QCoro::Task<std::optional<QString>> AuthController::obterGraphToken(QWidget* context,
+                                                                    std::function<bool()> stillWanted) {
     if (tokensFresh()) co_return *m_state.graphToken;
-    const std::optional<MsTokens> tokens = co_await obterTokensMicrosoft(context);
+    const std::optional<MsTokens> tokens = co_await obterTokensMicrosoft(context, std::move(stillWanted));
     if (!tokens) co_return std::nullopt;
     co_return tokens->accessToken;
 }

@@ -8,6 +8,8 @@
 
 #include <QList>
 
+#include <functional>
+
 class AccessRulesSource;
 class AdDirectoryService;
 class ApiClient;
@@ -52,13 +54,20 @@ public:
     // The current session's token was refused.
     void sessionExpired();
 
+    // Moves with every silent start, sign-in, sign-out, expiry and failed
+    // sign-in, as soon as it begins: what a caller started under one value
+    // belongs to a session that is over once it differs.
+    quint64 sessionGeneration() const { return m_generation; }
+
     // Microsoft tokens for features. The cached ones while they are trusted
     // (3000 s after they were obtained), else a silent renewal, else (for the
-    // two with a context) the sign-in dialog. Only while someone is signed
+    // two with a context) the sign-in dialog, unless `stillWanted` (when
+    // given) says no once the renewal failed. Only while someone is signed
     // in, and only for that session: tokens that arrive after it ended are
     // neither published nor handed out.
-    QCoro::Task<std::optional<QString>> obterGraphToken(QWidget* context);
-    QCoro::Task<std::optional<MsTokens>> obterTokensMicrosoft(QWidget* context);
+    QCoro::Task<std::optional<QString>> obterGraphToken(QWidget* context, std::function<bool()> stillWanted = {});
+    QCoro::Task<std::optional<MsTokens>> obterTokensMicrosoft(QWidget* context,
+                                                              std::function<bool()> stillWanted = {});
     QCoro::Task<std::optional<MsTokens>> tokensSemInteracao();
 
     static constexpr int kTokenLifetimeSeconds = 3000;

@@ -171,11 +171,14 @@ private:
 }  // namespace
 
 HttpClient::HttpClient(ApiClientSettings settings) : m_settings(std::move(settings)) {
-    m_network.setCookieJar(new QNetworkCookieJar(&m_network));  // memory only
+    resetCookies();
     // Qt carries the request's headers (Authorization included) along a
     // redirect, so only redirects within the same origin are followed.
     m_network.setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
 }
+
+// Memory only; the manager deletes the jar it replaces.
+void HttpClient::resetCookies() { m_network.setCookieJar(new QNetworkCookieJar(&m_network)); }
 
 void HttpClient::setDefaultHeader(const QByteArray& name, const QByteArray& value) {
     removeDefaultHeader(name);

@@ -107,6 +107,8 @@ public:
 
     void setDefaultHeader(const QByteArray& name, const QByteArray& value);
     void removeDefaultHeader(const QByteArray& name);
+    // Forgets every cookie the answers set: the next request starts a new jar.
+    void resetCookies();
     const ApiClientSettings& settings() const { return m_settings; }
     QNetworkAccessManager& network() { return m_network; }
 

@@ -49,6 +49,12 @@ public:
     ApprovalAbandoned() : AppError(QStringLiteral("Conversa encerrada.")) {}
 };
 
+// Thrown out of a wait whose exchange, history or list no longer counts.
+class NoLongerWanted : public AppError {
+public:
+    NoLongerWanted() : AppError(QStringLiteral("Conversa encerrada.")) {}
+};
+
 }  // namespace
 
 // One waiting approval: completed once, by an answer or by being abandoned.
@@ -152,6 +158,21 @@ bool AgentConversation::signedInAs(const QString& email) const {
     return now && now->compare(email, Qt::CaseInsensitive) == 0;
 }
 
+bool AgentConversation::sameSession(quint64 session, const QString& email) const {
+    return d.auth->sessionGeneration() == session && signedInAs(email);
+}
+
+AgentConversation::StillWanted AgentConversation::stillWanted(std::optional<quint64> generation,
+                                                              const QString& email) const {
+    QPointer<const AgentConversation> self(this);
+    const quint64 session = d.auth->sessionGeneration();
+    return [self, generation, session, email] {
+        if (!self || self->m_closed) return false;
+        if (generation && *generation != self->m_generation) return false;
+        return self->sameSession(session, email);
+    };
+}
+
 QString AgentConversation::addMessage(ChatRole role, const QString& text) {
     const QString id = QStringLiteral("msg-") + QString::number(m_msgSeq++);
     m_state.entries.append(ConversationEntry{m_nextKey++, MessageEntry{ChatMessage(role, text, d.clock->now()), id}});
@@ -211,22 +232,44 @@ QCoro::Task<void> AgentConversation::open() {
     Q_EMIT replyShown(id, text);
 }
 
-QCoro::Task<void> AgentConversation::ensureSelkaSession() {
-    SelkaRepository::AccessTokenSource source = d.microsoftAccessToken;
-    if (!source) source = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
-    co_await d.selka->ensureSession(std::move(source));
+QCoro::Task<std::optional<QString>> AgentConversation::tokenWhileWanted(
+    std::function<QCoro::Task<std::optional<QString>>()> source, StillWanted wanted) {
+    std::optional<QString> token;
+    if (!source || !wanted()) co_return token;
+    std::optional<QString> got = co_await source();
+    if (wanted()) token = std::move(got);
+    co_return token;
 }
 
-QCoro::Task<QList<ChatMessage>> AgentConversation::loadMessages(QString email, QString chatId) {
+QCoro::Task<void> AgentConversation::ensureSelkaSession(StillWanted wanted) {
+    if (!wanted()) throw NoLongerWanted();
+    SelkaRepository* selka = d.selka;
+    // Asked after the stored session's validation, which may outlast the
+    // screen, the conversation or the sign-in.
+    SelkaRepository::AccessTokenSource source = [inner = d.microsoftAccessToken, wanted] {
+        return tokenWhileWanted(inner, wanted);
+    };
+    co_await selka->ensureSession(std::move(source));
+    if (!wanted()) throw NoLongerWanted();
+}
+
+QCoro::Task<QList<ChatMessage>> AgentConversation::loadMessages(QString email, QString chatId, StillWanted wanted) {
     // Repositories and the store outlive the conversation; only the agent id is read from it.
     const QString agentId = m_state.agent.id;
     ChatRepository* chats = d.chats;
     SelkaRepository* selka = d.selka;
-    LocalChatStore* store = d.localStore;
+    // Read before the back end's wait: what this screen writes meanwhile is
+    // already in the list.
+    QList<ChatMessage> local;
+    try {
+        local = d.localStore->messages(email, agentId, chatId);
+    } catch (...) {
+        local.clear();
+    }
     QList<ChatMessage> list;
     try {
         if (agentId == agents::kSelka) {
-            co_await ensureSelkaSession();
+            co_await ensureSelkaSession(wanted);
             list = co_await selka->getHistory(email, chatId);
         } else if (agentId == agents::kZarvo) {
             list = co_await chats->getHistory(email, chatId);
@@ -234,13 +277,8 @@ QCoro::Task<QList<ChatMessage>> AgentConversation::loadMessages(QString email, Q
     } catch (...) {
         list.clear();
     }
-    if (list.isEmpty()) {
-        try {
-            list = store->messages(email, agentId, chatId);
-        } catch (...) {
-            list.clear();
-        }
-    }
+    if (!wanted()) co_return QList<ChatMessage>{};
+    if (list.isEmpty()) list = std::move(local);
     co_return list;
 }
 
@@ -248,15 +286,24 @@ QCoro::Task<void> AgentConversation::loadHistory(QString chatId) {
     const std::optional<QString> email = userEmail();
     if (!email) co_return;
     QPointer<AgentConversation> self(this);
-    const QList<ChatMessage> list = co_await loadMessages(*email, chatId);
-    // Another conversation may have been opened meanwhile.
-    if (!self || m_closed || m_state.chatId != chatId) co_return;
+    const StillWanted wanted = stillWanted(m_generation, *email);
+    const quint64 firstAdded = m_nextKey;
+    const QList<ChatMessage> list = co_await loadMessages(*email, chatId, wanted);
+    // Another conversation may have been opened meanwhile, or the user signed out.
+    if (!self || !wanted() || m_state.chatId != chatId) co_return;
+    // What the user added during the load (a question, its replies, a card
+    // that waits for an answer) stays, after the history and in its order.
+    QList<ConversationEntry> added;
+    for (ConversationEntry& e : m_state.entries)
+        if (e.key >= firstAdded) added.append(std::move(e));
     m_state.entries.clear();
-    m_msgSeq = 0;
+    // With bubbles kept, their ids stay and the history's follow them.
+    if (added.isEmpty()) m_msgSeq = 0;
     for (const ChatMessage& m : list) {
         const QString id = QStringLiteral("msg-") + QString::number(m_msgSeq++);
         m_state.entries.append(ConversationEntry{m_nextKey++, MessageEntry{m, id}});
     }
+    m_state.entries.append(std::move(added));
     notify();
 }
 
@@ -293,11 +340,12 @@ QCoro::Task<QList<ChatSummary>> AgentConversation::agentChats() {
     const QString agentId = m_state.agent.id;
     ChatRepository* chats = d.chats;
     SelkaRepository* selka = d.selka;
+    const StillWanted wanted = stillWanted(std::nullopt, *email);
     QList<ChatSummary> local = d.localStore->chats(*email, agentId);
     QList<ChatSummary> remote;
     try {
         if (agentId == agents::kSelka) {
-            co_await ensureSelkaSession();
+            co_await ensureSelkaSession(wanted);
             remote = co_await selka->listChats(*email);
         } else if (agentId == agents::kZarvo) {
             const QList<ChatSummary> all = co_await chats->listChats(*email);
@@ -307,6 +355,7 @@ QCoro::Task<QList<ChatSummary>> AgentConversation::agentChats() {
     } catch (...) {
         remote.clear();
     }
+    if (!wanted()) co_return QList<ChatSummary>{};
     co_return mergeChatSummaries(remote, local);
 }
 
@@ -331,12 +380,12 @@ QCoro::Task<void> AgentConversation::deleteChatEverywhere(QString chatId) {
 // ---- the exchange
 
 QCoro::Task<AgentReply> AgentConversation::ask(QString chatId, QString message, QString email, bool useWebhook,
-                                               std::optional<QString> image) {
+                                               std::optional<QString> image, StillWanted wanted) {
     const DornellAgent agent = m_state.agent;
     ChatRepository* chats = d.chats;
     if (agent.id == agents::kSelka) {
         SelkaRepository* selka = d.selka;
-        co_await ensureSelkaSession();
+        co_await ensureSelkaSession(wanted);
         const AgentReply reply = co_await selka->sendMessage(chatId, email, message);
         co_return reply;
     }
@@ -344,7 +393,10 @@ QCoro::Task<AgentReply> AgentConversation::ask(QString chatId, QString message, 
         std::optional<QString> graph;
         // A copy: the source must outlive this wait even if the conversation does not.
         const auto graphToken = d.graphToken;
-        if (agent.id == agents::kTuli && graphToken) graph = co_await graphToken();
+        if (agent.id == agents::kTuli && graphToken) {
+            graph = co_await graphToken(wanted);
+            if (!wanted()) throw NoLongerWanted();
+        }
         const WebhookAssistant target{agent.id, agent.webhookUrl.value_or(QString()), agent.id == agents::kTuli};
         const AgentReply reply = co_await chats->sendToWebhook(chatId, graph, message, email, target);
         co_return reply;
@@ -461,6 +513,7 @@ QCoro::Task<void> AgentConversation::send(QString composerText, std::optional<QS
 
     QPointer<AgentConversation> self(this);
     const quint64 generation = m_generation;
+    const quint64 session = d.auth->sessionGeneration();
     const QString chatId = m_state.chatId;
 
     addMessage(ChatRole::user, display);
@@ -477,10 +530,10 @@ QCoro::Task<void> AgentConversation::send(QString composerText, std::optional<QS
 
     std::exception_ptr failure;
     try {
-        AgentReply reply = co_await ask(chatId, message, *email, useWebhook, image);
+        AgentReply reply = co_await ask(chatId, message, *email, useWebhook, image, stillWanted(generation, *email));
         for (int round = 0;; ++round) {
             if (!self || m_closed) co_return;
-            if (!signedInAs(*email)) {
+            if (!sameSession(session, *email)) {
                 // Signed out (or someone else signed in) meanwhile: nothing of it is shown or kept.
                 if (current(generation)) endExchange(true);
                 notify();
@@ -509,7 +562,7 @@ QCoro::Task<void> AgentConversation::send(QString composerText, std::optional<QS
             const std::optional<QList<AgentToolResult>> results =
                 co_await runActions(reply.actions, *email, chatId, generation);
             if (!results || !self || !current(generation)) co_return;
-            if (!signedInAs(*email)) {
+            if (!sameSession(session, *email)) {
                 endExchange(true);
                 notify();
                 co_return;
@@ -523,7 +576,7 @@ QCoro::Task<void> AgentConversation::send(QString composerText, std::optional<QS
         failure = std::current_exception();
     }
     if (!self || !current(generation)) co_return;
-    if (!signedInAs(*email)) {
+    if (!sameSession(session, *email)) {
         endExchange(true);
         notify();
         co_return;

@@ -91,8 +91,9 @@ struct AgentConversationDeps {
     // user gave up. Absent: the session must already be usable.
     std::function<QCoro::Task<std::optional<QString>>()> microsoftAccessToken;
     // The Microsoft Graph token for the HR assistant's webhook (the screen
-    // runs AuthController::obterGraphToken over itself). Absent: none is sent.
-    std::function<QCoro::Task<std::optional<QString>>()> graphToken;
+    // runs AuthController::obterGraphToken over itself); no dialog opens once
+    // the predicate it is given says the exchange is over. Absent: none is sent.
+    std::function<QCoro::Task<std::optional<QString>>(std::function<bool()> stillWanted)> graphToken;
 };
 
 // The state and operations of one assistant's chat screen, without widgets.
@@ -109,6 +110,13 @@ struct AgentConversationDeps {
 // destruction, end every exchange the same way, except that a waiting
 // approval is abandoned without an answer (nothing is audited or run). A reply
 // that arrives after the user signed out is dropped and ends the exchange.
+// Every wait of an exchange, a history or the conversation list (the
+// regulatory assistant's session, the Graph token) ends it once the screen
+// closed, the conversation changed or the sign-in session is another: no
+// sign-in dialog opens, nothing more is sent, shown or stored for it.
+//
+// A question asked while a history loads stays, with all that follows it,
+// after the history.
 class AgentConversation : public QObject {
     Q_OBJECT
 public:
@@ -173,15 +181,27 @@ Q_SIGNALS:
 private:
     struct Pending;
 
-    QCoro::Task<QList<ChatMessage>> loadMessages(QString email, QString chatId);
+    // Whether what `email` started still counts: the conversation open, the
+    // same sign-in session and person, and (when `generation` is given) the
+    // same exchange. Safe to call after the conversation is gone.
+    using StillWanted = std::function<bool()>;
+    StillWanted stillWanted(std::optional<quint64> generation, const QString& email) const;
+    bool sameSession(quint64 session, const QString& email) const;
+
+    QCoro::Task<QList<ChatMessage>> loadMessages(QString email, QString chatId, StillWanted wanted);
     QCoro::Task<void> loadHistory(QString chatId);
     QCoro::Task<AgentReply> ask(QString chatId, QString message, QString email, bool useWebhook,
-                                std::optional<QString> image);
+                                std::optional<QString> image, StillWanted wanted);
     QCoro::Task<AgentReply> continueLoop(QString chatId, QList<AgentToolResult> results, QString email,
                                          bool useWebhook);
     QCoro::Task<std::optional<QList<AgentToolResult>>> runActions(QList<AgentAction> actions, QString email,
                                                                  QString chatId, quint64 generation);
-    QCoro::Task<void> ensureSelkaSession();
+    // The regulatory assistant's session, asking for the Microsoft token only
+    // while `wanted` holds; throws once it no longer does.
+    QCoro::Task<void> ensureSelkaSession(StillWanted wanted);
+    // `source`'s token, asked for and handed out only while `wanted` holds.
+    static QCoro::Task<std::optional<QString>> tokenWhileWanted(
+        std::function<QCoro::Task<std::optional<QString>>()> source, StillWanted wanted);
     // The runner's approval callback for the card `key`: static, over copies,
     // so a frame left waiting never points into a conversation that is gone.
     static QCoro::Task<bool> requestApproval(QPointer<AgentConversation> self, quint64 generation, quint64 key,

@@ -78,8 +78,8 @@ AgentScreen::AgentScreen(AgentScreenDeps deps, const QString& agentId, const std
     }
     if (!conversationDeps.graphToken && conversationDeps.auth) {
         AuthController* auth = conversationDeps.auth;
-        conversationDeps.graphToken = [auth, self = QPointer<AgentScreen>(this)] {
-            return auth->obterGraphToken(self.data());
+        conversationDeps.graphToken = [auth, self = QPointer<AgentScreen>(this)](std::function<bool()> stillWanted) {
+            return auth->obterGraphToken(self.data(), std::move(stillWanted));
         };
     }
     m_conversation = new AgentConversation(std::move(conversationDeps), agentId, chat, this);

@@ -3,7 +3,6 @@
 #include "core/http/http_client.h"
 #include "platform/secure_store.h"
 
-#include <QNetworkCookieJar>
 
 AssistantSession::AssistantSession(SecureStore& store, HttpClient& http, QString tokenKey)
     : m_store(store), m_http(http), m_key(std::move(tokenKey)) {}
@@ -14,15 +13,10 @@ void AssistantSession::useToken(const QString& token) {
     m_http.setDefaultHeader("Cookie", "session_token=" + token.toUtf8());
 }
 
-// The back end's own cookies of a session go with it; the manager deletes the old jar.
-void AssistantSession::resetCookies() {
-    m_http.network().setCookieJar(new QNetworkCookieJar(&m_http.network()));
-}
-
 QCoro::Task<bool> AssistantSession::adopt(QString token, quint64 since) {
     if (since != m_generation) {
         // Forgotten meanwhile (sign-out): the cookie this answer set goes too.
-        resetCookies();
+        m_http.resetCookies();
         co_return false;
     }
     co_await m_store.write(m_key, token);
@@ -65,7 +59,7 @@ QCoro::Task<void> AssistantSession::dropRefused(std::optional<QString> sent) {
     m_token.reset();
     const quint64 serial = ++m_tokenSerial;
     m_http.removeDefaultHeader("Cookie");
-    resetCookies();
+    m_http.resetCookies();
     if (!sent) co_return;
     try {
         const std::optional<QString> stored = co_await m_store.read(m_key);
@@ -80,7 +74,7 @@ QCoro::Task<void> AssistantSession::forget() {
     m_token.reset();
     ++m_tokenSerial;
     m_http.removeDefaultHeader("Cookie");
-    resetCookies();
+    m_http.resetCookies();
     try {
         co_await m_store.remove(m_key);
     } catch (...) {

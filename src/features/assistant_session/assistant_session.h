@@ -49,7 +49,6 @@ public:
 
 private:
     void useToken(const QString& token);
-    void resetCookies();
 
     SecureStore& m_store;
     HttpClient& m_http;

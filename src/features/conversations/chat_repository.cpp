@@ -120,6 +120,13 @@ QCoro::Task<AgentReply> ChatRepository::continueWithToolResults(QString chatId, 
     co_return co_await postToWebhook(assistant.webhookUrl, std::move(body));
 }
 
+QCoro::Task<void> ChatRepository::forgetSession() {
+    m_webhookStop.stop();
+    m_webhookStop = RequestStop();
+    m_webhook.resetCookies();
+    co_return;
+}
+
 QCoro::Task<AgentReply> ChatRepository::postToWebhook(QString url, Json body) {
     // Before anything leaves: a webhook outside the corporate domain gets nothing.
     if (!UrlGuard::isTrustedBackend(url)) throw AppError(kUntrustedWebhook);
@@ -127,7 +134,9 @@ QCoro::Task<AgentReply> ChatRepository::postToWebhook(QString url, Json body) {
     std::optional<ApiResponse> response;
     bool failedWithoutAnswer = false;  // no co_await in a catch: remember and throw after it
     try {
-        ApiResponse got = co_await m_webhook.send("POST", QUrl(url), std::move(body), {});
+        ApiRequestOptions options;
+        options.stop = m_webhookStop;
+        ApiResponse got = co_await m_webhook.send("POST", QUrl(url), std::move(body), std::move(options));
         response = std::move(got);
     } catch (const ApiError& e) {
         if (e.kind() == ApiError::Kind::Cancelled) throw;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/auth/session_participant.h"
 #include "core/http/http_client.h"
+#include "core/http/request_stop.h"
 #include "core/models/chat_message.h"
 #include "features/agent_tools/agent_reply.h"
 
@@ -26,8 +28,9 @@ struct WebhookAssistant {
 // The conversations of the group's back end (the IT assistant's chat, the
 // history and conversation lists) and the webhooks of webhook-backed
 // assistants. Webhooks get a client of their own that never carries the
-// back end's session token.
-class ChatRepository {
+// back end's session token, and whose cookies and posts under way go at every
+// change of person.
+class ChatRepository final : public SessionParticipant {
 public:
     struct Settings {
         // The chat call alone waits this long for its answer.
@@ -65,6 +68,11 @@ public:
 
     HttpClient& webhookHttp() { return m_webhook; }
 
+    QString participantName() const override { return QStringLiteral("assistant webhooks"); }
+    // Stops the webhook posts under way (their answers, cookies included,
+    // never arrive) and drops the webhook client's cookies. Never fails.
+    QCoro::Task<void> forgetSession() override;
+
     static inline const QString kUntrustedWebhook =
         QStringLiteral("Webhook do assistente não confiável (fora do domínio corporativo).");
     static inline const QString kWebhookNoAnswer =
@@ -78,4 +86,6 @@ private:
     ApiClient& m_api;
     Settings m_settings;
     HttpClient m_webhook;
+    // Shared by the posts of the person signed in now.
+    RequestStop m_webhookStop;
 };

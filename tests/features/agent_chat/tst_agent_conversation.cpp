@@ -11,9 +11,12 @@
 #include "features/agents/all_agents_provider.h"
 #include "features/conversations/chat_repository.h"
 #include "features/conversations/local_chat_store.h"
+#include "features/conversations/selka_repository.h"
 #include "support/async_test.h"
 #include "support/signed_in_fixture.h"
 
+#include <QCoroTimer>
+#include <QSet>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -72,6 +75,20 @@ QList<Json> chatPosts(DevServer& server) {
 
 QString messageOf(const Json& post) { return lenient::text(post, "message"); }
 
+QCoro::Task<void> listInto(AgentConversation& c, QList<ChatSummary>& out) { out = co_await c.agentChats(); }
+
+// What ends an exchange while it waits: "close", "sign out" or "new chat".
+void endBy(const QString& how, AgentConversation& c, AuthController& auth) {
+    if (how == u"close"_qs)
+        c.close();
+    else if (how == u"sign out"_qs)
+        runTask(auth.signOut());
+    else
+        c.newChat();
+}
+
+const QString kOtherPerson = QStringLiteral("rafael.tavares@grupodornell.com.br");
+
 }  // namespace
 
 class TestAgentConversation : public QObject {
@@ -95,7 +112,9 @@ class TestAgentConversation : public QObject {
         d.localStore = &s.localChatStore();
         d.clock = &s.clock();
         d.microsoftAccessToken = [&s] { return s.msalService().acquireToken(nullptr); };
-        d.graphToken = [&s] { return s.authController().obterGraphToken(nullptr); };
+        d.graphToken = [&s](std::function<bool()> stillWanted) {
+            return s.authController().obterGraphToken(nullptr, std::move(stillWanted));
+        };
         return d;
     }
 
@@ -111,6 +130,18 @@ class TestAgentConversation : public QObject {
 
     bool waitForCard(AgentConversation& c) {
         return QTest::qWaitFor([&] { return waitingCard(c.state()) != 0; }, 10000);
+    }
+
+    // From now on the Microsoft dialog stays open `open` before it answers
+    // as the signed-in administrator; counts the dialogs in `opened`.
+    void slowDialog(std::chrono::milliseconds open, int& opened) {
+        const QString token = u"ms-at-"_qs + SignedInFixture::kAdmin;
+        fx->services().msalService().setInteractiveFlow(
+            [&opened, token, open](QWidget*) -> QCoro::Task<std::optional<MsTokens>> {
+                ++opened;
+                if (open.count() > 0) co_await QCoro::sleepFor(open);
+                co_return MsTokens{token, u"ms-id-"_qs + token, std::nullopt};
+            });
     }
 
 private Q_SLOTS:
@@ -576,6 +607,198 @@ private Q_SLOTS:
         // Signed out, nothing is sent.
         runTask(c->send(u"De novo"_qs, std::nullopt));
         QCOMPARE(chatPosts(fx->server()).size(), 1);
+    }
+
+    void selkaWaitsOutlivedByTheirExchange_data() {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<bool>("duringDialog");
+        QTest::addColumn<QString>("end");
+        for (const char* end : {"close", "sign out", "new chat"}) {
+            for (const char* road : {"question", "history"}) {
+                QTest::addRow("%s, validation, %s", road, end) << road << false << end;
+                QTest::addRow("%s, dialog, %s", road, end) << road << true << end;
+            }
+        }
+        QTest::addRow("conversation list, validation, close") << "list" << false << "close";
+        QTest::addRow("conversation list, validation, sign out") << "list" << false << "sign out";
+        QTest::addRow("conversation list, dialog, sign out") << "list" << true << "sign out";
+    }
+    void selkaWaitsOutlivedByTheirExchange() {
+        QFETCH(QString, road);
+        QFETCH(bool, duringDialog);
+        QFETCH(QString, end);
+        // A session stored earlier that the back end no longer takes: the
+        // road validates it, then signs in again through the dialog.
+        SelkaRepository& selka = fx->services().selkaRepository();
+        QVERIFY(QTest::qWaitFor([&] { return selka.hasSession(); }, 5000));
+        runTask(selka.forgetSession());
+        QHash<QString, QString>& secure = fx->fakes().secureStore->values;
+        secure.insert(QString::fromLatin1(SelkaRepository::kTokenKey), u"selka-velho"_qs);
+        const QString validate = u"/selka/api/auth/validate-token"_qs;
+        DevScript refused{401};
+        refused.times = 1;
+        if (!duringDialog) refused.delay = 300ms;
+        fx->server().script("POST", validate, refused);
+        int dialogs = 0;
+        slowDialog(duringDialog ? 300ms : 0ms, dialogs);
+
+        AgentConversation c(deps(), agents::kSelka, road == u"history"_qs ? std::optional(kSeedChat) : std::nullopt);
+        if (road != u"history"_qs) runTask(c.open());
+        fx->server().clearRequests();
+        QList<ChatSummary> listed{ChatSummary{}};
+        QCoro::Task<void> work = road == u"question"_qs ? c.send(u"Como funciona o registro?"_qs, std::nullopt)
+                                 : road == u"history"_qs ? c.open()
+                                                         : listInto(c, listed);
+        if (duringDialog)
+            QVERIFY(QTest::qWaitFor([&] { return dialogs == 1; }, 5000));
+        else
+            QVERIFY(QTest::qWaitFor([&] { return fx->server().requestsTo(validate).size() == 1; }, 5000));
+        endBy(end, c, fx->auth());
+        const int dialogsAtEnd = dialogs;
+        const QString key = QString::fromLatin1(SelkaRepository::kTokenKey);
+        const bool storedAtEnd = secure.contains(key);
+        const QString tokenAtEnd = secure.value(key);
+        runTask(std::move(work));
+
+        // No dialog, no sign-in, no question, no history request; nothing written back.
+        QCOMPARE(dialogs, dialogsAtEnd);
+        QCOMPARE(dialogsAtEnd, duringDialog ? 1 : 0);
+        for (const DevRequest& r : fx->server().requests())
+            QVERIFY2(!r.path.startsWith(u"/selka/"_qs) || r.path == validate, qPrintable(r.path));
+        QCOMPARE(secure.contains(key), storedAtEnd);
+        QCOMPARE(secure.value(key), tokenAtEnd);
+        QCOMPARE(storedAtEnd, end != u"sign out"_qs);
+        QVERIFY(!selka.hasSession());
+        if (road == u"list"_qs) QVERIFY(listed.isEmpty());
+        if (end != u"close"_qs) QVERIFY(!c.state().busy);
+    }
+
+    void hrGraphTokenWaitOutlivedByItsExchange_data() {
+        QTest::addColumn<bool>("duringDialog");
+        QTest::addColumn<QString>("end");
+        for (const char* end : {"close", "sign out", "new chat"}) {
+            QTest::addRow("renewal, %s", end) << false << end;
+            QTest::addRow("dialog, %s", end) << true << end;
+        }
+    }
+    void hrGraphTokenWaitOutlivedByItsExchange() {
+        QFETCH(bool, duringDialog);
+        QFETCH(QString, end);
+        // The HR webhook and the identity stand-in share the build's fixed port.
+        DevServer hr;
+        if (hr.listenTls(QUrl(agents::tuliWebhookUrl()).port()) == 0)
+            QSKIP("the HR assistant's fixed port is in use");
+        MsalService& msal = fx->services().msalService();
+        // As the stand-in logs it: without the empty tenant's segment.
+        const QString tokenPath =
+            u"/"_qs + msal.settings().tokenEndpoint().path().split(u'/', Qt::SkipEmptyParts).join(u'/');
+        // The Graph token is stale: a renewal first, then the dialog.
+        fx->fakes().clock->advance((AuthController::kTokenLifetimeSeconds + 1) * 1000LL);
+        if (!duringDialog) {
+            fx->fakes().secureStore->values.insert(MsalService::refreshTokenKey, u"ms-rt-velho"_qs);
+            DevScript refused{400};
+            refused.delay = 300ms;
+            refused.times = 1;
+            hr.script("POST", tokenPath, refused);
+        }
+        int dialogs = 0;
+        slowDialog(duringDialog ? 300ms : 0ms, dialogs);
+        auto c = make(agents::kTuli);
+
+        QCoro::Task<void> exchange = c->send(u"Qual é o meu cargo?"_qs, std::nullopt);
+        if (duringDialog)
+            QVERIFY(QTest::qWaitFor([&] { return dialogs == 1; }, 5000));
+        else
+            QVERIFY(QTest::qWaitFor([&] { return hr.requestsTo(tokenPath).size() == 1; }, 5000));
+        endBy(end, *c, fx->auth());
+        const int dialogsAtEnd = dialogs;
+        runTask(std::move(exchange));
+
+        QCOMPARE(dialogs, dialogsAtEnd);
+        QCOMPARE(dialogsAtEnd, duringDialog ? 1 : 0);
+        QCOMPARE(hr.requestsTo(u"/webhook/tuli-v2-consulta"_qs).size(), 0);
+        if (end != u"close"_qs) QVERIFY(!c->state().busy);
+    }
+
+    void questionWhileTheHistoryLoads_data() {
+        QTest::addColumn<bool>("backEndDown");
+        QTest::addColumn<QStringList>("history");
+        QTest::newRow("the back end's history")
+            << false
+            << QStringList{u"user: Impressora do terceiro andar sem rede"_qs,
+                           u"agent: Reiniciei a fila de impressão do servidor. Tente imprimir de novo."_qs};
+        QTest::newRow("back end down: this computer's copy")
+            << true << QStringList{u"user: cópia local"_qs, u"agent: resposta local"_qs};
+    }
+    void questionWhileTheHistoryLoads() {
+        QFETCH(bool, backEndDown);
+        QFETCH(QStringList, history);
+        LocalChatStore& store = fx->services().localChatStore();
+        store.append(agents::kZarvo, kSeedChat, ChatRole::user, u"cópia local"_qs, email);
+        store.append(agents::kZarvo, kSeedChat, ChatRole::agent, u"resposta local"_qs, email);
+        const QString historyPath = u"/api/history/"_qs + email + u"/"_qs + kSeedChat;
+        DevScript slow{backEndDown ? 503 : 0};
+        slow.delay = 600ms;
+        slow.times = 1;
+        fx->server().script("GET", historyPath, slow);
+
+        AgentConversation c(deps(), agents::kZarvo, kSeedChat);
+        QCoro::Task<void> opening = c.open();
+        QCoro::Task<void> exchange = c.send(u"A impressora não imprime"_qs, std::nullopt);
+        QVERIFY(waitForCard(c));
+        QVERIFY(fx->server().requestsTo(historyPath).size() == 1);
+        runTask(std::move(opening));
+
+        // The history first, then the question and all that followed it, once.
+        const QStringList asked{u"user: A impressora não imprime"_qs,
+                                u"agent: Vou conferir o seu usuário e reiniciar o spooler de impressão."_qs,
+                                u"tool: whoami done ok"_qs, u"tool: Restart-Service -Name Spooler awaitingApproval"_qs};
+        QCOMPARE(linesOf(c.state()), history + asked);
+        QSet<QString> ids;
+        for (const ConversationEntry& e : c.state().entries)
+            if (e.message()) ids.insert(e.message()->id);
+        QCOMPARE(ids.size(), c.state().msgCount());
+        QVERIFY(c.state().busy);
+
+        // The card still answers, and the exchange ends.
+        const quint64 card = waitingCard(c.state());
+        QVERIFY(card != 0);
+        c.answerApproval(card, false);
+        runTask(std::move(exchange));
+        QVERIFY(!c.state().busy);
+        QVERIFY2(linesOf(c.state()).last().startsWith(u"agent: Veja o que voltou:"_qs),
+                 qPrintable(linesOf(c.state()).last()));
+        runTask(c.send(u"Esqueci a senha"_qs, std::nullopt));
+        QVERIFY(linesOf(c.state()).last().startsWith(u"agent: Para redefinir a senha"_qs));
+    }
+
+    void webhookCookiesStayWithTheirPerson() {
+        const QString path = u"/webhook/bots/compras"_qs;
+        fx->server().seed().agents.bots[0].restricted = false;  // the next person may use it too
+        DevScript setsCookie;
+        setsCookie.headers = {{"Set-Cookie", "bot_session=carolina; Path=/"}};
+        setsCookie.times = 1;
+        fx->server().script("POST", path, setsCookie);
+        auto c = make(u"compras"_qs);
+        runTask(c->send(u"Olá"_qs, std::nullopt));
+        runTask(c->send(u"De novo"_qs, std::nullopt));
+        QCOMPARE(fx->server().requestsTo(path).constLast().header("Cookie"), QByteArray("bot_session=carolina"));
+        c.reset();
+
+        runTask(fx->auth().signOut());
+        QVERIFY(fx->signIn(kOtherPerson));
+        email = kOtherPerson;
+        AllAgentsProvider& agents = fx->services().allAgents();
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return std::any_of(agents.value().begin(), agents.value().end(),
+                                   [](const DornellAgent& a) { return a.id == u"compras"_qs; });
+            },
+            5000));
+        auto next = make(u"compras"_qs);
+        runTask(next->send(u"Olá"_qs, std::nullopt));
+        QCOMPARE(linesOf(next->state()).last(), u"agent: Você disse: Olá"_qs);
+        QVERIFY(fx->server().requestsTo(path).constLast().header("Cookie").isEmpty());
     }
 
     void secondSendWhileBusyDoesNothing() {

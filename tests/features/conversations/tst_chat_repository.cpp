@@ -392,6 +392,38 @@ private Q_SLOTS:
         QCOMPARE(runTask(std::move(second)).text, QStringLiteral("Você disse: segunda"));
         QCOMPARE(runTask(std::move(first)).text, QStringLiteral("Você disse: primeira"));
     }
+
+    void webhookCookiesEndWithThePerson_data() {
+        QTest::addColumn<bool>("inFlight");
+        QTest::newRow("cookie set by an earlier answer") << false;
+        QTest::newRow("answer still under way") << true;
+    }
+    void webhookCookiesEndWithThePerson() {
+        QFETCH(bool, inFlight);
+        DevScript setsCookie;
+        setsCookie.headers = {{"Set-Cookie", "bot_session=ana; Path=/"}};
+        setsCookie.times = 1;
+        if (inFlight) setsCookie.delay = 300ms;
+        server->script("POST", kBotPath, setsCookie);
+        QCoro::Task<AgentReply> first =
+            repo->sendToWebhook(QStringLiteral("c1"), std::nullopt, QStringLiteral("primeira"), kAna, bot());
+        if (inFlight) {
+            QTRY_COMPARE(server->requestsTo(kBotPath).size(), 1);
+            runTask(repo->forgetSession());
+            // Stopped: its answer, and the cookie in it, never arrive.
+            QCOMPARE(failureOf<ApiError>(std::move(first))->kind(), ApiError::Kind::Cancelled);
+            QTest::qWait(400);
+        } else {
+            runTask(std::move(first));
+            runTask(repo->sendToWebhook(QStringLiteral("c1"), std::nullopt, QStringLiteral("de novo"), kAna, bot()));
+            QCOMPARE(server->requestsTo(kBotPath).constLast().header("Cookie"), QByteArray("bot_session=ana"));
+            runTask(repo->forgetSession());
+        }
+        const AgentReply next =
+            runTask(repo->sendToWebhook(QStringLiteral("c2"), std::nullopt, QStringLiteral("outra"), kCarolina, bot()));
+        QCOMPARE(next.text, QStringLiteral("Você disse: outra"));
+        QVERIFY(server->requestsTo(kBotPath).constLast().header("Cookie").isEmpty());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestChatRepository)
