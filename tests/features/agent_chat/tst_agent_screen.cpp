@@ -32,7 +32,6 @@
 #include "widgets/message_list.h"
 #include "widgets/paint_test_helpers.h"
 
-
 #include <QClipboard>
 #include <QMenu>
 #include <QScrollBar>
