@@ -19,15 +19,18 @@
 #include "features/agent_chat/views/tool_card.h"
 #include "features/agent_chat/views/typing_indicator.h"
 #include "features/agents/agent_photos_notifier.h"
+#include "features/conversations/local_chat_store.h"
 #include "features/voice/stt_realtime_client.h"
 #include "platform/app_error.h"
 #include "support/animation_scale.h"
 #include "support/async_test.h"
 #include "support/audio_fakes.h"
 #include "support/signed_in_fixture.h"
+#include "support/sqlite_file.h"
 #include "widgets/message_list.h"
 #include "widgets/paint_test_helpers.h"
 
+#include <QDir>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -460,6 +463,27 @@ private Q_SLOTS:
             QVERIFY(screen->snackBar()->isError());
             QVERIFY(!screen->conversation().state().attachmentBase64);
         }
+    }
+
+    // A message this computer could not keep is reported in the snack bar.
+    void aFailedLocalWriteReachesTheSnackBar() {
+        QVERIFY(env->signIn());
+        auto screen = openScreen(QStringLiteral("zarvo"));
+        QVERIFY(screen);
+        QTRY_COMPARE(screen->conversation().state().msgCount(), 1);
+        env->services().localChatStore();
+        QVERIFY(refuseWrites(QDir(env->fakes().knownFolders->appData()).filePath(LocalChatStore::kFileName),
+                             QStringLiteral("messages")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("local conversations: saving a message")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("local conversations: saving a message")));
+        type(*screen, QStringLiteral("Minha senha expirou"));
+        QTest::keyClick(screen->composer()->field(), Qt::Key_Return);
+        QTRY_COMPARE(screen->snackBar()->text(),
+                     QStringLiteral("Não foi possível salvar a conversa neste computador. "
+                                    "Verifique se há espaço livre no disco."));
+        QVERIFY(screen->snackBar()->isError());
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->conversation().state().busy, 10000);
+        QCOMPARE(screen->conversation().state().msgCount(), 3);
     }
 
     void attachmentDialogFailure() {
