@@ -466,10 +466,14 @@ private Q_SLOTS:
     }
 
     // A message this computer could not keep is reported in the snack bar.
+    void aFailedLocalWriteReachesTheSnackBar_data() { screenshots_data(); }
     void aFailedLocalWriteReachesTheSnackBar() {
+        QFETCH(Brightness, brightness);
+        useTheme(brightness);
         QVERIFY(env->signIn());
         auto screen = openScreen(QStringLiteral("zarvo"));
         QVERIFY(screen);
+        screen->resize(1100, 900);
         QTRY_COMPARE(screen->conversation().state().msgCount(), 1);
         env->services().localChatStore();
         QVERIFY(refuseWrites(QDir(env->fakes().knownFolders->appData()).filePath(LocalChatStore::kFileName),
@@ -484,6 +488,7 @@ private Q_SLOTS:
         QVERIFY(screen->snackBar()->isError());
         QTRY_VERIFY_WITH_TIMEOUT(!screen->conversation().state().busy, 10000);
         QCOMPARE(screen->conversation().state().msgCount(), 3);
+        shoot(screen.get(), QStringLiteral("chat-store-failed-%1").arg(themeName(brightness)));
     }
 
     void attachmentDialogFailure() {

@@ -278,11 +278,11 @@ private Q_SLOTS:
                     QStringLiteral(R"([{"role":"user","content":"Minha VPN caiu"},"x",1,)"
                                    R"({"role":"bot","content":"Já verifico"}])"));
         fillEarlier(LocalChatStore::messagesKey(kAna, kZarvo, QStringLiteral("d")), QStringLiteral("[{\"role\":"));
-        fillEarlier(LocalChatStore::indexKey(kAna, kTuli), QStringLiteral(R"([{"id":"chat/1 ?#%","title":"Férias","ts":25}])"));
+        fillEarlier(LocalChatStore::indexKey(kAna, kTuli), QStringLiteral(R"([{"id":"chat/1 ?&%","title":"Férias","ts":25}])"));
         QString many = QStringLiteral("[");
         for (int i = 1; i <= 205; ++i)
             many += QStringLiteral(R"({"role":"user","content":"m%1"})").arg(i) + (i < 205 ? u',' : u']');
-        fillEarlier(LocalChatStore::messagesKey(kAna, kTuli, QStringLiteral("chat/1 ?#%")), many);
+        fillEarlier(LocalChatStore::messagesKey(kAna, kTuli, QStringLiteral("chat/1 ?&%")), many);
         // An index the agents list missed, and another user.
         fillEarlier(LocalChatStore::indexKey(kAna, QStringLiteral("compras")), QStringLiteral(R"([{"id":"p","ts":5}])"));
         fillEarlier(LocalChatStore::agentsKey(kBruno), QStringLiteral(R"(["zarvo"])"));
@@ -295,12 +295,12 @@ private Q_SLOTS:
         QCOMPARE(idsOf(chats), QStringList({"zarvo/d", "zarvo/b", "zarvo/a", "zarvo/c", "zarvo/7"}));
         QCOMPARE(chats.at(1).title, QStringLiteral("Nova conversa"));  // no title
         QCOMPARE(chats.at(4).title, QStringLiteral("Nova conversa"));  // empty title
-        QCOMPARE(idsOf(store->allChats(kAna)), QStringList({"zarvo/d", "tuli-v2/chat/1 ?#%", "zarvo/b", "compras/p",
+        QCOMPARE(idsOf(store->allChats(kAna)), QStringList({"zarvo/d", "tuli-v2/chat/1 ?&%", "zarvo/b", "compras/p",
                                                             "zarvo/a", "zarvo/c", "zarvo/7"}));
         QCOMPARE(textsOf(store->messages(kAna, kZarvo, QStringLiteral("b"))),
                  QStringList({QStringLiteral("UMinha VPN caiu"), QStringLiteral("AJá verifico")}));
         QVERIFY(store->messages(kAna, kZarvo, QStringLiteral("d")).isEmpty());
-        const QList<ChatMessage> kept = store->messages(kAna, kTuli, QStringLiteral("chat/1 ?#%"));
+        const QList<ChatMessage> kept = store->messages(kAna, kTuli, QStringLiteral("chat/1 ?&%"));
         QCOMPARE(kept.size(), 200);
         QCOMPARE(kept.constFirst().text, QStringLiteral("m6"));
         QCOMPARE(idsOf(store->allChats(kBruno)), QStringList{QStringLiteral("zarvo/b")});
@@ -346,14 +346,15 @@ private Q_SLOTS:
         QVERIFY(home.isValid());
         const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
-        const QString chat = QStringLiteral("chat/1 ?#%");
+        const QString chat = QStringLiteral("chat/1 ?&%");
         {
             SettingsPreferences system;
             system.setValue(LocalChatStore::agentsKey(kAna), QStringLiteral(R"(["zarvo"])"));
             system.setValue(LocalChatStore::indexKey(kAna, kZarvo),
-                            QStringLiteral(R"([{"id":"chat/1 ?#%","title":"Olá","ts":5},{"id":"chat","ts":4}])"));
+                            QStringLiteral(R"([{"id":"chat/1 ?&%","title":"Olá","ts":5},{"id":"chat","ts":4}])"));
             system.setValue(LocalChatStore::messagesKey(kAna, kZarvo, chat),
-                            QStringLiteral(R"([{"role":"user","content":"Olá, \"mundo\"\n😀"},{"role":"bot","content":"Oi"}])"));
+                            QStringLiteral("[{\"role\":\"user\",\"content\":\"Olá, \\\"mundo\\\"\\n😀\"},"
+                                           "{\"role\":\"bot\",\"content\":\"Oi\"}]"));
             system.setValue(LocalChatStore::messagesKey(kAna, kZarvo, QStringLiteral("chat")),
                             QStringLiteral(R"([{"role":"user","content":"outra"}])"));
             system.setValue(QStringLiteral("theme_mode"), QStringLiteral("dark"));
