@@ -266,7 +266,7 @@ private Q_SLOTS:
     // A store that cannot write says so on the screen; the conversation goes on.
     void aStoreThatRefusesWritesIsReported() {
         auto c = make(agents::kZarvo);
-        runTask(c->send(u"Primeira"_qs, std::nullopt));
+        runTask(c->send(u"Esqueci a senha"_qs, std::nullopt));
         const QString chatId = c->state().chatId;
         const QString file = QDir(fx->fakes().knownFolders->appData()).filePath(LocalChatStore::kFileName);
         QVERIFY(refuseWrites(file, u"messages"_qs));
@@ -274,7 +274,7 @@ private Q_SLOTS:
         QSignalSpy snack(c.get(), &AgentConversation::snack);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"local conversations: saving a message failed"_qs));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"local conversations: saving a message failed"_qs));
-        runTask(c->send(u"Segunda"_qs, std::nullopt));
+        runTask(c->send(u"Minha senha expirou"_qs, std::nullopt));
         const QString sentence =
             u"Não foi possível salvar a conversa neste computador. Verifique se há espaço livre no disco."_qs;
         // Once for the question, once for the reply, which is still shown.
