@@ -116,6 +116,16 @@ class TestAgentScreen : public QObject {
             if (e.tool() && seen++ == toolIndex) return e.tool();
         return nullptr;
     }
+    // Zarvo's screen signed in, at the screenshots' size in the theme, its greeting shown; null when that fails.
+    std::unique_ptr<AgentScreen> openForShots(Brightness brightness) {
+        useTheme(brightness);
+        if (!env->signIn()) return nullptr;
+        auto screen = openScreen(QStringLiteral("zarvo"));
+        if (!screen) return nullptr;
+        screen->resize(1100, 900);
+        if (!QTest::qWaitFor([&] { return screen->conversation().state().msgCount() == 1; })) return nullptr;
+        return screen;
+    }
     void type(AgentScreen& screen, const QString& text) {
         QLineEdit* field = screen.composer()->field();
         field->setFocus();
@@ -469,12 +479,8 @@ private Q_SLOTS:
     void aFailedLocalWriteReachesTheSnackBar_data() { screenshots_data(); }
     void aFailedLocalWriteReachesTheSnackBar() {
         QFETCH(Brightness, brightness);
-        useTheme(brightness);
-        QVERIFY(env->signIn());
-        auto screen = openScreen(QStringLiteral("zarvo"));
+        auto screen = openForShots(brightness);
         QVERIFY(screen);
-        screen->resize(1100, 900);
-        QTRY_COMPARE(screen->conversation().state().msgCount(), 1);
         env->services().localChatStore();
         QVERIFY(refuseWrites(QDir(env->fakes().knownFolders->appData()).filePath(LocalChatStore::kFileName),
                              QStringLiteral("messages")));
@@ -582,12 +588,8 @@ private Q_SLOTS:
     }
     void screenshots() {
         QFETCH(Brightness, brightness);
-        useTheme(brightness);
-        QVERIFY(env->signIn());
-        auto screen = openScreen(QStringLiteral("zarvo"));
+        auto screen = openForShots(brightness);
         QVERIFY(screen);
-        screen->resize(1100, 900);
-        QTRY_COMPARE(screen->conversation().state().msgCount(), 1);
         shoot(screen.get(), QStringLiteral("chat-intro-%1").arg(themeName(brightness)));
         *nextPick = PickedFile{QStringLiteral("print-da-impressora.png"), {}, QByteArray(100, 'x')};
         QTest::mouseClick(screen->composer()->attachButton(), Qt::LeftButton);
