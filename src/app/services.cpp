@@ -273,7 +273,9 @@ ChatRepository& Services::chatRepository() {
 }
 
 LocalChatStore& Services::localChatStore() {
-    return lazy(m_localChatStore, [this] { return std::make_unique<LocalChatStore>(preferences(), clock()); });
+    return lazy(m_localChatStore, [this] {
+        return std::make_unique<LocalChatStore>(knownFolders().appData(), preferences(), clock());
+    });
 }
 
 TtsRepository& Services::ttsRepository() {

@@ -15,3 +15,9 @@ QString SystemKnownFolders::temp() const { return QDir::tempPath(); }
 QString SystemKnownFolders::executablePath() const { return QCoreApplication::applicationFilePath(); }
 
 QString SystemKnownFolders::executableDir() const { return QCoreApplication::applicationDirPath(); }
+
+QString SystemKnownFolders::appData() const {
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (dir.isEmpty()) dir = QDir::homePath() + QStringLiteral("/.local/share/Tessuro");
+    return dir;
+}

@@ -23,3 +23,15 @@ void SettingsPreferences::remove(const QString& key) {
     m_settings->remove(key);
     m_settings->sync();
 }
+
+QStringList SettingsPreferences::keysStartingWith(const QString& prefix) const {
+    QStringList out;
+    for (const QString& key : m_settings->allKeys())
+        if (key.startsWith(prefix)) out.append(key);
+    return out;
+}
+
+void SettingsPreferences::removeKeys(const QStringList& keys) {
+    for (const QString& key : keys) m_settings->remove(key);
+    m_settings->sync();
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // Small non-secret working values (theme choice, department, drafts).
@@ -10,6 +11,12 @@ public:
     virtual std::optional<QString> value(const QString& key) const = 0;
     virtual void setValue(const QString& key, const QString& value) = 0;
     virtual void remove(const QString& key) = 0;
+    // Every stored key that starts with the prefix.
+    virtual QStringList keysStartingWith(const QString& prefix) const = 0;
+    // Removes many keys at once; a store that writes a whole file per change overrides it.
+    virtual void removeKeys(const QStringList& keys) {
+        for (const QString& key : keys) remove(key);
+    }
 };
 
 class QSettings;
@@ -22,6 +29,8 @@ public:
     std::optional<QString> value(const QString& key) const override;
     void setValue(const QString& key, const QString& value) override;
     void remove(const QString& key) override;
+    QStringList keysStartingWith(const QString& prefix) const override;
+    void removeKeys(const QStringList& keys) override;
 
 private:
     QSettings* m_settings;

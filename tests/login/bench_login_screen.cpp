@@ -49,6 +49,7 @@ public:
     std::optional<QString> value(const QString&) const override { return std::nullopt; }
     void setValue(const QString&, const QString&) override {}
     void remove(const QString&) override {}
+    QStringList keysStartingWith(const QString&) const override { return {}; }
 };
 
 // Times every repaint of the window as the event loop really runs it.

@@ -45,8 +45,22 @@ std::optional<QString> MemoryPreferences::value(const QString& key) const {
     return it == values.constEnd() ? std::nullopt : std::optional<QString>(*it);
 }
 
+QStringList MemoryPreferences::keysStartingWith(const QString& prefix) const {
+    QStringList out;
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+        if (it.key().startsWith(prefix)) out.append(it.key());
+    out.sort();
+    return out;
+}
+
 FakeKnownFolders::FakeKnownFolders(QString root) {
-    if (root.isEmpty()) root = QDir::tempPath() + QStringLiteral("/tessuro-test");
+    if (root.isEmpty()) {
+        root = QDir::tempPath() + QStringLiteral("/tessuro-test");
+        m_ownData = std::make_shared<QTemporaryDir>();
+        appDataDir = m_ownData->path();
+    } else {
+        appDataDir = root + QStringLiteral("/data");
+    }
     downloadsDir = root + QStringLiteral("/Downloads");
     tempDir = root + QStringLiteral("/tmp");
     exePath = root + QStringLiteral("/bin/tessuro");

@@ -5,8 +5,10 @@
 #include <QHash>
 #include <QList>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <chrono>
+#include <memory>
 
 // Fakes of the platform layer for tests: plain memory, call records, a clock
 // that only moves when told to.
@@ -40,6 +42,7 @@ public:
     std::optional<QString> value(const QString& key) const override;
     void setValue(const QString& key, const QString& value) override { values.insert(key, value); }
     void remove(const QString& key) override { values.remove(key); }
+    QStringList keysStartingWith(const QString& prefix) const override;
 
     QHash<QString, QString> values;
 };
@@ -51,8 +54,14 @@ public:
     QString temp() const override { return tempDir; }
     QString executablePath() const override { return exePath; }
     QString executableDir() const override;
+    QString appData() const override { return appDataDir; }
 
-    QString downloadsDir, tempDir, exePath;
+    // Without a root, the data folder is a fresh temporary folder of this fake,
+    // so tests running side by side never share a database.
+    QString downloadsDir, tempDir, exePath, appDataDir;
+
+private:
+    std::shared_ptr<QTemporaryDir> m_ownData;
 };
 
 class FakeProcessControl final : public ProcessControl {

@@ -196,10 +196,13 @@ void AgentConversation::setBusy(bool busy) {
 }
 
 void AgentConversation::record(const QString& email, const QString& chatId, ChatRole role, const QString& text) {
+    // A full or unreadable store must not break the conversation, but the
+    // user learns that this computer is not keeping it.
     try {
         d.localStore->append(m_state.agent.id, chatId, role, text, email);
+    } catch (const AppError& failure) {
+        if (!m_closed) Q_EMIT snack(failure.message(), true);
     } catch (...) {
-        // A full or unreadable store must not break the conversation.
     }
 }
 
@@ -366,6 +369,7 @@ QCoro::Task<void> AgentConversation::deleteChatEverywhere(QString chatId) {
     ChatRepository* chats = d.chats;
     SelkaRepository* selka = d.selka;
     LocalChatStore* store = d.localStore;
+    QPointer<AgentConversation> self(this);
     try {
         if (agentId == agents::kSelka)
             co_await selka->deleteChat(*email, chatId);
@@ -374,7 +378,11 @@ QCoro::Task<void> AgentConversation::deleteChatEverywhere(QString chatId) {
     } catch (...) {
         // The local copy goes whatever the back end said.
     }
-    store->deleteChat(*email, agentId, chatId);
+    try {
+        store->deleteChat(*email, agentId, chatId);
+    } catch (const AppError& failure) {
+        if (self && !m_closed) Q_EMIT snack(failure.message(), true);
+    }
 }
 
 // ---- the exchange

@@ -1,55 +1,84 @@
 #pragma once
 
-#include "core/json.h"
 #include "core/models/chat_message.h"
 
 #include <QList>
+#include <QSqlDatabase>
 #include <QString>
 
 class Clock;
 class Preferences;
+class QSqlError;
 
 // Every conversation line the user saw, kept on this computer per user and
 // assistant, so conversations of back ends without history can be reopened
-// and any history survives an unreachable back end. Holds nothing itself:
-// every call reads and writes the preferences store, whole values at a time.
-// The calls are synchronous, like the store, so two of them never interleave.
+// and any history survives an unreachable back end.
 //
-//   lchat_msg_<e-mail>_<agent>_<chat>  JSON list of {"role", "content"}, oldest first
-//   lchat_idx_<e-mail>_<agent>         JSON list of {"id", "title", "ts"}
-//   lchat_agents_<e-mail>              JSON list of the agent ids written to
+// One SQLite file (kFileName) in the program's data folder, in WAL mode; each
+// append is one small transaction, so a message costs a few page writes
+// whatever else is stored. The calls are synchronous and run on the UI
+// thread, so two of them never interleave. Conversation ids, e-mails and
+// assistant ids are values of columns, never parts of a key.
+//
+// What an earlier version kept in the preferences store (the "lchat_" keys
+// below) is moved into the database the first time it is opened, then
+// removed from the preferences. A file SQLite cannot read as a database is
+// renamed aside with the time (kFileName + ".damaged-yyyyMMdd-HHmmss") and a
+// new one started.
 class LocalChatStore {
 public:
-    LocalChatStore(Preferences& preferences, const Clock& clock);
+    // The database lives in `folder`, made when missing; `preferences` is
+    // only read for the values of the earlier version.
+    LocalChatStore(QString folder, Preferences& preferences, const Clock& clock);
+    ~LocalChatStore();
+    LocalChatStore(const LocalChatStore&) = delete;
+    LocalChatStore& operator=(const LocalChatStore&) = delete;
 
     static constexpr qsizetype kMaxMessages = 200;
-    static constexpr qsizetype kMaxConversations = 50;
-    static constexpr qsizetype kTitleLength = 46;  // characters, before the ellipsis
+    static constexpr qsizetype kMaxConversations = 50;  // per user and assistant
+    static constexpr qsizetype kTitleLength = 46;       // characters, before the ellipsis
+    static const QString kFileName;
 
+    // Throws AppError (a sentence for the screen) when the message could not
+    // be written; nothing of it is kept then.
     void append(const QString& agentId, const QString& chatId, ChatRole role, const QString& text,
                 const QString& email);
+    // Reads never throw: a database that cannot be read gives empty lists (and a log line).
     QList<ChatMessage> messages(const QString& email, const QString& agentId, const QString& chatId) const;
-    // Newest last message first.
+    // Newest last message first; equal times in the order the conversations were started.
     QList<ChatSummary> chats(const QString& email, const QString& agentId) const;
-    // Every assistant's conversations together, newest last message first.
+    // Every assistant's conversations together, in the same order.
     QList<ChatSummary> allChats(const QString& email) const;
-    // Drops the conversation from the index and its messages.
+    // Drops the conversation and its messages; throws AppError when that could not be written.
     void deleteChat(const QString& email, const QString& agentId, const QString& chatId);
 
     // Blanks trimmed, inner runs of white space one space, at most 46
     // characters and then "…"; never half of a surrogate pair.
     static QString titleFrom(const QString& text);
 
+    // The earlier version's preferences keys, read once when moving them over:
+    //   lchat_msg_<e-mail>_<agent>_<chat>  JSON list of {"role", "content"}, oldest first
+    //   lchat_idx_<e-mail>_<agent>         JSON list of {"id", "title", "ts"}
+    //   lchat_agents_<e-mail>              JSON list of the agent ids written to
     static QString messagesKey(const QString& email, const QString& agentId, const QString& chatId);
     static QString indexKey(const QString& email, const QString& agentId);
     static QString agentsKey(const QString& email);
 
 private:
-    // A missing, empty, unreadable or non-list value reads as an empty list;
-    // items that are not objects (or, for the agents list, not texts) are dropped.
-    Json readList(const QString& key, bool objects = true) const;
-    void writeList(const QString& key, const Json& list);
+    // Opens the database when it is not open yet; false when it cannot be.
+    bool ensureOpen() const;
+    bool openOnce(QSqlError& failure) const;
+    void prepareSchema() const;
+    void importPreferences() const;
+    void setAsideDamagedFile() const;
+    // After a failed statement: a damaged file is set aside for the next call.
+    void noteFailure(const QSqlError& error, const char* what) const;
+    QList<ChatSummary> listed(const QString& email, const QString* agentId) const;
 
+    QString m_folder;
+    QString m_connection;
     Preferences& m_preferences;
     const Clock& m_clock;
+    mutable QSqlDatabase m_db;
+    mutable bool m_open = false;
 };

@@ -14,8 +14,10 @@
 #include "features/conversations/selka_repository.h"
 #include "support/async_test.h"
 #include "support/signed_in_fixture.h"
+#include "support/sqlite_file.h"
 
 #include <QCoroTimer>
+#include <QDir>
 #include <QSet>
 #include <QSignalSpy>
 #include <QtTest>
@@ -290,6 +292,34 @@ private Q_SLOTS:
         const QList<DevRequest> posts = hr.requestsTo(u"/webhook/tuli-v2-consulta"_qs);
         QCOMPARE(posts.size(), 1);
         QCOMPARE(lenient::text(posts.at(0).json().value_or(Json::object()), "graph_token"), graph);
+    }
+
+    // A store that cannot write says so on the screen; the conversation goes on.
+    void aStoreThatRefusesWritesIsReported() {
+        auto c = make(agents::kZarvo);
+        runTask(c->send(u"Esqueci a senha"_qs, std::nullopt));
+        const QString chatId = c->state().chatId;
+        const QString file = QDir(fx->fakes().knownFolders->appData()).filePath(LocalChatStore::kFileName);
+        QVERIFY(refuseWrites(file, u"messages"_qs));
+        QVERIFY(refuseWrites(file, u"conversations"_qs, u"DELETE"_qs));
+        QSignalSpy snack(c.get(), &AgentConversation::snack);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"local conversations: saving a message failed"_qs));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"local conversations: saving a message failed"_qs));
+        runTask(c->send(u"Minha senha expirou"_qs, std::nullopt));
+        const QString sentence =
+            u"Não foi possível salvar a conversa neste computador. Verifique se há espaço livre no disco."_qs;
+        // Once for the question, once for the reply, which is still shown.
+        QCOMPARE(snack.size(), 2);
+        QCOMPARE(snack.at(0).at(0).toString(), sentence);
+        QCOMPARE(snack.at(0).at(1).toBool(), true);
+        QCOMPARE(linesOf(c->state()).size(), 5);
+        QCOMPARE(stored(agents::kZarvo, chatId).size(), 2);
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"local conversations: deleting a conversation failed"_qs));
+        runTask(c->deleteChatEverywhere(chatId));
+        QCOMPARE(snack.size(), 3);
+        QCOMPARE(snack.at(2).at(0).toString(), u"Não foi possível apagar a conversa deste computador."_qs);
+        QCOMPARE(stored(agents::kZarvo, chatId).size(), 2);
     }
 
     void botWithoutWebhookOnlyShowsTheSnack() {

@@ -19,6 +19,7 @@
 #include "features/agent_chat/views/tool_card.h"
 #include "features/agent_chat/views/typing_indicator.h"
 #include "features/agents/agent_photos_notifier.h"
+#include "features/conversations/local_chat_store.h"
 #include "features/voice/stt_realtime_client.h"
 #include "platform/app_error.h"
 #include "support/animation_scale.h"
@@ -26,6 +27,7 @@
 #include "support/audio_fakes.h"
 #include "support/long_reply.h"
 #include "support/signed_in_fixture.h"
+#include "support/sqlite_file.h"
 #include "widgets/assistant_composer.h"
 #include "widgets/assistant_header.h"
 #include "widgets/composer_field.h"
@@ -33,6 +35,7 @@
 #include "widgets/paint_test_helpers.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -139,6 +142,16 @@ class TestAgentScreen : public QObject {
         return n;
     }
 
+    // Zarvo's screen signed in, at the screenshots' size in the theme, its greeting shown; null when that fails.
+    std::unique_ptr<AgentScreen> openForShots(Brightness brightness) {
+        useTheme(brightness);
+        if (!env->signIn()) return nullptr;
+        auto screen = openScreen(QStringLiteral("zarvo"));
+        if (!screen) return nullptr;
+        screen->resize(1100, 900);
+        if (!QTest::qWaitFor([&] { return screen->conversation().state().msgCount() == 1; })) return nullptr;
+        return screen;
+    }
     void type(AgentScreen& screen, const QString& text) {
         ComposerField* field = screen.composer()->field();
         field->setFocus();
@@ -489,6 +502,28 @@ private Q_SLOTS:
         }
     }
 
+    // A message this computer could not keep is reported in the snack bar.
+    void aFailedLocalWriteReachesTheSnackBar_data() { screenshots_data(); }
+    void aFailedLocalWriteReachesTheSnackBar() {
+        QFETCH(Brightness, brightness);
+        auto screen = openForShots(brightness);
+        QVERIFY(screen);
+        env->services().localChatStore();
+        QVERIFY(refuseWrites(QDir(env->fakes().knownFolders->appData()).filePath(LocalChatStore::kFileName),
+                             QStringLiteral("messages")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("local conversations: saving a message")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("local conversations: saving a message")));
+        type(*screen, QStringLiteral("Minha senha expirou"));
+        QTest::keyClick(screen->composer()->field(), Qt::Key_Return);
+        QTRY_COMPARE(screen->snackBar()->text(),
+                     QStringLiteral("Não foi possível salvar a conversa neste computador. "
+                                    "Verifique se há espaço livre no disco."));
+        QVERIFY(screen->snackBar()->isError());
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->conversation().state().busy, 10000);
+        QCOMPARE(screen->conversation().state().msgCount(), 3);
+        shoot(screen.get(), QStringLiteral("chat-store-failed-%1").arg(themeName(brightness)));
+    }
+
     void attachmentDialogFailure() {
         QVERIFY(env->signIn());
         auto screen = openScreen(QStringLiteral("zarvo"));
@@ -673,12 +708,8 @@ private Q_SLOTS:
     }
     void screenshots() {
         QFETCH(Brightness, brightness);
-        useTheme(brightness);
-        QVERIFY(env->signIn());
-        auto screen = openScreen(QStringLiteral("zarvo"));
+        auto screen = openForShots(brightness);
         QVERIFY(screen);
-        screen->resize(1100, 900);
-        QTRY_COMPARE(screen->conversation().state().msgCount(), 1);
         shoot(screen.get(), QStringLiteral("chat-intro-%1").arg(themeName(brightness)));
         *nextPick = PickedFile{QStringLiteral("print-da-impressora.png"), {}, QByteArray(100, 'x')};
         QTest::mouseClick(screen->composer()->attachButton(), Qt::LeftButton);
