@@ -183,7 +183,7 @@ QCoro::Task<void> ChatVoice::iniciarGravacao() {
         try {
             TranscriptStream* stream = _stt->conectar(token);
             _sttSub << connect(stream, &TranscriptStream::transcriptEvent, this, &ChatVoice::onTranscript)
-                    << connect(stream, &TranscriptStream::falhou, this,
+                    << connect(stream, &TranscriptStream::failed, this,
                                [this] { encerrarGravacaoComAviso(SttRealtimeClient::kTranscriptDropped); })
                     << connect(stream, &TranscriptStream::finished, this,
                                [this] { encerrarGravacaoComAviso(std::nullopt); });
@@ -236,15 +236,15 @@ void ChatVoice::encerrarGravacaoComAviso(std::optional<QString> message) {
 
 void ChatVoice::onTranscript(const EventoTranscricao& event) {
     if (m_closed || !_recording) return;
-    if (const auto* partial = std::get_if<EventoTranscricao::Parcial>(&event.valor)) {
+    if (const auto* partial = std::get_if<EventoTranscricao::Parcial>(&event.kind)) {
         m_lastPartial = partial->texto;
         if (m_composer.setText) m_composer.setText(joined(_dictationBase, withoutSentWords(partial->texto)));
-    } else if (const auto* final = std::get_if<EventoTranscricao::Final>(&event.valor)) {
+    } else if (const auto* final = std::get_if<EventoTranscricao::Final>(&event.kind)) {
         _dictationBase = joined(_dictationBase, withoutSentWords(final->texto));
         m_lastPartial.clear();
         m_sentPartial.clear();
         if (m_composer.setText) m_composer.setText(_dictationBase);
-    } else if (const auto* error = std::get_if<EventoTranscricao::Erro>(&event.valor)) {
+    } else if (const auto* error = std::get_if<EventoTranscricao::Erro>(&event.kind)) {
         encerrarGravacaoComAviso(error->mensagem);
     }
     if (!m_closed) Q_EMIT changed();
