@@ -50,6 +50,12 @@ ChatVoice::ChatVoice(ChatVoiceDeps deps, QString agentId, ChatVoiceComposer comp
         if (m_closed || !_speakingId || m_speech.state() != _speakingId) return;
         m_speech.parar();
     });
+    connect(_player.get(), &AudioPlayback::failed, this, [this](const AppError& error) {
+        if (m_closed || !_speakingId || m_speech.state() != _speakingId) return;
+        qCWarning(lcApp, "read-aloud broke off: %s", qPrintable(error.message()));
+        m_speech.parar();
+        Q_EMIT snack(kAudioFailed, kAudioFailedFor);
+    });
     connect(_recorder.get(), &AudioCapture::failed, this, [this](const AppError& error) {
         qCWarning(lcApp, "microphone failed during dictation: %s", qPrintable(error.message()));
         encerrarGravacaoComAviso(std::nullopt);
@@ -157,6 +163,10 @@ QCoro::Task<void> ChatVoice::alternarFala(QString entryId, QString text) {
 QCoro::Task<void> ChatVoice::iniciarGravacao() {
     if (m_closed || _recording || m_starting || !dictationAvailable()) co_return;
     if (m_composer.busy && m_composer.busy()) co_return;
+    if (!_recorder->hasDevice()) {
+        Q_EMIT snack(kNoMicrophone, std::chrono::milliseconds::zero());
+        co_return;
+    }
     if (!_recorder->hasPermission()) co_return;
 
     _player->stop();

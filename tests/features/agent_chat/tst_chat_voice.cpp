@@ -182,6 +182,19 @@ private Q_SLOTS:
         QVERIFY(screen.snacks.isEmpty());
     }
 
+    // Without a microphone the press says so, and nothing starts.
+    void aMissingMicrophoneIsSaid() {
+        auto voice = makeVoice();
+        mic()->device = false;
+        runTask(voice->iniciarGravacao());
+        QVERIFY(!voice->recording());
+        QCOMPARE(mic()->starts, 0);
+        QCOMPARE(screen.snacks.size(), 1);
+        QCOMPARE(screen.snacks[0].first, ChatVoice::kNoMicrophone);
+        QTest::qWait(50);
+        QVERIFY(voiceSeed().connections.isEmpty());
+    }
+
     void withoutVoiceNothingIsOffered() {
         QVERIFY(fx->signIn(kSemVoz));
         setReadAloud(true);
@@ -368,6 +381,26 @@ private Q_SLOTS:
         QCOMPARE(screen.snacks.size(), 1);
         QCOMPARE(screen.snacks[0].first, ChatVoice::kAudioFailed);
         QCOMPARE(screen.snacks[0].second, qint64(4000));
+    }
+
+    // A playback the player breaks off ends the reading with the notice; one
+    // of a bubble no longer being read shows nothing.
+    void aBrokenPlaybackShowsANotice_data() {
+        QTest::addColumn<bool>("stillRead");
+        QTest::newRow("the bubble being read") << true;
+        QTest::newRow("another bubble is read since") << false;
+    }
+    void aBrokenPlaybackShowsANotice() {
+        QFETCH(bool, stillRead);
+        auto voice = makeVoice();
+        runTask(voice->falar(QStringLiteral("Resposta."), QStringLiteral("msg-2")));
+        QVERIFY(player()->isPlaying());
+        if (!stillRead) speech().setState(QStringLiteral("msg-4"));
+        player()->breakOff(QStringLiteral("decoder error"));
+        QCOMPARE(speech().state(), stillRead ? std::nullopt : std::optional<QString>(QStringLiteral("msg-4")));
+        QCOMPARE(screen.snacks.size(), stillRead ? 1 : 0);
+        if (stillRead) QCOMPARE(screen.snacks[0].first, ChatVoice::kAudioFailed);
+        speech().parar();
     }
 
     // Only the HR assistant's answers, only for a user with voice, only with
