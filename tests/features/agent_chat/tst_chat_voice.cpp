@@ -9,6 +9,7 @@
 #include "features/voice/voice_settings_dialog.h"
 #include "support/async_test.h"
 #include "support/audio_fakes.h"
+#include "support/chat_voice_deps.h"
 #include "support/signed_in_fixture.h"
 
 #include <QPointer>
@@ -46,20 +47,7 @@ class TestChatVoice : public QObject {
     FalaController& speech() { return fx->services().speech(); }
 
     std::unique_ptr<ChatVoice> makeVoice(const QString& agentId = kTuli) {
-        SttRealtimeSettings settings;
-        settings.url = QUrl(fx->server().socketBaseUrl().toString() + QStringLiteral("/api/voz/stt-realtime"));
-        settings.connectTimeout = 2s;
-        settings.closeTimeout = 1s;
-        Services& s = fx->services();
-        ChatVoiceDeps deps{.auth = s.authController(),
-                           .audio = audio,
-                           .tts = s.ttsRepository(),
-                           .speech = s.speech(),
-                           .voiceSettings = s.voiceSettings(),
-                           .stt = std::make_unique<SttRealtimeClient>(s.apiClient().baseUrl(), settings),
-                           .readToken = [&s]() -> QCoro::Task<std::optional<QString>> {
-                               co_return s.apiClient().sessionToken();
-                           }};
+        ChatVoiceDeps deps = chatVoiceDeps(*fx, audio);
         ChatVoiceComposer composer{
             .text = [this] { return screen.composer; },
             .setText =

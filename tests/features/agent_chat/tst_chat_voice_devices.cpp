@@ -1,20 +1,17 @@
 // The chat screen's voice on this machine's own audio devices: the audio
 // plugin over Qt Multimedia, as the program reaches it. Rows that need a
 // machine without some device are skipped where it has one.
-#include "core/http/api_client.h"
 #include "core/http/url_guard.h"
 #include "features/agent_chat/chat_voice.h"
 #include "features/voice/fala_controller.h"
-#include "features/voice/stt_realtime_client.h"
 #include "platform/audio.h"
 #include "support/async_test.h"
+#include "support/chat_voice_deps.h"
 #include "support/signed_in_fixture.h"
 
 #include <QAudioDevice>
 #include <QMediaDevices>
 #include <QtTest>
-
-using namespace std::chrono_literals;
 
 namespace {
 
@@ -31,20 +28,7 @@ class TestChatVoiceDevices : public QObject {
     QList<QPair<QString, qint64>> snacks;
 
     std::unique_ptr<ChatVoice> makeVoice() {
-        SttRealtimeSettings settings;
-        settings.url = QUrl(fx->server().socketBaseUrl().toString() + QStringLiteral("/api/voz/stt-realtime"));
-        settings.connectTimeout = 2s;
-        settings.closeTimeout = 1s;
-        Services& s = fx->services();
-        ChatVoiceDeps deps{.auth = s.authController(),
-                           .audio = audio,
-                           .tts = s.ttsRepository(),
-                           .speech = s.speech(),
-                           .voiceSettings = s.voiceSettings(),
-                           .stt = std::make_unique<SttRealtimeClient>(s.apiClient().baseUrl(), settings),
-                           .readToken = [&s]() -> QCoro::Task<std::optional<QString>> {
-                               co_return s.apiClient().sessionToken();
-                           }};
+        ChatVoiceDeps deps = chatVoiceDeps(*fx, audio);
         ChatVoiceComposer access{.text = [this] { return composer; },
                                  .setText = [this](const QString& t) { composer = t; },
                                  .busy = [] { return false; }};
