@@ -209,7 +209,8 @@ private Q_SLOTS:
         mic.chunkBytes = chunkBytes;
         Collected got(client.conectar(kToken));
         feed(client, mic);  // at once: the first chunks leave before the handshake is done
-        QTRY_VERIFY(mic.delivered == dictationClip().size());
+        // Hundreds of small chunks on a 2 ms timer: slow on a loaded machine.
+        QTRY_VERIFY_WITH_TIMEOUT(mic.delivered == dictationClip().size(), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(got.events.size(), 7, 8000);
         QCOMPARE(got.events, (QStringList{"parcial: bom", "parcial: bom dia", "final: bom dia", "parcial: preciso",
                                           "parcial: preciso de", "parcial: preciso de ajuda",
