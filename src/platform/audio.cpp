@@ -26,10 +26,13 @@ AudioEngine& engine() {
 
 class PluginAudioCapture final : public AudioCapture {
 public:
-    bool hasPermission() override {
+    bool hasDevice() override {
         if (!m_microphone && tryEngine()) m_microphone = loadedEngine->newMicrophone();
         return m_microphone && m_microphone->available();
     }
+
+    // Qt 6.4 asks for no permission: a microphone that is there may be used.
+    bool hasPermission() override { return hasDevice(); }
 
     void start() override {
         if (m_recording) return;
@@ -90,9 +93,14 @@ private:
     SpeakerEngine& speaker() {
         if (m_speaker) return *m_speaker;
         m_speaker = engine().newSpeaker();
-        m_speaker->onEnded([this] {
+        m_speaker->onEnded([this](const std::optional<QString>& failure) {
             if (!std::exchange(m_playing, false)) return;
-            Q_EMIT finished();
+            if (!failure) {
+                Q_EMIT finished();
+                return;
+            }
+            qCWarning(lcPlatform).noquote() << "playback broke off:" << *failure;
+            Q_EMIT failed(AppError(kCannotPlay));
         });
         return *m_speaker;
     }

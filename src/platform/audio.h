@@ -20,6 +20,8 @@ public:
 
     using QObject::QObject;
 
+    // Whether a microphone is there to record from.
+    virtual bool hasDevice() = 0;
     // Whether a microphone may be used now (one is there and is not refused).
     virtual bool hasPermission() = 0;
     // Starts recording; throws AppError when it cannot. Chunks come through
@@ -44,15 +46,17 @@ public:
 
     // Stops what plays, then plays these bytes. Completes once playing has
     // begun, or at once when a later play() or stop() took over; throws
-    // AppError when the bytes cannot be played.
+    // AppError when the bytes cannot be played, or there is no output device.
     virtual QCoro::Task<void> play(QByteArray audio) = 0;
     // Stops at once; `finished` is not emitted for what was stopped.
     virtual void stop() = 0;
     virtual bool isPlaying() const = 0;
 
 Q_SIGNALS:
-    // A playback ended by itself: it reached its end, or broke off.
+    // A playback reached its end.
     void finished();
+    // A playback that had begun broke off; `finished` does not follow.
+    void failed(const AppError& error);
 };
 
 // Makes the microphone and player a screen owns for as long as it is shown.
@@ -74,9 +78,10 @@ public:
 
 // Qt Multimedia (QAudioSource for the microphone, QMediaPlayer for playback)
 // in the audio plugin, loaded from plugin_loading::folder() on the first
-// hasPermission(), start() or play() of anything made here, never at start.
-// Without the plugin, hasPermission() is false and start() and play() throw
-// AudioUnavailableError; the next use tries to load it again.
+// hasDevice(), hasPermission(), start() or play() of anything made here,
+// never at start. Without the plugin, hasDevice() and hasPermission() are
+// false and start() and play() throw AudioUnavailableError; the next use
+// tries to load it again.
 class QtAudioDevices final : public AudioDevices {
 public:
     std::unique_ptr<AudioCapture> newCapture() override;

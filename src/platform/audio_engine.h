@@ -41,10 +41,12 @@ public:
     };
 
     virtual ~SpeakerEngine() = default;
-    // Called whenever a playback ends by itself (its end, or a break).
-    virtual void onEnded(std::function<void()> ended) = 0;
-    // Stops what plays, loads these bytes and starts them; completes once
-    // playing has begun, or with what prevented it.
+    // Called whenever a playback ends by itself: at its end without a
+    // failure, or broken off by the player with its reason.
+    virtual void onEnded(std::function<void(const std::optional<QString>& failure)> ended) = 0;
+    // Stops what plays, loads these bytes and starts them on the current
+    // output device; completes once playing has begun, or with what
+    // prevented it (no output device among them).
     virtual QCoro::Task<Outcome> play(QByteArray audio) = 0;
     virtual void stop() = 0;
 };
@@ -56,5 +58,5 @@ public:
     virtual std::unique_ptr<SpeakerEngine> newSpeaker() = 0;
 };
 
-#define TESSURO_AUDIO_ENGINE_IID "app.tessuro.AudioEngine/1"
+#define TESSURO_AUDIO_ENGINE_IID "app.tessuro.AudioEngine/2"
 Q_DECLARE_INTERFACE(AudioEngine, TESSURO_AUDIO_ENGINE_IID)

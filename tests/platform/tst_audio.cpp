@@ -24,6 +24,7 @@ private Q_SLOTS:
         QCOMPARE(AudioCapture::kSampleRate * AudioCapture::kChannels * AudioCapture::kBytesPerSample, 32000);
         const std::unique_ptr<AudioCapture> mic = devices.newCapture();
         QVERIFY(!mic->isRecording());
+        QCOMPARE(mic->hasDevice(), !QMediaDevices::defaultAudioInput().isNull());
         if (!mic->hasPermission()) {
             // Without a microphone, starting fails clearly and nothing records.
             QVERIFY_THROWS_EXCEPTION(AppError, mic->start());
@@ -44,6 +45,24 @@ private Q_SLOTS:
         QCOMPARE(messageOf(player->play(QByteArray(4000, 'x'))), QStringLiteral("Não foi possível tocar o áudio."));
         QVERIFY(!player->isPlaying());
         QCOMPARE(finished.size(), 0);
+    }
+
+    // Without an output device, audio that loads fine fails like audio that
+    // does not, and the player stays usable; the device is asked on every play.
+    void withoutAnOutputDevicePlayingFails() {
+        if (!QMediaDevices::defaultAudioOutput().isNull()) QSKIP("this machine has an audio output");
+        const std::unique_ptr<AudioPlayback> player = devices.newPlayback();
+        QSignalSpy finished(player.get(), &AudioPlayback::finished);
+        QSignalSpy failed(player.get(), &AudioPlayback::failed);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            QCOMPARE(messageOf(player->play(DevVoiceSeed::toneWav(150))), QStringLiteral("Não foi possível tocar o áudio."));
+            QVERIFY(!player->isPlaying());
+        }
+        QCOMPARE(messageOf(player->play(QByteArray(4000, 'x'))), QStringLiteral("Não foi possível tocar o áudio."));
+        player->stop();
+        QTest::qWait(100);
+        QCOMPARE(finished.size(), 0);
+        QCOMPARE(failed.size(), 0);
     }
 
     // One playback at a time: a second play stops the first, which then

@@ -61,6 +61,12 @@ void FakeAudioPlayback::finishPlaying() {
     Q_EMIT finished();
 }
 
+void FakeAudioPlayback::breakOff(const QString& why) {
+    if (!m_playing) return;
+    m_playing = false;
+    Q_EMIT failed(AppError(why));
+}
+
 std::unique_ptr<AudioCapture> FakeAudioDevices::newCapture() {
     auto capture = std::make_unique<FakeAudioCapture>();
     captures << capture.get();

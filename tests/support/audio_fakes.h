@@ -21,7 +21,8 @@ class FakeAudioCapture final : public AudioCapture {
 public:
     explicit FakeAudioCapture(QByteArray clip = dictationClip(), QObject* parent = nullptr);
 
-    bool hasPermission() override { return permission; }
+    bool hasDevice() override { return device; }
+    bool hasPermission() override { return device && permission; }
     void start() override;
     void stop() override;
     bool isRecording() const override { return m_recording; }
@@ -29,6 +30,7 @@ public:
     // Stops delivering as a broken device would, with `failed`.
     void breakDown(const QString& why);
 
+    bool device = true;
     bool permission = true;
     std::optional<QString> failStartWith;
     qsizetype chunkBytes = 3200;                // 100 ms of audio
@@ -56,6 +58,8 @@ public:
 
     // The playing buffer reaches its end.
     void finishPlaying();
+    // The player breaks off the playing buffer, with `failed`.
+    void breakOff(const QString& why);
 
     std::optional<QString> failWith;
     QList<QByteArray> played;

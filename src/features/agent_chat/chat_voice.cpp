@@ -50,6 +50,12 @@ ChatVoice::ChatVoice(ChatVoiceDeps deps, QString agentId, ChatVoiceComposer comp
         if (m_closed || !_speakingId || m_speech.state() != _speakingId) return;
         m_speech.parar();
     });
+    connect(_player.get(), &AudioPlayback::failed, this, [this](const AppError& error) {
+        if (m_closed || !_speakingId || m_speech.state() != _speakingId) return;
+        qCWarning(lcApp, "read-aloud broke off: %s", qPrintable(error.message()));
+        m_speech.parar();
+        Q_EMIT snack(kAudioFailed, kAudioFailedFor);
+    });
     connect(_recorder.get(), &AudioCapture::failed, this, [this](const AppError& error) {
         qCWarning(lcApp, "microphone failed during dictation: %s", qPrintable(error.message()));
         encerrarGravacaoComAviso(std::nullopt);
@@ -157,6 +163,10 @@ QCoro::Task<void> ChatVoice::alternarFala(QString entryId, QString text) {
 QCoro::Task<void> ChatVoice::iniciarGravacao() {
     if (m_closed || _recording || m_starting || !dictationAvailable()) co_return;
     if (m_composer.busy && m_composer.busy()) co_return;
+    if (!_recorder->hasDevice()) {
+        Q_EMIT snack(kNoMicrophone, std::chrono::milliseconds::zero());
+        co_return;
+    }
     if (!_recorder->hasPermission()) co_return;
 
     _player->stop();
@@ -183,7 +193,7 @@ QCoro::Task<void> ChatVoice::iniciarGravacao() {
         try {
             TranscriptStream* stream = _stt->conectar(token);
             _sttSub << connect(stream, &TranscriptStream::transcriptEvent, this, &ChatVoice::onTranscript)
-                    << connect(stream, &TranscriptStream::falhou, this,
+                    << connect(stream, &TranscriptStream::failed, this,
                                [this] { encerrarGravacaoComAviso(SttRealtimeClient::kTranscriptDropped); })
                     << connect(stream, &TranscriptStream::finished, this,
                                [this] { encerrarGravacaoComAviso(std::nullopt); });
@@ -236,15 +246,15 @@ void ChatVoice::encerrarGravacaoComAviso(std::optional<QString> message) {
 
 void ChatVoice::onTranscript(const EventoTranscricao& event) {
     if (m_closed || !_recording) return;
-    if (const auto* partial = std::get_if<EventoTranscricao::Parcial>(&event.valor)) {
+    if (const auto* partial = std::get_if<EventoTranscricao::Parcial>(&event.kind)) {
         m_lastPartial = partial->texto;
         if (m_composer.setText) m_composer.setText(joined(_dictationBase, withoutSentWords(partial->texto)));
-    } else if (const auto* final = std::get_if<EventoTranscricao::Final>(&event.valor)) {
+    } else if (const auto* final = std::get_if<EventoTranscricao::Final>(&event.kind)) {
         _dictationBase = joined(_dictationBase, withoutSentWords(final->texto));
         m_lastPartial.clear();
         m_sentPartial.clear();
         if (m_composer.setText) m_composer.setText(_dictationBase);
-    } else if (const auto* error = std::get_if<EventoTranscricao::Erro>(&event.valor)) {
+    } else if (const auto* error = std::get_if<EventoTranscricao::Erro>(&event.kind)) {
         encerrarGravacaoComAviso(error->mensagem);
     }
     if (!m_closed) Q_EMIT changed();

@@ -110,6 +110,8 @@ public:
 
     static inline const QString kAgentWithReadAloud = QStringLiteral("tuli-v2");
     static inline const QString kAudioFailed = QStringLiteral("Não consegui gerar o áudio agora.");
+    // Dictation pressed on a machine without a microphone.
+    static inline const QString kNoMicrophone = QStringLiteral("Nenhum microfone encontrado.");
     static constexpr std::chrono::milliseconds kAudioFailedFor{4000};
     static inline const QString kTipStartRecording = QStringLiteral("Clique para começar a gravar");
     static inline const QString kTipStopRecording = QStringLiteral("Clique para parar de gravar");

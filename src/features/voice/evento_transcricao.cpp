@@ -18,16 +18,16 @@ EventoTranscricao EventoTranscricao::fromTextFrame(const QByteArray& utf8) {
     if (!parsed || !parsed->is_object()) return makeError(kInvalidMessage);
     const Json& frame = *parsed;
 
-    const std::optional<QString> tipo = textMember(frame, "tipo");
+    const std::optional<QString> type = textMember(frame, "tipo");
     const char* needed = nullptr;
-    if (tipo == QLatin1String("parcial") || tipo == QLatin1String("final")) needed = "texto";
-    else if (tipo == QLatin1String("erro")) needed = "mensagem";
+    if (type == QLatin1String("parcial") || type == QLatin1String("final")) needed = "texto";
+    else if (type == QLatin1String("erro")) needed = "mensagem";
     if (!needed) return makeError(kUnknownMessage);
 
     const std::optional<QString> value = textMember(frame, needed);
     if (!value) return makeError(kInvalidMessage);
-    if (*tipo == QLatin1String("parcial")) return makePartial(*value);
-    if (*tipo == QLatin1String("final")) return makeFinal(*value);
+    if (*type == QLatin1String("parcial")) return makePartial(*value);
+    if (*type == QLatin1String("final")) return makeFinal(*value);
     return makeError(*value);
 }
 
@@ -41,5 +41,5 @@ QString describe(const EventoTranscricao& event) {
             else if constexpr (std::is_same_v<T, EventoTranscricao::Final>) return QStringLiteral("final: ") + e.texto;
             else return QStringLiteral("erro: ") + e.mensagem;
         },
-        event.valor);
+        event.kind);
 }

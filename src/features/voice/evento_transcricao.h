@@ -23,13 +23,13 @@ struct EventoTranscricao {
         bool operator==(const Erro&) const = default;
     };
 
-    std::variant<Parcial, Final, Erro> valor;
+    std::variant<Parcial, Final, Erro> kind;
 
     bool operator==(const EventoTranscricao&) const = default;
 
-    static EventoTranscricao makePartial(QString texto) { return {Parcial{std::move(texto)}}; }
-    static EventoTranscricao makeFinal(QString texto) { return {Final{std::move(texto)}}; }
-    static EventoTranscricao makeError(QString mensagem) { return {Erro{std::move(mensagem)}}; }
+    static EventoTranscricao makePartial(QString text) { return {Parcial{std::move(text)}}; }
+    static EventoTranscricao makeFinal(QString text) { return {Final{std::move(text)}}; }
+    static EventoTranscricao makeError(QString message) { return {Erro{std::move(message)}}; }
 
     // A text frame of the server: a JSON object with "tipo". Never fails:
     // whatever cannot be used becomes an Erro.

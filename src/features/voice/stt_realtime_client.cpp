@@ -84,7 +84,7 @@ void TranscriptStream::fail(const QString& why) {
     m_ended = true;
     m_pending.clear();
     qCWarning(lcApp, "dictation: %s", qPrintable(why));
-    Q_EMIT falhou(AppError(SttRealtimeClient::kTranscriptDropped));
+    Q_EMIT failed(AppError(SttRealtimeClient::kTranscriptDropped));
 }
 
 void TranscriptStream::end() {
@@ -129,7 +129,7 @@ TranscriptStream* SttRealtimeClient::conectar(const std::optional<QString>& toke
             earlier->deleteLater();
         } else {
             connect(earlier, &TranscriptStream::finished, earlier, &QObject::deleteLater, Qt::QueuedConnection);
-            connect(earlier, &TranscriptStream::falhou, earlier, &QObject::deleteLater, Qt::QueuedConnection);
+            connect(earlier, &TranscriptStream::failed, earlier, &QObject::deleteLater, Qt::QueuedConnection);
         }
     }
     m_current = stream;

@@ -34,7 +34,7 @@ struct SttRealtimeSettings {
 };
 
 // One dictation connection and the transcript it yields. Exactly one of
-// `falhou` and `finished` ends it; events may come before.
+// `failed` and `finished` ends it; events may come before.
 class TranscriptStream final : public QObject {
     Q_OBJECT
 public:
@@ -44,7 +44,7 @@ public:
 Q_SIGNALS:
     void transcriptEvent(const EventoTranscricao& event);
     // The connection could not be made, or it broke.
-    void falhou(const AppError& error);
+    void failed(const AppError& error);
     // Either side closed the connection.
     void finished();
 

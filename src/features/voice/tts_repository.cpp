@@ -4,13 +4,13 @@
 
 TtsRepository::TtsRepository(ApiClient& api) : m_api(api) {}
 
-QCoro::Task<QByteArray> TtsRepository::sintetizar(QString texto) {
-    return sintetizar(std::move(texto), RequestStop());
+QCoro::Task<QByteArray> TtsRepository::sintetizar(QString text) {
+    return sintetizar(std::move(text), RequestStop());
 }
 
-QCoro::Task<QByteArray> TtsRepository::sintetizar(QString texto, RequestStop stop) {
+QCoro::Task<QByteArray> TtsRepository::sintetizar(QString text, RequestStop stop) {
     Json body = Json::object();
-    body["texto"] = json::fromQString(texto);
+    body["texto"] = json::fromQString(text);
     ApiRequestOptions options;
     options.asBytes = true;
     options.stop = std::move(stop);

@@ -17,9 +17,9 @@ public:
     // POST "/api/voz/tts" {"texto": text}; the answer's bytes as they came
     // (empty when it had no body). HTTP failures become the sentences below;
     // other failures pass unchanged.
-    QCoro::Task<QByteArray> sintetizar(QString texto);
+    QCoro::Task<QByteArray> sintetizar(QString text);
     // The same, given up (failing as cancelled) once `stop` is stopped.
-    QCoro::Task<QByteArray> sintetizar(QString texto, RequestStop stop);
+    QCoro::Task<QByteArray> sintetizar(QString text, RequestStop stop);
 
     static inline const QString kVoiceNotConfigured = QStringLiteral("A voz não está configurada neste servidor.");
     // Followed by " (código N)." when the server answered, else by ".".

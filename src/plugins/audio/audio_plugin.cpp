@@ -80,17 +80,17 @@ public:
         connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
             if (status == QMediaPlayer::EndOfMedia && m_playing) {
                 m_playing = false;
-                if (m_ended) m_ended();
+                if (m_ended) m_ended(std::nullopt);
             }
         });
         connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error, const QString&) {
             if (!m_playing) return;  // still loading: play() reports it
             m_playing = false;
-            if (m_ended) m_ended();
+            if (m_ended) m_ended(failureText());
         });
     }
 
-    void onEnded(std::function<void()> ended) override { m_ended = std::move(ended); }
+    void onEnded(std::function<void(const std::optional<QString>&)> ended) override { m_ended = std::move(ended); }
 
     QCoro::Task<Outcome> play(QByteArray audio) override {
         stop();
@@ -117,6 +117,11 @@ public:
                 co_return Outcome{.failure = QStringLiteral("still loading after %1 ms").arg(kLoadLimit.count())};
         }
         if (!self || generation != m_generation) co_return Outcome{.superseded = true};
+        // Qt's audio back end crashes when it is asked to play with no device.
+        const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+        if (device.isNull()) co_return Outcome{.failure = QStringLiteral("no audio output device")};
+        // The output keeps the device it was made with, which may be gone.
+        if (m_output->device() != device) m_output->setDevice(device);
         m_playing = true;
         m_player->play();
         co_return Outcome{};
@@ -142,7 +147,7 @@ private:
     QAudioOutput* m_output;
     QMediaPlayer* m_player;
     QBuffer* m_buffer = nullptr;
-    std::function<void()> m_ended;
+    std::function<void(const std::optional<QString>&)> m_ended;
     quint64 m_generation = 0;
     bool m_playing = false;
 };

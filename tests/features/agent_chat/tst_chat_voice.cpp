@@ -9,6 +9,7 @@
 #include "features/voice/voice_settings_dialog.h"
 #include "support/async_test.h"
 #include "support/audio_fakes.h"
+#include "support/chat_voice_deps.h"
 #include "support/signed_in_fixture.h"
 
 #include <QPointer>
@@ -46,20 +47,7 @@ class TestChatVoice : public QObject {
     FalaController& speech() { return fx->services().speech(); }
 
     std::unique_ptr<ChatVoice> makeVoice(const QString& agentId = kTuli) {
-        SttRealtimeSettings settings;
-        settings.url = QUrl(fx->server().socketBaseUrl().toString() + QStringLiteral("/api/voz/stt-realtime"));
-        settings.connectTimeout = 2s;
-        settings.closeTimeout = 1s;
-        Services& s = fx->services();
-        ChatVoiceDeps deps{.auth = s.authController(),
-                           .audio = audio,
-                           .tts = s.ttsRepository(),
-                           .speech = s.speech(),
-                           .voiceSettings = s.voiceSettings(),
-                           .stt = std::make_unique<SttRealtimeClient>(s.apiClient().baseUrl(), settings),
-                           .readToken = [&s]() -> QCoro::Task<std::optional<QString>> {
-                               co_return s.apiClient().sessionToken();
-                           }};
+        ChatVoiceDeps deps = chatVoiceDeps(*fx, audio);
         ChatVoiceComposer composer{
             .text = [this] { return screen.composer; },
             .setText =
@@ -180,6 +168,19 @@ private Q_SLOTS:
         QTest::qWait(50);
         QVERIFY(voiceSeed().connections.isEmpty());
         QVERIFY(screen.snacks.isEmpty());
+    }
+
+    // Without a microphone the press says so, and nothing starts.
+    void aMissingMicrophoneIsSaid() {
+        auto voice = makeVoice();
+        mic()->device = false;
+        runTask(voice->iniciarGravacao());
+        QVERIFY(!voice->recording());
+        QCOMPARE(mic()->starts, 0);
+        QCOMPARE(screen.snacks.size(), 1);
+        QCOMPARE(screen.snacks[0].first, ChatVoice::kNoMicrophone);
+        QTest::qWait(50);
+        QVERIFY(voiceSeed().connections.isEmpty());
     }
 
     void withoutVoiceNothingIsOffered() {
@@ -368,6 +369,26 @@ private Q_SLOTS:
         QCOMPARE(screen.snacks.size(), 1);
         QCOMPARE(screen.snacks[0].first, ChatVoice::kAudioFailed);
         QCOMPARE(screen.snacks[0].second, qint64(4000));
+    }
+
+    // A playback the player breaks off ends the reading with the notice; one
+    // of a bubble no longer being read shows nothing.
+    void aBrokenPlaybackShowsANotice_data() {
+        QTest::addColumn<bool>("stillRead");
+        QTest::newRow("the bubble being read") << true;
+        QTest::newRow("another bubble is read since") << false;
+    }
+    void aBrokenPlaybackShowsANotice() {
+        QFETCH(bool, stillRead);
+        auto voice = makeVoice();
+        runTask(voice->falar(QStringLiteral("Resposta."), QStringLiteral("msg-2")));
+        QVERIFY(player()->isPlaying());
+        if (!stillRead) speech().setState(QStringLiteral("msg-4"));
+        player()->breakOff(QStringLiteral("decoder error"));
+        QCOMPARE(speech().state(), stillRead ? std::nullopt : std::optional<QString>(QStringLiteral("msg-4")));
+        QCOMPARE(screen.snacks.size(), stillRead ? 1 : 0);
+        if (stillRead) QCOMPARE(screen.snacks[0].first, ChatVoice::kAudioFailed);
+        speech().parar();
     }
 
     // Only the HR assistant's answers, only for a user with voice, only with

@@ -5,8 +5,8 @@
 Q_DECLARE_METATYPE(EventoTranscricao)
 
 namespace {
-const QString kInvalida = QStringLiteral("Mensagem inválida do servidor.");
-const QString kDesconhecida = QStringLiteral("Mensagem desconhecida do servidor.");
+const QString kInvalidMessage = QStringLiteral("Mensagem inválida do servidor.");
+const QString kUnknownMessage = QStringLiteral("Mensagem desconhecida do servidor.");
 }  // namespace
 
 class TestEventoTranscricao : public QObject {
@@ -30,25 +30,25 @@ private Q_SLOTS:
         QTest::newRow("extra members ignored") << QByteArray(R"({"tipo":"parcial","texto":"oi","conf":0.9})")
                                                << EventoTranscricao::makePartial(QStringLiteral("oi"));
 
-        QTest::newRow("final without text") << QByteArray(R"({"tipo":"final"})") << EventoTranscricao::makeError(kInvalida);
+        QTest::newRow("final without text") << QByteArray(R"({"tipo":"final"})") << EventoTranscricao::makeError(kInvalidMessage);
         QTest::newRow("partial with a number") << QByteArray(R"({"tipo":"parcial","texto":12})")
-                                               << EventoTranscricao::makeError(kInvalida);
+                                               << EventoTranscricao::makeError(kInvalidMessage);
         QTest::newRow("partial with null") << QByteArray(R"({"tipo":"parcial","texto":null})")
-                                           << EventoTranscricao::makeError(kInvalida);
+                                           << EventoTranscricao::makeError(kInvalidMessage);
         QTest::newRow("error without message") << QByteArray(R"({"tipo":"erro","texto":"x"})")
-                                               << EventoTranscricao::makeError(kInvalida);
-        QTest::newRow("not json") << QByteArray("oi") << EventoTranscricao::makeError(kInvalida);
+                                               << EventoTranscricao::makeError(kInvalidMessage);
+        QTest::newRow("not json") << QByteArray("oi") << EventoTranscricao::makeError(kInvalidMessage);
         QTest::newRow("json array") << QByteArray(R"([{"tipo":"final","texto":"x"}])")
-                                    << EventoTranscricao::makeError(kInvalida);
-        QTest::newRow("json text") << QByteArray(R"("final")") << EventoTranscricao::makeError(kInvalida);
-        QTest::newRow("cut off") << QByteArray("{\"tipo\":\"parcial\",\"texto\":\"bo") << EventoTranscricao::makeError(kInvalida);
+                                    << EventoTranscricao::makeError(kInvalidMessage);
+        QTest::newRow("json text") << QByteArray(R"("final")") << EventoTranscricao::makeError(kInvalidMessage);
+        QTest::newRow("cut off") << QByteArray("{\"tipo\":\"parcial\",\"texto\":\"bo") << EventoTranscricao::makeError(kInvalidMessage);
 
-        QTest::newRow("unknown kind") << QByteArray(R"({"tipo":"ping"})") << EventoTranscricao::makeError(kDesconhecida);
-        QTest::newRow("no kind") << QByteArray(R"({"texto":"bom dia"})") << EventoTranscricao::makeError(kDesconhecida);
+        QTest::newRow("unknown kind") << QByteArray(R"({"tipo":"ping"})") << EventoTranscricao::makeError(kUnknownMessage);
+        QTest::newRow("no kind") << QByteArray(R"({"texto":"bom dia"})") << EventoTranscricao::makeError(kUnknownMessage);
         QTest::newRow("kind not a text") << QByteArray(R"({"tipo":1,"texto":"x"})")
-                                         << EventoTranscricao::makeError(kDesconhecida);
+                                         << EventoTranscricao::makeError(kUnknownMessage);
         QTest::newRow("kind is case-sensitive") << QByteArray(R"({"tipo":"Final","texto":"x"})")
-                                                << EventoTranscricao::makeError(kDesconhecida);
+                                                << EventoTranscricao::makeError(kUnknownMessage);
     }
     void textFrames() {
         QFETCH(QByteArray, frame);
@@ -59,7 +59,7 @@ private Q_SLOTS:
     }
 
     void binaryFramesAreNeverTranscripts() {
-        QCOMPARE(describe(EventoTranscricao::fromBinaryFrame()), describe(EventoTranscricao::makeError(kInvalida)));
+        QCOMPARE(describe(EventoTranscricao::fromBinaryFrame()), describe(EventoTranscricao::makeError(kInvalidMessage)));
     }
 };
 

@@ -15,8 +15,8 @@ namespace {
 
 const QString kAna = QStringLiteral("ana.souza@grupodornell.com.br");
 const QString kToken = QStringLiteral("sessao-ana");
-const QString kCaiu = QStringLiteral("A transcrição caiu. Tente gravar de novo.");
-const QString kInvalida = QStringLiteral("Mensagem inválida do servidor.");
+const QString kTranscriptDropped = QStringLiteral("A transcrição caiu. Tente gravar de novo.");
+const QString kInvalidMessage = QStringLiteral("Mensagem inválida do servidor.");
 
 // What one stream delivered.
 struct Collected {
@@ -28,7 +28,7 @@ struct Collected {
     explicit Collected(TranscriptStream* stream) {
         QObject::connect(stream, &TranscriptStream::transcriptEvent, stream,
                          [this](const EventoTranscricao& e) { events << describe(e); });
-        QObject::connect(stream, &TranscriptStream::falhou, stream, [this](const AppError& e) {
+        QObject::connect(stream, &TranscriptStream::failed, stream, [this](const AppError& e) {
             failure = e.message();
             ++endings;
         });
@@ -186,7 +186,7 @@ private Q_SLOTS:
         SttRealtimeClient client(QStringLiteral("https://api.evil.example"), settings);
         Collected got(client.conectar(kToken));
         QTRY_VERIFY(got.over());
-        QCOMPARE(got.failure, std::optional<QString>(kCaiu));
+        QCOMPARE(got.failure, std::optional<QString>(kTranscriptDropped));
         QVERIFY(server->requests().isEmpty());
     }
 
@@ -209,7 +209,8 @@ private Q_SLOTS:
         mic.chunkBytes = chunkBytes;
         Collected got(client.conectar(kToken));
         feed(client, mic);  // at once: the first chunks leave before the handshake is done
-        QTRY_VERIFY(mic.delivered == dictationClip().size());
+        // Hundreds of small chunks on a 2 ms timer: slow on a loaded machine.
+        QTRY_VERIFY_WITH_TIMEOUT(mic.delivered == dictationClip().size(), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(got.events.size(), 7, 8000);
         QCOMPARE(got.events, (QStringList{"parcial: bom", "parcial: bom dia", "final: bom dia", "parcial: preciso",
                                           "parcial: preciso de", "parcial: preciso de ajuda",
@@ -241,9 +242,9 @@ private Q_SLOTS:
         SttRealtimeClient client(base(), quick());
         Collected got(client.conectar(kToken));
         QTRY_COMPARE(got.events.size(), 7);
-        QCOMPARE(got.events, (QStringList{"parcial: bom dia", "erro: " + kInvalida,
-                                          "erro: Mensagem desconhecida do servidor.", "erro: " + kInvalida,
-                                          "erro: " + kInvalida, "erro: Cota esgotada.", "final: bom dia"}));
+        QCOMPARE(got.events, (QStringList{"parcial: bom dia", "erro: " + kInvalidMessage,
+                                          "erro: Mensagem desconhecida do servidor.", "erro: " + kInvalidMessage,
+                                          "erro: " + kInvalidMessage, "erro: Cota esgotada.", "final: bom dia"}));
         QVERIFY(!got.over());
         runTask(client.encerrar());
     }
@@ -272,7 +273,7 @@ private Q_SLOTS:
         QTest::qWait(50);
         QCOMPARE(got.endings, 1);
         QCOMPARE(got.failure.has_value(), fails);
-        if (fails) QCOMPARE(*got.failure, kCaiu);
+        if (fails) QCOMPARE(*got.failure, kTranscriptDropped);
         // Closed by the server: closing here too is harmless.
         runTask(client.encerrar());
         QCOMPARE(got.endings, 1);
@@ -288,7 +289,7 @@ private Q_SLOTS:
         SttRealtimeClient client(QStringLiteral("http://127.0.0.1:%1").arg(closedPort), quick());
         Collected got(client.conectar(kToken));
         QTRY_VERIFY(got.over());
-        QCOMPARE(got.failure, std::optional<QString>(kCaiu));
+        QCOMPARE(got.failure, std::optional<QString>(kTranscriptDropped));
     }
 
     // A server that takes the connection and never answers the handshake.
@@ -308,7 +309,7 @@ private Q_SLOTS:
         client.enviarAudio(QByteArray(3200, '\0'));  // kept for the handshake, then dropped with it
         QTRY_VERIFY_WITH_TIMEOUT(got.over(), 5000);
         QVERIFY2(clock.elapsed() >= 250 && clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
-        QCOMPARE(got.failure, std::optional<QString>(kCaiu));
+        QCOMPARE(got.failure, std::optional<QString>(kTranscriptDropped));
         QTRY_VERIFY(!held.isEmpty());
         runTask(client.encerrar());
         QCOMPARE(got.endings, 1);
