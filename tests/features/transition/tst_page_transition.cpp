@@ -386,7 +386,7 @@ private Q_SLOTS:
             p.setFont(f);
             p.drawText(login.rect(), Qt::AlignCenter, QStringLiteral("Bem-vindo ao Tessuro"));
         }
-        PlaceholderPage home(QStringLiteral("Início"), QStringLiteral("/hub"));
+        PlaceholderPage home(QStringLiteral("Início"), QStringLiteral("/hub"), [] {});
         home.setAutoFillBackground(true);
         home.resize(size);
         const QPixmap homeShot = home.grab();
