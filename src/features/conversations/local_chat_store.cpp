@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -100,12 +101,23 @@ private:
 
 }  // namespace
 
-LocalChatStore::LocalChatStore(QString folder, Preferences& preferences, const Clock& clock)
-    : m_folder(std::move(folder)), m_connection(connectionName()), m_preferences(preferences), m_clock(clock) {
+LocalChatStore::LocalChatStore(QString folder, Preferences& preferences, const Clock& clock,
+                               std::chrono::milliseconds idleCheckpoint, qint64 walCheckpointBytes)
+    : m_folder(std::move(folder)),
+      m_connection(connectionName()),
+      m_preferences(preferences),
+      m_clock(clock),
+      m_walCheckpointBytes(walCheckpointBytes) {
+    m_idleCheckpoint.setSingleShot(true);
+    m_idleCheckpoint.setInterval(idleCheckpoint);
+    QObject::connect(&m_idleCheckpoint, &QTimer::timeout, [this] { checkpoint(QStringLiteral("PASSIVE")); });
     ensureOpen();
 }
 
 LocalChatStore::~LocalChatStore() {
+    m_idleCheckpoint.stop();
+    // Leaves an empty log behind, should another process still hold the file.
+    checkpoint(QStringLiteral("TRUNCATE"));
     m_db.close();
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_connection);
@@ -189,6 +201,10 @@ void LocalChatStore::prepareSchema() const {
     // a power cut may lose the last messages, never the file.
     run(m_db, QStringLiteral("PRAGMA synchronous=NORMAL"));
     run(m_db, QStringLiteral("PRAGMA foreign_keys=ON"));
+    run(m_db, QStringLiteral("PRAGMA wal_autocheckpoint=0"));
+    // Once checkpointed, the log file is cut back to this on the next commit,
+    // so its size tells how much is waiting.
+    run(m_db, QStringLiteral("PRAGMA journal_size_limit=%1").arg(m_walCheckpointBytes / 2));
     run(m_db, QStringLiteral("CREATE TABLE IF NOT EXISTS conversations ("
                              " id INTEGER PRIMARY KEY,"  // grows: the order conversations were started
                              " email TEXT NOT NULL, agent TEXT NOT NULL, chat TEXT NOT NULL,"
@@ -291,6 +307,7 @@ void LocalChatStore::importPreferences() const {
     addMessage.finish();
     done.finish();
     transaction.commit();
+    m_idleCheckpoint.start();
     if (!earlier.isEmpty()) {
         m_preferences.removeKeys(earlier);
         qCInfo(lcApp) << "local conversations: moved" << earlier.size() << "preferences values into the database";
@@ -385,6 +402,7 @@ void LocalChatStore::append(const QString& agentId, const QString& chatId, ChatR
         noteFailure(f.error, "saving a message");
         throw AppError(kWriteFailed);
     }
+    wrote();
 }
 
 void LocalChatStore::deleteChat(const QString& email, const QString& agentId, const QString& chatId) {
@@ -400,6 +418,27 @@ void LocalChatStore::deleteChat(const QString& email, const QString& agentId, co
     } catch (const SqlFailure& f) {
         noteFailure(f.error, "deleting a conversation");
         throw AppError(kDeleteFailed);
+    }
+    wrote();
+}
+
+void LocalChatStore::wrote() {
+    const QString log = QDir(m_folder).filePath(kFileName) + QStringLiteral("-wal");
+    if (QFileInfo(log).size() < m_walCheckpointBytes) {
+        m_idleCheckpoint.start();
+        return;
+    }
+    m_idleCheckpoint.stop();
+    checkpoint(QStringLiteral("PASSIVE"));
+}
+
+void LocalChatStore::checkpoint(const QString& mode) const {
+    if (!m_open) return;
+    try {
+        run(m_db, QStringLiteral("PRAGMA wal_checkpoint(%1)").arg(mode));
+    } catch (const SqlFailure& f) {
+        // What is left stays in the log; the next checkpoint takes it.
+        qCWarning(lcApp) << "local conversations: checkpoint failed:" << f.error.text();
     }
 }
 

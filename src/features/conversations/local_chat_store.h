@@ -5,6 +5,9 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <QTimer>
+
+#include <chrono>
 
 class Clock;
 class Preferences;
@@ -25,11 +28,18 @@ class QSqlError;
 // removed from the preferences. A file SQLite cannot read as a database is
 // renamed aside with the time (kFileName + ".damaged-yyyyMMdd-HHmmss") and a
 // new one started.
+//
+// SQLite's own checkpoint, which copies the log back into the file inside
+// whichever commit crosses 4 MB, is off: the log is checkpointed once no
+// write has come for `idleCheckpoint`, right after a write that leaves it
+// past `walCheckpointBytes`, and at close.
 class LocalChatStore {
 public:
     // The database lives in `folder`, made when missing; `preferences` is
     // only read for the values of the earlier version.
-    LocalChatStore(QString folder, Preferences& preferences, const Clock& clock);
+    LocalChatStore(QString folder, Preferences& preferences, const Clock& clock,
+                   std::chrono::milliseconds idleCheckpoint = kIdleCheckpoint,
+                   qint64 walCheckpointBytes = kWalCheckpointBytes);
     ~LocalChatStore();
     LocalChatStore(const LocalChatStore&) = delete;
     LocalChatStore& operator=(const LocalChatStore&) = delete;
@@ -38,6 +48,8 @@ public:
     static constexpr qsizetype kMaxConversations = 50;  // per user and assistant
     static constexpr qsizetype kTitleLength = 46;       // characters, before the ellipsis
     static const QString kFileName;
+    static constexpr std::chrono::milliseconds kIdleCheckpoint{3000};
+    static constexpr qint64 kWalCheckpointBytes = 16 * 1024 * 1024;
 
     // Throws AppError (a sentence for the screen) when the message could not
     // be written; nothing of it is kept then.
@@ -74,6 +86,10 @@ private:
     // After a failed statement: a damaged file is set aside for the next call.
     void noteFailure(const QSqlError& error, const char* what) const;
     QList<ChatSummary> listed(const QString& email, const QString* agentId) const;
+    // After each committed write: checkpoints now when the log is past its
+    // size, else once the program has been idle for a while.
+    void wrote();
+    void checkpoint(const QString& mode) const;
 
     QString m_folder;
     QString m_connection;
@@ -81,4 +97,6 @@ private:
     const Clock& m_clock;
     mutable QSqlDatabase m_db;
     mutable bool m_open = false;
+    qint64 m_walCheckpointBytes;
+    mutable QTimer m_idleCheckpoint;
 };

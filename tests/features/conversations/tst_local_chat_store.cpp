@@ -376,6 +376,49 @@ private Q_SLOTS:
         else qputenv("XDG_CONFIG_HOME", saved);
     }
 
+    // ---- the write-ahead log
+
+    void theLogIsCheckpointedWhenIdleNeverInAMessage() {
+        using namespace std::chrono_literals;
+        store.reset();
+        store = std::make_unique<LocalChatStore>(folder->path(), prefs, clock, 50ms);
+        const QString log = databasePath() + QStringLiteral("-wal");
+        const QString text = QStringLiteral("a impressora do terceiro andar mostra erro de papel. ").repeated(16);
+        store->append(kZarvo, QStringLiteral("a"), ChatRole::user, text, kAna);
+        const qint64 fileBefore = QFileInfo(databasePath()).size();
+        qint64 logBefore = QFileInfo(log).size();
+        for (int i = 0; i < 20; ++i) {
+            store->append(kZarvo, QStringLiteral("a"), ChatRole::agent, text, kAna);
+            const qint64 logNow = QFileInfo(log).size();
+            QVERIFY2(logNow > logBefore, "a message checkpointed the log");
+            logBefore = logNow;
+        }
+        QCOMPARE(QFileInfo(databasePath()).size(), fileBefore);
+
+        // Idle: the messages reach the file itself; at close the log is emptied.
+        QTRY_VERIFY(QFileInfo(databasePath()).size() > fileBefore);
+        store.reset();
+        QCOMPARE(QFileInfo(log).exists() ? QFileInfo(log).size() : 0, 0);
+        reopen();
+        QCOMPARE(store->messages(kAna, kZarvo, QStringLiteral("a")).size(), 21);
+    }
+
+    void aLongLogIsCheckpointedWithoutWaitingForIdle() {
+        using namespace std::chrono_literals;
+        constexpr qint64 limit = 64 * 1024;
+        store.reset();
+        store = std::make_unique<LocalChatStore>(folder->path(), prefs, clock, 1h, limit);
+        const QString log = databasePath() + QStringLiteral("-wal");
+        const QString text = QStringLiteral("a impressora do terceiro andar mostra erro de papel. ").repeated(16);
+        const qint64 fileBefore = QFileInfo(databasePath()).size();
+        for (int i = 0; i < 150; ++i) {
+            store->append(kZarvo, QStringLiteral("c%1").arg(i % 3), ChatRole::user, text, kAna);
+            QVERIFY2(QFileInfo(log).size() < 2 * limit, qPrintable(QString::number(QFileInfo(log).size())));
+        }
+        QVERIFY(QFileInfo(databasePath()).size() > fileBefore + 150 * text.size());
+        QCOMPARE(countRows(databasePath(), QStringLiteral("messages")), 150);
+    }
+
     // ---- damage and failures
 
     void aDamagedFileIsSetAside() {
