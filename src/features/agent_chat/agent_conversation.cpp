@@ -394,7 +394,7 @@ QCoro::Task<AgentReply> AgentConversation::ask(QString chatId, QString message, 
     if (agent.id == agents::kSelka) {
         SelkaRepository* selka = d.selka;
         co_await ensureSelkaSession(wanted);
-        const AgentReply reply = co_await selka->sendMessage(chatId, email, message);
+        const AgentReply reply = co_await selka->sendMessage(chatId, email, message, wanted);
         co_return reply;
     }
     if (useWebhook) {

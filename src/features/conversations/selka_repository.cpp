@@ -19,6 +19,7 @@ const QString kCancelled = QStringLiteral("Login Microsoft cancelado.");
 const QString kExpired =
     QStringLiteral("Sessão do Selka expirada — envie a mensagem novamente para reautenticar.");
 const QString kBadReply = QStringLiteral("O SelkaAR devolveu uma resposta inválida.");
+const QString kGivenUp = QStringLiteral("Conversa encerrada.");
 
 bool isSuccess(int status) { return status >= 200 && status <= 299; }
 
@@ -130,8 +131,11 @@ QCoro::Task<Json> SelkaRepository::decompose(QString message) {
     co_return subqueries;
 }
 
-QCoro::Task<AgentReply> SelkaRepository::sendMessage(QString chatId, QString email, QString message) {
+QCoro::Task<AgentReply> SelkaRepository::sendMessage(QString chatId, QString email, QString message,
+                                                     std::function<bool()> stillWanted) {
     const Json subqueries = co_await decompose(message);
+    // The splitting may outlast the screen, the exchange or the sign-in.
+    if (stillWanted && !stillWanted()) throw AppError(kGivenUp);
 
     Json body = Json::object();
     body["message"] = json::fromQString(message);

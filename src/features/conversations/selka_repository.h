@@ -49,8 +49,11 @@ public:
     // A usable session, signing in with a token from `accessToken` when needed.
     QCoro::Task<void> ensureSession(AccessTokenSource accessToken);
 
-    // The answer, with the consulted sources appended to its text; never any actions.
-    QCoro::Task<AgentReply> sendMessage(QString chatId, QString email, QString message);
+    // The answer, with the consulted sources appended to its text; never any
+    // actions. Once `stillWanted` (when given) says no after the question was
+    // split, nothing is posted and it fails.
+    QCoro::Task<AgentReply> sendMessage(QString chatId, QString email, QString message,
+                                        std::function<bool()> stillWanted = {});
     QCoro::Task<QList<ChatMessage>> getHistory(QString email, QString chatId);
     QCoro::Task<QList<ChatSummary>> listChats(QString email);
     // listChats when a session is usable, else empty; never fails.

@@ -74,11 +74,19 @@ const DornellAgent& quendraEntry() {
     return table.first();
 }
 
-QCoro::Task<std::optional<MsTokens>> interactiveLogin(QPointer<QWidget> screen, AuthController* auth) {
+// Tokens over `screen` for `email`: once the screen is gone or someone else
+// is signed in, no dialog opens (it would have no parent) and none are handed out.
+QCoro::Task<std::optional<MsTokens>> interactiveLogin(QPointer<QWidget> screen, QPointer<AuthController> auth,
+                                                      QString email) {
     std::optional<MsTokens> tokens;
-    if (!screen || !auth) co_return tokens;
-    std::optional<MsTokens> got = co_await auth->obterTokensMicrosoft(screen.data());
-    if (screen) tokens = std::move(got);
+    auto stillWanted = [screen, auth, email] {
+        if (!screen || !auth) return false;
+        const auto& user = auth->state().user;
+        return user && user->email.compare(email, Qt::CaseInsensitive) == 0;
+    };
+    if (!stillWanted()) co_return tokens;
+    std::optional<MsTokens> got = co_await auth->obterTokensMicrosoft(screen.data(), stillWanted);
+    if (stillWanted()) tokens = std::move(got);
     co_return tokens;
 }
 
@@ -535,7 +543,9 @@ QCoro::Task<void> QuendraScreen::abrir() {
     QuendraChatController* chat = d.chat;
     QuendraDocsController* docs = d.docs;
     AuthController* auth = d.auth;
-    chat->pedirLogin = [screen = QPointer<QWidget>(this), auth] { return interactiveLogin(screen, auth); };
+    chat->pedirLogin = [screen = QPointer<QWidget>(this), auth = QPointer<AuthController>(auth), mail] {
+        return interactiveLogin(screen, auth, mail);
+    };
     co_await chat->prepararSessao([auth] { return auth->tokensSemInteracao(); });
     if (!self) co_return;
     co_await chat->iniciar(mail, m_routeChat);

@@ -703,6 +703,32 @@ private Q_SLOTS:
         if (end != u"close"_qs) QVERIFY(!c.state().busy);
     }
 
+    void selkaQuestionSplitOutlivedByItsExchange_data() {
+        QTest::addColumn<QString>("end");
+        for (const char* end : {"close", "sign out", "new chat"}) QTest::newRow(end) << end;
+    }
+    void selkaQuestionSplitOutlivedByItsExchange() {
+        QFETCH(QString, end);
+        SelkaRepository& selka = fx->services().selkaRepository();
+        QVERIFY(QTest::qWaitFor([&] { return selka.hasSession(); }, 5000));
+        const QString decompose = u"/selka/api/decompose"_qs;
+        DevScript slow;
+        slow.delay = 400ms;
+        slow.times = 1;
+        fx->server().script("POST", decompose, slow);
+        AgentConversation c(deps(), agents::kSelka, std::nullopt);
+        runTask(c.open());
+        fx->server().clearRequests();
+
+        QCoro::Task<void> exchange = c.send(u"Qual o prazo do registro?"_qs, std::nullopt);
+        QVERIFY(QTest::qWaitFor([&] { return fx->server().requestsTo(decompose).size() == 1; }, 5000));
+        endBy(end, c, fx->auth());
+        runTask(std::move(exchange));
+
+        QCOMPARE(fx->server().requestsTo(u"/selka/api/chat"_qs).size(), 0);
+        if (end != u"close"_qs) QVERIFY(!c.state().busy);
+    }
+
     void hrGraphTokenWaitOutlivedByItsExchange_data() {
         QTest::addColumn<bool>("duringDialog");
         QTest::addColumn<QString>("end");

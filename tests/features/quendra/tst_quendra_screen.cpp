@@ -6,6 +6,7 @@
 #include "app/router.h"
 #include "app/startup.h"
 #include "core/auth/auth_controller.h"
+#include "core/auth/msal_service.h"
 #include "design_system/atoms/plain_label.h"
 #include "design_system/keyboard_and_text_checks.h"
 #include "design_system/molecules/chat_button.h"
@@ -873,6 +874,45 @@ private Q_SLOTS:
         auto again = openScreen();
         QVERIFY(again);
         QTRY_VERIFY(lastAnswer(*again));
+    }
+
+    // The assistant's session needs a sign-in and the Microsoft tokens a
+    // renewal, which outlasts the screen or the sign-in: no dialog follows.
+    void noDialogOnceTheLoginIsNoLongerWanted_data() {
+        QTest::addColumn<bool>("signOut");
+        QTest::newRow("screen closed") << false;
+        QTest::newRow("signed out") << true;
+    }
+    void noDialogOnceTheLoginIsNoLongerWanted() {
+        QFETCH(bool, signOut);
+        auto screen = signedInScreen();
+        QVERIFY(screen);
+        MsalService& msal = env->services().msalService();
+        // The identity stand-in listens on the build's fixed port.
+        DevServer identity;
+        if (identity.listenTls(QUrl(msal.settings().identityBase).port()) == 0)
+            QSKIP("the identity platform's fixed port is in use");
+        // As the stand-in logs it: without the empty tenant's segment.
+        const QString tokenPath =
+            u"/"_qs + msal.settings().tokenEndpoint().path().split(u'/', Qt::SkipEmptyParts).join(u'/');
+        DevScript refused{400};
+        refused.delay = 300ms;
+        refused.times = 1;
+        identity.script("POST", tokenPath, refused);
+        env->fakes().secureStore->values.insert(MsalService::refreshTokenKey, u"ms-rt-velho"_qs);
+        env->fakes().clock->advance((AuthController::kTokenLifetimeSeconds + 1) * 1000LL);
+        runTask(env->services().quendraRepository().forgetSession());
+        const int dialogs = env->dialogsOpened();
+
+        ask(*screen, kQuestion);
+        QTRY_COMPARE(identity.requestsTo(tokenPath).size(), 1);
+        if (signOut)
+            runTask(env->auth().signOut());
+        else
+            screen.reset();
+        QTest::qWait(800);
+        QCOMPARE(env->dialogsOpened(), dialogs);
+        QVERIFY(env->server().requestsTo(kChatPath).isEmpty());
     }
 
     // Signing out gives the question up: its late answer is shown nowhere.
