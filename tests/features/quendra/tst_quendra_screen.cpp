@@ -39,7 +39,6 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
-#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -628,21 +627,26 @@ private Q_SLOTS:
     // conversation is in its document check (which shows the stages): the
     // offer's text waits in the composer, a notice says so, and it goes as a
     // question once the conversation is free.
+    void anOfferAnsweredWhileAnotherIsCheckedWaitsInTheComposer_data() {
+        QTest::addColumn<Brightness>("brightness");
+        QTest::newRow("light") << Brightness::Light;
+        QTest::newRow("dark") << Brightness::Dark;
+    }
     void anOfferAnsweredWhileAnotherIsCheckedWaitsInTheComposer() {
+        QFETCH(Brightness, brightness);
+        useTheme(brightness);
         auto screen = signedInScreen();
         QVERIFY(screen);
         QTRY_VERIFY(env->services().quendraDocsController().state().disponivel);
         const QString aurora = QStringLiteral("Gere o POP do projeto Aurora");
         ask(*screen, aurora);
         QTRY_VERIFY_WITH_TIMEOUT(lastView<QuendraCartaoDeOferta>(*screen), 8000);
-        QPointer<QuendraCartaoDeOferta> offer = lastView<QuendraCartaoDeOferta>(*screen);
 
         const QString recognise = QStringLiteral("/quendra/api/documentos/reconhecer");
         env->server().script("POST", recognise, delayed(1200ms));
         ask(*screen, QStringLiteral("Como gerar o registro de calibração dos instrumentos?"));
         QTRY_COMPARE(env->server().requestsTo(recognise).size(), 2);
-        QTRY_VERIFY(screen->pipeline());
-        QVERIFY(screen->header()->busyText().startsWith(QStringLiteral("PROCESSANDO 00:0")));
+        QuendraCartaoDeOferta* offer = lastView<QuendraCartaoDeOferta>(*screen);
         QVERIFY(offer);
         buttonLabelled(offer, QStringLiteral("Não, responder como pergunta"))->click();
         QCOMPARE(screen->composer()->text(), aurora);
@@ -652,6 +656,11 @@ private Q_SLOTS:
         QVERIFY(screen->avisoEhErro());
         QVERIFY(chatState().ofertas.isEmpty());
         QCOMPARE(questionsSent(), 0);
+        QVERIFY(screen->pipeline());
+        QVERIFY(screen->header()->busyText().startsWith(QStringLiteral("PROCESSANDO 00:0")));
+        screen->list()->scrollToEnd(false);
+        QTest::qWait(50);
+        shoot(screen.get(), QStringLiteral("quendra-kept-in-composer-%1").arg(themeName(brightness)));
 
         QTRY_VERIFY_WITH_TIMEOUT(lastAnswer(*screen), 8000);
         QTRY_VERIFY(chat().acceptsQuestion());

@@ -300,16 +300,20 @@ QCoro::Task<void> QuendraChatController::enviar(QString email, QString texto, st
     }
 
     // The question's clock starts here, whether or not a document check comes first.
-    qint64 startedAt = m_settings.monotonic();
+    const qint64 startedAt = m_settings.monotonic();
+    const QDateTime startedOn = m_clock.now();
+    const auto startedRecord = [&] {
+        ConsultaEmCurso record;
+        record.chatId = c;
+        record.inicio = startedOn;
+        record.serial = serial;
+        record.monotonicClock = m_settings.monotonic;
+        record.monotonicStart = startedAt;
+        return record;
+    };
     if (!imagemBase64 && !ignorarDocumento && m_recogniser) {
-        ConsultaEmCurso checking;
-        checking.chatId = c;
-        checking.inicio = m_clock.now();
-        checking.serial = serial;
-        checking.monotonicClock = m_settings.monotonic;
-        checking.monotonicStart = startedAt;
         QuendraChatState checked = m_state;
-        checked.recognising.insert(c, checking);
+        checked.recognising.insert(c, startedRecord());
         publish(std::move(checked));
         garantirRelogio();
 
@@ -342,12 +346,7 @@ QCoro::Task<void> QuendraChatController::enviar(QString email, QString texto, st
     pergunta.imagemBase64 = imagemBase64;
     next.buffer[c] << pergunta;
 
-    ConsultaEmCurso consulta;
-    consulta.chatId = c;
-    consulta.inicio = m_clock.now();
-    consulta.serial = serial;
-    consulta.monotonicClock = m_settings.monotonic;
-    consulta.monotonicStart = startedAt;
+    const ConsultaEmCurso consulta = startedRecord();
     const RequestStop stop = consulta.cancelToken;
     next.consultas.insert(c, consulta);
     // The same card goes on showing the question, now as its query.

@@ -872,18 +872,26 @@ private Q_SLOTS:
 
     void startingOverForgetsTheJob_data() {
         QTest::addColumn<int>("tipos");
+        QTest::addColumn<bool>("newerProposal");
         QTest::addColumn<PassoDoDocumento>("passo");
-        QTest::newRow("two types: the catalogue") << 2 << PassoDoDocumento::catalogo;
-        QTest::newRow("one type: its seed step") << 1 << PassoDoDocumento::semente;
+        QTest::newRow("two types: the catalogue") << 2 << false << PassoDoDocumento::catalogo;
+        QTest::newRow("one type: its seed step") << 1 << false << PassoDoDocumento::semente;
+        QTest::newRow("a proposal came after: its form") << 2 << true << PassoDoDocumento::formulario;
     }
     void startingOverForgetsTheJob() {
         QFETCH(int, tipos);
+        QFETCH(bool, newerProposal);
         QFETCH(PassoDoDocumento, passo);
         if (tipos == 1) docs().tipos.removeLast();
         finishedJob();
+        if (newerProposal) {
+            runTask(c->preparar(kPop, QStringLiteral("Creme Y")));
+            c->showJob();
+        }
         StepWindow j(*c, makeOutcomeStep);
         j.buttonLabelled(QStringLiteral("Gerar outro"))->click();
         QCOMPARE(s().passo, passo);
+        QCOMPARE(bool(s().proposta), newerProposal);
         QVERIFY(!s().trabalho);
         QVERIFY(!s().trabalhoId);
         QVERIFY(!prefs.value(QuendraDocsController::jobKey(kAna)));
