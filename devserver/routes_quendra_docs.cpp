@@ -91,6 +91,15 @@ DevResponse invalid(const QStringList& erros) {
     return detailObject(422, detail);
 }
 
+Json unitJson(const DevDocUnit& u) {
+    Json unit = Json::object();
+    unit["id"] = json::fromQString(u.id);
+    unit["rotulo"] = json::fromQString(u.rotulo);
+    unit["tipo"] = json::fromQString(u.tipo);
+    unit["chamadas"] = u.chamadas;
+    return unit;
+}
+
 Json draftJson(const DevDocType& type, const DevDocDraft& draft) {
     Json secoes = Json::object();
     for (const QString& id : draft.ordem) {
@@ -108,11 +117,7 @@ Json draftJson(const DevDocType& type, const DevDocDraft& draft) {
         else if (u.tipo == QLatin1String("imagem")) estado = QStringLiteral("manual");
         else if (u.tipo == QLatin1String("tabela")) estado = QStringLiteral("tabela");
         if (estado == QLatin1String("vazia")) custo += u.chamadas;
-        Json unit = Json::object();
-        unit["id"] = json::fromQString(u.id);
-        unit["rotulo"] = json::fromQString(u.rotulo);
-        unit["tipo"] = json::fromQString(u.tipo);
-        unit["chamadas"] = u.chamadas;
+        Json unit = unitJson(u);
         unit["estado"] = json::fromQString(estado);
         checklist.push_back(unit);
     }
@@ -242,6 +247,11 @@ Json DevDocType::toJson() const {
     cobertura["geravel_texto"] = geravel;
     cobertura["manual"] = manual;
     out["cobertura"] = cobertura;
+    if (listsSections) {
+        Json checklist = Json::array();
+        for (const DevDocUnit& u : unidades) checklist.push_back(unitJson(u));
+        out["checklist"] = checklist;
+    }
     return out;
 }
 
@@ -296,6 +306,7 @@ QList<DevDocType> DevQuendraDocsSeed::standardTypes() {
     pop.propostos["revisor"] = revisor;
     pop.palavras = {QStringLiteral("pop"), QStringLiteral("procedimento operacional")};
     pop.arquivo = QStringLiteral("POP-017 Procedimento Operacional Padrão.docx");
+    pop.listsSections = true;
 
     DevDocType ficha;
     ficha.id = QStringLiteral("ficha_tecnica");

@@ -35,6 +35,7 @@ struct DevDocType {
     QStringList palavras;        // recognised in a chat message (lower case)
     QString arquivo;             // file name of the generated document
     bool jobFails = false;       // the job ends "falhou" at its second section
+    bool listsSections = false;  // the catalogue lists its units ("checklist")
 
     Json toJson() const;
     QString sementeId() const;   // the parameter the seed goes into

@@ -49,6 +49,7 @@ constexpr quint64 kPipelineKey = ~quint64(0) - 1;
 constexpr quint64 kResumeKey = ~quint64(0) - 2;
 constexpr quint64 kSavedKey = ~quint64(0) - 3;
 constexpr quint64 kDownloadErrorKey = ~quint64(0) - 4;
+constexpr quint64 kNewerProposalKey = ~quint64(0) - 5;
 
 const QStringList kImageExtensions{QStringLiteral("png"),  QStringLiteral("jpg"), QStringLiteral("jpeg"),
                                    QStringLiteral("webp"), QStringLiteral("gif"), QStringLiteral("bmp")};
@@ -61,6 +62,24 @@ const QString kImageOnly = QStringLiteral(
 const QString kNaoLi = QStringLiteral("Não consegui ler o arquivo selecionado.");
 const QString kSessionNote = QStringLiteral(
     "Abrindo a sessão do Quendra… se a janela de login da Microsoft aparecer, é só entrar.");
+const QString kKeptForLater = QStringLiteral(
+    "Esta conversa ainda está com outra pergunta em andamento. Deixei o texto na caixa de mensagem: envie quando "
+    "ela terminar, e ele vai como pergunta.");
+
+// The current conversation's question at work: running, or still checked for
+// a document request (which shows the same card, at its first stage).
+const ConsultaEmCurso* questionAtWork(const QuendraChatState& chat) {
+    if (const ConsultaEmCurso* running = chat.consultaAtiva()) return running;
+    return chat.recognisingNow();
+}
+
+// What the card of a proposal newer than the job shows: the proposal alone.
+QuendraDocsState proposalAlone(const QuendraDocsState& docs) {
+    QuendraDocsState alone = docs;
+    alone.trabalho.reset();
+    alone.trabalhoId.reset();
+    return alone;
+}
 
 QString extensionOf(const QString& name) {
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
@@ -257,7 +276,7 @@ void QuendraScreen::refresh() {
     const QuendraChatState& chat = d.chat->state();
     const QuendraDocsState& docs = d.docs->state();
 
-    const ConsultaEmCurso* running = chat.consultaAtiva();
+    const ConsultaEmCurso* running = questionAtWork(chat);
     m_header->setBusyText(running ? std::optional<QString>(QStringLiteral("PROCESSANDO ") + relogio(running->segundos()))
                                   : std::nullopt);
     const std::optional<QString> chip = docs.rotuloDoChip();
@@ -267,8 +286,8 @@ void QuendraScreen::refresh() {
     m_header->setActionShown(AssistantHeader::Action::AdminMenu, m_look.admin);
 
     const bool loading = chat.carregandoHistorico;
-    const bool vazia = !loading && !chat.hasItems() && !chat.consultaAtiva() && !docs.temAvisoNaConversa() &&
-                       !chat.preparandoSessao;
+    const bool vazia = !loading && !chat.hasItems() && !running && !docs.temAvisoNaConversa() &&
+                       !docs.showsNewerProposalCard() && !chat.preparandoSessao;
     if (vazia || m_welcome) {
         QuendraWelcome::Values welcome;
         if (const DornellUser* u = userEmail()) welcome.userName = u->name;
@@ -326,9 +345,10 @@ void QuendraScreen::refreshList(const QuendraChatState& chat, const QuendraDocsS
         keys.append(key);
     }
     if (chat.preparandoSessao) keys.append(kSessionKey);
-    const ConsultaEmCurso* consulta = chat.consultaAtiva();
+    const ConsultaEmCurso* consulta = questionAtWork(chat);
     if (consulta) keys.append(kPipelineKey);
     if (docs.temAvisoNaConversa()) keys.append(kResumeKey);
+    if (docs.showsNewerProposalCard()) keys.append(kNewerProposalKey);
     if (m_documentoSalvo) keys.append(kSavedKey);
     if (m_erroDoDownload) keys.append(kDownloadErrorKey);
     m_list->setKeys(keys);
@@ -340,10 +360,12 @@ void QuendraScreen::refreshList(const QuendraChatState& chat, const QuendraDocsS
                           [this] { d.chat->cancelarConsulta(); });
     }
     if (auto* card = qobject_cast<QuendraCartaoDeRetomada*>(m_list->viewFor(kResumeKey))) {
-        card->present(docs, c,
-                      {[this] { return abrirDocumentos(); }, [this] { d.docs->dispensarAviso(); },
-                       [this] { return baixarDocumento(); }});
+        card->present(docs, c, resumeActions(docs));
         m_list->viewChanged(kResumeKey);
+    }
+    if (auto* card = qobject_cast<QuendraCartaoDeRetomada*>(m_list->viewFor(kNewerProposalKey))) {
+        card->present(proposalAlone(docs), c, newerProposalActions());
+        m_list->viewChanged(kNewerProposalKey);
     }
     if (auto* saved = innerOf<QuendraArquivoSalvo>(m_list->viewFor(kSavedKey)); saved && m_documentoSalvo) {
         const QString path = *m_documentoSalvo;
@@ -390,8 +412,23 @@ QuendraBolha::Actions QuendraScreen::bubbleActions(const QuendraBolha::Values& v
 QuendraCartaoDeOferta::Actions QuendraScreen::offerActions(const OfertaDeDocumento& oferta) {
     return {[this, oferta] { QCoro::connect(prepareOffer(oferta), this, [] {}); },
             [this, oferta] {
+                if (!d.chat->acceptsQuestion()) {
+                    keepForLater(oferta);
+                    return;
+                }
                 detached(d.chat->responderComoPergunta(email(), oferta), QStringLiteral("answer as a question"));
             }};
+}
+
+QuendraCartaoDeRetomada::Actions QuendraScreen::resumeActions(const QuendraDocsState& docs) {
+    // With a newer proposal this card is the job's own, and opens the job.
+    std::function<QCoro::Task<void>()> follow = [this] { return abrirDocumentos(); };
+    if (docs.newerProposal()) follow = [this] { return followJob(); };
+    return {std::move(follow), [this] { d.docs->dispensarAviso(); }, [this] { return baixarDocumento(); }};
+}
+
+QuendraCartaoDeRetomada::Actions QuendraScreen::newerProposalActions() {
+    return {[this] { return abrirDocumentos(); }, [this] { d.docs->dismissNewerProposal(); }, {}};
 }
 
 QuendraBlocoDeErro::Actions QuendraScreen::errorActions(const BlocoDeErro& bloco) {
@@ -449,17 +486,14 @@ QWidget* QuendraScreen::buildView(quint64 key, QWidget* parent) {
         return indented(note, parent);
     }
     if (key == kPipelineKey) {
-        const ConsultaEmCurso* q = d.chat->state().consultaAtiva();
+        const ConsultaEmCurso* q = questionAtWork(d.chat->state());
         QuendraPipeline::Values v;
         if (q) v = {q->decomposta, q->subconsultas, q->segundos()};
         return new QuendraPipeline(v, c, [this] { d.chat->cancelarConsulta(); }, parent);
     }
-    if (key == kResumeKey) {
-        return new QuendraCartaoDeRetomada(d.docs->state(), c,
-                                           {[this] { return abrirDocumentos(); }, [this] { d.docs->dispensarAviso(); },
-                                            [this] { return baixarDocumento(); }},
-                                           parent);
-    }
+    if (key == kResumeKey) return new QuendraCartaoDeRetomada(d.docs->state(), c, resumeActions(d.docs->state()), parent);
+    if (key == kNewerProposalKey)
+        return new QuendraCartaoDeRetomada(proposalAlone(d.docs->state()), c, newerProposalActions(), parent);
     if (key == kSavedKey) {
         const QString path = m_documentoSalvo.value_or(QString());
         std::function<void()> open;
@@ -495,7 +529,7 @@ QWidget* QuendraScreen::buildView(quint64 key, QWidget* parent) {
 
 int QuendraScreen::estimateHeight(quint64 key, int width) const {
     if (key == kPipelineKey) return 300;
-    if (key == kResumeKey) return 150;
+    if (key == kResumeKey || key == kNewerProposalKey) return 150;
     if (key == kSessionKey || key == kSavedKey || key == kDownloadErrorKey) return 36;
     const ItemDaConversa* item = itemFor(key);
     if (!item) return 0;
@@ -519,6 +553,7 @@ QuendraPipeline* QuendraScreen::pipeline() const {
     return m_list ? qobject_cast<QuendraPipeline*>(m_list->viewFor(kPipelineKey)) : nullptr;
 }
 QWidget* QuendraScreen::resumeCard() const { return m_list ? m_list->viewFor(kResumeKey) : nullptr; }
+QWidget* QuendraScreen::newerProposalCard() const { return m_list ? m_list->viewFor(kNewerProposalKey) : nullptr; }
 QuendraArquivoSalvo* QuendraScreen::savedDocumentChip() const {
     return m_list ? innerOf<QuendraArquivoSalvo>(m_list->viewFor(kSavedKey)) : nullptr;
 }
@@ -571,19 +606,36 @@ void QuendraScreen::enviar(std::optional<QString> texto) {
     // A question the controller would drop is not taken from the composer.
     if (d.chat->state().ocupado() || !d.chat->acceptsQuestion()) return;
     const std::optional<QString> imagem = m_imagem;
+    // The text of an offer answered as a question goes as one, unless edited.
+    const bool asQuestion = m_asQuestion && *m_asQuestion == pergunta;
+    m_asQuestion.reset();
     m_composer->clear();
     m_imagem.reset();
     m_nomeDaImagem.reset();
     refresh();
-    QCoro::connect(sendNow(mail, pergunta, imagem), this, [] {});
+    QCoro::connect(sendNow(mail, pergunta, imagem, asQuestion), this, [] {});
 }
 
-QCoro::Task<void> QuendraScreen::sendNow(QString mail, QString texto, std::optional<QString> imagem) {
+QCoro::Task<void> QuendraScreen::sendNow(QString mail, QString texto, std::optional<QString> imagem, bool asQuestion) {
     QPointer<QuendraScreen> self(this);
     QuendraChatController* chat = d.chat;
     rolarParaOFim();
-    co_await chat->enviar(mail, texto, imagem);
+    co_await chat->enviar(mail, texto, imagem, asQuestion);
     if (self) rolarParaOFim();
+}
+
+void QuendraScreen::keepForLater(const OfertaDeDocumento& oferta) {
+    if (!d.chat || !m_composer) return;
+    d.chat->dispensarOferta();
+    const QString typed = m_composer->text();
+    // What the user had typed stays, with the offer's text after it.
+    if (typed.trimmed().isEmpty()) {
+        m_composer->setText(oferta.texto);
+        m_asQuestion = oferta.texto.trimmed();
+    } else {
+        m_composer->setText(typed + QLatin1Char('\n') + oferta.texto);
+    }
+    avisar(kKeptForLater);
 }
 
 QCoro::Task<std::optional<PickedFile>> QuendraScreen::chooseFile(QStringList extensions) {
@@ -741,6 +793,12 @@ QCoro::Task<void> QuendraScreen::abrirDocumentos() {
     QuendraDocsController* docs = d.docs;
     co_await docs->abrir();
     if (!self) co_return;
+    co_await showDialog();
+}
+
+QCoro::Task<void> QuendraScreen::followJob() {
+    if (!d.docs) co_return;
+    d.docs->showJob();
     co_await showDialog();
 }
 

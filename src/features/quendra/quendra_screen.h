@@ -6,6 +6,7 @@
 #include "features/quendra/views/bubble.h"
 #include "features/quendra/views/colors.h"
 #include "features/quendra/views/error_card.h"
+#include "features/quendra/views/generation_card.h"
 #include "features/quendra/views/history.h"
 #include "features/quendra/views/offer_card.h"
 #include "widgets/file_picker.h"
@@ -101,6 +102,8 @@ public:
     QWidget* sessionNote() const;
     QuendraPipeline* pipeline() const;
     QWidget* resumeCard() const;
+    // The card of a proposal newer than the finished job, beside the job's own.
+    QWidget* newerProposalCard() const;
     QuendraArquivoSalvo* savedDocumentChip() const;
     PlainLabel* downloadError() const;
 
@@ -158,12 +161,19 @@ private:
     QuendraBolha::Actions bubbleActions(const QuendraBolha::Values& valores);
     QuendraCartaoDeOferta::Actions offerActions(const OfertaDeDocumento& oferta);
     QuendraBlocoDeErro::Actions errorActions(const BlocoDeErro& bloco);
+    QuendraCartaoDeRetomada::Actions resumeActions(const QuendraDocsState& docs);
+    QuendraCartaoDeRetomada::Actions newerProposalActions();
     // Hands a view its values and actions; `built` when the list already holds it.
     void applyItem(QWidget* view, quint64 key, const ItemDaConversa& item, bool built);
     void toggleSources(const MensagemQuendra& mensagem);
     void closeSources();
-    QCoro::Task<void> sendNow(QString email, QString texto, std::optional<QString> imagem);
+    QCoro::Task<void> sendNow(QString email, QString texto, std::optional<QString> imagem, bool asQuestion);
+    // An offer answered as a question while the conversation cannot take one:
+    // its text waits in the composer, and a notice says so.
+    void keepForLater(const OfertaDeDocumento& oferta);
     QCoro::Task<void> prepareOffer(OfertaDeDocumento oferta);
+    // The job's own card: its progress or outcome, past a newer proposal.
+    QCoro::Task<void> followJob();
     QCoro::Task<void> showDialog();
     QCoro::Task<std::optional<PickedFile>> chooseFile(QStringList extensions);
 
@@ -181,6 +191,8 @@ private:
     std::optional<QString> m_nomeDaImagem;
     std::optional<QString> m_aviso;
     bool m_avisoEhErro = false;
+    // An offer's text put back in the composer, to be sent as a question.
+    std::optional<QString> m_asQuestion;
     std::optional<QString> m_exportando;
     QHash<QString, QString> m_errosDaExportacao;
     QHash<QString, QString> m_arquivosExportados;

@@ -13,6 +13,7 @@
 #include "features/agents/agent_photos_notifier.h"
 #include "features/quendra/views/saved_file_chip.h"
 #include "features/quendra/views/error_card.h"
+#include "features/quendra/views/generation_card.h"
 #include "features/quendra/views/welcome.h"
 #include "features/quendra/views/bubble.h"
 #include "features/quendra/views/card.h"
@@ -43,6 +44,8 @@
 #include <QtTest>
 
 Q_DECLARE_METATYPE(Brightness)
+
+char* toString(PassoDoDocumento passo) { return qstrdup(qPrintable(qualifiedName(passo))); }
 
 using namespace painttest;
 using namespace std::chrono_literals;
@@ -597,7 +600,9 @@ private Q_SLOTS:
         ask(*screen, QStringLiteral("Como gerar o registro de calibração dos instrumentos?"));
         QTRY_COMPARE(env->server().requestsTo(recognise).size(), 1);
         QVERIFY(!chatState().ocupado());
-        QVERIFY(screen->welcome()->isVisible());
+        // The check shows the question at work, where the welcome stood.
+        QVERIFY(screen->pipeline());
+        QVERIFY(!screen->welcome()->isVisible());
 
         type(*screen, QStringLiteral("segunda pergunta"));
         *nextPick = PickedFile{QStringLiteral("painel.png"), {}, QByteArray(8, 'i')};
@@ -616,6 +621,111 @@ private Q_SLOTS:
         const Json body = env->server().requestsTo(kChatPath).last().json().value_or(Json::object());
         QCOMPARE(lenient::text(body, "message"), QStringLiteral("segunda pergunta"));
         QVERIFY(lenient::has(body, "image"));
+    }
+
+    // An offer answered as a question while another question of the
+    // conversation is in its document check (which shows the stages): the
+    // offer's text waits in the composer, a notice says so, and it goes as a
+    // question once the conversation is free.
+    void anOfferAnsweredWhileAnotherIsCheckedWaitsInTheComposer_data() {
+        QTest::addColumn<Brightness>("brightness");
+        QTest::newRow("light") << Brightness::Light;
+        QTest::newRow("dark") << Brightness::Dark;
+    }
+    void anOfferAnsweredWhileAnotherIsCheckedWaitsInTheComposer() {
+        QFETCH(Brightness, brightness);
+        useTheme(brightness);
+        auto screen = signedInScreen();
+        QVERIFY(screen);
+        QTRY_VERIFY(env->services().quendraDocsController().state().disponivel);
+        const QString aurora = QStringLiteral("Gere o POP do projeto Aurora");
+        ask(*screen, aurora);
+        QTRY_VERIFY_WITH_TIMEOUT(lastView<QuendraCartaoDeOferta>(*screen), 8000);
+
+        const QString recognise = QStringLiteral("/quendra/api/documentos/reconhecer");
+        env->server().script("POST", recognise, delayed(1200ms));
+        ask(*screen, QStringLiteral("Como gerar o registro de calibração dos instrumentos?"));
+        QTRY_COMPARE(env->server().requestsTo(recognise).size(), 2);
+        QuendraCartaoDeOferta* offer = lastView<QuendraCartaoDeOferta>(*screen);
+        QVERIFY(offer);
+        buttonLabelled(offer, QStringLiteral("Não, responder como pergunta"))->click();
+        QCOMPARE(screen->composer()->text(), aurora);
+        QCOMPARE(screen->aviso().value_or(QString()),
+                 QStringLiteral("Esta conversa ainda está com outra pergunta em andamento. Deixei o texto na caixa de "
+                                "mensagem: envie quando ela terminar, e ele vai como pergunta."));
+        QVERIFY(screen->avisoEhErro());
+        QVERIFY(chatState().ofertas.isEmpty());
+        QCOMPARE(questionsSent(), 0);
+        QVERIFY(screen->pipeline());
+        QVERIFY(screen->header()->busyText().startsWith(QStringLiteral("PROCESSANDO 00:0")));
+        screen->list()->scrollToEnd(false);
+        QTest::qWait(50);
+        shoot(screen.get(), QStringLiteral("quendra-kept-in-composer-%1").arg(themeName(brightness)));
+
+        QTRY_VERIFY_WITH_TIMEOUT(lastAnswer(*screen), 8000);
+        QTRY_VERIFY(chat().acceptsQuestion());
+        QTest::keyClick(screen->composer()->field(), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(questionsSent(), 2, 8000);
+        QCOMPARE(env->server().requestsTo(recognise).size(), 2);
+        const Json body = env->server().requestsTo(kChatPath).last().json().value_or(Json::object());
+        QCOMPARE(lenient::text(body, "message"), aurora);
+    }
+
+    // After a finished document, a proposal from a chat offer takes the
+    // header's button, the chip and a card of its own; the job's card still
+    // leads to its outcome.
+    void aProposalAfterAFinishedDocumentTakesTheDialog_data() {
+        QTest::addColumn<Brightness>("brightness");
+        QTest::newRow("light") << Brightness::Light;
+        QTest::newRow("dark") << Brightness::Dark;
+    }
+    void aProposalAfterAFinishedDocumentTakesTheDialog() {
+        QFETCH(Brightness, brightness);
+        useTheme(brightness);
+        env->server().seed().assistants.documentos.jobStepTime = 20ms;
+        auto screen = signedInScreen();
+        QVERIFY(screen);
+        QuendraDocsController& docs = env->services().quendraDocsController();
+        QTRY_VERIFY(docs.state().disponivel);
+        runTask(docs.preparar(QStringLiteral("pop"), QStringLiteral("Creme X")));
+        TypedValues valores;
+        valores.insert(QStringLiteral("produto"), "Creme X");
+        valores.insert(QStringLiteral("objetivo"), "Padronizar");
+        runTask(docs.solicitar({QStringLiteral("objetivo")}, valores));
+        QTRY_VERIFY_WITH_TIMEOUT((runTask(docs.consultarTrabalho(true)), docs.state().trabalho &&
+                                                                             docs.state().trabalho->artefatoDisponivel),
+                                 5000);
+        QCOMPARE(screen->documentChip()->rotulo(), QStringLiteral("DOCUMENTO PRONTO"));
+
+        ask(*screen, QStringLiteral("Gere o POP do produto Aurora"));
+        QTRY_VERIFY_WITH_TIMEOUT(lastView<QuendraCartaoDeOferta>(*screen), 8000);
+        buttonLabelled(lastView<QuendraCartaoDeOferta>(*screen), QStringLiteral("Preparar documento"))->click();
+        QTRY_COMPARE_WITH_TIMEOUT(*dialogs, 1, 8000);
+        QVERIFY(docs.state().proposta);
+        QCOMPARE(screen->documentChip()->rotulo(), QStringLiteral("DOCUMENTO EM CONFERÊNCIA"));
+        screen->list()->layoutNow();
+        auto* jobCard = qobject_cast<QuendraCartaoDeRetomada*>(screen->resumeCard());
+        auto* proposalCard = qobject_cast<QuendraCartaoDeRetomada*>(screen->newerProposalCard());
+        QVERIFY(jobCard);
+        QVERIFY(proposalCard);
+        QVERIFY(jobCard->caso() == QuendraCartaoDeRetomada::Caso::ready);
+        QVERIFY(proposalCard->caso() == QuendraCartaoDeRetomada::Caso::formReady);
+        screen->list()->scrollToEnd(false);
+        QTest::qWait(50);
+        shoot(screen.get(), QStringLiteral("quendra-newer-proposal-%1").arg(themeName(brightness)));
+
+        screen->documentChip()->click();
+        QTRY_COMPARE(*dialogs, 2);
+        QCOMPARE(docs.state().passo, PassoDoDocumento::formulario);
+        buttonLabelled(jobCard, QStringLiteral("Acompanhar"))->click();
+        QTRY_COMPARE(*dialogs, 3);
+        QCOMPARE(docs.state().passo, PassoDoDocumento::desfecho);
+        buttonLabelled(proposalCard, QStringLiteral("Conferir e gerar"))->click();
+        QTRY_COMPARE(*dialogs, 4);
+        QCOMPARE(docs.state().passo, PassoDoDocumento::formulario);
+        screen->header()->button(AssistantHeader::Action::GenerateDocument)->click();
+        QTRY_COMPARE(*dialogs, 5);
+        QCOMPARE(docs.state().passo, PassoDoDocumento::formulario);
     }
 
     void retryIsRefusedWhileBusyAndResendsOtherwise() {

@@ -98,6 +98,11 @@ const ConsultaEmCurso* QuendraChatState::consultaAtiva() const {
     return it == consultas.constEnd() ? nullptr : &*it;
 }
 
+const ConsultaEmCurso* QuendraChatState::recognisingNow() const {
+    const auto it = recognising.constFind(chatId);
+    return it == recognising.constEnd() ? nullptr : &*it;
+}
+
 QList<ItemDaConversa> QuendraChatState::itens() const {
     QList<ItemDaConversa> out;
     out.reserve(historico.value(chatId).size() + buffer.value(chatId).size() + 2);
@@ -294,16 +299,35 @@ QCoro::Task<void> QuendraChatController::enviar(QString email, QString texto, st
         co_return;
     }
 
+    // The question's clock starts here, whether or not a document check comes first.
+    const qint64 startedAt = m_settings.monotonic();
+    const QDateTime startedOn = m_clock.now();
+    const auto startedRecord = [&] {
+        ConsultaEmCurso record;
+        record.chatId = c;
+        record.inicio = startedOn;
+        record.serial = serial;
+        record.monotonicClock = m_settings.monotonic;
+        record.monotonicStart = startedAt;
+        return record;
+    };
     if (!imagemBase64 && !ignorarDocumento && m_recogniser) {
+        QuendraChatState checked = m_state;
+        checked.recognising.insert(c, startedRecord());
+        publish(std::move(checked));
+        garantirRelogio();
+
         std::optional<DocumentoReconhecido> documento;
         try {
             documento = co_await m_recogniser(p);
         } catch (...) {
             documento.reset();
         }
+        // Given up, deleted with its conversation, or another person's now.
         if (generation != m_generation || m_reservations.value(c) != serial) co_return;
         if (documento) {
             release();
+            endRecognition(c, serial);
             QuendraChatState next = m_state;
             next.ofertas.insert(c, OfertaDeDocumento{novoId("oferta"), *documento, p});
             publish(std::move(next));
@@ -322,14 +346,11 @@ QCoro::Task<void> QuendraChatController::enviar(QString email, QString texto, st
     pergunta.imagemBase64 = imagemBase64;
     next.buffer[c] << pergunta;
 
-    ConsultaEmCurso consulta;
-    consulta.chatId = c;
-    consulta.inicio = m_clock.now();
-    consulta.serial = serial;
-    consulta.monotonicClock = m_settings.monotonic;
-    consulta.monotonicStart = m_settings.monotonic();
+    const ConsultaEmCurso consulta = startedRecord();
     const RequestStop stop = consulta.cancelToken;
     next.consultas.insert(c, consulta);
+    // The same card goes on showing the question, now as its query.
+    if (next.recognising.value(c).serial == serial) next.recognising.remove(c);
     if (next.chatId == c) next.ehNova = false;
     m_reservations.remove(c);
     publish(std::move(next));
@@ -429,7 +450,16 @@ void QuendraChatController::encerrarConsulta(const QString& chatId, quint64 seri
     if (!isCurrentQuery(chatId, serial)) return;
     QuendraChatState next = m_state;
     next.consultas.remove(chatId);
-    if (next.consultas.isEmpty()) m_relogio.stop();
+    if (next.consultas.isEmpty() && next.recognising.isEmpty()) m_relogio.stop();
+    publish(std::move(next));
+}
+
+void QuendraChatController::endRecognition(const QString& chatId, quint64 serial) {
+    const auto it = m_state.recognising.constFind(chatId);
+    if (it == m_state.recognising.constEnd() || it->serial != serial) return;
+    QuendraChatState next = m_state;
+    next.recognising.remove(chatId);
+    if (next.consultas.isEmpty() && next.recognising.isEmpty()) m_relogio.stop();
     publish(std::move(next));
 }
 
@@ -446,7 +476,7 @@ void QuendraChatController::garantirRelogio() {
 }
 
 void QuendraChatController::tick() {
-    if (m_state.consultas.isEmpty()) {
+    if (m_state.consultas.isEmpty() && m_state.recognising.isEmpty()) {
         m_relogio.stop();
         return;
     }
@@ -455,6 +485,8 @@ void QuendraChatController::tick() {
 }
 
 QCoro::Task<void> QuendraChatController::responderComoPergunta(QString email, OfertaDeDocumento oferta) {
+    // The send below would drop it: the offer stays rather than vanish.
+    if (!acceptsQuestion()) co_return;
     limparPendurados(m_state.chatId);
     co_await enviar(std::move(email), oferta.texto, std::nullopt, true);
 }
@@ -487,7 +519,8 @@ QCoro::Task<void> QuendraChatController::apagarConversa(QString email, QString c
     std::optional<RequestStop> stop;
     if (const auto q = next.consultas.constFind(chatId); q != next.consultas.constEnd()) stop = q->cancelToken;
     next.consultas.remove(chatId);
-    if (next.consultas.isEmpty()) m_relogio.stop();
+    next.recognising.remove(chatId);
+    if (next.consultas.isEmpty() && next.recognising.isEmpty()) m_relogio.stop();
     next.ofertas.remove(chatId);
     next.erros.remove(chatId);
     m_reservations.remove(chatId);
@@ -505,7 +538,17 @@ QCoro::Task<void> QuendraChatController::apagarConversa(QString email, QString c
 
 void QuendraChatController::cancelarConsulta() {
     const ConsultaEmCurso* consulta = m_state.consultaAtiva();
-    if (!consulta) return;
+    if (!consulta) {
+        // Still checked for a document request: the check's answer finds
+        // its reservation gone and does nothing.
+        if (const ConsultaEmCurso* checking = m_state.recognisingNow()) {
+            const QString chatId = checking->chatId;
+            const quint64 serial = checking->serial;
+            if (m_reservations.value(chatId) == serial) m_reservations.remove(chatId);
+            endRecognition(chatId, serial);
+        }
+        return;
+    }
     const RequestStop stop = consulta->cancelToken;
     const QString chatId = consulta->chatId;
     const quint64 serial = consulta->serial;

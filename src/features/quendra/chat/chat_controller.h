@@ -87,8 +87,13 @@ struct QuendraChatState {
     QHash<QString, OfertaDeDocumento> ofertas;
     QHash<QString, BlocoDeErro> erros;
     bool preparandoSessao = false;
+    // Questions being checked for a document request, by conversation: no
+    // bubble or query yet, but the conversation is at work.
+    QHash<QString, ConsultaEmCurso> recognising;
 
     const ConsultaEmCurso* consultaAtiva() const;
+    // The current conversation's question in that check, or none.
+    const ConsultaEmCurso* recognisingNow() const;
     bool ocupado() const { return consultaAtiva() || preparandoSessao; }
     // The current conversation: its history, its buffer, its offer, its error card.
     QList<ItemDaConversa> itens() const;
@@ -141,6 +146,8 @@ public:
     // The defaults own nothing: GCC 12 copies a coroutine's default arguments bitwise.
     QCoro::Task<void> enviar(QString email, QString texto, std::optional<QString> imagemBase64 = std::nullopt,
                              bool ignorarDocumento = false);
+    // Leaves the offer in place when the conversation cannot take a question
+    // now (acceptsQuestion); the screen then keeps its text for later.
     QCoro::Task<void> responderComoPergunta(QString email, OfertaDeDocumento oferta);
     void dispensarErro();
     // A question to the current conversation would be taken now (enviar
@@ -150,6 +157,8 @@ public:
     // Removes the conversation here only once the server deleted it (or never
     // had it); its failures reach the caller and change nothing.
     QCoro::Task<void> apagarConversa(QString email, QString chatId);
+    // Gives up the current conversation's question, also while it is still
+    // checked for a document request.
     void cancelarConsulta();
     void dispensarOferta();
     void dispose();
@@ -174,6 +183,8 @@ private:
     // Ends the conversation's query only when it is still the one numbered `serial`.
     void encerrarConsulta(const QString& chatId, quint64 serial);
     void limparPendurados(const QString& chatId);
+    // Ends the conversation's document check when it is still the one numbered `serial`.
+    void endRecognition(const QString& chatId, quint64 serial);
     void garantirRelogio();
     void tick();
     bool isCurrentQuery(const QString& chatId, quint64 serial) const;

@@ -156,6 +156,8 @@ TipoDocumento TipoDocumento::fromJson(const Json& obj) {
     const Json& cobertura = qr::object(obj, "cobertura");
     out.geravelTexto = qr::count(cobertura, "geravel_texto");
     out.manual = qr::count(cobertura, "manual");
+    out.checklist = qr::objectList<UnidadeDoChecklist>(obj, "checklist", UnidadeDoChecklist::fromJson);
+    for (UnidadeDoChecklist& u : out.checklist) u.estado = EstadoDaUnidade::vazia;
     return out;
 }
 

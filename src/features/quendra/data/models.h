@@ -55,35 +55,9 @@ struct ParametroDoc {
     static ParametroDoc fromJson(const Json& obj);
 };
 
-// One document type of the catalogue.
-struct TipoDocumento {
-    QString id;
-    QString titulo;
-    QString codigoSgq;
-    QString versao;
-    QList<ParametroDoc> parametros;  // in the server's order
-    int geravelTexto = 0;            // "cobertura"."geravel_texto"
-    int manual = 0;                  // "cobertura"."manual"
-
-    // The first parameter whose origem is "usuario", else the first one.
-    std::optional<ParametroDoc> semente() const;
-    // "id:tipo:campo|campo" per parameter, joined by ",": tells a changed form.
-    QString formaDosParametros() const;
-
-    static TipoDocumento fromJson(const Json& obj);
-};
-
 enum class EstadoDaUnidade { fornecida, vazia, manual, tabela };
 
-// A draft section supplied from a chat answer.
-struct SecaoFornecida {
-    QString pergunta;
-    bool editado = false;
-
-    static SecaoFornecida fromJson(const Json& obj);
-};
-
-// One unit (section) of a draft's checklist.
+// One unit (section) of a draft's checklist, or of a type in the catalogue.
 struct UnidadeDoChecklist {
     QString id;
     QString rotulo;
@@ -94,6 +68,35 @@ struct UnidadeDoChecklist {
     bool ehGeravel() const { return tipo == QLatin1String("geravel"); }
 
     static UnidadeDoChecklist fromJson(const Json& obj);
+};
+
+// One document type of the catalogue.
+struct TipoDocumento {
+    QString id;
+    QString titulo;
+    QString codigoSgq;
+    QString versao;
+    QList<ParametroDoc> parametros;  // in the server's order
+    int geravelTexto = 0;            // "cobertura"."geravel_texto"
+    int manual = 0;                  // "cobertura"."manual"
+    // The type's sections, when the catalogue lists them ("checklist"), all
+    // of them empty: what an answer can go into before any draft exists.
+    QList<UnidadeDoChecklist> checklist;
+
+    // The first parameter whose origem is "usuario", else the first one.
+    std::optional<ParametroDoc> semente() const;
+    // "id:tipo:campo|campo" per parameter, joined by ",": tells a changed form.
+    QString formaDosParametros() const;
+
+    static TipoDocumento fromJson(const Json& obj);
+};
+
+// A draft section supplied from a chat answer.
+struct SecaoFornecida {
+    QString pergunta;
+    bool editado = false;
+
+    static SecaoFornecida fromJson(const Json& obj);
 };
 
 // The server-side draft of one document type.

@@ -136,10 +136,7 @@ public:
     QWidget* rodape() override { return m_rodape; }
 
 private:
-    void startOver() {
-        context().controller.limparTrabalho();
-        context().controller.irAoCatalogo();
-    }
+    void startOver() { context().controller.startOver(); }
 
     // By value: the re-render below replaces the chip's action that called this.
     void abrir(const QString caminho) {

@@ -26,6 +26,10 @@ namespace {
 constexpr int kMinLines = 5;
 constexpr int kMaxLines = 8;
 
+const QString kNoSections = QStringLiteral(
+    "Ainda não há rascunho deste tipo de documento, e por isso não há seções para escolher. O primeiro documento "
+    "deste tipo é feito em “Gerar documento”.");
+
 // One section the answer can fill: a check box and the unit's label; a
 // press anywhere on the row toggles it.
 class SectionRow final : public QWidget {
@@ -86,7 +90,15 @@ public:
     SelectorStep(StepContext context, QWidget* parent) : DialogStep(std::move(context), parent) {
         const CoresDoQuendra& cores = this->context().cores;
         ModalState& estado = this->context().estado;
-        auto* column = new QVBoxLayout(this);
+        auto* outer = new QVBoxLayout(this);
+        outer->setContentsMargins(0, 0, 0, 0);
+        outer->setSpacing(0);
+        m_noSections = stepText(kNoSections, stepFont(13.5), cores.texto, this);
+        outer->addWidget(m_noSections);
+        // Without any section to choose, the note stands alone.
+        m_form = new QWidget(this);
+        outer->addWidget(m_form);
+        auto* column = new QVBoxLayout(m_form);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(6);
 
@@ -121,24 +133,40 @@ public:
                                                [this] { this->context().fechar(); }, m_rodape);
         m_useButton = new QuendraTextButton(QuendraTextButton::Kind::filled, QStringLiteral("Usar no documento"),
                                        cores.acento, {}, m_rodape);
+        m_generate = new QuendraTextButton(QuendraTextButton::Kind::filled, QStringLiteral("Gerar documento"),
+                                           cores.acento, [this] { generate(); }, m_rodape);
         buttons->addWidget(cancelar);
         buttons->addWidget(m_useButton);
+        buttons->addWidget(m_generate);
     }
 
     void present(const QuendraDocsState& state) override {
         ModalState& estado = context().estado;
         const QString semente = state.rascunho ? state.rascunho->semente : QString();
         if (estado.produto) {
+            // Another draft's product, filled in here, goes with that draft.
+            if (!m_filledSeed.isEmpty() && m_filledSeed != semente && estado.produto->text() == m_filledSeed)
+                estado.produto->clear();
+            m_filledSeed.clear();
             // The draft's product is the only one this answer can go into.
             estado.produto->setReadOnly(!semente.isEmpty());
             if (!semente.isEmpty() && estado.produto->text().isEmpty()) estado.produto->setText(semente);
+            if (!semente.isEmpty() && estado.produto->text() == semente) m_filledSeed = semente;
         }
         m_productNote->setVisible(!semente.isEmpty());
 
+        // The draft's sections; before any draft, those the catalogue lists for the type.
         m_units.clear();
-        if (state.rascunho)
-            for (const UnidadeDoChecklist& u : state.rascunho->checklist)
-                if (u.ehGeravel()) m_units.append(u);
+        const QList<UnidadeDoChecklist> none;
+        const QList<UnidadeDoChecklist>& units =
+            state.rascunho ? state.rascunho->checklist : state.tipo ? state.tipo->checklist : none;
+        for (const UnidadeDoChecklist& u : units)
+            if (u.ehGeravel()) m_units.append(u);
+        const bool nothingToChoose = m_units.isEmpty();
+        m_noSections->setVisible(nothingToChoose);
+        m_form->setVisible(!nothingToChoose);
+        m_useButton->setVisible(!nothingToChoose);
+        m_generate->setVisible(nothingToChoose);
         const CoresDoQuendra cores = context().cores;
         m_linhas->sync(
             int(m_units.size()),
@@ -167,6 +195,13 @@ private:
     }
     PlainLabel* nota(const QString& text) {
         return stepText(text, stepFont(11.5), withAlpha(context().cores.texto, 0.55), this);
+    }
+
+    // The first document of a type starts at its seed step.
+    void generate() {
+        const QuendraDocsState& state = context().controller.state();
+        if (state.tipo) context().irASemente(*state.tipo);
+        else context().controller.irAoCatalogo();
     }
 
     void tick(const QString& id, bool ticked) {
@@ -201,10 +236,14 @@ private:
     }
 
     QList<UnidadeDoChecklist> m_units;
+    PlainLabel* m_noSections;
+    QWidget* m_form;
+    QString m_filledSeed;  // the draft's product that this step put in the field
     PlainLabel* m_productNote;
     std::unique_ptr<StepRows<SectionRow>> m_linhas;
     QWidget* m_rodape;
     QuendraTextButton* m_useButton;
+    QuendraTextButton* m_generate;
 };
 
 }  // namespace

@@ -65,12 +65,19 @@ void QuendraDocsController::followUser(const QString& email) {
     ++m_epoch;
     dropProposal();
     stopReads();
+    m_requestRunning = false;
     publish(QuendraDocsState{});
 }
 
 void QuendraDocsController::publish(QuendraDocsState state) {
     m_state = std::move(state);
     Q_EMIT changed(m_state);
+}
+
+void QuendraDocsController::change(const QuendraDocsChange& c) {
+    QuendraDocsState next = m_state.copyWith(c);
+    if (m_requestRunning) next.ocupado = true;
+    publish(std::move(next));
 }
 
 void QuendraDocsController::agendar(std::chrono::milliseconds delay) {
@@ -93,6 +100,14 @@ std::optional<TipoDocumento> QuendraDocsController::tipoDe(const QList<TipoDocum
     for (const TipoDocumento& t : tipos)
         if (t.id == id) return t;
     return std::nullopt;
+}
+
+bool QuendraDocsController::draftOfAnotherType(const QString& tipoId) const {
+    return m_state.rascunho && m_draftType != tipoId;
+}
+
+bool QuendraDocsController::showsJob() const {
+    return m_state.passo == PassoDoDocumento::progresso || m_state.passo == PassoDoDocumento::desfecho;
 }
 
 std::optional<TipoDocumento> QuendraDocsController::typeInUse() const {
@@ -180,7 +195,10 @@ void QuendraDocsController::irAoCatalogo() {
 }
 
 void QuendraDocsController::irASemente(const TipoDocumento& tipo) {
-    change({.tipo = tipo, .passo = PassoDoDocumento::semente, .limparAviso = true});
+    change({.tipo = tipo,
+            .passo = PassoDoDocumento::semente,
+            .limparRascunho = draftOfAnotherType(tipo.id),
+            .limparAviso = true});
 }
 
 void QuendraDocsController::limparTrabalho() {
@@ -198,7 +216,10 @@ QCoro::Task<std::optional<RascunhoDoc>> QuendraDocsController::carregarRascunho(
     const Vez agora = vez();
     std::optional<RascunhoDoc> rascunho = co_await m_repository.rascunho(tipoId);
     if (!agora.valid()) co_return std::nullopt;
-    if (rascunho) change({.rascunho = *rascunho, .erros = m_state.erros, .ocupado = m_state.ocupado});
+    if (rascunho) {
+        m_draftType = tipoId;
+        change({.rascunho = *rascunho, .erros = m_state.erros, .ocupado = m_state.ocupado});
+    }
     co_return rascunho;
 }
 
@@ -207,7 +228,9 @@ void QuendraDocsController::formularioEmBranco(const std::optional<QString>& sem
     if (m_state.tipo) {
         if (const std::optional<ParametroDoc> p = m_state.tipo->semente()) sementeId = p->id;
     }
-    change({.passo = PassoDoDocumento::formulario,
+    std::optional<PassoDoDocumento> passo = PassoDoDocumento::formulario;
+    if (showsJob()) passo.reset();
+    change({.passo = passo,
             .proposta = PropostaDoc::embranco(semente, sementeId),
             .aviso = aviso,
             .limparPropondo = true});
@@ -235,6 +258,7 @@ QCoro::Task<void> QuendraDocsController::preparar(QString tipoId, QString sement
             .propondo = semente,
             .digitado = TypedValues{},
             .limparProposta = true,
+            .limparRascunho = draftOfAnotherType(tipo->id),
             .limparAviso = true});
 
     std::optional<PropostaDoc> proposta;
@@ -250,7 +274,10 @@ QCoro::Task<void> QuendraDocsController::preparar(QString tipoId, QString sement
     m_proposta.reset();
 
     if (proposta) {
-        change({.passo = PassoDoDocumento::formulario, .proposta = *proposta, .limparPropondo = true});
+        // A dialog opened meanwhile on the earlier job's outcome stays there.
+        std::optional<PassoDoDocumento> passo = PassoDoDocumento::formulario;
+        if (showsJob()) passo.reset();
+        change({.passo = passo, .proposta = *proposta, .limparPropondo = true});
     } else if (refusal && refusal->erro() == QLatin1String("trabalho_em_curso")) {
         change({.limparPropondo = true});
         co_await consultarTrabalho(false);
@@ -289,7 +316,7 @@ QCoro::Task<bool> QuendraDocsController::reconsultarCatalogo() {
 }
 
 void QuendraDocsController::posicionar() {
-    if (m_state.trabalho) {
+    if (m_state.trabalho && !m_state.newerProposal()) {
         change({.passo = emCurso(m_state.trabalho->situacao) ? PassoDoDocumento::progresso : PassoDoDocumento::desfecho});
     } else if (m_state.propondo) {
         change({.passo = PassoDoDocumento::espera});
@@ -305,15 +332,18 @@ void QuendraDocsController::posicionar() {
 QCoro::Task<void> QuendraDocsController::abrirSeletor(QString chatId, QString pergunta, QString texto) {
     if (!m_state.disponivel || m_state.tipos.isEmpty()) co_return;
     const TipoDocumento tipo = *typeInUse();
+    // Another type's sections and product never show for this one.
     change({.tipo = tipo,
             .passo = PassoDoDocumento::seletor,
             .seletorPergunta = pergunta,
             .seletorTexto = texto,
-            .seletorChatId = chatId});
+            .seletorChatId = chatId,
+            .limparRascunho = draftOfAnotherType(tipo.id)});
     co_await carregarRascunho(tipo.id);
 }
 
 QCoro::Task<bool> QuendraDocsController::usarNoDocumento(QStringList secoes, QString produto, QString texto) {
+    if (m_requestRunning) co_return false;
     if (secoes.isEmpty()) {
         change({.erros = QStringList{QStringLiteral("Escolha ao menos uma seção.")}});
         co_return false;
@@ -325,6 +355,7 @@ QCoro::Task<bool> QuendraDocsController::usarNoDocumento(QStringList secoes, QSt
     const std::optional<TipoDocumento> tipo = typeInUse();
     if (!tipo) co_return false;
     const Vez agora = vez();
+    m_requestRunning = true;
     change({.ocupado = true});
     const QString tipoId = tipo->id;
     const QString semente = produto.trimmed();
@@ -339,7 +370,9 @@ QCoro::Task<bool> QuendraDocsController::usarNoDocumento(QStringList secoes, QSt
     } catch (...) {
         erro = kConnectionFailure;
     }
+    // Another person's now: the flag was reset with everything else.
     if (!agora.valid()) co_return false;
+    m_requestRunning = false;
     if (erro) {
         change({.erros = QStringList{*erro}});
         co_return false;
@@ -416,9 +449,12 @@ void QuendraDocsController::preencherAMao() {
 }
 
 QCoro::Task<void> QuendraDocsController::solicitar(QStringList confirmados, TypedValues valores) {
-    if (!m_state.tipo) co_return;
+    // One start at a time: a second press while the first awaits its answer
+    // would start a second job.
+    if (!m_state.tipo || m_requestRunning) co_return;
     const Vez agora = vez();
     const QString tipoId = m_state.tipo->id;
+    m_requestRunning = true;
     change({.ocupado = true});
 
     Json parametros = Json::object();
@@ -434,6 +470,7 @@ QCoro::Task<void> QuendraDocsController::solicitar(QStringList confirmados, Type
         erros = QStringList{kConnectionFailure};
     }
     if (!agora.valid()) co_return;
+    m_requestRunning = false;
     if (!id) {
         change({.erros = erros});
         co_return;
@@ -470,4 +507,28 @@ QCoro::Task<QString> QuendraDocsController::baixar() {
 
 void QuendraDocsController::dispensarAviso() {
     change({.avisoDispensado = m_state.trabalho ? m_state.trabalho->trabalhoId : QuendraDocsState::kProposalNotice});
+}
+
+void QuendraDocsController::dismissNewerProposal() { change({.newerProposalDismissed = true}); }
+
+void QuendraDocsController::startOver() {
+    if (!m_state.newerProposal()) {
+        limparTrabalho();
+        irAoCatalogo();
+        return;
+    }
+    // Only the job goes; the proposal that came after it takes the dialog,
+    // and a dismissal of its card holds as the proposal's own.
+    stopReads();
+    if (!m_email.isEmpty()) m_preferences.remove(jobKey(m_email));
+    const bool dismissed = m_state.newerProposalDismissed || m_state.avisoDispensado == QuendraDocsState::kProposalNotice;
+    change({.passo = m_state.propondo ? PassoDoDocumento::espera : PassoDoDocumento::formulario,
+            .limparTrabalho = true,
+            .limparAvisoDispensado = true});
+    if (dismissed) change({.avisoDispensado = QuendraDocsState::kProposalNotice});
+}
+
+void QuendraDocsController::showJob() {
+    if (!m_state.trabalho) return;
+    change({.passo = emCurso(m_state.trabalho->situacao) ? PassoDoDocumento::progresso : PassoDoDocumento::desfecho});
 }

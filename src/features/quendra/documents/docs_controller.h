@@ -76,9 +76,16 @@ public:
     void preencherAMao();
     QCoro::Task<void> solicitar(QStringList confirmados, TypedValues valores);
     QCoro::Task<void> cancelarTrabalho();
+    // "Gerar outro" and "Tentar de novo": the job is forgotten and the dialog
+    // goes to the catalogue, or to a newer proposal, which is kept.
+    void startOver();
+    // The known job's progress or outcome, whatever proposal came after it.
+    void showJob();
     // The saved file's full path; fails with FalhaQuendra (or ApiError).
     QCoro::Task<QString> baixar();
     void dispensarAviso();
+    // Dismisses the conversation's card of a newer proposal.
+    void dismissNewerProposal();
 
     // A status read is scheduled, and in how long (tests).
     bool readScheduled() const { return m_poll.isActive(); }
@@ -113,7 +120,8 @@ private:
     Vez vez() { return {QPointer<QuendraDocsController>(this), m_epoch}; }
 
     void publish(QuendraDocsState state);
-    void change(const QuendraDocsChange& change) { publish(m_state.copyWith(change)); }
+    // While a job start or an answer transfer is on its way, every change keeps `ocupado`.
+    void change(const QuendraDocsChange& change);
     void agendar(std::chrono::milliseconds delay);
     void stopReads();
     void posicionar();
@@ -122,6 +130,10 @@ private:
     void formularioEmBranco(const std::optional<QString>& semente, const QString& aviso);
     void dropProposal();
     std::optional<TipoDocumento> typeInUse() const;
+    // The held draft is another type's than `tipoId`.
+    bool draftOfAnotherType(const QString& tipoId) const;
+    // The dialog shows the job (its progress or outcome).
+    bool showsJob() const;
     static std::optional<TipoDocumento> tipoDe(const QList<TipoDocumento>& tipos, const QString& id);
 
     QuendraDocsRepository& m_repository;
@@ -134,4 +146,6 @@ private:
     std::optional<RequestStop> m_proposta;
     QTimer m_poll;
     int m_failuresInARow = 0;   // failed status reads since the last good one
+    bool m_requestRunning = false;  // a job start or an answer transfer awaits its answer
+    QString m_draftType;        // the type of the held draft
 };

@@ -37,7 +37,18 @@ QuendraDocsState QuendraDocsState::copyWith(const QuendraDocsChange& c) const {
     take(s.seletorTexto, c.seletorTexto, false);
     take(s.seletorChatId, c.seletorChatId, false);
     s.ocupado = c.ocupado.value_or(false);
+    if (c.newerProposalDismissed) s.newerProposalDismissed = *c.newerProposalDismissed;
+    if (c.limparAvisoDispensado) s.newerProposalDismissed = false;
     return s;
+}
+
+bool QuendraDocsState::newerProposal() const {
+    // Starting a job forgets the proposal, so one held beside a job came later.
+    return (propondo || proposta) && trabalho && !emCurso(trabalho->situacao);
+}
+
+bool QuendraDocsState::showsNewerProposalCard() const {
+    return newerProposal() && !newerProposalDismissed && avisoDispensado != kProposalNotice;
 }
 
 bool QuendraDocsState::temAvisoNaConversa() const {
@@ -47,7 +58,7 @@ bool QuendraDocsState::temAvisoNaConversa() const {
 }
 
 std::optional<QString> QuendraDocsState::rotuloDoChip() const {
-    if (!trabalho && !trabalhoId) {
+    if ((!trabalho && !trabalhoId) || newerProposal()) {
         if (propondo) return QStringLiteral("CONSULTANDO A BASE");
         if (proposta) return QStringLiteral("DOCUMENTO EM CONFERÊNCIA");
         return std::nullopt;

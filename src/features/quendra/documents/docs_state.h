@@ -45,11 +45,20 @@ struct QuendraDocsState {
     std::optional<QString> seletorTexto;
     std::optional<QString> seletorChatId;
     bool ocupado = false;
+    // The conversation's card of a newer proposal was dismissed (newerProposal).
+    bool newerProposalDismissed = false;
 
     QuendraDocsState copyWith(const QuendraDocsChange& change) const;
 
-    // The conversation's resume card shows.
+    // A proposal (running, or waiting in the form) started after the known
+    // job, which has ended: it takes the dialog, the chip and the card that
+    // follows the generation, while the job keeps a card of its own.
+    bool newerProposal() const;
+    // The conversation's resume card shows; with a newer proposal, this is
+    // the job's card.
     bool temAvisoNaConversa() const;
+    // The conversation's card of a newer proposal shows.
+    bool showsNewerProposalCard() const;
     // The header chip's label, or nothing.
     std::optional<QString> rotuloDoChip() const;
 
@@ -59,7 +68,8 @@ struct QuendraDocsState {
 
 // One change of QuendraDocsState; designated initializers name the fields
 // (in declaration order). A set `limpar…` flag wins over a value passed for
-// the same field; `limparTrabalho` clears both `trabalhoId` and `trabalho`.
+// the same field; `limparTrabalho` clears both `trabalhoId` and `trabalho`,
+// `limparAvisoDispensado` also `newerProposalDismissed`.
 struct QuendraDocsChange {
     std::optional<bool> disponivel;
     std::optional<QList<TipoDocumento>> tipos;
@@ -78,6 +88,7 @@ struct QuendraDocsChange {
     std::optional<QString> seletorTexto;
     std::optional<QString> seletorChatId;
     std::optional<bool> ocupado;
+    std::optional<bool> newerProposalDismissed;
     bool limparTipo = false;
     bool limparTrabalho = false;
     bool limparProposta = false;

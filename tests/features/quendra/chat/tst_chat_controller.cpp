@@ -380,6 +380,61 @@ private Q_SLOTS:
         QCOMPARE(server->requestsTo(chatPath()).size(), 1);
     }
 
+    // A question checked for a document request is at work from the start:
+    // its clock runs on into its query; giving it up ends the check, and
+    // nothing of it is sent.
+    void theDocumentCheckIsAtWork_data() {
+        QTest::addColumn<bool>("giveUp");
+        QTest::newRow("then asked") << false;
+        QTest::newRow("given up") << true;
+    }
+    void theDocumentCheckIsAtWork() {
+        QFETCH(bool, giveUp);
+        server->script("POST", chatPath(), delayed(300ms));
+        chat->setRecogniser(slowRecogniser(300ms));
+        QCoro::Task<void> sending = chat->enviar(kAna, kQuestion);
+        QTRY_VERIFY(chat->state().recognisingNow());
+        QVERIFY(chat->state().consultas.isEmpty());
+        QVERIFY(chat->state().itens().isEmpty());
+        QVERIFY(!chat->acceptsQuestion());
+        monotonicMs += 3000;
+        QCOMPARE(chat->state().recognisingNow()->segundos(), 3);
+        if (giveUp) {
+            chat->cancelarConsulta();
+            QVERIFY(!chat->state().recognisingNow());
+            QVERIFY(chat->acceptsQuestion());
+            runTask(std::move(sending));
+            QVERIFY(server->requestsTo(chatPath()).isEmpty());
+            QVERIFY(lines(chat->state()).isEmpty());
+            QVERIFY(chat->state().recognising.isEmpty());
+            return;
+        }
+        QTRY_VERIFY(chat->state().consultaAtiva());
+        QVERIFY(chat->state().recognising.isEmpty());
+        QCOMPARE(chat->state().consultaAtiva()->segundos(), 3);
+        runTask(std::move(sending));
+        QCOMPARE(lines(chat->state()).value(0), QStringLiteral("eu:") + kQuestion);
+    }
+
+    // "Não, responder como pergunta" while another question of the
+    // conversation is still checked: the offer stays rather than vanish.
+    void anOfferAnsweredWhileTheConversationIsBusyStays() {
+        chat->setRecogniser([](QString texto) -> QCoro::Task<std::optional<DocumentoReconhecido>> {
+            co_return DocumentoReconhecido{QStringLiteral("pop"), QStringLiteral("SGQ"), QStringLiteral("POP"), texto};
+        });
+        runTask(chat->enviar(kAna, QStringLiteral("gere um POP")));
+        const OfertaDeDocumento oferta = chat->state().ofertas.value(cur());
+        chat->setRecogniser(slowRecogniser(300ms));
+        QCoro::Task<void> other = chat->enviar(kAna, kQuestion);
+        QTRY_VERIFY(chat->state().recognisingNow());
+        runTask(chat->responderComoPergunta(kAna, oferta));
+        QCOMPARE(chat->state().ofertas.value(cur()).id, oferta.id);
+        QVERIFY(server->requestsTo(chatPath()).isEmpty());
+        runTask(std::move(other));
+        QCOMPARE(server->requestsTo(chatPath()).size(), 1);
+        QCOMPARE(lines(chat->state()).value(0), QStringLiteral("eu:") + kQuestion);
+    }
+
     void historyBecomesItems() {
         // A conversation from an earlier run: only the server holds it.
         const QString id = QStringLiteral("chat_antiga");

@@ -572,6 +572,31 @@ private Q_SLOTS:
         QTRY_VERIFY(state().trabalhoId.has_value());
     }
 
+    // Typing while the job is starting leaves "Gerar documento" busy: no second job.
+    void typingWhileTheJobStartsKeepsItBusy() {
+        auto* dialog = start();
+        reachForm(dialog);
+        child(block(dialog, QStringLiteral("materiais")), QStringLiteral("confirmacao"))->findChild<QCheckBox*>()->click();
+        child(block(dialog, QStringLiteral("objetivo")), QStringLiteral("confirmacao"))->findChild<QCheckBox*>()->click();
+        QAbstractButton* gerar = button(dialog, QStringLiteral("gerarDocumento"));
+        QVERIFY(gerar->isEnabled());
+        DevScript held;
+        held.delay = 600ms;
+        held.times = 1;
+        f->server().script("POST", QStringLiteral("/quendra/api/documentos"), held);
+        gerar->click();
+        QVERIFY(state().ocupado);
+        auto* revisor = child<QLineEdit>(dialog, QStringLiteral("linha_revisor"));
+        revisor->setFocus();
+        QTest::keyClicks(revisor, QStringLiteral("Ana"));
+        QCOMPARE(revisor->text(), QStringLiteral("Ana"));
+        QVERIFY(state().ocupado);
+        QVERIFY(!gerar->isEnabled());
+        gerar->click();
+        QTRY_VERIFY_WITH_TIMEOUT(state().trabalhoId.has_value(), 5000);
+        QCOMPARE(f->server().requestsTo(QStringLiteral("/quendra/api/documentos")).size(), 1);
+    }
+
     void blankProposedTextNeedsNoConfirmation() {
         Json objetivo = docs().tipos[0].propostos["objetivo"];
         objetivo["valor"] = "   ";

@@ -436,6 +436,65 @@ private Q_SLOTS:
         QVERIFY(!j.textColumn().contains(nota));
     }
 
+    // Before any draft (the server answers 404): the sections the catalogue
+    // lists for the type, or the way to the type's first document.
+    void selectorBeforeAnyDraft_data() {
+        QTest::addColumn<bool>("listed");
+        QTest::newRow("the catalogue lists the sections") << true;
+        QTest::newRow("it lists none") << false;
+    }
+    void selectorBeforeAnyDraft() {
+        QFETCH(bool, listed);
+        for (DevDocType& t : docs().tipos) t.listsSections = listed;
+        runTask(c->iniciar());
+        runTask(c->abrirSeletor(QStringLiteral("chat-1"), QStringLiteral("Qual o escopo?"), QStringLiteral("Linha 2.")));
+        QVERIFY(!s().rascunho);
+        StepWindow j(*c, makeSelectorStep);
+        const QString first = QStringLiteral(
+            "Ainda não há rascunho deste tipo de documento, e por isso não há seções para escolher. O primeiro "
+            "documento deste tipo é feito em “Gerar documento”.");
+        QCOMPARE(j.textColumn().contains(first), !listed);
+        QCOMPARE(bool(j.buttonLabelled(QStringLiteral("Usar no documento"))), listed);
+        QCOMPARE(bool(j.buttonLabelled(QStringLiteral("Gerar documento"))), !listed);
+        if (!listed) {
+            QVERIFY(j.etapa->findChildren<QCheckBox*>().isEmpty());
+            j.buttonLabelled(QStringLiteral("Gerar documento"))->click();
+            QCOMPARE(s().passo, PassoDoDocumento::semente);
+            QCOMPARE(s().tipo->id, kPop);
+            return;
+        }
+        QVERIFY(linha(&j.host, QStringLiteral("Escopo")));
+        QVERIFY(!linha(&j.host, QStringLiteral("Fluxograma")));
+        QVERIFY(!j.estado.produto->isReadOnly());
+        linha(&j.host, QStringLiteral("Escopo"))->findChild<QCheckBox*>()->setChecked(true);
+        j.estado.produto->setText(QStringLiteral("Creme Z"));
+        j.buttonLabelled(QStringLiteral("Usar no documento"))->click();
+        QTRY_COMPARE(s().passo, PassoDoDocumento::checklist);
+        QVERIFY(s().erros.isEmpty());
+        QCOMPARE(docs().rascunhos[kAna][kPop].semente, QStringLiteral("Creme Z"));
+        QVERIFY(docs().rascunhos[kAna][kPop].secoes.contains(QStringLiteral("escopo")));
+    }
+
+    // The other type has no draft: the procedure's sections and read-only
+    // product leave the selector once that type is chosen.
+    void anotherTypesDraftLeavesTheSelector() {
+        seedDraft(*f->server);
+        runTask(c->iniciar());
+        runTask(c->abrirSeletor(QStringLiteral("chat-1"), QStringLiteral("Qual o escopo?"), QStringLiteral("Linha 2.")));
+        StepWindow j(*c, makeSelectorStep);
+        QCOMPARE(j.estado.produto->text(), QStringLiteral("Creme X"));
+        QVERIFY(j.estado.produto->isReadOnly());
+        QVERIFY(linha(&j.host, QStringLiteral("Escopo")));
+
+        c->irASemente(s().tipos.at(1));
+        runTask(c->abrirSeletor(QStringLiteral("chat-1"), QStringLiteral("Qual a validade?"), QStringLiteral("24 meses.")));
+        QCOMPARE(s().tipo->id, QStringLiteral("ficha_tecnica"));
+        QVERIFY(!s().rascunho);
+        QVERIFY(!linha(&j.host, QStringLiteral("Escopo")));
+        QVERIFY(j.estado.produto->text().isEmpty());
+        QVERIFY(!j.estado.produto->isReadOnly());
+    }
+
     void sectionRowsAndTicks() {
         StepWindow j(*c, makeSelectorStep);
         const Json list = Json::array({unit("a", "Objetivo", "geravel", 2, "fornecida"),
@@ -813,18 +872,26 @@ private Q_SLOTS:
 
     void startingOverForgetsTheJob_data() {
         QTest::addColumn<int>("tipos");
+        QTest::addColumn<bool>("newerProposal");
         QTest::addColumn<PassoDoDocumento>("passo");
-        QTest::newRow("two types: the catalogue") << 2 << PassoDoDocumento::catalogo;
-        QTest::newRow("one type: its seed step") << 1 << PassoDoDocumento::semente;
+        QTest::newRow("two types: the catalogue") << 2 << false << PassoDoDocumento::catalogo;
+        QTest::newRow("one type: its seed step") << 1 << false << PassoDoDocumento::semente;
+        QTest::newRow("a proposal came after: its form") << 2 << true << PassoDoDocumento::formulario;
     }
     void startingOverForgetsTheJob() {
         QFETCH(int, tipos);
+        QFETCH(bool, newerProposal);
         QFETCH(PassoDoDocumento, passo);
         if (tipos == 1) docs().tipos.removeLast();
         finishedJob();
+        if (newerProposal) {
+            runTask(c->preparar(kPop, QStringLiteral("Creme Y")));
+            c->showJob();
+        }
         StepWindow j(*c, makeOutcomeStep);
         j.buttonLabelled(QStringLiteral("Gerar outro"))->click();
         QCOMPARE(s().passo, passo);
+        QCOMPARE(bool(s().proposta), newerProposal);
         QVERIFY(!s().trabalho);
         QVERIFY(!s().trabalhoId);
         QVERIFY(!prefs.value(QuendraDocsController::jobKey(kAna)));
@@ -954,9 +1021,19 @@ private Q_SLOTS:
             StepFactory makeStep;
             QuendraDocsState estado;
         };
+        TipoDocumento tipo;
+        tipo.id = kPop;
+        tipo.titulo = QStringLiteral("Procedimento Operacional Padrão");
+        const QuendraDocsState noDraft = QuendraDocsState{}.copyWith({.tipo = tipo, .passo = PassoDoDocumento::seletor});
+        tipo.checklist = r.checklist;
+        for (UnidadeDoChecklist& u : tipo.checklist) u.estado = EstadoDaUnidade::vazia;
+        const QuendraDocsState catalogueSections =
+            QuendraDocsState{}.copyWith({.tipo = tipo, .passo = PassoDoDocumento::seletor});
         const QList<ScreenCase> screenCases{
             {"checklist", makeChecklistStep, withDraft(r)},
             {"seletor", makeSelectorStep, withDraft(r)},
+            {"seletor_secoes_do_catalogo", makeSelectorStep, catalogueSections},
+            {"seletor_sem_rascunho", makeSelectorStep, noDraft},
             {"progresso", makeProgressStep,
              withJob(trabalho("executando", 4, 5, passos), PassoDoDocumento::progresso)},
             {"pronto", makeOutcomeStep,

@@ -94,6 +94,16 @@ private Q_SLOTS:
         QTest::newRow("another job dismissed") << "na_fila" << true << false << false << "t-0" << true << "DOCUMENTO 3/7";
         QTest::newRow("done with file") << "concluido" << true << false << false << "" << true << "DOCUMENTO PRONTO";
         QTest::newRow("failed") << "falhou" << true << false << false << "" << true << "-";
+        // A proposal after the job ended names itself; the job keeps its card.
+        QTest::newRow("done, then proposing") << "concluido" << true << true << false << "" << true
+                                              << "CONSULTANDO A BASE";
+        QTest::newRow("done, then a form") << "concluido" << true << false << true << "" << true
+                                           << "DOCUMENTO EM CONFERÊNCIA";
+        QTest::newRow("failed, then a form") << "falhou" << true << false << true << "t-1" << false
+                                             << "DOCUMENTO EM CONFERÊNCIA";
+        // While the job runs it keeps the chip.
+        QTest::newRow("running, then a form") << "executando" << true << false << true << "" << true
+                                              << "DOCUMENTO 3/7";
     }
     void conversationCardAndChip() {
         QFETCH(QString, situacao);
@@ -474,6 +484,89 @@ private Q_SLOTS:
         QVERIFY(!s().ocupado);
         QVERIFY(!s().trabalhoId);
         QCOMPARE(s().passo, PassoDoDocumento::formulario);
+    }
+
+    // A proposal started after the job ended takes the dialog: opening it
+    // shows the proposal, "Gerar outro" forgets only the job, and the job's
+    // own card still leads to its outcome, which the proposal's arrival
+    // leaves alone. Each card is dismissed on its own.
+    void aProposalAfterTheFinishedJobTakesTheDialog() {
+        startJob();
+        QTRY_VERIFY_WITH_TIMEOUT(s().trabalho && s().trabalho->artefatoDisponivel, 5000);
+        f->hold("POST", QStringLiteral("/api/documentos/propor"), 300ms);
+        QCoro::Task<void> proposing = c->preparar(kPop, QStringLiteral("Creme Y"));
+        QTRY_VERIFY(s().propondo);
+        QVERIFY(s().newerProposal());
+        QCOMPARE(s().rotuloDoChip().value_or(QString()), QStringLiteral("CONSULTANDO A BASE"));
+        c->showJob();
+        QCOMPARE(s().passo, PassoDoDocumento::desfecho);
+        runTask(std::move(proposing));
+        QVERIFY(s().proposta);
+        QCOMPARE(s().passo, PassoDoDocumento::desfecho);
+        QCOMPARE(s().rotuloDoChip().value_or(QString()), QStringLiteral("DOCUMENTO EM CONFERÊNCIA"));
+        QVERIFY(s().temAvisoNaConversa());
+        QVERIFY(s().showsNewerProposalCard());
+
+        runTask(c->abrir());
+        QCOMPARE(s().passo, PassoDoDocumento::formulario);
+
+        c->dismissNewerProposal();
+        QVERIFY(!s().showsNewerProposalCard());
+        QVERIFY(s().temAvisoNaConversa());
+        c->dispensarAviso();
+        QVERIFY(!s().temAvisoNaConversa());
+
+        c->showJob();
+        c->startOver();
+        QCOMPARE(s().passo, PassoDoDocumento::formulario);
+        QVERIFY(s().proposta);
+        QVERIFY(!s().trabalhoId);
+        QVERIFY(!s().trabalho);
+        QVERIFY(!prefs.value(QuendraDocsController::jobKey(QuendraDocsFixture::kAna)));
+        // The proposal's card stays dismissed now that it is the only one.
+        QVERIFY(!s().temAvisoNaConversa());
+        QCOMPARE(s().rotuloDoChip().value_or(QString()), QStringLiteral("DOCUMENTO EM CONFERÊNCIA"));
+    }
+
+    // Typing in the form while the job is starting keeps the dialog busy and
+    // no second start goes out; a sign-out meanwhile ends it for the next person.
+    void busyHoldsUntilTheStartIsAnswered_data() {
+        QTest::addColumn<bool>("signOut");
+        QTest::newRow("typing, then a second press") << false;
+        QTest::newRow("signed out meanwhile") << true;
+    }
+    void busyHoldsUntilTheStartIsAnswered() {
+        QFETCH(bool, signOut);
+        runTask(c->iniciar());
+        runTask(c->preparar(kPop, QStringLiteral("Creme X")));
+        TypedValues valores;
+        valores.insert(QStringLiteral("produto"), "Creme X");
+        valores.insert(QStringLiteral("objetivo"), "Padronizar");
+        const QString start = QStringLiteral("/api/documentos");
+        f->hold("POST", start, 400ms);
+        QCoro::Task<void> starting = c->solicitar({QStringLiteral("objetivo")}, valores);
+        QVERIFY(s().ocupado);
+        if (signOut) {
+            c->followUser(QuendraDocsFixture::kBruno);
+            QVERIFY(!s().ocupado);
+            runTask(std::move(starting));
+            QVERIFY(!s().trabalhoId);
+            QVERIFY(!s().ocupado);
+            f->signInAs(QStringLiteral("ms-bruno"));
+            startProcedureJob(*c);
+            QVERIFY(s().trabalhoId);
+            QVERIFY(s().trabalhoId->contains(QStringLiteral("bruno")));
+            return;
+        }
+        c->anotar(QStringLiteral("objetivo"), "Padronizar a limpeza");
+        QVERIFY(s().ocupado);
+        QVERIFY(s().digitado.value(QStringLiteral("objetivo")) == Json("Padronizar a limpeza"));
+        runTask(c->solicitar({QStringLiteral("objetivo")}, valores));
+        QVERIFY(s().ocupado);
+        runTask(std::move(starting));
+        QCOMPARE(f->requestsTo(start), 1);
+        QVERIFY(s().trabalhoId);
+        QVERIFY(!s().ocupado);
     }
 
     void nothingToDownloadWithoutAJob() {
