@@ -158,6 +158,8 @@ QCoro::Task<QString> QuendraRepository::exportarResposta(QString chatId, QString
     if (response.status != 200) throw falhaDaExportacao(response);
     if (response.body.isEmpty())
         throw FalhaQuendra(QStringLiteral("vazio"), QStringLiteral("O servidor devolveu um documento vazio."), 200);
+    if (!quendra_files::isDocx(response.body))
+        throw FalhaQuendra(QStringLiteral("nao_docx"), quendra_files::kNotADocument, 200);
     const QString nome = quendra_files::nomeDoAnexo(QString::fromUtf8(response.header("content-disposition")))
                              .value_or(QStringLiteral("resposta.docx"));
     co_return quendra_files::salvarEmDownloads(target, nome, response.body);

@@ -77,6 +77,8 @@ QString salvarEmDownloads(const DownloadsTarget& target, const QString& nome, co
     return saved_files::save(target, withDocx(nomeSeguro(nome)), bytes, kFallback);
 }
 
+bool isDocx(const QByteArray& bytes) { return bytes.startsWith(QByteArrayLiteral("PK\x03\x04")); }
+
 }  // namespace quendra_files
 
 bool canOpenSavedFile(const QString& caminho) {

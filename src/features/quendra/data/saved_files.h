@@ -27,6 +27,14 @@ QString reserveInDownloads(const DownloadsTarget& target, const QString& nome);
 // saved_files::save of `nome` cleaned and always ending in ".docx".
 QString salvarEmDownloads(const DownloadsTarget& target, const QString& nome, const QByteArray& bytes);
 
+// Whether `bytes` can be a .docx: a ZIP archive, which starts "PK\x03\x04".
+// A server's error page answered with 200 is not one.
+bool isDocx(const QByteArray& bytes);
+
+// The failure of an answer whose bytes are not a document; nothing is saved.
+inline const QString kNotADocument =
+    QStringLiteral("O servidor não devolveu um documento .docx. Nada foi salvo; tente de novo mais tarde.");
+
 }  // namespace quendra_files
 
 // Whether a saved file may be handed to the associated program: a regular

@@ -1,6 +1,7 @@
 #include "core/http/url_guard.h"
 #include "dev_server.h"
 #include "features/quendra/data/repository.h"
+#include "features/quendra/data/saved_files.h"
 #include "support/async_test.h"
 #include "support/failure_of.h"
 #include "support/fakes.h"
@@ -119,6 +120,11 @@ private Q_SLOTS:
                                     << "Não foi possível gerar o documento agora." << false;
         QTest::newRow("export empty") << "exportar" << 200 << QByteArray() << "vazio"
                                       << "O servidor devolveu um documento vazio." << false;
+        QTest::newRow("export HTML page") << "exportar" << 200
+                                          << QByteArray("<!doctype html><html><body>Erro</body></html>") << "nao_docx"
+                                          << quendra_files::kNotADocument << false;
+        QTest::newRow("export other bytes") << "exportar" << 200 << QByteArray("PK-bytes") << "nao_docx"
+                                            << quendra_files::kNotADocument << false;
         QTest::newRow("delete 401") << "apagar" << 401 << QByteArray() << "sessao_expirada" << expirada << true;
         QTest::newRow("delete 500") << "apagar" << 500 << QByteArray() << "erro_500"
                                     << "Não foi possível apagar a conversa agora." << false;
@@ -279,7 +285,7 @@ private Q_SLOTS:
     }
 
     void exportWithoutAFileNameIsResposta() {
-        server->script("POST", path("/api/exportar"), DevScript::answer(200, "PK-bytes", "application/octet-stream"));
+        server->script("POST", path("/api/exportar"), DevScript::answer(200, "PK\x03\x04-bytes", "application/octet-stream"));
         const QString saved = runTask(repo->exportarResposta(QStringLiteral("c1"), QStringLiteral("q"), target()));
         QCOMPARE(QDir::fromNativeSeparators(saved), folders->downloadsDir + QStringLiteral("/resposta.docx"));
     }
