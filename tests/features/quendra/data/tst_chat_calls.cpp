@@ -153,11 +153,16 @@ private Q_SLOTS:
     }
 
     void conversationListStatuses() {
+        // A refused read is a failure, never an empty list.
         server->script("GET", path("/api/chats/ana.souza"), DevScript::answer(500, "{}"));
-        QVERIFY(runTask(repo->listarConversas(kAna)).isEmpty());
+        const Caught<FalhaQuendra> refused = failureOf<FalhaQuendra>(repo->listarConversas(kAna));
+        QVERIFY(refused);
+        QCOMPARE(refused->erro(), QStringLiteral("conversas_indisponiveis"));
         QVERIFY(repo->sessaoAberta());
         server->script("GET", path("/api/chats/ana.souza"), DevScript::answer(401, "{}"));
-        QVERIFY(runTask(repo->listarConversas(kAna)).isEmpty());
+        const Caught<FalhaQuendra> expired = failureOf<FalhaQuendra>(repo->listarConversas(kAna));
+        QVERIFY(expired);
+        QCOMPARE(expired->erro(), QStringLiteral("sessao_expirada"));
         QVERIFY(!repo->sessaoAberta());
         // A "chats" that is not a list is a failed read, not an empty list.
         server->clearScripts();

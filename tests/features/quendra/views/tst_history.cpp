@@ -3,6 +3,7 @@
 #include "features/agents/dornell_agent.h"
 #include "features/quendra/views/history.h"
 #include "features/quendra/views/view_parts.h"
+#include "platform/app_error.h"
 
 #include "widgets/paint_test_helpers.h"
 
@@ -65,6 +66,13 @@ QuendraHistory* sheetAskingByKeyboard(Stage& stage, QStringList* deleted) {
     if (!uichecks::tabTo(&stage.window, remove)) return nullptr;
     QTest::keyClick(remove, Qt::Key_Return);
     return sheet;
+}
+
+// A delete the server refuses, after `gate` when given.
+QCoro::Task<void> refuseDelete(QStringList* deleted, QTimer* gate, QString id) {
+    *deleted << id;
+    if (gate) co_await qCoro(gate, &QTimer::timeout);
+    throw AppError(QStringLiteral("Não foi possível apagar a conversa agora."), 500);
 }
 
 QuendraConfirmation* confirmationOf(QuendraHistory* sheet) {
@@ -322,6 +330,54 @@ private Q_SLOTS:
             QRect shape(target->mapTo(&stage.window, QPoint()), target->size());
             QVERIFY(uichecks::ringShows(shot, shape, FocusRing::color(target), true));
         }
+    }
+
+    // A delete that fails says so in the sheet, the row stays, and the next
+    // delete starts without the old line.
+    void aFailedDeleteSaysSo_data() {
+        QTest::addColumn<Brightness>("brightness");
+        QTest::newRow("light") << Brightness::Light;
+        QTest::newRow("dark") << Brightness::Dark;
+    }
+    void aFailedDeleteSaysSo() {
+        QFETCH(Brightness, brightness);
+        painttest::useTheme(brightness);
+        const bool dark = brightness == Brightness::Dark;
+        Stage stage;
+        QPalette pal = stage.window.palette();
+        pal.setColor(QPalette::Window, dark ? quendra().bgDark : quendra().bgLight);
+        stage.window.setPalette(pal);
+        stage.window.setAutoFillBackground(true);
+        QVERIFY(QTest::qWaitForWindowActive(&stage.window));
+        QTimer gate;
+        gate.setSingleShot(true);
+        QStringList deleted;
+        auto* sheet = new QuendraHistory(
+            chatState(), cores(dark), [&](QString id) { return refuseDelete(&deleted, &gate, id); }, &stage.window);
+        QVERIFY(!sheet->deleteFailure()->isVisibleTo(sheet));
+        sheet->linha("chat_1")->deleteButton()->click();
+        confirmationOf(sheet)->deleteButton()->click();
+        QTRY_COMPARE(deleted, QStringList{"chat_1"});
+        gate.start(0);
+        QTRY_VERIFY(sheet->deleteFailure()->isVisibleTo(sheet));
+        QCOMPARE(sheet->deleteFailure()->text(), QuendraHistory::kDeleteFailed);
+        QVERIFY(sheet->linha("chat_1"));
+        QVERIFY(!sheet->isDismissed());
+        // Laid out inside the panel, above the rows.
+        const QRect line(sheet->deleteFailure()->mapTo(sheet, QPoint()), sheet->deleteFailure()->size());
+        QVERIFY(sheet->panel()->geometry().contains(line));
+        QVERIFY(line.bottom() <= sheet->linha("chat_1")->mapTo(sheet, QPoint()).y());
+        QTest::qWait(10);
+        painttest::shoot(&stage.window,
+                         QStringLiteral("quendra_history_delete_failed_%1").arg(painttest::themeName(brightness)));
+
+        // Asked again: the old line goes while the new delete runs.
+        sheet->linha("chat_1")->deleteButton()->click();
+        confirmationOf(sheet)->deleteButton()->click();
+        QTRY_COMPARE(deleted.size(), 2);
+        QVERIFY(!sheet->deleteFailure()->isVisibleTo(sheet));
+        gate.start(0);
+        QTRY_VERIFY(sheet->deleteFailure()->isVisibleTo(sheet));
     }
 
     void screenshots_data() {
