@@ -1,6 +1,6 @@
 #include "core/http/file_download.h"
 #include "core/saved_files.h"
-#include "support/fakes.h"
+#include "support/downloads_fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,11 +9,6 @@
 
 namespace {
 
-QByteArray contentOf(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
 QString fileNameOf(const QString& nativePath) { return QFileInfo(QDir::fromNativeSeparators(nativePath)).fileName(); }
 
 }  // namespace
@@ -21,24 +16,12 @@ QString fileNameOf(const QString& nativePath) { return QFileInfo(QDir::fromNativ
 class TestCoreSavedFiles : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> root;
-    std::unique_ptr<FakeKnownFolders> folders;
-    // 14:05:09 local time, the time of the clash suffix.
-    FakeClock clock{QDateTime(QDate(2026, 3, 2), QTime(14, 5, 9))};
-
-    saved_files::DownloadsTarget target() const { return saved_files::DownloadsTarget{*folders, clock}; }
-    QString downloads() const { return folders->downloadsDir; }
-    QStringList namesIn(const QString& dir) const {
-        return QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-    }
+    std::unique_ptr<DownloadsFixture> d;
 
 private Q_SLOTS:
     void init() {
-        root = std::make_unique<QTemporaryDir>();
-        QVERIFY(root->isValid());
-        folders = std::make_unique<FakeKnownFolders>(root->path());
-        QVERIFY(QDir().mkpath(folders->downloadsDir));
-        QVERIFY(QDir().mkpath(folders->tempDir));
+        d = std::make_unique<DownloadsFixture>();
+        QVERIFY(d->ready());
     }
 
     void cleanName_data() {
@@ -106,9 +89,9 @@ private Q_SLOTS:
         QFETCH(QStringList, expected);
         QStringList saved;
         for (int i = 0; i < expected.size(); ++i) {
-            const QString path = saved_files::save(target(), name, QByteArray::number(i));
-            QCOMPARE(QFileInfo(QDir::fromNativeSeparators(path)).absolutePath(), downloads());
-            QCOMPARE(contentOf(path), QByteArray::number(i));
+            const QString path = saved_files::save(d->target(), name, QByteArray::number(i));
+            QCOMPARE(QFileInfo(QDir::fromNativeSeparators(path)).absolutePath(), d->downloads());
+            QCOMPARE(DownloadsFixture::contentOf(path), QByteArray::number(i));
             saved << fileNameOf(path);
         }
         QCOMPARE(saved, expected);
@@ -132,8 +115,8 @@ private Q_SLOTS:
         const QString stem = name.left(name.size() - extension.size());
         QStringList saved;
         for (int i = 0; i < 3; ++i) {
-            const QString path = saved_files::save(target(), name, "x");
-            QCOMPARE(contentOf(path), QByteArray("x"));
+            const QString path = saved_files::save(d->target(), name, "x");
+            QCOMPARE(DownloadsFixture::contentOf(path), QByteArray("x"));
             saved << fileNameOf(path);
         }
         const QStringList suffixes = {QString(), QStringLiteral(" (140509)"), QStringLiteral(" (140509-2)")};
@@ -155,36 +138,36 @@ private Q_SLOTS:
 
     void anExactFitIsNotCut() {
         const QString name = QString(250, u'b') + QStringLiteral(".docx");
-        QCOMPARE(fileNameOf(saved_files::save(target(), name, "x")), name);
-        QCOMPARE(fileNameOf(saved_files::save(target(), name, "x")), QString(241, u'b') + " (140509).docx");
+        QCOMPARE(fileNameOf(saved_files::save(d->target(), name, "x")), name);
+        QCOMPARE(fileNameOf(saved_files::save(d->target(), name, "x")), QString(241, u'b') + " (140509).docx");
     }
 
     void reservationHoldsTheName() {
-        const QString reserved = saved_files::reserve(target(), QStringLiteral("anexo.pdf"), QStringLiteral("x"));
-        QCOMPARE(contentOf(reserved), QByteArray());
-        const QString next = saved_files::save(target(), QStringLiteral("anexo.pdf"), "y");
+        const QString reserved = saved_files::reserve(d->target(), QStringLiteral("anexo.pdf"), QStringLiteral("x"));
+        QCOMPARE(DownloadsFixture::contentOf(reserved), QByteArray());
+        const QString next = saved_files::save(d->target(), QStringLiteral("anexo.pdf"), "y");
         QVERIFY(next != reserved);
-        QCOMPARE(namesIn(downloads()), QStringList({QStringLiteral("anexo (140509).pdf"), QStringLiteral("anexo.pdf")}));
+        QCOMPARE(d->namesIn(d->downloads()), QStringList({QStringLiteral("anexo (140509).pdf"), QStringLiteral("anexo.pdf")}));
     }
 
     void aBlankNameTakesTheFallback() {
-        const QString path = saved_files::save(target(), QStringLiteral(" .. "), "x", QStringLiteral("anexo.pdf"));
+        const QString path = saved_files::save(d->target(), QStringLiteral(" .. "), "x", QStringLiteral("anexo.pdf"));
         QCOMPARE(fileNameOf(path), QStringLiteral("anexo.pdf"));
     }
 
     void withoutDownloadsTheTemporaryFolder() {
-        folders->downloadsDir.clear();
-        const QString path = saved_files::save(target(), QStringLiteral("x.txt"), "x");
-        QCOMPARE(QDir::fromNativeSeparators(path), folders->tempDir + QStringLiteral("/x.txt"));
+        d->folders.downloadsDir.clear();
+        const QString path = saved_files::save(d->target(), QStringLiteral("x.txt"), "x");
+        QCOMPARE(QDir::fromNativeSeparators(path), d->folders.tempDir + QStringLiteral("/x.txt"));
     }
 
     void aFolderThatCannotBeWrittenFailsCleanly() {
-        QFile blocker(root->filePath(QStringLiteral("not-a-folder")));
+        QFile blocker(d->root.filePath(QStringLiteral("not-a-folder")));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        folders->downloadsDir = blocker.fileName() + QStringLiteral("/Downloads");
+        d->folders.downloadsDir = blocker.fileName() + QStringLiteral("/Downloads");
         try {
-            saved_files::save(target(), QStringLiteral("x.txt"), "x");
+            saved_files::save(d->target(), QStringLiteral("x.txt"), "x");
             QFAIL("saved into a folder that cannot exist");
         } catch (const FileDownloadError& e) {
             QCOMPARE(e.kind(), FileDownloadError::Kind::Disk);

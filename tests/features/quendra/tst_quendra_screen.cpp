@@ -423,8 +423,18 @@ private Q_SLOTS:
     }
 
     // The history sheet lists the conversations; "Apagar" deletes one on the
-    // server and it leaves the sheet.
+    // server and it leaves the sheet. A delete the server refuses says so in
+    // the sheet, and the conversation stays.
+    void deleteAConversationFromHistory_data() {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("deleted") << false;
+        QTest::newRow("refused by the server") << true;
+    }
     void deleteAConversationFromHistory() {
+        QFETCH(bool, refused);
+        if (refused)
+            env->server().script("DELETE", QStringLiteral("/quendra/api/chat/carolina.menezes/chat_1"),
+                                 DevScript::answer(500, "{}"));
         auto& quendra = env->server().seed().assistants.quendra;
         const QString user = QStringLiteral("carolina.menezes");
         quendra.chats[user] = {DevAssistantChat{QStringLiteral("chat_1"), QStringLiteral("Calibração"), {}},
@@ -440,33 +450,18 @@ private Q_SLOTS:
         row->deleteButton()->click();
         QTRY_VERIFY(sheet->confirmacao());
         sheet->confirmacao()->deleteButton()->click();
+        if (refused) {
+            QTRY_VERIFY(sheet->deleteFailure()->isVisibleTo(sheet));
+            QCOMPARE(sheet->deleteFailure()->text(), QStringLiteral("Não foi possível apagar a conversa agora."));
+            QCOMPARE(sheet->linhas().size(), 2);
+            QCOMPARE(quendra.chats[user].size(), 2);
+            return;
+        }
         QTRY_COMPARE(sheet->linhas().size(), 1);
+        QVERIFY(!sheet->deleteFailure()->isVisibleTo(sheet));
         QCOMPARE(sheet->linhas().first()->linha().id, QStringLiteral("chat_2"));
         QCOMPARE(env->server().requestsTo(QStringLiteral("/quendra/api/chat/carolina.menezes/chat_1")).size(), 1);
         QCOMPARE(quendra.chats[user].size(), 1);
-    }
-
-    // A delete the server refuses says so in the sheet; the conversation stays.
-    void aRefusedDeleteFromHistorySaysSo() {
-        auto& quendra = env->server().seed().assistants.quendra;
-        const QString user = QStringLiteral("carolina.menezes");
-        quendra.chats[user] = {DevAssistantChat{QStringLiteral("chat_1"), QStringLiteral("Calibração"), {}},
-                               DevAssistantChat{QStringLiteral("chat_2"), QStringLiteral("Recebimento"), {}}};
-        auto screen = signedInScreen();
-        QVERIFY(screen);
-        env->server().script("DELETE", QStringLiteral("/quendra/api/chat/carolina.menezes/chat_1"),
-                             DevScript::answer(500, "{}"));
-        runTask(screen->abrirHistorico());
-        QuendraHistory* sheet = screen->historySheet();
-        QVERIFY(sheet);
-        QTRY_VERIFY(sheet->linha(QStringLiteral("chat_1")));
-        sheet->linha(QStringLiteral("chat_1"))->deleteButton()->click();
-        QTRY_VERIFY(sheet->confirmacao());
-        sheet->confirmacao()->deleteButton()->click();
-        QTRY_VERIFY(sheet->deleteFailure()->isVisibleTo(sheet));
-        QCOMPARE(sheet->deleteFailure()->text(), QStringLiteral("Não foi possível apagar a conversa agora."));
-        QCOMPARE(sheet->linhas().size(), 2);
-        QCOMPARE(quendra.chats[user].size(), 2);
     }
 
     // The sources panel follows the conversation on show: deleting that

@@ -1,6 +1,6 @@
 #include "core/http/file_download.h"
 #include "features/quendra/data/saved_files.h"
-#include "support/fakes.h"
+#include "support/downloads_fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,34 +11,21 @@ namespace {
 
 const QString kNone = QStringLiteral("∅");
 
-QByteArray contentOf(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
 }  // namespace
 
 class TestSavedFiles : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> root;
-    std::unique_ptr<FakeKnownFolders> folders;
-    // 14:05:09 local time, the time of the clash suffix.
-    FakeClock clock{QDateTime(QDate(2026, 3, 2), QTime(14, 5, 9))};
+    std::unique_ptr<DownloadsFixture> d;
 
-    DownloadsTarget target() const { return DownloadsTarget{*folders, clock}; }
-    QString downloads() const { return folders->downloadsDir; }
-    QStringList namesIn(const QString& dir) const {
-        return QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-    }
+    DownloadsTarget target() const { return d->target(); }
+    QString downloads() const { return d->downloads(); }
+    QByteArray contentOf(const QString& path) const { return d->contentOf(path); }
 
 private Q_SLOTS:
     void init() {
-        root = std::make_unique<QTemporaryDir>();
-        QVERIFY(root->isValid());
-        folders = std::make_unique<FakeKnownFolders>(root->path());
-        QVERIFY(QDir().mkpath(folders->downloadsDir));
-        QVERIFY(QDir().mkpath(folders->tempDir));
+        d = std::make_unique<DownloadsFixture>();
+        QVERIFY(d->ready());
     }
 
     void attachmentName_data() {
@@ -114,9 +101,9 @@ private Q_SLOTS:
     }
 
     void withoutDownloadsTheTemporaryFolder() {
-        folders->downloadsDir.clear();
+        d->folders.downloadsDir.clear();
         const QString path = quendra_files::salvarEmDownloads(target(), QStringLiteral("x.docx"), "x");
-        QCOMPARE(QDir::fromNativeSeparators(path), folders->tempDir + QStringLiteral("/x.docx"));
+        QCOMPARE(QDir::fromNativeSeparators(path), d->folders.tempDir + QStringLiteral("/x.docx"));
     }
 
     void longNamesKeepWholeCharacters_data() {
@@ -139,10 +126,10 @@ private Q_SLOTS:
     }
 
     void aFolderThatCannotBeMadeFailsCleanly() {
-        QFile blocker(root->filePath(QStringLiteral("not-a-folder")));
+        QFile blocker(d->root.filePath(QStringLiteral("not-a-folder")));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        folders->downloadsDir = blocker.fileName() + QStringLiteral("/Downloads");
+        d->folders.downloadsDir = blocker.fileName() + QStringLiteral("/Downloads");
         try {
             quendra_files::salvarEmDownloads(target(), QStringLiteral("x.docx"), "x");
             QFAIL("saved into a folder that cannot exist");
@@ -163,7 +150,7 @@ private Q_SLOTS:
         QCOMPARE(contentOf(reserved), QByteArray());
         const QString next = quendra_files::salvarEmDownloads(target(), QStringLiteral("doc.docx"), "y");
         QVERIFY(next != reserved);
-        QCOMPARE(namesIn(downloads()), QStringList({QStringLiteral("doc (140509).docx"), QStringLiteral("doc.docx")}));
+        QCOMPARE(d->namesIn(downloads()), QStringList({QStringLiteral("doc (140509).docx"), QStringLiteral("doc.docx")}));
     }
 };
 

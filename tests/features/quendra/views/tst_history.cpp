@@ -50,6 +50,13 @@ struct Stage {
         window.activateWindow();
         below->setFocus();
     }
+    // The assistant's screen colour behind the sheet.
+    void paintScreen(bool dark) {
+        QPalette pal = window.palette();
+        pal.setColor(QPalette::Window, dark ? quendra().bgDark : quendra().bgLight);
+        window.setPalette(pal);
+        window.setAutoFillBackground(true);
+    }
 };
 
 QCoro::Task<void> recordDelete(QStringList* deleted, QTimer* gate, QString id) {
@@ -73,6 +80,13 @@ QCoro::Task<void> refuseDelete(QStringList* deleted, QTimer* gate, QString id) {
     *deleted << id;
     if (gate) co_await qCoro(gate, &QTimer::timeout);
     throw AppError(QStringLiteral("Não foi possível apagar a conversa agora."), 500);
+}
+
+// The theme of the test's row, put in force.
+Brightness rowTheme() {
+    QFETCH(Brightness, brightness);
+    painttest::useTheme(brightness);
+    return brightness;
 }
 
 QuendraConfirmation* confirmationOf(QuendraHistory* sheet) {
@@ -334,20 +348,12 @@ private Q_SLOTS:
 
     // A delete that fails says so in the sheet, the row stays, and the next
     // delete starts without the old line.
-    void aFailedDeleteSaysSo_data() {
-        QTest::addColumn<Brightness>("brightness");
-        QTest::newRow("light") << Brightness::Light;
-        QTest::newRow("dark") << Brightness::Dark;
-    }
+    void aFailedDeleteSaysSo_data() { screenshots_data(); }
     void aFailedDeleteSaysSo() {
-        QFETCH(Brightness, brightness);
-        painttest::useTheme(brightness);
+        const Brightness brightness = rowTheme();
         const bool dark = brightness == Brightness::Dark;
         Stage stage;
-        QPalette pal = stage.window.palette();
-        pal.setColor(QPalette::Window, dark ? quendra().bgDark : quendra().bgLight);
-        stage.window.setPalette(pal);
-        stage.window.setAutoFillBackground(true);
+        stage.paintScreen(dark);
         QVERIFY(QTest::qWaitForWindowActive(&stage.window));
         QTimer gate;
         gate.setSingleShot(true);
@@ -386,14 +392,10 @@ private Q_SLOTS:
         QTest::newRow("dark") << Brightness::Dark;
     }
     void screenshots() {
-        QFETCH(Brightness, brightness);
-        painttest::useTheme(brightness);
+        const Brightness brightness = rowTheme();
         const bool dark = brightness == Brightness::Dark;
         Stage stage;
-        QPalette pal = stage.window.palette();
-        pal.setColor(QPalette::Window, dark ? quendra().bgDark : quendra().bgLight);
-        stage.window.setPalette(pal);
-        stage.window.setAutoFillBackground(true);
+        stage.paintScreen(dark);
         QVERIFY(QTest::qWaitForWindowActive(&stage.window));
         auto* sheet = new QuendraHistory(chatState(), cores(dark), {}, &stage.window);
         QVERIFY(uichecks::tabTo(&stage.window, sheet->linha("chat_1")->openButton()));
