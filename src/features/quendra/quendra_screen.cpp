@@ -762,6 +762,12 @@ QCoro::Task<void> QuendraScreen::exportar(MensagemQuendra mensagem) {
         caminho = std::move(path);
     } catch (const FalhaQuendra& e) {
         erro = e.mensagem();
+    } catch (const ApiError& e) {
+        // An answer past the size cap is no connection failure: its own sentence says so.
+        erro = e.kind() == ApiError::Kind::BadResponse ? e.message()
+                                                       : QStringLiteral("Falha de conexão ao gerar o documento.");
+    } catch (const AppError& e) {
+        erro = e.message();  // the disk: full, a refused name, a folder that cannot be written
     } catch (const std::exception&) {
         erro = QStringLiteral("Falha de conexão ao gerar o documento.");
     }

@@ -24,6 +24,8 @@
 #include "features/quendra/views/history.h"
 #include "features/quendra/views/processing_card.h"
 #include "features/quendra/data/repository.h"
+#include "features/quendra/data/saved_files.h"
+#include "core/http/file_download.h"
 #include "features/quendra/quendra_screen.h"
 #include "features/quendra/views/view_parts.h"
 #include "features/quendra/views/markdown_text.h"
@@ -303,6 +305,64 @@ private Q_SLOTS:
         QCOMPARE(*opened, QStringList{QFileInfo(path).absoluteFilePath()});
     }
 
+    // An export that fails on this side says why, not "Falha de conexão":
+    // the disk, an answer past the size cap, a page that is no document.
+    void exportFailuresSayWhy_data() {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<Brightness>("brightness");
+        const Brightness light = Brightness::Light;
+        QTest::newRow("folder cannot be written") << "disk" << FileDownloadTexts{}.disk << light;
+        QTest::newRow("HTML page with 200") << "html" << quendra_files::kNotADocument << light;
+        QTest::newRow("HTML page with 200, dark") << "html" << quendra_files::kNotADocument << Brightness::Dark;
+        QTest::newRow("past the 32 MiB cap") << "large" << "A resposta do servidor é grande demais para ser lida."
+                                             << light;
+        QTest::newRow("connection lost") << "drop" << "Falha de conexão ao gerar o documento." << light;
+    }
+    void exportFailuresSayWhy() {
+        QFETCH(QString, cause);
+        QFETCH(QString, message);
+        QFETCH(Brightness, brightness);
+        useTheme(brightness);
+        auto screen = signedInScreen();
+        QVERIFY(screen);
+        ask(*screen, kQuestion);
+        QTRY_VERIFY_WITH_TIMEOUT(lastAnswer(*screen), 8000);
+        const QString route = QStringLiteral("/quendra/api/exportar");
+        if (cause == QLatin1String("disk")) {
+            QFile blocker(downloads->filePath(QStringLiteral("arquivo")));
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+            blocker.close();
+            env->fakes().knownFolders->downloadsDir = blocker.fileName() + QStringLiteral("/Downloads");
+        } else if (cause == QLatin1String("html")) {
+            env->server().script("POST", route,
+                                 DevScript::answer(200, "<!doctype html><html><body>Erro interno</body></html>",
+                                                   "text/html; charset=utf-8"));
+        } else if (cause == QLatin1String("large")) {
+            env->server().script("POST", route,
+                                 DevScript::answer(200, "PK\x03\x04" + QByteArray(32 * 1024 * 1024, 'x'),
+                                                   "application/octet-stream"));
+        } else {
+            DevScript drop;
+            drop.drop = true;
+            env->server().script("POST", route, drop);
+        }
+        QuendraBolha* answer = lastAnswer(*screen);
+        answer->exportButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(answer->erro()->isVisibleTo(answer), 8000);
+        QCOMPARE(answer->erro()->text(), message);
+        QVERIFY(!answer->arquivo()->isVisibleTo(answer));
+        QCOMPARE(QDir(downloads->path()).entryList(QDir::Files), cause == QLatin1String("disk")
+                                                                     ? QStringList{QStringLiteral("arquivo")}
+                                                                     : QStringList{});
+        QCOMPARE(answer->exportButton()->rotulo(), QStringLiteral("Exportar .docx"));
+        if (cause == QLatin1String("html")) {
+            screen->list()->scrollToEnd(false);
+            QTest::qWait(50);
+            shoot(screen.get(), QStringLiteral("quendra-export-refused-%1").arg(QString::fromLatin1(themeName(brightness))));
+        }
+    }
+
     // A computer where no program takes a .docx: "Abrir" says so in the
     // notice line instead of doing nothing.
     void openWithoutAProgramSaysSo() {
@@ -366,8 +426,18 @@ private Q_SLOTS:
     }
 
     // The history sheet lists the conversations; "Apagar" deletes one on the
-    // server and it leaves the sheet.
+    // server and it leaves the sheet. A delete the server refuses says so in
+    // the sheet, and the conversation stays.
+    void deleteAConversationFromHistory_data() {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("deleted") << false;
+        QTest::newRow("refused by the server") << true;
+    }
     void deleteAConversationFromHistory() {
+        QFETCH(bool, refused);
+        if (refused)
+            env->server().script("DELETE", QStringLiteral("/quendra/api/chat/carolina.menezes/chat_1"),
+                                 DevScript::answer(500, "{}"));
         auto& quendra = env->server().seed().assistants.quendra;
         const QString user = QStringLiteral("carolina.menezes");
         quendra.chats[user] = {DevAssistantChat{QStringLiteral("chat_1"), QStringLiteral("Calibração"), {}},
@@ -383,7 +453,15 @@ private Q_SLOTS:
         row->deleteButton()->click();
         QTRY_VERIFY(sheet->confirmacao());
         sheet->confirmacao()->deleteButton()->click();
+        if (refused) {
+            QTRY_VERIFY(sheet->deleteFailure()->isVisibleTo(sheet));
+            QCOMPARE(sheet->deleteFailure()->text(), QStringLiteral("Não foi possível apagar a conversa agora."));
+            QCOMPARE(sheet->linhas().size(), 2);
+            QCOMPARE(quendra.chats[user].size(), 2);
+            return;
+        }
         QTRY_COMPARE(sheet->linhas().size(), 1);
+        QVERIFY(!sheet->deleteFailure()->isVisibleTo(sheet));
         QCOMPARE(sheet->linhas().first()->linha().id, QStringLiteral("chat_2"));
         QCOMPARE(env->server().requestsTo(QStringLiteral("/quendra/api/chat/carolina.menezes/chat_1")).size(), 1);
         QCOMPARE(quendra.chats[user].size(), 1);

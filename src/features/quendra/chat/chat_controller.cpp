@@ -218,12 +218,13 @@ QCoro::Task<void> QuendraChatController::iniciar(QString email, std::optional<QS
         }
         publish(std::move(next));
     }
-    co_await recarregarConversas(email);
+    const bool read = co_await recarregarConversas(email);
     if (generation != m_generation) co_return;
     const QString current = m_state.chatId;
     const bool listed = std::any_of(m_state.conversas.cbegin(), m_state.conversas.cend(),
                                      [&](const ChatSummary& s) { return s.id == current; });
-    if (listed) {
+    // Without the list, the conversation on show is still read rather than shown empty.
+    if (listed || (!read && !m_state.ehNova)) {
         co_await abrirConversa(email, current);
     } else if (!routeChatId && !m_state.conversas.isEmpty()) {
         co_await abrirConversa(email, m_state.conversas.first().id);
@@ -247,25 +248,31 @@ QCoro::Task<void> QuendraChatController::abrirConversa(QString email, QString ch
     }
     if (generation != m_generation) co_return;
     next = m_state;
-    if (mensagens) next.historico.insert(chatId, withoutBuffered(emItens(*mensagens), next.buffer.value(chatId)));
-    else next.erros.insert(chatId, BlocoDeErro{novoId("erro"), kHistoryFailed, std::nullopt});
+    if (mensagens) {
+        next.historico.insert(chatId, withoutBuffered(emItens(*mensagens), next.buffer.value(chatId)));
+        // An earlier load's failure no longer holds; a question's own card stays.
+        // (No declaration inside the condition: GCC 12 destroys it twice in a coroutine.)
+        const bool failedBefore = next.erros.value(chatId).mensagem == kHistoryFailed;
+        if (failedBefore) next.erros.remove(chatId);
+    } else next.erros.insert(chatId, BlocoDeErro{novoId("erro"), kHistoryFailed, std::nullopt});
     next.carregandoHistorico = false;
     publish(std::move(next));
 }
 
-QCoro::Task<void> QuendraChatController::recarregarConversas(QString email) {
+QCoro::Task<bool> QuendraChatController::recarregarConversas(QString email) {
     const quint64 generation = m_generation;
     std::optional<QList<ChatSummary>> list;
     try {
         list = co_await m_repository.listarConversas(email);
     } catch (...) {
-        // The list on screen stays as it was.
+        // The list on screen stays as it was: a refused read is no empty list.
         list.reset();
     }
-    if (!list || generation != m_generation) co_return;
+    if (!list || generation != m_generation) co_return false;
     QuendraChatState next = m_state;
     next.conversas = std::move(*list);
     publish(std::move(next));
+    co_return true;
 }
 
 bool QuendraChatController::isCurrentQuery(const QString& chatId, quint64 serial) const {

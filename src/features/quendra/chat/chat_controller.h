@@ -142,7 +142,8 @@ public:
     QCoro::Task<void> prepararSessao(QuendraRepository::TokenFetcher fetchTokens);
     QCoro::Task<void> iniciar(QString email, std::optional<QString> routeChatId);
     QCoro::Task<void> abrirConversa(QString email, QString chatId);
-    QCoro::Task<void> recarregarConversas(QString email);
+    // True when the list was read; a failed read keeps the list as it was.
+    QCoro::Task<bool> recarregarConversas(QString email);
     // The defaults own nothing: GCC 12 copies a coroutine's default arguments bitwise.
     QCoro::Task<void> enviar(QString email, QString texto, std::optional<QString> imagemBase64 = std::nullopt,
                              bool ignorarDocumento = false);

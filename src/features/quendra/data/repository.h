@@ -83,7 +83,8 @@ public:
     // One conversation's messages; 401 forgets the session.
     QCoro::Task<QList<ChatMessage>> historico(QString email, QString chatId);
     // This assistant's conversations, every entry tagged "quendra"; any
-    // status but 200 gives an empty list (401 also forgets the session).
+    // status but 200 fails (401 "sessao_expirada", also forgetting the
+    // session), so a refused read never passes for an empty list.
     QCoro::Task<QList<ChatSummary>> listarConversas(QString email);
     // The sub-queries of a question of at least 40 characters (trimmed);
     // empty for a shorter one and on any failure. Never throws.

@@ -52,9 +52,13 @@ QCoro::Task<QList<ChatMessage>> QuendraRepository::historico(QString email, QStr
 
 QCoro::Task<QList<ChatSummary>> QuendraRepository::listarConversas(QString email) {
     const Response response = co_await enviar("GET", userPath("/api/chats/", email));
-    co_await tratou401(response);
+    if (co_await tratou401(response))
+        throw FalhaQuendra(kSessionExpired, QStringLiteral("Sessão do Quendra expirada."), 401);
+    // Not the list: an empty one would make the conversations look gone.
+    if (response.status != 200)
+        throw FalhaQuendra(QStringLiteral("conversas_indisponiveis"),
+                           QStringLiteral("Não foi possível carregar a lista de conversas."), response.status);
     QList<ChatSummary> out;
-    if (response.status != 200) co_return out;
     for (const Json& entry : quendra_reading::list(response.data, "chats")) {
         if (!entry.is_object()) continue;
         Json tagged = entry;
@@ -158,6 +162,8 @@ QCoro::Task<QString> QuendraRepository::exportarResposta(QString chatId, QString
     if (response.status != 200) throw falhaDaExportacao(response);
     if (response.body.isEmpty())
         throw FalhaQuendra(QStringLiteral("vazio"), QStringLiteral("O servidor devolveu um documento vazio."), 200);
+    if (!quendra_files::isDocx(response.body))
+        throw FalhaQuendra(QStringLiteral("nao_docx"), quendra_files::kNotADocument, 200);
     const QString nome = quendra_files::nomeDoAnexo(QString::fromUtf8(response.header("content-disposition")))
                              .value_or(QStringLiteral("resposta.docx"));
     co_return quendra_files::salvarEmDownloads(target, nome, response.body);

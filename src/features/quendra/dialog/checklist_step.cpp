@@ -1,4 +1,5 @@
 #include "core/async/detached.h"
+#include "core/text_cut.h"
 #include "design_system/atoms/plain_label.h"
 #include "design_system/tokens/colors.h"
 #include "features/quendra/documents/docs_controller.h"
@@ -28,7 +29,8 @@ QString sectionsSentence(int n) {
 }
 
 QString shortQuestion(const QString& pergunta) {
-    return pergunta.size() > kMaxQuestion ? pergunta.left(kMaxQuestion) + QStringLiteral("…") : pergunta;
+    if (pergunta.size() <= kMaxQuestion) return pergunta;
+    return pergunta.left(wholeCharacterPrefixLength(pergunta, kMaxQuestion)) + QStringLiteral("…");
 }
 
 QString unitNote(const UnidadeDoChecklist& unit, const RascunhoDoc& rascunho) {

@@ -159,8 +159,10 @@ QCoro::Task<void> QuendraDocsController::consultarTrabalho(bool silencioso) {
 
     if (sessionExpired) {
         // Polling a refused session would only be refused again; the next
-        // start, with a session, reads the job anew.
+        // start, with a session, reads the job anew. Until then the progress
+        // says why it stands still.
         stopReads();
+        change({.erros = m_state.erros, .aviso = kSignInToFollow, .ocupado = m_state.ocupado});
         co_return;
     }
     if (falhou) {
@@ -181,7 +183,11 @@ QCoro::Task<void> QuendraDocsController::consultarTrabalho(bool silencioso) {
     std::optional<PassoDoDocumento> passo;
     if (m_state.passo == PassoDoDocumento::progresso || m_state.passo == PassoDoDocumento::desfecho)
         passo = rodando ? PassoDoDocumento::progresso : PassoDoDocumento::desfecho;
-    change({.passo = passo, .trabalho = *estado, .erros = m_state.erros, .ocupado = m_state.ocupado});
+    change({.passo = passo,
+            .trabalho = *estado,
+            .erros = m_state.erros,
+            .ocupado = m_state.ocupado,
+            .limparAviso = m_state.aviso == kSignInToFollow});  // read again: the session is back
     if (rodando) agendar(m_settings.poll);
     else m_poll.stop();
 }
@@ -282,11 +288,16 @@ QCoro::Task<void> QuendraDocsController::preparar(QString tipoId, QString sement
         change({.limparPropondo = true});
         co_await consultarTrabalho(false);
         if (!agora.valid()) co_return;
-        if (!m_state.trabalho) irAoCatalogo();
-        else if (m_state.passo == PassoDoDocumento::espera)
+        if (!m_state.trabalho) {
+            // Never a silent way back: either the server holds a job this
+            // computer does not know of, or this one's status could not be read.
+            irAoCatalogo();
+            change({.aviso = m_state.trabalhoId ? refusal->mensagem() : kJobElsewhere});
+        } else if (m_state.passo == PassoDoDocumento::espera) {
             // Show the job that holds the server, rather than a wait for nothing.
             change({.passo = emCurso(m_state.trabalho->situacao) ? PassoDoDocumento::progresso
                                                                  : PassoDoDocumento::desfecho});
+        }
     } else if (refusal && refusal->erro() == QLatin1String("parametros_invalidos")) {
         change({.passo = PassoDoDocumento::semente, .erros = QStringList{refusal->mensagem()}, .limparPropondo = true});
     } else {
@@ -305,6 +316,8 @@ QCoro::Task<void> QuendraDocsController::abrir() {
 QCoro::Task<bool> QuendraDocsController::reconsultarCatalogo() {
     const Vez agora = vez();
     const QString before = signatureOf(m_state.tipos);
+    // Without a catalogue held (its first read failed) nothing can have changed.
+    const bool held = !m_state.tipos.isEmpty();
     const QList<TipoDocumento> newTypes = co_await m_repository.tipos();
     if (!agora.valid() || newTypes.isEmpty()) co_return false;
     // No declaration inside the condition: GCC 12 destroys such a variable
@@ -312,7 +325,7 @@ QCoro::Task<bool> QuendraDocsController::reconsultarCatalogo() {
     std::optional<TipoDocumento> tipo = m_state.tipo ? tipoDe(newTypes, m_state.tipo->id) : std::nullopt;
     if (!tipo) tipo = m_state.tipo;
     change({.disponivel = true, .tipos = newTypes, .tipo = tipo, .erros = m_state.erros, .ocupado = m_state.ocupado});
-    co_return signatureOf(newTypes) != before;
+    co_return held && signatureOf(newTypes) != before;
 }
 
 void QuendraDocsController::posicionar() {

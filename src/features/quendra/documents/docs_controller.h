@@ -106,6 +106,12 @@ public:
         "O formulário mudou no servidor depois que esta tela foi carregada, e foi remontado agora. Campos que mudaram "
         "de nome aparecem vazios — confira antes de gerar.");
     static inline const QString kConnectionFailure = QStringLiteral("Falha de conexão com o servidor.");
+    static inline const QString kSignInToFollow = QStringLiteral(
+        "A sessão do Quendra expirou e o andamento parou de ser atualizado. Entre novamente no Tessuro para "
+        "acompanhar o documento.");
+    static inline const QString kJobElsewhere = QStringLiteral(
+        "Já existe um documento em andamento no servidor, pedido em outra sessão. Aguarde a conclusão dele para "
+        "pedir outro.");
 
 Q_SIGNALS:
     void changed(const QuendraDocsState& state);

@@ -236,6 +236,7 @@ QCoro::Task<QString> QuendraDocsRepository::baixar(QString trabalhoId) {
     if (r.status == 409) throw falha("nao_pronto", QStringLiteral("O documento ainda não está disponível."), r.status);
     if (r.status != 200 || r.body.isEmpty())
         throw falha("falhou", QStringLiteral("Não foi possível baixar o documento."), r.status);
+    if (!quendra_files::isDocx(r.body)) throw falha("nao_docx", quendra_files::kNotADocument, r.status);
     const QByteArray disposition = r.header("content-disposition");
     const std::optional<QString> serverName = quendra_files::nomeDoAnexo(QString::fromUtf8(disposition));
     co_return quendra_files::salvarEmDownloads(m_downloads, documentFileName(trabalhoId, serverName), r.body);

@@ -8,6 +8,7 @@
 #include "design_system/tokens/typography.h"
 #include "features/quendra/data/stages.h"
 #include "features/quendra/views/view_parts.h"
+#include "platform/app_error.h"
 #include "widgets/await_dialog.h"
 
 #include <QApplication>
@@ -273,6 +274,14 @@ QuendraHistory::QuendraHistory(const QuendraChatState& state, CoresDoQuendra cor
     column->addWidget(m_nova);
     m_divider = new QuendraDivider(m_panel);
     column->addWidget(m_divider);
+    m_deleteFailure = new PlainLabel(m_panel);
+    m_deleteFailure->setObjectName(QStringLiteral("falhaAoApagar"));
+    m_deleteFailure->setWordWrap(true);
+    m_deleteFailure->setFont(Fonts::font({}, 12, 500));
+    m_deleteFailure->setContentsMargins(12, 2, 12, 4);
+    m_deleteFailure->setStyleSheet(colorSheet(kRed));
+    m_deleteFailure->hide();
+    column->addWidget(m_deleteFailure);
 
     m_scroll = new QScrollArea(m_panel);
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -376,15 +385,28 @@ QCoro::Task<void> QuendraHistory::confirmThenDelete(QString chatId, bool byKeybo
     const bool yes = co_await QuendraConfirmation::confirmar(this, m_cores, byKeyboard);
     if (!self) co_return;
     m_confirming.clear();
+    std::optional<QString> failure;
     if (yes && m_confirmDelete) {
         const DeleteChat deleteChat = m_confirmDelete;  // the sheet may close while it runs
+        m_deleteFailure->hide();
+        place();
         try {
             co_await deleteChat(chatId);
+        } catch (const AppError& e) {
+            qWarning("conversation delete: %s", e.what());
+            failure = e.message();
         } catch (const std::exception& e) {
             qWarning("conversation delete: %s", e.what());
+            failure = kDeleteFailed;
         }
     }
-    if (self) self->m_deleting.remove(chatId);
+    if (!self) co_return;
+    m_deleting.remove(chatId);
+    if (failure) {
+        m_deleteFailure->setText(*failure);
+        m_deleteFailure->show();
+        place();
+    }
 }
 
 QList<QWidget*> QuendraHistory::focusStops() const {
@@ -398,6 +420,8 @@ void QuendraHistory::placeCard(const QRect&) { place(); }
 void QuendraHistory::place() {
     const int w = std::min(kMaxWidth, width());
     int content = kHandleArea + 12 + QuendraHistoryRow::kHeight + 4 + 1 + 4;
+    if (m_deleteFailure->isVisibleTo(m_panel))
+        content += m_deleteFailure->heightForWidth(std::min(kMaxWidth, width()) - 24) + 4;
     for (QuendraHistoryRow* row : m_rows) content += row->height() + 2;
     const int h = std::min(content + 4, height() * 9 / 16);
     m_panel->setGeometry((width() - w) / 2, height() - h, w, h);

@@ -80,13 +80,15 @@ private:
 // reports it and closes the sheet. A delete asks QuendraConfirmation first and
 // runs `deleteChat` only after "Apagar"; a question that starts running in that
 // conversation meanwhile closes the confirmation as "Cancelar". While that task runs the row's delete
-// button ignores presses. present() follows the chat state, reusing rows by
+// button ignores presses; when it fails, a line under the divider says so
+// until the next delete. present() follows the chat state, reusing rows by
 // id, so times tick, deleted conversations go and the focus stays.
 class QuendraHistory final : public QuendraOverlay {
     Q_OBJECT
 public:
     static inline const QString kNewConversation = QStringLiteral("Nova conversa");
     static inline const QString kDeleteHint = QStringLiteral("Apagar conversa");
+    static inline const QString kDeleteFailed = QStringLiteral("Não foi possível apagar a conversa agora.");
     static constexpr int kMaxWidth = 640;
 
     using DeleteChat = std::function<QCoro::Task<void>(QString chatId)>;
@@ -102,6 +104,8 @@ public:
     QuendraHistoryRow* linha(const QString& chatId) const;
     // The confirmation on screen, if any.
     QuendraConfirmation* confirmacao() const;
+    // The line that tells of a failed delete; hidden until one fails.
+    PlainLabel* deleteFailure() const { return m_deleteFailure; }
 
 Q_SIGNALS:
     void newConversationRequested();
@@ -123,6 +127,7 @@ private:
     QWidget* m_panel;
     QuendraHistoryRow* m_nova;
     QuendraDivider* m_divider;
+    PlainLabel* m_deleteFailure;
     QScrollArea* m_scroll;
     QWidget* m_listHost;
     QVBoxLayout* m_list;

@@ -1,5 +1,6 @@
 #include "features/quendra/views/processing_card.h"
 
+#include "core/text_cut.h"
 #include "design_system/atoms/plain_label.h"
 #include "design_system/tokens/colors.h"
 #include "design_system/tokens/typography.h"
@@ -53,7 +54,7 @@ QList<QRectF> chipBoxes(const QStringList& chips, qreal left, qreal top, qreal w
 QStringList subqueryChips(const QStringList& subconsultas) {
     QStringList chips;
     for (const QString& s : subconsultas.mid(0, kChipLimit))
-        chips << (s.size() > kChipLength ? s.left(kChipLength) + QStringLiteral("…") : s);
+        chips << (s.size() > kChipLength ? s.left(wholeCharacterPrefixLength(s, kChipLength)) + QStringLiteral("…") : s);
     return chips;
 }
 

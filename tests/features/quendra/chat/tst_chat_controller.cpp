@@ -452,6 +452,54 @@ private Q_SLOTS:
         runTask(chat->abrirConversa(kAna, id));
         QCOMPARE(lines(chat->state()).constLast(),
                  QStringLiteral("erro:Não foi possível carregar o histórico desta conversa."));
+
+        // A later load that succeeds takes the card away.
+        server->clearScripts();
+        runTask(chat->abrirConversa(kAna, id));
+        QCOMPARE(lines(chat->state()), (QStringList{QStringLiteral("eu:") + kQuestion,
+                                                    QStringLiteral("quendra:A cada 6 meses.")}));
+        QVERIFY(!chat->state().erros.contains(id));
+    }
+
+    // A question's own failure card is not the history's: a load leaves it.
+    void aLoadKeepsAQuestionsFailureCard() {
+        const QString id = QStringLiteral("chat_antiga");
+        server->seed().assistants.quendra.chats[QStringLiteral("ana.souza")].append(
+            DevAssistantChat{id, kQuestion, {{QStringLiteral("user"), kQuestion}, {QStringLiteral("bot"), QStringLiteral("A cada 6 meses.")}}});
+        runTask(chat->abrirConversa(kAna, id));
+        DevScript drop;
+        drop.drop = true;
+        server->script("POST", chatPath(), drop);
+        runTask(chat->enviar(kAna, kQuestion));
+        server->clearScripts();
+        const QStringList before = lines(chat->state());
+        QVERIFY(before.constLast().startsWith(QStringLiteral("erro:")));
+        runTask(chat->abrirConversa(kAna, cur()));
+        QCOMPARE(lines(chat->state()).constLast(), before.constLast());
+    }
+
+    // One refused read of the list neither empties the list nor leaves the
+    // conversation on show unread.
+    void aRefusedListKeepsWhatIsShown() {
+        const QString id = QStringLiteral("chat_antiga");
+        server->seed().assistants.quendra.chats[QStringLiteral("ana.souza")].append(
+            DevAssistantChat{id, kQuestion, {{QStringLiteral("user"), kQuestion}, {QStringLiteral("bot"), QStringLiteral("A cada 6 meses.")}}});
+        runTask(chat->abrirConversa(kAna, id));
+        QVERIFY(runTask(chat->recarregarConversas(kAna)));
+        QCOMPARE(chat->state().conversas.size(), 1);
+
+        server->script("GET", path("/api/chats/ana.souza"), answer(500, "{}"));
+        QVERIFY(!runTask(chat->recarregarConversas(kAna)));
+        QCOMPARE(chat->state().conversas.size(), 1);
+        QCOMPARE(lines(chat->state()).size(), 2);
+
+        // The next start of the screen, on a controller that has no list yet.
+        chat = std::make_unique<QuendraChatController>(*repo, preferences, clock);
+        runTask(chat->iniciar(kAna, std::nullopt));
+        QCOMPARE(cur(), id);
+        QVERIFY(!chat->state().ehNova);
+        QCOMPARE(lines(chat->state()), (QStringList{QStringLiteral("eu:") + kQuestion,
+                                                    QStringLiteral("quendra:A cada 6 meses.")}));
     }
 
     // The server's history of a conversation reopened in the same run ends

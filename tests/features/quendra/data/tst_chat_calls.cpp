@@ -1,6 +1,7 @@
 #include "core/http/url_guard.h"
 #include "dev_server.h"
 #include "features/quendra/data/repository.h"
+#include "features/quendra/data/saved_files.h"
 #include "support/async_test.h"
 #include "support/failure_of.h"
 #include "support/fakes.h"
@@ -119,6 +120,11 @@ private Q_SLOTS:
                                     << "Não foi possível gerar o documento agora." << false;
         QTest::newRow("export empty") << "exportar" << 200 << QByteArray() << "vazio"
                                       << "O servidor devolveu um documento vazio." << false;
+        QTest::newRow("export HTML page") << "exportar" << 200
+                                          << QByteArray("<!doctype html><html><body>Erro</body></html>") << "nao_docx"
+                                          << quendra_files::kNotADocument << false;
+        QTest::newRow("export other bytes") << "exportar" << 200 << QByteArray("PK-bytes") << "nao_docx"
+                                            << quendra_files::kNotADocument << false;
         QTest::newRow("delete 401") << "apagar" << 401 << QByteArray() << "sessao_expirada" << expirada << true;
         QTest::newRow("delete 500") << "apagar" << 500 << QByteArray() << "erro_500"
                                     << "Não foi possível apagar a conversa agora." << false;
@@ -147,11 +153,16 @@ private Q_SLOTS:
     }
 
     void conversationListStatuses() {
+        // A refused read is a failure, never an empty list.
         server->script("GET", path("/api/chats/ana.souza"), DevScript::answer(500, "{}"));
-        QVERIFY(runTask(repo->listarConversas(kAna)).isEmpty());
+        const Caught<FalhaQuendra> refused = failureOf<FalhaQuendra>(repo->listarConversas(kAna));
+        QVERIFY(refused);
+        QCOMPARE(refused->erro(), QStringLiteral("conversas_indisponiveis"));
         QVERIFY(repo->sessaoAberta());
         server->script("GET", path("/api/chats/ana.souza"), DevScript::answer(401, "{}"));
-        QVERIFY(runTask(repo->listarConversas(kAna)).isEmpty());
+        const Caught<FalhaQuendra> expired = failureOf<FalhaQuendra>(repo->listarConversas(kAna));
+        QVERIFY(expired);
+        QCOMPARE(expired->erro(), QStringLiteral("sessao_expirada"));
         QVERIFY(!repo->sessaoAberta());
         // A "chats" that is not a list is a failed read, not an empty list.
         server->clearScripts();
@@ -279,7 +290,7 @@ private Q_SLOTS:
     }
 
     void exportWithoutAFileNameIsResposta() {
-        server->script("POST", path("/api/exportar"), DevScript::answer(200, "PK-bytes", "application/octet-stream"));
+        server->script("POST", path("/api/exportar"), DevScript::answer(200, "PK\x03\x04-bytes", "application/octet-stream"));
         const QString saved = runTask(repo->exportarResposta(QStringLiteral("c1"), QStringLiteral("q"), target()));
         QCOMPARE(QDir::fromNativeSeparators(saved), folders->downloadsDir + QStringLiteral("/resposta.docx"));
     }

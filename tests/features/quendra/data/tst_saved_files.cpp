@@ -1,6 +1,6 @@
 #include "core/http/file_download.h"
 #include "features/quendra/data/saved_files.h"
-#include "support/fakes.h"
+#include "support/downloads_fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,34 +11,21 @@ namespace {
 
 const QString kNone = QStringLiteral("∅");
 
-QByteArray contentOf(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
 }  // namespace
 
 class TestSavedFiles : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> root;
-    std::unique_ptr<FakeKnownFolders> folders;
-    // 14:05:09 local time, the time of the clash suffix.
-    FakeClock clock{QDateTime(QDate(2026, 3, 2), QTime(14, 5, 9))};
+    std::unique_ptr<DownloadsFixture> d;
 
-    DownloadsTarget target() const { return DownloadsTarget{*folders, clock}; }
-    QString downloads() const { return folders->downloadsDir; }
-    QStringList namesIn(const QString& dir) const {
-        return QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-    }
+    DownloadsTarget target() const { return d->target(); }
+    QString downloads() const { return d->downloads(); }
+    QByteArray contentOf(const QString& path) const { return d->contentOf(path); }
 
 private Q_SLOTS:
     void init() {
-        root = std::make_unique<QTemporaryDir>();
-        QVERIFY(root->isValid());
-        folders = std::make_unique<FakeKnownFolders>(root->path());
-        QVERIFY(QDir().mkpath(folders->downloadsDir));
-        QVERIFY(QDir().mkpath(folders->tempDir));
+        d = std::make_unique<DownloadsFixture>();
+        QVERIFY(d->ready());
     }
 
     void attachmentName_data() {
@@ -62,6 +49,9 @@ private Q_SLOTS:
         QTest::newRow("plain unquoted") << "attachment; filename=r.docx;x" << "r.docx";
         QTest::newRow("first non-empty plain") << "filename=; filename=\"y.docx\"" << "y.docx";
         QTest::newRow("blank plain name") << "filename=\"   \"" << "documento.docx";
+        QTest::newRow("device name") << "attachment; filename=\"CON.docx\"" << "CON_.docx";
+        QTest::newRow("reversed by an override") << "attachment; filename*=UTF-8''a%E2%80%AEcod.docx"
+                                                 << "a-cod.docx";
     }
     void attachmentName() {
         QFETCH(QString, header);
@@ -79,6 +69,10 @@ private Q_SLOTS:
         QTest::newRow("leading dash and dot") << "-.docx" << "docx";
         QTest::newRow("controls") << QStringLiteral("a\tb\nc\x01.docx") << "a-b-c-.docx";
         QTest::newRow("kept as it is") << "Relatório (v2).pdf" << "Relatório (v2).pdf";
+        QTest::newRow("DEL and C1") << QStringLiteral("a\x7F" "b\u0085c.docx") << "a-b-c.docx";
+        QTest::newRow("isolates") << QStringLiteral("\u2067x\u2069.docx") << "x-.docx";
+        QTest::newRow("device name, any case") << "lpt1.docx" << "lpt1_.docx";
+        QTest::newRow("device name alone") << "Aux" << "Aux_";
     }
     void safeName() {
         QFETCH(QString, name);
@@ -107,25 +101,35 @@ private Q_SLOTS:
     }
 
     void withoutDownloadsTheTemporaryFolder() {
-        folders->downloadsDir.clear();
+        d->folders.downloadsDir.clear();
         const QString path = quendra_files::salvarEmDownloads(target(), QStringLiteral("x.docx"), "x");
-        QCOMPARE(QDir::fromNativeSeparators(path), folders->tempDir + QStringLiteral("/x.docx"));
+        QCOMPARE(QDir::fromNativeSeparators(path), d->folders.tempDir + QStringLiteral("/x.docx"));
     }
 
+    void longNamesKeepWholeCharacters_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("fits, kept whole") << QString(149, u'a') + QStringLiteral("😀😀.docx")
+                                          << QString(149, u'a') + QStringLiteral("😀😀.docx");
+        // 255 bytes at most, the extension inside them.
+        QTest::newRow("emoji") << QStringLiteral("😀").repeated(100) + QStringLiteral(".docx")
+                               << QStringLiteral("😀").repeated(62) + QStringLiteral(".docx");
+        QTest::newRow("accents") << QStringLiteral("é").repeated(200) + QStringLiteral(".docx")
+                                 << QStringLiteral("é").repeated(125) + QStringLiteral(".docx");
+    }
     void longNamesKeepWholeCharacters() {
-        // A pair cut in half would leave a name the system cannot store.
-        const QString name = QString(149, u'a') + QStringLiteral("😀😀.docx");
+        QFETCH(QString, name);
+        QFETCH(QString, expected);
         const QString path = quendra_files::salvarEmDownloads(target(), name, "x");
-        const QString saved = QFileInfo(QDir::fromNativeSeparators(path)).fileName();
-        QCOMPARE(saved, QString(149, u'a') + QStringLiteral(".docx"));
+        QCOMPARE(QFileInfo(QDir::fromNativeSeparators(path)).fileName(), expected);
         QCOMPARE(contentOf(path), QByteArray("x"));
     }
 
     void aFolderThatCannotBeMadeFailsCleanly() {
-        QFile blocker(root->filePath(QStringLiteral("not-a-folder")));
+        QFile blocker(d->root.filePath(QStringLiteral("not-a-folder")));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        folders->downloadsDir = blocker.fileName() + QStringLiteral("/Downloads");
+        d->folders.downloadsDir = blocker.fileName() + QStringLiteral("/Downloads");
         try {
             quendra_files::salvarEmDownloads(target(), QStringLiteral("x.docx"), "x");
             QFAIL("saved into a folder that cannot exist");
@@ -135,12 +139,18 @@ private Q_SLOTS:
         }
     }
 
+    void aDeviceNameIsSavedAsAFile() {
+        const QString path = quendra_files::salvarEmDownloads(target(), QStringLiteral("nul"), "x");
+        QCOMPARE(QDir::fromNativeSeparators(path), downloads() + QStringLiteral("/nul_.docx"));
+        QCOMPARE(contentOf(path), QByteArray("x"));
+    }
+
     void reservationHoldsTheName() {
         const QString reserved = quendra_files::reserveInDownloads(target(), QStringLiteral("doc.docx"));
         QCOMPARE(contentOf(reserved), QByteArray());
         const QString next = quendra_files::salvarEmDownloads(target(), QStringLiteral("doc.docx"), "y");
         QVERIFY(next != reserved);
-        QCOMPARE(namesIn(downloads()), QStringList({QStringLiteral("doc (140509).docx"), QStringLiteral("doc.docx")}));
+        QCOMPARE(d->namesIn(downloads()), QStringList({QStringLiteral("doc (140509).docx"), QStringLiteral("doc.docx")}));
     }
 };
 

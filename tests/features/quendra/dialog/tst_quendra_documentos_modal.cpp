@@ -349,6 +349,59 @@ private Q_SLOTS:
         QVERIFY(dialog->noticeBox()->isVisibleTo(dialog));
     }
 
+    // The job's refusals say why in the notice box instead of standing still
+    // or going back in silence: a session gone while a job runs, and a job
+    // the server holds that this computer never started.
+    void jobRefusalsSayWhy_data() {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<bool>("escuro");
+        QTest::newRow("401 in progress, light") << "401" << false;
+        QTest::newRow("401 in progress, dark") << "401" << true;
+        QTest::newRow("409 without a job here, light") << "409" << false;
+        QTest::newRow("409 without a job here, dark") << "409" << true;
+    }
+    void jobRefusalsSayWhy() {
+        QFETCH(QString, cause);
+        QFETCH(bool, escuro);
+        dark = escuro;
+        painttest::useTheme(dark ? Brightness::Dark : Brightness::Light);
+        docs().jobStepTime = 20s;
+        auto* dialog = start();
+        QString expected;
+        if (cause == QLatin1String("401")) {
+            reachForm(dialog);
+            for (QWidget* box : dialog->findChildren<QWidget*>(QStringLiteral("confirmacao")))
+                if (box->isVisibleTo(dialog)) box->findChild<QCheckBox*>()->click();
+            button(dialog, QStringLiteral("gerarDocumento"))->click();
+            QTRY_VERIFY(state().trabalho.has_value());
+            DevScript expired;
+            expired.status = 401;
+            expired.rawBody = "{}";
+            f->server().script("GET", QStringLiteral("/quendra/api/documentos/") + *state().trabalhoId, expired);
+            QTRY_VERIFY_WITH_TIMEOUT(state().aviso.has_value(), 8000);
+            expected = QuendraDocsController::kSignInToFollow;
+            QCOMPARE(state().passo, PassoDoDocumento::progresso);
+        } else {
+            DevScript busy;
+            busy.status = 409;
+            busy.rawBody = "{}";
+            f->server().script("POST", QStringLiteral("/quendra/api/documentos/propor"), busy);
+            card(dialog, kPopTitle)->click();
+            child<QLineEdit>(dialog, QStringLiteral("campoSemente"))->setText(QStringLiteral("Creme X"));
+            button(dialog, QStringLiteral("proporOsCampos"))->click();
+            QTRY_VERIFY(state().aviso.has_value());
+            expected = QuendraDocsController::kJobElsewhere;
+            QCOMPARE(state().passo, PassoDoDocumento::catalogo);
+            QVERIFY(!state().trabalhoId);
+        }
+        QCOMPARE(state().aviso, std::optional<QString>(expected));
+        dialog->grab();
+        QVERIFY(dialog->noticeBox()->isVisibleTo(dialog));
+        QCOMPARE(visibleTexts(dialog->noticeBox()), QStringList{expected});
+        QVERIFY(!dialog->errorBox()->isVisibleTo(dialog));
+        shootBoth(QStringLiteral("docs-modal-refused-") + cause);
+    }
+
     void reopeningFollowsTheProposal_data() {
         QTest::addColumn<bool>("arrivedMeanwhile");
         QTest::newRow("still running") << false;

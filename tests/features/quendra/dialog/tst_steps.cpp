@@ -316,6 +316,12 @@ private Q_SLOTS:
         QTest::newRow("question of 71 cut")
             << "fornecida" << 2 << q70 + "r" << false << "✓" << QStringLiteral("Da conversa — “%1…”").arg(q70)
             << "Remover";
+        QTest::newRow("question cut before a pair")
+            << "fornecida" << 2 << QString(69, u'q') + QStringLiteral("😀r") << false << "✓"
+            << QStringLiteral("Da conversa — “%1…”").arg(QString(69, u'q')) << "Remover";
+        QTest::newRow("question cut before an accent")
+            << "fornecida" << 2 << QString(69, u'q') + QStringLiteral("e\u0301r") << false << "✓"
+            << QStringLiteral("Da conversa — “%1…”").arg(QString(69, u'q')) << "Remover";
         QTest::newRow("edited answer")
             << "fornecida" << 2 << "Qual?" << true << "✓" << QStringLiteral("Da conversa, editada — “Qual?”")
             << "Remover";

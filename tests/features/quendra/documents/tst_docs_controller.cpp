@@ -179,8 +179,8 @@ private Q_SLOTS:
                                   << "" << QStringList{"a b"} << true;
         QTest::newRow("422 text") << 422 << QByteArray(R"({"detail":"Curta."})") << PassoDoDocumento::semente << ""
                                   << QStringList{"Curta."} << true;
-        QTest::newRow("409 no job known") << 409 << QByteArray("{}") << PassoDoDocumento::catalogo << "" << QStringList{}
-                                          << true;
+        QTest::newRow("409 no job known") << 409 << QByteArray("{}") << PassoDoDocumento::catalogo
+                                          << QuendraDocsController::kJobElsewhere << QStringList{} << true;
         QTest::newRow("401") << 401 << QByteArray("{}") << PassoDoDocumento::formulario << falhou << QStringList{} << false;
         QTest::newRow("500") << 500 << QByteArray("{}") << PassoDoDocumento::formulario << falhou << QStringList{} << true;
         QTest::newRow("unreadable") << 200 << QByteArray(R"({"valores":[1]})") << PassoDoDocumento::formulario
@@ -311,6 +311,9 @@ private Q_SLOTS:
         QTRY_VERIFY(!f->quendra->sessaoAberta());
         QTRY_VERIFY(!c->readScheduled());
         QCOMPARE(s().trabalhoId, std::optional<QString>(id));  // kept for later
+        // The progress says why it stands still.
+        QCOMPARE(s().passo, PassoDoDocumento::progresso);
+        QCOMPARE(s().aviso, std::optional<QString>(QuendraDocsController::kSignInToFollow));
         const int reads = f->requestsTo(jobRoute());
         QTest::qWait(250);
         QCOMPARE(f->requestsTo(jobRoute()), reads);
@@ -320,6 +323,7 @@ private Q_SLOTS:
         runTask(c->iniciar());
         QCOMPARE(s().trabalhoId, std::optional<QString>(id));
         QVERIFY(c->readScheduled());
+        QVERIFY(!s().aviso);
     }
 
     void failedReadsBackOff() {
@@ -426,6 +430,20 @@ private Q_SLOTS:
         runTask(c->descartarRascunho());
         QCOMPARE(s().passo, PassoDoDocumento::semente);
         QVERIFY(!s().rascunho);
+    }
+
+    // A catalogue that could not be read is no catalogue that changed.
+    void aFailedCatalogueReadIsNoChangedForm() {
+        f->answer("GET", QStringLiteral("/api/documentos/tipos"), 500, "{}");
+        runTask(c->iniciar());
+        QVERIFY(!s().disponivel);
+        f->server->clearScripts();
+        runTask(c->abrir());
+        QVERIFY(s().disponivel);
+        QCOMPARE(s().tipos.size(), 2);
+        QVERIFY(!s().aviso);
+        runTask(c->abrir());
+        QVERIFY(!s().aviso);
     }
 
     void openingNoticesAChangedForm() {

@@ -1,8 +1,10 @@
 #include "features/quendra/documents/docs_repository.h"
+#include "features/quendra/data/saved_files.h"
 #include "support/async_test.h"
 #include "support/failure_of.h"
 #include "support/quendra_docs_fixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QtTest>
@@ -160,7 +162,10 @@ private Q_SLOTS:
         // No 401 branch: the session stays.
         QTest::newRow("baixar 401") << "baixar" << 401 << QByteArray("{}") << "falhou"
                                     << "Não foi possível baixar o documento." << false;
-        QTest::newRow("baixar 200 unnamed") << "baixar" << 200 << QByteArray("PK-bytes") << "" << "file:trab-9.docx" << false;
+        QTest::newRow("baixar 200 unnamed") << "baixar" << 200 << QByteArray("PK\x03\x04-bytes") << ""
+                                            << "file:trab-9.docx" << false;
+        QTest::newRow("baixar 200 HTML page") << "baixar" << 200 << QByteArray("<html><body>Erro</body></html>")
+                                              << "nao_docx" << quendra_files::kNotADocument << false;
     }
     void statusesAreMapped() {
         QFETCH(QString, op);
@@ -178,6 +183,7 @@ private Q_SLOTS:
             QVERIFY(failure);
             QCOMPARE(failure->erro(), erro);
             QCOMPARE(failure->mensagem(), result);
+            QVERIFY(QDir(f->downloads.path()).isEmpty());  // a failure leaves nothing behind
         }
         QCOMPARE(!f->quendra->sessaoAberta(), forgets);
     }

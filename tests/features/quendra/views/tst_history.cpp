@@ -3,6 +3,7 @@
 #include "features/agents/dornell_agent.h"
 #include "features/quendra/views/history.h"
 #include "features/quendra/views/view_parts.h"
+#include "platform/app_error.h"
 
 #include "widgets/paint_test_helpers.h"
 
@@ -49,6 +50,13 @@ struct Stage {
         window.activateWindow();
         below->setFocus();
     }
+    // The assistant's screen colour behind the sheet.
+    void paintScreen(bool dark) {
+        QPalette pal = window.palette();
+        pal.setColor(QPalette::Window, dark ? quendra().bgDark : quendra().bgLight);
+        window.setPalette(pal);
+        window.setAutoFillBackground(true);
+    }
 };
 
 QCoro::Task<void> recordDelete(QStringList* deleted, QTimer* gate, QString id) {
@@ -65,6 +73,20 @@ QuendraHistory* sheetAskingByKeyboard(Stage& stage, QStringList* deleted) {
     if (!uichecks::tabTo(&stage.window, remove)) return nullptr;
     QTest::keyClick(remove, Qt::Key_Return);
     return sheet;
+}
+
+// A delete the server refuses, after `gate` when given.
+QCoro::Task<void> refuseDelete(QStringList* deleted, QTimer* gate, QString id) {
+    *deleted << id;
+    if (gate) co_await qCoro(gate, &QTimer::timeout);
+    throw AppError(QStringLiteral("Não foi possível apagar a conversa agora."), 500);
+}
+
+// The theme of the test's row, put in force.
+Brightness rowTheme() {
+    QFETCH(Brightness, brightness);
+    painttest::useTheme(brightness);
+    return brightness;
 }
 
 QuendraConfirmation* confirmationOf(QuendraHistory* sheet) {
@@ -324,20 +346,56 @@ private Q_SLOTS:
         }
     }
 
+    // A delete that fails says so in the sheet, the row stays, and the next
+    // delete starts without the old line.
+    void aFailedDeleteSaysSo_data() { screenshots_data(); }
+    void aFailedDeleteSaysSo() {
+        const Brightness brightness = rowTheme();
+        const bool dark = brightness == Brightness::Dark;
+        Stage stage;
+        stage.paintScreen(dark);
+        QVERIFY(QTest::qWaitForWindowActive(&stage.window));
+        QTimer gate;
+        gate.setSingleShot(true);
+        QStringList deleted;
+        auto* sheet = new QuendraHistory(
+            chatState(), cores(dark), [&](QString id) { return refuseDelete(&deleted, &gate, id); }, &stage.window);
+        QVERIFY(!sheet->deleteFailure()->isVisibleTo(sheet));
+        sheet->linha("chat_1")->deleteButton()->click();
+        confirmationOf(sheet)->deleteButton()->click();
+        QTRY_COMPARE(deleted, QStringList{"chat_1"});
+        gate.start(0);
+        QTRY_VERIFY(sheet->deleteFailure()->isVisibleTo(sheet));
+        QCOMPARE(sheet->deleteFailure()->text(), QuendraHistory::kDeleteFailed);
+        QVERIFY(sheet->linha("chat_1"));
+        QVERIFY(!sheet->isDismissed());
+        // Laid out inside the panel, above the rows.
+        const QRect line(sheet->deleteFailure()->mapTo(sheet, QPoint()), sheet->deleteFailure()->size());
+        QVERIFY(sheet->panel()->geometry().contains(line));
+        QVERIFY(line.bottom() <= sheet->linha("chat_1")->mapTo(sheet, QPoint()).y());
+        QTest::qWait(10);
+        painttest::shoot(&stage.window,
+                         QStringLiteral("quendra_history_delete_failed_%1").arg(painttest::themeName(brightness)));
+
+        // Asked again: the old line goes while the new delete runs.
+        sheet->linha("chat_1")->deleteButton()->click();
+        confirmationOf(sheet)->deleteButton()->click();
+        QTRY_COMPARE(deleted.size(), 2);
+        QVERIFY(!sheet->deleteFailure()->isVisibleTo(sheet));
+        gate.start(0);
+        QTRY_VERIFY(sheet->deleteFailure()->isVisibleTo(sheet));
+    }
+
     void screenshots_data() {
         QTest::addColumn<Brightness>("brightness");
         QTest::newRow("light") << Brightness::Light;
         QTest::newRow("dark") << Brightness::Dark;
     }
     void screenshots() {
-        QFETCH(Brightness, brightness);
-        painttest::useTheme(brightness);
+        const Brightness brightness = rowTheme();
         const bool dark = brightness == Brightness::Dark;
         Stage stage;
-        QPalette pal = stage.window.palette();
-        pal.setColor(QPalette::Window, dark ? quendra().bgDark : quendra().bgLight);
-        stage.window.setPalette(pal);
-        stage.window.setAutoFillBackground(true);
+        stage.paintScreen(dark);
         QVERIFY(QTest::qWaitForWindowActive(&stage.window));
         auto* sheet = new QuendraHistory(chatState(), cores(dark), {}, &stage.window);
         QVERIFY(uichecks::tabTo(&stage.window, sheet->linha("chat_1")->openButton()));

@@ -47,6 +47,22 @@ private Q_SLOTS:
             QCOMPARE(row->look().detail.isEmpty(), row->look().state == int(EstadoDaEtapa::esperando));
     }
 
+    void chipsCutWholeCharacters_data() {
+        QTest::addColumn<QString>("subconsulta");
+        QTest::addColumn<QString>("chip");
+        QTest::newRow("pair across the cut") << QString(47, u'a') + QStringLiteral("😀z")
+                                             << QString(47, u'a') + QStringLiteral("…");
+        QTest::newRow("pair before the cut") << QString(46, u'a') + QStringLiteral("😀z")
+                                             << QString(46, u'a') + QStringLiteral("😀…");
+        QTest::newRow("accent after the cut") << QString(47, u'a') + QStringLiteral("e\u0301z")
+                                              << QString(47, u'a') + QStringLiteral("…");
+    }
+    void chipsCutWholeCharacters() {
+        QFETCH(QString, subconsulta);
+        QFETCH(QString, chip);
+        QCOMPARE(subqueryChips({subconsulta}), QStringList{chip});
+    }
+
     void chips() {
         const QStringList chips = subqueryChips(kFive);
         QCOMPARE(chips.size(), 4);
