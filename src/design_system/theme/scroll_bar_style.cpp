@@ -109,7 +109,9 @@ private:
     }
 
     QScrollBar* m_bar;
-    QPointer<QAbstractScrollArea> m_area;
+    // Held as a QObject: leave events still arrive while the area's own
+    // destructor has run and only its QWidget part is left.
+    QPointer<QObject> m_area;
     QTimer m_hold;
     QVariantAnimation m_fade;
     bool m_inside = false;
