@@ -1,73 +1,11 @@
 #include "features/quendra/data/markdown.h"
 
+#include "support/heap_peak.h"
+
 #include <QtTest>
-
-#include <malloc.h>
-
-#include <atomic>
 
 using namespace QuendraMarkdown;
 
-// The heap's use while `counting`: this program's allocator calls go through
-// these and on to the C library's own. Not under a sanitizer, which has its own.
-#if !defined(__SANITIZE_ADDRESS__) && defined(__GLIBC__)
-#define COUNTS_HEAP 1
-extern "C" {
-void* __libc_malloc(size_t);
-void* __libc_calloc(size_t, size_t);
-void* __libc_realloc(void*, size_t);
-void __libc_free(void*);
-}
-
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<long long> inUse{0};
-std::atomic<long long> peak{0};
-
-void counted(long long bytes) {
-    if (!counting.load(std::memory_order_relaxed)) return;
-    const long long now = inUse.fetch_add(bytes, std::memory_order_relaxed) + bytes;
-    long long high = peak.load(std::memory_order_relaxed);
-    while (now > high && !peak.compare_exchange_weak(high, now, std::memory_order_relaxed)) {}
-}
-}  // namespace
-
-extern "C" {
-void* malloc(size_t size) {
-    void* p = __libc_malloc(size);
-    if (p) counted((long long)malloc_usable_size(p));
-    return p;
-}
-void* calloc(size_t n, size_t size) {
-    void* p = __libc_calloc(n, size);
-    if (p) counted((long long)malloc_usable_size(p));
-    return p;
-}
-void* realloc(void* old, size_t size) {
-    const long long before = old ? (long long)malloc_usable_size(old) : 0;
-    void* p = __libc_realloc(old, size);
-    if (p || size == 0) counted((p ? (long long)malloc_usable_size(p) : 0) - before);
-    return p;
-}
-void free(void* p) {
-    if (p) counted(-(long long)malloc_usable_size(p));
-    __libc_free(p);
-}
-}
-
-namespace {
-// The most the heap held above its use at the start while `work` ran.
-template <typename Work>
-long long peakHeapOf(Work work) {
-    inUse = 0;
-    peak = 0;
-    counting = true;
-    work();
-    counting = false;
-    return peak;
-}
-}  // namespace
-#endif
 
 namespace {
 
@@ -214,7 +152,7 @@ private Q_SLOTS:
 #ifdef COUNTS_HEAP
         QFETCH(QString, text);
         QList<Block> blocks;
-        const long long bytes = peakHeapOf([&] { blocks = parseBlocks(text); });
+        const long long bytes = heappeak::peakOf([&] { blocks = parseBlocks(text); });
         QVERIFY(!blocks.isEmpty());
         const double perCharacter = double(bytes) / double(text.size());
         QVERIFY2(perCharacter < 20, qPrintable(QStringLiteral("%1 bytes a character").arg(perCharacter)));

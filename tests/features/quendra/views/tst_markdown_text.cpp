@@ -288,7 +288,7 @@ private Q_SLOTS:
 
     // Past what the screen can show, the beginning is drawn and a note says so.
     void tooLongIsCutWithANote() {
-        const QString text = QStringLiteral("**a** b\n").repeated(TextoDoQuendra::kShownChars / 8 + 1000);
+        const QString text = QStringLiteral("**a** b\n").repeated(4 * 1024 * 1024 / 8 + 1000);
         TextoDoQuendra w(text, kText, 15, kLink);
         auto* lazy = w.findChild<LazyPlainText*>();
         QVERIFY(lazy);
