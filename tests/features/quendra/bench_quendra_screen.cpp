@@ -125,6 +125,7 @@ int runHostile(QApplication& app, SignedInFixture& env, const QByteArray& only) 
         QObject::connect(&controller, &QuendraChatController::changed, watch, [&] {
             if (historyIn < 0 && loaded()) historyIn = clock.nsecsElapsed();
         });
+        CALLGRIND_START_INSTRUMENTATION;
         auto* screen = new QuendraScreen(quendraScreenDeps(env.services(), [] {}), chatId, &window);
         screen->setGeometry(window.rect());
         screen->show();
@@ -134,6 +135,7 @@ int runHostile(QApplication& app, SignedInFixture& env, const QByteArray& only) 
         list->layoutNow();
         window.repaint();
         const qint64 shown = clock.nsecsElapsed();
+        CALLGRIND_STOP_INSTRUMENTATION;
         std::printf("\n%s (%lld characters): %.1f ms to the first frame, %.1f ms of it after the history came in\n",
                     a.name, static_cast<long long>(a.text.size()), shown / 1e6, (shown - historyIn) / 1e6);
         scrollbench::scroll(list, -120, "scroll up");

@@ -60,6 +60,18 @@ QuendraBolha::Actions everyAction(int* calls = nullptr) {
     return {count, count, count, count};
 }
 
+// The screenshots' backdrop, in the theme's window colour: a column with
+// margins of 24 for the bubbles.
+QVBoxLayout* screenshotColumn(QWidget* host, Brightness brightness) {
+    host->setAutoFillBackground(true);
+    QPalette pal = host->palette();
+    pal.setColor(QPalette::Window, brightness == Brightness::Dark ? QColor(0x0C, 0x1C, 0x2C) : QColor(0xF0, 0xF4, 0xF8));
+    host->setPalette(pal);
+    auto* column = new QVBoxLayout(host);
+    column->setContentsMargins(24, 24, 24, 24);
+    return column;
+}
+
 }  // namespace
 
 class TestBubble : public QObject {
@@ -250,12 +262,7 @@ private Q_SLOTS:
         painttest::useTheme(brightness);
         const CoresDoQuendra cores = CoresDoQuendra::de(quendra(), brightness == Brightness::Dark);
         QWidget host;
-        host.setAutoFillBackground(true);
-        QPalette pal = host.palette();
-        pal.setColor(QPalette::Window, brightness == Brightness::Dark ? QColor(0x0C, 0x1C, 0x2C) : QColor(0xF0, 0xF4, 0xF8));
-        host.setPalette(pal);
-        auto* column = new QVBoxLayout(&host);
-        column->setContentsMargins(24, 24, 24, 24);
+        QVBoxLayout* column = screenshotColumn(&host, brightness);
         MensagemQuendra pergunta;
         pergunta.ehUsuario = true;
         pergunta.texto = QStringLiteral("Quais ensaios a norma exige para **liberação** de lote?");
@@ -297,15 +304,8 @@ private Q_SLOTS:
         const CoresDoQuendra cores = CoresDoQuendra::de(quendra(), brightness == Brightness::Dark);
         QScrollArea area;
         area.setWidgetResizable(true);
-        QPalette pal = area.palette();
-        pal.setColor(QPalette::Window, brightness == Brightness::Dark ? QColor(0x0C, 0x1C, 0x2C) : QColor(0xF0, 0xF4, 0xF8));
-        area.setPalette(pal);
-        area.viewport()->setPalette(pal);
         auto* host = new QWidget;
-        host->setAutoFillBackground(true);
-        host->setPalette(pal);
-        auto* column = new QVBoxLayout(host);
-        column->setContentsMargins(24, 24, 24, 24);
+        QVBoxLayout* column = screenshotColumn(host, brightness);
         MensagemQuendra resposta = reply(0, false, true, "q", QStringLiteral("00:42"));
         resposta.texto = text;
         column->addWidget(new QuendraBolha({resposta}, quendra(), cores, everyAction()));
