@@ -1,5 +1,7 @@
 #include "core/json.h"
 
+#include "core/json_chosen.h"
+
 #include <vector>
 
 namespace {
@@ -89,10 +91,11 @@ namespace {
 
 // Builds the document from the parser's events and stops at the first level
 // past kMaxDepth. Only ancestors of the value being read are on the stack, and
-// no sibling is added to them meanwhile, so the pointers stay valid.
+// no sibling is added to them meanwhile, so the pointers stay valid. A member
+// `keep` refuses is counted through (its depth) but never built.
 class BoundedBuilder {
 public:
-    explicit BoundedBuilder(Json& root) : m_root(root) {}
+    BoundedBuilder(Json& root, const KeepMember& keep) : m_root(root), m_keep(keep) {}
 
     bool null() { return put(Json(nullptr)); }
     bool boolean(bool v) { return put(Json(v)); }
@@ -104,6 +107,16 @@ public:
     bool start_object(std::size_t) { return open(Json::object()); }
     bool start_array(std::size_t) { return open(Json::array()); }
     bool key(Json::string_t& k) {
+        if (m_skipped > 0) return true;
+        if (m_keep) {
+            m_path.push_back(k);
+            m_skipNext = !m_keep(m_path);
+            m_key = std::move(m_path.back());
+            m_path.pop_back();
+            if (m_skipNext) return true;
+            m_member = &(*m_open.back())[m_key];
+            return true;
+        }
         m_member = &(*m_open.back())[std::move(k)];
         return true;
     }
@@ -128,39 +141,64 @@ private:
         *m_member = std::move(v);
         return m_member;
     }
+    // Whether the value now read is dropped: inside a refused member, or one.
+    bool dropped() {
+        if (m_skipped > 0) return true;
+        if (!m_skipNext) return false;
+        m_skipNext = false;
+        return true;
+    }
     bool put(Json&& v) {
-        place(std::move(v));
+        if (!dropped()) place(std::move(v));
         return true;
     }
     bool open(Json&& v) {
-        if (m_open.size() >= json::kMaxDepth) {
+        if (m_open.size() + std::size_t(m_skipped) >= json::kMaxDepth) {
             m_tooDeep = true;
             return false;
         }
+        if (dropped()) {
+            ++m_skipped;
+            return true;
+        }
+        if (m_keep && !m_open.empty()) m_path.push_back(m_open.back()->is_array() ? std::string() : m_key);
         m_open.push_back(place(std::move(v)));
         return true;
     }
     bool close() {
+        if (m_skipped > 0) {
+            --m_skipped;
+            return true;
+        }
         m_open.pop_back();
+        if (m_keep && !m_path.empty() && !m_open.empty()) m_path.pop_back();
         return true;
     }
 
     Json& m_root;
+    const KeepMember& m_keep;
     std::vector<Json*> m_open;
+    // The keys down to the innermost open container, when members are chosen.
+    std::vector<std::string> m_path;
+    std::string m_key;
     Json* m_member = nullptr;
+    bool m_skipNext = false;
+    int m_skipped = 0;  // levels open inside a refused member
     bool m_tooDeep = false;
 };
 
 }  // namespace
 
-std::optional<Json> parse(const QByteArray& bytes, bool* tooDeep) {
+std::optional<Json> parseChosen(const QByteArray& bytes, const KeepMember& keep, bool* tooDeep) {
     Json value;
-    BoundedBuilder builder(value);
+    BoundedBuilder builder(value, keep);
     const bool ok = Json::sax_parse(bytes.constBegin(), bytes.constEnd(), &builder);
     if (tooDeep) *tooDeep = builder.tooDeep();
     if (!ok) return std::nullopt;
     return value;
 }
+
+std::optional<Json> parse(const QByteArray& bytes, bool* tooDeep) { return parseChosen(bytes, {}, tooDeep); }
 
 QByteArray dump(const Json& value) {
     const std::string s = value.dump(-1, ' ', false, Json::error_handler_t::replace);

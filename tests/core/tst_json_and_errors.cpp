@@ -1,5 +1,6 @@
 #include "platform/app_error.h"
 #include "core/json.h"
+#include "core/json_chosen.h"
 
 #include <QtTest>
 
@@ -109,6 +110,35 @@ private Q_SLOTS:
         tooDeep = true;
         QVERIFY(!json::parse("[[1,2]", &tooDeep));
         QVERIFY(!tooDeep);
+    }
+
+    // Only the members `keep` accepts are built, found by their path of keys
+    // ("" for an array's element); inside a kept member everything it asks
+    // for stays, and a refused one still counts for the nesting bound.
+    void chosenMembersOnly_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("kept");
+        QTest::newRow("top members") << QByteArray(R"({"a":1,"b":[1,2,{"x":3}],"c":"t"})") << QByteArray(R"({"a":1,"c":"t"})");
+        QTest::newRow("inside elements")
+            << QByteArray(R"({"a":[{"k":1,"z":{"q":[1]}},7,{"z":2,"k":{"k":[3]}}]})")
+            << QByteArray(R"({"a":[{"k":1},7,{"k":{"k":[3]}}]})");
+        QTest::newRow("a top-level array") << QByteArray(R"([{"b":1,"k":2}])") << QByteArray(R"([{"k":2}])");
+        QTest::newRow("nothing kept") << QByteArray(R"({"b":{"c":[[[]]]}})") << QByteArray("{}");
+    }
+    void chosenMembersOnly() {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, kept);
+        // "b" and "z" are dropped wherever they are.
+        const json::KeepMember keep = [](const std::vector<std::string>& path) {
+            return path.back() != "b" && path.back() != "z";
+        };
+        const auto parsed = json::parseChosen(text, keep);
+        QVERIFY(parsed);
+        QCOMPARE(json::dump(*parsed), kept);
+
+        bool tooDeep = false;
+        QVERIFY(!json::parseChosen("{\"b\":" + QByteArray(100000, '[') + QByteArray(100000, ']') + "}", keep, &tooDeep));
+        QVERIFY(tooDeep);
     }
 
     void classification_data() {

@@ -1,5 +1,7 @@
 #include "core/http/http_client.h"
 
+#include "core/http/chosen_answer.h"
+
 #include "platform/logging.h"
 
 #include <QCoroNetworkReply>
@@ -298,23 +300,30 @@ QCoro::Task<ApiResponse> HttpClient::send(QByteArray method, QUrl url, ApiBody b
     if (cutShort) throw ApiError(ApiError::Kind::Connection, kCutShort);
 
     if (!options.asBytes) {
-        if (declaresJson(response.header("Content-Type"))) {
-            bool tooDeep = false;
-            if (response.body.trimmed().isEmpty()) {
-                response.isJson = true;
-            } else if (auto parsed = json::parse(response.body, &tooDeep)) {
-                response.isJson = true;
-                response.data = std::move(*parsed);
-            }
-            if (tooDeep) throw ApiError(ApiError::Kind::BadResponse, kUnreadable, response.status);
-            // Qt may end a chunked answer whose connection closed mid-stream
-            // without an error; its JSON is then unfinished.
-            if (!response.isJson && isChunked(response)) {
+        try {
+            decodeChosenMembers(response, {});
+        } catch (const ApiError& e) {
+            if (e.kind() == ApiError::Kind::Connection)
                 qCDebug(lcHttp).noquote() << method << url.host() + url.path() << "-> chunked JSON cut short";
-                throw ApiError(ApiError::Kind::Connection, kCutShort);
-            }
+            throw;
         }
-        if (!response.isJson) response.data = Json(response.body.toStdString());
     }
     co_return response;
+}
+
+void decodeChosenMembers(ApiResponse& response, const json::KeepMember& keep) {
+    if (declaresJson(response.header("Content-Type"))) {
+        bool tooDeep = false;
+        if (response.body.trimmed().isEmpty()) {
+            response.isJson = true;
+        } else if (auto parsed = json::parseChosen(response.body, keep, &tooDeep)) {
+            response.isJson = true;
+            response.data = std::move(*parsed);
+        }
+        if (tooDeep) throw ApiError(ApiError::Kind::BadResponse, kUnreadable, response.status);
+        // Qt may end a chunked answer whose connection closed mid-stream
+        // without an error; its JSON is then unfinished.
+        if (!response.isJson && isChunked(response)) throw ApiError(ApiError::Kind::Connection, kCutShort);
+    }
+    if (!response.isJson) response.data = Json(response.body.toStdString());
 }

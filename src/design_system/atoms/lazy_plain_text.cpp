@@ -10,6 +10,8 @@
 #include <QTextLayout>
 #include <QtMath>
 
+#include <algorithm>
+
 namespace {
 // How far back from the longest piece's end a blank is looked for.
 constexpr int kBlankSearch = 256;
@@ -29,7 +31,7 @@ LazyPlainText::LazyPlainText(const QString& text, QWidget* parent)
 void LazyPlainText::measureFont() {
     const QFontMetricsF fm(font());
     m_charWidth = qMax(1.0, fm.averageCharWidth());
-    m_lineSpacing = fm.lineSpacing();
+    m_lineSpacing = m_lineHeight > 0 ? m_lineHeight : fm.lineSpacing();
 }
 
 LazyPlainText::~LazyPlainText() = default;
@@ -46,6 +48,18 @@ void LazyPlainText::setTextColor(const QColor& color) {
     if (color == m_color) return;
     m_color = color;
     update();
+}
+
+void LazyPlainText::setFormats(QList<QTextLayout::FormatRange> formats) {
+    m_formats = std::move(formats);
+    forgetLayouts();
+}
+
+void LazyPlainText::setLineHeight(double height) {
+    if (height == m_lineHeight) return;
+    m_lineHeight = height;
+    measureFont();
+    forgetLayouts();
 }
 
 void LazyPlainText::cut() {
@@ -115,6 +129,20 @@ bool LazyPlainText::layOut(Piece& piece, int width) {
         piece.layout->setTextOption(option);
         // Painted again on every scroll step: keep the shaped glyphs.
         piece.layout->setCacheEnabled(true);
+        if (!m_formats.isEmpty()) {
+            const qsizetype end = piece.start + piece.length;
+            auto it = std::lower_bound(m_formats.cbegin(), m_formats.cend(), piece.start,
+                                       [](const QTextLayout::FormatRange& r, qsizetype at) {
+                                           return r.start + r.length <= at;
+                                       });
+            QList<QTextLayout::FormatRange> mine;
+            for (; it != m_formats.cend() && it->start < end; ++it) {
+                const qsizetype from = qMax<qsizetype>(it->start, piece.start);
+                const qsizetype to = qMin<qsizetype>(it->start + it->length, end);
+                if (to > from) mine.append({int(from - piece.start), int(to - from), it->format});
+            }
+            piece.layout->setFormats(mine);
+        }
     }
     QTextLayout& layout = *piece.layout;
     layout.beginLayout();
@@ -123,6 +151,12 @@ bool LazyPlainText::layOut(Piece& piece, int width) {
         QTextLine line = layout.createLine();
         if (!line.isValid()) break;
         line.setLineWidth(width);
+        if (m_lineHeight > 0) {
+            // The line's own ascent and descent centred in the fixed height.
+            line.setPosition(QPointF(0, y + (m_lineHeight - line.height()) / 2));
+            y += m_lineHeight;
+            continue;
+        }
         line.setPosition(QPointF(0, y));
         y += line.height();
     }

@@ -1,13 +1,13 @@
 #pragma once
 
 #include <QColor>
+#include <QList>
 #include <QString>
+#include <QTextLayout>
 #include <QWidget>
 
 #include <memory>
 #include <vector>
-
-class QTextLayout;
 
 // Plain text of any length, wrapped at the widget's width and laid out only
 // where it is painted. The text is cut into pieces (its paragraphs, a long one
@@ -29,6 +29,11 @@ public:
     const QString& text() const { return m_text; }
     void setTextColor(const QColor& color);
     QColor textColor() const { return m_color; }
+    // Character formats over ranges of the whole text, sorted by their start
+    // and not overlapping; each piece takes the part that falls in it.
+    void setFormats(QList<QTextLayout::FormatRange> formats);
+    // Every line this tall (in pixels) instead of the font's spacing; 0 for the font's.
+    void setLineHeight(double height);
 
     QString selectedText() const;
     void selectAll();
@@ -74,6 +79,8 @@ private:
 
     QString m_text;
     QColor m_color;
+    QList<QTextLayout::FormatRange> m_formats;
+    double m_lineHeight = 0;
     std::vector<Piece> m_pieces;
     // The font's average character width and line spacing, for the estimates.
     double m_charWidth = 1;

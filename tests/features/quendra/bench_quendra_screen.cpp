@@ -16,8 +16,14 @@
 // With "cold" the screen is the process's first widget, fonts' first load
 // included.
 //
+// With "hostile" it opens, one after the other, conversations of one answer
+// each that a careless or broken back end could send: thousands of bold
+// spans, a long run without a blank, ten thousand lines, deep lists. For
+// each: the time to the first frame and the frames of a scroll through it
+// and back. "hostile=NAME" runs only the one whose name starts with NAME.
+//
 //     cmake --build build/dev --target bench_quendra_screen
-//     QT_QPA_PLATFORM=offscreen build/dev/bench/bench_quendra_screen [paced] [cold]
+//     QT_QPA_PLATFORM=offscreen build/dev/bench/bench_quendra_screen [paced] [cold] [hostile[=NAME]]
 #include "app/startup.h"
 #include "features/hub/hub_screen.h"
 #include "features/quendra/chat/chat_controller.h"
@@ -30,6 +36,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QScrollBar>
 #include <QThread>
 
@@ -62,14 +69,106 @@ QString answer(int i) {
     return out;
 }
 
+struct HostileAnswer {
+    const char* name;
+    QString text;
+};
+
+QList<HostileAnswer> hostileAnswers() {
+    QString deepList;
+    for (int k = 0; k < 1000; ++k)
+        deepList += QString(2 * (k % 60), u' ') + QStringLiteral("- nível %1 com **ênfase** e `código`\n").arg(k);
+    QString lines;
+    for (int k = 0; k < 10000; ++k) lines += QStringLiteral("Linha %1 da resposta, com texto comum.\n").arg(k);
+    return {
+        {"spans-3000-on-lines", QStringLiteral("**negrito** e `code`\n").repeated(1500)},
+        {"spans-8000", QStringLiteral("**forte** ").repeated(8000)},
+        {"spans-32000", QStringLiteral("**forte** ").repeated(32000)},
+        {"run-128k", QString(128 * 1024, u'x')},
+        {"run-1m", QStringLiteral("aGVsbG8gd29ybGQ").repeated(1024 * 1024 / 15)},
+        {"lines-10000", lines},
+        {"deep-list-1000", deepList},
+        {"crlf-10000", QStringLiteral("Linha com fim de linha do Windows.\r\n").repeated(10000)},
+    };
+}
+
+// Opens each conversation of one hostile answer, times its first frame and
+// scrolls through it.
+int runHostile(QApplication& app, SignedInFixture& env, const QByteArray& only) {
+    const QList<HostileAnswer> answers = hostileAnswers();
+    auto& chats = env.server().seed().assistants.quendra.chats[QStringLiteral("carolina.menezes")];
+    for (const HostileAnswer& a : answers) {
+        DevAssistantChat chat{QString::fromLatin1(a.name), QString::fromLatin1(a.name), {}};
+        chat.history.append({QStringLiteral("user"), QStringLiteral("Mostre o texto.")});
+        chat.history.append({QStringLiteral("bot"), a.text});
+        chats.append(chat);
+    }
+    QThread serving;
+    serving.start();
+    env.server().serveFrom(&serving);
+    QWidget window;
+    window.resize(1280, 800);
+    window.show();
+    QApplication::processEvents();
+    QuendraChatController& controller = env.services().quendraChatController();
+    for (const HostileAnswer& a : answers) {
+        if (!only.isEmpty() && !QByteArray(a.name).startsWith(only)) continue;
+        const QString chatId = QString::fromLatin1(a.name);
+        QElapsedTimer clock;
+        clock.start();
+        qint64 historyIn = -1;
+        auto loaded = [&] {
+            const QuendraChatState& state = controller.state();
+            return state.chatId == chatId && state.historico.value(chatId).size() >= 2;
+        };
+        auto* watch = new QObject(&window);
+        QObject::connect(&controller, &QuendraChatController::changed, watch, [&] {
+            if (historyIn < 0 && loaded()) historyIn = clock.nsecsElapsed();
+        });
+        CALLGRIND_START_INSTRUMENTATION;
+        auto* screen = new QuendraScreen(quendraScreenDeps(env.services(), [] {}), chatId, &window);
+        screen->setGeometry(window.rect());
+        screen->show();
+        window.repaint();
+        while (!loaded() && clock.elapsed() < 600000) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        MessageList* list = screen->list();
+        list->layoutNow();
+        window.repaint();
+        const qint64 shown = clock.nsecsElapsed();
+        CALLGRIND_STOP_INSTRUMENTATION;
+        std::printf("\n%s (%lld characters): %.1f ms to the first frame, %.1f ms of it after the history came in\n",
+                    a.name, static_cast<long long>(a.text.size()), shown / 1e6, (shown - historyIn) / 1e6);
+        scrollbench::scroll(list, -120, "scroll up");
+        scrollbench::scroll(list, 120, "scroll down");
+        delete watch;
+        delete screen;
+        QApplication::processEvents();
+    }
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:")) std::printf("%s\n", line.simplified().constData());
+    QMetaObject::invokeMethod(
+        &env.server(), [&] { env.server().serveFrom(app.thread()); }, Qt::BlockingQueuedConnection);
+    serving.quit();
+    serving.wait();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    bool paced = false, cold = false;
+    bool paced = false, cold = false, hostile = false;
+    QByteArray onlyHostile;
     for (int i = 1; i < argc; ++i) {
-        paced = paced || QByteArray(argv[i]) == "paced";
-        cold = cold || QByteArray(argv[i]) == "cold";
+        const QByteArray arg(argv[i]);
+        paced = paced || arg == "paced";
+        cold = cold || arg == "cold";
+        if (arg.startsWith("hostile")) {
+            hostile = true;
+            onlyHostile = arg.mid(8);
+        }
     }
     SignedInFixture env;
     if (!env.ready() || !env.signIn()) {
@@ -80,6 +179,7 @@ int main(int argc, char** argv) {
     wait.start();
     while (!env.services().quendraRepository().sessaoAberta() && wait.elapsed() < 10000)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    if (hostile) return runHostile(app, env, onlyHostile);
     const QString chatId = QStringLiteral("chat_bench");
     DevAssistantChat chat{chatId, QStringLiteral("Conversa longa"), {}};
     for (int i = 0; i < kAnswers; ++i) {

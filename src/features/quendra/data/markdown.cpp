@@ -1,7 +1,5 @@
 #include "features/quendra/data/markdown.h"
 
-#include <vector>
-
 namespace QuendraMarkdown {
 
 bool isWhitespace(QChar c) {
@@ -18,30 +16,53 @@ bool isLineTerminator(QChar c) {
 
 namespace {
 
-// next[i]: the first index >= i where `found(i)` holds, or n. Built backwards
-// once, so no search ever scans the same text twice.
+// The first index >= `from` where `found` holds, or n. It remembers what it
+// scanned: no match in [m_from, m_match). The parser asks from positions that
+// only move forward, give or take a character or two, so each one is scanned
+// about once and nothing is kept per character.
 template <typename Found>
-std::vector<qsizetype> nextWhere(qsizetype n, Found found) {
-    std::vector<qsizetype> next(static_cast<size_t>(n) + 1, n);
-    for (qsizetype i = n - 1; i >= 0; --i) next[i] = found(i) ? i : next[i + 1];
-    return next;
-}
+class NextWhere {
+public:
+    NextWhere(qsizetype n, Found found) : m_n(n), m_found(found) {}
+
+    qsizetype operator()(qsizetype from) {
+        if (from >= m_n) return m_n;
+        if (from >= m_from && from <= m_match) return m_match;
+        if (from < m_from && m_from <= m_match) {
+            // Just before what is known: only the gap needs looking at.
+            const qsizetype end = m_from;
+            m_from = from;
+            for (qsizetype i = from; i < end; ++i)
+                if (m_found(i)) return m_match = i;
+            return m_match;
+        }
+        m_from = from;
+        m_match = from;
+        while (m_match < m_n && !m_found(m_match)) ++m_match;
+        return m_match;
+    }
+
+private:
+    qsizetype m_n;
+    Found m_found;
+    qsizetype m_from = 0;
+    qsizetype m_match = -1;
+};
 
 }  // namespace
 
 QList<Span> parseSpans(QStringView s) {
     const qsizetype n = s.size();
     auto at = [&](qsizetype i) { return i < n ? s[i].unicode() : char16_t(0); };
-    const auto terminator = nextWhere(n, [&](qsizetype i) { return isLineTerminator(s[i]); });
-    const auto doubleStar = nextWhere(n, [&](qsizetype i) { return at(i) == '*' && at(i + 1) == '*'; });
-    const auto doubleUnderscore = nextWhere(n, [&](qsizetype i) { return at(i) == '_' && at(i + 1) == '_'; });
-    const auto star = nextWhere(n, [&](qsizetype i) { return at(i) == '*'; });
-    const auto backtick = nextWhere(n, [&](qsizetype i) { return at(i) == '`'; });
-    const auto closeBracket = nextWhere(n, [&](qsizetype i) { return at(i) == ']'; });
-    const auto closeParen = nextWhere(n, [&](qsizetype i) { return at(i) == ')'; });
-    auto next = [&](const std::vector<qsizetype>& table, qsizetype from) {
-        return from >= n ? n : table[static_cast<size_t>(from)];
-    };
+    auto table = [&](auto found) { return NextWhere<decltype(found)>(n, found); };
+    auto terminator = table([&](qsizetype i) { return isLineTerminator(s[i]); });
+    auto doubleStar = table([&](qsizetype i) { return at(i) == '*' && at(i + 1) == '*'; });
+    auto doubleUnderscore = table([&](qsizetype i) { return at(i) == '_' && at(i + 1) == '_'; });
+    auto star = table([&](qsizetype i) { return at(i) == '*'; });
+    auto backtick = table([&](qsizetype i) { return at(i) == '`'; });
+    auto closeBracket = table([&](qsizetype i) { return at(i) == ']'; });
+    auto closeParen = table([&](qsizetype i) { return at(i) == ')'; });
+    auto next = [](auto& where, qsizetype from) { return where(from); };
 
     QList<Span> spans;
     qsizetype plainFrom = 0;
@@ -52,7 +73,7 @@ QList<Span> parseSpans(QStringView s) {
     };
     // A shortest inner run of one or more characters other than a line
     // terminator, closed by the delimiter the table finds.
-    auto lazy = [&](const std::vector<qsizetype>& closer, qsizetype innerFrom) -> qsizetype {
+    auto lazy = [&](auto& closer, qsizetype innerFrom) -> qsizetype {
         const qsizetype close = next(closer, innerFrom + 1);
         if (close >= n || next(terminator, innerFrom) < close) return -1;
         return close;
@@ -137,7 +158,7 @@ bool isAsciiDigit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
 
 QList<Block> parseBlocks(const QString& text) {
     QList<Block> blocks;
-    for (QStringView line : QStringView(text).split(u'\n')) {
+    for (QStringView line : QStringView(text).tokenize(u'\n')) {
         const qsizetype indent = skipWhitespace(line, 0);
         const QStringView t = line.mid(indent);
         if (t.isEmpty()) {

@@ -82,6 +82,37 @@ std::optional<QString> FonteQuendra::localizacao() const {
     return parts.join(QStringLiteral(" · "));
 }
 
+namespace quendra_reading {
+
+namespace {
+bool oneOf(const std::string& key, std::initializer_list<const char*> keys) {
+    for (const char* k : keys)
+        if (key == k) return true;
+    return false;
+}
+}  // namespace
+
+bool keptInAnswer(const std::vector<std::string>& path) {
+    if (path.size() == 1) return oneOf(path[0], {"response", "sources", "rag_found", "exportavel", "detail"});
+    // Inside a kept member other than the sources, or not a list of sources.
+    if (path[0] != "sources" || path.size() == 2 || !path[1].empty()) return true;
+    // A source's own members, whatever lies inside the ones read.
+    return path.size() > 3 ||
+           oneOf(path[2], {"filename", "url", "page", "section", "score", "preview", "snippet", "text", "modified_at"});
+}
+
+bool keptInHistory(const std::vector<std::string>& path) {
+    if (path.size() == 1) return oneOf(path[0], {"history", "detail"});
+    if (path[0] != "history" || path.size() < 3 || !path[1].empty()) return true;
+    if (path.size() == 3) return oneOf(path[2], {"role", "content"});
+    // A content object gives one of these; any other content is shown whole.
+    if (path.size() == 4 && path[2] == "content" && !path[3].empty())
+        return oneOf(path[3], {"output", "text", "response"});
+    return true;
+}
+
+}  // namespace quendra_reading
+
 FonteQuendra FonteQuendra::fromJson(const Json& obj) {
     FonteQuendra out;
     out.arquivo = qr::cleanText(obj, "filename").value_or(qr::cleanText(obj, "url").value_or(QStringLiteral("Fonte")));

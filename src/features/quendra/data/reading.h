@@ -8,6 +8,8 @@
 #include <QStringList>
 
 #include <optional>
+#include <string>
+#include <vector>
 
 // A reply of the document assistant whose shape its readers refuse: a list or
 // an object where something else came. The request that brought it failed.
@@ -37,6 +39,12 @@ const Json& list(const Json& obj, const char* key);
 const Json& object(const Json& obj, const char* key);
 // Each element of the list member in its text form.
 QStringList textList(const Json& obj, const char* key);
+
+// The members of an answer to a question, and of a conversation's history,
+// that their readers look at (json::KeepMember, core/json_chosen.h): what else a reply carries is
+// read over unbuilt, so its size costs no memory.
+bool keptInAnswer(const std::vector<std::string>& path);
+bool keptInHistory(const std::vector<std::string>& path);
 
 // Each object element of the list member read by `read`; other elements skipped.
 template <typename T, typename Reader>

@@ -1,5 +1,6 @@
 #include "features/quendra/data/repository.h"
 
+#include "core/http/chosen_answer.h"
 #include "core/http/path.h"
 #include "features/assistant_session/assistant_client_setup.h"
 #include "features/quendra/data/reading.h"
@@ -30,7 +31,11 @@ QString userPath(const char* prefix, const QString& email) {
 }  // namespace
 
 QCoro::Task<QList<ChatMessage>> QuendraRepository::historico(QString email, QString chatId) {
-    const Response response = co_await enviar("GET", userPath("/api/history/", email) + u'/' + pathSegment(chatId));
+    ApiRequestOptions options;
+    options.asBytes = true;
+    Response response =
+        co_await enviar("GET", userPath("/api/history/", email) + u'/' + pathSegment(chatId), {}, std::move(options));
+    decodeChosenMembers(response, quendra_reading::keptInHistory);
     if (co_await tratou401(response))
         throw FalhaQuendra(kSessionExpired, QStringLiteral("Sessão do Quendra expirada."), 401);
     if (response.status != 200)
@@ -105,7 +110,9 @@ QCoro::Task<RespostaQuendra> QuendraRepository::perguntar(RequestStop stop, QStr
     }
     ApiRequestOptions options;
     options.stop = std::move(stop);
-    const Response response = co_await enviar("POST", QStringLiteral("/api/chat"), std::move(body), std::move(options));
+    options.asBytes = true;
+    Response response = co_await enviar("POST", QStringLiteral("/api/chat"), std::move(body), std::move(options));
+    decodeChosenMembers(response, quendra_reading::keptInAnswer);
     if (co_await tratou401(response))
         throw FalhaQuendra(kSessionExpired,
                            QStringLiteral("Sessão do Quendra expirada — envie a mensagem de novo para reautenticar."),

@@ -1,10 +1,12 @@
 #include "features/quendra/views/markdown_text.h"
 
 #include "design_system/atoms/focus_ring.h"
+#include "design_system/atoms/lazy_plain_text.h"
 #include "design_system/tokens/typography.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -12,6 +14,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QtMath>
 
 namespace {
 
@@ -35,12 +38,59 @@ QColor withAlpha(QColor c, int alpha) {
     return c;
 }
 
-// The characters that would split a block of the document are shown as the
-// line breaks they are.
-QString forDocument(const QString& text) {
-    QString out = text;
-    out.replace(QChar::ParagraphSeparator, QChar::LineSeparator);
-    return out;
+QTextCharFormat spanFormat(SpanKind kind, const QTextCharFormat& base, double size, const QColor& linkColor) {
+    QTextCharFormat f = base;
+    switch (kind) {
+    case SpanKind::plain: break;
+    case SpanKind::bold: f.setFontWeight(700); break;
+    case SpanKind::italic: f.setFontItalic(true); break;
+    case SpanKind::code:
+        f.setFont(fontOf(Fonts::jetBrainsMono, size * 0.92, base.fontWeight()));
+        f.setForeground(linkColor);
+        f.setBackground(withAlpha(linkColor, 20));
+        break;
+    case SpanKind::link:
+        f.setForeground(linkColor);
+        f.setFontUnderline(true);
+        f.setUnderlineColor(linkColor);
+        f.setProperty(kLinkProperty, true);
+        break;
+    }
+    return f;
+}
+
+double headingSize(int level, double size) { return size * (level <= 2 ? 1.12 : 1.04); }
+
+// A block's text as a line of the document. The line feed that ended it is
+// gone; a carriage return before it (or at the very end) goes too, and every
+// other line terminator is shown as the line break it is, never as a new block.
+QString forDocument(QString text, bool endsBlock, QChar lineBreak = QChar::LineSeparator) {
+    if (endsBlock && text.endsWith(u'\r')) text.chop(1);
+    for (QChar& c : text)
+        if (QuendraMarkdown::isLineTerminator(c)) c = lineBreak;
+    return text;
+}
+
+// The part of `text` that is drawn: all of it up to `limit` characters, else
+// the beginning, never ending between the halves of a pair.
+QStringView shownPart(const QString& text, qsizetype limit) {
+    if (text.size() <= limit) return text;
+    qsizetype end = limit;
+    if (text.at(end).isLowSurrogate()) --end;
+    return QStringView(text).first(end);
+}
+
+// Too long to lay out whole: a line of `longLine` characters, or `longText` in all.
+bool tooLongForWhole(QStringView text, qsizetype longLine, qsizetype longText) {
+    if (text.size() >= longText) return true;
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = text.indexOf(u'\n', start);
+        if (end < 0) end = text.size();
+        if (end - start >= longLine) return true;
+        start = end + 1;
+    }
+    return false;
 }
 
 }  // namespace
@@ -71,6 +121,7 @@ TextoDoQuendra::TextoDoQuendra(QString texto, QColor color, double tamanho, QCol
     viewport()->setMouseTracking(true);
     document()->setDocumentMargin(0);
     document()->setUndoRedoEnabled(false);
+    viewport()->installEventFilter(this);
     rebuild();
 }
 
@@ -89,6 +140,7 @@ void TextoDoQuendra::setCores(const QColor& color, const QColor& corDoLink) {
     const int anchor = before.anchor();
     const int position = before.position();
     rebuild();
+    if (m_lazy) return;
     QTextCursor after(document());
     after.setPosition(anchor);
     after.setPosition(position, QTextCursor::KeepAnchor);
@@ -97,17 +149,102 @@ void TextoDoQuendra::setCores(const QColor& color, const QColor& corDoLink) {
 
 void TextoDoQuendra::rebuild() {
     ++m_rebuilds;
-    m_blocks = QuendraMarkdown::parseBlocks(m_texto);
+    const QStringView shown = shownPart(m_texto, kShownChars);
+    m_blocks = QuendraMarkdown::parseBlocks(shown.size() == m_texto.size() ? m_texto : shown.toString());
     m_markers.clear();
     m_naturalWidth = -1;
     m_heights.clear();
+    if (tooLongForWhole(shown, kWholeLine, kWholeText)) {
+        buildLazy();
+    } else {
+        if (m_lazy) {
+            setFocusProxy(nullptr);
+            delete m_lazy;
+            m_lazy = nullptr;
+        }
+        buildDocument();
+    }
+    updateGeometry();
+    viewport()->update();
+}
 
+void TextoDoQuendra::buildLazy() {
+    document()->clear();
+    const double size = m_tamanho;
+    QTextCharFormat plain;
+    plain.setFont(fontOf({}, size, 400));
+    plain.setForeground(m_color);
+    QString shown;
+    QList<QTextLayout::FormatRange> formats;
+    qsizetype longest = 0;
+    qsizetype lineStart = 0;
+    auto add = [&](const QString& text, const QTextCharFormat& format) {
+        if (text.isEmpty()) return;
+        if (format != plain) formats.append({int(shown.size()), int(text.size()), format});
+        shown += text;
+    };
+    auto newLine = [&] {
+        longest = qMax(longest, shown.size() - lineStart);
+        shown += u'\n';
+        lineStart = shown.size();
+    };
+    bool first = true;
+    for (const QuendraMarkdown::Block& block : std::as_const(m_blocks)) {
+        if (!first) newLine();
+        first = false;
+        if (block.kind == BlockKind::gap) continue;
+        QTextCharFormat base = plain;
+        if (block.kind == BlockKind::heading) base.setFont(fontOf({}, headingSize(block.headingLevel, size), 600));
+        if (block.kind == BlockKind::listItem) {
+            QTextCharFormat marker = plain;
+            marker.setForeground(withAlpha(m_color, 140));
+            add(block.marker + u' ', marker);
+        }
+        for (const QuendraMarkdown::Span& span : block.spans)
+            add(forDocument(span.text, &span == &block.spans.last(), u'\n'), spanFormat(span.kind, base, size, m_corDoLink));
+    }
+    if (m_texto.size() > kShownChars) {
+        newLine();
+        newLine();
+        QTextCharFormat note = plain;
+        note.setFontItalic(true);
+        const QLocale locale(QLocale::Portuguese, QLocale::Brazil);
+        add(QStringLiteral("Esta resposta é longa demais para ser exibida inteira: aqui aparecem só os primeiros "
+                           "%1 de %2 caracteres.")
+                .arg(locale.toString(kShownChars), locale.toString(m_texto.size())),
+            note);
+    }
+    longest = qMax(longest, shown.size() - lineStart);
+
+    if (!m_lazy) {
+        m_lazy = new LazyPlainText(QString(), viewport());
+        m_lazy->setFocusPolicy(Qt::StrongFocus);
+        m_lazy->installEventFilter(this);
+        m_lazy->setGeometry(viewport()->rect());
+        m_lazy->show();
+        setFocusProxy(m_lazy);
+    }
+    m_lazy->setFont(plain.font());
+    m_lazy->setLineHeight(size * kLineHeight);
+    m_lazy->setTextColor(m_color);
+    m_lazy->setText(shown);
+    m_lazy->setFormats(std::move(formats));
+    // Long lines fill any width; short ones are measured by their length.
+    m_naturalWidth = longest >= kWholeLine ? 100000
+                                           : qCeil(longest * QFontMetricsF(plain.font()).averageCharWidth() * 1.15);
+}
+
+void TextoDoQuendra::buildDocument() {
     QTextDocument* doc = document();
     // No layout while the blocks go in, one at the end: a document with a
     // width lays itself out again on every insertion.
     doc->setPageSize(QSizeF(0, 0));
     doc->clear();
     QTextCursor cursor(doc);
+    // One edit for the whole text: each insertion on its own is a change the
+    // document and the text edit go over again, so many spans cost their
+    // square.
+    cursor.beginEditBlock();
 
     const double size = m_tamanho;
     const double lineHeight = size * kLineHeight;
@@ -119,24 +256,8 @@ void TextoDoQuendra::rebuild() {
 
     auto insertSpans = [&](const QList<QuendraMarkdown::Span>& spans, const QTextCharFormat& base) {
         for (const QuendraMarkdown::Span& span : spans) {
-            QTextCharFormat f = base;
-            switch (span.kind) {
-            case SpanKind::plain: break;
-            case SpanKind::bold: f.setFontWeight(700); break;
-            case SpanKind::italic: f.setFontItalic(true); break;
-            case SpanKind::code:
-                f.setFont(fontOf(Fonts::jetBrainsMono, size * 0.92, base.fontWeight()));
-                f.setForeground(m_corDoLink);
-                f.setBackground(withAlpha(m_corDoLink, 20));
-                break;
-            case SpanKind::link:
-                f.setForeground(m_corDoLink);
-                f.setFontUnderline(true);
-                f.setUnderlineColor(m_corDoLink);
-                f.setProperty(kLinkProperty, true);
-                break;
-            }
-            cursor.insertText(forDocument(span.text), f);
+            const bool last = &span == &spans.last();
+            cursor.insertText(forDocument(span.text, last), spanFormat(span.kind, base, size, m_corDoLink));
         }
     };
 
@@ -154,9 +275,9 @@ void TextoDoQuendra::rebuild() {
         double blockLineHeight = lineHeight;
         switch (block.kind) {
         case BlockKind::heading: {
-            const double headingSize = size * (block.headingLevel <= 2 ? 1.12 : 1.04);
-            base.setFont(fontOf({}, headingSize, 600));
-            blockLineHeight = headingSize * kLineHeight;
+            const double heading = headingSize(block.headingLevel, size);
+            base.setFont(fontOf({}, heading, 600));
+            blockLineHeight = heading * kLineHeight;
             above = first ? 0 : 10;
             below = 4;
             break;
@@ -192,16 +313,15 @@ void TextoDoQuendra::rebuild() {
         last.setBottomMargin(last.bottomMargin() + pendingGap);
         cursor.setBlockFormat(last);
     }
+    cursor.endEditBlock();
     // A block's layout drops its shaped glyphs once laid out, and the first
     // paint would shape the text again; kept, measuring the text readies it.
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) block.layout()->setCacheEnabled(true);
     if (m_shownWidth >= 0) layOutAt(m_shownWidth);
-    updateGeometry();
-    viewport()->update();
 }
 
 int TextoDoQuendra::naturalWidth() const {
-    if (m_naturalWidth < 0) {
+    if (m_naturalWidth < 0 && !m_lazy) {
         layOutAt(-1);
         m_naturalWidth = int(std::ceil(document()->idealWidth()));
         if (m_shownWidth >= 0) layOutAt(m_shownWidth);
@@ -218,6 +338,7 @@ void TextoDoQuendra::layOutAt(int width) const {
 }
 
 int TextoDoQuendra::heightForWidth(int width) const {
+    if (m_lazy) return m_lazy->heightForWidth(width);
     if (const std::optional<int> known = m_heights.find(width)) return *known;
     // Until the text is shown at a width it stays laid out at the last one
     // asked for, the width a list measures it at and then shows it at.
@@ -239,6 +360,11 @@ void TextoDoQuendra::resizeEvent(QResizeEvent* event) {
     // Already laid out at this width (measured for it): laying it out again
     // would only repeat the work.
     m_shownWidth = event->size().width();
+    if (m_lazy) {
+        QTextEdit::resizeEvent(event);
+        m_lazy->setGeometry(viewport()->rect());
+        return;
+    }
     if (document()->textWidth() == m_shownWidth) {
         // What the skipped layout would have set: the text is as wide and as
         // tall as the box, so nothing scrolls (a range left from a narrower
@@ -288,6 +414,16 @@ void TextoDoQuendra::wheelEvent(QWheelEvent* event) { event->ignore(); }
 void TextoDoQuendra::focusInEvent(QFocusEvent* event) {
     QTextEdit::focusInEvent(event);
     viewport()->update();
+}
+
+bool TextoDoQuendra::eventFilter(QObject* watched, QEvent* event) {
+    if (m_lazy && watched == viewport() && event->type() == QEvent::LayoutRequest) {
+        // The long text's height changed as parts of it were laid out.
+        updateGeometry();
+    } else if (m_lazy && watched == m_lazy && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        viewport()->update();
+    }
+    return QTextEdit::eventFilter(watched, event);
 }
 
 void TextoDoQuendra::focusOutEvent(QFocusEvent* event) {

@@ -9,15 +9,27 @@
 #include <QString>
 #include <QTextEdit>
 
+class LazyPlainText;
+
 // The text of one message of the document assistant: its small Markdown
 // (quendra_markdown.h) drawn with character formats only, so no tag in it is
 // ever read. Read-only and selectable by mouse and keyboard (list markers are
 // painted beside the text and take no part in a selection). As tall as its
 // content for the width it is given; wheel events go to the list around it.
 // Links are underlined and show the pointing hand, and do nothing.
+//
+// A text too long to lay out whole at once (a line of kWholeLine characters or
+// more, or kWholeText in all) is drawn by a LazyPlainText instead, which lays
+// out only what shows: the same spans in the same styles, one line per block
+// with its marker in front. Past kShownChars only the beginning is drawn,
+// followed by a note saying so.
 class TextoDoQuendra final : public QTextEdit {
     Q_OBJECT
 public:
+    static constexpr qsizetype kWholeLine = 2048;
+    static constexpr qsizetype kWholeText = 32 * 1024;
+    static constexpr qsizetype kShownChars = 4 * 1024 * 1024;
+
     TextoDoQuendra(QString texto, QColor color, double tamanho, QColor corDoLink,
                    QWidget* parent = nullptr);
 
@@ -32,6 +44,8 @@ public:
     int rebuilds() const { return m_rebuilds; }
     // The widest line when nothing wraps.
     int naturalWidth() const;
+    // The text drawn piece by piece for a long text, else null.
+    LazyPlainText* lazyText() const { return m_lazy; }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -45,6 +59,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Marker {
@@ -54,6 +69,8 @@ private:
     };
 
     void rebuild();
+    void buildDocument();
+    void buildLazy();
     // Lays the document out at `width` unless it is already.
     void layOutAt(int width) const;
 
@@ -70,4 +87,5 @@ private:
     // The width of the last resize, what the text is painted at; -1 before.
     int m_shownWidth = -1;
     int m_rebuilds = 0;
+    LazyPlainText* m_lazy = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "support/async_test.h"
 #include "support/failure_of.h"
 #include "support/fakes.h"
+#include "support/heap_peak.h"
 
 #include <QDir>
 #include <QFile>
@@ -216,6 +217,56 @@ private Q_SLOTS:
         const QList<ChatMessage> history = runTask(repo->historico(kAna, QStringLiteral("c1")));
         QCOMPARE(history.size(), 1);
         QCOMPARE(history[0].text, text);
+    }
+
+    // What an answer carries besides what is read (traces, tokens, members
+    // of a source no reader looks at) is read over, never built: the heap
+    // holds a few copies of the reply's bytes on their way in, not a value
+    // for each of its small values.
+    void repliesBuildOnlyWhatIsRead_data() {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("text");
+        const QByteArray junk = "[" + QByteArray("1,").repeated(2 * 1024 * 1024) + "1]";
+        QTest::newRow("question")
+            << "perguntar"
+            << "{\"response\":\"Resposta.\",\"trace\":" + junk +
+                   ",\"rag_found\":true,\"sources\":[{\"filename\":\"a.pdf\",\"tokens\":" + junk + ",\"page\":\"3\"}]}"
+            << "Resposta.";
+        QTest::newRow("history")
+            << "historico"
+            << "{\"trace\":" + junk + ",\"history\":[{\"role\":\"bot\",\"tokens\":" + junk +
+                   ",\"content\":{\"output\":\"Olá.\",\"debug\":" + junk + "}}]}"
+            << "Olá.";
+    }
+    void repliesBuildOnlyWhatIsRead() {
+#ifdef COUNTS_HEAP
+        QFETCH(QString, which);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, text);
+        server->script(methodOf(which), pathOf(which), DevScript::answer(200, body));
+        QString read;
+        const long long bytes = heappeak::peakOf([&] {
+            if (which == QLatin1String("perguntar")) {
+                const RespostaQuendra r = runTask(
+                    repo->perguntar(RequestStop(), QStringLiteral("c1"), std::nullopt, QStringLiteral("oi"), {}));
+                QCOMPARE(r.fontes.size(), 1);
+                QCOMPARE(r.fontes[0].arquivo, QStringLiteral("a.pdf"));
+                QCOMPARE(r.fontes[0].pagina, QStringLiteral("3"));
+                QVERIFY(r.ragEncontrado);
+                read = r.texto;
+            } else {
+                const QList<ChatMessage> history = runTask(repo->historico(kAna, QStringLiteral("c1")));
+                QCOMPARE(history.size(), 1);
+                read = history[0].text;
+            }
+        });
+        QCOMPARE(read, text);
+        const double perByte = double(bytes) / double(body.size());
+        QVERIFY2(perByte < 6, qPrintable(QStringLiteral("%1 bytes of heap a byte of the reply").arg(perByte)));
+#else
+        QSKIP("the heap is counted only with the C library's own allocator");
+#endif
     }
 
     void questionBodyCarriesImageAndSubqueries() {

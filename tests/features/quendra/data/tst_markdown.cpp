@@ -1,8 +1,11 @@
 #include "features/quendra/data/markdown.h"
 
+#include "support/heap_peak.h"
+
 #include <QtTest>
 
 using namespace QuendraMarkdown;
+
 
 namespace {
 
@@ -133,6 +136,29 @@ private Q_SLOTS:
         for (const Span& s : blocks[0].spans) shown += s.text.size() + s.address.size();
         QVERIFY(shown <= text.size());
         QVERIFY(shown > 0);
+    }
+
+    // What parsing holds at its peak, the result included, stays a small
+    // multiple of the text's own two bytes a character, however long a line is.
+    void parsingTakesAFewBytesACharacter_data() {
+        QTest::addColumn<QString>("text");
+        const int n = 1 << 20;
+        QTest::newRow("one long run") << QString(n, u'x');
+        QTest::newRow("a long line of spans")
+            << QStringLiteral("texto comum com **negrito** e `código` no meio de [um elo](x); ").repeated(n / 64);
+        QTest::newRow("many lines") << QStringLiteral("- item com *ênfase* e texto\n").repeated(n / 28);
+    }
+    void parsingTakesAFewBytesACharacter() {
+#ifdef COUNTS_HEAP
+        QFETCH(QString, text);
+        QList<Block> blocks;
+        const long long bytes = heappeak::peakOf([&] { blocks = parseBlocks(text); });
+        QVERIFY(!blocks.isEmpty());
+        const double perCharacter = double(bytes) / double(text.size());
+        QVERIFY2(perCharacter < 20, qPrintable(QStringLiteral("%1 bytes a character").arg(perCharacter)));
+#else
+        QSKIP("the heap is counted only with the C library's own allocator");
+#endif
     }
 
     void asterisksPairIntoBoldAsterisks() {

@@ -10,6 +10,7 @@
 #include <QBuffer>
 #include <QLabel>
 #include <QPixmapCache>
+#include <QScrollArea>
 #include <QTextCursor>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -57,6 +58,18 @@ QuendraBolha::Actions everyAction(int* calls = nullptr) {
         if (calls) ++*calls;
     };
     return {count, count, count, count};
+}
+
+// The screenshots' backdrop, in the theme's window colour: a column with
+// margins of 24 for the bubbles.
+QVBoxLayout* screenshotColumn(QWidget* host, Brightness brightness) {
+    host->setAutoFillBackground(true);
+    QPalette pal = host->palette();
+    pal.setColor(QPalette::Window, brightness == Brightness::Dark ? QColor(0x0C, 0x1C, 0x2C) : QColor(0xF0, 0xF4, 0xF8));
+    host->setPalette(pal);
+    auto* column = new QVBoxLayout(host);
+    column->setContentsMargins(24, 24, 24, 24);
+    return column;
 }
 
 }  // namespace
@@ -249,12 +262,7 @@ private Q_SLOTS:
         painttest::useTheme(brightness);
         const CoresDoQuendra cores = CoresDoQuendra::de(quendra(), brightness == Brightness::Dark);
         QWidget host;
-        host.setAutoFillBackground(true);
-        QPalette pal = host.palette();
-        pal.setColor(QPalette::Window, brightness == Brightness::Dark ? QColor(0x0C, 0x1C, 0x2C) : QColor(0xF0, 0xF4, 0xF8));
-        host.setPalette(pal);
-        auto* column = new QVBoxLayout(&host);
-        column->setContentsMargins(24, 24, 24, 24);
+        QVBoxLayout* column = screenshotColumn(&host, brightness);
         MensagemQuendra pergunta;
         pergunta.ehUsuario = true;
         pergunta.texto = QStringLiteral("Quais ensaios a norma exige para **liberação** de lote?");
@@ -269,6 +277,45 @@ private Q_SLOTS:
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));
         const QImage shot = painttest::shoot(&host, QStringLiteral("quendra_bolha_%1").arg(painttest::themeName(brightness)));
+        QVERIFY(!shot.isNull());
+    }
+
+    // Answers a careless back end could send, shown from their top.
+    void longAnswerScreenshots_data() {
+        QTest::addColumn<Brightness>("brightness");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        const QString windowsLines = QStringLiteral("## Ensaios\r\nA norma exige **três ensaios**.\r\n- Esterilidade\r\n"
+                                                    "- Endotoxinas\r\nFim.");
+        const QString run = QStringLiteral("Hash do arquivo: ") + QStringLiteral("aGVsbG8gd29ybGQ").repeated(70000);
+        const QString spans = QStringLiteral("**forte** `mono` ").repeated(8000);
+        for (Brightness b : {Brightness::Light, Brightness::Dark}) {
+            const QString theme = painttest::themeName(b);
+            QTest::addRow("CR LF, %s", qPrintable(theme)) << b << "crlf" << windowsLines;
+            QTest::addRow("a megabyte run, %s", qPrintable(theme)) << b << "sem_espacos" << run;
+            QTest::addRow("16,000 spans, %s", qPrintable(theme)) << b << "muitos_trechos" << spans;
+        }
+    }
+    void longAnswerScreenshots() {
+        QFETCH(Brightness, brightness);
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        painttest::useTheme(brightness);
+        const CoresDoQuendra cores = CoresDoQuendra::de(quendra(), brightness == Brightness::Dark);
+        QScrollArea area;
+        area.setWidgetResizable(true);
+        auto* host = new QWidget;
+        QVBoxLayout* column = screenshotColumn(host, brightness);
+        MensagemQuendra resposta = reply(0, false, true, "q", QStringLiteral("00:42"));
+        resposta.texto = text;
+        column->addWidget(new QuendraBolha({resposta}, quendra(), cores, everyAction()));
+        column->addStretch(1);
+        area.setWidget(host);
+        area.resize(860, 560);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        const QImage shot = painttest::shoot(
+            &area, QStringLiteral("quendra_bolha_%1_%2").arg(name, painttest::themeName(brightness)));
         QVERIFY(!shot.isNull());
     }
 };

@@ -3,7 +3,15 @@
 #include "design_system/keyboard_and_text_checks.h"
 #include "features/quendra/views/markdown_text.h"
 
+#include "design_system/atoms/lazy_plain_text.h"
 #include "widgets/paint_test_helpers.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTextLayout>
 
 #include <QTextBlock>
 #include <QTextCursor>
@@ -31,6 +39,13 @@ QTextBlockFormat blockOf(const TextoDoQuendra& w, const QString& needle) {
     const QTextCursor found = w.document()->find(needle);
     if (found.isNull()) qFatal("not in the document: %s", qPrintable(needle));
     return found.block().blockFormat();
+}
+
+// Lines laid out in the widget's own document.
+int documentLines(const TextoDoQuendra& w) {
+    int lines = 0;
+    for (QTextBlock b = w.document()->begin(); b.isValid(); b = b.next()) lines += b.layout() ? b.layout()->lineCount() : 0;
+    return lines;
 }
 
 const QString kSample = QStringLiteral(
@@ -185,6 +200,102 @@ private Q_SLOTS:
         narrow.resize(250, narrow.heightForWidth(250));
         narrow.show();
         QCOMPARE(primed.grab().toImage(), narrow.grab().toImage());
+    }
+
+    // The whole text goes in as one edit: the document announces as few
+    // changes for two thousand spans as for one.
+    void manySpansAreOneEdit_data() {
+        QTest::addColumn<int>("lines");
+        QTest::newRow("one span") << 1;
+        QTest::newRow("two thousand spans") << 1000;
+    }
+    void manySpansAreOneEdit() {
+        QFETCH(int, lines);
+        TextoDoQuendra w(QString(), kText, 15, kLink);
+        QSignalSpy changes(w.document(), &QTextDocument::contentsChange);
+        w.setSourceText(QStringLiteral("**n** e `c`\n").repeated(lines));
+        QVERIFY2(changes.size() <= 3, qPrintable(QString::number(changes.size())));
+    }
+
+    // A carriage return before a line feed, or alone, ends the line: no empty
+    // line after each one.
+    void carriageReturnsEndLines_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("CR LF") << QStringLiteral("um\r\ndois\r\ntrês\r\n");
+        QTest::newRow("lone CR") << QStringLiteral("um\rdois\rtrês\r");
+        QTest::newRow("both") << QStringLiteral("um\r\ndois\rtrês");
+    }
+    void carriageReturnsEndLines() {
+        QFETCH(QString, text);
+        TextoDoQuendra withReturns(text, kText, 15, kLink);
+        TextoDoQuendra withFeeds(QStringLiteral("um\ndois\ntrês"), kText, 15, kLink);
+        const int height = withReturns.heightForWidth(400);
+        QCOMPARE(documentLines(withReturns), 3);
+        QVERIFY(height <= withFeeds.heightForWidth(400));
+        QVERIFY(height > 2 * 15 * 1.55);
+        QVERIFY(!withReturns.document()->toPlainText().contains(u'\r'));
+    }
+
+    // A text too long to lay out whole lays out only what shows: a megabyte
+    // without a blank, ten thousand lines, many spans. The document stays empty.
+    void longTextsLayOutOnlyWhatShows_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shownStart");
+        QTest::newRow("a megabyte in one run") << QString(1 << 20, u'x') << QStringLiteral("xxxx");
+        QTest::newRow("ten thousand lines")
+            << QStringLiteral("## Título\n") + QStringLiteral("- linha com **negrito** e `código`\n").repeated(10000)
+            << QStringLiteral("Título\n• linha com negrito e código\n");
+        QTest::newRow("32,000 spans") << QStringLiteral("**b** ").repeated(32000) << QStringLiteral("b b b");
+    }
+    void longTextsLayOutOnlyWhatShows() {
+        QFETCH(QString, text);
+        QFETCH(QString, shownStart);
+        QScrollArea area;
+        area.setWidgetResizable(true);
+        auto* column = new QWidget;
+        auto* layout = new QVBoxLayout(column);
+        auto* w = new TextoDoQuendra(text, kText, 15, kLink);
+        layout->addWidget(w);
+        area.setWidget(column);
+        area.resize(420, 300);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        area.viewport()->repaint();
+        auto* lazy = w->findChild<LazyPlainText*>();
+        QVERIFY(lazy);
+        QVERIFY(lazy->text().startsWith(shownStart));
+        QVERIFY(documentLines(*w) <= 1);
+        QVERIFY(w->height() > 2000);
+        QVERIFY(lazy->laidOutPieces() >= 1);
+        QVERIFY(lazy->laidOutCharacters() <= 4 * LazyPlainText::kPieceChars);
+        // Scrolled to the end, what shows there is laid out, and little else.
+        area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum());
+        area.viewport()->repaint();
+        QVERIFY(lazy->laidOutCharacters() <= 8 * LazyPlainText::kPieceChars);
+
+        // Selectable and copied from the keyboard, as the short texts are.
+        w->setFocus(Qt::TabFocusReason);
+        QVERIFY(w->hasFocus());
+        QTest::keyClick(lazy, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(lazy, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), lazy->text());
+
+        // Short again: back in the document.
+        w->setSourceText(QStringLiteral("curto"));
+        QVERIFY(!w->findChild<LazyPlainText*>());
+        QCOMPARE(w->document()->toPlainText(), QStringLiteral("curto"));
+    }
+
+    // Past what the screen can show, the beginning is drawn and a note says so.
+    void tooLongIsCutWithANote() {
+        const QString text = QStringLiteral("**a** b\n").repeated(4 * 1024 * 1024 / 8 + 1000);
+        TextoDoQuendra w(text, kText, 15, kLink);
+        auto* lazy = w.findChild<LazyPlainText*>();
+        QVERIFY(lazy);
+        const QString shown = lazy->text();
+        QVERIFY(shown.size() < text.size());
+        QVERIFY(shown.endsWith(QStringLiteral("Esta resposta é longa demais para ser exibida inteira: aqui aparecem só os "
+                                              "primeiros 4.194.304 de 4.202.304 caracteres.")));
     }
 
     void screenshots_data() {
