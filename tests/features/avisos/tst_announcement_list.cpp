@@ -21,8 +21,8 @@ class TestAnnouncementList : public QObject {
 
     void make(std::chrono::milliseconds period = 45s) {
         Services& s = fx->services();
-        list = std::make_unique<AdvancedAnnouncementsNotifier>(s.apiClient(), s.authController(), s.clock(),
-                                                               AdvancedAnnouncementsNotifier::Settings{period});
+        list = std::make_unique<AdvancedAnnouncementsNotifier>(s.announcementRepository(), s.authController(),
+                                                               s.clock(), AdvancedAnnouncementsNotifier::Settings{period});
     }
     int loads() const { return int(fx->server().requestsTo(u"/api/announcements"_qs).size()); }
 
@@ -44,9 +44,11 @@ private Q_SLOTS:
         empty.id = QString::number(now.toMSecsSinceEpoch());
         empty.targetCompany = u"Todas"_qs;
         empty.timestamp = now;
+        empty.localId = true;
         QTest::newRow("empty object") << QByteArray("{}") << empty;
         TessuroAnnouncement full = empty;
         full.id = u"42"_qs;
+        full.localId = false;
         full.title = u" Título "_qs;
         full.targetCompany = u"Dornell Agro"_qs;
         full.timestamp = QDateTime(QDate(2025, 3, 10), QTime(9, 0), Qt::UTC);
@@ -68,7 +70,10 @@ private Q_SLOTS:
         QFETCH(QByteArray, json);
         QFETCH(TessuroAnnouncement, expected);
         const QDateTime now(QDate(2026, 12, 15), QTime(9, 0));
-        QCOMPARE(TessuroAnnouncement::fromJson(*json::parse(json), now), expected);
+        TessuroAnnouncement got = TessuroAnnouncement::fromJson(*json::parse(json), now);
+        // A made-up id is the current milliseconds, or later when those were taken.
+        if (expected.localId && got.id.toLongLong() >= now.toMSecsSinceEpoch()) expected.id = got.id;
+        QCOMPARE(got, expected);
     }
 
     void loadsOnlyWhileWatchedAndSignedIn() {
