@@ -1,23 +1,16 @@
 #pragma once
 
+#include "core/saved_files.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <functional>
 #include <optional>
 
-class Clock;
-class KnownFolders;
-
-// Where the document assistant's files go: the user's Downloads folder (the
-// temporary folder when there is none), a time suffix on a clash. Exported
+// The document assistant's files go to the Downloads folder: exported
 // answers and generated documents both go through here.
-struct DownloadsTarget {
-    const KnownFolders& folders;
-    const Clock& clock;  // the local time of the clash suffix
-
-    QString folder() const;
-};
+using DownloadsTarget = saved_files::DownloadsTarget;
 
 namespace quendra_files {
 
@@ -25,21 +18,13 @@ namespace quendra_files {
 // first, then the plain one; made safe. None when neither gives a name.
 std::optional<QString> nomeDoAnexo(const QString& contentDisposition);
 
-// A name safe on Windows: reserved characters and controls become "-", runs
-// of dots one dot, no leading dots, blanks or dashes; empty: "documento.docx".
+// saved_files::cleanName; empty: "documento.docx".
 QString nomeSeguro(const QString& nome);
 
-// A new file in the target folder, created exclusively so nothing is ever
-// overwritten: `nome` (always ending in ".docx"), else the stem with the time
-// "(HHMMSS)", else with "(HHMMSS-2)", "-3"… until one is free. The file is
-// left empty; the caller fills it and removes it when that fails (a streamed
-// download renames its finished file over it). Throws FileDownloadError
-// (disk) when no file can be made. Returns the native path.
+// saved_files::reserve of `nome` cleaned and always ending in ".docx".
 QString reserveInDownloads(const DownloadsTarget& target, const QString& nome);
 
-// reserveInDownloads, then the bytes written, flushed and synced to the
-// disk; on any failure the new file is removed and FileDownloadError (disk)
-// thrown. Returns the native path.
+// saved_files::save of `nome` cleaned and always ending in ".docx".
 QString salvarEmDownloads(const DownloadsTarget& target, const QString& nome, const QByteArray& bytes);
 
 }  // namespace quendra_files

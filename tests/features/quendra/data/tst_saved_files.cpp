@@ -62,6 +62,9 @@ private Q_SLOTS:
         QTest::newRow("plain unquoted") << "attachment; filename=r.docx;x" << "r.docx";
         QTest::newRow("first non-empty plain") << "filename=; filename=\"y.docx\"" << "y.docx";
         QTest::newRow("blank plain name") << "filename=\"   \"" << "documento.docx";
+        QTest::newRow("device name") << "attachment; filename=\"CON.docx\"" << "CON_.docx";
+        QTest::newRow("reversed by an override") << "attachment; filename*=UTF-8''a%E2%80%AEcod.docx"
+                                                 << "a-cod.docx";
     }
     void attachmentName() {
         QFETCH(QString, header);
@@ -79,6 +82,10 @@ private Q_SLOTS:
         QTest::newRow("leading dash and dot") << "-.docx" << "docx";
         QTest::newRow("controls") << QStringLiteral("a\tb\nc\x01.docx") << "a-b-c-.docx";
         QTest::newRow("kept as it is") << "Relatório (v2).pdf" << "Relatório (v2).pdf";
+        QTest::newRow("DEL and C1") << QStringLiteral("a\x7F" "b\u0085c.docx") << "a-b-c.docx";
+        QTest::newRow("isolates") << QStringLiteral("\u2067x\u2069.docx") << "x-.docx";
+        QTest::newRow("device name, any case") << "lpt1.docx" << "lpt1_.docx";
+        QTest::newRow("device name alone") << "Aux" << "Aux_";
     }
     void safeName() {
         QFETCH(QString, name);
@@ -112,12 +119,22 @@ private Q_SLOTS:
         QCOMPARE(QDir::fromNativeSeparators(path), folders->tempDir + QStringLiteral("/x.docx"));
     }
 
+    void longNamesKeepWholeCharacters_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("fits, kept whole") << QString(149, u'a') + QStringLiteral("😀😀.docx")
+                                          << QString(149, u'a') + QStringLiteral("😀😀.docx");
+        // 255 bytes at most, the extension inside them.
+        QTest::newRow("emoji") << QStringLiteral("😀").repeated(100) + QStringLiteral(".docx")
+                               << QStringLiteral("😀").repeated(62) + QStringLiteral(".docx");
+        QTest::newRow("accents") << QStringLiteral("é").repeated(200) + QStringLiteral(".docx")
+                                 << QStringLiteral("é").repeated(125) + QStringLiteral(".docx");
+    }
     void longNamesKeepWholeCharacters() {
-        // A pair cut in half would leave a name the system cannot store.
-        const QString name = QString(149, u'a') + QStringLiteral("😀😀.docx");
+        QFETCH(QString, name);
+        QFETCH(QString, expected);
         const QString path = quendra_files::salvarEmDownloads(target(), name, "x");
-        const QString saved = QFileInfo(QDir::fromNativeSeparators(path)).fileName();
-        QCOMPARE(saved, QString(149, u'a') + QStringLiteral(".docx"));
+        QCOMPARE(QFileInfo(QDir::fromNativeSeparators(path)).fileName(), expected);
         QCOMPARE(contentOf(path), QByteArray("x"));
     }
 
@@ -133,6 +150,12 @@ private Q_SLOTS:
             QCOMPARE(e.kind(), FileDownloadError::Kind::Disk);
             QCOMPARE(e.message(), FileDownloadTexts{}.disk);
         }
+    }
+
+    void aDeviceNameIsSavedAsAFile() {
+        const QString path = quendra_files::salvarEmDownloads(target(), QStringLiteral("nul"), "x");
+        QCOMPARE(QDir::fromNativeSeparators(path), downloads() + QStringLiteral("/nul_.docx"));
+        QCOMPARE(contentOf(path), QByteArray("x"));
     }
 
     void reservationHoldsTheName() {
