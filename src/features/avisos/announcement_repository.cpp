@@ -2,6 +2,7 @@
 
 #include "core/http/api_client.h"
 #include "core/http/path.h"
+#include "core/saved_files.h"
 #include "platform/clock.h"
 
 #include <QFile>
@@ -131,4 +132,13 @@ QCoro::Task<QString> AnnouncementRepository::uploadAttachment(QString path) {
     const ApiResponse response =
         co_await m_api.post(kBase + QStringLiteral("/attachment"), ApiBody::bytes(std::move(bytes), type), options);
     co_return lenient::textForm(response.data, "url");
+}
+
+QCoro::Task<QString> AnnouncementRepository::baixarAnexo(QString url, QString nome) {
+    ApiRequestOptions options;
+    options.asBytes = true;
+    const ApiResponse response = co_await m_api.get(url, options);
+    if (response.body.isEmpty()) throw AppError(kAnexoVazio);
+    const saved_files::DownloadsTarget target{m_folders, m_clock};
+    co_return saved_files::save(target, nome, response.body, QStringLiteral("anexo"));
 }
