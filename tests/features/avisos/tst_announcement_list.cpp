@@ -271,12 +271,12 @@ private Q_SLOTS:
             for (const DevRequest& r : fx->server().requestsTo(u"/api/announcements"_qs)) n += r.rawQuery == "include_expired=1";
             return n;
         };
-        auto first = history.list();
-        auto second = history.list();
+        auto first = history.value();
+        auto second = history.value();
         QCOMPARE(runTask(std::move(first)).size(), 5);
         QCOMPARE(runTask(std::move(second)).size(), 5);
         QCOMPARE(fetches(), 1);
-        QCOMPARE(runTask(history.list()).size(), 5);
+        QCOMPARE(runTask(history.value()).size(), 5);
         QCOMPARE(fetches(), 1);
 
         // Invalidated while a fetch is on its way: that answer is dropped.
@@ -287,16 +287,16 @@ private Q_SLOTS:
         QVERIFY(history.state().loading);
         QTRY_COMPARE(fetches(), 2);
         history.invalidate();
-        const QList<TessuroAnnouncement> fresh = runTask(history.list());
+        const QList<TessuroAnnouncement> fresh = runTask(history.value());
         QCOMPARE(fresh.size(), 5);
         QTest::qWait(400);  // the dropped answer has arrived by now
-        QCOMPARE(history.state().avisos->size(), 5);
+        QCOMPARE(history.state().value->size(), 5);
 
         // Someone else signs in: the history is fetched again, for them.
         QCOMPARE(fetches(), 3);
         runTask(fx->auth().signOut());
         QVERIFY(fx->signIn(u"beatriz.fonseca@grupodornell.com.br"_qs));
-        QCOMPARE(runTask(history.list()).size(), 5);
+        QCOMPARE(runTask(history.value()).size(), 5);
         QCOMPARE(fetches(), 4);
     }
 };
