@@ -24,7 +24,10 @@
 #include "features/agents/all_agents_provider.h"
 #include "features/agents/bot_repository.h"
 #include "features/agents/custom_bots_notifier.h"
+#include "features/avisos/announcement_history.h"
 #include "features/avisos/announcement_list.h"
+#include "features/avisos/announcement_repository.h"
+#include "features/avisos/entrega_avisos.h"
 #include "features/bolinha/bolinha_opener.h"
 #include "features/conversations/chat_repository.h"
 #include "features/conversations/local_chat_store.h"
@@ -258,10 +261,39 @@ ChatListProvider& Services::chatListProvider() {
     });
 }
 
+AnnouncementRepository& Services::announcementRepository() {
+    return lazy(m_announcementRepository, [this] {
+        return std::make_unique<AnnouncementRepository>(apiClient(), knownFolders(), clock());
+    });
+}
+
 AnnouncementList& Services::announcements() {
     return lazy(m_announcements, [this]() -> std::unique_ptr<AnnouncementList> {
-        return std::make_unique<AdvancedAnnouncementsNotifier>(apiClient(), authController(), clock());
+        return std::make_unique<AdvancedAnnouncementsNotifier>(announcementRepository(), authController(), clock());
     });
+}
+
+EntregaAvisosController& Services::entregaAvisos() {
+    return lazy(m_entregaAvisos, [this] {
+        return std::make_unique<EntregaAvisosController>(announcementRepository(), authController(), announcements());
+    });
+}
+
+AnnouncementHistoryProvider& Services::announcementHistory() {
+    if (!m_announcementHistory) {
+        m_announcementHistory = std::make_unique<AnnouncementHistoryProvider>(announcementRepository());
+        // One person's history is never shown to the next.
+        QObject::connect(&authController(), &AuthController::stateChanged, m_announcementHistory.get(),
+                         [provider = m_announcementHistory.get(),
+                          email = authController().state().user ? authController().state().user->email
+                                                                : QString()](const AuthState& state) mutable {
+                             const QString now = state.user ? state.user->email : QString();
+                             if (now == email) return;
+                             email = now;
+                             provider->reset();
+                         });
+    }
+    return *m_announcementHistory;
 }
 
 BallAliveProbe& Services::bolinhaViva() {

@@ -44,6 +44,9 @@ class SharedRect;
 class TtsRepository;
 class ChatListProvider;
 class AnnouncementList;
+class AnnouncementRepository;
+class AnnouncementHistoryProvider;
+class EntregaAvisosController;
 class BallAliveProbe;
 class FalaController;
 class VoiceSettingsController;
@@ -113,8 +116,15 @@ public:
     SharedRect& agentCardRect();
     // The recent conversations of the home sidebar, per e-mail while watched.
     ChatListProvider& chatListProvider();
-    // The signed-in user's announcements, reloaded while watched.
+    // The back end's announcement endpoints.
+    AnnouncementRepository& announcementRepository();
+    // The signed-in user's announcements, reloaded while watched and signed in.
     AnnouncementList& announcements();
+    // What is still to be delivered to the signed-in user: digest and pop-ups.
+    EntregaAvisosController& entregaAvisos();
+    // Every announcement, expired ones too; cached until invalidated, and
+    // forgotten when the signed-in person changes.
+    AnnouncementHistoryProvider& announcementHistory();
     // Whether a floating ball answers, probed while the home screen shows.
     BallAliveProbe& bolinhaViva();
     // The IT assistant's chat, conversation lists and the assistants' webhooks.
@@ -176,6 +186,9 @@ private:
     std::unique_ptr<AgentAudit> m_agentAudit;
     std::unique_ptr<AgentToolRunner> m_agentToolRunner;
     std::unique_ptr<ChatListProvider> m_chatListProvider;
+    std::unique_ptr<AnnouncementRepository> m_announcementRepository;
     std::unique_ptr<AnnouncementList> m_announcements;
+    std::unique_ptr<EntregaAvisosController> m_entregaAvisos;
+    std::unique_ptr<AnnouncementHistoryProvider> m_announcementHistory;
     std::unique_ptr<BallAliveProbe> m_bolinhaViva;
 };

@@ -8,6 +8,7 @@
 #include "platform/logging.h"
 #include "core/system/tray_service.h"
 #include "features/agents/all_agents_provider.h"
+#include "features/avisos/announcement_list.h"
 #include "features/hub/hub_state.h"
 #include "features/machines/last_machine_report.h"
 #include "features/machines/machine_repository.h"
@@ -82,6 +83,9 @@ TessuroApp::TessuroApp(Services& services, QWidget* parent)
     connect(&host, &WindowHost::focusGained, this, [this] { verificarAvisos(); });
     connect(&host, &WindowHost::restored, this, [this] { verificarAvisos(); });
 
+    m_announcements = &services.announcements();
+    m_announcements->watch();
+
     connect(&m_noDelivery, &AnnouncementDelivery::stateChanged, this,
             [this] { detached(entregar(), QStringLiteral("announcement delivery")); });
 
@@ -95,6 +99,7 @@ TessuroApp::TessuroApp(Services& services, QWidget* parent)
 }
 
 TessuroApp::~TessuroApp() {
+    if (m_announcements) m_announcements->unwatch();
     // The screens go before the router they were built by.
     delete m_outer.data();
 }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+class AnnouncementList;
 struct AuthState;
 class LastMachineReport;
 class MachineRepository;
@@ -103,6 +104,8 @@ private:
     QVBoxLayout* m_layout;
     QTimer* m_announcementTimer;
 
+    // Watched for this view's life: the list polls while anyone is signed in, whatever screen shows.
+    QPointer<AnnouncementList> m_announcements;
     NullAnnouncementDelivery m_noDelivery;
     QPointer<AnnouncementDelivery> m_delivery;
     UpdateCheck m_updateCheck;

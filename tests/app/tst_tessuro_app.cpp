@@ -10,6 +10,7 @@
 #include "core/system/tray_service.h"
 #include "core/update/update_service.h"
 #include "core/update/update_watcher.h"
+#include "features/avisos/announcement_list.h"
 #include "features/machines/machine_repository.h"
 #include "features/placeholder/placeholder_page.h"
 #include "support/async_test.h"
@@ -257,6 +258,24 @@ private Q_SLOTS:
         QTRY_VERIFY(qobject_cast<PlaceholderLoginPage*>(root->routerView()->currentPage()));
         QCOMPARE(root->windowTitle(), QStringLiteral("Tessuro"));
         painttest::shoot(window.get(), QStringLiteral("tessuro-app-login"));
+    }
+
+    // The root view keeps the announcement list polling while anyone is
+    // signed in, whatever screen shows (here no home screen at all).
+    void theListPollsWhateverScreenShows() {
+        QVERIFY(mountShown());
+        auto& list = static_cast<AdvancedAnnouncementsNotifier&>(services().announcements());
+        QCOMPARE(list.watchers(), 1);
+        QVERIFY(server->requestsTo(QStringLiteral("/api/announcements")).isEmpty());
+        QVERIFY(env->signIn());
+        QTRY_COMPARE(list.state().status, AnnouncementList::Status::Ready);
+        QCOMPARE(server->requestsTo(QStringLiteral("/api/announcements")).size(), 1);
+        QTRY_VERIFY(list.polling());
+        QVERIFY(qobject_cast<PlaceholderPage*>(root->routerView()->currentPage()));
+        runTask(auth().signOut());
+        QVERIFY(!list.polling());
+        window.reset();
+        QCOMPARE(list.watchers(), 0);
     }
 
     void focusRestoreAndSignInShareTheThrottle() {

@@ -254,9 +254,10 @@ QCoro::Task<ApiResponse> HttpClient::send(QByteArray method, QUrl url, ApiBody b
     const bool carriesBody = method == "POST" || method == "PUT" || method == "PATCH";
     if (body.kind == ApiBody::Kind::None && carriesBody) request.setHeader(QNetworkRequest::ContentLengthHeader, 0);
 
-    QNetworkReply* reply = body.kind == ApiBody::Kind::None
-                               ? m_network.sendCustomRequest(request, method)
-                               : m_network.sendCustomRequest(request, method, payload);
+    // HEAD as a custom verb would wait for the body its Content-Length announces.
+    QNetworkReply* reply = method == "HEAD"                    ? m_network.head(request)
+                           : body.kind == ApiBody::Kind::None ? m_network.sendCustomRequest(request, method)
+                                                              : m_network.sendCustomRequest(request, method, payload);
     const std::chrono::milliseconds receive = options.receiveTimeout.value_or(m_settings.timeouts.receive);
     // Never shorter than the phases together: the deadline only ends what
     // keeps every phase alive (a trickle), never a call allowed a long wait.

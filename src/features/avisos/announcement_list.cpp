@@ -2,9 +2,10 @@
 
 #include "core/async/detached.h"
 #include "core/auth/auth_controller.h"
-#include "core/http/api_client.h"
-#include "core/http/path.h"
+#include "core/http/http_client.h"
+#include "features/avisos/announcement_repository.h"
 #include "platform/clock.h"
+#include "platform/logging.h"
 
 #include <QPointer>
 #include <QSet>
@@ -19,9 +20,9 @@ int AnnouncementList::unreadCount() const {
     return count;
 }
 
-AdvancedAnnouncementsNotifier::AdvancedAnnouncementsNotifier(ApiClient& api, AuthController& auth, Clock& clock,
-                                                             Settings settings, QObject* parent)
-    : AnnouncementList(parent), m_api(api), m_auth(auth), m_clock(clock), m_settings(settings),
+AdvancedAnnouncementsNotifier::AdvancedAnnouncementsNotifier(AnnouncementRepository& repository, AuthController& auth,
+                                                             Clock& clock, Settings settings, QObject* parent)
+    : AnnouncementList(parent), m_repository(repository), m_auth(auth), m_clock(clock), m_settings(settings),
       m_timer(new QTimer(this)) {
     m_timer->setInterval(m_settings.period);
     connect(m_timer, &QTimer::timeout, this, [this] { detached(load(), QStringLiteral("announcement reload")); });
@@ -34,12 +35,12 @@ QDateTime AdvancedAnnouncementsNotifier::now() const { return m_clock.now(); }
 bool AdvancedAnnouncementsNotifier::polling() const { return m_timer->isActive(); }
 
 void AdvancedAnnouncementsNotifier::watch() {
-    if (++m_watchers == 1) startPolling();
+    if (++m_watchers == 1) start();
 }
 
 void AdvancedAnnouncementsNotifier::unwatch() {
     if (m_watchers == 0) return;
-    if (--m_watchers == 0) stopPolling();
+    if (--m_watchers == 0) stop();
 }
 
 void AdvancedAnnouncementsNotifier::followUser() {
@@ -47,22 +48,33 @@ void AdvancedAnnouncementsNotifier::followUser() {
     if (now == m_userEmail) return;
     m_userEmail = now;
     ++m_session;
-    stopPolling();
+    stop();
     // Someone else: nothing of the last person's list stays on screen.
     if (!now.isEmpty() && now != m_loadedFor) {
         m_loadedFor.clear();
         if (m_state.status != Status::Loading) publish({});
     }
-    if (m_watchers > 0) startPolling();
+    start();
 }
 
-void AdvancedAnnouncementsNotifier::startPolling() {
-    if (m_userEmail.isEmpty() || m_watchers == 0 || m_timer->isActive()) return;
-    m_timer->start();
-    detached(load(), QStringLiteral("announcement load"));
+void AdvancedAnnouncementsNotifier::start() {
+    if (m_userEmail.isEmpty() || m_watchers == 0 || m_iniciado) return;
+    m_iniciado = true;
+    detached(startPolling(m_session), QStringLiteral("announcement load"));
 }
 
-void AdvancedAnnouncementsNotifier::stopPolling() { m_timer->stop(); }
+QCoro::Task<void> AdvancedAnnouncementsNotifier::startPolling(quint64 session) {
+    QPointer<AdvancedAnnouncementsNotifier> self(this);
+    co_await load();
+    // Signed out, someone else, or stopped while the first load ran: no timer.
+    if (!self || session != self->m_session || !self->m_iniciado) co_return;
+    self->m_timer->start();
+}
+
+void AdvancedAnnouncementsNotifier::stop() {
+    m_iniciado = false;
+    m_timer->stop();
+}
 
 void AdvancedAnnouncementsNotifier::publish(State state) {
     m_state = std::move(state);
@@ -77,46 +89,73 @@ QCoro::Task<void> AdvancedAnnouncementsNotifier::load() {
     std::optional<QList<TessuroAnnouncement>> list;
     bool failed = false;
     try {
-        const ApiResponse response = co_await m_api.get(QStringLiteral("/api/announcements"));
-        if (!self) co_return;
-        QList<TessuroAnnouncement> read;
-        const QDateTime at = m_clock.now();
-        for (const Json& item : lenient::array(response.data, "announcements"))
-            if (item.is_object()) read << TessuroAnnouncement::fromJson(item, at);
-        list = std::move(read);
+        list = co_await m_repository.list();
     } catch (const ApiError&) {
         failed = true;
+    } catch (const std::exception& e) {
+        qCInfo(lcApp) << "announcement list unreadable:" << e.what();
     }
-    if (!self || session != m_session) co_return;  // the session it was asked for has ended
+    if (!self || session != self->m_session) co_return;  // the session it was asked for has ended
     if (list) {
-        m_loadedFor = email;
-        publish({Status::Ready, std::move(*list)});
-    } else if (failed && m_state.status != Status::Ready) {
-        publish({Status::Failed, {}});
+        self->m_loadedFor = email;
+        self->publish({Status::Ready, std::move(*list)});
+    } else if (failed && self->m_state.status != Status::Ready) {
+        self->publish({Status::Failed, {}});
     }
 }
 
 QCoro::Task<void> AdvancedAnnouncementsNotifier::marcarTodosVisualizados() {
     const QDateTime at = m_clock.now();
     QStringList ids;
-    for (const TessuroAnnouncement& a : std::as_const(m_state.avisos))
-        if (!a.visualizado && a.elegivel(at)) ids << a.id;
+    QStringList posted;
+    for (const TessuroAnnouncement& a : std::as_const(m_state.avisos)) {
+        if (a.visualizado || !a.elegivel(at)) continue;
+        ids << a.id;
+        if (!a.localId) posted << a.id;  // an id made here means nothing to the server
+    }
     if (ids.isEmpty()) co_return;
     const QSet<QString> marked(ids.cbegin(), ids.cend());
     State next = m_state;
     for (TessuroAnnouncement& a : next.avisos)
-        if (marked.contains(a.id)) a.visualizado = true;
+        if (marked.contains(a.id) && !a.visualizado && a.elegivel(at)) a = a.copyWith({.visualizado = true});
     publish(std::move(next));
 
     QPointer<AdvancedAnnouncementsNotifier> self(this);
     const quint64 session = m_session;
-    for (const QString& id : std::as_const(ids)) {
+    AnnouncementRepository& repository = m_repository;
+    for (const QString& id : std::as_const(posted)) {
         try {
-            co_await m_api.post(QStringLiteral("/api/announcements/") + pathSegment(id) +
-                                QStringLiteral("/visualizado"));
+            co_await repository.marcarVisualizado(id);
         } catch (const ApiError&) {
             // The next reload brings the server's view.
         }
-        if (!self || session != m_session) co_return;
+        if (!self || session != self->m_session) co_return;
     }
+}
+
+QCoro::Task<TessuroAnnouncement> AdvancedAnnouncementsNotifier::createAnnouncement(TessuroAnnouncement announcement) {
+    QPointer<AdvancedAnnouncementsNotifier> self(this);
+    const quint64 session = m_session;
+    TessuroAnnouncement created = co_await m_repository.create(std::move(announcement));
+    if (self && session == self->m_session) {
+        State next{Status::Ready, {created}};
+        next.avisos += self->m_state.avisos;
+        self->publish(std::move(next));
+    }
+    co_return created;
+}
+
+QCoro::Task<void> AdvancedAnnouncementsNotifier::deleteAnnouncement(QString id) {
+    QPointer<AdvancedAnnouncementsNotifier> self(this);
+    const quint64 session = m_session;
+    State next{Status::Ready, m_state.avisos};
+    next.avisos.removeIf([&id](const TessuroAnnouncement& a) { return a.id == id; });
+    publish(std::move(next));
+    bool unreachable = false;
+    try {
+        co_await m_repository.remove(id);
+    } catch (const ApiError&) {
+        unreachable = true;
+    }
+    if (unreachable && self && session == self->m_session) co_await self->load();
 }

@@ -8,7 +8,7 @@
 
 #include <chrono>
 
-class ApiClient;
+class AnnouncementRepository;
 class AuthController;
 class Clock;
 class QTimer;
@@ -36,6 +36,8 @@ public:
     // Marks every unread, due announcement seen at once and then tells the
     // back end, one after the other; a failed post is skipped.
     virtual QCoro::Task<void> marcarTodosVisualizados() = 0;
+    // One reload now, whatever the timer.
+    virtual QCoro::Task<void> load() = 0;
     // The present, against which schedules are judged.
     virtual QDateTime now() const = 0;
 
@@ -47,11 +49,11 @@ Q_SIGNALS:
     void changed();
 };
 
-// The list of "/api/announcements", reloaded every 45 s while a user is
-// signed in and someone watches it. A failed reload keeps the list. What one
-// person loaded is never shown to the next: a change of person starts over
-// from loading, and an answer still on its way when the session ends is
-// dropped.
+// The announcement list (expired ones left out): loaded when a user is
+// signed in and someone watches it (the root view does, for the window's
+// life), then every 45 s. A failed reload keeps the list. What one person
+// loaded is never shown to the next: a change of person starts over from
+// loading, and an answer still on its way when the session ends is dropped.
 class AdvancedAnnouncementsNotifier final : public AnnouncementList {
     Q_OBJECT
 public:
@@ -59,29 +61,38 @@ public:
         std::chrono::milliseconds period{std::chrono::seconds(45)};
     };
 
-    AdvancedAnnouncementsNotifier(ApiClient& api, AuthController& auth, Clock& clock, Settings settings,
-                                  QObject* parent = nullptr);
-    AdvancedAnnouncementsNotifier(ApiClient& api, AuthController& auth, Clock& clock, QObject* parent = nullptr)
-        : AdvancedAnnouncementsNotifier(api, auth, clock, Settings{}, parent) {}
+    AdvancedAnnouncementsNotifier(AnnouncementRepository& repository, AuthController& auth, Clock& clock,
+                                  Settings settings, QObject* parent = nullptr);
+    AdvancedAnnouncementsNotifier(AnnouncementRepository& repository, AuthController& auth, Clock& clock,
+                                  QObject* parent = nullptr)
+        : AdvancedAnnouncementsNotifier(repository, auth, clock, Settings{}, parent) {}
 
     State state() const override { return m_state; }
     void watch() override;
     void unwatch() override;
     QCoro::Task<void> marcarTodosVisualizados() override;
+    QCoro::Task<void> load() override;
     QDateTime now() const override;
+
+    // Publishes on the server, then puts the server's record first; a
+    // failure reaches the caller and changes nothing.
+    QCoro::Task<TessuroAnnouncement> createAnnouncement(TessuroAnnouncement announcement);
+    // Gone from the list at once; when the server cannot be reached the list
+    // is reloaded, which brings the entry back if it still exists.
+    QCoro::Task<void> deleteAnnouncement(QString id);
 
     int watchers() const { return m_watchers; }
     bool polling() const;
-    // One reload now, whatever the timer.
-    QCoro::Task<void> load();
 
 private:
     void followUser();
-    void startPolling();
-    void stopPolling();
+    // Polling for the signed-in person: one load, then the timer.
+    void start();
+    void stop();
+    QCoro::Task<void> startPolling(quint64 session);
     void publish(State state);
 
-    ApiClient& m_api;
+    AnnouncementRepository& m_repository;
     AuthController& m_auth;
     Clock& m_clock;
     Settings m_settings;
@@ -90,5 +101,6 @@ private:
     QString m_userEmail;
     QString m_loadedFor;  // whose list m_state holds
     int m_watchers = 0;
+    bool m_iniciado = false;  // polling started for this sign-in
     quint64 m_session = 0;  // bumped when the session ends or changes; older answers are dropped
 };

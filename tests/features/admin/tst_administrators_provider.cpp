@@ -93,7 +93,7 @@ private Q_SLOTS:
         // Cached: a change on the back end shows only after an invalidation.
         promote(kThiago);
         QCOMPARE(runTask(provider->list()).size(), 2);
-        QCOMPARE(provider->state().admins->size(), 2);
+        QCOMPARE(provider->state().value->size(), 2);
         QCOMPARE(fetches(), 1);
     }
 
@@ -116,7 +116,7 @@ private Q_SLOTS:
 
         QTest::qWait(600);  // the stale answer has landed by now
         QCOMPARE(fetches(), 2);
-        QCOMPARE(*provider->state().admins, fresh);
+        QCOMPARE(*provider->state().value, fresh);
         QVERIFY(!provider->state().loading);
     }
 
@@ -165,7 +165,7 @@ private Q_SLOTS:
         QCOMPARE(fetchesOn(backEnd), 3);
         QCOMPARE(backEnd.requestsTo(kPath).last().header("Authorization"), "Bearer " + sessionB.toUtf8());
         QVERIFY(emailsOf(forB).contains(kThiago));
-        QCOMPARE(*admins.state().admins, forB);
+        QCOMPARE(*admins.state().value, forB);
     }
 };
 

@@ -1,6 +1,8 @@
 #include "core/auth/auth_controller.h"
 #include "core/http/api_client.h"
+#include "features/avisos/announcement_history.h"
 #include "features/avisos/announcement_list.h"
+#include "support/failure_of.h"
 #include "support/async_test.h"
 #include "support/signed_in_fixture.h"
 
@@ -21,10 +23,22 @@ class TestAnnouncementList : public QObject {
 
     void make(std::chrono::milliseconds period = 45s) {
         Services& s = fx->services();
-        list = std::make_unique<AdvancedAnnouncementsNotifier>(s.apiClient(), s.authController(), s.clock(),
-                                                               AdvancedAnnouncementsNotifier::Settings{period});
+        list = std::make_unique<AdvancedAnnouncementsNotifier>(s.announcementRepository(), s.authController(),
+                                                               s.clock(), AdvancedAnnouncementsNotifier::Settings{period});
     }
     int loads() const { return int(fx->server().requestsTo(u"/api/announcements"_qs).size()); }
+    QStringList ids() const {
+        QStringList out;
+        for (const TessuroAnnouncement& a : list->state().avisos) out << a.id;
+        return out;
+    }
+    static TessuroAnnouncement draft(const QString& id) {
+        TessuroAnnouncement a;
+        a.id = id;
+        a.title = u"Novo"_qs;
+        a.targetCompany = u"Todas"_qs;
+        return a;
+    }
 
 private Q_SLOTS:
     void init() {
@@ -44,9 +58,11 @@ private Q_SLOTS:
         empty.id = QString::number(now.toMSecsSinceEpoch());
         empty.targetCompany = u"Todas"_qs;
         empty.timestamp = now;
+        empty.localId = true;
         QTest::newRow("empty object") << QByteArray("{}") << empty;
         TessuroAnnouncement full = empty;
         full.id = u"42"_qs;
+        full.localId = false;
         full.title = u" Título "_qs;
         full.targetCompany = u"Dornell Agro"_qs;
         full.timestamp = QDateTime(QDate(2025, 3, 10), QTime(9, 0), Qt::UTC);
@@ -68,7 +84,10 @@ private Q_SLOTS:
         QFETCH(QByteArray, json);
         QFETCH(TessuroAnnouncement, expected);
         const QDateTime now(QDate(2026, 12, 15), QTime(9, 0));
-        QCOMPARE(TessuroAnnouncement::fromJson(*json::parse(json), now), expected);
+        TessuroAnnouncement got = TessuroAnnouncement::fromJson(*json::parse(json), now);
+        // A made-up id is the current milliseconds, or later when those were taken.
+        if (expected.localId && got.id.toLongLong() >= now.toMSecsSinceEpoch()) expected.id = got.id;
+        QCOMPARE(got, expected);
     }
 
     void loadsOnlyWhileWatchedAndSignedIn() {
@@ -150,6 +169,135 @@ private Q_SLOTS:
         QVERIFY(list->state().avisos.isEmpty());
         QTRY_COMPARE(list->state().status, AnnouncementList::Status::Ready);
         list->unwatch();
+    }
+
+    // Signed out, nothing reloads; the next sign-in loads at once.
+    void noReloadAfterSignOut() {
+        QVERIFY(fx->signIn());
+        make(100ms);
+        list->watch();
+        QTRY_VERIFY(list->polling());
+        runTask(fx->auth().signOut());
+        QVERIFY(!list->polling());
+        QTest::qWait(50);
+        const int settled = loads();
+        QTest::qWait(350);
+        QCOMPARE(loads(), settled);
+        QCOMPARE(list->state().status, AnnouncementList::Status::Ready);  // the last list stays
+        QVERIFY(fx->signIn());
+        QTRY_COMPARE(loads(), settled + 1);
+        QTRY_VERIFY(list->polling());
+        list->unwatch();
+    }
+
+    // Signed out while the first load is on its way: no timer starts after it.
+    void aSignOutDuringTheFirstLoadStartsNoTimer() {
+        QVERIFY(fx->signIn());
+        make(100ms);
+        fx->server().script("GET", u"/api/announcements"_qs, DevScript{.delay = 300ms});
+        QSignalSpy answered(&fx->server(), &DevServer::requestAnswered);
+        list->watch();
+        QTRY_COMPARE(loads(), 1);
+        runTask(fx->auth().signOut());
+        QTRY_VERIFY(!answered.isEmpty() && answered.last().at(1).toString() == u"/api/announcements"_qs);
+        QTest::qWait(250);
+        QVERIFY(!list->polling());
+        QCOMPARE(loads(), 1);
+        list->unwatch();
+    }
+
+    // The server's record goes first; a failed create changes nothing.
+    void createPutsTheAnswerFirst() {
+        QVERIFY(fx->signIn());
+        make();
+        list->watch();
+        QTRY_COMPARE(list->state().status, AnnouncementList::Status::Ready);
+        const TessuroAnnouncement created = runTask(list->createAnnouncement(draft(u"av-900"_qs)));
+        QCOMPARE(created.createdBy, SignedInFixture::kAdmin);
+        QCOMPARE(ids(), (QStringList{u"av-900"_qs, u"av-101"_qs, u"av-102"_qs, u"av-103"_qs, u"av-104"_qs}));
+        QCOMPARE(list->state().avisos.first(), created);
+        fx->server().script("POST", u"/api/announcements"_qs, DevScript{.status = 500, .detail = u"falhou"_qs});
+        QSignalSpy changed(list.get(), &AnnouncementList::changed);
+        QVERIFY(failureOf<AppError>(list->createAnnouncement(draft(u"av-901"_qs))));
+        QCOMPARE(changed.size(), 0);
+        QCOMPARE(ids().size(), 5);
+        list->unwatch();
+    }
+
+    // Gone before the server answers; when it cannot be reached the server's list comes back.
+    void deleteIsOptimistic() {
+        QVERIFY(fx->signIn());
+        make();
+        list->watch();
+        QTRY_COMPARE(list->state().status, AnnouncementList::Status::Ready);
+        fx->server().script("DELETE", u"/api/announcements/av-102"_qs, DevScript{.delay = 200ms, .times = 1});
+        auto removing = list->deleteAnnouncement(u"av-102"_qs);
+        QCOMPARE(ids(), (QStringList{u"av-101"_qs, u"av-103"_qs, u"av-104"_qs}));
+        runTask(std::move(removing));
+        QCOMPARE(ids(), (QStringList{u"av-101"_qs, u"av-103"_qs, u"av-104"_qs}));
+        const int before = loads();
+        fx->server().script("DELETE", u"/api/announcements/av-103"_qs, DevScript{.drop = true});
+        runTask(list->deleteAnnouncement(u"av-103"_qs));
+        QCOMPARE(loads(), before + 1);
+        QCOMPARE(ids(), (QStringList{u"av-101"_qs, u"av-103"_qs, u"av-104"_qs}));  // it still exists
+        list->unwatch();
+    }
+
+    // An id made here is marked locally but never posted.
+    void aRecordWithoutAnIdIsNeverPosted() {
+        QVERIFY(fx->signIn());
+        make();
+        fx->server().script("GET", u"/api/announcements"_qs,
+                            DevScript::answer(200, R"({"announcements":[{"title":"sem id"},{"id":"av-101"}]})"));
+        list->watch();
+        QTRY_COMPARE(list->state().status, AnnouncementList::Status::Ready);
+        QCOMPARE(list->unreadCount(), 2);
+        fx->server().clearRequests();
+        runTask(list->marcarTodosVisualizados());
+        QCOMPARE(list->unreadCount(), 0);
+        QStringList posted;
+        for (const DevRequest& r : fx->server().requests())
+            if (r.method == "POST") posted << r.path;
+        QCOMPARE(posted, QStringList{u"/api/announcements/av-101/visualizado"_qs});
+        list->unwatch();
+    }
+
+    // Fetched with the expired ones on first use, shared, kept until invalidated.
+    void historyIsFetchedOnceAndShared() {
+        QVERIFY(fx->signIn());
+        AnnouncementHistoryProvider& history = fx->services().announcementHistory();
+        const auto fetches = [this] {
+            int n = 0;
+            for (const DevRequest& r : fx->server().requestsTo(u"/api/announcements"_qs)) n += r.rawQuery == "include_expired=1";
+            return n;
+        };
+        auto first = history.value();
+        auto second = history.value();
+        QCOMPARE(runTask(std::move(first)).size(), 5);
+        QCOMPARE(runTask(std::move(second)).size(), 5);
+        QCOMPARE(fetches(), 1);
+        QCOMPARE(runTask(history.value()).size(), 5);
+        QCOMPARE(fetches(), 1);
+
+        // Invalidated while a fetch is on its way: that answer is dropped.
+        history.invalidate();
+        fx->server().script("GET", u"/api/announcements"_qs,
+                            DevScript{.status = 200, .rawBody = QByteArray(R"({"announcements":[{"id":"velho"}]})"),
+                                      .delay = 300ms, .times = 1});
+        QVERIFY(history.state().loading);
+        QTRY_COMPARE(fetches(), 2);
+        history.invalidate();
+        const QList<TessuroAnnouncement> fresh = runTask(history.value());
+        QCOMPARE(fresh.size(), 5);
+        QTest::qWait(400);  // the dropped answer has arrived by now
+        QCOMPARE(history.state().value->size(), 5);
+
+        // Someone else signs in: the history is fetched again, for them.
+        QCOMPARE(fetches(), 3);
+        runTask(fx->auth().signOut());
+        QVERIFY(fx->signIn(u"beatriz.fonseca@grupodornell.com.br"_qs));
+        QCOMPARE(runTask(history.value()).size(), 5);
+        QCOMPARE(fetches(), 4);
     }
 };
 

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "core/async/detached.h"
+#include "platform/app_error.h"
+
+#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+// The signals of CachedFetch, which a template cannot declare.
+class CachedFetchSignals : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+Q_SIGNALS:
+    // A fetch ended, or the value was invalidated: watchers read state() again.
+    void changed();
+    // A fetch ended, or the value was invalidated or reset.
+    void settled();
+};
+
+// A value fetched on the first read and kept until a caller invalidates it.
+// Readers at the same time share one fetch; the answer of a fetch that was
+// invalidated or reset meanwhile is dropped.
+template <typename T>
+class CachedFetch : public CachedFetchSignals {
+public:
+    using Fetch = std::function<QCoro::Task<T>()>;
+    struct Texts {
+        QString failure;        // a failure that is not an AppError
+        QString sessionEnded;   // for readers still waiting at a reset
+        QString what;           // names the fetch in the log
+    };
+    struct State {
+        bool loading = false;
+        // The last value fetched; still here while an invalidated one reloads.
+        std::optional<T> value;
+        // The failure of the last fetch; kept like a value until invalidated.
+        std::optional<AppError> error;
+    };
+
+    CachedFetch(Fetch fetch, Texts texts, QObject* parent = nullptr)
+        : CachedFetchSignals(parent), m_fetch(std::move(fetch)), m_texts(std::move(texts)) {}
+
+    // The state as it stands; reading it starts the fetch when nothing is cached.
+    const State& state() {
+        if (!m_cached && !m_fetching) fetch();
+        return m_state;
+    }
+
+    // The cached value, fetched first when needed; throws the fetch's failure.
+    QCoro::Task<T> value() {
+        QPointer<CachedFetch> self(this);
+        const quint64 resets = m_resets;
+        const QString sessionEnded = m_texts.sessionEnded;
+        for (;;) {
+            const State& current = self->state();
+            if (self->m_cached) {
+                if (current.error) throw *current.error;
+                T out = current.value.value_or(T{});
+                co_return out;
+            }
+            co_await qCoro(static_cast<CachedFetchSignals*>(self.data()), &CachedFetchSignals::settled);
+            if (!self || self->m_resets != resets) throw AppError(sessionEnded);
+        }
+    }
+
+    // The next read fetches again; the answer of a fetch still running is dropped.
+    void invalidate() {
+        ++m_generation;
+        m_cached = false;
+        m_fetching = false;
+        m_state.loading = false;
+        Q_EMIT changed();
+        Q_EMIT settled();
+    }
+
+    // Forgets the value and the failure too, and fetches nothing: the session
+    // they came from has ended. Readers still waiting fail.
+    void reset() {
+        ++m_generation;
+        ++m_resets;
+        m_cached = false;
+        m_fetching = false;
+        m_state = State{};
+        Q_EMIT settled();
+    }
+
+private:
+    void fetch() {
+        m_fetching = true;
+        m_state.loading = true;
+        auto run = [](QPointer<CachedFetch> self, Fetch fetch, quint64 generation, QString failure) -> QCoro::Task<void> {
+            std::optional<T> value;
+            std::optional<AppError> error;
+            try {
+                value = co_await fetch();
+            } catch (const AppError& e) {
+                error = e;
+            } catch (...) {
+                error = AppError(failure);
+            }
+            // Invalidated or reset meanwhile: this answer belongs to no one.
+            if (!self || generation != self->m_generation) co_return;
+            self->m_fetching = false;
+            self->m_cached = true;
+            self->m_state.loading = false;
+            self->m_state.error = std::move(error);
+            if (value) self->m_state.value = std::move(value);
+            Q_EMIT self->changed();
+            Q_EMIT self->settled();
+        };
+        detached(run(QPointer<CachedFetch>(this), m_fetch, m_generation, m_texts.failure), m_texts.what);
+    }
+
+    Fetch m_fetch;
+    Texts m_texts;
+    State m_state;
+    quint64 m_generation = 0;  // bumped by invalidate() and reset()
+    quint64 m_resets = 0;
+    bool m_cached = false;    // m_state holds the answer of this generation
+    bool m_fetching = false;  // a fetch of this generation is running
+};

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "features/avisos/tessuro_announcement.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class ApiClient;
+class Clock;
+class KnownFolders;
+
+// The one client of the back end's announcement endpoints. Every failure of
+// a request reaches the caller as the client's ApiError; an answer of the
+// wrong shape as AnnouncementShapeError.
+class AnnouncementRepository {
+public:
+    AnnouncementRepository(ApiClient& api, const KnownFolders& folders, const Clock& clock);
+
+    QCoro::Task<QList<TessuroAnnouncement>> list(bool includeExpired = false);
+    QCoro::Task<AnnouncementPendencias> pendencias();
+    // The server's record of the new announcement, or the one sent when it gives none.
+    QCoro::Task<TessuroAnnouncement> create(TessuroAnnouncement announcement);
+    QCoro::Task<void> remove(QString id);
+    // How many people a company's announcement reaches; none when the answer has no number.
+    QCoro::Task<std::optional<int>> alcance(QString empresa);
+    QCoro::Task<QList<AnnouncementCiencia>> ciencias(QString id);
+    QCoro::Task<void> marcarVisualizado(QString id);
+    QCoro::Task<void> marcarCiente(QString id);
+    QCoro::Task<void> marcarUrgenteExibido(QString id);
+    QCoro::Task<void> marcarResumoExibido();
+    // The file's bytes as the raw body; the server's URL of it, or "" when it gives none.
+    QCoro::Task<QString> uploadAttachment(QString path);
+    // Saves the attachment at `url` in the Downloads folder under `nome`
+    // (cleaned, never over another file); returns the saved file's path.
+    QCoro::Task<QString> baixarAnexo(QString url, QString nome);
+
+    // The upload's content type, by the path's extension.
+    static QByteArray contentTypeFor(const QString& path);
+    // UTF-8, percent-encoded but for letters, digits and - _ . ! ~ * ' ( ).
+    static QByteArray encodeUriComponent(const QString& text);
+
+    static inline const QString kAnexoVazio = QStringLiteral("Anexo vazio.");
+
+private:
+    ApiClient& m_api;
+    const KnownFolders& m_folders;
+    const Clock& m_clock;
+};
