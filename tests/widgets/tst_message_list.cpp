@@ -48,6 +48,17 @@ QList<quint64> keysUpTo(quint64 last) {
     return keys;
 }
 
+// Shown at 600 x 500 with `count` keys, releasing views 1,000 pixels out.
+bool showReleasing(MessageList& list, quint64 count) {
+    list.resize(600, 500);
+    list.show();
+    if (!QTest::qWaitForWindowExposed(&list)) return false;
+    list.setReleaseBeyond(1000);
+    list.setKeys(keysUpTo(count));
+    list.layoutNow();
+    return true;
+}
+
 // The first view (in key order) whose top is inside the viewport.
 QWidget* firstShown(MessageList& list) {
     for (quint64 key : list.keys()) {
@@ -146,13 +157,8 @@ private Q_SLOTS:
         TextModel model;
         for (quint64 k = 1; k <= 300; ++k) model.texts.insert(k, k % 2 ? QStringLiteral("a\nb\nc") : QStringLiteral("d"));
         MessageList list(model.builder(), TextModel::estimator());
-        list.resize(600, 500);
-        list.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&list));
-        list.setReleaseBeyond(1000);
+        QVERIFY(showReleasing(list, 300));
         QCOMPARE(list.releaseDistance(), 1000);
-        list.setKeys(keysUpTo(300));
-        list.layoutNow();
         QScrollBar* bar = list.verticalScrollBar();
         QVERIFY(list.atEnd());
         QPointer<QWidget> last = list.viewFor(300);
@@ -202,12 +208,7 @@ private Q_SLOTS:
         TextModel model;
         for (quint64 k = 1; k <= 300; ++k) model.texts.insert(k, QString(k % 3, QLatin1Char('\n')));
         MessageList list(model.builder(), TextModel::estimator());
-        list.resize(600, 500);
-        list.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&list));
-        list.setReleaseBeyond(1000);
-        list.setKeys(keysUpTo(300));
-        list.layoutNow();
+        QVERIFY(showReleasing(list, 300));
         QScrollBar* bar = list.verticalScrollBar();
         // Every view measured once, from the top down.
         bar->setValue(0);
@@ -290,12 +291,7 @@ private Q_SLOTS:
         TextModel model;
         for (quint64 k = 1; k <= 300; ++k) model.texts.insert(k, QStringLiteral("texto %1").arg(k));
         MessageList list(model.builder(), TextModel::estimator());
-        list.resize(600, 500);
-        list.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&list));
-        list.setReleaseBeyond(1000);
-        list.setKeys(keysUpTo(300));
-        list.layoutNow();
+        QVERIFY(showReleasing(list, 300));
         QScrollBar* bar = list.verticalScrollBar();
         bar->setValue(0);
         list.layoutNow();
