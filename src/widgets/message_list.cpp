@@ -85,9 +85,15 @@ QWidget* MessageList::ensureView(Key key) {
         view->hide();
         m_slots[index].view = view;
         m_slots[index].height = -1;
+        m_slots[index].builtOnce = true;
         ++m_built;
     }
     return m_slots[index].view;
+}
+
+bool MessageList::builtBefore(Key key) const {
+    auto it = m_place.constFind(key);
+    return it != m_place.constEnd() && m_slots[*it].builtOnce;
 }
 
 void MessageList::viewChanged(Key key) {
@@ -106,9 +112,17 @@ int MessageList::heightOf(Slot& slot) {
             const int wanted = slot.view->hasHeightForWidth() ? slot.view->heightForWidth(width)
                                                               : slot.view->sizeHint().height();
             slot.height = qMax(0, qMax(wanted, slot.view->minimumHeight()));
+            const std::optional<int> known = slot.measured.find(width);
+            if (known != slot.height) {
+                // A new height at a known width: the content changed, and
+                // what it measured at other widths no longer holds.
+                if (known) slot.measured.clear();
+                slot.measured.remember(width, slot.height);
+            }
         }
         return slot.height;
     }
+    if (const std::optional<int> known = slot.measured.find(width)) return *known;
     if (slot.estimate < 0 || slot.estimateWidth != width) {
         slot.estimate = m_estimator(slot.key, width);
         slot.estimateWidth = width;
@@ -218,6 +232,10 @@ void MessageList::relayout() {
         view->hide();
     }
     m_shown = std::move(shown);
+    if (m_releaseBeyond > 0 && !m_holdReleases) {
+        const int reach = releaseDistance();
+        releaseOutside(scrollY - reach, scrollY + viewportHeight + reach);
+    }
     m_stickToEnd = atEnd();
     m_inLayout = false;
     if (m_ahead > 0 && !m_idle->isActive() && nextToBuildAhead(bar->value()) >= 0) m_idle->start();
@@ -234,6 +252,42 @@ void MessageList::setBuildAhead(int pixels, int sliceMs) {
     }
     if (m_ahead > 0) m_idle->start();
     else m_idle->stop();
+}
+
+void MessageList::setReleaseBeyond(int pixels) {
+    m_releaseBeyond = qMax(0, pixels);
+    schedule();
+}
+
+int MessageList::releaseDistance() const {
+    return m_releaseBeyond > 0 ? qMax(m_releaseBeyond, kOverscan + m_ahead + kReleaseSlack) : 0;
+}
+
+void MessageList::releaseOutside(int top, int bottom) {
+    const int n = int(m_slots.size());
+    if (int(m_top.size()) != n) return;
+    // What the user is working in stays, however far it scrolled: the
+    // window's focus (given back when the window is active again) too.
+    const QWidget* held[] = {window()->focusWidget(), QApplication::focusWidget(), QWidget::mouseGrabber(),
+                             QWidget::keyboardGrabber()};
+    auto holds = [&held](QWidget* view) {
+        for (const QWidget* w : held)
+            if (w && (w == view || view->isAncestorOf(w))) return true;
+        return false;
+    };
+    for (int i = 0; i < n; ++i) {
+        Slot& slot = m_slots[i];
+        if (!slot.view) continue;
+        // The slot's height is the one it measured at this width, which it keeps.
+        if (slot.height < 0) continue;
+        if (m_top[i] + slot.height >= top && m_top[i] <= bottom) continue;
+        QWidget* view = slot.view;
+        if (holds(view)) continue;
+        slot.view = nullptr;
+        slot.height = -1;
+        delete view;
+        --m_built;
+    }
 }
 
 int MessageList::nextToBuildAhead(int scrollY) const {
@@ -345,7 +399,12 @@ void MessageList::showFocused(QWidget* focus) {
     if (!view) return;
     const QRect inViewport(focus->mapTo(viewport(), QPoint(0, 0)), focus->size());
     QScrollBar* bar = verticalScrollBar();
+    // The widget that lost the focus is handed to others after this: it is
+    // released by the next layout, not by this one.
+    m_holdReleases = true;
     if (inViewport.top() < 0) bar->setValue(bar->value() + inViewport.top() - kSpacing);
     else if (inViewport.bottom() > viewport()->height())
         bar->setValue(bar->value() + inViewport.bottom() - viewport()->height() + kSpacing);
+    m_holdReleases = false;
+    if (m_releaseBeyond > 0) schedule();
 }

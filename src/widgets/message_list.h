@@ -1,5 +1,7 @@
 #pragma once
 
+#include "design_system/atoms/recent_heights.h"
+
 #include <QAbstractScrollArea>
 #include <QHash>
 #include <QList>
@@ -14,6 +16,9 @@ class QVariantAnimation;
 // it comes near the visible part and then kept (and updated in place by the
 // owner) until its key leaves the list. Views not built yet count with an
 // estimated height, so a long conversation opens by building only what shows.
+// With setReleaseBeyond() views far out of view are deleted and built again
+// from the model when they come near, so a long scroll does not keep every
+// view it passed.
 //
 // Views are laid out at the column's width with their heightForWidth. While
 // the list sits at its end it stays there as views are added or grow.
@@ -29,6 +34,9 @@ public:
     static constexpr int kMarginY = 20;
     // Views are built this far beyond the visible part.
     static constexpr int kOverscan = 400;
+    // How much further than the build reach a view must be to be released,
+    // so a scroll back and forth by a little does not build it again.
+    static constexpr int kReleaseSlack = 600;
     static constexpr int kScrollMs = 250;
 
     MessageList(Builder builder, Estimator estimator, QWidget* parent = nullptr);
@@ -42,6 +50,9 @@ public:
     // Builds it if needed.
     QWidget* ensureView(Key key);
     int builtCount() const { return m_built; }
+    // Whether `key`'s view has been built before; inside the builder, true
+    // when the view is being built again after its release.
+    bool builtBefore(Key key) const;
     // A built view changed its height.
     void viewChanged(Key key);
 
@@ -54,6 +65,14 @@ public:
     // part first, while the event loop is idle, at most about `sliceMs` at a
     // time, so a scroll finds them built. 0 (the default) builds none ahead.
     void setBuildAhead(int pixels, int sliceMs = 4);
+    // Deletes the views lying more than `pixels` beyond the visible part
+    // (never closer than the build reach plus kReleaseSlack), keeping their
+    // measured heights so nothing moves; a view holding the focus or the
+    // mouse stays. The owner builds the view from its model when it comes
+    // near again. 0 (the default) keeps every view.
+    void setReleaseBeyond(int pixels);
+    // The distance actually used, 0 when views are kept.
+    int releaseDistance() const;
     int contentWidth() const;
 
 protected:
@@ -68,6 +87,9 @@ private:
         int height = -1;  // measured at m_width, -1 when not measured
         int estimate = -1;
         int estimateWidth = -1;
+        // Heights the view measured at its last widths, used while it is released.
+        RecentHeights<int, 3> measured;
+        bool builtOnce = false;
     };
     int heightOf(Slot& slot);
     // Offsets of every slot from the top, and the content's height.
@@ -79,6 +101,8 @@ private:
     // `scrollY`) within the build-ahead reach, or -1.
     int nextToBuildAhead(int scrollY) const;
     void buildAhead();
+    // Deletes the built views outside [top, bottom] of the content that may go.
+    void releaseOutside(int top, int bottom);
 
     Builder m_builder;
     Estimator m_estimator;
@@ -94,6 +118,10 @@ private:
     bool m_stickToEnd = true;
     int m_ahead = 0;
     int m_sliceMs = 4;
+    int m_releaseBeyond = 0;
+    // Set while the list scrolls from inside a focus change, when the widget
+    // losing the focus may still be in use by whoever is told next.
+    bool m_holdReleases = false;
     QTimer* m_idle = nullptr;
     // How far views built ahead above the visible part moved it; the next
     // layout scrolls by as much so what shows stays put.

@@ -1,6 +1,9 @@
 // The message list: which views it builds, when, and where they stand.
 #include "widgets/message_list.h"
 
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QScrollBar>
 #include <QtTest>
@@ -16,6 +19,53 @@ auto countingBuilder(int& built, int height) {
         view->setFixedHeight(height);
         return view;
     };
+}
+
+// Views showing the text of their key in `model`, as tall as the text has
+// lines; the estimate is always one line, so only a measured height is right.
+struct TextModel {
+    QHash<quint64, QString> texts;
+    int built = 0;
+    static constexpr int kLine = 40;
+
+    MessageList::Builder builder() {
+        return [this](quint64 key, QWidget* parent) {
+            ++built;
+            auto* view = new QLabel(texts.value(key), parent);
+            view->setObjectName(QString::number(key));
+            view->setFixedHeight(kLine * int(texts.value(key).count(QLatin1Char('\n')) + 1));
+            return view;
+        };
+    }
+    static MessageList::Estimator estimator() {
+        return [](quint64, int) { return kLine; };
+    }
+};
+
+QList<quint64> keysUpTo(quint64 last) {
+    QList<quint64> keys;
+    for (quint64 k = 1; k <= last; ++k) keys.append(k);
+    return keys;
+}
+
+// Shown at 600 x 500 with `count` keys, releasing views 1,000 pixels out.
+bool showReleasing(MessageList& list, quint64 count) {
+    list.resize(600, 500);
+    list.show();
+    if (!QTest::qWaitForWindowExposed(&list)) return false;
+    list.setReleaseBeyond(1000);
+    list.setKeys(keysUpTo(count));
+    list.layoutNow();
+    return true;
+}
+
+// The first view (in key order) whose top is inside the viewport.
+QWidget* firstShown(MessageList& list) {
+    for (quint64 key : list.keys()) {
+        QWidget* view = list.viewFor(key);
+        if (view && view->isVisible() && view->y() >= 0) return view;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -98,6 +148,171 @@ private Q_SLOTS:
         QTest::qWait(50);
         QCOMPARE(first->y(), y);
         QVERIFY(first->isVisible());
+    }
+
+    // Far out of view a view is deleted and counts with the height it
+    // measured, so the content keeps its length; coming near, it is built
+    // again and knows it is a second build.
+    void farViewsAreReleasedAndBuiltAgain() {
+        TextModel model;
+        for (quint64 k = 1; k <= 300; ++k) model.texts.insert(k, k % 2 ? QStringLiteral("a\nb\nc") : QStringLiteral("d"));
+        MessageList list(model.builder(), TextModel::estimator());
+        QVERIFY(showReleasing(list, 300));
+        QCOMPARE(list.releaseDistance(), 1000);
+        QScrollBar* bar = list.verticalScrollBar();
+        QVERIFY(list.atEnd());
+        QPointer<QWidget> last = list.viewFor(300);
+        QVERIFY(last);
+        QVERIFY(list.builtBefore(300));
+        QVERIFY(!list.builtBefore(1));
+
+        // Up to the top one screen at a time, as a scroll goes.
+        while (bar->value() > 0) bar->setValue(bar->value() - 400);
+        const int maximum = bar->maximum();
+        QVERIFY(last.isNull());
+        QVERIFY(!list.viewFor(300));
+        QVERIFY(list.viewFor(1));
+        // What is built is what lies within the release distance of the visible part.
+        QVERIFY2(list.builtCount() <= 25, qPrintable(QString::number(list.builtCount())));
+        const int built = model.built;
+
+        // Down again: the range keeps its length all the way, and the end is built again.
+        while (bar->value() < bar->maximum()) {
+            bar->setValue(bar->value() + 400);
+            QCOMPARE(bar->maximum(), maximum);
+        }
+        QVERIFY(list.viewFor(300));
+        QVERIFY(list.builtBefore(300));
+        QVERIFY(model.built > built);
+        QVERIFY(!list.viewFor(1));
+        QCOMPARE(list.viewFor(300)->y() + list.viewFor(300)->height() + MessageList::kMarginY,
+                 list.viewport()->height());
+    }
+
+    // Never closer than what is built ahead, so nothing is built and released in turn.
+    void releaseStaysBeyondTheBuildReach() {
+        TextModel model;
+        MessageList list(model.builder(), TextModel::estimator());
+        QCOMPARE(list.releaseDistance(), 0);
+        list.setReleaseBeyond(10);
+        QCOMPARE(list.releaseDistance(), MessageList::kOverscan + MessageList::kReleaseSlack);
+        list.setBuildAhead(2000);
+        QCOMPARE(list.releaseDistance(), MessageList::kOverscan + 2000 + MessageList::kReleaseSlack);
+        list.setReleaseBeyond(0);
+        QCOMPARE(list.releaseDistance(), 0);
+    }
+
+    // Views released and built again above what shows leave it in place,
+    // whether it stands still or is scrolled back to.
+    void scrollPositionHoldsWhileViewsAreReleased() {
+        TextModel model;
+        for (quint64 k = 1; k <= 300; ++k) model.texts.insert(k, QString(k % 3, QLatin1Char('\n')));
+        MessageList list(model.builder(), TextModel::estimator());
+        QVERIFY(showReleasing(list, 300));
+        QScrollBar* bar = list.verticalScrollBar();
+        // Every view measured once, from the top down.
+        bar->setValue(0);
+        while (bar->value() < bar->maximum()) bar->setValue(bar->value() + 400);
+        const int maximum = bar->maximum();
+        const int middle = maximum / 2;
+        bar->setValue(middle);
+        list.layoutNow();
+        QWidget* first = firstShown(list);
+        QVERIFY(first);
+        const QString name = first->objectName();
+        const int y = first->y();
+        QVERIFY(!list.viewFor(1));
+        QVERIFY(!list.viewFor(300));
+
+        // Away to each end and back: the same view at the same place.
+        for (int end : {0, maximum}) {
+            bar->setValue(end);
+            list.layoutNow();
+            QVERIFY(!list.viewFor(name.toULongLong()));
+            bar->setValue(middle);
+            list.layoutNow();
+            QCOMPARE(bar->maximum(), maximum);
+            QCOMPARE(bar->value(), middle);
+            QWidget* again = firstShown(list);
+            QVERIFY(again);
+            QCOMPARE(again->objectName(), name);
+            QCOMPARE(again->y(), y);
+        }
+    }
+
+    // The view holding the focus stays however far it is scrolled, and
+    // goes once the focus has left it.
+    void focusedViewIsKept() {
+        QWidget window;
+        auto* list = new MessageList(
+            [](quint64 key, QWidget* parent) -> QWidget* {
+                auto* view = new QLineEdit(QString::number(key), parent);
+                view->setObjectName(QString::number(key));
+                view->setFixedHeight(60);
+                return view;
+            },
+            [](quint64, int) { return 60; }, &window);
+        auto* outside = new QLineEdit(&window);
+        outside->setGeometry(0, 510, 600, 30);
+        list->setGeometry(0, 0, 600, 500);
+        window.resize(600, 540);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        list->setReleaseBeyond(1000);
+        list->setKeys(keysUpTo(400));
+        list->layoutNow();
+        QPointer<QWidget> focused = list->viewFor(395);
+        QVERIFY(focused);
+        focused->setFocus();
+        QTRY_VERIFY(focused->hasFocus());
+        QScrollBar* bar = list->verticalScrollBar();
+        while (bar->value() > 0) bar->setValue(bar->value() - 400);
+        QVERIFY(!list->viewFor(390));
+        QVERIFY(focused);
+        QCOMPARE(list->viewFor(395), focused.data());
+        QVERIFY(focused->hasFocus());
+        // Typing still reaches it.
+        QTest::keyClick(focused, Qt::Key_X);
+        QCOMPARE(qobject_cast<QLineEdit*>(focused.data())->text(), QStringLiteral("395x"));
+
+        outside->setFocus();
+        QTRY_VERIFY(outside->hasFocus());
+        bar->setValue(bar->value() + 1);
+        list->layoutNow();
+        QTRY_VERIFY(focused.isNull());
+        QVERIFY(!list->viewFor(395));
+    }
+
+    // The owner changes its model while a view is released and tells the
+    // list nothing: the view built again shows the change, and what is on
+    // screen below it does not move though it grew.
+    void lateChangeShowsWhenTheViewComesBack() {
+        TextModel model;
+        for (quint64 k = 1; k <= 300; ++k) model.texts.insert(k, QStringLiteral("texto %1").arg(k));
+        MessageList list(model.builder(), TextModel::estimator());
+        QVERIFY(showReleasing(list, 300));
+        QScrollBar* bar = list.verticalScrollBar();
+        bar->setValue(0);
+        list.layoutNow();
+        QVERIFY(list.viewFor(5));
+        bar->setValue(bar->maximum());
+        list.layoutNow();
+        QVERIFY(!list.viewFor(5));
+
+        model.texts.insert(5, QStringLiteral("mudou\nem duas linhas"));
+        // Scrolled to just below it: it is built above what shows, one line
+        // taller than it was, and the view at the top stays where it was.
+        const int stride = TextModel::kLine + MessageList::kSpacing;
+        bar->setValue(600);
+        list.layoutNow();
+        auto* label = qobject_cast<QLabel*>(list.viewFor(5));
+        QVERIFY(label);
+        QCOMPARE(label->text(), QStringLiteral("mudou\nem duas linhas"));
+        QCOMPARE(label->height(), 2 * TextModel::kLine);
+        QVERIFY(list.viewFor(12));
+        QCOMPARE(list.viewFor(12)->y(), MessageList::kMarginY + 11 * stride - 600);
+        QCOMPARE(bar->value(), 600 + TextModel::kLine);
     }
 };
 

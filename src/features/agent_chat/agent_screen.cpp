@@ -188,6 +188,8 @@ void AgentScreen::buildContent() {
 
     m_list = new MessageList([this](quint64 key, QWidget* parent) { return buildView(key, parent); },
                              [this](quint64 key, int width) { return estimateHeight(key, width); }, m_content);
+    // Bubbles far out of view are given back and built again when they come near.
+    m_list->setReleaseBeyond(3000);
     column->addWidget(m_list, 1);
 
     m_composer = new AssistantComposer(composerOptions(agent, m_colors, m_conversation->state().isZarvoFamily()),
@@ -312,7 +314,8 @@ QWidget* AgentScreen::buildView(quint64 key, QWidget* parent) {
     }
     auto* card = new ToolCard(*e->tool(), s.agent, m_colors, parent);
     connect(card, &ToolCard::decided, this, [this, key](bool approved) { m_conversation->answerApproval(key, approved); });
-    riseIn(card, 12);
+    // A card built again after its release comes back as it was left.
+    if (!m_list->builtBefore(key)) riseIn(card, 12);
     return card;
 }
 

@@ -233,6 +233,9 @@ void QuendraScreen::buildContent() {
     // An answer costs a few milliseconds to build: the idle turns between
     // frames build the next ones before a scroll reaches them.
     m_list->setBuildAhead(2400, 4);
+    // A long scroll gives back the answers it left far behind (their text
+    // laid out, their pictures); they are built again from the conversation.
+    m_list->setReleaseBeyond(4000);
     stack->addWidget(m_list, 1);
     row->addWidget(conversation, 1);
     m_sourcesPanel = new QuendraFontesPanel({}, c.acento, c.titulo, c.escuro, [this] { closeSources(); }, m_middle);

@@ -10,12 +10,13 @@
 //     cmake --build build/dev --target bench_chat_screen
 //     QT_QPA_PLATFORM=offscreen build/dev/bench/bench_chat_screen
 #include "app/startup.h"
-#include "features/agent_chat/views/chat_composer.h"
 #include "features/conversations/chat_repository.h"
 #include "support/async_test.h"
 #include "support/long_reply.h"
 #include "support/scroll_bench.h"
 #include "support/signed_in_fixture.h"
+#include "widgets/assistant_composer.h"
+#include "widgets/composer_field.h"
 #include "widgets/message_list.h"
 
 #include <QApplication>
@@ -133,7 +134,7 @@ int main(int argc, char** argv) {
         longestStall = qMax(longestStall, sinceTick.nsecsElapsed());
         sinceTick.start();
     });
-    fresh->composer()->field()->setText(QStringLiteral("Mostre o log do spooler"));
+    fresh->composer()->field()->setPlainText(QStringLiteral("Mostre o log do spooler"));
     sinceTick.start();
     ticks.start();
     replyClock.start();

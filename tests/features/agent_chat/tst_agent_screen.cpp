@@ -37,6 +37,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QMenu>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -697,6 +698,53 @@ private Q_SLOTS:
         QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(text, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QGuiApplication::clipboard()->text(), answer->text());
+    }
+
+    // Scrolled through a long conversation, the screen keeps only the views
+    // near what shows; those it left are built again on the way back, a tool
+    // card as it was left, without rising in a second time.
+    void farViewsAreGivenBackAndBuiltAgain() {
+        const QString chatId = QStringLiteral("chat_longo");
+        DevAssistantChat chat{chatId, QStringLiteral("Conversa longa"), {}};
+        for (int i = 0; i < 200; ++i)
+            chat.history.append({i % 2 ? QStringLiteral("bot") : QStringLiteral("user"),
+                                 QStringLiteral("Mensagem %1 sobre a impressora do terceiro andar").arg(i)});
+        env->server().seed().chat.chats[SignedInFixture::kAdmin.toLower()].append(chat);
+        QVERIFY(env->signIn());
+        auto screen = openScreen(QStringLiteral("zarvo"), chatId);
+        QVERIFY(screen);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->conversation().state().msgCount() == 200, 10000);
+        AnimationScaleOverride animated(1.0);
+        type(*screen, QStringLiteral("A impressora parou"));
+        QTest::keyClick(screen->composer()->field(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(toolCount(*screen) >= 2 && toolAt(*screen, 1)->phase == ToolPhase::awaitingApproval,
+                                 15000);
+        MessageList* list = screen->messageList();
+        list->scrollToEnd(false);
+        quint64 cardKey = 0;
+        for (const ConversationEntry& e : screen->conversation().state().entries)
+            if (e.tool() && !cardKey) cardKey = e.key;
+        QPointer<ToolCard> card = qobject_cast<ToolCard*>(list->viewFor(cardKey));
+        QVERIFY(card);
+        const QString status = card->statusChip()->look().text;
+        const quint64 firstKey = screen->conversation().state().entries.first().key;
+        QVERIFY(!list->viewFor(firstKey));
+
+        QScrollBar* bar = list->verticalScrollBar();
+        while (bar->value() > 0) bar->setValue(bar->value() - 400);
+        QVERIFY(list->viewFor(firstKey));
+        QVERIFY(card.isNull());
+        QVERIFY(!list->viewFor(cardKey));
+        QVERIFY2(list->builtCount() < 100, qPrintable(QString::number(list->builtCount())));
+
+        while (bar->value() < bar->maximum()) bar->setValue(bar->value() + 400);
+        card = qobject_cast<ToolCard*>(list->viewFor(cardKey));
+        QVERIFY(card);
+        QCOMPARE(card->statusChip()->look().text, status);
+        QVERIFY(!card->graphicsEffect());
+        QVERIFY(!list->viewFor(firstKey));
+        QTest::mouseClick(cardAt(*screen, 1)->refuseButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->conversation().state().busy, 15000);
     }
 
     // Bubbles, a finished and a pending tool card, the typing indicator,

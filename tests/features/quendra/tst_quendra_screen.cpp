@@ -41,6 +41,8 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QPointer>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -1115,6 +1117,49 @@ private Q_SLOTS:
         QVERIFY(chatState().itens().isEmpty());
         QVERIFY(!lastAnswer(*screen));
         QVERIFY(screen->header()->busyText().isEmpty());
+    }
+
+    // Scrolled through a long conversation, the screen keeps only the
+    // answers near what shows; one it left is built again from the
+    // conversation on the way back.
+    void farAnswersAreGivenBackAndBuiltAgain() {
+        const QString chatId = QStringLiteral("chat_longo");
+        DevAssistantChat longChat{chatId, QStringLiteral("Conversa longa"), {}};
+        for (int i = 0; i < 60; ++i) {
+            longChat.history.append({QStringLiteral("user"), QStringLiteral("Pergunta %1 sobre a calibração").arg(i)});
+            longChat.history.append(
+                {QStringLiteral("bot"),
+                 QStringLiteral("## Resposta %1\n- item um\n- item dois\n\nConsulte o **POP-MAN-012**.").arg(i)});
+        }
+        env->server().seed().assistants.quendra.chats[QStringLiteral("carolina.menezes")].append(longChat);
+        QVERIFY(env->signIn());
+        QTRY_VERIFY_WITH_TIMEOUT(env->services().quendraRepository().sessaoAberta(), 5000);
+        auto screen = openScreen(chatId);
+        QVERIFY(screen);
+        QTRY_VERIFY_WITH_TIMEOUT(chatState().chatId == chatId && chatState().itens().size() == 120, 10000);
+        MessageList* list = screen->list();
+        QTRY_VERIFY(list->isVisible());
+        list->layoutNow();
+        const QList<ItemDaConversa> items = chatState().itens();
+        const QString firstId = idDoItem(items.first());
+        const QString lastId = idDoItem(items.last());
+        QPointer<QWidget> last = screen->viewForItem(lastId);
+        QVERIFY(qobject_cast<QuendraBolha*>(last));
+        QVERIFY(!screen->viewForItem(firstId));
+
+        QScrollBar* bar = list->verticalScrollBar();
+        while (bar->value() > 0) bar->setValue(bar->value() - 400);
+        QVERIFY(screen->viewForItem(firstId));
+        QVERIFY(last.isNull());
+        QVERIFY(!screen->viewForItem(lastId));
+        QVERIFY2(list->builtCount() < 60, qPrintable(QString::number(list->builtCount())));
+
+        while (bar->value() < bar->maximum()) bar->setValue(bar->value() + 400);
+        auto* again = qobject_cast<QuendraBolha*>(screen->viewForItem(lastId));
+        QVERIFY(again);
+        QVERIFY(again->texto()->toPlainText().contains(QStringLiteral("Resposta 59")));
+        QVERIFY(again->isVisible());
+        QVERIFY(!screen->viewForItem(firstId));
     }
 
     // The welcome, a Markdown answer with its sources, the stages mid-way,
