@@ -177,7 +177,7 @@ void registerAnnouncementsRoutes(DevServer& server) {
     });
 
     // The stored files, with their length; HEAD answers the headers only.
-    for (const QByteArray method : {QByteArray("GET"), QByteArray("HEAD")}) {
+    for (const QByteArray& method : {QByteArray("GET"), QByteArray("HEAD")}) {
         server.route(method, QStringLiteral("/api/announcements/files/{name}"), [&server, method](DevRequest& r) {
             const DevSeed& seed = server.seed();
             if (seed.sessionEmail(r).isEmpty()) return sessionInvalid();
