@@ -257,7 +257,8 @@ private Q_SLOTS:
         QCOMPARE(list->unreadCount(), 0);
         QStringList posted;
         for (const DevRequest& r : fx->server().requests())
-            if (r.method == "POST") posted << r.path;
+            // Other services of the signed-in app (the machine report) may post meanwhile.
+            if (r.method == "POST" && r.path.startsWith(u"/api/announcements/"_qs)) posted << r.path;
         QCOMPARE(posted, QStringList{u"/api/announcements/av-101/visualizado"_qs});
         list->unwatch();
     }
