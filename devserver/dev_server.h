@@ -5,6 +5,7 @@
 #include "seed_agents.h"
 #include "seed_announcements.h"
 #include "seed_assistants.h"
+#include "seed_atendimento.h"
 #include "seed_chat.h"
 #include "seed_directory.h"
 #include "seed_identity.h"
@@ -130,6 +131,7 @@ struct DevSeed {
     DevVoiceSeed voice;
     DevMachinesSeed machines;
     DevAnnouncementsSeed announcements;
+    DevAtendimentoSeed atendimento;
 
     static DevSeed standard();
     const DevUser* findUser(const QString& email) const;  // case-insensitive

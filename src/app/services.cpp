@@ -44,6 +44,9 @@
 #include "features/voice/stt_realtime_client.h"
 #include "features/voice/tts_repository.h"
 #include "features/voice/voice_settings_controller.h"
+#include "features/atendimento/atendimento_providers.h"
+#include "features/atendimento/signed_in_person.h"
+#include "features/chamados/cronometro.h"
 
 Services::Services(PlatformServices platform, TrayService* tray)
     : m_platform(std::move(platform)), m_tray(tray) {}
@@ -349,4 +352,21 @@ std::unique_ptr<SttRealtimeClient> Services::newSttRealtimeClient() {
         settings.url = QUrl(url->trimmed());
     settings.extraCaCertificates = apiClient().http().settings().extraCaCertificates;
     return std::make_unique<SttRealtimeClient>(apiClient().baseUrl(), std::move(settings));
+}
+
+SignedInPerson& Services::signedInPerson() {
+    return lazy(m_signedInPerson, [this] { return std::make_unique<AuthSignedInPerson>(authController()); });
+}
+
+CronometroController& Services::cronometro() {
+    return lazy(m_cronometro, [this] { return std::make_unique<CronometroController>(preferences(), clock()); });
+}
+
+ChatHabilitadoProvider& Services::chatHabilitado() {
+    return lazy(m_chatHabilitado,
+                [this] { return std::make_unique<ChatHabilitadoProvider>(apiClient(), signedInPerson()); });
+}
+
+ChatCarteiraProvider& Services::chatCarteira() {
+    return lazy(m_chatCarteira, [this] { return std::make_unique<ChatCarteiraProvider>(apiClient(), signedInPerson()); });
 }

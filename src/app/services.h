@@ -51,6 +51,10 @@ class BallAliveProbe;
 class FalaController;
 class VoiceSettingsController;
 class SttRealtimeClient;
+class SignedInPerson;
+class CronometroController;
+class ChatHabilitadoProvider;
+class ChatCarteiraProvider;
 
 // The one container of long-lived objects. Each accessor creates its object
 // on first use and keeps it for the life of the container (the process).
@@ -142,6 +146,14 @@ public:
     AgentAudit& agentAudit();
     // Judges, asks, runs and audits the IT assistant's tool runs.
     AgentToolRunner& agentToolRunner();
+    // The signed-in person as the service-desk panel reads it.
+    SignedInPerson& signedInPerson();
+    // The service-desk stopwatch, stored under "chat_cronometro".
+    CronometroController& cronometro();
+    // Whether the person is an active help-desk agent, and their own open
+    // tickets; both kept until invalidated and forgotten when the person changes.
+    ChatHabilitadoProvider& chatHabilitado();
+    ChatCarteiraProvider& chatCarteira();
 
 private:
     PlatformServices m_platform;
@@ -191,4 +203,8 @@ private:
     std::unique_ptr<EntregaAvisosController> m_entregaAvisos;
     std::unique_ptr<AnnouncementHistoryProvider> m_announcementHistory;
     std::unique_ptr<BallAliveProbe> m_bolinhaViva;
+    std::unique_ptr<SignedInPerson> m_signedInPerson;
+    std::unique_ptr<CronometroController> m_cronometro;
+    std::unique_ptr<ChatHabilitadoProvider> m_chatHabilitado;
+    std::unique_ptr<ChatCarteiraProvider> m_chatCarteira;
 };

@@ -251,6 +251,9 @@ HubScreenDeps hubScreenDeps(Services& services) {
         return abrirBolinha(services.processControl(), QCoreApplication::applicationFilePath(), at,
                             BolinhaStartTimes{});
     };
+    deps.atendimento.emplace(ServiceDeskChatDeps{services.apiClient(), services.signedInPerson(),
+                                                 services.chatHabilitado(), services.chatCarteira(),
+                                                 services.cronometro(), services.clock()});
     return deps;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/models/dornell_user.h"
+#include "features/atendimento/service_desk_chat.h"
 #include "features/bolinha/bolinha_opener.h"
 #include "features/hub/recent_chats_panel.h"
 
@@ -52,6 +53,8 @@ struct HubScreenDeps {
     UpdateController* updates = nullptr;  // none: no update banner
     // Brings up the floating ball at a screen position (or wherever it likes).
     std::function<QCoro::Task<BallOpening>(std::optional<QPointF>)> abrirBolinha;
+    // What the docked service-desk panel stands on; none: its frame only.
+    std::optional<ServiceDeskChatDeps> atendimento;
 };
 
 // The screen of "/hub": the sidebar (wider than 900 only), the pinned top
