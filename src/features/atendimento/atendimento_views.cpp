@@ -110,7 +110,8 @@ Selo::Selo(QString text, QColor color, QWidget* parent) : QWidget(parent), m_tex
 
 QSize Selo::sizeHint() const {
     const QFontMetrics fm(fonte(10, 600));
-    return {fm.horizontalAdvance(m_text) + 12, fm.height() + 6};
+    // A little slack: hinting may draw the text wider than it measures.
+    return {fm.horizontalAdvance(m_text) + 18, fm.height() + 6};
 }
 
 void Selo::paintEvent(QPaintEvent*) {

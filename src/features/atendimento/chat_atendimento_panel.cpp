@@ -551,7 +551,8 @@ void ChatAtendimentoPanel::refreshPrints() {
     }
     m_printsNote->setText(QString::number(prints.size()) + QStringLiteral(" print(s) — vão com a mensagem"));
     tingir(m_printsNote, withAlpha(DornellDesignSystemX::of(this).colors().onSurface, 0.55));
-    row->addWidget(m_printsNote, 1);
+    row->addWidget(m_printsNote);
+    row->addStretch(1);
     m_thumbs->setVisible(!prints.isEmpty());
 }
 
@@ -659,10 +660,17 @@ void ChatAtendimentoPanel::refreshArea() {
             aviso->setObjectName(QStringLiteral("avisoCarteira"));
         }
     }
+    // Shown now rather than on the next turn, so the height below counts them.
+    for (QWidget* w : m_portfolio->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (!w->testAttribute(Qt::WA_WState_ExplicitShowHide)) w->show();
+    if (m_achado) m_achado->show();
     if (focusInArea && !m_areaContent->isAncestorOf(QApplication::focusWidget())) m_areaToggle->setFocus();
     // As tall as what it holds, up to 320; past that it scrolls.
     m_areaColumn->activate();
-    m_area->setFixedHeight(qMin(320, m_areaColumn->sizeHint().height()));
+    const int inner = m_params.largura - 1;
+    const int tall = m_areaColumn->hasHeightForWidth() ? m_areaColumn->totalHeightForWidth(inner)
+                                                        : m_areaColumn->totalSizeHint().height();
+    m_area->setFixedHeight(qMin(320, qMax(tall, m_areaColumn->totalMinimumSize().height())));
     m_numero->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 8px; "
                                            "padding: 5px 8px; }")
                                 .arg(css(ds.colors().surface), css(ink), css(ds.colors().outlineVariant)));
