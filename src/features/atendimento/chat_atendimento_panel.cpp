@@ -378,7 +378,11 @@ void ChatAtendimentoPanel::buildBody() {
 
     connect(m_chat, &ServiceDeskChat::changed, this, &ChatAtendimentoPanel::refresh);
     connect(m_chat, &ServiceDeskChat::cronometroChanged, this, &ChatAtendimentoPanel::refreshCronometro);
-    connect(m_chat, &ServiceDeskChat::snack, this, [this](const QString& text) { m_snack->showMessage(text, false, 5000); });
+    connect(m_chat, &ServiceDeskChat::snack, this, [this](const QString& text) {
+        SnackOptions options;
+        options.durationMs = 5000;
+        m_snack->show(text, SnackLook::Neutral, options);
+    });
     connect(m_chat, &ServiceDeskChat::entradaReescrita, this, [this] {
         m_writingInput = true;
         m_input->setPlainText(m_chat->state().entrada);
