@@ -11,6 +11,9 @@ enum class Kind { plain, failure, success };
 
 inline void show(SnackBar* bar, const QString& text, Kind kind) {
     if (!bar) return;
-    bar->showMessage(text, kind == Kind::failure);
+    const SnackLook look = kind == Kind::failure   ? SnackLook::Error
+                           : kind == Kind::success ? SnackLook::Success
+                                                   : SnackLook::Neutral;
+    bar->show(text, look);
 }
 }  // namespace snack

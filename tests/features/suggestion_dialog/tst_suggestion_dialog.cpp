@@ -169,6 +169,7 @@ private Q_SLOTS:
             QVERIFY(!d->spec().has_value());
             QVERIFY(d->snackBar()->isVisible());
             QCOMPARE(d->snackBar()->text(), expected);
+            QCOMPARE(d->snackBar()->look(), SnackLook::Neutral);
         }
     }
 
@@ -279,6 +280,7 @@ private Q_SLOTS:
         QCOMPARE(lenient::textForm(body, "category"), u"melhoria"_qs);
         QCOMPARE(lenient::textForm(body, "target_company"), u"Financeiro"_qs);
         QCOMPARE(windowSnack->text(), SuggestionDialog::kMelhoriaEnviada);
+        QCOMPARE(windowSnack->look(), SnackLook::Success);
         QVERIFY(windowSnack->isVisible());
         QTRY_COMPARE(fx->services().suggestions().state().suggestions.size(), 9);
     }
@@ -307,7 +309,7 @@ private Q_SLOTS:
         QTest::mouseClick(d->primaryButton(), Qt::LeftButton);
         QTRY_VERIFY(!d->isSending());
         QCOMPARE(d->snackBar()->text(), expected);
-        QVERIFY(d->snackBar()->isError());
+        QCOMPARE(d->snackBar()->look(), SnackLook::Error);
         QCOMPARE(d->step(), SuggestionDialog::Step::preview);
         QVERIFY(d->primaryButton()->isEnabled());
         QCOMPARE(read(d->field(u"nome"_qs)), u"FinBot"_qs);
