@@ -85,6 +85,13 @@ QString pathOf(Icon icon) {
     return {};
 }
 
+void setTextColor(QWidget* widget, const QColor& color) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    widget->setPalette(palette);
+}
+
 void paintIcon(QPainter& painter, Icon icon, const QRectF& box, int size, const QColor& color) {
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const QPixmap pixmap = DornellIcons::pathPixmap(pathOf(icon), size, color, ratio);

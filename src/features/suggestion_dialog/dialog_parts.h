@@ -22,6 +22,8 @@ enum class Icon {
     Document, ArrowBack, Send, CheckCircle, Building, Person,
 };
 QString pathOf(Icon icon);
+// A label's or editor's text in `color`.
+void setTextColor(QWidget* widget, const QColor& color);
 // Draws `icon` `size` pixels square, centred in `box`.
 void paintIcon(QPainter& painter, Icon icon, const QRectF& box, int size, const QColor& color);
 

@@ -13,13 +13,6 @@
 
 namespace {
 
-void colour(QWidget* w, const QColor& color) {
-    QPalette palette = w->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    w->setPalette(palette);
-}
-
 QFont spaced(int size, int weight, qreal spacing) {
     QFont font = Fonts::font({}, size, weight);
     font.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
@@ -90,13 +83,13 @@ EfCanvas::EfCanvas(const QList<EfSection>& sections, bool isBot, const QString& 
     head->setSpacing(4);
     auto* heading = new PlainLabel(QStringLiteral("ESPECIFICAÇÃO FUNCIONAL"), m_header);
     heading->setFont(spaced(11, 700, 1.2));
-    colour(heading, ef_look::amber.darker(115));
+    ef_look::setTextColor(heading, ef_look::amber.darker(115));
     head->addWidget(heading);
     auto* kind = new PlainLabel(isBot ? QStringLiteral("Sugestão de novo assistente") : QStringLiteral("Sugestão de melhoria"),
                                 m_header);
     kind->setObjectName(QStringLiteral("efCanvasKind"));
     kind->setFont(Fonts::font(Fonts::fraunces, 19, 500));
-    colour(kind, ds.colors().onSurface);
+    ef_look::setTextColor(kind, ds.colors().onSurface);
     head->addWidget(kind);
     auto* tags = new QHBoxLayout;
     tags->setSpacing(8);
@@ -125,7 +118,7 @@ QWidget* EfCanvas::tag(const QString& text, int icon, QWidget* parent) {
     row->addWidget(new Badge(ef_look::Icon(icon), 0, 14, pill));
     auto* label = new PlainLabel(text, pill);
     label->setFont(Fonts::font({}, 12, 500));
-    colour(label, DornellDesignSystemX::of(this).colors().onSurface);
+    ef_look::setTextColor(label, DornellDesignSystemX::of(this).colors().onSurface);
     row->addWidget(label);
     return pill;
 }
@@ -142,7 +135,7 @@ QWidget* EfCanvas::section(int number, const EfSection& s, QWidget* parent) {
     auto* label = new PlainLabel(s.label.toUpper(), box);
     label->setFont(spaced(11, 700, 0.8));
     label->setWordWrap(true);
-    colour(label, withAlpha(ds.colors().onSurface, 0.75));
+    ef_look::setTextColor(label, withAlpha(ds.colors().onSurface, 0.75));
     top->addWidget(label, 1);
     column->addLayout(top);
     const bool empty = s.value.trimmed().isEmpty();
@@ -153,7 +146,7 @@ QWidget* EfCanvas::section(int number, const EfSection& s, QWidget* parent) {
     QFont font = Fonts::font({}, 14);
     font.setItalic(empty);
     value->setFont(font);
-    colour(value, empty ? withAlpha(ds.colors().onSurface, 0.45) : ds.colors().onSurface);
+    ef_look::setTextColor(value, empty ? withAlpha(ds.colors().onSurface, 0.45) : ds.colors().onSurface);
     value->setContentsMargins(32, 0, 0, 0);
     m_values << value;
     column->addWidget(value);

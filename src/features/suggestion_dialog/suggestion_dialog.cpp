@@ -30,18 +30,20 @@
 
 #include <algorithm>
 
-namespace {
-
-using ef_look::Icon;
-
-// One answer of a form: its spec key, label, hint, and its lines (0: one line).
-struct Question {
+// Its spec key, label, hint, and its lines (0: one line).
+struct SuggestionDialog::Question {
     const char* key;
     const char* label;
     const char* hint;
     int minLines = 0;
     int maxLines = 0;
 };
+
+namespace {
+
+using ef_look::Icon;
+
+using Question = SuggestionDialog::Question;
 
 const QList<Question> kMelhoria{
     {"titulo", "Título da melhoria *", "Ex: Automatizar o fechamento de horas"},
@@ -83,18 +85,11 @@ QString answerOf(const QWidget* field) {
     return {};
 }
 
-void colour(QWidget* w, const QColor& color) {
-    QPalette palette = w->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    w->setPalette(palette);
-}
-
 PlainLabel* text(const QString& value, int size, int weight, const QColor& color, QWidget* parent) {
     auto* label = new PlainLabel(value, parent);
     label->setFont(Fonts::font({}, size, weight));
     label->setWordWrap(true);
-    colour(label, color);
+    ef_look::setTextColor(label, color);
     return label;
 }
 
@@ -362,48 +357,37 @@ QWidget* answerFor(const Question& q, QWidget* parent, QWidget** editor) {
 }  // namespace
 
 QWidget* SuggestionDialog::melhoriaForm() {
-    auto* form = new QWidget(m_form);
-    auto* column = new QVBoxLayout(form);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
-    column->addWidget(hint(QStringLiteral("Descreva a melhoria de forma estruturada — assim o TI avalia e prioriza mais "
-                                          "rápido. Campos com * são obrigatórios."),
-                           form));
-    bool first = true;
-    for (const Question& q : kMelhoria) {
-        QWidget* editor = nullptr;
-        QWidget* answer = answerFor(q, form, &editor);
-        editor->setObjectName(QStringLiteral("melhoria_") + QLatin1String(q.key));
-        m_melhoriaFields.insert(QLatin1String(q.key), editor);
-        column->addWidget(fieldRow(QString::fromUtf8(q.label), answer, form));
-        if (std::exchange(first, false)) {
-            m_melhoriaAreaSlot = new QVBoxLayout;
-            m_melhoriaAreaSlot->setContentsMargins(0, 0, 0, 0);
-            column->addLayout(m_melhoriaAreaSlot);
-        }
-    }
-    return form;
+    return kindForm(QStringLiteral("Descreva a melhoria de forma estruturada — assim o TI avalia e prioriza mais "
+                                   "rápido. Campos com * são obrigatórios."),
+                    kMelhoria, QStringLiteral("melhoria_"), m_melhoriaFields, &m_melhoriaAreaSlot);
 }
 
 QWidget* SuggestionDialog::botForm() {
+    return kindForm(QStringLiteral("Quanto mais detalhes, mais rápido o TI consegue avaliar e construir o "
+                                   "assistente. Campos com * são obrigatórios."),
+                    kBot, QStringLiteral("bot_"), m_botFields, &m_botAreaSlot);
+}
+
+// The hint, then each answer under its label, with a slot for the area
+// selector after the first.
+QWidget* SuggestionDialog::kindForm(const QString& hintText, const QList<Question>& questions, const QString& prefix,
+                                    QHash<QString, QWidget*>& fields, QVBoxLayout** areaSlot) {
     auto* form = new QWidget(m_form);
     auto* column = new QVBoxLayout(form);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
-    column->addWidget(hint(QStringLiteral("Quanto mais detalhes, mais rápido o TI consegue avaliar e construir o "
-                                          "assistente. Campos com * são obrigatórios."),
-                           form));
+    column->addWidget(hint(hintText, form));
     bool first = true;
-    for (const Question& q : kBot) {
+    for (const Question& q : questions) {
         QWidget* editor = nullptr;
         QWidget* answer = answerFor(q, form, &editor);
-        editor->setObjectName(QStringLiteral("bot_") + QLatin1String(q.key));
-        m_botFields.insert(QLatin1String(q.key), editor);
+        editor->setObjectName(prefix + QLatin1String(q.key));
+        fields.insert(QLatin1String(q.key), editor);
         column->addWidget(fieldRow(QString::fromUtf8(q.label), answer, form));
         if (std::exchange(first, false)) {
-            m_botAreaSlot = new QVBoxLayout;
-            m_botAreaSlot->setContentsMargins(0, 0, 0, 0);
-            column->addLayout(m_botAreaSlot);
+            *areaSlot = new QVBoxLayout;
+            (*areaSlot)->setContentsMargins(0, 0, 0, 0);
+            column->addLayout(*areaSlot);
         }
     }
     return form;

@@ -47,6 +47,8 @@ class SuggestionDialog final : public ModalOverlay {
     Q_OBJECT
 public:
     enum class Step { form, preview };
+    // One answer of a form.
+    struct Question;
 
     static constexpr int maxWidth = 560;
     static constexpr int maxHeight = 720;
@@ -114,6 +116,8 @@ private:
     QWidget* formStep();
     QWidget* melhoriaForm();
     QWidget* botForm();
+    QWidget* kindForm(const QString& hintText, const QList<Question>& questions, const QString& prefix,
+                      QHash<QString, QWidget*>& fields, QVBoxLayout** areaSlot);
     QWidget* hint(const QString& text, QWidget* parent);
     QWidget* fieldRow(const QString& label, QWidget* answer, QWidget* parent);
     QWidget* areaSelector();
