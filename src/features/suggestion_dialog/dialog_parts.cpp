@@ -144,7 +144,7 @@ void EfButton::paintContent(QPainter& p) {
     const QRectF box = QRectF(rect()).adjusted(half, half, -half, -half);
     QPainterPath shape;
     shape.addRoundedRect(box, m_look.radius, m_look.radius);
-    const qreal fade = isEnabled() ? 1.0 : 0.55;
+    const qreal fade = isEnabled() || m_busy ? 1.0 : 0.55;  // a busy button keeps its look around the spinner
     if (m_look.fill.alpha()) p.fillPath(shape, withAlpha(m_look.fill, m_look.fill.alphaF() * fade));
     if (m_look.outline.alpha()) {
         p.setPen(QPen(withAlpha(m_look.outline, m_look.outline.alphaF() * fade), m_look.outlineWidth));
