@@ -89,6 +89,7 @@ DevSeed DevSeed::standard() {
     seed.machines = DevMachinesSeed::standard();
     seed.announcements = DevAnnouncementsSeed::standard();
     seed.atendimento = DevAtendimentoSeed::standard();
+    seed.suggestions = DevSuggestionsSeed::standard();
     return seed;
 }
 
@@ -404,6 +405,7 @@ DevServer::DevServer(DevSeed seed, QObject* parent) : QObject(parent), d(std::ma
     registerMachinesRoutes(*this);
     registerAnnouncementsRoutes(*this);
     registerAtendimentoRoutes(*this);
+    registerSuggestionsRoutes(*this);
 }
 
 DevServer::~DevServer() = default;

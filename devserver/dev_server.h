@@ -12,6 +12,7 @@
 #include "seed_machines.h"
 #include "seed_update.h"
 #include "seed_voice.h"
+#include "seed_suggestions.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -132,6 +133,7 @@ struct DevSeed {
     DevMachinesSeed machines;
     DevAnnouncementsSeed announcements;
     DevAtendimentoSeed atendimento;
+    DevSuggestionsSeed suggestions;
 
     static DevSeed standard();
     const DevUser* findUser(const QString& email) const;  // case-insensitive

@@ -21,3 +21,4 @@ void registerVoiceRoutes(DevServer& server);     // routes_voice.cpp: speech syn
 void registerMachinesRoutes(DevServer& server);  // routes_machines.cpp: inventory reports, list, remote commands
 void registerAnnouncementsRoutes(DevServer& server);  // routes_announcements.cpp: the mural's list, views
 void registerAtendimentoRoutes(DevServer& server);  // routes_atendimento.cpp: the service desk's chat and tickets
+void registerSuggestionsRoutes(DevServer& server);  // routes_suggestions.cpp: EFs, their votes, approvers

@@ -47,6 +47,9 @@
 #include "features/atendimento/atendimento_providers.h"
 #include "features/atendimento/signed_in_person.h"
 #include "features/chamados/cronometro.h"
+#include "features/suggestions/suggestion_areas.h"
+#include "features/suggestions/suggestion_repository.h"
+#include "features/suggestions/suggestions_notifier.h"
 
 Services::Services(PlatformServices platform, TrayService* tray)
     : m_platform(std::move(platform)), m_tray(tray) {}
@@ -369,4 +372,19 @@ ChatHabilitadoProvider& Services::chatHabilitado() {
 
 ChatCarteiraProvider& Services::chatCarteira() {
     return lazy(m_chatCarteira, [this] { return std::make_unique<ChatCarteiraProvider>(apiClient(), signedInPerson()); });
+SuggestionRepository& Services::suggestionRepository() {
+    return lazy(m_suggestionRepository, [this] { return std::make_unique<SuggestionRepository>(apiClient(), clock()); });
+}
+
+SuggestionsNotifier& Services::suggestions() {
+    if (!m_suggestions) {
+        m_suggestions = std::make_unique<SuggestionsNotifier>(suggestionRepository());
+        // One person's EFs are never shown to the next.
+        m_suggestions->followSession(authController());
+    }
+    return *m_suggestions;
+}
+
+SuggestionAreasProvider& Services::suggestionAreas() {
+    return lazy(m_suggestionAreas, [this] { return std::make_unique<SuggestionAreasProvider>(suggestionRepository()); });
 }

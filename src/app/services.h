@@ -55,6 +55,9 @@ class SignedInPerson;
 class CronometroController;
 class ChatHabilitadoProvider;
 class ChatCarteiraProvider;
+class SuggestionRepository;
+class SuggestionsNotifier;
+class SuggestionAreasProvider;
 
 // The one container of long-lived objects. Each accessor creates its object
 // on first use and keeps it for the life of the container (the process).
@@ -154,6 +157,13 @@ public:
     // tickets; both kept until invalidated and forgotten when the person changes.
     ChatHabilitadoProvider& chatHabilitado();
     ChatCarteiraProvider& chatCarteira();
+    // The back end's EF endpoints and approvers configuration.
+    SuggestionRepository& suggestionRepository();
+    // The EF list every EF view shares: created loading and loaded on first
+    // use, kept while the same person is signed in.
+    SuggestionsNotifier& suggestions();
+    // The area names an EF may be meant for, read while watched.
+    SuggestionAreasProvider& suggestionAreas();
 
 private:
     PlatformServices m_platform;
@@ -207,4 +217,7 @@ private:
     std::unique_ptr<CronometroController> m_cronometro;
     std::unique_ptr<ChatHabilitadoProvider> m_chatHabilitado;
     std::unique_ptr<ChatCarteiraProvider> m_chatCarteira;
+    std::unique_ptr<SuggestionRepository> m_suggestionRepository;
+    std::unique_ptr<SuggestionsNotifier> m_suggestions;
+    std::unique_ptr<SuggestionAreasProvider> m_suggestionAreas;
 };
