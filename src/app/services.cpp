@@ -372,6 +372,8 @@ ChatHabilitadoProvider& Services::chatHabilitado() {
 
 ChatCarteiraProvider& Services::chatCarteira() {
     return lazy(m_chatCarteira, [this] { return std::make_unique<ChatCarteiraProvider>(apiClient(), signedInPerson()); });
+}
+
 SuggestionRepository& Services::suggestionRepository() {
     return lazy(m_suggestionRepository, [this] { return std::make_unique<SuggestionRepository>(apiClient(), clock()); });
 }
