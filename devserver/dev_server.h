@@ -6,6 +6,7 @@
 #include "seed_announcements.h"
 #include "seed_assistants.h"
 #include "seed_chat.h"
+#include "seed_dashboard.h"
 #include "seed_directory.h"
 #include "seed_identity.h"
 #include "seed_machines.h"
@@ -130,6 +131,7 @@ struct DevSeed {
     DevVoiceSeed voice;
     DevMachinesSeed machines;
     DevAnnouncementsSeed announcements;
+    DevDashboardSeed dashboard;
 
     static DevSeed standard();
     const DevUser* findUser(const QString& email) const;  // case-insensitive

@@ -25,6 +25,8 @@
 #include "features/agents/bot_repository.h"
 #include "features/agents/custom_bots_notifier.h"
 #include "features/avisos/announcement_history.h"
+#include "features/dashboard/dashboard_providers.h"
+#include "features/dashboard/dashboard_repository.h"
 #include "features/avisos/announcement_list.h"
 #include "features/avisos/announcement_repository.h"
 #include "features/avisos/entrega_avisos.h"
@@ -349,4 +351,13 @@ std::unique_ptr<SttRealtimeClient> Services::newSttRealtimeClient() {
         settings.url = QUrl(url->trimmed());
     settings.extraCaCertificates = apiClient().http().settings().extraCaCertificates;
     return std::make_unique<SttRealtimeClient>(apiClient().baseUrl(), std::move(settings));
+}
+
+DashboardRepository& Services::dashboardRepository() {
+    return lazy(m_dashboardRepository, [this] { return std::make_unique<DashboardRepository>(apiClient()); });
+}
+
+DashboardProviders& Services::dashboardProviders() {
+    return lazy(m_dashboardProviders,
+                [this] { return std::make_unique<DashboardProviders>(authController(), dashboardRepository()); });
 }

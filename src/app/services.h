@@ -14,6 +14,8 @@ class CommandExecutor;
 class MachineCollector;
 class AdminRepository;
 class AdministratorsProvider;
+class DashboardProviders;
+class DashboardRepository;
 class ApiClient;
 class AuthController;
 class AuthRepository;
@@ -142,6 +144,9 @@ public:
     AgentAudit& agentAudit();
     // Judges, asks, runs and audits the IT assistant's tool runs.
     AgentToolRunner& agentToolRunner();
+    // The usage dashboard's reads, and its four providers (read while watched).
+    DashboardRepository& dashboardRepository();
+    DashboardProviders& dashboardProviders();
 
 private:
     PlatformServices m_platform;
@@ -191,4 +196,6 @@ private:
     std::unique_ptr<EntregaAvisosController> m_entregaAvisos;
     std::unique_ptr<AnnouncementHistoryProvider> m_announcementHistory;
     std::unique_ptr<BallAliveProbe> m_bolinhaViva;
+    std::unique_ptr<DashboardRepository> m_dashboardRepository;
+    std::unique_ptr<DashboardProviders> m_dashboardProviders;
 };

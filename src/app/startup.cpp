@@ -25,6 +25,7 @@
 #include "features/hub/hub_screen.h"
 #include "features/hub/hub_state.h"
 #include "features/update/update_gate.h"
+#include "features/dashboard/views/dashboard_screen.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -141,6 +142,7 @@ QCoro::Task<void> runMain(MainProcess* p) {
     installHubScreen(router, services);
     installAgentScreen(router, services);
     installQuendraScreen(router, services);
+    installDashboardScreen(router, services);
     root->setUpdateGate([&services](QWidget* content) -> QWidget* {
         return new UpdateGate(services.updateStatus(), services.updateService(), content);
     });
@@ -264,6 +266,16 @@ void installHubScreen(Router& router, Services& services) {
         QObject::connect(screen, &HubScreen::newSuggestionRequested, screen,
                          [] { qCInfo(lcApp) << "new functional specification requested (no dialog yet)"; });
         return screen;
+    });
+}
+
+void installDashboardScreen(Router& router, Services& services) {
+    router.setPageBuilder(QStringLiteral("/dashboard"), [&services, &router](const RouteMatch&) -> QWidget* {
+        DashboardScreenDeps deps;
+        deps.auth = &services.authController();
+        deps.providers = &services.dashboardProviders();
+        deps.navigate = [&router](const QString& location) { router.go(location); };
+        return new DashboardScreen(std::move(deps));
     });
 }
 

@@ -38,3 +38,5 @@ HubScreenDeps hubScreenDeps(Services& services);
 HubScreen* newHubScreen(Services& services);
 // Plugs the home screen into "/hub": its locations go to `router`.
 void installHubScreen(Router& router, Services& services);
+// Plugs the usage dashboard into "/dashboard": its locations go to `router`.
+void installDashboardScreen(Router& router, Services& services);
