@@ -145,7 +145,7 @@ QWidget* DailyTab::buildPage() {
     legend->addStretch();
     column->addLayout(legend);
     column->addStretch();
-    area->setWidget(content);
+    dashboard_parts::setScrolled(area, content);
     return area;
 }
 

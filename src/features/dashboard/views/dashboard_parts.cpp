@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScrollArea>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 #include <QVBoxLayout>
@@ -123,6 +124,11 @@ private:
 QWidget* tintedTile(Symbol which, int size, QWidget* parent) { return new Tile(which, size, parent); }
 
 QWidget* progress(QWidget* parent) { return new ProgressRing(parent); }
+
+void setScrolled(QScrollArea* area, QWidget* content) {
+    area->setWidget(content);
+    content->setAutoFillBackground(false);
+}
 
 }  // namespace dashboard_parts
 

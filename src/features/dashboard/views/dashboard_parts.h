@@ -10,6 +10,7 @@
 #include <functional>
 
 class PlainLabel;
+class QScrollArea;
 class Spinner;
 
 // Pieces every tab of the dashboard uses.
@@ -26,6 +27,9 @@ PlainLabel* title(const QString& text, QWidget* parent, int pixelSize = 20);
 QWidget* centredText(const QString& text, QWidget* parent, const char* objectName);
 // A symbol in a small round tile tinted with the theme's primary colour.
 QWidget* tintedTile(Symbol which, int size, QWidget* parent);
+// Puts `content` in `area` on the ground around it (a scroll area paints its
+// content's background otherwise).
+void setScrolled(QScrollArea* area, QWidget* content);
 // The theme's progress ring, centred.
 QWidget* progress(QWidget* parent);
 

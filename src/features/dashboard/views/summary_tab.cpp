@@ -226,7 +226,8 @@ CompanyCard::CompanyCard(const QString& company, const QList<DashboardUser>& use
     column->addWidget(divider);
 
     QScrollArea* area = scrollArea(this);
-    area->setWidget(new MemberList(users, std::move(formatDate), area));
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    dashboard_parts::setScrolled(area, new MemberList(users, std::move(formatDate), area));
     column->addWidget(area, 1);
 }
 
@@ -340,7 +341,7 @@ QWidget* SummaryTab::buildPage() {
         column->addWidget(cardsBox);
     }
     column->addStretch();
-    area->setWidget(content);
+    dashboard_parts::setScrolled(area, content);
     return area;
 }
 
@@ -366,16 +367,19 @@ QWidget* SummaryTab::pieCard(const QList<DashboardUser>& users, QWidget* parent)
     row->addWidget(pie, 3);
 
     QScrollArea* legendArea = scrollArea(card);
+    legendArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* legend = new QWidget(legendArea);
     legend->setObjectName(QStringLiteral("pieLegend"));
     auto* lines = new QVBoxLayout(legend);
-    lines->setContentsMargins(0, 0, 4, 0);
+    // Clear of the scroll bar, which stands over the content's right edge.
+    lines->setContentsMargins(0, 0, 12, 0);
     lines->setSpacing(8);
     for (const auto& [label, count] : counts) {
         auto* line = new QHBoxLayout;
         line->setSpacing(8);
         line->addWidget(new Swatch(dashboard::getCompanyColor(label), legend));
         auto* name = new ElidedText(legend);
+        name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         name->setText(dashboard::formatCompanyDisplayName(label));
         name->setColor(DornellDesignSystemX::of(this).colors().onSurface);
         line->addWidget(name, 1);
@@ -383,11 +387,13 @@ QWidget* SummaryTab::pieCard(const QList<DashboardUser>& users, QWidget* parent)
             new PlainLabel(QString::number(dashboard::sharePercent(count, int(users.size()))) + QLatin1Char('%'), legend),
             faded(this));
         share->setObjectName(QStringLiteral("legendShare"));
+        share->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        share->setMinimumWidth(share->fontMetrics().horizontalAdvance(QStringLiteral("100%")) + 2);
         line->addWidget(share);
         lines->addLayout(line);
     }
     lines->addStretch();
-    legendArea->setWidget(legend);
+    dashboard_parts::setScrolled(legendArea, legend);
     row->addWidget(legendArea, 2);
     return card;
 }

@@ -208,7 +208,7 @@ QWidget* ToolsLogTab::buildPage() {
     cards->setSpacing(10);
     for (const ToolLogEntry& e : passing) cards->addWidget(new ToolLogCard(e, list));
     cards->addStretch();
-    area->setWidget(list);
+    dashboard_parts::setScrolled(area, list);
     column->addWidget(area, 1);
     return content;
 }
