@@ -105,10 +105,7 @@ void DailyTab::refresh() {
 }
 
 QWidget* DailyTab::buildPage() {
-    auto* area = new QScrollArea(m_page);
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setStyleSheet(QStringLiteral("QWidget#qt_scrollarea_viewport { background: transparent; }"));
+    QScrollArea* area = dashboard_parts::scrollArea(m_page);
     auto* content = new QWidget(area);
     content->setObjectName(QStringLiteral("dailyPage"));
     auto* column = new QVBoxLayout(content);
@@ -180,12 +177,7 @@ QWidget* DailyTab::chartCard(QWidget* parent) {
     spec.minX = 0;
     spec.maxX = std::max(1, n - 1);
     spec.grid = true;
-    spec.axisText = ds.colors().onSurfaceVariant;
-    spec.axisLine = ds.colors().outlineVariant;
-    spec.gridColor = ds.colors().outlineVariant;
-    spec.labelFont = font();
-    spec.labelFont.setPixelSize(11);
-    spec.background = ds.colors().surfaceContainerLow;
+    dashboard_parts::styleLineChart(spec, this);
     QWidget* chart = Charts::line(spec, card);
     chart->setObjectName(QStringLiteral("dailyChart"));
     static_cast<QVBoxLayout*>(card->layout())->addWidget(chart, 1);

@@ -6,6 +6,7 @@
 #include "design_system/atoms/spinner.h"
 #include "design_system/theme/theme.h"
 #include "features/dashboard/dashboard_format.h"
+#include "widgets/chart_engine.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -124,6 +125,24 @@ private:
 QWidget* tintedTile(Symbol which, int size, QWidget* parent) { return new Tile(which, size, parent); }
 
 QWidget* progress(QWidget* parent) { return new ProgressRing(parent); }
+
+QScrollArea* scrollArea(QWidget* parent) {
+    auto* area = new QScrollArea(parent);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setStyleSheet(QStringLiteral("QWidget#qt_scrollarea_viewport { background: transparent; }"));
+    return area;
+}
+
+void styleLineChart(LineChartSpec& spec, const QWidget* on) {
+    const DornellDesignSystemX ds = DornellDesignSystemX::of(on);
+    spec.axisText = ds.colors().onSurfaceVariant;
+    spec.axisLine = ds.colors().outlineVariant;
+    spec.gridColor = ds.colors().outlineVariant;
+    spec.labelFont = on->font();
+    spec.labelFont.setPixelSize(11);
+    spec.background = ds.colors().surfaceContainerLow;
+}
 
 void setScrolled(QScrollArea* area, QWidget* content) {
     area->setWidget(content);

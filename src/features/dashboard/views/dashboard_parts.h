@@ -11,6 +11,7 @@
 
 class PlainLabel;
 class QScrollArea;
+struct LineChartSpec;
 class Spinner;
 
 // Pieces every tab of the dashboard uses.
@@ -27,6 +28,10 @@ PlainLabel* title(const QString& text, QWidget* parent, int pixelSize = 20);
 QWidget* centredText(const QString& text, QWidget* parent, const char* objectName);
 // A symbol in a small round tile tinted with the theme's primary colour.
 QWidget* tintedTile(Symbol which, int size, QWidget* parent);
+// A frameless scroll area whose viewport shows the ground around it.
+QScrollArea* scrollArea(QWidget* parent);
+// The axes, grid and ground of a line chart in the theme of `on`.
+void styleLineChart(LineChartSpec& spec, const QWidget* on);
 // Puts `content` in `area` on the ground around it (a scroll area paints its
 // content's background otherwise).
 void setScrolled(QScrollArea* area, QWidget* content);

@@ -36,16 +36,6 @@ PlainLabel* coloured(PlainLabel* label, const QColor& color) {
     return label;
 }
 
-// A scroll area whose viewport shows the tab's own ground.
-QScrollArea* scrollArea(QWidget* parent) {
-    auto* area = new QScrollArea(parent);
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    area->viewport()->setAutoFillBackground(false);
-    area->setStyleSheet(QStringLiteral("QWidget#qt_scrollarea_viewport { background: transparent; }"));
-    return area;
-}
-
 // The members of a company card by messages, painted row by row.
 class MemberList final : public QWidget {
 public:
@@ -225,7 +215,7 @@ CompanyCard::CompanyCard(const QString& company, const QList<DashboardUser>& use
         QStringLiteral("background-color: %1;").arg(DornellDesignSystemX::of(this).colors().outlineVariant.name()));
     column->addWidget(divider);
 
-    QScrollArea* area = scrollArea(this);
+    QScrollArea* area = dashboard_parts::scrollArea(this);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     dashboard_parts::setScrolled(area, new MemberList(users, std::move(formatDate), area));
     column->addWidget(area, 1);
@@ -301,7 +291,7 @@ QWidget* SummaryTab::buildPage() {
     const QList<DashboardUser>& users = *m_users->state().value;
     const QList<ToolLogEntry> log = m_toolsLog->state().value.value_or(QList<ToolLogEntry>{});
 
-    QScrollArea* area = scrollArea(m_page);
+    QScrollArea* area = dashboard_parts::scrollArea(m_page);
     auto* content = new QWidget(area);
     content->setObjectName(QStringLiteral("summaryPage"));
     auto* column = new QVBoxLayout(content);
@@ -366,7 +356,7 @@ QWidget* SummaryTab::pieCard(const QList<DashboardUser>& users, QWidget* parent)
     pie->setMinimumSize(200, 200);
     row->addWidget(pie, 3);
 
-    QScrollArea* legendArea = scrollArea(card);
+    QScrollArea* legendArea = dashboard_parts::scrollArea(card);
     legendArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* legend = new QWidget(legendArea);
     legend->setObjectName(QStringLiteral("pieLegend"));
@@ -425,12 +415,7 @@ QWidget* SummaryTab::lineCard(const DashboardDaily& daily, QWidget* parent) {
     spec.minX = 0;
     spec.maxX = std::max(1, n - 1);
     spec.grid = false;
-    spec.axisText = ds.colors().onSurfaceVariant;
-    spec.axisLine = ds.colors().outlineVariant;
-    spec.gridColor = ds.colors().outlineVariant;
-    spec.labelFont = font();
-    spec.labelFont.setPixelSize(11);
-    spec.background = ds.colors().surfaceContainerLow;
+    dashboard_parts::styleLineChart(spec, this);
     QWidget* chart = Charts::line(spec, card);
     chart->setObjectName(QStringLiteral("weekChart"));
     static_cast<QVBoxLayout*>(card->layout())->addWidget(chart, 1);

@@ -197,10 +197,7 @@ QWidget* ToolsLogTab::buildPage() {
                           1);
         return content;
     }
-    auto* area = new QScrollArea(content);
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setStyleSheet(QStringLiteral("QWidget#qt_scrollarea_viewport { background: transparent; }"));
+    QScrollArea* area = dashboard_parts::scrollArea(content);
     auto* list = new QWidget(area);
     list->setObjectName(QStringLiteral("ticketList"));
     auto* cards = new QVBoxLayout(list);
