@@ -48,8 +48,10 @@ void DashboardProviders::followPerson() {
     const QString now = signedInEmail(m_auth);
     if (now == m_email) return;
     m_email = now;
-    m_summary->restart(!now.isEmpty());
-    m_users->restart(!now.isEmpty());
-    m_toolsLog->restart(!now.isEmpty());
-    for (WatchedFetch<DashboardDaily>* fetch : std::as_const(m_daily)) fetch->restart(!now.isEmpty());
+    // Read again only for an administrator: anyone else's screen is leaving.
+    const bool admin = m_auth.state().user && m_auth.state().user->isAdmin;
+    m_summary->restart(admin);
+    m_users->restart(admin);
+    m_toolsLog->restart(admin);
+    for (WatchedFetch<DashboardDaily>* fetch : std::as_const(m_daily)) fetch->restart(admin);
 }

@@ -14,7 +14,8 @@ class DashboardRepository;
 // The dashboard's four data providers. Each is read when a view first
 // watches it, shared while watched and dropped when the last view lets go;
 // the daily series is one provider per number of days. When the signed-in
-// person changes, everything held is dropped and what is on its way with it.
+// person changes, everything held is dropped and what is on its way with it;
+// what is still watched is read again only for an administrator.
 class DashboardProviders final : public QObject {
     Q_OBJECT
 public:

@@ -145,6 +145,13 @@ private Q_SLOTS:
         QVERIFY(providers.summary().state().value);
         QCOMPARE(fx.server().requestsTo(u"/api/dashboard/summary"_qs).size(), 2);
         QVERIFY(changes >= 2);
+
+        // Someone who is not an administrator: nothing kept, nothing read.
+        runTask(fx.auth().signOut());
+        QVERIFY(fx.signIn(kRafael));
+        QTest::qWait(100);
+        QVERIFY(!providers.summary().state().value);
+        QCOMPARE(fx.server().requestsTo(u"/api/dashboard/summary"_qs).size(), 2);
     }
 };
 
