@@ -90,6 +90,7 @@ DevSeed DevSeed::standard() {
     seed.announcements = DevAnnouncementsSeed::standard();
     seed.atendimento = DevAtendimentoSeed::standard();
     seed.suggestions = DevSuggestionsSeed::standard();
+    seed.dashboard = DevDashboardSeed::standard();
     return seed;
 }
 
@@ -406,6 +407,7 @@ DevServer::DevServer(DevSeed seed, QObject* parent) : QObject(parent), d(std::ma
     registerAnnouncementsRoutes(*this);
     registerAtendimentoRoutes(*this);
     registerSuggestionsRoutes(*this);
+    registerDashboardRoutes(*this);
 }
 
 DevServer::~DevServer() = default;

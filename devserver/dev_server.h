@@ -7,6 +7,7 @@
 #include "seed_assistants.h"
 #include "seed_atendimento.h"
 #include "seed_chat.h"
+#include "seed_dashboard.h"
 #include "seed_directory.h"
 #include "seed_identity.h"
 #include "seed_machines.h"
@@ -134,6 +135,7 @@ struct DevSeed {
     DevAnnouncementsSeed announcements;
     DevAtendimentoSeed atendimento;
     DevSuggestionsSeed suggestions;
+    DevDashboardSeed dashboard;
 
     static DevSeed standard();
     const DevUser* findUser(const QString& email) const;  // case-insensitive

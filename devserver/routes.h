@@ -22,3 +22,4 @@ void registerMachinesRoutes(DevServer& server);  // routes_machines.cpp: invento
 void registerAnnouncementsRoutes(DevServer& server);  // routes_announcements.cpp: the mural's list, views
 void registerAtendimentoRoutes(DevServer& server);  // routes_atendimento.cpp: the service desk's chat and tickets
 void registerSuggestionsRoutes(DevServer& server);  // routes_suggestions.cpp: EFs, their votes, approvers
+void registerDashboardRoutes(DevServer& server);  // routes_dashboard.cpp: usage totals, daily series, tool log

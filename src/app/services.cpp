@@ -25,6 +25,8 @@
 #include "features/agents/bot_repository.h"
 #include "features/agents/custom_bots_notifier.h"
 #include "features/avisos/announcement_history.h"
+#include "features/dashboard/dashboard_providers.h"
+#include "features/dashboard/dashboard_repository.h"
 #include "features/avisos/announcement_list.h"
 #include "features/avisos/announcement_repository.h"
 #include "features/avisos/entrega_avisos.h"
@@ -389,4 +391,13 @@ SuggestionsNotifier& Services::suggestions() {
 
 SuggestionAreasProvider& Services::suggestionAreas() {
     return lazy(m_suggestionAreas, [this] { return std::make_unique<SuggestionAreasProvider>(suggestionRepository()); });
+}
+
+DashboardRepository& Services::dashboardRepository() {
+    return lazy(m_dashboardRepository, [this] { return std::make_unique<DashboardRepository>(apiClient()); });
+}
+
+DashboardProviders& Services::dashboardProviders() {
+    return lazy(m_dashboardProviders,
+                [this] { return std::make_unique<DashboardProviders>(authController(), dashboardRepository()); });
 }

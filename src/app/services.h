@@ -14,6 +14,8 @@ class CommandExecutor;
 class MachineCollector;
 class AdminRepository;
 class AdministratorsProvider;
+class DashboardProviders;
+class DashboardRepository;
 class ApiClient;
 class AuthController;
 class AuthRepository;
@@ -164,6 +166,9 @@ public:
     SuggestionsNotifier& suggestions();
     // The area names an EF may be meant for, read while watched.
     SuggestionAreasProvider& suggestionAreas();
+    // The usage dashboard's reads, and its four providers (read while watched).
+    DashboardRepository& dashboardRepository();
+    DashboardProviders& dashboardProviders();
 
 private:
     PlatformServices m_platform;
@@ -220,4 +225,6 @@ private:
     std::unique_ptr<SuggestionRepository> m_suggestionRepository;
     std::unique_ptr<SuggestionsNotifier> m_suggestions;
     std::unique_ptr<SuggestionAreasProvider> m_suggestionAreas;
+    std::unique_ptr<DashboardRepository> m_dashboardRepository;
+    std::unique_ptr<DashboardProviders> m_dashboardProviders;
 };

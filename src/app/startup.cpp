@@ -29,6 +29,7 @@
 #include "features/suggestion_dialog/suggestion_dialog.h"
 #include "features/suggestions/recarregar_efs_ao_abrir.h"
 #include "features/suggestions/suggestions_notifier.h"
+#include "features/dashboard/views/dashboard_screen.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -146,6 +147,7 @@ QCoro::Task<void> runMain(MainProcess* p) {
     installAgentScreen(router, services);
     installQuendraScreen(router, services);
     installSuggestionPages(router, services);
+    installDashboardScreen(router, services);
     root->setUpdateGate([&services](QWidget* content) -> QWidget* {
         return new UpdateGate(services.updateStatus(), services.updateService(), content);
     });
@@ -294,6 +296,16 @@ void installHubScreen(Router& router, Services& services) {
                      QStringLiteral("EF dialog"));
         });
         return screen;
+    });
+}
+
+void installDashboardScreen(Router& router, Services& services) {
+    router.setPageBuilder(QStringLiteral("/dashboard"), [&services, &router](const RouteMatch&) -> QWidget* {
+        DashboardScreenDeps deps;
+        deps.auth = &services.authController();
+        deps.providers = &services.dashboardProviders();
+        deps.navigate = [&router](const QString& location) { router.go(location); };
+        return new DashboardScreen(std::move(deps));
     });
 }
 
