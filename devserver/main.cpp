@@ -38,6 +38,10 @@ int main(int argc, char** argv) {
                       QStringLiteral("MS"), QStringLiteral("0")});
     parser.addOption({QStringLiteral("quendra-jobs-fail"),
                       QStringLiteral("Every document generation job fails at its second section.")});
+    parser.addOption({QStringLiteral("machines"),
+                      QStringLiteral("Adds this many machines of 100 applications each to the inventory, "
+                                     "for timing the machines screen with a large fleet."),
+                      QStringLiteral("N"), QStringLiteral("0")});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -59,7 +63,15 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    bool fleetOk = false;
+    const int fleet = parser.value(QStringLiteral("machines")).toInt(&fleetOk);
+    if (!fleetOk || fleet < 0 || fleet > 100000) {
+        err << "tessuro-devserver: --machines must be a number from 0 to 100000\n";
+        return 2;
+    }
+
     DevServer server;
+    server.seed().machines.addFleet(fleet);
     if (quendraDelay > 0) {
         DevScript slow;
         slow.delay = std::chrono::milliseconds(quendraDelay);

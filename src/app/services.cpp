@@ -36,6 +36,7 @@
 #include "features/hub/hub_state.h"
 #include "features/machines/machine_collector.h"
 #include "features/machines/machine_repository.h"
+#include "features/machines/machines_notifier.h"
 #include "features/quendra/chat/chat_controller.h"
 #include "features/quendra/data/repository.h"
 #include "features/quendra/documents/docs_controller.h"
@@ -349,4 +350,15 @@ std::unique_ptr<SttRealtimeClient> Services::newSttRealtimeClient() {
         settings.url = QUrl(url->trimmed());
     settings.extraCaCertificates = apiClient().http().settings().extraCaCertificates;
     return std::make_unique<SttRealtimeClient>(apiClient().baseUrl(), std::move(settings));
+}
+
+MachinesNotifier& Services::machines() {
+    const bool created = !m_machines;
+    MachinesNotifier& notifier = lazy(m_machines, [this] {
+        auto machines = std::make_unique<MachinesNotifier>(machineRepository(), machineCollector(), clock());
+        machines->followSession(authController());
+        return machines;
+    });
+    if (created) notifier.ensureLoaded();
+    return notifier;
 }

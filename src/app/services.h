@@ -12,6 +12,7 @@ class AgentToolRunner;
 class BackendMachineRepository;
 class CommandExecutor;
 class MachineCollector;
+class MachinesNotifier;
 class AdminRepository;
 class AdministratorsProvider;
 class ApiClient;
@@ -142,6 +143,9 @@ public:
     AgentAudit& agentAudit();
     // Judges, asks, runs and audits the IT assistant's tool runs.
     AgentToolRunner& agentToolRunner();
+    // The machines screen's list; loads on its first read and is dropped
+    // when the signed-in person changes.
+    MachinesNotifier& machines();
 
 private:
     PlatformServices m_platform;
@@ -191,4 +195,5 @@ private:
     std::unique_ptr<EntregaAvisosController> m_entregaAvisos;
     std::unique_ptr<AnnouncementHistoryProvider> m_announcementHistory;
     std::unique_ptr<BallAliveProbe> m_bolinhaViva;
+    std::unique_ptr<MachinesNotifier> m_machines;
 };
