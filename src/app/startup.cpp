@@ -25,6 +25,8 @@
 #include "features/hub/hub_screen.h"
 #include "features/hub/hub_state.h"
 #include "features/update/update_gate.h"
+#include "features/machines/machine_repository.h"
+#include "features/agent_tools/agent_audit.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -141,6 +143,7 @@ QCoro::Task<void> runMain(MainProcess* p) {
     installHubScreen(router, services);
     installAgentScreen(router, services);
     installQuendraScreen(router, services);
+    installMachinesScreen(router, services);
     root->setUpdateGate([&services](QWidget* content) -> QWidget* {
         return new UpdateGate(services.updateStatus(), services.updateService(), content);
     });
@@ -264,6 +267,27 @@ void installHubScreen(Router& router, Services& services) {
         QObject::connect(screen, &HubScreen::newSuggestionRequested, screen,
                          [] { qCInfo(lcApp) << "new functional specification requested (no dialog yet)"; });
         return screen;
+    });
+}
+
+MachinesScreenDeps machinesScreenDeps(Services& services, std::function<void()> back) {
+    MachinesScreenDeps deps;
+    deps.machines = &services.machines();
+    deps.console.executor = &services.commandExecutor();
+    deps.console.repository = &services.machineRepository();
+    deps.console.audit = &services.agentAudit();
+    deps.console.clock = &services.clock();
+    deps.console.userEmail = [&auth = services.authController()] {
+        return auth.state().user ? auth.state().user->email : QString();
+    };
+    deps.clock = &services.clock();
+    deps.back = std::move(back);
+    return deps;
+}
+
+void installMachinesScreen(Router& router, Services& services) {
+    router.setPageBuilder(QStringLiteral("/machines"), [&services, &router](const RouteMatch&) -> QWidget* {
+        return new MachinesScreen(machinesScreenDeps(services, [&router] { router.go(Router::kHub); }));
     });
 }
 

@@ -6,6 +6,7 @@
 #include "features/agent_chat/agent_screen.h"
 #include "features/quendra/quendra_screen.h"
 #include "features/hub/hub_screen.h"
+#include "features/machines_screen/machines_screen.h"
 
 #include <functional>
 
@@ -38,3 +39,8 @@ HubScreenDeps hubScreenDeps(Services& services);
 HubScreen* newHubScreen(Services& services);
 // Plugs the home screen into "/hub": its locations go to `router`.
 void installHubScreen(Router& router, Services& services);
+
+// What the machines screen stands on, from the container; `back` leaves the screen.
+MachinesScreenDeps machinesScreenDeps(Services& services, std::function<void()> back);
+// Plugs the machines screen into "/machines".
+void installMachinesScreen(Router& router, Services& services);
