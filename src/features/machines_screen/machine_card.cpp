@@ -25,13 +25,6 @@ QLabel* iconLabel(const QString& path, int size, const QColor& color, QWidget* p
     return label;
 }
 
-QFont sizedFont(const QWidget* widget, int pixelSize, int weight = QFont::Normal) {
-    QFont font = widget->font();
-    font.setPixelSize(pixelSize);
-    font.setWeight(QFont::Weight(weight));
-    return font;
-}
-
 }  // namespace
 
 QString CardFigures::cpuCaption(const QString& cpuName) {
@@ -88,10 +81,10 @@ MachineCard::MachineCard(const MachineRecord& record, bool expanded, const QDate
     names->setSpacing(0);
     m_host = new PlainLabel(this);
     m_host->setObjectName(QStringLiteral("hostLabel"));
-    m_host->setFont(sizedFont(this, 14, QFont::Bold));
+    m_host->setFont(pixelFont(this, 14, QFont::Bold));
     m_user = new PlainLabel(this);
     m_user->setObjectName(QStringLiteral("userLabel"));
-    m_user->setFont(sizedFont(this, 12));
+    m_user->setFont(pixelFont(this, 12));
     m_user->setForegroundRole(QPalette::PlaceholderText);
     names->addWidget(m_host);
     names->addWidget(m_user);
@@ -104,7 +97,7 @@ MachineCard::MachineCard(const MachineRecord& record, bool expanded, const QDate
     heading->addWidget(m_pill);
     m_lastSeen = new PlainLabel(this);
     m_lastSeen->setObjectName(QStringLiteral("lastSeenLabel"));
-    m_lastSeen->setFont(sizedFont(this, 11));
+    m_lastSeen->setFont(pixelFont(this, 11));
     m_lastSeen->setForegroundRole(QPalette::PlaceholderText);
     heading->addWidget(m_lastSeen);
     m_body->addLayout(heading);
@@ -117,7 +110,7 @@ MachineCard::MachineCard(const MachineRecord& record, bool expanded, const QDate
     osLine->addWidget(iconLabel(Outline::window(), 14, muted, m_osRow));
     m_os = new PlainLabel(m_osRow);
     m_os->setObjectName(QStringLiteral("osLabel"));
-    m_os->setFont(sizedFont(this, 12));
+    m_os->setFont(pixelFont(this, 12));
     m_os->setForegroundRole(QPalette::PlaceholderText);
     osLine->addWidget(m_os, 1);
     m_body->addWidget(m_osRow);
@@ -175,7 +168,7 @@ MachineCard::MachineCard(const MachineRecord& record, bool expanded, const QDate
     apps->addWidget(searchBox);
     m_appCount = new QLabel(m_appsSection);
     m_appCount->setObjectName(QStringLiteral("appCountLabel"));
-    m_appCount->setFont(sizedFont(this, 11));
+    m_appCount->setFont(pixelFont(this, 11));
     m_appCount->setForegroundRole(QPalette::PlaceholderText);
     apps->addWidget(m_appCount);
     m_noApp = new PlainLabel(m_appsSection);

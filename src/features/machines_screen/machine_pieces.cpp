@@ -65,14 +65,15 @@ QPixmap outlinePixmap(const QString& path, int size, const QColor& color, const 
     return DornellIcons::pathPixmap(path, size, color, widget ? widget->devicePixelRatioF() : 1.0);
 }
 
-namespace {
-
-QFont sized(const QWidget* widget, int pixelSize, int weight = QFont::Normal) {
+QFont pixelFont(const QWidget* widget, int pixelSize, int weight) {
     QFont font = widget->font();
     font.setPixelSize(pixelSize);
     font.setWeight(QFont::Weight(weight));
     return font;
 }
+
+namespace {
+
 
 void drawOutline(QPainter& p, const QWidget* w, const QString& path, const QRectF& box, int size, const QColor& color) {
     const QPixmap pix = outlinePixmap(path, size, color, w);
@@ -100,7 +101,7 @@ void StatChip::setCount(int count) {
 QString StatChip::text() const { return QString::number(m_count) + u' ' + m_label; }
 
 QSize StatChip::sizeHint() const {
-    const QFontMetrics fm(sized(this, 12, QFont::DemiBold));
+    const QFontMetrics fm(pixelFont(this, 12, QFont::DemiBold));
     return {10 + 8 + 6 + fm.horizontalAdvance(text()) + 10, 26};
 }
 
@@ -113,7 +114,7 @@ void StatChip::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
     p.setBrush(m_color);
     p.drawEllipse(QRectF(10, height() / 2.0 - 4, 8, 8));
-    p.setFont(sized(this, 12, QFont::DemiBold));
+    p.setFont(pixelFont(this, 12, QFont::DemiBold));
     p.setPen(m_color);
     p.drawText(QRectF(24, 0, width() - 24, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
 }
@@ -160,7 +161,7 @@ void StatBar::paintEvent(QPaintEvent*) {
     const QColor ink = ds.colors().onSurface;
     const QColor muted = ds.colors().onSurfaceVariant;
     const QColor tone = color();
-    const QFont labelFont = sized(this, 12, QFont::DemiBold);
+    const QFont labelFont = pixelFont(this, 12, QFont::DemiBold);
     p.setFont(labelFont);
     const QFontMetrics fm(labelFont);
     const QString figure = figureText();
@@ -178,7 +179,7 @@ void StatBar::paintEvent(QPaintEvent*) {
         p.setBrush(tone);
         p.drawRoundedRect(QRectF(track.left(), track.top(), track.width() * fraction(), track.height()), 3, 3);
     }
-    const QFont captionFont = sized(this, 11);
+    const QFont captionFont = pixelFont(this, 11);
     p.setFont(captionFont);
     p.setPen(muted);
     p.drawText(QRectF(0, 33, width(), 18), Qt::AlignLeft | Qt::AlignVCenter,
@@ -198,8 +199,8 @@ void InfoBox::setValue(const QString& value) {
 }
 
 QSize InfoBox::sizeHint() const {
-    const int text = std::max(QFontMetrics(sized(this, 11)).horizontalAdvance(m_caption),
-                              18 + QFontMetrics(sized(this, 13, QFont::DemiBold)).horizontalAdvance(m_value));
+    const int text = std::max(QFontMetrics(pixelFont(this, 11)).horizontalAdvance(m_caption),
+                              18 + QFontMetrics(pixelFont(this, 13, QFont::DemiBold)).horizontalAdvance(m_value));
     return {text + 20, 52};
 }
 
@@ -211,11 +212,11 @@ void InfoBox::paintEvent(QPaintEvent*) {
     p.setPen(QPen(ds.colors().outlineVariant, 1));
     p.setBrush(ds.colors().surfaceContainerHigh);
     p.drawRoundedRect(box, 10, 10);
-    p.setFont(sized(this, 11));
+    p.setFont(pixelFont(this, 11));
     p.setPen(ds.colors().onSurfaceVariant);
     p.drawText(QRectF(10, 6, width() - 20, 18), Qt::AlignLeft | Qt::AlignVCenter, m_caption);
     drawOutline(p, this, Outline::clock(), QRectF(10, 28, 14, 18), 14, ds.colors().onSurfaceVariant);
-    p.setFont(sized(this, 13, QFont::DemiBold));
+    p.setFont(pixelFont(this, 13, QFont::DemiBold));
     p.setPen(ds.colors().onSurface);
     p.drawText(QRectF(28, 28, width() - 38, 18), Qt::AlignLeft | Qt::AlignVCenter, m_value);
 }
@@ -254,8 +255,8 @@ constexpr int kChipMaxWidth = 360;
 QList<AppChipFlow::Placed> AppChipFlow::place(int width) const {
     QList<Placed> placed;
     placed.reserve(m_apps.size());
-    const QFontMetrics plain(sized(this, 12));
-    const QFontMetrics bold(sized(this, 12, QFont::Bold));
+    const QFontMetrics plain(pixelFont(this, 12));
+    const QFontMetrics bold(pixelFont(this, 12, QFont::Bold));
     qreal x = 0, y = 0;
     const qreal limit = std::max(40, width);
     for (const QString& name : m_apps) {
@@ -285,8 +286,8 @@ void AppChipFlow::paintEvent(QPaintEvent* event) {
     const DornellDesignSystemX ds = DornellDesignSystemX::of(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QFont plainFont = sized(this, 12);
-    const QFont boldFont = sized(this, 12, QFont::Bold);
+    const QFont plainFont = pixelFont(this, 12);
+    const QFont boldFont = pixelFont(this, 12, QFont::Bold);
     const QFontMetrics plain(plainFont);
     const QFontMetrics bold(boldFont);
     const QRectF dirty = event->rect();
@@ -350,7 +351,7 @@ void StatusPill::setLook(const QString& text, QColor color) {
 }
 
 QSize StatusPill::sizeHint() const {
-    return {QFontMetrics(sized(this, 11, QFont::DemiBold)).horizontalAdvance(m_text) + 20, 22};
+    return {QFontMetrics(pixelFont(this, 11, QFont::DemiBold)).horizontalAdvance(m_text) + 20, 22};
 }
 
 void StatusPill::paintEvent(QPaintEvent*) {
@@ -359,7 +360,7 @@ void StatusPill::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     p.setBrush(withAlpha(m_color, 0.15));
     p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-    p.setFont(sized(this, 11, QFont::DemiBold));
+    p.setFont(pixelFont(this, 11, QFont::DemiBold));
     p.setPen(m_color);
     p.drawText(rect(), Qt::AlignCenter, m_text);
 }
@@ -472,11 +473,11 @@ LinkButton::LinkButton(const QString& text, QColor ink, QWidget* parent) : Press
 }
 
 QSize LinkButton::sizeHint() const {
-    return {QFontMetrics(sized(this, 12)).horizontalAdvance(text()) + 8, 22};
+    return {QFontMetrics(pixelFont(this, 12)).horizontalAdvance(text()) + 8, 22};
 }
 
 void LinkButton::paintContent(QPainter& painter) {
-    QFont font = sized(this, 12);
+    QFont font = pixelFont(this, 12);
     font.setUnderline(true);
     painter.setFont(font);
     painter.setPen(isHovered() ? m_ink.lighter(130) : m_ink);
@@ -519,7 +520,7 @@ void AppsFooter::paintContent(QPainter& painter) {
     painter.drawLine(QPointF(0, 0.5), QPointF(width(), 0.5));
     const QColor muted = ds.colors().onSurfaceVariant;
     drawOutline(painter, this, Outline::apps(), QRectF(16, 0, 16, height()), 16, muted);
-    painter.setFont(sized(this, 12, QFont::Medium));
+    painter.setFont(pixelFont(this, 12, QFont::Medium));
     painter.setPen(muted);
     painter.drawText(QRectF(40, 0, width() - 80, height()), Qt::AlignLeft | Qt::AlignVCenter, label());
     drawOutline(painter, this, m_expanded ? Outline::expandLess() : Outline::expandMore(),

@@ -3,6 +3,7 @@
 #include "design_system/atoms/pressable_widget.h"
 
 #include <QColor>
+#include <QFont>
 #include <QPixmap>
 #include <QString>
 #include <QStringList>
@@ -32,6 +33,9 @@ QString expandLess();
 QString expandMore();
 QString errorOutline();
 }  // namespace Outline
+
+// `widget`'s font at a pixel size and weight.
+QFont pixelFont(const QWidget* widget, int pixelSize, int weight = QFont::Normal);
 
 // `path` drawn `size` pixels square in `color`, for `widget`'s pixel ratio.
 QPixmap outlinePixmap(const QString& path, int size, const QColor& color, const QWidget* widget);

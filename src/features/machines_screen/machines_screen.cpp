@@ -287,9 +287,7 @@ MachinesScreen::MachinesScreen(MachinesScreenDeps deps, QWidget* parent) : QWidg
     refreshColumn->addWidget(m_refreshButton, 0, Qt::AlignRight);
     m_lastRefresh = new QLabel(this);
     m_lastRefresh->setObjectName(QStringLiteral("lastRefreshLabel"));
-    QFont small = font();
-    small.setPixelSize(11);
-    m_lastRefresh->setFont(small);
+    m_lastRefresh->setFont(pixelFont(this, 11));
     m_lastRefresh->setForegroundRole(QPalette::PlaceholderText);
     m_lastRefresh->setAlignment(Qt::AlignRight);
     refreshColumn->addWidget(m_lastRefresh, 0, Qt::AlignRight);

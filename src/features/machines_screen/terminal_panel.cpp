@@ -1,5 +1,6 @@
 #include "features/machines_screen/terminal_panel.h"
 
+#include "core/text_cut.h"
 #include "design_system/atoms/focus_ring.h"
 #include "design_system/atoms/keyboard_press.h"
 #include "design_system/atoms/plain_label.h"
@@ -235,7 +236,11 @@ QCoro::Task<TerminalPanel::Outcome> TerminalPanel::execute(ConsoleServices servi
         status = localStatus(output);
     } else {
         try {
-            const QString output = co_await services.repository->sendRemoteCommand(hostname, command);
+            QString output = co_await services.repository->sendRemoteCommand(hostname, command);
+            // The same bound as a local run's output: the console stays responsive.
+            if (output.size() > CommandExecutor::defaultMaxOutputChars)
+                output = output.left(wholeCharacterPrefixLength(output, CommandExecutor::defaultMaxOutputChars)) +
+                         QStringLiteral("\n…[saída truncada]");
             outcome.text = output.isEmpty() ? QStringLiteral("(sem output)") : output;
         } catch (const std::exception& e) {
             outcome.text = QStringLiteral("[ERRO] ") + failureText(e);

@@ -331,14 +331,24 @@ private Q_SLOTS:
         screen.reset();
     }
 
-    void personChangeDropsTheList() {
+    void personChangeDropsTheListAndTheLoadOnItsWay() {
         openLoaded();
         MachinesNotifier& machines = env->services().machines();
         QVERIFY(machines.state().hasData());
+        DevScript slow;
+        slow.delay = 500ms;
+        env->server().script("GET", QStringLiteral("/api/machines"), slow);
+        screen->refresh();
+        QVERIFY(machines.loadInFlight());
         env->auth().signOut();
         QTRY_VERIFY(!env->auth().state().user);
         QVERIFY(machines.state().isLoading());
         QVERIFY(machines.state().machines.isEmpty());
+        // The late answer belongs to the person before: nothing of it shows.
+        QTRY_VERIFY_WITH_TIMEOUT(!machines.loadInFlight(), 10000);
+        QVERIFY(machines.state().isLoading());
+        QVERIFY(machines.state().machines.isEmpty());
+        QVERIFY(!screen->isRefreshing());
     }
 
     void theRouteAndTheStandInKeepTheRight() {
@@ -406,6 +416,9 @@ private Q_SLOTS:
         QVERIFY(uichecks::tabTo(screen.get(), first->consoleButton()));
         QTest::keyClick(first->consoleButton(), Qt::Key_Return);
         QTRY_VERIFY(first->consoleOpen());
+        // The console's field takes the focus as it opens; Tab goes on from it.
+        QTRY_VERIFY(first->console()->input()->hasFocus());
+        QVERIFY(uichecks::tabTo(screen.get(), first->console()->sendButton()));
         QVERIFY(uichecks::tabTo(screen.get(), first->footer()));
         QTest::keyClick(first->footer(), Qt::Key_Space);
         QTRY_VERIFY(first->isExpanded());

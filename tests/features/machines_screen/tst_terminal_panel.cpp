@@ -207,6 +207,18 @@ private Q_SLOTS:
         QCOMPARE(lenient::text(lastAudit(), "status"), QStringLiteral("ok"));
     }
 
+    void aHugeRemoteOutputIsCut() {
+        DevScript huge;
+        huge.status = 200;
+        huge.rawBody = QByteArray(R"({"output":")") + QByteArray(100000, 'x') + QByteArray(R"("})");
+        env->server().script("POST", QStringLiteral("/api/machines/DORNELL-RH-003/command"), huge);
+        open(kRemote);
+        type(QStringLiteral("Get-EventLog System"));
+        waitForRun();
+        const QString shown = panel->lines().last().text;
+        QCOMPARE(shown, QString(20000, u'x') + QStringLiteral("\n…[saída truncada]"));
+    }
+
     void clearingWhileRunningLeavesOnlyTheResult() {
         DevScript slow;
         slow.delay = 400ms;
