@@ -102,22 +102,19 @@ int main(int argc, char** argv) {
 
     // A search typed a key at a time, then erased, each with its repaint.
     const QString typed = QStringLiteral("frota-01");
-    QList<double> keys;
-    for (int n = 1; n <= typed.size(); ++n) {
+    QList<double> keys, filters;
+    const auto keystroke = [&](const QString& text) {
         QElapsedTimer key;
         key.start();
-        screen.searchField()->setText(typed.left(n));
+        screen.searchField()->setText(text);
+        filters.append(key.nsecsElapsed() / 1e6);
         screen.repaint();
         keys.append(key.nsecsElapsed() / 1e6);
-    }
-    for (int n = typed.size() - 1; n >= 0; --n) {
-        QElapsedTimer key;
-        key.start();
-        screen.searchField()->setText(typed.left(n));
-        screen.repaint();
-        keys.append(key.nsecsElapsed() / 1e6);
-    }
+    };
+    for (int n = 1; n <= typed.size(); ++n) keystroke(typed.left(n));
+    for (int n = typed.size() - 1; n >= 0; --n) keystroke(typed.left(n));
     percentiles("a search keystroke", keys);
+    percentiles("  of which the filter and the list", filters);
     std::printf("goals: opening <= 150 ms, scrolling frames <= 8 ms, a keystroke <= 16 ms\n");
     return 0;
 }
