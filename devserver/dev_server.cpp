@@ -88,6 +88,7 @@ DevSeed DevSeed::standard() {
     seed.chat = DevChatSeed::standard();
     seed.machines = DevMachinesSeed::standard();
     seed.announcements = DevAnnouncementsSeed::standard();
+    seed.suggestions = DevSuggestionsSeed::standard();
     return seed;
 }
 
@@ -402,6 +403,7 @@ DevServer::DevServer(DevSeed seed, QObject* parent) : QObject(parent), d(std::ma
     registerVoiceRoutes(*this);
     registerMachinesRoutes(*this);
     registerAnnouncementsRoutes(*this);
+    registerSuggestionsRoutes(*this);
 }
 
 DevServer::~DevServer() = default;

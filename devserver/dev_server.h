@@ -11,6 +11,7 @@
 #include "seed_machines.h"
 #include "seed_update.h"
 #include "seed_voice.h"
+#include "seed_suggestions.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -130,6 +131,7 @@ struct DevSeed {
     DevVoiceSeed voice;
     DevMachinesSeed machines;
     DevAnnouncementsSeed announcements;
+    DevSuggestionsSeed suggestions;
 
     static DevSeed standard();
     const DevUser* findUser(const QString& email) const;  // case-insensitive

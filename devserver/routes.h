@@ -20,3 +20,4 @@ void registerAgentAuditRoutes(DevServer& server);  // routes_agent_audit.cpp: to
 void registerVoiceRoutes(DevServer& server);     // routes_voice.cpp: speech synthesis and dictation
 void registerMachinesRoutes(DevServer& server);  // routes_machines.cpp: inventory reports, list, remote commands
 void registerAnnouncementsRoutes(DevServer& server);  // routes_announcements.cpp: the mural's list, views
+void registerSuggestionsRoutes(DevServer& server);  // routes_suggestions.cpp: EFs, their votes, approvers

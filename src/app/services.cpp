@@ -45,6 +45,9 @@
 #include "features/voice/stt_realtime_client.h"
 #include "features/voice/tts_repository.h"
 #include "features/voice/voice_settings_controller.h"
+#include "features/suggestions/suggestion_areas.h"
+#include "features/suggestions/suggestion_repository.h"
+#include "features/suggestions/suggestions_notifier.h"
 
 Services::Services(PlatformServices platform, TrayService* tray)
     : m_platform(std::move(platform)), m_tray(tray) {}
@@ -361,4 +364,21 @@ MachinesNotifier& Services::machines() {
     });
     if (created) notifier.ensureLoaded();
     return notifier;
+}
+
+SuggestionRepository& Services::suggestionRepository() {
+    return lazy(m_suggestionRepository, [this] { return std::make_unique<SuggestionRepository>(apiClient(), clock()); });
+}
+
+SuggestionsNotifier& Services::suggestions() {
+    if (!m_suggestions) {
+        m_suggestions = std::make_unique<SuggestionsNotifier>(suggestionRepository());
+        // One person's EFs are never shown to the next.
+        m_suggestions->followSession(authController());
+    }
+    return *m_suggestions;
+}
+
+SuggestionAreasProvider& Services::suggestionAreas() {
+    return lazy(m_suggestionAreas, [this] { return std::make_unique<SuggestionAreasProvider>(suggestionRepository()); });
 }

@@ -52,6 +52,9 @@ class BallAliveProbe;
 class FalaController;
 class VoiceSettingsController;
 class SttRealtimeClient;
+class SuggestionRepository;
+class SuggestionsNotifier;
+class SuggestionAreasProvider;
 
 // The one container of long-lived objects. Each accessor creates its object
 // on first use and keeps it for the life of the container (the process).
@@ -146,6 +149,13 @@ public:
     // The machines screen's list; loads on its first read and is dropped
     // when the signed-in person changes.
     MachinesNotifier& machines();
+    // The back end's EF endpoints and approvers configuration.
+    SuggestionRepository& suggestionRepository();
+    // The EF list every EF view shares: created loading and loaded on first
+    // use, kept while the same person is signed in.
+    SuggestionsNotifier& suggestions();
+    // The area names an EF may be meant for, read while watched.
+    SuggestionAreasProvider& suggestionAreas();
 
 private:
     PlatformServices m_platform;
@@ -196,4 +206,7 @@ private:
     std::unique_ptr<AnnouncementHistoryProvider> m_announcementHistory;
     std::unique_ptr<BallAliveProbe> m_bolinhaViva;
     std::unique_ptr<MachinesNotifier> m_machines;
+    std::unique_ptr<SuggestionRepository> m_suggestionRepository;
+    std::unique_ptr<SuggestionsNotifier> m_suggestions;
+    std::unique_ptr<SuggestionAreasProvider> m_suggestionAreas;
 };

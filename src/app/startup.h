@@ -7,6 +7,7 @@
 #include "features/quendra/quendra_screen.h"
 #include "features/hub/hub_screen.h"
 #include "features/machines_screen/machines_screen.h"
+#include "features/suggestion_dialog/suggestion_dialog.h"
 
 #include <functional>
 
@@ -44,3 +45,7 @@ void installHubScreen(Router& router, Services& services);
 MachinesScreenDeps machinesScreenDeps(Services& services, std::function<void()> back);
 // Plugs the machines screen into "/machines".
 void installMachinesScreen(Router& router, Services& services);
+// What the EF dialog opened from the home screen reads; the thanks go to `resultSnack`.
+SuggestionDialogDeps suggestionDialogDeps(Services& services, SnackBar* resultSnack);
+// "/suggestions" and "/approvals": their pages, each reloading the EF list when it opens.
+void installSuggestionPages(Router& router, Services& services);
