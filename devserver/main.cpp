@@ -40,6 +40,10 @@ int main(int argc, char** argv) {
                       QStringLiteral("Every document generation job fails at its second section.")});
     parser.addOption({QStringLiteral("dashboard-large"),
                       QStringLiteral("Seeds the usage dashboard with a year of days, 2,000 more users and 50 tickets.")});
+    parser.addOption({QStringLiteral("machines"),
+                      QStringLiteral("Adds this many machines of 100 applications each to the inventory, "
+                                     "for timing the machines screen with a large fleet."),
+                      QStringLiteral("N"), QStringLiteral("0")});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -61,8 +65,16 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    bool fleetOk = false;
+    const int fleet = parser.value(QStringLiteral("machines")).toInt(&fleetOk);
+    if (!fleetOk || fleet < 0 || fleet > 100000) {
+        err << "tessuro-devserver: --machines must be a number from 0 to 100000\n";
+        return 2;
+    }
+
     DevSeed seed = DevSeed::standard();
     if (parser.isSet(QStringLiteral("dashboard-large"))) DevDashboardSeed::makeLarge(seed);
+    seed.machines.addFleet(fleet);
     DevServer server(std::move(seed));
     if (quendraDelay > 0) {
         DevScript slow;

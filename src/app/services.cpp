@@ -38,6 +38,7 @@
 #include "features/hub/hub_state.h"
 #include "features/machines/machine_collector.h"
 #include "features/machines/machine_repository.h"
+#include "features/machines/machines_notifier.h"
 #include "features/quendra/chat/chat_controller.h"
 #include "features/quendra/data/repository.h"
 #include "features/quendra/documents/docs_controller.h"
@@ -374,6 +375,17 @@ ChatHabilitadoProvider& Services::chatHabilitado() {
 
 ChatCarteiraProvider& Services::chatCarteira() {
     return lazy(m_chatCarteira, [this] { return std::make_unique<ChatCarteiraProvider>(apiClient(), signedInPerson()); });
+}
+
+MachinesNotifier& Services::machines() {
+    const bool created = !m_machines;
+    MachinesNotifier& notifier = lazy(m_machines, [this] {
+        auto machines = std::make_unique<MachinesNotifier>(machineRepository(), machineCollector(), clock());
+        machines->followSession(authController());
+        return machines;
+    });
+    if (created) notifier.ensureLoaded();
+    return notifier;
 }
 
 SuggestionRepository& Services::suggestionRepository() {

@@ -12,6 +12,7 @@ class AgentToolRunner;
 class BackendMachineRepository;
 class CommandExecutor;
 class MachineCollector;
+class MachinesNotifier;
 class AdminRepository;
 class AdministratorsProvider;
 class DashboardProviders;
@@ -159,6 +160,9 @@ public:
     // tickets; both kept until invalidated and forgotten when the person changes.
     ChatHabilitadoProvider& chatHabilitado();
     ChatCarteiraProvider& chatCarteira();
+    // The machines screen's list; loads on its first read and is dropped
+    // when the signed-in person changes.
+    MachinesNotifier& machines();
     // The back end's EF endpoints and approvers configuration.
     SuggestionRepository& suggestionRepository();
     // The EF list every EF view shares: created loading and loaded on first
@@ -222,6 +226,7 @@ private:
     std::unique_ptr<CronometroController> m_cronometro;
     std::unique_ptr<ChatHabilitadoProvider> m_chatHabilitado;
     std::unique_ptr<ChatCarteiraProvider> m_chatCarteira;
+    std::unique_ptr<MachinesNotifier> m_machines;
     std::unique_ptr<SuggestionRepository> m_suggestionRepository;
     std::unique_ptr<SuggestionsNotifier> m_suggestions;
     std::unique_ptr<SuggestionAreasProvider> m_suggestionAreas;

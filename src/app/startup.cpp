@@ -25,6 +25,8 @@
 #include "features/hub/hub_screen.h"
 #include "features/hub/hub_state.h"
 #include "features/update/update_gate.h"
+#include "features/machines/machine_repository.h"
+#include "features/agent_tools/agent_audit.h"
 #include "features/placeholder/placeholder_page.h"
 #include "features/suggestion_dialog/suggestion_dialog.h"
 #include "features/suggestions/recarregar_efs_ao_abrir.h"
@@ -146,6 +148,7 @@ QCoro::Task<void> runMain(MainProcess* p) {
     installHubScreen(router, services);
     installAgentScreen(router, services);
     installQuendraScreen(router, services);
+    installMachinesScreen(router, services);
     installSuggestionPages(router, services);
     installDashboardScreen(router, services);
     root->setUpdateGate([&services](QWidget* content) -> QWidget* {
@@ -306,6 +309,27 @@ void installDashboardScreen(Router& router, Services& services) {
         deps.providers = &services.dashboardProviders();
         deps.navigate = [&router](const QString& location) { router.go(location); };
         return new DashboardScreen(std::move(deps));
+    });
+}
+
+MachinesScreenDeps machinesScreenDeps(Services& services, std::function<void()> back) {
+    MachinesScreenDeps deps;
+    deps.machines = &services.machines();
+    deps.console.executor = &services.commandExecutor();
+    deps.console.repository = &services.machineRepository();
+    deps.console.audit = &services.agentAudit();
+    deps.console.clock = &services.clock();
+    deps.console.userEmail = [&auth = services.authController()] {
+        return auth.state().user ? auth.state().user->email : QString();
+    };
+    deps.clock = &services.clock();
+    deps.back = std::move(back);
+    return deps;
+}
+
+void installMachinesScreen(Router& router, Services& services) {
+    router.setPageBuilder(QStringLiteral("/machines"), [&services, &router](const RouteMatch&) -> QWidget* {
+        return new MachinesScreen(machinesScreenDeps(services, [&router] { router.go(Router::kHub); }));
     });
 }
 

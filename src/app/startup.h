@@ -6,6 +6,7 @@
 #include "features/agent_chat/agent_screen.h"
 #include "features/quendra/quendra_screen.h"
 #include "features/hub/hub_screen.h"
+#include "features/machines_screen/machines_screen.h"
 #include "features/suggestion_dialog/suggestion_dialog.h"
 
 #include <functional>
@@ -40,6 +41,10 @@ HubScreen* newHubScreen(Services& services);
 // Plugs the home screen into "/hub": its locations go to `router`.
 void installHubScreen(Router& router, Services& services);
 
+// What the machines screen stands on, from the container; `back` leaves the screen.
+MachinesScreenDeps machinesScreenDeps(Services& services, std::function<void()> back);
+// Plugs the machines screen into "/machines".
+void installMachinesScreen(Router& router, Services& services);
 // What the EF dialog opened from the home screen reads; the thanks go to `resultSnack`.
 SuggestionDialogDeps suggestionDialogDeps(Services& services, SnackBar* resultSnack);
 // "/suggestions" and "/approvals": their pages, each reloading the EF list when it opens.

@@ -111,7 +111,16 @@ QCoro::Task<QList<MachineRecord>> BackendMachineRepository::listMachines() {
     if (!machines.is_array())
         throw AppError(QStringLiteral("Resposta inválida do servidor na lista de máquinas."));
     const QDateTime now = QDateTime::currentDateTime();
-    for (const Json& machine : machines) records.append(MachineRecord::fromJson(machine, now));
+    qsizetype unreadable = 0;
+    for (const Json& machine : machines) {
+        // One bad record costs that machine only, not the whole fleet.
+        try {
+            records.append(MachineRecord::fromJson(machine, now));
+        } catch (const AppError&) {
+            ++unreadable;
+        }
+    }
+    if (unreadable > 0) qCInfo(lcApp) << "machine list: left out" << unreadable << "records that cannot be read";
     co_return records;
 }
 

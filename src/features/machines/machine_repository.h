@@ -74,8 +74,9 @@ public:
     // Waits for the report that runs, or makes one.
     QCoro::Task<void> reportBeforeExit() override;
 
-    // The back end's list in its order. Throws on a failed request, a reply
-    // that is not an object, or a machine that cannot be read.
+    // The back end's list in its order, without the machines that cannot be
+    // read. Throws on a failed request or a reply that is not an object with
+    // a "machines" list.
     QCoro::Task<QList<MachineRecord>> listMachines();
     // Has the back end run `command` on `hostname`; its "output", or "" when
     // it sent none. Throws the client's error on a failed request.

@@ -224,7 +224,7 @@ private Q_SLOTS:
         QCOMPARE(after[0].cpuUsage, 50.5);
     }
 
-    void aBadListFails_data() {
+    void aBadListFailsOrLeavesOutTheBadRecords_data() {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("expected");  // empty: a failure; else the host names
@@ -232,14 +232,17 @@ private Q_SLOTS:
         QTest::newRow("null machines") << QByteArray(R"({"machines":null})") << 200 << "-";
         QTest::newRow("hostless machines") << QByteArray(R"({"machines":[{},{"hostname":null}]})") << 200
                                            << "Unknown,Unknown";
-        QTest::newRow("cpu_usage as text") << QByteArray(R"({"machines":[{"hostname":"A","cpu_usage":"3"}]})") << 200
-                                           << "";
-        QTest::newRow("machine not an object") << QByteArray(R"({"machines":["A"]})") << 200 << "";
+        // An unreadable record is left out, the rest kept.
+        QTest::newRow("cpu_usage as text")
+            << QByteArray(R"({"machines":[{"hostname":"A","cpu_usage":"3"},{"hostname":"B"}]})") << 200 << "B";
+        QTest::newRow("machine not an object")
+            << QByteArray(R"({"machines":["A",{"hostname":"C"},{"hostname":"D","disks":[1]}]})") << 200 << "C";
+        QTest::newRow("apps not a list") << QByteArray(R"({"machines":[{"hostname":"E","apps":"x"}]})") << 200 << "-";
         QTest::newRow("machines not a list") << QByteArray(R"({"machines":{"A":{}}})") << 200 << "";
         QTest::newRow("reply a list") << QByteArray(R"([])") << 200 << "";
         QTest::newRow("forbidden") << QByteArray(R"({"detail":"Sem permissão"})") << 403 << "";
     }
-    void aBadListFails() {
+    void aBadListFailsOrLeavesOutTheBadRecords() {
         QFETCH(QByteArray, body);
         QFETCH(int, status);
         QFETCH(QString, expected);

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "features/machines/machine_record.h"
+#include "features/machines_screen/terminal_panel.h"
+
+#include <QColor>
+#include <QDateTime>
+#include <QFrame>
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+class ChatButton;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QVBoxLayout;
+
+namespace machines_screen {
+
+class AppChipFlow;
+class AppsFooter;
+class InfoBox;
+class StatBar;
+class StatusDot;
+class StatusPill;
+
+// The figures of a card, as its bars show them.
+struct CardFigures {
+    // The first four pieces of the processor's name, split at single blanks.
+    static QString cpuCaption(const QString& cpuName);
+    // The used share of memory, 0 when the total is below 1.
+    static double ramFraction(const MachineRecord& record);
+    static double diskFraction(const DiskInfo& disk);
+};
+
+// One machine of the list. Its own state (the console, the application
+// search) belongs to its machine: the list keeps the card while the machine
+// is listed, whatever the order or the search.
+class MachineCard final : public QFrame {
+    Q_OBJECT
+public:
+    MachineCard(const MachineRecord& record, bool expanded, const QDateTime& now, ConsoleServices console,
+                QWidget* parent = nullptr);
+
+    // New inputs: collapsing empties the application search.
+    void setInputs(const MachineRecord& record, bool expanded, const QDateTime& now);
+
+    static QString statusLabel(const MachineRecord& record, const QDateTime& now);
+    static QColor statusColor(const MachineRecord& record, const QDateTime& now);
+
+    const MachineRecord& record() const { return m_record; }
+    bool isExpanded() const { return m_expanded; }
+    bool consoleOpen() const { return m_console != nullptr; }
+    QString appSearch() const { return m_appSearch; }
+
+    void toggleConsole();
+    void setAppSearch(const QString& text);
+
+    ChatButton* consoleButton() const { return m_consoleButton; }
+    TerminalPanel* console() const { return m_console; }
+    AppsFooter* footer() const { return m_footer; }
+    QLineEdit* appSearchField() const { return m_appSearchField; }
+    QLabel* appCountLabel() const { return m_appCount; }
+    QLabel* noAppLabel() const { return m_noApp; }
+    AppChipFlow* appChips() const { return m_chips; }
+    StatusPill* pill() const { return m_pill; }
+    QLabel* lastSeenLabel() const { return m_lastSeen; }
+    QList<StatBar*> bars() const;
+    InfoBox* uptimeBox() const { return m_uptime; }
+    // The card's keyboard stops, in order.
+    QList<QWidget*> focusStops() const;
+
+Q_SIGNALS:
+    // The footer was pressed: the list decides which card is expanded.
+    void toggleRequested(const QString& hostname);
+    // The card's height may have changed.
+    void resized();
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void showRecord(const QDateTime& now);
+    void showApps();
+    void restyle();
+
+    MachineRecord m_record;
+    bool m_expanded = false;
+    ConsoleServices m_consoleServices;
+    QString m_appSearch;
+
+    StatusDot* m_dot = nullptr;
+    QLabel* m_host = nullptr;
+    QLabel* m_user = nullptr;
+    ChatButton* m_consoleButton = nullptr;
+    StatusPill* m_pill = nullptr;
+    QLabel* m_lastSeen = nullptr;
+    QWidget* m_osRow = nullptr;
+    QLabel* m_os = nullptr;
+    QHBoxLayout* m_figures = nullptr;
+    StatBar* m_cpu = nullptr;
+    StatBar* m_ram = nullptr;
+    QList<StatBar*> m_disks;
+    InfoBox* m_uptime = nullptr;
+    QVBoxLayout* m_body = nullptr;
+    QPointer<TerminalPanel> m_console;
+    AppsFooter* m_footer = nullptr;
+    QWidget* m_appsSection = nullptr;
+    QLineEdit* m_appSearchField = nullptr;
+    ChatButton* m_clearAppSearch = nullptr;
+    QLabel* m_appCount = nullptr;
+    QLabel* m_noApp = nullptr;
+    AppChipFlow* m_chips = nullptr;
+};
+
+}  // namespace machines_screen

@@ -1,0 +1,449 @@
+#include "features/machines_screen/machines_screen.h"
+
+#include "core/async/detached.h"
+#include "design_system/atoms/focus_ring.h"
+#include "design_system/atoms/plain_label.h"
+#include "design_system/atoms/small_spinner.h"
+#include "design_system/molecules/chat_button.h"
+#include "design_system/theme/theme.h"
+#include "design_system/tokens/colors.h"
+#include "design_system/tokens/motion.h"
+#include "features/machines_screen/machine_card.h"
+#include "features/machines_screen/machine_pieces.h"
+#include "platform/clock.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPauseAnimation>
+#include <QScrollBar>
+#include <QSet>
+#include <QSequentialAnimationGroup>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <algorithm>
+
+namespace machines_screen {
+
+namespace {
+
+constexpr int kCardGap = 12;
+constexpr int kFallbackEstimate = 190;
+
+bool matches(const MachineRecord& record, const QString& search) {
+    return record.hostname.toLower().contains(search) || record.username.toLower().contains(search);
+}
+
+}  // namespace
+
+// --- MachineList
+
+MachineList::MachineList(ConsoleServices console, QWidget* parent)
+    : QScrollArea(parent), m_console(std::move(console)), m_column(new QWidget) {
+    setObjectName(QStringLiteral("machineList"));
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWidgetResizable(false);
+    m_column->setObjectName(QStringLiteral("machineColumn"));
+    setWidget(m_column);
+    viewport()->setAutoFillBackground(false);
+    m_column->setAutoFillBackground(false);
+}
+
+void MachineList::setMachines(const QList<MachineRecord>& all, QList<MachineRecord> shown,
+                              const QString& expandedHost, const QDateTime& now) {
+    // Cards of machines no longer listed go, with their consoles.
+    QSet<QString> listed;
+    listed.reserve(all.size());
+    for (const MachineRecord& r : all) listed.insert(r.hostname);
+    for (auto it = m_cards.begin(); it != m_cards.end();) {
+        if (listed.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        m_cardVersion.remove(it.value());
+        m_entrance.remove(it.value());
+        delete it.value();
+        it = m_cards.erase(it);
+    }
+    m_shown = std::move(shown);
+    m_expanded = expandedHost;
+    m_now = now;
+    ++m_version;
+    relayout();
+}
+
+void MachineList::playEntrance() {
+    if (m_entered) return;
+    m_entered = true;
+    m_entrancePending = true;
+    relayout();
+}
+
+void MachineList::startEntrance() {
+    m_entrancePending = false;
+    const QList<MachineCard*> cards = shownCards();
+    for (qsizetype i = 0; i < std::min<qsizetype>(cards.size(), kEntranceCards); ++i) {
+        MachineCard* card = cards[i];
+        auto* effect = new QGraphicsOpacityEffect(card);
+        effect->setOpacity(0);
+        card->setGraphicsEffect(effect);
+        m_entrance.insert(card, 0.0);
+        auto* group = new QSequentialAnimationGroup(card);
+        group->addPause(Motion::scaled(int(i) * 40));
+        auto* fade = new QVariantAnimation(group);
+        fade->setStartValue(0.0);
+        fade->setEndValue(1.0);
+        fade->setDuration(Motion::scaled(300));
+        fade->setEasingCurve(Motion::easeOutCubic());
+        group->addAnimation(fade);
+        QPointer<MachineCard> guard(card);
+        connect(fade, &QVariantAnimation::valueChanged, this, [this, guard, effect](const QVariant& v) {
+            if (!guard || !m_entrance.contains(guard)) return;
+            m_entrance[guard] = v.toDouble();
+            effect->setOpacity(v.toDouble());
+            relayout();
+        });
+        connect(group, &QAbstractAnimation::finished, this, [this, guard] {
+            if (!guard) return;
+            m_entrance.remove(guard);
+            guard->setGraphicsEffect(nullptr);
+            relayout();
+        });
+        group->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+}
+
+QList<MachineCard*> MachineList::shownCards() const {
+    QList<MachineCard*> cards;
+    for (const MachineRecord& r : m_shown) {
+        MachineCard* card = m_cards.value(r.hostname);
+        if (card && !card->isHidden()) cards << card;
+    }
+    return cards;
+}
+
+MachineCard* MachineList::build(qsizetype index) {
+    const MachineRecord& record = m_shown[index];
+    MachineCard* card = m_cards.value(record.hostname);
+    if (!card) {
+        card = new MachineCard(record, record.hostname == m_expanded, m_now, m_console, m_column);
+        connect(card, &MachineCard::toggleRequested, this, &MachineList::toggleRequested);
+        connect(card, &MachineCard::resized, this, [this] {
+            if (!m_laying) relayout();
+        });
+        m_cards.insert(record.hostname, card);
+    } else if (m_cardVersion.value(card) != m_version) {
+        card->setInputs(record, record.hostname == m_expanded, m_now);
+    }
+    m_cardVersion.insert(card, m_version);
+    return card;
+}
+
+int MachineList::heightOf(MachineCard* card) const {
+    const int width = viewport()->width();
+    return card->hasHeightForWidth() ? card->heightForWidth(width) : card->sizeHint().height();
+}
+
+void MachineList::relayout() {
+    if (m_laying) return;
+    m_laying = true;
+    const int width = viewport()->width();
+    const int top = verticalScrollBar()->value();
+    const int viewHeight = std::max(1, viewport()->height());
+    // Cards are built from a screen above the view to two below it.
+    const int from = top - viewHeight;
+    const int to = top + 2 * viewHeight;
+    QSet<MachineCard*> placed;
+    int y = 0;
+    QList<MachineCard*> inView;
+    for (qsizetype i = 0; i < m_shown.size(); ++i) {
+        MachineCard* card = m_cards.value(m_shown[i].hostname);
+        const int estimate = m_estimate > 0 ? m_estimate : kFallbackEstimate;
+        const int guess = card && m_cardVersion.value(card) == m_version ? heightOf(card) : estimate;
+        const bool near = y + guess >= from && y <= to;
+        if (near) {
+            card = build(i);
+            const int h = heightOf(card);
+            if (m_estimate == 0 && !card->isExpanded() && !card->consoleOpen()) m_estimate = h;
+            const double entering = m_entrance.value(card, 1.0);
+            const int slide = int((1.0 - entering) * 0.06 * h);
+            card->setGeometry(0, y + slide, width, h);
+            card->show();
+            placed.insert(card);
+            inView << card;
+            y += h + kCardGap;
+        } else {
+            y += guess + kCardGap;
+        }
+    }
+    for (MachineCard* card : std::as_const(m_cards))
+        if (!placed.contains(card)) card->hide();
+    m_column->resize(width, std::max(0, y - kCardGap));
+    chainFocus(inView);
+    m_laying = false;
+    // The entrance waits until the list stands at its size on screen.
+    if (m_entrancePending && isVisible() && viewport()->height() > 1) startEntrance();
+}
+
+void MachineList::chainFocus(const QList<MachineCard*>& cards) {
+    QWidget* previous = m_focusStart;
+    for (MachineCard* card : cards) {
+        for (QWidget* stop : card->focusStops()) {
+            if (previous) QWidget::setTabOrder(previous, stop);
+            previous = stop;
+        }
+    }
+}
+
+void MachineList::resizeEvent(QResizeEvent* event) {
+    QScrollArea::resizeEvent(event);
+    relayout();
+}
+
+void MachineList::scrollContentsBy(int dx, int dy) {
+    QScrollArea::scrollContentsBy(dx, dy);
+    relayout();
+}
+
+bool MachineList::focusNextPrevChild(bool next) {
+    const bool moved = QScrollArea::focusNextPrevChild(next);
+    // The focused card scrolled into view may bring the next ones near.
+    relayout();
+    return moved;
+}
+
+// --- MachinesScreen
+
+QString MachinesScreen::lastRefreshLabel(const QDateTime& loadedAt, const QDateTime& now) {
+    const qint64 seconds = std::max<qint64>(0, loadedAt.secsTo(now));
+    if (seconds < 5) return QStringLiteral("agora mesmo");
+    if (seconds >= 60) return QStringLiteral("há ") + QString::number(seconds / 60) + QStringLiteral("min");
+    return QStringLiteral("há ") + QString::number(seconds) + u's';
+}
+
+MachinesScreen::MachinesScreen(MachinesScreenDeps deps, QWidget* parent) : QWidget(parent), m_deps(std::move(deps)) {
+    setObjectName(QStringLiteral("machinesScreen"));
+    const DornellDesignSystemX ds = DornellDesignSystemX::of(this);
+    const QColor muted = ds.colors().onSurfaceVariant;
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(ds.space().xxl, ds.space().lg, ds.space().xxl, 0);
+    page->setSpacing(ds.space().lg);
+
+    auto* header = new PageHeader(this);
+    m_header = header;
+    connect(header, &PageHeader::backRequested, this, [this] {
+        if (m_deps.back) m_deps.back();
+    });
+    page->addWidget(header);
+
+    // Tool row.
+    auto* tools = new QHBoxLayout;
+    tools->setSpacing(ds.space().md);
+    auto* searchBox = new QFrame(this);
+    searchBox->setObjectName(QStringLiteral("machineSearchBox"));
+    searchBox->setStyleSheet(QStringLiteral("#machineSearchBox { border: 1px solid %1; border-radius: 12px; background: %2; }")
+                                 .arg(css(ds.colors().outlineVariant), css(ds.colors().surfaceContainerLow)));
+    auto* searchRow = new QHBoxLayout(searchBox);
+    searchRow->setContentsMargins(12, 6, 12, 6);
+    searchRow->setSpacing(8);
+    auto* searchIcon = new QLabel(searchBox);
+    searchIcon->setPixmap(outlinePixmap(Outline::search(), 18, muted, this));
+    searchRow->addWidget(searchIcon);
+    m_searchField = new QLineEdit(searchBox);
+    m_searchField->setObjectName(QStringLiteral("machineSearchField"));
+    m_searchField->setPlaceholderText(QStringLiteral("Buscar máquina ou usuário (Enter atualiza)…"));
+    m_searchField->setAccessibleName(QStringLiteral("Buscar máquina ou usuário"));
+    m_searchField->setMinimumHeight(28);
+    FocusRing::attach(m_searchField, 8);
+    connect(m_searchField, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_search = text.toLower();
+        render();
+    });
+    connect(m_searchField, &QLineEdit::returnPressed, this, &MachinesScreen::refresh);
+    searchRow->addWidget(m_searchField, 1);
+    tools->addWidget(searchBox, 1, Qt::AlignTop);
+
+    auto* refreshColumn = new QVBoxLayout;
+    refreshColumn->setSpacing(2);
+    ChatButton::Look look;
+    look.icon = ChatIcons::Glyph::Sync;
+    look.ink = ds.colors().onSecondaryContainer;
+    look.fill = ds.colors().secondaryContainer;
+    look.padX = 16;
+    look.height = 40;
+    look.iconSize = 18;
+    look.textWeight = 600;
+    m_refreshButton = new ChatButton(QStringLiteral("Atualizar"), look, this);
+    m_refreshButton->setObjectName(QStringLiteral("refreshButton"));
+    connect(m_refreshButton, &QAbstractButton::clicked, this, &MachinesScreen::refresh);
+    m_refreshSpinner = new SmallSpinner(16, ds.colors().onSecondaryContainer, m_refreshButton);
+    m_refreshSpinner->setObjectName(QStringLiteral("refreshSpinner"));
+    m_refreshSpinner->move(16, (look.height - 16) / 2);
+    m_refreshSpinner->hide();
+    refreshColumn->addWidget(m_refreshButton, 0, Qt::AlignRight);
+    m_lastRefresh = new QLabel(this);
+    m_lastRefresh->setObjectName(QStringLiteral("lastRefreshLabel"));
+    m_lastRefresh->setFont(pixelFont(this, 11));
+    m_lastRefresh->setForegroundRole(QPalette::PlaceholderText);
+    m_lastRefresh->setAlignment(Qt::AlignRight);
+    refreshColumn->addWidget(m_lastRefresh, 0, Qt::AlignRight);
+    tools->addLayout(refreshColumn);
+    page->addLayout(tools);
+
+    m_listFailure = new PlainLabel(this);
+    m_listFailure->setObjectName(QStringLiteral("listFailureLabel"));
+    m_listFailure->setWordWrap(true);
+    m_listFailure->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 8px; padding: 6px 10px;")
+                                     .arg(css(ds.colors().onErrorContainer), css(ds.colors().errorContainer)));
+    m_listFailure->hide();
+    page->addWidget(m_listFailure);
+
+    // Content by state.
+    m_content = new QStackedWidget(this);
+    m_loading = new QWidget(m_content);
+    auto* loadingLayout = new QVBoxLayout(m_loading);
+    auto* spinner = new SmallSpinner(32, ds.colors().primary, m_loading);
+    spinner->setObjectName(QStringLiteral("loadingSpinner"));
+    loadingLayout->addWidget(spinner, 0, Qt::AlignCenter);
+    m_content->addWidget(m_loading);
+    m_empty = new EmptyView(m_content);
+    m_content->addWidget(m_empty);
+    m_errorHolder = new QWidget(m_content);
+    new QVBoxLayout(m_errorHolder);
+    m_errorHolder->layout()->setContentsMargins(0, 0, 0, 0);
+    m_content->addWidget(m_errorHolder);
+
+    m_data = new QWidget(m_content);
+    auto* dataColumn = new QVBoxLayout(m_data);
+    dataColumn->setContentsMargins(0, 0, 0, 0);
+    dataColumn->setSpacing(ds.space().md);
+    auto* counts = new QHBoxLayout;
+    counts->setSpacing(ds.space().sm);
+    m_chips << new StatChip(QStringLiteral("Online"), QColor::fromRgba(kGreen), m_data)
+            << new StatChip(QStringLiteral("Inativo"), QColor::fromRgba(kAmber), m_data)
+            << new StatChip(QStringLiteral("Offline"), QColor::fromRgba(kRed), m_data);
+    for (StatChip* chip : std::as_const(m_chips)) counts->addWidget(chip);
+    counts->addStretch(1);
+    m_count = new QLabel(m_data);
+    m_count->setObjectName(QStringLiteral("machineCountLabel"));
+    m_count->setForegroundRole(QPalette::PlaceholderText);
+    counts->addWidget(m_count);
+    dataColumn->addLayout(counts);
+    m_list = new MachineList(m_deps.console, m_data);
+    m_list->setFocusStart(m_refreshButton);
+    connect(m_list, &MachineList::toggleRequested, this, &MachinesScreen::toggle);
+    dataColumn->addWidget(m_list, 1);
+    m_content->addWidget(m_data);
+    page->addWidget(m_content, 1);
+
+    QWidget::setTabOrder(header->backButton(), m_searchField);
+    QWidget::setTabOrder(m_searchField, m_refreshButton);
+
+    connect(m_deps.machines, &MachinesNotifier::changed, this, [this] { render(); });
+    m_deps.machines->ensureLoaded();
+    render();
+}
+
+ChatButton* MachinesScreen::backButton() const { return static_cast<PageHeader*>(m_header)->backButton(); }
+
+QWidget* MachinesScreen::currentContent() const {
+    QWidget* shown = m_content->currentWidget();
+    if (shown == m_errorHolder) {
+        for (ErrorView* view : m_errorHolder->findChildren<ErrorView*>(Qt::FindDirectChildrenOnly))
+            if (!view->isHidden()) return view;
+    }
+    return shown;
+}
+
+void MachinesScreen::refresh() {
+    if (m_refreshing) return;
+    m_refreshing = true;
+    render();
+    QCoro::connect(m_deps.machines->load(true), this, [this] {
+        m_refreshing = false;
+        render();
+    });
+}
+
+void MachinesScreen::toggle(const QString& hostname) {
+    m_expanded = m_expanded == hostname ? QString() : hostname;
+    render();
+}
+
+void MachinesScreen::render() {
+    const MachinesState& state = m_deps.machines->state();
+    const QDateTime now = m_deps.clock->now();
+
+    m_refreshButton->setEnabled(!m_refreshing);
+    ChatButton::Look look = m_refreshButton->look();
+    look.icon = m_refreshing ? std::nullopt : std::optional<ChatIcons::Glyph>(ChatIcons::Glyph::Sync);
+    look.padX = 16;
+    m_refreshButton->setLook(look);
+    m_refreshSpinner->setVisible(m_refreshing);
+    if (m_refreshing) {
+        // The spinner takes the icon's place.
+        look.padX = 16 + 22;
+        m_refreshButton->setLook(look);
+    }
+    m_lastRefresh->setVisible(state.loadedAt.isValid());
+    if (state.loadedAt.isValid())
+        m_lastRefresh->setText(QStringLiteral("Atualizado ") + lastRefreshLabel(state.loadedAt, now));
+
+    const bool failed = state.hasData() && !state.listFailure.isEmpty();
+    m_listFailure->setVisible(failed);
+    if (failed)
+        m_listFailure->setText(QStringLiteral("Não foi possível atualizar a lista do servidor: ") + state.listFailure);
+
+    if (state.isLoading()) {
+        m_content->setCurrentWidget(m_loading);
+        return;
+    }
+    if (state.hasError()) {
+        for (QWidget* old : m_errorHolder->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            old->hide();
+            old->deleteLater();
+        }
+        auto* view = new ErrorView(state.error ? state.error->message() : QString(), m_errorHolder);
+        connect(view, &ErrorView::retryRequested, this,
+                [this] { detached(m_deps.machines->load(false), QStringLiteral("machine list load")); });
+        m_errorHolder->layout()->addWidget(view);
+        QWidget::setTabOrder(m_refreshButton, view->retryButton());
+        m_content->setCurrentWidget(m_errorHolder);
+        return;
+    }
+
+    QList<MachineRecord> shown;
+    if (m_search.isEmpty()) {
+        shown = state.machines;
+    } else {
+        for (const MachineRecord& r : state.machines)
+            if (matches(r, m_search)) shown << r;
+    }
+    if (shown.isEmpty()) {
+        m_content->setCurrentWidget(m_empty);
+        return;
+    }
+    int online = 0, idle = 0;
+    for (const MachineRecord& r : shown) {
+        if (r.isOnline(now))
+            ++online;
+        else if (r.isIdle(now))
+            ++idle;
+    }
+    m_chips[0]->setCount(online);
+    m_chips[1]->setCount(idle);
+    m_chips[2]->setCount(int(shown.size()) - online - idle);
+    m_count->setText(QString::number(shown.size()) + QStringLiteral(" máquinas"));
+    m_content->setCurrentWidget(m_data);
+    m_list->setMachines(state.machines, std::move(shown), m_expanded, now);
+    if (!m_listShown) {
+        m_listShown = true;
+        m_list->playEntrance();
+    }
+}
+
+}  // namespace machines_screen

@@ -1,0 +1,146 @@
+#pragma once
+
+#include "features/machines/machine_record.h"
+#include "features/machines/machines_notifier.h"
+#include "features/machines_screen/terminal_panel.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QScrollArea>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class ChatButton;
+class Clock;
+class QLabel;
+class QLineEdit;
+class QStackedWidget;
+class SmallSpinner;
+
+namespace machines_screen {
+
+class MachineCard;
+class StatChip;
+
+// The scrolling list of machine cards. A card is built only as it nears the
+// view, and kept while its machine is listed (its console and application
+// search with it); the others stand as estimated heights.
+class MachineList final : public QScrollArea {
+    Q_OBJECT
+public:
+    static constexpr int kEntranceCards = 12;
+
+    MachineList(ConsoleServices console, QWidget* parent = nullptr);
+
+    // The machines to show, in order; `all` is the whole list, whose machines
+    // keep their cards while a search hides them.
+    void setMachines(const QList<MachineRecord>& all, QList<MachineRecord> shown, const QString& expandedHost,
+                     const QDateTime& now);
+    // The first cards shown stagger in once; later ones appear at once.
+    void playEntrance();
+    // The widget before the first card for the keyboard.
+    void setFocusStart(QWidget* widget) { m_focusStart = widget; }
+
+    MachineCard* cardOf(const QString& hostname) const { return m_cards.value(hostname); }
+    // The cards in view order that are built and shown.
+    QList<MachineCard*> shownCards() const;
+    qsizetype builtCount() const { return m_cards.size(); }
+    const QList<MachineRecord>& shownMachines() const { return m_shown; }
+
+Q_SIGNALS:
+    void toggleRequested(const QString& hostname);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    MachineCard* build(qsizetype index);
+    int heightOf(MachineCard* card) const;
+    void relayout();
+    void chainFocus(const QList<MachineCard*>& cards);
+    void startEntrance();
+
+    ConsoleServices m_console;
+    QWidget* m_column;
+    QPointer<QWidget> m_focusStart;
+    QList<MachineRecord> m_shown;
+    QString m_expanded;
+    QDateTime m_now;
+    quint64 m_version = 0;
+    QHash<QString, MachineCard*> m_cards;
+    QHash<MachineCard*, quint64> m_cardVersion;
+    QHash<MachineCard*, double> m_entrance;  // progress 0..1 of cards still entering
+    int m_estimate = 0;
+    bool m_laying = false;
+    bool m_entered = false;
+    bool m_entrancePending = false;
+};
+
+struct MachinesScreenDeps {
+    MachinesNotifier* machines = nullptr;
+    ConsoleServices console;
+    const Clock* clock = nullptr;
+    std::function<void()> back;
+};
+
+// "Máquinas": every machine that runs the program, with search, refresh,
+// each one's figures and applications, and a console on each.
+class MachinesScreen final : public QWidget {
+    Q_OBJECT
+public:
+    explicit MachinesScreen(MachinesScreenDeps deps, QWidget* parent = nullptr);
+
+    // Whole seconds since `loadedAt`, as the tool row words it.
+    static QString lastRefreshLabel(const QDateTime& loadedAt, const QDateTime& now);
+
+    void refresh();
+    bool isRefreshing() const { return m_refreshing; }
+    const QString& searchText() const { return m_search; }
+    const QString& expandedHost() const { return m_expanded; }
+
+    QLineEdit* searchField() const { return m_searchField; }
+    ChatButton* refreshButton() const { return m_refreshButton; }
+    QLabel* lastRefreshText() const { return m_lastRefresh; }
+    QLabel* listFailureText() const { return m_listFailure; }
+    QList<StatChip*> chips() const { return m_chips; }
+    QLabel* countText() const { return m_count; }
+    MachineList* list() const { return m_list; }
+    QWidget* currentContent() const;
+    ChatButton* backButton() const;
+
+private:
+    void render();
+    void toggle(const QString& hostname);
+
+    MachinesScreenDeps m_deps;
+    QString m_search;
+    QString m_expanded;
+    bool m_refreshing = false;
+    bool m_listShown = false;
+
+    QWidget* m_header = nullptr;
+    QLineEdit* m_searchField = nullptr;
+    ChatButton* m_refreshButton = nullptr;
+    SmallSpinner* m_refreshSpinner = nullptr;
+    QLabel* m_lastRefresh = nullptr;
+    QLabel* m_listFailure = nullptr;
+    QStackedWidget* m_content = nullptr;
+    QWidget* m_loading = nullptr;
+    QWidget* m_empty = nullptr;
+    QWidget* m_errorHolder = nullptr;
+    QWidget* m_data = nullptr;
+    QList<StatChip*> m_chips;
+    QLabel* m_count = nullptr;
+    MachineList* m_list = nullptr;
+};
+
+}  // namespace machines_screen
+
+using machines_screen::MachinesScreen;
+using machines_screen::MachinesScreenDeps;

@@ -1,0 +1,431 @@
+// The machines screen over the stand-in: the merged list with its counts,
+// search, cards and applications, refresh and its races, and the rights.
+#include "app/router.h"
+#include "app/startup.h"
+#include "core/auth/auth_controller.h"
+#include "design_system/keyboard_and_text_checks.h"
+#include "design_system/molecules/chat_button.h"
+#include "design_system/atoms/small_spinner.h"
+#include "features/machines/machine_collector.h"
+#include "features/machines/machine_test_support.h"
+#include "features/machines/machines_notifier.h"
+#include "features/machines_screen/machine_card.h"
+#include "features/machines_screen/machine_pieces.h"
+#include "features/machines_screen/machines_screen.h"
+#include "support/signed_in_fixture.h"
+#include "widgets/paint_test_helpers.h"
+
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QtTest>
+
+using namespace std::chrono_literals;
+using namespace machines_screen;
+
+Q_DECLARE_METATYPE(Brightness)
+
+namespace {
+
+const QString kOperator = QStringLiteral("thiago.albuquerque@grupodornell.com.br");  // holds "machines"
+const QString kOther = QStringLiteral("beatriz.fonseca@grupodornell.com.br");       // holds nothing
+
+Json machine(const QString& host, const QString& user, const QDateTime& seen) {
+    Json m = Json::object();
+    m["hostname"] = json::fromQString(host);
+    m["username"] = json::fromQString(user);
+    m["os_name"] = "Microsoft Windows 11 Pro";
+    m["cpu_name"] = "Intel(R) Core(TM) i5-10400 CPU @ 2.90GHz";
+    m["cpu_usage"] = 42.0;
+    m["ram_total_kb"] = 16777216;
+    m["ram_free_kb"] = 4194304;
+    Json disk = Json::object();
+    disk["letter"] = "C:";
+    disk["size_bytes"] = 500107862016;
+    disk["free_bytes"] = 50010786201;
+    m["disks"] = Json::array({disk});
+    m["last_boot"] = json::fromQString(seen.addDays(-1).addSecs(-3 * 3600).toUTC().toString(Qt::ISODateWithMs));
+    m["apps"] = Json::array({"7-Zip 23.01 (x64)", "Google Chrome", "Visual Studio Code"});
+    m["last_seen"] = json::fromQString(seen.toUTC().toString(Qt::ISODateWithMs));
+    return m;
+}
+
+}  // namespace
+
+class TestMachinesScreen : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<SignedInFixture> env;
+    std::unique_ptr<MachinesScreen> screen;
+    int backs = 0;
+
+    QDateTime now() { return env->fakes().clock->current; }
+    // Two online (one of them this computer), one idle, two offline.
+    void seedFleet() {
+        QList<Json>& machines = env->server().seed().machines.machines;
+        machines = {machine(QStringLiteral("DORNELL-FIN-014"), QStringLiteral("beatriz.fonseca"), now().addDays(-3)),
+                    machine(QStringLiteral("dornell-lab-007"), QStringLiteral("rafael tavares"), now().addSecs(-3600)),
+                    machine(QStringLiteral("DORNELL-TI-021"), QStringLiteral("thiago.albuquerque"), now().addSecs(-60)),
+                    machine(QStringLiteral("DORNELL-RH-003"), QStringLiteral("juliana.ribeiro"), now().addDays(-9))};
+    }
+    void open() {
+        screen = std::make_unique<MachinesScreen>(machinesScreenDeps(env->services(), [this] { ++backs; }));
+        screen->resize(1100, 800);
+        screen->show();
+        QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
+    }
+    void openLoaded() {
+        open();
+        QTRY_VERIFY_WITH_TIMEOUT(env->services().machines().state().hasData(), 10000);
+        QTRY_VERIFY(!env->services().machines().loadInFlight());
+    }
+    QStringList shownHosts() const {
+        QStringList hosts;
+        for (const MachineRecord& r : screen->list()->shownMachines()) hosts << r.hostname;
+        return hosts;
+    }
+    MachineCard* card(const QString& host) const { return screen->list()->cardOf(host); }
+    qsizetype listRequests() { return env->server().requestsTo(QStringLiteral("/api/machines")).size(); }
+
+private Q_SLOTS:
+    void init() {
+        painttest::useTheme(Brightness::Light);
+        env = std::make_unique<SignedInFixture>();
+        QVERIFY(env->ready());
+        QVERIFY(env->signIn(kOperator));
+        seedFleet();
+        backs = 0;
+    }
+    void cleanup() {
+        if (screen) screen.reset();
+        if (env) QTRY_VERIFY_WITH_TIMEOUT(!env->services().machines().loadInFlight(), 10000);
+        env.reset();
+    }
+
+    void showsThisComputerAmongTheSeededOnesWithTheCounts() {
+        openLoaded();
+        const QString local = MachineCollector::localHostname();
+        QCOMPARE(shownHosts().size(), 5);
+        // Online first in code-unit order, then the others.
+        QCOMPARE(shownHosts().mid(2), (QStringList{"DORNELL-FIN-014", "DORNELL-RH-003", "dornell-lab-007"}));
+        QVERIFY(shownHosts().mid(0, 2).contains(local));
+        QCOMPARE(screen->chips()[0]->text(), QStringLiteral("2 Online"));
+        QCOMPARE(screen->chips()[1]->text(), QStringLiteral("1 Inativo"));
+        QCOMPARE(screen->chips()[2]->text(), QStringLiteral("2 Offline"));
+        QCOMPARE(screen->countText()->text(), QStringLiteral("5 máquinas"));
+        QVERIFY(!screen->listFailureText()->isVisible());
+        QCOMPARE(screen->lastRefreshText()->text(), QStringLiteral("Atualizado agora mesmo"));
+        MachineCard* idle = card(QStringLiteral("dornell-lab-007"));
+        QVERIFY(idle);
+        QCOMPARE(idle->pill()->text(), QStringLiteral("Inativo"));
+        QCOMPARE(idle->lastSeenLabel()->text(), QStringLiteral("há 1h"));
+        QCOMPARE(idle->uptimeBox()->value(), QStringLiteral("1d 4h"));
+    }
+
+    void theSearchIsLowerCaseAndUntrimmed_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("host in other case") << "fin" << QStringList{"DORNELL-FIN-014"};
+        QTest::newRow("user name") << "JULIANA" << QStringList{"DORNELL-RH-003"};
+        QTest::newRow("a trailing blank counts") << "rafael " << QStringList{"dornell-lab-007"};
+        QTest::newRow("a blank matches blanks only") << " " << QStringList{"dornell-lab-007"};
+        QTest::newRow("nothing matches") << "zzz" << QStringList{};
+    }
+    void theSearchIsLowerCaseAndUntrimmed() {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, expected);
+        openLoaded();
+        QTest::keyClicks(screen->searchField(), typed);
+        QCOMPARE(screen->searchText(), typed.toLower());
+        if (expected.isEmpty()) {
+            QCOMPARE(screen->currentContent()->objectName(), QStringLiteral("emptyView"));
+            return;
+        }
+        QCOMPARE(shownHosts(), expected);
+        QCOMPARE(screen->countText()->text(), QStringLiteral("1 máquinas"));
+    }
+
+    void statBarColoursFollowTheShare_data() {
+        QTest::addColumn<double>("fraction");
+        QTest::addColumn<QRgb>("color");
+        QTest::addColumn<double>("shown");
+        QTest::newRow("0.69") << 0.69 << kGreen << 0.69;
+        QTest::newRow("0.7") << 0.7 << kAmber << 0.7;
+        QTest::newRow("0.89") << 0.89 << kAmber << 0.89;
+        QTest::newRow("0.9") << 0.9 << kRed << 0.9;
+        QTest::newRow("1.2 fills the bar") << 1.2 << kRed << 1.0;
+        QTest::newRow("below zero") << -0.5 << kGreen << 0.0;
+    }
+    void statBarColoursFollowTheShare() {
+        QFETCH(double, fraction);
+        QFETCH(QRgb, color);
+        QFETCH(double, shown);
+        StatBar bar;
+        bar.set(QStringLiteral("CPU"), QString(), fraction, fraction * 100);
+        QCOMPARE(bar.color(), QColor::fromRgba(color));
+        QCOMPARE(bar.fraction(), shown);
+    }
+
+    void theFiguresOfACard() {
+        QCOMPARE(CardFigures::cpuCaption(QStringLiteral("Intel(R) Core(TM) i5-10400 CPU @ 2.90GHz")),
+                 QStringLiteral("Intel(R) Core(TM) i5-10400 CPU"));
+        QCOMPARE(CardFigures::cpuCaption(QStringLiteral("Apple  M2")), QStringLiteral("Apple  M2"));
+        Json zero = machine(QStringLiteral("ZERO"), QStringLiteral("z"), now());
+        zero["ram_total_kb"] = 0;
+        zero["ram_free_kb"] = 100;
+        zero["disks"][0]["size_bytes"] = 0;
+        env->server().seed().machines.machines = {zero};
+        openLoaded();
+        MachineCard* c = card(QStringLiteral("ZERO"));
+        QVERIFY(c);
+        const QList<StatBar*> bars = c->bars();
+        QCOMPARE(bars.size(), 3);
+        QCOMPARE(bars[0]->caption(), QStringLiteral("Intel(R) Core(TM) i5-10400 CPU"));
+        QCOMPARE(bars[0]->figureText(), QStringLiteral("42%"));
+        QCOMPARE(bars[1]->figureText(), QStringLiteral("0%"));
+        QCOMPARE(bars[1]->caption(), QStringLiteral("0 GB usado / 0 GB total"));
+        QCOMPARE(bars[2]->label(), QStringLiteral("SSD/HD C:"));
+        QCOMPARE(bars[2]->figureText(), QStringLiteral("0%"));
+    }
+
+    void oneCardIsExpandedAndTheOtherLosesItsSearch() {
+        env->server().seed().machines.machines[0]["apps"].push_back("<b>x</b>");
+        openLoaded();
+        MachineCard* fin = card(QStringLiteral("DORNELL-FIN-014"));
+        MachineCard* ti = card(QStringLiteral("DORNELL-TI-021"));
+        QVERIFY(fin && ti);
+        QCOMPARE(fin->footer()->label(), QStringLiteral("4 apps instalados"));
+        QTest::mouseClick(fin->footer(), Qt::LeftButton);
+        QCOMPARE(screen->expandedHost(), QStringLiteral("DORNELL-FIN-014"));
+        QVERIFY(fin->appSearchField()->isVisible());
+        QCOMPARE(fin->appChips()->apps().size(), 4);
+        // Outside text stays as written.
+        QVERIFY(fin->appChips()->apps().contains(QStringLiteral("<b>x</b>")));
+        QTest::keyClicks(fin->appSearchField(), QStringLiteral("CHRO"));
+        QCOMPARE(fin->appChips()->apps(), QStringList{"Google Chrome"});
+        QCOMPARE(fin->appCountLabel()->text(), QStringLiteral("1 de 4 apps"));
+        QCOMPARE(AppChip::buildHighlighted(QStringLiteral("Google Chrome"), QStringLiteral("chro")),
+                 (HighlightedName{"Google ", "Chro", "me"}));
+        QCOMPARE(AppChip::buildHighlighted(QStringLiteral("<b>x</b>"), QStringLiteral("zz")),
+                 (HighlightedName{"<b>x</b>", "", ""}));
+        QTest::keyClicks(fin->appSearchField(), QStringLiteral("zz"));
+        QVERIFY(fin->noAppLabel()->isVisible());
+        QCOMPARE(fin->noAppLabel()->text(), QStringLiteral("Nenhum app encontrado para \"chrozz\""));
+        QVERIFY(!fin->appChips()->isVisible());
+
+        // Expanding the next collapses the first and empties its search.
+        QTest::mouseClick(ti->footer(), Qt::LeftButton);
+        QCOMPARE(screen->expandedHost(), QStringLiteral("DORNELL-TI-021"));
+        QVERIFY(!fin->isExpanded());
+        QCOMPARE(fin->appSearch(), QString());
+        QCOMPARE(fin->appSearchField()->text(), QString());
+        // A tap on the expanded one leaves none expanded.
+        QTest::mouseClick(ti->footer(), Qt::LeftButton);
+        QCOMPARE(screen->expandedHost(), QString());
+    }
+
+    void aCardKeepsItsStateAcrossSearchAndRefresh() {
+        openLoaded();
+        MachineCard* fin = card(QStringLiteral("DORNELL-FIN-014"));
+        QTest::mouseClick(fin->footer(), Qt::LeftButton);
+        QTest::keyClicks(fin->appSearchField(), QStringLiteral("code"));
+        fin->toggleConsole();
+        QVERIFY(fin->consoleOpen());
+        QTest::keyClicks(screen->searchField(), QStringLiteral("ti-"));
+        QCOMPARE(shownHosts(), QStringList{"DORNELL-TI-021"});
+        screen->searchField()->clear();
+        screen->refresh();
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->isRefreshing(), 10000);
+        QCOMPARE(card(QStringLiteral("DORNELL-FIN-014")), fin);
+        QVERIFY(fin->consoleOpen());
+        QCOMPARE(fin->appSearch(), QStringLiteral("code"));
+        QVERIFY(fin->isVisible());
+        // A machine that leaves the list takes its card with it.
+        env->server().seed().machines.machines.removeFirst();
+        screen->refresh();
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->isRefreshing(), 10000);
+        QVERIFY(!card(QStringLiteral("DORNELL-FIN-014")));
+    }
+
+    void enterDuringARefreshStartsNone() {
+        openLoaded();
+        const qsizetype before = listRequests();
+        DevScript slow;
+        slow.delay = 600ms;
+        env->server().script("GET", QStringLiteral("/api/machines"), slow);
+        QTest::keyClick(screen->searchField(), Qt::Key_Return);
+        QVERIFY(screen->isRefreshing());
+        QVERIFY(!screen->refreshButton()->isEnabled());
+        QTest::keyClick(screen->searchField(), Qt::Key_Return);
+        screen->refreshButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->isRefreshing(), 10000);
+        QCOMPARE(listRequests(), before + 1);
+        QVERIFY(screen->refreshButton()->isEnabled());
+    }
+
+    void leavingMidRefreshStillReplacesTheList() {
+        openLoaded();
+        DevScript slow;
+        slow.delay = 400ms;
+        env->server().script("GET", QStringLiteral("/api/machines"), slow);
+        env->server().seed().machines.machines.removeFirst();
+        screen->refresh();
+        screen.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(!env->services().machines().loadInFlight(), 10000);
+        QCOMPARE(env->services().machines().state().machines.size(), 4);
+        // Reopening shows the kept list at once, without a load of its own.
+        const qsizetype before = listRequests();
+        open();
+        QCOMPARE(shownHosts().size(), 4);
+        QCOMPARE(listRequests(), before);
+    }
+
+    void aFailedRefreshKeepsTheListUnderTheFailureLine() {
+        openLoaded();
+        env->fakes().clock->advance(90'000);
+        DevScript down;
+        down.status = 503;
+        down.detail = QStringLiteral("Servidor em manutenção");
+        env->server().script("GET", QStringLiteral("/api/machines"), down);
+        screen->refresh();
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->isRefreshing(), 10000);
+        QCOMPARE(shownHosts().size(), 5);
+        QVERIFY(screen->listFailureText()->isVisible());
+        QCOMPARE(screen->listFailureText()->text(),
+                 QStringLiteral("Não foi possível atualizar a lista do servidor: Servidor em manutenção"));
+        // "Atualizado" counts from the last load that read the server's list.
+        QCOMPARE(screen->lastRefreshText()->text(), QStringLiteral("Atualizado há 1min"));
+    }
+
+    void theErrorViewRetriesWithANonSilentLoad() {
+        // Nothing to show: the list fails and this computer cannot be read.
+        ScriptedExecutor broken;
+        broken.throwing = true;
+        MachineCollector collector(broken, InventoryScripts{QStringLiteral("a"), QStringLiteral("b")}, *env->fakes().clock);
+        MachinesNotifier machines(env->services().machineRepository(), collector, *env->fakes().clock);
+        DevScript down;
+        down.status = 500;
+        down.detail = QStringLiteral("Falha geral");
+        env->server().script("GET", QStringLiteral("/api/machines"), down);
+        MachinesScreenDeps deps = machinesScreenDeps(env->services(), {});
+        deps.machines = &machines;
+        screen = std::make_unique<MachinesScreen>(deps);
+        screen->resize(1100, 800);
+        screen->show();
+        QTRY_VERIFY_WITH_TIMEOUT(machines.state().hasError(), 10000);
+        auto* view = qobject_cast<ErrorView*>(screen->currentContent());
+        QVERIFY(view);
+        QCOMPARE(view->titleLabel()->text(), QStringLiteral("Erro ao carregar máquinas"));
+        QCOMPARE(view->textLabel()->text(), QStringLiteral("Falha geral"));
+        painttest::shoot(screen.get(), QStringLiteral("machines-error-light"));
+        env->server().clearScripts();
+        broken.throwing = false;
+        QTest::mouseClick(view->retryButton(), Qt::LeftButton);
+        QVERIFY(machines.state().isLoading());
+        QCOMPARE(screen->currentContent()->findChild<SmallSpinner*>(QStringLiteral("loadingSpinner")) != nullptr, true);
+        QTRY_VERIFY_WITH_TIMEOUT(machines.state().hasData(), 10000);
+        QTRY_VERIFY(!machines.loadInFlight());
+        QCOMPARE(shownHosts().size(), 5);
+        screen.reset();
+    }
+
+    void personChangeDropsTheListAndTheLoadOnItsWay() {
+        openLoaded();
+        MachinesNotifier& machines = env->services().machines();
+        QVERIFY(machines.state().hasData());
+        DevScript slow;
+        slow.delay = 500ms;
+        env->server().script("GET", QStringLiteral("/api/machines"), slow);
+        screen->refresh();
+        QVERIFY(machines.loadInFlight());
+        env->auth().signOut();
+        QTRY_VERIFY(!env->auth().state().user);
+        QVERIFY(machines.state().isLoading());
+        QVERIFY(machines.state().machines.isEmpty());
+        // The late answer belongs to the person before: nothing of it shows.
+        QTRY_VERIFY_WITH_TIMEOUT(!machines.loadInFlight(), 10000);
+        QVERIFY(machines.state().isLoading());
+        QVERIFY(machines.state().machines.isEmpty());
+        QVERIFY(!screen->isRefreshing());
+    }
+
+    void theRouteAndTheStandInKeepTheRight() {
+        AuthState signedIn;
+        signedIn.user = env->auth().state().user;
+        QCOMPARE(Router::resolve(QStringLiteral("/machines"), signedIn), QStringLiteral("/machines"));
+        signedIn.user->permissions = {};
+        signedIn.user->isAdmin = false;
+        QCOMPARE(Router::resolve(QStringLiteral("/machines"), signedIn), QStringLiteral("/hub"));
+        // The stand-in refuses the list and the command to a user without the right.
+        env->server().seed().sessions.insert(QStringLiteral("no-right"), kOther);
+        QNetworkAccessManager manager;
+        const auto ask = [&](const QByteArray& method, const QString& path) {
+            QNetworkRequest request(env->server().baseUrl().resolved(QUrl(path)));
+            request.setRawHeader("Authorization", "Bearer no-right");
+            request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+            QNetworkReply* reply = manager.sendCustomRequest(request, method, QByteArray(R"({"command":"whoami"})"));
+            QTest::qWaitFor([reply] { return reply->isFinished(); }, 5000);
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            reply->deleteLater();
+            return status;
+        };
+        QCOMPARE(ask("GET", QStringLiteral("/api/machines")), 403);
+        QCOMPARE(ask("POST", QStringLiteral("/api/machines/DORNELL-RH-003/command")), 403);
+        QVERIFY(env->server().seed().machines.commands.isEmpty());
+    }
+
+    void screenshots_data() {
+        QTest::addColumn<Brightness>("brightness");
+        QTest::newRow("light") << Brightness::Light;
+        QTest::newRow("dark") << Brightness::Dark;
+    }
+    void screenshots() {
+        QFETCH(Brightness, brightness);
+        painttest::useTheme(brightness);
+        env->server().seed().machines.machines[0]["apps"].push_back("<b>Tags não são formatação</b>");
+        openLoaded();
+        const QString theme = QString::fromLatin1(painttest::themeName(brightness));
+        painttest::shoot(screen.get(), QStringLiteral("machines-list-") + theme);
+        MachineCard* here = card(MachineCollector::localHostname());
+        here->toggleConsole();
+        here->console()->input()->setText(QStringLiteral("echo Tessuro; echo aviso 1>&2"));
+        here->console()->run();
+        QTRY_VERIFY_WITH_TIMEOUT(!here->console()->isRunning(), 10000);
+        screen->list()->ensureWidgetVisible(here);
+        painttest::shoot(screen.get(), QStringLiteral("machines-console-") + theme);
+        here->toggleConsole();
+        MachineCard* fin = card(QStringLiteral("DORNELL-FIN-014"));
+        QTest::mouseClick(fin->footer(), Qt::LeftButton);
+        QTest::keyClicks(fin->appSearchField(), QStringLiteral("o"));
+        screen->list()->ensureWidgetVisible(fin);
+        painttest::shoot(screen.get(), QStringLiteral("machines-expanded-") + theme);
+        QTest::keyClicks(screen->searchField(), QStringLiteral("nada"));
+        painttest::shoot(screen.get(), QStringLiteral("machines-empty-") + theme);
+        painttest::useTheme(Brightness::Light);
+    }
+
+    void everyControlIsReachedByTab() {
+        openLoaded();
+        screen->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(screen.get()));
+        MachineCard* first = screen->list()->shownCards().first();
+        QVERIFY(uichecks::tabTo(screen.get(), screen->searchField()));
+        QVERIFY(uichecks::tabTo(screen.get(), screen->refreshButton()));
+        QVERIFY(uichecks::tabTo(screen.get(), first->consoleButton()));
+        QTest::keyClick(first->consoleButton(), Qt::Key_Return);
+        QTRY_VERIFY(first->consoleOpen());
+        // The console's field takes the focus as it opens; Tab goes on from it.
+        QTRY_VERIFY(first->console()->input()->hasFocus());
+        QVERIFY(uichecks::tabTo(screen.get(), first->console()->sendButton()));
+        QVERIFY(uichecks::tabTo(screen.get(), first->footer()));
+        QTest::keyClick(first->footer(), Qt::Key_Space);
+        QTRY_VERIFY(first->isExpanded());
+        QVERIFY(uichecks::tabTo(screen.get(), first->appSearchField()));
+        QVERIFY(uichecks::tabTo(screen.get(), screen->list()->shownCards().last()->footer(), 80));
+    }
+};
+
+QTEST_MAIN(TestMachinesScreen)
+#include "tst_machines_screen.moc"
