@@ -24,6 +24,7 @@
 #include "features/login/login_screen.h"
 #include "features/hub/hub_screen.h"
 #include "features/hub/hub_state.h"
+#include "features/avisos/entrega_avisos.h"
 #include "features/update/update_gate.h"
 
 #include <QApplication>
@@ -141,6 +142,7 @@ QCoro::Task<void> runMain(MainProcess* p) {
     installHubScreen(router, services);
     installAgentScreen(router, services);
     installQuendraScreen(router, services);
+    installAnnouncementDelivery(*root, services);
     root->setUpdateGate([&services](QWidget* content) -> QWidget* {
         return new UpdateGate(services.updateStatus(), services.updateService(), content);
     });
@@ -252,6 +254,11 @@ HubScreenDeps hubScreenDeps(Services& services) {
                             BolinhaStartTimes{});
     };
     return deps;
+}
+
+void installAnnouncementDelivery(TessuroApp& root, Services& services) {
+    root.setAnnouncementDelivery(services.entregaAvisos());
+    root.setOpenMural([&services] { services.notificationsOpen().set(true); });
 }
 
 HubScreen* newHubScreen(Services& services) { return new HubScreen(hubScreenDeps(services)); }

@@ -11,6 +11,7 @@
 
 class Router;
 class Services;
+class TessuroApp;
 
 // The main window's process mode: single-instance rule, configuration,
 // window, tray and the application root, in that order.
@@ -38,3 +39,5 @@ HubScreenDeps hubScreenDeps(Services& services);
 HubScreen* newHubScreen(Services& services);
 // Plugs the home screen into "/hub": its locations go to `router`.
 void installHubScreen(Router& router, Services& services);
+// Hands the root view the announcement delivery and the mural's opener.
+void installAnnouncementDelivery(TessuroApp& root, Services& services);
