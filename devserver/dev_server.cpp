@@ -88,6 +88,8 @@ DevSeed DevSeed::standard() {
     seed.chat = DevChatSeed::standard();
     seed.machines = DevMachinesSeed::standard();
     seed.announcements = DevAnnouncementsSeed::standard();
+    seed.announcementAttachments = DevAnnouncementAttachments::standard();
+    DevAnnouncementAttachments::attachTo(seed.announcements, QStringLiteral("av-101"));
     return seed;
 }
 
@@ -402,6 +404,7 @@ DevServer::DevServer(DevSeed seed, QObject* parent) : QObject(parent), d(std::ma
     registerVoiceRoutes(*this);
     registerMachinesRoutes(*this);
     registerAnnouncementsRoutes(*this);
+    registerAnnouncementAttachmentRoutes(*this);
 }
 
 DevServer::~DevServer() = default;

@@ -3,6 +3,7 @@
 #include "core/json.h"
 #include "seed_admin.h"
 #include "seed_agents.h"
+#include "seed_announcement_attachments.h"
 #include "seed_announcements.h"
 #include "seed_assistants.h"
 #include "seed_chat.h"
@@ -130,6 +131,7 @@ struct DevSeed {
     DevVoiceSeed voice;
     DevMachinesSeed machines;
     DevAnnouncementsSeed announcements;
+    DevAnnouncementAttachments announcementAttachments;
 
     static DevSeed standard();
     const DevUser* findUser(const QString& email) const;  // case-insensitive

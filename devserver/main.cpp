@@ -1,4 +1,5 @@
 #include "dev_server.h"
+#include "routes.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -38,6 +39,8 @@ int main(int argc, char** argv) {
                       QStringLiteral("MS"), QStringLiteral("0")});
     parser.addOption({QStringLiteral("quendra-jobs-fail"),
                       QStringLiteral("Every document generation job fails at its second section.")});
+    parser.addOption({QStringLiteral("avisos-demo"),
+                      QStringLiteral("Every user finds today's digest, an urgent and an ordinary announcement pending.")});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -67,6 +70,7 @@ int main(int argc, char** argv) {
     }
     if (parser.isSet(QStringLiteral("quendra-jobs-fail")))
         for (DevDocType& type : server.seed().assistants.documentos.tipos) type.jobFails = true;
+    if (parser.isSet(QStringLiteral("avisos-demo"))) seedAnnouncementDemo(server);
     QObject::connect(&server, &DevServer::requestAnswered,
                      [&out](const QString& method, const QString& path, int status) {
                          // Method and path only: headers and bodies carry tokens.

@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmapCache>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -54,6 +55,26 @@ QPixmap boxPicture(const QColor& ground, const QColor& outline, const QColor& ba
     QPixmapCache::insert(key, picture);
     return picture;
 }
+
+// The unread dot, in the colour of its mode.
+class UnreadDot final : public QWidget {
+public:
+    UnreadDot(QColor color, QWidget* parent) : QWidget(parent), m_color(color) {
+        setFixedSize(AnnouncementCard::kDot, AnnouncementCard::kDot);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(m_color);
+        p.drawEllipse(QRectF(rect()));
+    }
+
+private:
+    QColor m_color;
+};
 
 }  // namespace
 
@@ -140,12 +161,10 @@ void AnnouncementCard::build() {
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(6);
     if (highlighted) {
-        auto* dot = new QWidget(m_lines);
-        dot->setObjectName(QStringLiteral("unreadDot"));
-        dot->setFixedSize(kDot, kDot);
         const QColor dotColor =
             m_announcement.deliveryMode == AnnouncementMode::popupUrgente ? ds.sem().danger : ds.sem().info;
-        dot->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;").arg(css(dotColor)).arg(kDot / 2.0));
+        auto* dot = new UnreadDot(dotColor, m_lines);
+        dot->setObjectName(QStringLiteral("unreadDot"));
         auto* dotBox = new QVBoxLayout;
         dotBox->setContentsMargins(0, m_compacto ? 5 : 7, 1, 0);
         dotBox->addWidget(dot);
@@ -208,8 +227,15 @@ QStringList AnnouncementCard::badges() const {
 
 void AnnouncementCard::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    // The badges and the dot take the theme's colours when they are built.
-    if (event->type() == QEvent::PaletteChange && m_lines) build();
+    // The badges and the dot take the theme's colours when they are built;
+    // built again once the theme change has gone through every widget.
+    if (event->type() == QEvent::PaletteChange && m_lines && !m_rebuildPending) {
+        m_rebuildPending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_rebuildPending = false;
+            build();
+        });
+    }
 }
 
 void AnnouncementCard::paintEvent(QPaintEvent*) {

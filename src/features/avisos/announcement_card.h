@@ -84,4 +84,5 @@ private:
     AnnouncementAnexos* m_anexos = nullptr;
     QList<AnnouncementBadge*> m_badges;
     int m_builds = 0;
+    bool m_rebuildPending = false;
 };

@@ -50,7 +50,9 @@ AnnouncementDialogFrame::AnnouncementDialogFrame(QWidget* parent, int maxWidth, 
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setStyleSheet(QStringLiteral("QWidget#qt_scrollarea_viewport { background: transparent; }"));
+    m_scroll->setObjectName(QStringLiteral("dialogBody"));
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea#dialogBody, QWidget#qt_scrollarea_viewport, "
+                                           "QWidget#dialogBodyContent { background: transparent; }"));
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->setFocusPolicy(Qt::NoFocus);
     m_column->addWidget(m_scroll, 1);
@@ -65,6 +67,7 @@ void AnnouncementDialogFrame::setHeader(QWidget* header) {
 
 void AnnouncementDialogFrame::setBody(QWidget* content) {
     m_content = content;
+    content->setObjectName(QStringLiteral("dialogBodyContent"));
     content->setAutoFillBackground(false);
     m_scroll->setWidget(content);
 }

@@ -240,6 +240,9 @@ AnnouncementCienciaBox::AnnouncementCienciaBox(QWidget* parent)
     : QWidget(parent), m_box(new CienciaGround(this)), m_check(new CienciaCheck(m_box)),
       m_text(new PlainLabel(kDeclaro, m_box)), m_chip(new ObrigatoriaChip(m_box)), m_shake(new QVariantAnimation(this)) {
     setObjectName(QStringLiteral("caixaCiencia"));
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     m_check->setObjectName(QStringLiteral("cienciaCheck"));
     m_text->setWordWrap(true);
     m_text->setCursor(Qt::PointingHandCursor);
@@ -299,6 +302,10 @@ void AnnouncementCienciaBox::shake() {
     m_shake->setDuration(ms);
     m_shake->start();
 }
+
+QSize AnnouncementCienciaBox::sizeHint() const { return m_box->sizeHint(); }
+QSize AnnouncementCienciaBox::minimumSizeHint() const { return m_box->minimumSizeHint(); }
+int AnnouncementCienciaBox::heightForWidth(int width) const { return m_box->heightForWidth(width); }
 
 void AnnouncementCienciaBox::place() { m_box->setGeometry(m_offset, 0, width(), height()); }
 

@@ -92,6 +92,10 @@ public:
     bool shaking() const;
     // How far the box stands from its place now (the shake).
     int shakeOffset() const { return m_offset; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
 Q_SIGNALS:
     void toggled(bool ciente);
