@@ -87,7 +87,7 @@ QRectF ChatButton::shape() const {
 
 ChatButton::RingShape ChatButton::focusRingShape() const {
     const QRectF s(rect());
-    return {s, qMin(m_look.radius, qMin(s.width(), s.height()) / 2), FocusRing::color(this), true};
+    return {s, qMin(m_look.radius, qMin(s.width(), s.height()) / 2), m_look.ring.isValid() ? m_look.ring : FocusRing::color(this), true};
 }
 
 void ChatButton::paintContent(QPainter& p) {

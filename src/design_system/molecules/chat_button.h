@@ -27,6 +27,7 @@ public:
         qreal radius = 999;            // 999: a pill or a circle
         int textSize = 14;
         int textWeight = 500;
+        QColor ring;                   // the focus ring; invalid: the theme's primary
     };
 
     explicit ChatButton(QWidget* parent = nullptr);

@@ -1,6 +1,7 @@
 #include "design_system/molecules/snack_bar.h"
 
 #include "design_system/atoms/plain_label.h"
+#include "design_system/molecules/chat_button.h"
 #include "design_system/tokens/status_colors.h"
 #include "design_system/tokens/typography.h"
 
@@ -13,9 +14,22 @@ namespace {
 constexpr int kPadX = 16;
 constexpr int kPadY = 12;
 constexpr int kMaxWidth = 560;
+constexpr int kActionGap = 8;
+constexpr qreal kRadius = 8;
+
+QRgb groundOf(SnackLook look) {
+    switch (look) {
+    case SnackLook::Success: return StatusColors::snackSuccess;
+    case SnackLook::Error: return StatusColors::snackError;
+    case SnackLook::ErrorAccent: return StatusColors::snackErrorAccent;
+    case SnackLook::Neutral: break;
+    }
+    return StatusColors::snackNeutral;
+}
 }  // namespace
 
-SnackBar::SnackBar(QWidget* host) : QWidget(host), m_label(new PlainLabel(this)), m_timer(new QTimer(this)) {
+SnackBar::SnackBar(QWidget* host)
+    : QWidget(host), m_label(new PlainLabel(this)), m_action(new ChatButton(this)), m_timer(new QTimer(this)) {
     setObjectName(QStringLiteral("snackBar"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     m_label->setObjectName(QStringLiteral("snackText"));
@@ -24,20 +38,60 @@ SnackBar::SnackBar(QWidget* host) : QWidget(host), m_label(new PlainLabel(this))
     QPalette pal = m_label->palette();
     pal.setColor(QPalette::WindowText, Qt::white);
     m_label->setPalette(pal);
+
+    m_action->setObjectName(QStringLiteral("snackAction"));
+    ChatButton::Look look;
+    look.ink = Qt::white;
+    look.height = 32;
+    look.padX = 12;
+    look.radius = 6;
+    look.textWeight = 600;
+    // The grounds are dark in both themes.
+    look.ring = Qt::white;
+    m_action->setLook(look);
+    m_action->hide();
+    connect(m_action, &QAbstractButton::clicked, this, &SnackBar::runAction);
+
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &QWidget::hide);
     host->installEventFilter(this);
     hide();
 }
 
-void SnackBar::showMessage(const QString& text, bool error, int durationMs) {
-    m_error = error;
+void SnackBar::show(const QString& text, SnackLook look) { show(text, look, SnackOptions{}); }
+
+void SnackBar::show(const QString& text, SnackLook look, const SnackOptions& options) {
+    m_look = look;
+    m_docked = options.docked;
     m_label->setText(text);
+    const bool hasAction = !options.actionLabel.isEmpty();
+    m_onAction = hasAction ? options.onAction : std::function<void()>{};
+    m_action->setText(options.actionLabel);
+    m_action->setAccessibleName(options.actionLabel);
+    m_action->setVisible(hasAction);
+    // Without an action the notice lets clicks through to what lies under it.
+    setAttribute(Qt::WA_TransparentForMouseEvents, !hasAction);
     place();
-    show();
+    QWidget::show();
     raise();
     update();
-    m_timer->start(durationMs);
+    m_timer->start(options.durationMs);
+}
+
+void SnackBar::showMessage(const QString& text, bool error, int durationMs) {
+    SnackOptions options;
+    options.durationMs = durationMs;
+    show(text, error ? SnackLook::ErrorAccent : SnackLook::Neutral, options);
+}
+
+QAbstractButton* SnackBar::actionButton() const { return m_action; }
+
+void SnackBar::runAction() {
+    // Taken first: the action may show another notice on this bar.
+    std::function<void()> action = std::exchange(m_onAction, {});
+    m_timer->stop();
+    hide();
+    if (action) action();
 }
 
 void SnackBar::keepAbove(QWidget* widget) {
@@ -52,14 +106,21 @@ QString SnackBar::text() const { return isVisible() ? m_label->text() : QString(
 
 void SnackBar::place() {
     QWidget* host = parentWidget();
-    const int width = qMin(kMaxWidth, host->width() - 48);
-    const int textHeight = m_label->heightForWidth(width - 2 * kPadX);
-    const int height = textHeight + 2 * kPadY;
+    const int width = m_docked ? host->width() : qMin(kMaxWidth, host->width() - 48);
+    const bool hasAction = !m_action->isHidden();
+    const QSize actionSize = hasAction ? m_action->sizeHint() : QSize();
+    const int textWidth = qMax(1, width - 2 * kPadX - (hasAction ? actionSize.width() + kActionGap : 0));
+    const int textHeight = m_label->heightForWidth(textWidth);
+    const int height = qMax(textHeight, actionSize.height()) + 2 * kPadY;
     int bottom = host->height();
     if (m_clearOf && m_clearOf->isVisibleTo(host))
         bottom = qMin(bottom, m_clearOf->mapTo(host, QPoint(0, 0)).y());
-    setGeometry((host->width() - width) / 2, qMax(0, bottom - height - kBottomGap), width, height);
-    m_label->setGeometry(kPadX, kPadY, width - 2 * kPadX, textHeight);
+    const int gap = m_docked ? 0 : kBottomGap;
+    setGeometry((host->width() - width) / 2, qMax(0, bottom - height - gap), width, height);
+    m_label->setGeometry(kPadX, (height - textHeight) / 2, textWidth, textHeight);
+    if (hasAction)
+        m_action->setGeometry(width - kPadX - actionSize.width(), (height - actionSize.height()) / 2,
+                              actionSize.width(), actionSize.height());
 }
 
 bool SnackBar::eventFilter(QObject* watched, QEvent* event) {
@@ -79,7 +140,12 @@ bool SnackBar::eventFilter(QObject* watched, QEvent* event) {
 void SnackBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    const QColor ground = QColor::fromRgba(groundOf(m_look));
+    if (m_docked) {
+        p.fillRect(rect(), ground);
+        return;
+    }
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), 8, 8);
-    p.fillPath(path, QColor::fromRgba(m_error ? StatusColors::snackError : StatusColors::snackNeutral));
+    path.addRoundedRect(QRectF(rect()), kRadius, kRadius);
+    p.fillPath(path, ground);
 }

@@ -1,15 +1,28 @@
 #pragma once
 
 #include <QPointer>
+#include <QString>
 #include <QWidget>
 
+#include <functional>
+
+class ChatButton;
 class PlainLabel;
+class QAbstractButton;
 class QTimer;
 
-// A floating notice near the bottom of the widget it covers, in plain text,
-// on a bright red ground for failures. A new one replaces the one showing;
-// it goes away by itself. Given a widget to keep clear of (a screen's
-// composer), it stands above that widget wherever the widget moves or grows.
+// The ground a notice stands on (StatusColors).
+enum class SnackLook { Neutral, Success, Error, ErrorAccent };
+
+struct SnackOptions;
+
+// A passing notice near the bottom of the widget it covers, in plain text,
+// on a ground that says what it reports. A new one replaces the one showing;
+// it goes away by itself. It may carry one action (a focusable button; the
+// notice hides once it is pressed). Floating, it is a rounded card at most
+// 560 wide; docked, it spans the host's width at its very bottom. Given a
+// widget to keep clear of (a screen's composer), it stands above that widget
+// wherever the widget moves or grows.
 class SnackBar final : public QWidget {
     Q_OBJECT
 public:
@@ -18,13 +31,22 @@ public:
 
     explicit SnackBar(QWidget* host);
 
+    using QWidget::show;
+
+    void show(const QString& text, SnackLook look, const SnackOptions& options);
+    void show(const QString& text, SnackLook look);
+    // A failure on the bright red accent, anything else on the neutral grey.
     void showMessage(const QString& text, bool error, int durationMs = kDefaultMs);
     // The notice's bottom stays kBottomGap above `widget`'s top while that
     // widget shows (a child of the host, at any depth); null: the host's bottom.
     void keepAbove(QWidget* widget);
     QString text() const;
-    bool isError() const { return m_error; }
+    SnackLook look() const { return m_look; }
+    bool isError() const { return m_look == SnackLook::Error || m_look == SnackLook::ErrorAccent; }
+    bool isDocked() const { return m_docked; }
     PlainLabel* label() const { return m_label; }
+    // The action of the notice showing; hidden when it has none.
+    QAbstractButton* actionButton() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -32,9 +54,22 @@ protected:
 
 private:
     void place();
+    void runAction();
 
     PlainLabel* m_label;
+    ChatButton* m_action;
     QTimer* m_timer;
     QPointer<QWidget> m_clearOf;
-    bool m_error = false;
+    std::function<void()> m_onAction;
+    SnackLook m_look = SnackLook::Neutral;
+    bool m_docked = false;
+};
+
+struct SnackOptions {
+    int durationMs = SnackBar::kDefaultMs;
+    // Empty: no action button.
+    QString actionLabel;
+    // Run once when the action is pressed.
+    std::function<void()> onAction;
+    bool docked = false;
 };
