@@ -24,6 +24,7 @@
 #include "features/login/login_screen.h"
 #include "features/hub/hub_screen.h"
 #include "features/hub/hub_state.h"
+#include "features/avisos/attachment_services.h"
 #include "features/avisos/entrega_avisos.h"
 #include "features/update/update_gate.h"
 
@@ -249,6 +250,7 @@ HubScreenDeps hubScreenDeps(Services& services) {
                        nullptr, nullptr, {}};
     deps.photos = &services.agentPhotoCache();
     deps.updates = &services.updateController();
+    deps.attachments = &services.announcementAttachments();
     deps.abrirBolinha = [&services](std::optional<QPointF> at) {
         return abrirBolinha(services.processControl(), QCoreApplication::applicationFilePath(), at,
                             BolinhaStartTimes{});

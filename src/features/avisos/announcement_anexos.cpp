@@ -15,6 +15,7 @@
 #include "widgets/await_dialog.h"
 #include "core/async/detached.h"
 
+#include <QDir>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -45,12 +46,14 @@ SnackBar* noticeBar(QWidget* from) {
 
 enum class NoticeLook { Saved, Failed };
 
-// TEMPORARY until the snack bar's action lands.
+// Saved on green with its action; a failure on the bright red accent.
 void notice(SnackBar* bar, const QString& text, NoticeLook look, int ms, const QString& action = {},
             std::function<void()> onAction = {}) {
-    Q_UNUSED(action);
-    Q_UNUSED(onAction);
-    bar->showMessage(text, look == NoticeLook::Failed, ms);
+    SnackOptions options;
+    options.durationMs = ms;
+    options.actionLabel = action;
+    options.onAction = std::move(onAction);
+    bar->show(text, look == NoticeLook::Saved ? SnackLook::Success : SnackLook::ErrorAccent, options);
 }
 
 // The enlarged picture: fitted, zoomed by the wheel about the pointer, panned by a drag.
@@ -277,7 +280,7 @@ void AnnouncementDownloadButton::baixar() {
                 if (!services->open(path, failed)) failed();
             };
         }
-        notice(bar, kSavedIn + pasta(*saved), NoticeLook::Saved, kSavedMs, action, onAction);
+        notice(bar, kSavedIn + QDir::toNativeSeparators(pasta(*saved)), NoticeLook::Saved, kSavedMs, action, onAction);
         Q_EMIT self->finished(true);
     };
     detached(run(this, m_services, m_url, m_nome), QStringLiteral("attachment download"));

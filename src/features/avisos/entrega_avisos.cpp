@@ -48,6 +48,9 @@ void EntregaAvisosController::publish(EntregaAvisos next) {
 }
 
 QCoro::Task<void> EntregaAvisosController::verificar() {
+    // A check started from another listener of the same sign-in belongs to
+    // the new person already: catch up before it counts as the old one's.
+    followUser();
     if (m_verificando) co_return;
     if (!m_auth.state().user) co_return;
     m_verificando = true;

@@ -14,6 +14,7 @@
 class AgentGrid;
 class GridShadowSurface;
 class AgentPhotoCache;
+class AttachmentServices;
 class AnnouncementList;
 class AuthController;
 class CategoryChips;
@@ -52,6 +53,8 @@ struct HubScreenDeps {
     UpdateController* updates = nullptr;  // none: no update banner
     // Brings up the floating ball at a screen position (or wherever it likes).
     std::function<QCoro::Task<BallOpening>(std::optional<QPointF>)> abrirBolinha;
+    // The mural's attachments (sizes, pictures, downloads); none: shown without them.
+    AttachmentServices* attachments = nullptr;
 };
 
 // The screen of "/hub": the sidebar (wider than 900 only), the pinned top
