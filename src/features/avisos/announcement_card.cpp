@@ -21,8 +21,6 @@
 namespace {
 
 QFont sized(QFont font, double pixels, int weight) {
-    font.setPixelSize(0);
-    font.setPointSizeF(-1);
     font.setPixelSize(qRound(pixels));
     font.setWeight(QFont::Weight(weight));
     return font;

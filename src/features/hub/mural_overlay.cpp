@@ -152,6 +152,8 @@ void MuralOverlay::rebuild() {
         for (qsizetype i = 0; i < order.size(); ++i) m_cardColumn->insertWidget(int(i), m_cards.value(order.at(i)));
         m_order = order;
     }
+    // Shown now, not a turn later: the list is already on screen.
+    for (AnnouncementCard* card : std::as_const(m_cards)) card->show();
 }
 
 void MuralOverlay::paintEvent(QPaintEvent*) {

@@ -11,7 +11,9 @@
 #include "features/avisos/announcement_card.h"
 #include "features/avisos/announcement_icons.h"
 #include "features/avisos/announcement_repository.h"
+#include "features/avisos/announcement_list.h"
 #include "features/avisos/attachment_services.h"
+#include "features/hub/mural_overlay.h"
 #include "support/async_test.h"
 #include "support/signed_in_fixture.h"
 
@@ -287,6 +289,8 @@ private Q_SLOTS:
         AnnouncementCard* card = show(a);
         click(card->anexos()->fileRows().at(0)->download()->button());
         QTRY_VERIFY(notice() && notice()->text() == AnnouncementDownloadButton::kFailed);
+        QTRY_VERIFY(services().sizeKnown(url));
+        QVERIFY(!services().size(url));
         const QList<DevRequest> sent = env->server().requestsTo(path);
         QVERIFY(sent.size() >= 2);  // the size and the download
         for (const DevRequest& r : sent) {
@@ -294,6 +298,34 @@ private Q_SLOTS:
             QVERIFY(r.header("Authorization").isEmpty());
         }
         QVERIFY(env->auth().state().user);
+    }
+
+    // The mural keeps its cards by id: a reload that changes nothing builds
+    // none, a changed record is updated in place, a new one is built.
+    void muralKeepsItsCards() {
+        AnnouncementList& list = env->services().announcements();
+        auto* mural = new MuralOverlay(u"Tecnologia da Informação"_qs, [] {}, list, window.get(), &services());
+        mural->setGeometry(0, 0, 400, 700);
+        mural->show();
+        QTRY_VERIFY(!mural->shownIds().isEmpty());
+        const QStringList ids = mural->shownIds();
+        const int built = mural->cardsBuilt();
+        AnnouncementCard* first = mural->card(ids.first());
+        runTask(static_cast<AdvancedAnnouncementsNotifier&>(list).load());
+        QCOMPARE(mural->shownIds(), ids);
+        QCOMPARE(mural->cardsBuilt(), built);
+        QCOMPARE(mural->card(ids.first()), first);
+        QCOMPARE(first->builds(), 1);
+        env->server().seed().announcements.seen[SignedInFixture::kAdmin.toLower()].insert(ids.first());
+        env->server().seed().announcements.announcements
+            << DevAnnouncementsSeed::make("av-700", "Novo", "Texto.", "Todas", "2099-01-01T10:00:00Z");
+        runTask(static_cast<AdvancedAnnouncementsNotifier&>(list).load());
+        QCOMPARE(mural->shownIds().first(), u"av-700"_qs);
+        QCOMPARE(mural->cardsBuilt(), built + 1);
+        QCOMPARE(mural->card(ids.first()), first);
+        QCOMPARE(first->builds(), 2);
+        QVERIFY(!first->hasDot());
+        painttest::shoot(mural, u"announcement-mural"_qs);
     }
 
     // The picture enlarged: over black, 28 from the edges, the wheel zooms,
