@@ -88,6 +88,7 @@ DevSeed DevSeed::standard() {
     seed.chat = DevChatSeed::standard();
     seed.machines = DevMachinesSeed::standard();
     seed.announcements = DevAnnouncementsSeed::standard();
+    seed.suggestions = DevSuggestionsSeed::standard();
     seed.announcementAttachments = DevAnnouncementAttachments::standard();
     DevAnnouncementAttachments::attachTo(seed.announcements, QStringLiteral("av-101"));
     return seed;
@@ -404,6 +405,7 @@ DevServer::DevServer(DevSeed seed, QObject* parent) : QObject(parent), d(std::ma
     registerVoiceRoutes(*this);
     registerMachinesRoutes(*this);
     registerAnnouncementsRoutes(*this);
+    registerSuggestionsRoutes(*this);
     registerAnnouncementAttachmentRoutes(*this);
 }
 

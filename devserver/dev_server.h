@@ -12,6 +12,7 @@
 #include "seed_machines.h"
 #include "seed_update.h"
 #include "seed_voice.h"
+#include "seed_suggestions.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -131,6 +132,7 @@ struct DevSeed {
     DevVoiceSeed voice;
     DevMachinesSeed machines;
     DevAnnouncementsSeed announcements;
+    DevSuggestionsSeed suggestions;
     DevAnnouncementAttachments announcementAttachments;
 
     static DevSeed standard();

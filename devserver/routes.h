@@ -20,6 +20,7 @@ void registerAgentAuditRoutes(DevServer& server);  // routes_agent_audit.cpp: to
 void registerVoiceRoutes(DevServer& server);     // routes_voice.cpp: speech synthesis and dictation
 void registerMachinesRoutes(DevServer& server);  // routes_machines.cpp: inventory reports, list, remote commands
 void registerAnnouncementsRoutes(DevServer& server);  // routes_announcements.cpp: the mural's list, views
+void registerSuggestionsRoutes(DevServer& server);  // routes_suggestions.cpp: EFs, their votes, approvers
 void registerAnnouncementAttachmentRoutes(DevServer& server);  // routes_announcement_attachments.cpp: attachment files
 // Today's digest, an urgent and an ordinary pop-up pending for every user (--avisos-demo).
 void seedAnnouncementDemo(DevServer& server);

@@ -45,6 +45,9 @@
 #include "features/voice/stt_realtime_client.h"
 #include "features/voice/tts_repository.h"
 #include "features/voice/voice_settings_controller.h"
+#include "features/suggestions/suggestion_areas.h"
+#include "features/suggestions/suggestion_repository.h"
+#include "features/suggestions/suggestions_notifier.h"
 
 Services::Services(PlatformServices platform, TrayService* tray)
     : m_platform(std::move(platform)), m_tray(tray) {}
@@ -359,4 +362,21 @@ std::unique_ptr<SttRealtimeClient> Services::newSttRealtimeClient() {
         settings.url = QUrl(url->trimmed());
     settings.extraCaCertificates = apiClient().http().settings().extraCaCertificates;
     return std::make_unique<SttRealtimeClient>(apiClient().baseUrl(), std::move(settings));
+}
+
+SuggestionRepository& Services::suggestionRepository() {
+    return lazy(m_suggestionRepository, [this] { return std::make_unique<SuggestionRepository>(apiClient(), clock()); });
+}
+
+SuggestionsNotifier& Services::suggestions() {
+    if (!m_suggestions) {
+        m_suggestions = std::make_unique<SuggestionsNotifier>(suggestionRepository());
+        // One person's EFs are never shown to the next.
+        m_suggestions->followSession(authController());
+    }
+    return *m_suggestions;
+}
+
+SuggestionAreasProvider& Services::suggestionAreas() {
+    return lazy(m_suggestionAreas, [this] { return std::make_unique<SuggestionAreasProvider>(suggestionRepository()); });
 }

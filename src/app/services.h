@@ -52,6 +52,9 @@ class BallAliveProbe;
 class FalaController;
 class VoiceSettingsController;
 class SttRealtimeClient;
+class SuggestionRepository;
+class SuggestionsNotifier;
+class SuggestionAreasProvider;
 
 // The one container of long-lived objects. Each accessor creates its object
 // on first use and keeps it for the life of the container (the process).
@@ -145,6 +148,13 @@ public:
     AgentAudit& agentAudit();
     // Judges, asks, runs and audits the IT assistant's tool runs.
     AgentToolRunner& agentToolRunner();
+    // The back end's EF endpoints and approvers configuration.
+    SuggestionRepository& suggestionRepository();
+    // The EF list every EF view shares: created loading and loaded on first
+    // use, kept while the same person is signed in.
+    SuggestionsNotifier& suggestions();
+    // The area names an EF may be meant for, read while watched.
+    SuggestionAreasProvider& suggestionAreas();
 
 private:
     PlatformServices m_platform;
@@ -195,4 +205,7 @@ private:
     std::unique_ptr<AnnouncementHistoryProvider> m_announcementHistory;
     std::unique_ptr<AttachmentServices> m_announcementAttachments;
     std::unique_ptr<BallAliveProbe> m_bolinhaViva;
+    std::unique_ptr<SuggestionRepository> m_suggestionRepository;
+    std::unique_ptr<SuggestionsNotifier> m_suggestions;
+    std::unique_ptr<SuggestionAreasProvider> m_suggestionAreas;
 };

@@ -27,6 +27,10 @@
 #include "features/avisos/attachment_services.h"
 #include "features/avisos/entrega_avisos.h"
 #include "features/update/update_gate.h"
+#include "features/placeholder/placeholder_page.h"
+#include "features/suggestion_dialog/suggestion_dialog.h"
+#include "features/suggestions/recarregar_efs_ao_abrir.h"
+#include "features/suggestions/suggestions_notifier.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -143,6 +147,7 @@ QCoro::Task<void> runMain(MainProcess* p) {
     installHubScreen(router, services);
     installAgentScreen(router, services);
     installQuendraScreen(router, services);
+    installSuggestionPages(router, services);
     installAnnouncementDelivery(*root, services);
     root->setUpdateGate([&services](QWidget* content) -> QWidget* {
         return new UpdateGate(services.updateStatus(), services.updateService(), content);
@@ -255,7 +260,28 @@ HubScreenDeps hubScreenDeps(Services& services) {
         return abrirBolinha(services.processControl(), QCoreApplication::applicationFilePath(), at,
                             BolinhaStartTimes{});
     };
+    deps.suggestions = [&services]() -> SuggestionsNotifier& { return services.suggestions(); };
     return deps;
+}
+
+SuggestionDialogDeps suggestionDialogDeps(Services& services, SnackBar* resultSnack) {
+    SuggestionDialogDeps deps;
+    deps.suggestions = [&services]() -> SuggestionsNotifier& { return services.suggestions(); };
+    deps.areas = &services.suggestionAreas();
+    const AuthState& state = services.authController().state();
+    deps.requester = state.user ? state.user->name : QString();
+    deps.resultSnack = resultSnack;
+    return deps;
+}
+
+void installSuggestionPages(Router& router, Services& services) {
+    for (const auto& [route, title] : {std::pair{QStringLiteral("/suggestions"), QStringLiteral("Caixa de Sugestões")},
+                                       std::pair{QStringLiteral("/approvals"), QStringLiteral("Aprovações pendentes")}}) {
+        router.setPageBuilder(route, [&services, &router, title](const RouteMatch& m) -> QWidget* {
+            auto* page = new PlaceholderPage(title, m.location, [&router] { router.go(Router::kHub); });
+            return new RecarregarEfsAoAbrir(services.suggestions(), page);
+        });
+    }
 }
 
 void installAnnouncementDelivery(TessuroApp& root, Services& services) {
@@ -269,9 +295,10 @@ void installHubScreen(Router& router, Services& services) {
     router.setPageBuilder(Router::kHub, [&services, &router](const RouteMatch&) -> QWidget* {
         HubScreen* screen = newHubScreen(services);
         QObject::connect(screen, &HubScreen::navigateRequested, &router, &Router::go);
-        // The specification dialog has no screen yet; the request is only noted.
-        QObject::connect(screen, &HubScreen::newSuggestionRequested, screen,
-                         [] { qCInfo(lcApp) << "new functional specification requested (no dialog yet)"; });
+        QObject::connect(screen, &HubScreen::newSuggestionRequested, screen, [&services, screen] {
+            detached(showSuggestionDialog(screen, suggestionDialogDeps(services, screen->snackBar())),
+                     QStringLiteral("EF dialog"));
+        });
         return screen;
     });
 }

@@ -6,6 +6,7 @@
 #include "features/agent_chat/agent_screen.h"
 #include "features/quendra/quendra_screen.h"
 #include "features/hub/hub_screen.h"
+#include "features/suggestion_dialog/suggestion_dialog.h"
 
 #include <functional>
 
@@ -39,5 +40,10 @@ HubScreenDeps hubScreenDeps(Services& services);
 HubScreen* newHubScreen(Services& services);
 // Plugs the home screen into "/hub": its locations go to `router`.
 void installHubScreen(Router& router, Services& services);
+
+// What the EF dialog opened from the home screen reads; the thanks go to `resultSnack`.
+SuggestionDialogDeps suggestionDialogDeps(Services& services, SnackBar* resultSnack);
+// "/suggestions" and "/approvals": their pages, each reloading the EF list when it opens.
+void installSuggestionPages(Router& router, Services& services);
 // Hands the root view the announcement delivery and the mural's opener.
 void installAnnouncementDelivery(TessuroApp& root, Services& services);

@@ -104,18 +104,28 @@ struct TestTray {
           service({*fakes.windowHost, host, notifier, autoStart, *fakes.knownFolders, *fakes.processControl}) {}
 };
 
+// A report past the deadline sleeps on after its test: it counts into a
+// block it shares, never into the repository, which has gone by then.
 class SlowMachines final : public MachineRepository {
 public:
+    struct Counts {
+        int reports = 0;
+        bool finished = false;
+    };
     std::chrono::milliseconds delay{0};
-    int reports = 0;
-    bool finished = false;
+    int reports() const { return counts->reports; }
+    bool finished() const { return counts->finished; }
     void startPeriodicReporting() override {}
     void stopPeriodicReporting() override {}
-    QCoro::Task<void> reportLocalMachine() override {
-        ++reports;
+    QCoro::Task<void> reportLocalMachine() override { return report(counts, delay); }
+
+private:
+    static QCoro::Task<void> report(std::shared_ptr<Counts> counts, std::chrono::milliseconds delay) {
+        ++counts->reports;
         co_await QCoro::sleepFor(delay);
-        finished = true;
+        counts->finished = true;
     }
+    std::shared_ptr<Counts> counts = std::make_shared<Counts>();
 };
 
 AnnouncementDelivery::State queue(QList<AnnouncementDelivery::Popup> fila) {
@@ -139,6 +149,8 @@ class TestTessuroApp : public QObject {
     std::unique_ptr<FakeDelivery> delivery;
     std::unique_ptr<QMainWindow> window;
     std::unique_ptr<QWidget> other;  // another window, to take the focus away
+    // The root's machine repository, when a test gives it one: it lives as long as the root.
+    std::unique_ptr<SlowMachines> slowMachines;
     TessuroApp* root = nullptr;
 
     Services& services() { return env->services(); }
@@ -196,6 +208,7 @@ private Q_SLOTS:
 
     void cleanup() {
         window.reset();
+        slowMachines.reset();
         other.reset();
         delivery.reset();
         server = nullptr;
@@ -365,7 +378,8 @@ private Q_SLOTS:
         storeSession(kAdmin);
         QVERIFY(mountShown());
         QVERIFY(auth().state().user);
-        SlowMachines machines;
+        slowMachines = std::make_unique<SlowMachines>();
+        SlowMachines& machines = *slowMachines;
         machines.delay = 300ms;
         root->setMachineRepository(machines);
         runTask(tray.service.init());
@@ -375,7 +389,7 @@ private Q_SLOTS:
         QVERIFY(tray.host.choose(QStringLiteral("Sair")));
         QVERIFY(shown && !shown->isVisible());
         QVERIFY(!tray.host.isShown());
-        QCOMPARE(machines.reports, 1);
+        QCOMPARE(machines.reports(), 1);
         QVERIFY(exits.isEmpty());
 
         // Meanwhile: "Sair" again, a close, a second start of the program.
@@ -388,8 +402,8 @@ private Q_SLOTS:
         QVERIFY(tray.notifier.shown.isEmpty());
 
         QTRY_COMPARE(exits, QList<int>{0});
-        QVERIFY(machines.finished);
-        QCOMPARE(machines.reports, 1);
+        QVERIFY(machines.finished());
+        QCOMPARE(machines.reports(), 1);
         QCOMPARE(tray.host.removals, 1);
         QTRY_VERIFY(shown.isNull());
         QTest::qWait(50);
@@ -522,7 +536,8 @@ private Q_SLOTS:
         if (signedIn) storeSession(kAdmin);
         QVERIFY(mountShown());
         QCOMPARE(bool(auth().state().user), signedIn);
-        SlowMachines machines;
+        slowMachines = std::make_unique<SlowMachines>();
+        SlowMachines& machines = *slowMachines;
         machines.delay = std::chrono::milliseconds(reportMs);
         root->setMachineRepository(machines);
         TessuroApp::Timings t = root->timings();
@@ -534,8 +549,8 @@ private Q_SLOTS:
         QVERIFY2(clock.elapsed() < maxWaitMs, qPrintable(QString::number(clock.elapsed())));
         if (reportMs > 300) QVERIFY2(clock.elapsed() >= 270,  // coarse timers may fire 5 % early
                                       qPrintable(QString::number(clock.elapsed())));
-        QCOMPARE(machines.reports, reports);
-        QCOMPARE(machines.finished, reportMs > 0 && reportMs < 300);
+        QCOMPARE(machines.reports(), reports);
+        QCOMPARE(machines.finished(), reportMs > 0 && reportMs < 300);
     }
 
     // Every road out of the program sends the last report of the container's

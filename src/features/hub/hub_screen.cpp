@@ -20,6 +20,7 @@
 #include "features/hub/hub_state.h"
 #include "features/hub/hub_views.h"
 #include "features/hub/mural_overlay.h"
+#include "features/suggestions/suggestions_notifier.h"
 #include "features/update/update_banner_binding.h"
 
 #include <QApplication>
@@ -112,6 +113,7 @@ void HubScreen::followAuth() {
     }
     const bool changed = *state.user != m_user;
     m_user = *state.user;
+    followApprovals();
     if (!m_hubPage) buildHub();
     else if (changed) {
         m_greeting->setFirstName(m_user.firstName());
@@ -309,7 +311,7 @@ void HubScreen::relayout() {
         m_sidebar = new HomeSidebar(m_user, m_deps.hubFilter.value(), hub::categoriesOf(m_deps.agents.value()),
                                     {m_deps.auth, m_deps.notificationsOpen, m_deps.recent}, m_content);
         m_sidebar->setUnreadAnnouncements(m_deps.announcements.unreadCount());
-        m_sidebar->setPendingApprovals(0);  // nothing counts the specifications awaiting managers yet
+        m_sidebar->setPendingApprovals(pendingApprovals());
         connect(m_sidebar, &HomeSidebar::navigateRequested, this, &HubScreen::navigateRequested);
         connect(m_sidebar, &HomeSidebar::newSuggestionRequested, this, &HubScreen::newSuggestionRequested);
         connect(m_sidebar, &HomeSidebar::categorySelected, this,
@@ -447,4 +449,25 @@ QCoro::Task<bool> HubScreen::abrirBolinhaComAviso() {
     else if (result.status == ResultadoBolinha::jaEstavaAberta)
         self->m_snack->showMessage(kJaAberta, false, 2000);
     co_return ok;
+}
+
+void HubScreen::followApprovals() {
+    const bool counts = m_user.canApprovals() && m_deps.suggestions;
+    if (!counts) {
+        disconnect(std::exchange(m_approvalsWatch, {}));
+        if (m_sidebar) m_sidebar->setPendingApprovals(0);
+        return;
+    }
+    if (!m_approvalsWatch) {
+        m_approvalsWatch = connect(&m_deps.suggestions(), &SuggestionsNotifier::changed, this,
+                                   [this](const SuggestionsState& state) {
+                                       if (m_sidebar) m_sidebar->setPendingApprovals(state.awaitingManagers());
+                                   });
+    }
+    if (m_sidebar) m_sidebar->setPendingApprovals(pendingApprovals());
+}
+
+int HubScreen::pendingApprovals() const {
+    if (!m_approvalsWatch || !m_deps.suggestions) return 0;
+    return m_deps.suggestions().state().awaitingManagers();
 }

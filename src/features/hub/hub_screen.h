@@ -31,6 +31,7 @@ class SharedFlag;
 class SharedRect;
 class SharedText;
 class SnackBar;
+class SuggestionsNotifier;
 class ThemeModeController;
 class UpdateBanner;
 class UpdateController;
@@ -53,6 +54,9 @@ struct HubScreenDeps {
     UpdateController* updates = nullptr;  // none: no update banner
     // Brings up the floating ball at a screen position (or wherever it likes).
     std::function<QCoro::Task<BallOpening>(std::optional<QPointF>)> abrirBolinha;
+    // The shared EF list, created on first use; its EFs awaiting managers are
+    // counted on the sidebar for a user with the approvals right. None: no count.
+    std::function<SuggestionsNotifier&()> suggestions;
     // The mural's attachments (sizes, pictures, downloads); none: shown without them.
     AttachmentServices* attachments = nullptr;
 };
@@ -126,6 +130,9 @@ private:
     void open(const DornellAgent& agent, const QRect& globalBox);
     void detachChat();
     QString empresa() const;
+    // Watches the EF list while the user may approve; the count it shows.
+    void followApprovals();
+    int pendingApprovals() const;
 
     HubScreenDeps m_deps;
     DornellUser m_user;
@@ -153,4 +160,5 @@ private:
     double m_muralSlide = 0;  // 1 at the start of the entrance, 0 in place
     double m_panelSlide = 0;
     bool m_watchingBall = false;
+    QMetaObject::Connection m_approvalsWatch;
 };

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -141,6 +143,18 @@ private Q_SLOTS:
         const qint64 background = file.readAll().trimmed().toLongLong();
         QVERIFY(background > 0);
         QTRY_VERIFY_WITH_TIMEOUT(!processAlive(background), 3000);
+    }
+
+    // The container may go while a command runs (the program quits with the
+    // last machine report past its deadline): the run ends on its own and
+    // reads nothing of the executor once started.
+    void aRunOutlivesItsExecutor() {
+        auto executor = std::make_unique<PowerShellCommandExecutor>(CommandShell::posix());
+        QCoro::Task<CommandOutput> run = executor->run(QStringLiteral("sleep 0.2; echo feito"), 10s, 100);
+        executor.reset();
+        const CommandOutput r = runTask(std::move(run));
+        QCOMPARE(r.exitCode, std::optional<int>(0));
+        QCOMPARE(r.stdOut, QStringLiteral("feito\n"));
     }
 
     void hugeOutputOnBothStreamsIsCutOnBoth() {

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <stdexcept>
 
 // A file of tests/fixtures/machines.
@@ -41,8 +42,16 @@ public:
     std::chrono::milliseconds delay{0};
     bool throwing = false;  // stands for an executor that breaks its promise
     mutable QList<Call> calls;
-    mutable int running = 0;
-    mutable int mostRunning = 0;  // the most runs at one time
+    // Runs still waiting and the most at one time. Shared with the runs, which
+    // (like the real executor's) touch nothing of the executor after they
+    // wait: a run may outlive it, as in a container that goes.
+    struct Runs {
+        int running = 0;
+        int most = 0;
+    };
+    std::shared_ptr<Runs> runs = std::make_shared<Runs>();
+    int running() const { return runs->running; }
+    int mostRunning() const { return runs->most; }
 
     void answer(const QString& command, const QString& stdOut) {
         CommandOutput output;
@@ -59,8 +68,9 @@ public:
     QCoro::Task<CommandOutput> run(QString command, std::chrono::milliseconds timeLimit,
                                    int maxOutputChars = defaultMaxOutputChars) const override {
         calls.append({command, timeLimit, maxOutputChars});
-        ++running;
-        mostRunning = std::max(mostRunning, running);
+        const std::shared_ptr<Runs> counts = runs;
+        ++counts->running;
+        counts->most = std::max(counts->most, counts->running);
         const std::chrono::milliseconds wait = delay;
         const CommandOutput output = outputs.value(command, CommandOutput{0, {}, {}, false, false, false});
         const bool fail = throwing;
@@ -70,7 +80,7 @@ public:
             timer.start(wait);
             co_await timer;
         }
-        --running;
+        --counts->running;
         if (fail) throw std::runtime_error("executor broke");
         co_return output;
     }

@@ -1,3 +1,4 @@
+#include "core/async/detached.h"
 #include "core/http/api_client.h"
 #include "dev_server.h"
 #include "features/machines/machine_collector.h"
@@ -34,9 +35,12 @@ class TestMachineRepository : public QObject {
         repository = std::make_unique<BackendMachineRepository>(*api, *collector, MachineReportSettings{interval});
     }
     qsizetype reports() const { return server->requestsTo(kReport).size(); }
-    // Reports in flight need the client and the collector they started with.
+    // Reports in flight need the client and the collector they started with,
+    // and so do reports a stop abandoned (no longer "in progress") whose
+    // scripts still run: nothing of one test wakes in the next.
     void settle() {
-        QVERIFY2(QTest::qWaitFor([this] { return !repository || !repository->reportInProgress(); }, 5000),
+        QVERIFY2(QTest::qWaitFor([this] { return (!repository || !repository->reportInProgress()) &&
+                                                 (!executor || executor->running() == 0); }, 5000),
                  "a machine report is still in flight");
         QTest::qWait(30);
     }
@@ -129,7 +133,7 @@ private Q_SLOTS:
         repository->stopPeriodicReporting();
         settle();
         // Ticks every 100 ms against 200 ms scripts, yet never two scripts at once.
-        QCOMPARE(executor->mostRunning, 1);
+        QCOMPARE(executor->mostRunning(), 1);
     }
 
     void reportsAtOnceAndThenOnEveryTick() {
@@ -150,9 +154,9 @@ private Q_SLOTS:
     void aReportStillCollectingAtTheStopIsDropped() {
         executor->delay = 150ms;
         repository->startPeriodicReporting();
-        QTRY_VERIFY(executor->running > 0);
+        QTRY_VERIFY(executor->running() > 0);
         repository->stopPeriodicReporting();
-        QTRY_COMPARE(executor->running, 0);
+        QTRY_COMPARE(executor->running(), 0);
         QTest::qWait(100);
         QCOMPARE(reports(), 0);
         // The next session's first report does not wait for the abandoned one.
@@ -164,11 +168,41 @@ private Q_SLOTS:
     void aReportInFlightWhenTheRepositoryGoesIsHarmless() {
         executor->delay = 100ms;
         repository->startPeriodicReporting();
-        QTRY_VERIFY(executor->running > 0);
+        QTRY_VERIFY(executor->running() > 0);
         repository.reset();
-        QTRY_COMPARE(executor->running, 0);
+        QTRY_COMPARE(executor->running(), 0);
         QTest::qWait(50);
         QCOMPARE(reports(), 0);
+    }
+
+    // The program may quit with the last report past its deadline: the
+    // container goes (in its order) while the report still collects or waits
+    // for its answer. What wakes afterwards touches nothing of it and sends nothing.
+    void aReportOutlivingTheContainerTouchesNothingFreed_data() {
+        QTest::addColumn<bool>("collecting");
+        QTest::newRow("still collecting") << true;
+        QTest::newRow("waiting for the answer") << false;
+    }
+    void aReportOutlivingTheContainerTouchesNothingFreed() {
+        QFETCH(bool, collecting);
+        DevScript held;
+        held.delay = 300ms;
+        if (collecting) executor->delay = 200ms;
+        else server->script("POST", kReport, held);
+        detached(repository->reportBeforeExit(), QStringLiteral("last machine report"));
+        if (collecting) QTRY_VERIFY(executor->running() > 0);
+        else QTRY_COMPARE(reports(), 1);
+        repository.reset();
+        collector.reset();
+        std::shared_ptr<ScriptedExecutor::Runs> runs = executor->runs;
+        executor.reset();
+        api.reset();
+        // The script ends, or the held answer's time comes for a closed connection.
+        if (collecting) QTRY_COMPARE(runs->running, 0);
+        else QTest::qWait(int(held.delay.count()) + 50);
+        QTest::qWait(50);
+        QCOMPARE(reports(), collecting ? 0 : 1);
+        QCOMPARE(server->seed().machines.reports.size(), collecting ? 0 : 1);
     }
 
     void listsTheBackEndsMachines() {

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "features/suggestions/suggestion.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class ApiClient;
+class Clock;
+
+// What an update of an EF changes; only the fields given are sent.
+struct SuggestionChanges {
+    std::optional<QString> message;
+    std::optional<Json> estimate;
+    std::optional<SuggestionStatus> status;
+};
+
+// The one client of the back end's EF endpoints and of the approvers
+// configuration. Every failure passes to the caller; replies to writes are
+// not read.
+class SuggestionRepository {
+public:
+    SuggestionRepository(ApiClient& api, const Clock& clock);
+
+    QCoro::Task<QList<Suggestion>> list();
+    QCoro::Task<QStringList> listAreas();
+    // {"message", "category", "spec", "target_company"}, in that order.
+    QCoro::Task<void> send(QString message, SuggestionCategory category, Json spec, QString targetArea);
+    QCoro::Task<void> update(QString id, SuggestionChanges changes);
+    // `stage` is "ti" or "manager".
+    QCoro::Task<void> approve(QString id, bool approved, QString comment, QString stage);
+    QCoro::Task<void> deleteSuggestion(QString id);
+    QCoro::Task<ApproversConfig> getApproversConfig();
+    QCoro::Task<void> setApproversConfig(ApproversConfig config);
+
+private:
+    ApiClient& m_api;
+    const Clock& m_clock;
+};

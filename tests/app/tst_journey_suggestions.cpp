@@ -1,0 +1,157 @@
+// An EF written from the home screen of the root view as the program builds
+// it, against the stand-in: "Nova EF", both kinds, the preview and the send;
+// and the approvals badge counting the EFs that wait for managers.
+#include "../widgets/paint_test_helpers.h"
+#include "app/router.h"
+#include "app/services.h"
+#include "app/startup.h"
+#include "app/tessuro_app.h"
+#include "core/auth/auth_controller.h"
+#include "design_system/molecules/dornell_sidebar_item.h"
+#include "design_system/molecules/dornell_sidebar_section.h"
+#include "design_system/molecules/snack_bar.h"
+#include "features/hub/home_sidebar.h"
+#include "features/hub/hub_screen.h"
+#include "features/suggestion_dialog/dialog_parts.h"
+#include "features/suggestion_dialog/suggestion_dialog.h"
+#include "features/suggestions/recarregar_efs_ao_abrir.h"
+#include "features/suggestions/suggestions_notifier.h"
+#include "support/signed_in_fixture.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QtTest>
+
+namespace {
+const QString kList = QStringLiteral("/api/suggestions");
+const QString kRafael = QStringLiteral("rafael.tavares@grupodornell.com.br");   // approvals
+const QString kBeatriz = QStringLiteral("beatriz.fonseca@grupodornell.com.br");  // no right
+
+void click(QWidget* widget) {
+    QVERIFY(widget);
+    QVERIFY(widget->isVisible());
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+void type(QWidget* field, const QString& text) {
+    field->setFocus(Qt::OtherFocusReason);
+    QTest::keyClicks(field, text);
+}
+}  // namespace
+
+class TestJourneySuggestions : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<SignedInFixture> env;
+    std::unique_ptr<QMainWindow> window;
+    TessuroApp* root = nullptr;
+
+    RouterView* view() const { return root->routerView(); }
+    HubScreen* hub() const { return qobject_cast<HubScreen*>(view()->currentPage()); }
+    bool onHub() const {
+        return QTest::qWaitFor([this] { return hub() && !view()->isAnimating() && hub()->shows() == HubScreen::Shows::Hub; });
+    }
+    SuggestionDialog* dialog() const { return window->findChild<SuggestionDialog*>(); }
+
+private Q_SLOTS:
+    void init() {
+        env = std::make_unique<SignedInFixture>();
+        QVERIFY(env->ready());
+        window = std::make_unique<QMainWindow>();
+        root = new TessuroApp(env->services());
+        Router& router = root->router();
+        installLoginScreen(router, env->services());
+        installHubScreen(router, env->services());
+        installSuggestionPages(router, env->services());
+        window->setCentralWidget(root);
+        if (RouterView* v = root->routerView()) v->showPendingPage();
+        window->resize(1280, 860);
+        env->fakes().windowHost->attach(window.get());
+        env->fakes().windowHost->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        // Past the silent start, which finds no stored session.
+        QTRY_VERIFY(!env->server().requestsTo(QStringLiteral("/api/auth/validate-token")).isEmpty() &&
+                    !env->auth().state().loading);
+    }
+    void cleanup() {
+        window.reset();
+        root = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        env.reset();
+    }
+
+    void writeAndSendBothKinds() {
+        QVERIFY(env->signIn(kBeatriz));
+        QVERIFY(onHub());
+        // Nobody counts approvals for her: the list is not even read.
+        QVERIFY(!hub()->sidebar()->item(u"Aprovar EFs"_qs));
+        QVERIFY(env->server().requestsTo(kList).isEmpty());
+
+        click(hub()->sidebar()->item(u"Nova EF"_qs));
+        QTRY_VERIFY(dialog() && dialog()->isVisible());
+        QTRY_VERIFY(dialog()->areaList()->isVisible());  // the stand-in names its areas
+        type(dialog()->field(u"titulo"_qs), u"Fechamento de horas"_qs);
+        dialog()->areaList()->setFocus();
+        QTest::keyClick(dialog()->areaList(), Qt::Key_Down);
+        type(dialog()->field(u"situacao"_qs), u"Planilha manual"_qs);
+        type(dialog()->field(u"proposta"_qs), u"Automatizar"_qs);
+        type(dialog()->field(u"baseline_valor"_qs), u"2 horas"_qs);
+        click(dialog()->primaryButton());
+        QCOMPARE(dialog()->step(), SuggestionDialog::Step::preview);
+        painttest::shoot(window.get(), u"journey-ef-preview"_qs);
+        click(dialog()->primaryButton());
+        QTRY_VERIFY(!dialog());
+        QTRY_COMPARE(hub()->snackBar()->text(), SuggestionDialog::kMelhoriaEnviada);
+        Json sent;
+        for (const DevRequest& r : env->server().requestsTo(kList))
+            if (r.method == "POST") sent = r.json().value_or(Json());
+        QCOMPARE(lenient::textForm(sent, "target_company"), u"Financeiro"_qs);
+        QVERIFY(lenient::textForm(sent, "message").startsWith(u"ESPECIFICAÇÃO FUNCIONAL — SUGESTÃO DE MELHORIA\n"_qs));
+
+        click(hub()->sidebar()->item(u"Nova EF"_qs));
+        QTRY_VERIFY(dialog() && dialog()->isVisible());
+        click(dialog()->categoryChip(SuggestionCategory::bot));
+        type(dialog()->field(u"nome"_qs), u"FinBot"_qs);
+        QTRY_VERIFY(dialog()->areaList()->isVisible());
+        dialog()->areaList()->setFocus();
+        QTest::keyClick(dialog()->areaList(), Qt::Key_Down);
+        type(dialog()->field(u"problema"_qs), u"Duvidas repetidas"_qs);
+        type(dialog()->field(u"funcoes"_qs), u"Responder perguntas"_qs);
+        click(dialog()->primaryButton());
+        click(dialog()->primaryButton());
+        QTRY_VERIFY(!dialog());
+        QTRY_COMPARE(hub()->snackBar()->text(), SuggestionDialog::kBotEnviada);
+        QCOMPARE(env->server().seed().suggestions.suggestions.size(), 10);
+        QCOMPARE(lenient::textForm(env->server().seed().suggestions.suggestions.first(), "category"), u"bot"_qs);
+    }
+
+    // The badge and the section header count the EFs awaiting managers, and follow the list.
+    void approvalsBadge() {
+        QVERIFY(env->signIn(kRafael));
+        QVERIFY(onHub());
+        DornellSidebarItem* approvals = hub()->sidebar()->item(u"Aprovar EFs"_qs);
+        QVERIFY(approvals);
+        QTRY_COMPARE(approvals->badgeCount(), 2);
+        QCOMPARE(hub()->sidebar()->sections().first()->badgeCount(), 2);
+        (*env->server().seed().suggestions.find(u"ef-1"_qs))["status"] = "aguardando_gestor";
+        // Opening the approvals page reloads the list once, silently.
+        click(approvals);
+        QTRY_VERIFY(qobject_cast<RecarregarEfsAoAbrir*>(view()->currentPage()));
+        QTRY_COMPARE(env->services().suggestions().state().awaitingManagers(), 3);
+        root->router().go(Router::kHub);
+        QVERIFY(onHub());
+        QCOMPARE(hub()->sidebar()->item(u"Aprovar EFs"_qs)->badgeCount(), 3);  // at once, from the kept list
+        painttest::shoot(window.get(), u"journey-ef-badge"_qs);
+
+        // Another person signs in: the count is theirs, never the one before.
+        QVERIFY(env->signIn(kBeatriz));
+        QVERIFY(onHub());
+        QVERIFY(!hub()->sidebar()->item(u"Aprovar EFs"_qs));
+    }
+};
+
+QTEST_MAIN(TestJourneySuggestions)
+#include "tst_journey_suggestions.moc"
