@@ -1,6 +1,8 @@
 #include "features/avisos/announcement_dialog_frame.h"
 
 #include "design_system/atoms/dornell_icons.h"
+#include "design_system/atoms/focus_ring.h"
+#include "design_system/atoms/keyboard_press.h"
 #include "design_system/atoms/plain_label.h"
 #include "design_system/atoms/round_icon_button.h"
 #include "design_system/theme/theme.h"
@@ -10,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -159,4 +162,15 @@ PlainLabel* selectableText(const QString& text, QWidget* parent) {
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setCursor(Qt::IBeamCursor);
     return label;
+}
+
+QPushButton* dialogButton(const QString& text, bool filled, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    if (!filled) button->setProperty(ThemeVariant::property, ThemeVariant::text);
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    button->setFocusPolicy(Qt::StrongFocus);
+    KeyboardPress::onEnter(button);
+    FocusRing::attach(button, 20);
+    return button;
 }

@@ -9,6 +9,7 @@
 #include <functional>
 
 class PlainLabel;
+class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 class RoundIconButton;
@@ -86,6 +87,9 @@ private:
     PlainLabel* m_subtitle;
     RoundIconButton* m_close;
 };
+
+// A dialog's footer button, filled or as text, pressed by Enter too, with its ring.
+QPushButton* dialogButton(const QString& text, bool filled, QWidget* parent);
 
 // A label of server text that the mouse selects and the keyboard copies.
 PlainLabel* selectableText(const QString& text, QWidget* parent = nullptr);

@@ -29,17 +29,6 @@
 
 namespace {
 
-QPushButton* button(const QString& text, bool filled, QWidget* parent) {
-    auto* b = new QPushButton(text, parent);
-    if (!filled) b->setProperty(ThemeVariant::property, ThemeVariant::text);
-    b->setAutoDefault(false);
-    b->setDefault(false);
-    b->setFocusPolicy(Qt::StrongFocus);
-    KeyboardPress::onEnter(b);
-    FocusRing::attach(b, 20);
-    return b;
-}
-
 // A picture of the page that left, fading out over the new one.
 class FadingPicture final : public QWidget {
 public:
@@ -183,13 +172,13 @@ AnnouncementDigestDialog::AnnouncementDigestDialog(AnnouncementPendencias digest
         m_excedente->setFont(ds.text().bodySmall.font());
         m_excedente->setForegroundRole(QPalette::PlaceholderText);
         actions->addWidget(m_excedente);
-        m_verMuralButton = button(kVerMural, false, footer);
+        m_verMuralButton = dialogButton(kVerMural, false, footer);
         m_verMuralButton->setObjectName(QStringLiteral("verMural"));
         connect(m_verMuralButton, &QPushButton::clicked, this, [this] { fechar(true); });
         actions->addWidget(m_verMuralButton);
     }
     actions->addStretch(1);
-    m_entendi = button(kEntendi, true, footer);
+    m_entendi = dialogButton(kEntendi, true, footer);
     m_entendi->setObjectName(QStringLiteral("entendi"));
     connect(m_entendi, &QPushButton::clicked, this, [this] { fechar(false); });
     actions->addWidget(m_entendi);

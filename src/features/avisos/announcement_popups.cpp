@@ -36,16 +36,6 @@ QDateTime nowFor(const AttachmentServices* services) {
     return services ? services->clock().now() : QDateTime::currentDateTime();
 }
 
-QPushButton* filledButton(const QString& text, QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
-    button->setAutoDefault(false);
-    button->setDefault(false);
-    button->setFocusPolicy(Qt::StrongFocus);
-    KeyboardPress::onEnter(button);
-    FocusRing::attach(button, 20);
-    return button;
-}
-
 // A small sign drawn in one colour.
 class Sign final : public QWidget {
 public:
@@ -206,7 +196,7 @@ AnnouncementPopup::AnnouncementPopup(TessuroAnnouncement announcement, Attachmen
     stays->setFont(ds.text().bodySmall.font());
     stays->setForegroundRole(QPalette::PlaceholderText);
     row->addWidget(stays, 1);
-    m_entendido = filledButton(kEntendido, footer);
+    m_entendido = dialogButton(kEntendido, true, footer);
     m_entendido->setObjectName(QStringLiteral("entendido"));
     connect(m_entendido, &QPushButton::clicked, this, &AnnouncementPopup::fechar);
     row->addWidget(m_entendido);
