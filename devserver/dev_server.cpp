@@ -88,7 +88,9 @@ DevSeed DevSeed::standard() {
     seed.chat = DevChatSeed::standard();
     seed.machines = DevMachinesSeed::standard();
     seed.announcements = DevAnnouncementsSeed::standard();
+    seed.atendimento = DevAtendimentoSeed::standard();
     seed.suggestions = DevSuggestionsSeed::standard();
+    seed.dashboard = DevDashboardSeed::standard();
     seed.announcementAttachments = DevAnnouncementAttachments::standard();
     DevAnnouncementAttachments::attachTo(seed.announcements, QStringLiteral("av-101"));
     return seed;
@@ -405,7 +407,9 @@ DevServer::DevServer(DevSeed seed, QObject* parent) : QObject(parent), d(std::ma
     registerVoiceRoutes(*this);
     registerMachinesRoutes(*this);
     registerAnnouncementsRoutes(*this);
+    registerAtendimentoRoutes(*this);
     registerSuggestionsRoutes(*this);
+    registerDashboardRoutes(*this);
     registerAnnouncementAttachmentRoutes(*this);
 }
 

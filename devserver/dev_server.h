@@ -6,7 +6,9 @@
 #include "seed_announcement_attachments.h"
 #include "seed_announcements.h"
 #include "seed_assistants.h"
+#include "seed_atendimento.h"
 #include "seed_chat.h"
+#include "seed_dashboard.h"
 #include "seed_directory.h"
 #include "seed_identity.h"
 #include "seed_machines.h"
@@ -132,7 +134,9 @@ struct DevSeed {
     DevVoiceSeed voice;
     DevMachinesSeed machines;
     DevAnnouncementsSeed announcements;
+    DevAtendimentoSeed atendimento;
     DevSuggestionsSeed suggestions;
+    DevDashboardSeed dashboard;
     DevAnnouncementAttachments announcementAttachments;
 
     static DevSeed standard();

@@ -39,6 +39,8 @@ int main(int argc, char** argv) {
                       QStringLiteral("MS"), QStringLiteral("0")});
     parser.addOption({QStringLiteral("quendra-jobs-fail"),
                       QStringLiteral("Every document generation job fails at its second section.")});
+    parser.addOption({QStringLiteral("dashboard-large"),
+                      QStringLiteral("Seeds the usage dashboard with a year of days, 2,000 more users and 50 tickets.")});
     parser.addOption({QStringLiteral("avisos-demo"),
                       QStringLiteral("Every user finds today's digest, an urgent and an ordinary announcement pending.")});
     parser.process(app);
@@ -62,7 +64,9 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    DevServer server;
+    DevSeed seed = DevSeed::standard();
+    if (parser.isSet(QStringLiteral("dashboard-large"))) DevDashboardSeed::makeLarge(seed);
+    DevServer server(std::move(seed));
     if (quendraDelay > 0) {
         DevScript slow;
         slow.delay = std::chrono::milliseconds(quendraDelay);

@@ -20,7 +20,9 @@ void registerAgentAuditRoutes(DevServer& server);  // routes_agent_audit.cpp: to
 void registerVoiceRoutes(DevServer& server);     // routes_voice.cpp: speech synthesis and dictation
 void registerMachinesRoutes(DevServer& server);  // routes_machines.cpp: inventory reports, list, remote commands
 void registerAnnouncementsRoutes(DevServer& server);  // routes_announcements.cpp: the mural's list, views
+void registerAtendimentoRoutes(DevServer& server);  // routes_atendimento.cpp: the service desk's chat and tickets
 void registerSuggestionsRoutes(DevServer& server);  // routes_suggestions.cpp: EFs, their votes, approvers
+void registerDashboardRoutes(DevServer& server);  // routes_dashboard.cpp: usage totals, daily series, tool log
 void registerAnnouncementAttachmentRoutes(DevServer& server);  // routes_announcement_attachments.cpp: attachment files
 // Today's digest, an urgent and an ordinary pop-up pending for every user (--avisos-demo).
 void seedAnnouncementDemo(DevServer& server);

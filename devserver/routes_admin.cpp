@@ -52,6 +52,14 @@ DevResponse listUsers(DevServer& server) {
         item["dept"] = json::fromQString(u.department);
         item["permissions"] = stringArray(u.permissions);
         item["is_admin"] = u.isAdmin || isConfiguredAdmin(server.seed(), u.email);
+        // The usage the dashboard shows beside the rights.
+        const DevUsage usage = server.seed().dashboard.usage.value(u.email.toLower());
+        item["company"] = json::fromQString(usage.company);
+        item["last_seen"] = json::fromQString(usage.lastSeen);
+        item["message_count"] = usage.messages;
+        item["conversation_count"] = usage.conversations;
+        item["login_count"] = usage.logins;
+        item["systems_used"] = stringArray(usage.systems);
         users.push_back(std::move(item));
     }
     Json body = Json::object();

@@ -25,6 +25,8 @@
 #include "features/agents/bot_repository.h"
 #include "features/agents/custom_bots_notifier.h"
 #include "features/avisos/announcement_history.h"
+#include "features/dashboard/dashboard_providers.h"
+#include "features/dashboard/dashboard_repository.h"
 #include "features/avisos/announcement_list.h"
 #include "features/avisos/announcement_repository.h"
 #include "features/avisos/attachment_services.h"
@@ -45,6 +47,9 @@
 #include "features/voice/stt_realtime_client.h"
 #include "features/voice/tts_repository.h"
 #include "features/voice/voice_settings_controller.h"
+#include "features/atendimento/atendimento_providers.h"
+#include "features/atendimento/signed_in_person.h"
+#include "features/chamados/cronometro.h"
 #include "features/suggestions/suggestion_areas.h"
 #include "features/suggestions/suggestion_repository.h"
 #include "features/suggestions/suggestions_notifier.h"
@@ -364,6 +369,23 @@ std::unique_ptr<SttRealtimeClient> Services::newSttRealtimeClient() {
     return std::make_unique<SttRealtimeClient>(apiClient().baseUrl(), std::move(settings));
 }
 
+SignedInPerson& Services::signedInPerson() {
+    return lazy(m_signedInPerson, [this] { return std::make_unique<AuthSignedInPerson>(authController()); });
+}
+
+CronometroController& Services::cronometro() {
+    return lazy(m_cronometro, [this] { return std::make_unique<CronometroController>(preferences(), clock()); });
+}
+
+ChatHabilitadoProvider& Services::chatHabilitado() {
+    return lazy(m_chatHabilitado,
+                [this] { return std::make_unique<ChatHabilitadoProvider>(apiClient(), signedInPerson()); });
+}
+
+ChatCarteiraProvider& Services::chatCarteira() {
+    return lazy(m_chatCarteira, [this] { return std::make_unique<ChatCarteiraProvider>(apiClient(), signedInPerson()); });
+}
+
 SuggestionRepository& Services::suggestionRepository() {
     return lazy(m_suggestionRepository, [this] { return std::make_unique<SuggestionRepository>(apiClient(), clock()); });
 }
@@ -379,4 +401,13 @@ SuggestionsNotifier& Services::suggestions() {
 
 SuggestionAreasProvider& Services::suggestionAreas() {
     return lazy(m_suggestionAreas, [this] { return std::make_unique<SuggestionAreasProvider>(suggestionRepository()); });
+}
+
+DashboardRepository& Services::dashboardRepository() {
+    return lazy(m_dashboardRepository, [this] { return std::make_unique<DashboardRepository>(apiClient()); });
+}
+
+DashboardProviders& Services::dashboardProviders() {
+    return lazy(m_dashboardProviders,
+                [this] { return std::make_unique<DashboardProviders>(authController(), dashboardRepository()); });
 }

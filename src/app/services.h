@@ -14,6 +14,8 @@ class CommandExecutor;
 class MachineCollector;
 class AdminRepository;
 class AdministratorsProvider;
+class DashboardProviders;
+class DashboardRepository;
 class ApiClient;
 class AuthController;
 class AuthRepository;
@@ -52,6 +54,10 @@ class BallAliveProbe;
 class FalaController;
 class VoiceSettingsController;
 class SttRealtimeClient;
+class SignedInPerson;
+class CronometroController;
+class ChatHabilitadoProvider;
+class ChatCarteiraProvider;
 class SuggestionRepository;
 class SuggestionsNotifier;
 class SuggestionAreasProvider;
@@ -148,6 +154,14 @@ public:
     AgentAudit& agentAudit();
     // Judges, asks, runs and audits the IT assistant's tool runs.
     AgentToolRunner& agentToolRunner();
+    // The signed-in person as the service-desk panel reads it.
+    SignedInPerson& signedInPerson();
+    // The service-desk stopwatch, stored under "chat_cronometro".
+    CronometroController& cronometro();
+    // Whether the person is an active help-desk agent, and their own open
+    // tickets; both kept until invalidated and forgotten when the person changes.
+    ChatHabilitadoProvider& chatHabilitado();
+    ChatCarteiraProvider& chatCarteira();
     // The back end's EF endpoints and approvers configuration.
     SuggestionRepository& suggestionRepository();
     // The EF list every EF view shares: created loading and loaded on first
@@ -155,6 +169,9 @@ public:
     SuggestionsNotifier& suggestions();
     // The area names an EF may be meant for, read while watched.
     SuggestionAreasProvider& suggestionAreas();
+    // The usage dashboard's reads, and its four providers (read while watched).
+    DashboardRepository& dashboardRepository();
+    DashboardProviders& dashboardProviders();
 
 private:
     PlatformServices m_platform;
@@ -205,7 +222,13 @@ private:
     std::unique_ptr<AnnouncementHistoryProvider> m_announcementHistory;
     std::unique_ptr<AttachmentServices> m_announcementAttachments;
     std::unique_ptr<BallAliveProbe> m_bolinhaViva;
+    std::unique_ptr<SignedInPerson> m_signedInPerson;
+    std::unique_ptr<CronometroController> m_cronometro;
+    std::unique_ptr<ChatHabilitadoProvider> m_chatHabilitado;
+    std::unique_ptr<ChatCarteiraProvider> m_chatCarteira;
     std::unique_ptr<SuggestionRepository> m_suggestionRepository;
     std::unique_ptr<SuggestionsNotifier> m_suggestions;
     std::unique_ptr<SuggestionAreasProvider> m_suggestionAreas;
+    std::unique_ptr<DashboardRepository> m_dashboardRepository;
+    std::unique_ptr<DashboardProviders> m_dashboardProviders;
 };

@@ -31,6 +31,7 @@
 #include "features/suggestion_dialog/suggestion_dialog.h"
 #include "features/suggestions/recarregar_efs_ao_abrir.h"
 #include "features/suggestions/suggestions_notifier.h"
+#include "features/dashboard/views/dashboard_screen.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -148,6 +149,7 @@ QCoro::Task<void> runMain(MainProcess* p) {
     installAgentScreen(router, services);
     installQuendraScreen(router, services);
     installSuggestionPages(router, services);
+    installDashboardScreen(router, services);
     installAnnouncementDelivery(*root, services);
     root->setUpdateGate([&services](QWidget* content) -> QWidget* {
         return new UpdateGate(services.updateStatus(), services.updateService(), content);
@@ -260,6 +262,9 @@ HubScreenDeps hubScreenDeps(Services& services) {
         return abrirBolinha(services.processControl(), QCoreApplication::applicationFilePath(), at,
                             BolinhaStartTimes{});
     };
+    deps.atendimento.emplace(ServiceDeskChatDeps{services.apiClient(), services.signedInPerson(),
+                                                 services.chatHabilitado(), services.chatCarteira(),
+                                                 services.cronometro(), services.clock()});
     deps.suggestions = [&services]() -> SuggestionsNotifier& { return services.suggestions(); };
     return deps;
 }
@@ -300,6 +305,16 @@ void installHubScreen(Router& router, Services& services) {
                      QStringLiteral("EF dialog"));
         });
         return screen;
+    });
+}
+
+void installDashboardScreen(Router& router, Services& services) {
+    router.setPageBuilder(QStringLiteral("/dashboard"), [&services, &router](const RouteMatch&) -> QWidget* {
+        DashboardScreenDeps deps;
+        deps.auth = &services.authController();
+        deps.providers = &services.dashboardProviders();
+        deps.navigate = [&router](const QString& location) { router.go(location); };
+        return new DashboardScreen(std::move(deps));
     });
 }
 

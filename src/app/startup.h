@@ -45,5 +45,7 @@ void installHubScreen(Router& router, Services& services);
 SuggestionDialogDeps suggestionDialogDeps(Services& services, SnackBar* resultSnack);
 // "/suggestions" and "/approvals": their pages, each reloading the EF list when it opens.
 void installSuggestionPages(Router& router, Services& services);
+// Plugs the usage dashboard into "/dashboard": its locations go to `router`.
+void installDashboardScreen(Router& router, Services& services);
 // Hands the root view the announcement delivery and the mural's opener.
 void installAnnouncementDelivery(TessuroApp& root, Services& services);

@@ -6,6 +6,9 @@ SettingsPreferences::SettingsPreferences()
     : m_settings(new QSettings(QSettings::NativeFormat, QSettings::UserScope,
                                QStringLiteral("Tessuro"), QStringLiteral("Tessuro"))) {}
 
+SettingsPreferences::SettingsPreferences(const QString& iniFile)
+    : m_settings(new QSettings(iniFile, QSettings::IniFormat)) {}
+
 SettingsPreferences::~SettingsPreferences() { delete m_settings; }
 
 std::optional<QString> SettingsPreferences::value(const QString& key) const {
@@ -35,3 +38,5 @@ void SettingsPreferences::removeKeys(const QStringList& keys) {
     for (const QString& key : keys) m_settings->remove(key);
     m_settings->sync();
 }
+
+void SettingsPreferences::reload() { m_settings->sync(); }

@@ -17,6 +17,9 @@ public:
     virtual void removeKeys(const QStringList& keys) {
         for (const QString& key : keys) remove(key);
     }
+    // Reads the store again, so that what another process wrote meanwhile is
+    // seen; a store only this object writes has nothing to do.
+    virtual void reload() {}
 };
 
 class QSettings;
@@ -25,12 +28,16 @@ class QSettings;
 class SettingsPreferences final : public Preferences {
 public:
     SettingsPreferences();
+    // An ini file of its own (two of them over one file stand for two processes).
+    explicit SettingsPreferences(const QString& iniFile);
     ~SettingsPreferences() override;
     std::optional<QString> value(const QString& key) const override;
     void setValue(const QString& key, const QString& value) override;
     void remove(const QString& key) override;
     QStringList keysStartingWith(const QString& prefix) const override;
     void removeKeys(const QStringList& keys) override;
+    // QSettings answers from its cache until sync() reads the file again.
+    void reload() override;
 
 private:
     QSettings* m_settings;

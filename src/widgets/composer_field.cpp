@@ -1,5 +1,7 @@
 #include "widgets/composer_field.h"
 
+#include <algorithm>
+
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTextBlock>
@@ -78,8 +80,16 @@ void ComposerField::keyPressEvent(QKeyEvent* event) {
     if (mods == Qt::ShiftModifier) insertPlainText(QStringLiteral("\n"));
 }
 
-bool ComposerField::canInsertFromMimeData(const QMimeData* source) const { return source->hasText(); }
+bool ComposerField::canInsertFromMimeData(const QMimeData* source) const {
+    if (source->hasText()) return true;
+    if (!m_mimeHandler) return false;
+    if (source->hasImage()) return true;
+    const QStringList formats = source->formats();
+    return std::any_of(formats.begin(), formats.end(),
+                       [](const QString& f) { return f.startsWith(QLatin1String("image/")); });
+}
 
 void ComposerField::insertFromMimeData(const QMimeData* source) {
+    if (m_mimeHandler && m_mimeHandler(source)) return;
     if (source->hasText()) insertPlainText(source->text());
 }

@@ -2,6 +2,8 @@
 
 #include <QPlainTextEdit>
 
+#include <functional>
+
 // A composer's text field, one to `maxLines` lines tall; past that it
 // scrolls. A one-line field never grows and scrolls sideways, and every
 // Enter asks to send. A taller field breaks the line on Shift+Enter and asks
@@ -19,6 +21,10 @@ public:
     void setTextMargin(int margin);
 
     QString text() const { return toPlainText(); }
+    // What is pasted (the keys, the context menu) or dropped goes to
+    // `handler` first; what it takes (true) goes no further, anything else
+    // goes in as plain text. With a handler the field takes images too.
+    void setMimeHandler(std::function<bool(const QMimeData*)> handler) { m_mimeHandler = std::move(handler); }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -37,4 +43,5 @@ private:
     void fitHeight();
 
     int m_maxLines;
+    std::function<bool(const QMimeData*)> m_mimeHandler;
 };

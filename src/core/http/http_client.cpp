@@ -11,6 +11,7 @@
 #include <QSslConfiguration>
 #include <QTimer>
 #include <QUrlQuery>
+#include <QUuid>
 
 #include <algorithm>
 #include <coroutine>
@@ -32,6 +33,26 @@ ApiBody ApiBody::form(const QueryParams& fields) {
         encoded += QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value);
     }
     return bytes(encoded, "application/x-www-form-urlencoded");
+}
+
+ApiBody ApiBody::multipartFile(const QByteArray& field, const QString& fileName, const QByteArray& type,
+                               const QByteArray& data) {
+    QByteArray boundary;
+    do {
+        boundary = "tessuro-" + QUuid::createUuid().toByteArray(QUuid::Id128);
+    } while (data.contains(boundary));
+    // The names go inside quoted header parameters: quotes, backslashes and
+    // line breaks would end them, so they are percent-encoded.
+    const auto quoted = [](const QByteArray& raw) { return QUrl::toPercentEncoding(QString::fromUtf8(raw), " ()+,.-_!~*'"); };
+    QByteArray body;
+    body.reserve(data.size() + 256);
+    body += "--" + boundary + "\r\n";
+    body += "Content-Disposition: form-data; name=\"" + quoted(field) + "\"; filename=\"" +
+            quoted(fileName.toUtf8()) + "\"\r\n";
+    body += "Content-Type: " + type + "\r\n\r\n";
+    body += data;
+    body += "\r\n--" + boundary + "--\r\n";
+    return bytes(std::move(body), "multipart/form-data; boundary=" + boundary);
 }
 
 QByteArray ApiResponse::header(const QByteArray& name) const {

@@ -52,6 +52,10 @@ struct ApiBody {
     static ApiBody bytes(QByteArray data, QByteArray type);
     // application/x-www-form-urlencoded, fields in the order given.
     static ApiBody form(const QueryParams& fields);
+    // multipart/form-data holding one file part: `field` with its file name
+    // and type. The boundary is random and found nowhere in the data.
+    static ApiBody multipartFile(const QByteArray& field, const QString& fileName, const QByteArray& type,
+                                 const QByteArray& data);
 };
 
 struct ApiRequestOptions {

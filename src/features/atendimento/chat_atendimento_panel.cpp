@@ -1,14 +1,38 @@
 #include "features/atendimento/chat_atendimento_panel.h"
 
+#include "core/async/detached.h"
+#include "design_system/atoms/focus_ring.h"
 #include "design_system/atoms/plain_label.h"
 #include "design_system/atoms/round_icon_button.h"
+#include "design_system/atoms/small_spinner.h"
+#include "design_system/molecules/snack_bar.h"
 #include "design_system/theme/theme.h"
+#include "design_system/tokens/colors.h"
+#include "features/atendimento/atendimento_views.h"
+#include "platform/clock.h"
+#include "widgets/await_dialog.h"
+#include "widgets/composer_field.h"
+#include "widgets/message_list.h"
 
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
 #include <QHBoxLayout>
+#include <QImage>
+#include <QImageWriter>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
 #include <QShortcut>
+#include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+
+using atendimento_views::fonte;
+using atendimento_views::tingir;
 
 namespace {
 const QString kCloseIcon = QStringLiteral(
@@ -17,59 +41,694 @@ const QString kCloseIcon = QStringLiteral(
 const QString kDetachIcon = QStringLiteral(
     "M19 11h-8v6h8v-6zm4 8V4.98C23 3.88 22.1 3 21 3H3c-1.1 0-2 .88-2 1.98V19c0 1.1.9 2 2 2h18c1.1 0 2-.9 "
     "2-2zm-2 .02H3V4.97h18v14.05z");
-const QString kForumIcon = QStringLiteral(
-    "M21 6h-2v9H6v2c0 .55.45 1 1 1h11l4 4V7c0-.55-.45-1-1-1zm-4 6V3c0-.55-.45-1-1-1H3c-.55 0-1 .45-1 1v14l4-4h10"
-    "c.55 0 1-.45 1-1z");
+const QString kHeadsetIcon = QStringLiteral(
+    "M12 1c-4.97 0-9 4.03-9 9v7c0 1.66 1.34 3 3 3h3v-8H5v-2c0-3.87 3.13-7 7-7s7 3.13 7 7v2h-4v8h4v1h-7v2h6c1.66 0 "
+    "3-1.34 3-3V10c0-4.97-4.03-9-9-9z");
+const QString kMinusIcon = QStringLiteral("M19 13H5v-2h14v2z");
+const QString kOpenInNewIcon = QStringLiteral(
+    "M19 19H5V5h7V3H5c-1.11 0-2 .9-2 2v14c0 1.1.89 2 2 2h14c1.1 0 2-.9 2-2v-7h-2v7zM14 3v2h3.59l-9.83 9.83 1.41 "
+    "1.41L19 6.41V10h2V3h-7z");
+const QString kExpandLess = QStringLiteral("M12 8l-6 6 1.41 1.41L12 10.83l4.59 4.58L18 14z");
+const QString kManageSearch = QStringLiteral(
+    "M7 9H2V7h5v2zm0 3H2v2h5v-2zm13.59 7l-3.83-3.83c-.8.52-1.74.83-2.76.83-2.76 0-5-2.24-5-5s2.24-5 5-5 5 2.24 5 "
+    "5c0 1.02-.31 1.96-.83 2.75L21 17.59 19.59 19zM17 11c0-1.65-1.35-3-3-3s-3 1.35-3 3 1.35 3 3 3 3-1.35 3-3zM2 "
+    "19h10v-2H2v2z");
+const QString kPasteIcon = QStringLiteral(
+    "M19 2h-4.18C14.4.84 13.3 0 12 0c-1.3 0-2.4.84-2.82 2H5c-1.1 0-2 .9-2 2v16c0 1.1.9 2 2 2h14c1.1 0 2-.9 "
+    "2-2V4c0-1.1-.9-2-2-2zm-7 0c.55 0 1 .45 1 1s-.45 1-1 1-1-.45-1-1 .45-1 1-1zm7 18H5V4h2v3h10V4h2v16z");
+const QString kSendIcon = QStringLiteral("M2.01 21L23 12 2.01 3 2 10l15 2-15 2z");
+const QString kSearchIcon = QStringLiteral(
+    "M15.5 14h-.79l-.28-.27C15.41 12.59 16 11.11 16 9.5 16 5.91 13.09 3 9.5 3S3 5.91 3 9.5 5.91 16 9.5 16c1.61 0 "
+    "3.09-.59 4.23-1.57l.27.28v.79l5 4.99L20.49 19l-4.99-5zm-6 0C7.01 14 5 11.99 5 9.5S7.01 5 9.5 5 14 7.01 14 "
+    "9.5 11.99 14 9.5 14z");
+const QString kSep = QStringLiteral("  ·  ");
+const QString kHelp = QStringLiteral(
+    "Diga o que você fez no atendimento e eu preparo o registro para você confirmar antes de gravar.\n\n"
+    "Ex.: \"apontar 50 min no #212145\".\n"
+    "Sempre cite o número do chamado — é o que garante que a ação vai para o lugar certo.");
+
+RoundIconButton* headerButton(const QString& icon, const QString& tip, QWidget* parent) {
+    auto* b = new RoundIconButton(icon, 30, 18, parent);
+    b->setTip(tip);
+    return b;
+}
+
+// The part of the panel that paints a band of colour behind its children.
+class Band final : public QWidget {
+public:
+    explicit Band(std::function<QColor()> color, QWidget* parent = nullptr) : QWidget(parent), m_color(std::move(color)) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), m_color());
+    }
+
+private:
+    std::function<QColor()> m_color;
+};
+
+// One bubble of the conversation: the user's on the right, the agent's on the left.
+class Bubble final : public QWidget {
+public:
+    Bubble(const ServiceDeskChat::Mensagem& m, QWidget* parent) : QWidget(parent), m_meu(m.meu) {
+        const auto ds = DornellDesignSystemX::of(this);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        m_text = new PlainLabel(m.texto, this);
+        m_text->setObjectName(QStringLiteral("bubbleText"));
+        m_text->setWordWrap(true);
+        m_text->setFont(fonte(12.5));
+        m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        m_text->setContentsMargins(12, 8, 12, 8);
+        m_text->setMaximumWidth(330);
+        tingir(m_text, m_meu ? ds.sem().onInfoContainer : ds.colors().onSurface);
+        if (m_meu) row->addStretch(1);
+        row->addWidget(m_text);
+        if (!m_meu) row->addStretch(1);
+    }
+    QString text() const { return m_text->text(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const auto ds = DornellDesignSystemX::of(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(m_meu ? ds.sem().infoContainer : ds.colors().surfaceContainerHighest);
+        p.drawRoundedRect(QRectF(m_text->geometry()), 12, 12);
+    }
+
+private:
+    bool m_meu;
+    PlainLabel* m_text;
+};
+
+// Views go after the current event: a row or card may be the one whose
+// press is being handled.
+void discard(QWidget* w) {
+    w->hide();
+    w->setParent(nullptr);
+    w->deleteLater();
+}
+
+void clearLayout(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget()) discard(w);
+        else if (QLayout* l = item->layout()) {
+            clearLayout(l);
+            delete l;
+        }
+        delete item;
+    }
+}
+
+QByteArray pngOf(const QImage& image) {
+    QByteArray png;
+    QBuffer out(&png);
+    out.open(QIODevice::WriteOnly);
+    QImageWriter(&out, "png").write(image);
+    return png;
+}
 }  // namespace
 
-ChatAtendimentoPanel::ChatAtendimentoPanel(std::function<void()> onFechar, int largura,
-                                           std::function<void()> onSoltar, QWidget* parent)
-    : QWidget(parent), m_onFechar(std::move(onFechar)), m_onSoltar(std::move(onSoltar)),
-      m_title(new PlainLabel(kTitle)), m_close(new RoundIconButton(kCloseIcon, 32, 18)) {
-    setFixedWidth(largura);
-    setFocusPolicy(Qt::StrongFocus);
-    const auto ds = DornellDesignSystemX::of(this);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+ChatAtendimentoPanel::ChatAtendimentoPanel(std::function<void()> onFechar, int largura, std::function<void()> onSoltar,
+                                           std::optional<ServiceDeskChatDeps> deps, QWidget* parent)
+    : ChatAtendimentoPanel(Params{std::move(onFechar), largura, {}, {}, std::move(onSoltar), {}, {}, {}, {}},
+                           std::move(deps), parent) {}
 
-    auto* header = new QWidget;
-    header->setObjectName(QStringLiteral("atendimentoHeader"));
-    auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(ds.space().lg, ds.space().md, ds.space().md, ds.space().md);
-    row->setSpacing(ds.space().sm);
-    auto* icon = new RoundIconButton(kForumIcon, 32, 20);
-    icon->setEnabled(false);
-    icon->setFocusPolicy(Qt::NoFocus);
-    icon->setInk(ds.colors().primary);
-    row->addWidget(icon);
-    QFont titleFont = ds.text().titleMedium.font();
-    titleFont.setWeight(QFont::DemiBold);
-    m_title->setFont(titleFont);
-    row->addWidget(m_title, 1);
-    if (m_onSoltar) {
-        m_detach = new RoundIconButton(kDetachIcon, 32, 18);
-        m_detach->setTip(kDetachTip);
-        connect(m_detach, &QAbstractButton::clicked, this, [this] { m_onSoltar(); });
-        row->addWidget(m_detach);
-    }
-    m_close->setTip(kCloseTip);
-    connect(m_close, &QAbstractButton::clicked, this, [this] { m_onFechar(); });
-    row->addWidget(m_close);
-    column->addWidget(header);
-    column->addStretch(1);
+ChatAtendimentoPanel::ChatAtendimentoPanel(Params params, std::optional<ServiceDeskChatDeps> deps, QWidget* parent)
+    : QWidget(parent), m_params(std::move(params)), m_deps(std::move(deps)) {
+    setObjectName(QStringLiteral("chatAtendimentoPanel"));
+    setFixedWidth(m_params.largura);
+    setFocusPolicy(Qt::StrongFocus);
+    buildFrame();
+    if (m_deps) buildBody();
+    else static_cast<QVBoxLayout*>(layout())->addStretch(1);
 
     // Esc closes wherever the focus is inside the panel.
     auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     esc->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(esc, &QShortcut::activated, this, [this] { m_onFechar(); });
+    connect(esc, &QShortcut::activated, this, [this] { m_params.onFechar(); });
+    connect(&ThemeHost::instance(), &ThemeHost::themeChanged, this, [this] {
+        update();
+        if (m_chat) refresh();
+    });
 }
 
+ChatAtendimentoPanel::~ChatAtendimentoPanel() = default;
+
+void ChatAtendimentoPanel::buildFrame() {
+    const auto ds = DornellDesignSystemX::of(this);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(m_params.onAbrirHub ? 0 : 1, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_header = new QWidget(this);
+    m_header->setObjectName(QStringLiteral("atendimentoHeader"));
+    auto* row = new QHBoxLayout(m_header);
+    row->setContentsMargins(ds.space().md, ds.space().sm, ds.space().sm, ds.space().sm);
+    row->setSpacing(2);
+    auto* icon = new RoundIconButton(kHeadsetIcon, 30, 18, m_header);
+    icon->setEnabled(false);
+    icon->setFocusPolicy(Qt::NoFocus);
+    icon->setInk(ds.sem().info);
+    row->addWidget(icon);
+
+    m_titleBlock = new QWidget(m_header);
+    auto* titles = new QVBoxLayout(m_titleBlock);
+    titles->setContentsMargins(4, 0, 4, 0);
+    titles->setSpacing(0);
+    m_title = new PlainLabel(m_params.onAbrirHub ? kBallTitle : kTitle, m_titleBlock);
+    m_title->setFont(fonte(14, 700));
+    m_subtitle = new PlainLabel(m_titleBlock);
+    m_subtitle->setFont(fonte(11));
+    m_subtitle->hide();
+    titles->addWidget(m_title);
+    titles->addWidget(m_subtitle);
+    row->addWidget(m_titleBlock, 1);
+    if (m_params.onCabecalhoPanStart) {
+        m_titleBlock->setCursor(Qt::SizeAllCursor);
+        m_titleBlock->installEventFilter(this);
+    }
+
+    if (m_deps) {
+        m_areaToggle = headerButton(kManageSearch, kAreaClosedTip, m_header);
+        m_areaToggle->setObjectName(QStringLiteral("areaToggle"));
+        connect(m_areaToggle, &QAbstractButton::clicked, this,
+                [this] { m_chat->setAreaAberta(!m_chat->state().areaAberta); });
+        row->addWidget(m_areaToggle);
+    }
+    if (m_params.onSoltar) {
+        m_detach = headerButton(kDetachIcon, kDetachTip, m_header);
+        connect(m_detach, &QAbstractButton::clicked, this, [this] { m_params.onSoltar(); });
+        row->addWidget(m_detach);
+    }
+    if (m_params.onAbrirHub) {
+        m_openHub = headerButton(kOpenInNewIcon, kOpenHubTip, m_header);
+        connect(m_openHub, &QAbstractButton::clicked, this, [this] { m_params.onAbrirHub(); });
+        row->addWidget(m_openHub);
+    }
+    m_close = headerButton(kMinusIcon, m_params.onAbrirHub ? kCollapseTip : kCloseTip, m_header);
+    connect(m_close, &QAbstractButton::clicked, this, [this] { m_params.onFechar(); });
+    row->addWidget(m_close);
+    if (m_params.onEncerrar) {
+        m_end = headerButton(kCloseIcon, kEndTip, m_header);
+        connect(m_end, &QAbstractButton::clicked, this, [this] { m_params.onEncerrar(); });
+        row->addWidget(m_end);
+    }
+    column->addWidget(m_header);
+}
+
+void ChatAtendimentoPanel::buildBody() {
+    auto* column = static_cast<QVBoxLayout*>(layout());
+    const auto ds = DornellDesignSystemX::of(this);
+    m_chat = new ServiceDeskChat(*m_deps, this);
+
+    // Not-enabled banner.
+    m_banner = new Band([this] { return withAlpha(DornellDesignSystemX::of(this).sem().warning, 0.12); }, this);
+    m_banner->setObjectName(QStringLiteral("notEnabledBanner"));
+    auto* bannerRow = new QHBoxLayout(m_banner);
+    bannerRow->setContentsMargins(16, 8, 16, 8);
+    m_bannerText = new PlainLabel(m_banner);
+    m_bannerText->setWordWrap(true);
+    m_bannerText->setFont(fonte(11));
+    bannerRow->addWidget(m_bannerText);
+    m_banner->hide();
+    column->addWidget(m_banner);
+
+    m_bar = new CronometroBar(m_deps->cronometro, m_deps->clock, this);
+    m_bar->setVisible(m_deps->cronometro.state().has_value());
+    connect(m_bar, &CronometroBar::parar, this, [this] { m_chat->pararCronometro(); });
+    column->addWidget(m_bar);
+
+    // Ticket area.
+    m_area = new QScrollArea(this);
+    m_area->setObjectName(QStringLiteral("ticketArea"));
+    m_area->setWidgetResizable(true);
+    m_area->setFrameShape(QFrame::NoFrame);
+    m_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_areaContent = new Band([this] { return DornellDesignSystemX::of(this).colors().surfaceContainerLow; });
+    m_areaColumn = new QVBoxLayout(m_areaContent);
+    m_areaColumn->setContentsMargins(0, 10, 0, 10);
+    m_areaColumn->setSpacing(8);
+    auto* lookup = new QHBoxLayout;
+    lookup->setContentsMargins(16, 0, 12, 0);
+    m_numero = new QLineEdit(m_areaContent);
+    m_numero->setObjectName(QStringLiteral("numeroChamado"));
+    m_numero->setPlaceholderText(kNumeroHint);
+    m_numero->setInputMethodHints(Qt::ImhDigitsOnly);
+    m_numero->setFont(fonte(12));
+    m_numero->setMaxLength(32);
+    connect(m_numero, &QLineEdit::returnPressed, this, [this] { m_chat->buscarNumero(m_numero->text()); });
+    lookup->addWidget(m_numero, 1);
+    m_search = new RoundIconButton(kSearchIcon, 30, 17, m_areaContent);
+    m_search->setTip(QStringLiteral("Buscar chamado"));
+    connect(m_search, &QAbstractButton::clicked, this, [this] { m_chat->buscarNumero(m_numero->text()); });
+    lookup->addWidget(m_search);
+    m_searchSpinner = new SmallSpinner(15, ds.sem().info, m_areaContent);
+    m_searchSpinner->hide();
+    lookup->addWidget(m_searchSpinner);
+    m_areaColumn->addLayout(lookup);
+    m_erroBusca = new PlainLabel(m_areaContent);
+    m_erroBusca->setFont(fonte(11));
+    m_erroBusca->setContentsMargins(16, 0, 16, 0);
+    m_erroBusca->setWordWrap(true);
+    m_erroBusca->hide();
+    m_areaColumn->addWidget(m_erroBusca);
+    m_achadoSlot = new QWidget(m_areaContent);
+    new QVBoxLayout(m_achadoSlot);
+    m_achadoSlot->layout()->setContentsMargins(16, 0, 16, 0);
+    m_areaColumn->addWidget(m_achadoSlot);
+    auto* divider = new Band([this] { return DornellDesignSystemX::of(this).colors().outlineVariant; }, m_areaContent);
+    divider->setFixedHeight(1);
+    m_areaColumn->addWidget(divider);
+    m_portfolio = new QWidget(m_areaContent);
+    auto* portfolioColumn = new QVBoxLayout(m_portfolio);
+    portfolioColumn->setContentsMargins(0, 0, 0, 0);
+    portfolioColumn->setSpacing(0);
+    m_areaColumn->addWidget(m_portfolio);
+    m_areaColumn->addStretch(1);
+    m_area->setWidget(m_areaContent);
+    m_area->hide();
+    column->addWidget(m_area);
+
+    m_erro = new PlainLabel(this);
+    m_erro->setObjectName(QStringLiteral("errorBanner"));
+    m_erro->setWordWrap(true);
+    m_erro->setFont(fonte(11.5));
+    m_erro->setContentsMargins(16, 8, 16, 8);
+    m_erro->setAutoFillBackground(true);
+    m_erro->hide();
+    column->addWidget(m_erro);
+
+    m_conversa = new QStackedWidget(this);
+    m_help = new PlainLabel(kHelp);
+    m_help->setObjectName(QStringLiteral("emptyHelp"));
+    m_help->setWordWrap(true);
+    m_help->setAlignment(Qt::AlignCenter);
+    m_help->setFont(fonte(12.5));
+    m_help->setContentsMargins(28, 0, 28, 0);
+    m_conversa->addWidget(m_help);
+    m_list = new MessageList([this](quint64 key, QWidget* parent) { return buildBubble(key, parent); },
+                             [](quint64, int) { return 48; });
+    m_conversa->addWidget(m_list);
+    column->addWidget(m_conversa, 1);
+
+    m_thumbs = new QWidget(this);
+    m_thumbs->setObjectName(QStringLiteral("thumbnails"));
+    auto* thumbsRow = new QHBoxLayout(m_thumbs);
+    thumbsRow->setContentsMargins(16, 4, 16, 0);
+    thumbsRow->setSpacing(6);
+    m_printsNote = new PlainLabel(m_thumbs);
+    m_printsNote->setFont(fonte(10.5));
+    m_thumbs->hide();
+    column->addWidget(m_thumbs);
+
+    auto* inputBand = new QWidget(this);
+    auto* inputRow = new QHBoxLayout(inputBand);
+    inputRow->setContentsMargins(12, 8, 8, 12);
+    inputRow->setSpacing(4);
+    m_input = new ComposerField(4, inputBand);
+    m_input->setObjectName(QStringLiteral("atendimentoInput"));
+    m_input->setPlaceholderText(kInputHint);
+    m_input->setFont(fonte(12.5));
+    m_input->setTextMargin(6);
+    m_input->setMimeHandler([this](const QMimeData* mime) { return colarMime(mime); });
+    connect(m_input, &ComposerField::enterPressed, this, [this] { m_chat->enviar(); });
+    connect(m_input, &QPlainTextEdit::textChanged, this, [this] {
+        if (!m_writingInput) m_chat->setEntrada(m_input->toPlainText());
+    });
+    inputRow->addWidget(m_input, 1);
+    m_paste = new RoundIconButton(kPasteIcon, 32, 17, inputBand);
+    m_paste->setTip(kPasteTip);
+    connect(m_paste, &QAbstractButton::clicked, this, [this] { colar(); });
+    inputRow->addWidget(m_paste, 0, Qt::AlignBottom);
+    m_send = new RoundIconButton(kSendIcon, 32, 18, inputBand);
+    m_send->setTip(kSendTip);
+    connect(m_send, &QAbstractButton::clicked, this, [this] { m_chat->enviar(); });
+    inputRow->addWidget(m_send, 0, Qt::AlignBottom);
+    m_sending = new SmallSpinner(16, ds.sem().info, inputBand);
+    m_sending->hide();
+    inputRow->addWidget(m_sending, 0, Qt::AlignBottom);
+    column->addWidget(inputBand);
+
+    m_snack = new SnackBar(this);
+    m_snack->keepAbove(inputBand);
+
+    connect(m_chat, &ServiceDeskChat::changed, this, &ChatAtendimentoPanel::refresh);
+    connect(m_chat, &ServiceDeskChat::cronometroChanged, this, &ChatAtendimentoPanel::refreshCronometro);
+    connect(m_chat, &ServiceDeskChat::snack, this, [this](const QString& text) {
+        SnackOptions options;
+        options.durationMs = 5000;
+        m_snack->show(text, SnackLook::Neutral, options);
+    });
+    connect(m_chat, &ServiceDeskChat::entradaReescrita, this, [this] {
+        m_writingInput = true;
+        m_input->setPlainText(m_chat->state().entrada);
+        m_input->moveCursor(QTextCursor::End);
+        m_writingInput = false;
+    });
+    connect(m_chat, &ServiceDeskChat::rolarAoFim, this, [this] {
+        QTimer::singleShot(0, m_list, [list = QPointer<MessageList>(m_list)] {
+            if (list && list->isVisible()) list->scrollToEnd(false);
+        });
+    });
+
+    // The tick moves the stopwatch bar only.
+    m_relogio = new QTimer(this);
+    m_relogio->setInterval(kTickMs);
+    connect(m_relogio, &QTimer::timeout, this, [this] {
+        if (m_deps->cronometro.state()) m_bar->update();
+    });
+    m_relogio->start();
+    refresh();
+}
+
+QWidget* ChatAtendimentoPanel::buildBubble(quint64 key, QWidget* parent) {
+    const auto& mensagens = m_chat->state().mensagens;
+    const qsizetype i = qsizetype(key) - 1;
+    if (i < 0 || i >= mensagens.size()) return new QWidget(parent);
+    return new Bubble(mensagens[i], parent);
+}
+
+void ChatAtendimentoPanel::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_chat) m_chat->mostrado();
+}
+
+bool ChatAtendimentoPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_titleBlock) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            if (m_params.onCabecalhoPanStart)
+                m_params.onCabecalhoPanStart(static_cast<QMouseEvent*>(event)->globalPosition());
+            return true;
+        case QEvent::MouseMove:
+            if (m_params.onCabecalhoPanUpdate)
+                m_params.onCabecalhoPanUpdate(static_cast<QMouseEvent*>(event)->globalPosition());
+            return true;
+        case QEvent::MouseButtonRelease:
+            if (m_params.onCabecalhoPanEnd) m_params.onCabecalhoPanEnd(static_cast<QMouseEvent*>(event)->globalPosition());
+            return true;
+        case QEvent::UngrabMouse:
+            if (m_params.onCabecalhoPanCancel) m_params.onCabecalhoPanCancel();
+            break;
+        default: break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------
+
 QString ChatAtendimentoPanel::title() const { return m_title->text(); }
+QString ChatAtendimentoPanel::subtitle() const { return m_subtitle->isVisibleTo(this) ? m_subtitle->text() : QString(); }
+QString ChatAtendimentoPanel::bannerText() const { return m_banner && !m_banner->isHidden() ? m_bannerText->text() : QString(); }
+bool ChatAtendimentoPanel::sendingShown() const { return m_sending && !m_sending->isHidden(); }
+
+QList<TicketRow*> ChatAtendimentoPanel::rows() const {
+    return m_portfolio ? m_portfolio->findChildren<TicketRow*>() : QList<TicketRow*>{};
+}
+
+QString ChatAtendimentoPanel::areaText() const {
+    QStringList out;
+    if (!m_portfolio) return {};
+    for (const PlainLabel* l : m_portfolio->findChildren<PlainLabel*>(QString(), Qt::FindDirectChildrenOnly))
+        out << l->text();
+    return out.join(QLatin1Char('\n'));
+}
+
+QStringList ChatAtendimentoPanel::bubbleTexts() const {
+    QStringList out;
+    if (!m_chat) return out;
+    for (const auto& m : m_chat->state().mensagens) out << m.texto;
+    return out;
+}
+
+QList<QWidget*> ChatAtendimentoPanel::thumbnails() const {
+    QList<QWidget*> out;
+    if (!m_thumbs) return out;
+    for (PrintThumb* t : m_thumbs->findChildren<PrintThumb*>()) out << t;
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+
+void ChatAtendimentoPanel::refresh() {
+    const auto ds = DornellDesignSystemX::of(this);
+    const auto& s = m_chat->state();
+    const QColor ink = ds.colors().onSurface;
+
+    // Header's subtitle: the agent's name and the open count.
+    QStringList sub;
+    const auto& hab = m_chat->habilitado();
+    if (hab.value && !hab.value->nome.isEmpty()) sub << hab.value->nome;
+    const auto& carteira = m_chat->carteira();
+    if (carteira.value)
+        sub << QString::number(carteira.value->total) + QStringLiteral(" em aberto") +
+                   (carteira.value->faltam >= 1 ? QStringLiteral("…") : QString());
+    m_subtitle->setText(sub.join(kSep));
+    m_subtitle->setVisible(!sub.isEmpty());
+    tingir(m_title, ink);
+    tingir(m_subtitle, withAlpha(ink, 0.55));
+
+    // Not-enabled banner: only once the check answered no.
+    const bool naoHabilitado = hab.value && !hab.value->ok && !hab.loading;
+    if (naoHabilitado) {
+        QString text = hab.value->motivo + kBannerTail;
+        if (const QString email = m_chat->email(); !email.isEmpty()) text += QStringLiteral("\nVerificado com: ") + email;
+        m_bannerText->setText(text);
+        tingir(m_bannerText, ds.sem().warning);
+    }
+    m_banner->setVisible(naoHabilitado);
+
+    m_areaToggle->setSvgPath(s.areaAberta ? kExpandLess : kManageSearch);
+    m_areaToggle->setTip(s.areaAberta ? kAreaOpenTip : kAreaClosedTip);
+    m_area->setVisible(s.areaAberta);
+    if (s.areaAberta) refreshArea();
+
+    if (s.erro) {
+        m_erro->setText(*s.erro);
+        QPalette pal = m_erro->palette();
+        pal.setColor(QPalette::Window, ds.colors().errorContainer);
+        pal.setColor(QPalette::WindowText, ds.colors().onErrorContainer);
+        m_erro->setPalette(pal);
+    }
+    m_erro->setVisible(s.erro.has_value());
+
+    tingir(m_help, withAlpha(ink, 0.55));
+    m_conversa->setCurrentWidget(s.mensagens.isEmpty() ? static_cast<QWidget*>(m_help) : m_list);
+    if (m_list->keys().size() != s.mensagens.size()) {
+        QList<MessageList::Key> keys;
+        for (qsizetype i = 0; i < s.mensagens.size(); ++i) keys << MessageList::Key(i + 1);
+        m_list->setKeys(keys);
+    }
+
+    refreshPrints();
+    m_send->setVisible(!s.enviando);
+    m_sending->setVisible(s.enviando);
+    refreshCronometro();
+}
+
+void ChatAtendimentoPanel::refreshCronometro() {
+    const bool running = m_deps->cronometro.state().has_value();
+    if (m_bar->isVisibleTo(this) != running) m_bar->setVisible(running);
+    m_bar->update();
+}
+
+void ChatAtendimentoPanel::refreshPrints() {
+    const auto& prints = m_chat->state().prints;
+    QList<quint64> ids;
+    for (const auto& p : prints) ids << p.id;
+    if (ids == m_thumbIds) return;
+    m_thumbIds = ids;
+    auto* row = static_cast<QHBoxLayout*>(m_thumbs->layout());
+    for (PrintThumb* t : m_thumbs->findChildren<PrintThumb*>()) delete t;
+    row->removeWidget(m_printsNote);
+    while (QLayoutItem* item = row->takeAt(0)) delete item;
+    for (const auto& p : prints) {
+        auto* thumb = new PrintThumb(p.png, m_thumbs);
+        const quint64 id = p.id;
+        connect(thumb, &PrintThumb::remover, this, [this, id] { m_chat->removerPrint(id); });
+        row->addWidget(thumb);
+    }
+    m_printsNote->setText(QString::number(prints.size()) + QStringLiteral(" print(s) — vão com a mensagem"));
+    tingir(m_printsNote, withAlpha(DornellDesignSystemX::of(this).colors().onSurface, 0.55));
+    row->addWidget(m_printsNote);
+    row->addStretch(1);
+    m_thumbs->setVisible(!prints.isEmpty());
+}
+
+void ChatAtendimentoPanel::refreshArea() {
+    const auto ds = DornellDesignSystemX::of(this);
+    const auto& s = m_chat->state();
+    const QColor ink = ds.colors().onSurface;
+    const QDateTime agora = m_deps->clock.now();
+
+    m_search->setVisible(!s.buscando);
+    m_searchSpinner->setVisible(s.buscando);
+    if (s.erroBusca) {
+        m_erroBusca->setText(*s.erroBusca);
+        tingir(m_erroBusca, ds.colors().error);
+    }
+    m_erroBusca->setVisible(s.erroBusca.has_value());
+
+    const bool focusInArea = m_areaContent->isAncestorOf(QApplication::focusWidget()) &&
+                             QApplication::focusWidget() != m_numero;
+    if (m_achado) discard(m_achado);
+    m_achado = nullptr;
+    if (s.achado) {
+        m_achado = new TicketCard(*s.achado, false, false, agora, m_achadoSlot);
+        m_achadoSlot->layout()->addWidget(m_achado);
+        const std::optional<qint64> codigo = codigoDoChamado(*s.achado);
+        connect(m_achado, &TicketCard::usar, this, [this, codigo] {
+            if (codigo) m_chat->injetar(*codigo);
+        });
+        connect(m_achado, &TicketCard::iniciar, this, [this, codigo] {
+            if (codigo) iniciarCronometro(*codigo);
+        });
+    }
+    m_achadoSlot->setVisible(m_achado != nullptr);
+
+    auto* column = static_cast<QVBoxLayout*>(m_portfolio->layout());
+    clearLayout(column);
+    m_expandido = nullptr;
+    const auto& carteira = m_chat->carteira();
+    const auto note = [&](const QString& text, double px, const QColor& color) {
+        auto* l = new PlainLabel(text, m_portfolio);
+        l->setFont(fonte(px));
+        l->setWordWrap(true);
+        l->setContentsMargins(16, 6, 16, 6);
+        tingir(l, color);
+        column->addWidget(l);
+        return l;
+    };
+    if (carteira.error) {
+        note(kFalhaLista, 12, ds.colors().error);
+    } else if (!carteira.value) {
+        auto* spinner = new SmallSpinner(18, ds.sem().info, m_portfolio);
+        column->addWidget(spinner, 0, Qt::AlignHCenter);
+    } else {
+        const Carteira& c = *carteira.value;
+        if (c.faltam > 0) {
+            auto* fila = note(QStringLiteral("Montando sua carteira — ") + QString::number(c.classificados) +
+                                  QStringLiteral(" de ") + QString::number(c.candidatos),
+                              10.5, withAlpha(ink, 0.70));
+            fila->setObjectName(QStringLiteral("filaProgresso"));
+            fila->setFont(fonte(10.5, 600));
+            const double fraction = qBound(0.0, double(c.classificados) / double(c.candidatos == 0 ? 1 : c.candidatos), 1.0);
+            auto* bar = new Band([this] { return DornellDesignSystemX::of(this).colors().surfaceContainerHighest; },
+                                 m_portfolio);
+            bar->setObjectName(QStringLiteral("filaBarra"));
+            bar->setProperty("fraction", fraction);
+            bar->setFixedHeight(3);
+            auto* fill = new Band([this] { return DornellDesignSystemX::of(this).sem().info; }, bar);
+            fill->setObjectName(QStringLiteral("filaPreenchida"));
+            fill->setGeometry(0, 0, int((m_params.largura - 32) * fraction), 3);
+            auto* holder = new QWidget(m_portfolio);
+            auto* h = new QHBoxLayout(holder);
+            h->setContentsMargins(16, 0, 16, 4);
+            h->addWidget(bar);
+            column->addWidget(holder);
+        }
+        if (!c.chamados.isEmpty() || c.faltam != 0) {
+            for (const Chamado& chamado : c.chamados) {
+                const std::optional<qint64> codigo = codigoDoChamado(chamado);
+                if (codigo && s.expandido == codigo) {
+                    m_expandido = new TicketCard(chamado, true, true, agora, m_portfolio);
+                    connect(m_expandido, &TicketCard::recolher, this, [this] { m_chat->expandir(std::nullopt); });
+                    connect(m_expandido, &TicketCard::usar, this, [this, codigo] { m_chat->injetar(*codigo); });
+                    connect(m_expandido, &TicketCard::iniciar, this, [this, codigo] { iniciarCronometro(*codigo); });
+                    auto* holder = new QWidget(m_portfolio);
+                    auto* h = new QHBoxLayout(holder);
+                    h->setContentsMargins(16, 4, 16, 12);
+                    h->addWidget(m_expandido);
+                    column->addWidget(holder);
+                    continue;
+                }
+                auto* row = new TicketRow(chamado, m_deps->clock, m_portfolio);
+                connect(row, &QAbstractButton::clicked, this, [this, codigo] {
+                    if (codigo) m_chat->expandir(codigo);
+                });
+                connect(row, &TicketRow::playRequested, this, [this, codigo] {
+                    if (codigo) iniciarCronometro(*codigo);
+                });
+                column->addWidget(row);
+            }
+        } else {
+            note(kVazia, 12, withAlpha(ink, 0.55));
+        }
+        if (!c.aviso.isEmpty()) {
+            auto* aviso = note(QStringLiteral("ⓘ ") + c.aviso, 10, withAlpha(ink, 0.45));
+            aviso->setObjectName(QStringLiteral("avisoCarteira"));
+        }
+    }
+    // Shown now rather than on the next turn, so the height below counts them.
+    for (QWidget* w : m_portfolio->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (!w->testAttribute(Qt::WA_WState_ExplicitShowHide)) w->show();
+    if (m_achado) m_achado->show();
+    if (focusInArea && !m_areaContent->isAncestorOf(QApplication::focusWidget())) m_areaToggle->setFocus();
+    // As tall as what it holds, up to 320; past that it scrolls.
+    m_areaColumn->activate();
+    const int inner = m_params.largura - 1;
+    const int tall = m_areaColumn->hasHeightForWidth() ? m_areaColumn->totalHeightForWidth(inner)
+                                                        : m_areaColumn->totalSizeHint().height();
+    m_area->setFixedHeight(qMin(320, qMax(tall, m_areaColumn->totalMinimumSize().height())));
+    m_numero->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 8px; "
+                                           "padding: 5px 8px; }")
+                                .arg(css(ds.colors().surface), css(ink), css(ds.colors().outlineVariant)));
+}
+
+// ---------------------------------------------------------------------------
+
+void ChatAtendimentoPanel::iniciarCronometro(qint64 codigo) {
+    const std::optional<ServiceDeskChat::TrocaDeCronometro> troca = m_chat->trocaPara(codigo);
+    if (!troca) {
+        m_chat->iniciarCronometro(codigo);
+        return;
+    }
+    if (m_dialog) return;
+    auto ask = [](QPointer<ChatAtendimentoPanel> self, ServiceDeskChat::TrocaDeCronometro troca) -> QCoro::Task<void> {
+        auto* dialog = new TrocaCronometroDialog(troca.texto(), troca.sim(), self);
+        self->m_dialog = dialog;
+        dialog->open();
+        const std::optional<bool> yes = co_await awaitDialog(dialog, &TrocaCronometroDialog::answered, self.data());
+        if (!self || !yes.value_or(false)) co_return;
+        self->m_chat->iniciarCronometro(troca.novo);
+    };
+    detached(ask(this, *troca), QStringLiteral("asking to switch the stopwatch"));
+}
+
+void ChatAtendimentoPanel::colar() {
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    if (mime && colarMime(mime)) return;
+    const QString text = QGuiApplication::clipboard()->text();
+    if (!text.isEmpty()) m_input->insertPlainText(text);
+}
+
+bool ChatAtendimentoPanel::colarMime(const QMimeData* mime) {
+    if (!mime) return false;
+    // The encoded bytes when the source offers them: decoded here, under the reader's limit.
+    for (const QString& format : mime->formats()) {
+        if (!format.startsWith(QLatin1String("image/"))) continue;
+        const QByteArray bytes = mime->data(format);
+        if (bytes.isEmpty()) continue;
+        m_chat->adicionarPrint(bytes);
+        return true;
+    }
+    if (mime->hasImage()) {
+        const QImage image = qvariant_cast<QImage>(mime->imageData());
+        if (image.isNull()) m_chat->adicionarPrint(QByteArray());
+        else m_chat->adicionarPrint(pngOf(image));
+        return true;
+    }
+    return false;
+}
 
 void ChatAtendimentoPanel::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
-        m_onFechar();
+        m_params.onFechar();
         return;
     }
     QWidget::keyPressEvent(event);
@@ -80,7 +739,9 @@ void ChatAtendimentoPanel::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), ds.colors().surface);
     p.setPen(QPen(ds.colors().outlineVariant, 1));
-    p.drawLine(QPointF(0.5, 0), QPointF(0.5, height()));
-    const QWidget* header = findChild<QWidget*>(QStringLiteral("atendimentoHeader"));
-    if (header) p.drawLine(QPointF(0, header->geometry().bottom() + 0.5), QPointF(width(), header->geometry().bottom() + 0.5));
+    if (!m_params.onAbrirHub) p.drawLine(QPointF(0.5, 0), QPointF(0.5, height()));
+    if (m_header) {
+        const qreal y = m_header->geometry().bottom() + 0.5;
+        p.drawLine(QPointF(0, y), QPointF(width(), y));
+    }
 }

@@ -254,7 +254,7 @@ void HubScreen::syncOverlays() {
     const bool panelOpen = m_deps.serviceChatOpen.value();
     if (panelOpen && !m_panel) {
         m_panel = new ChatAtendimentoPanel([this] { m_deps.serviceChatOpen.set(false); }, kPanelWidth,
-                                           [this] { detachChat(); }, m_content);
+                                           [this] { detachChat(); }, m_deps.atendimento, m_content);
         m_panel->show();
         fadeIn(m_panel, kPanelFadeMs);
         m_panelSlide = 0;

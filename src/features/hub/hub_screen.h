@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/models/dornell_user.h"
+#include "features/atendimento/service_desk_chat.h"
 #include "features/bolinha/bolinha_opener.h"
 #include "features/hub/recent_chats_panel.h"
 
@@ -54,6 +55,8 @@ struct HubScreenDeps {
     UpdateController* updates = nullptr;  // none: no update banner
     // Brings up the floating ball at a screen position (or wherever it likes).
     std::function<QCoro::Task<BallOpening>(std::optional<QPointF>)> abrirBolinha;
+    // What the docked service-desk panel stands on; none: its frame only.
+    std::optional<ServiceDeskChatDeps> atendimento;
     // The shared EF list, created on first use; its EFs awaiting managers are
     // counted on the sidebar for a user with the approvals right. None: no count.
     std::function<SuggestionsNotifier&()> suggestions;

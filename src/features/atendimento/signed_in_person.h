@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class AuthController;
+
+// Who is signed in, as the service-desk panel needs it: the e-mail (empty
+// while nobody is) and a signal when it changes. The main window serves it
+// from its AuthController; the floating ball serves its own.
+class SignedInPerson : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    virtual QString email() const = 0;
+
+Q_SIGNALS:
+    // The e-mail is another one (sign-out included).
+    void changed();
+};
+
+// The main window's: the e-mail of AuthState's user.
+class AuthSignedInPerson final : public SignedInPerson {
+    Q_OBJECT
+public:
+    explicit AuthSignedInPerson(AuthController& auth, QObject* parent = nullptr);
+    QString email() const override { return m_email; }
+
+private:
+    QString m_email;
+};
+
+// Runs `reset` on `holder` each time the person changes.
+template <typename Holder>
+void resetOnPersonChange(Holder* holder, SignedInPerson& person) {
+    QObject::connect(&person, &SignedInPerson::changed, holder, [holder] { holder->reset(); });
+}

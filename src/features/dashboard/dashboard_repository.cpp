@@ -1,0 +1,30 @@
+#include "features/dashboard/dashboard_repository.h"
+
+#include "core/http/api_client.h"
+
+DashboardRepository::DashboardRepository(ApiClient& api) : m_api(api) {}
+
+QCoro::Task<DashboardSummary> DashboardRepository::summary() {
+    const ApiResponse response = co_await m_api.get(QStringLiteral("/api/dashboard/summary"));
+    co_return DashboardSummary::fromJson(response.data);
+}
+
+QCoro::Task<DashboardDaily> DashboardRepository::daily(int days) {
+    ApiRequestOptions options;
+    options.query = {{QStringLiteral("days"), QString::number(days)}};
+    const ApiResponse response = co_await m_api.get(QStringLiteral("/api/dashboard/daily"), options);
+    co_return DashboardDaily::fromJson(response.data);
+}
+
+QCoro::Task<QList<DashboardUser>> DashboardRepository::users() {
+    const ApiResponse response = co_await m_api.get(QStringLiteral("/api/dashboard/users"));
+    co_return dashboard::usersFromJson(response.data);
+}
+
+QCoro::Task<QList<ToolLogEntry>> DashboardRepository::toolsLog() {
+    ApiRequestOptions options;
+    options.query = {{QStringLiteral("offset"), QStringLiteral("0")},
+                     {QStringLiteral("limit"), QString::number(kToolsLogLimit)}};
+    const ApiResponse response = co_await m_api.get(QStringLiteral("/api/dashboard/tools-log"), options);
+    co_return dashboard::toolsLogFromJson(response.data);
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QComboBox>
+#include <QFrame>
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+class PlainLabel;
+class QScrollArea;
+struct LineChartSpec;
+class Spinner;
+
+// Pieces every tab of the dashboard uses.
+namespace dashboard_parts {
+
+enum class Symbol { Dashboard, LineChart, People, Ticket, Chat, Login, Forum, Robot, Building };
+QPixmap symbol(Symbol which, int size, const QColor& color, qreal dpr);
+
+// A card of the theme (surface, hairline border, rounded).
+QFrame* card(QWidget* parent, int padding = 16);
+// A title in the theme's title style.
+PlainLabel* title(const QString& text, QWidget* parent, int pixelSize = 20);
+// The centred text of a failure, or of an empty list.
+QWidget* centredText(const QString& text, QWidget* parent, const char* objectName);
+// A symbol in a small round tile tinted with the theme's primary colour.
+QWidget* tintedTile(Symbol which, int size, QWidget* parent);
+// A frameless scroll area whose viewport shows the ground around it.
+QScrollArea* scrollArea(QWidget* parent);
+// The axes, grid and ground of a line chart in the theme of `on`.
+void styleLineChart(LineChartSpec& spec, const QWidget* on);
+// Puts `content` in `area` on the ground around it (a scroll area paints its
+// content's background otherwise).
+void setScrolled(QScrollArea* area, QWidget* content);
+// The theme's progress ring, centred.
+QWidget* progress(QWidget* parent);
+
+}  // namespace dashboard_parts
+
+// The company selector at the right end of a tab's title row: each option
+// shown by its display name, with a building symbol as its mark. Space,
+// Enter and Return open it.
+class CompanySelector final : public QComboBox {
+    Q_OBJECT
+public:
+    explicit CompanySelector(QWidget* parent = nullptr);
+    // Lists `options` and shows `chosen` (or "Todas" when it is not among them).
+    void setOptions(const QStringList& options, const QString& chosen);
+    QString chosen() const;
+
+Q_SIGNALS:
+    void picked(const QString& option);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A tab's page: one child at a time, shown across the whole tab.
+class TabPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit TabPage(QWidget* parent = nullptr);
+    // Replaces what shows; the old content is deleted.
+    void show(QWidget* content);
+    QWidget* content() const { return m_content; }
+
+private:
+    QWidget* m_content = nullptr;
+};

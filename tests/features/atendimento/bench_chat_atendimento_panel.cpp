@@ -1,0 +1,98 @@
+// A portfolio of 500 tickets: the time to open the ticket area, the frames of
+// a scroll through it, and the cost of the stopwatch's 1 s tick (which must
+// repaint the bar alone). Run by hand (docs/PERFORMANCE.md).
+#include "features/atendimento/atendimento_views.h"
+#include "features/atendimento/chat_atendimento_panel.h"
+#include "features/chamados/cronometro.h"
+#include "support/scroll_bench.h"
+#include "support/signed_in_fixture.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <cstdio>
+
+namespace {
+// Counts the paints of the widgets it watches.
+class PaintCounter final : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    SignedInFixture fx;
+    if (!fx.ready() || !fx.signIn()) return 1;
+    DevAtendimentoSeed& seed = fx.server().seed().atendimento;
+    const QString email = SignedInFixture::kAdmin;
+    QList<qint64> candidatos;
+    const Json modelo = *seed.find(212145);
+    for (int i = 0; i < 500; ++i) {
+        Json c = modelo;
+        c["codigo"] = 300000 + i;
+        c["titulo"] = json::fromQString(QStringLiteral("Chamado de teste número %1 com um título comprido").arg(i));
+        seed.chamados.append(c);
+        seed.donos.insert(300000 + i, email);
+        candidatos << 300000 + i;
+    }
+    seed.candidatos.insert(email, candidatos);
+    seed.classificados.insert(email, 495);
+
+    Services& s = fx.services();
+    ChatAtendimentoPanel panel([] {}, 420, {},
+                               ServiceDeskChatDeps{s.apiClient(), s.signedInPerson(), s.chatHabilitado(),
+                                                   s.chatCarteira(), s.cronometro(), s.clock()});
+    panel.resize(420, 900);
+    panel.show();
+    QElapsedTimer wait;
+    wait.start();
+    while ((!panel.chat()->carteira().value || panel.chat()->carteira().loading) && wait.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    std::printf("portfolio of %lld tickets\n", static_cast<long long>(panel.chat()->carteira().value->chamados.size()));
+
+    QElapsedTimer open;
+    open.start();
+    panel.chat()->setAreaAberta(true);
+    panel.repaint();
+    std::printf("%-34s %8.2f ms\n", "opening the ticket area", open.nsecsElapsed() / 1e6);
+
+    QScrollArea* area = panel.ticketArea();
+    QScrollBar* bar = area->verticalScrollBar();
+    QList<double> frames;
+    while (bar->value() < bar->maximum()) {
+        QElapsedTimer frame;
+        frame.start();
+        bar->setValue(bar->value() + 40);
+        area->viewport()->repaint();
+        frames.append(frame.nsecsElapsed() / 1e6);
+    }
+    scrollbench::percentiles("scrolling the area, 40 px a frame", frames);
+
+    s.cronometro().iniciar(300000);
+    QCoreApplication::processEvents();
+    PaintCounter rows;
+    for (TicketRow* row : panel.rows()) row->installEventFilter(&rows);
+    QList<double> ticks;
+    for (int i = 0; i < 200; ++i) {
+        fx.fakes().clock->advance(1000);
+        QElapsedTimer tick;
+        tick.start();
+        panel.cronometroBar()->update();  // what the 1 s tick does
+        QCoreApplication::sendPostedEvents();
+        panel.repaint(panel.cronometroBar()->geometry());
+        ticks.append(tick.nsecsElapsed() / 1e6);
+    }
+    scrollbench::percentiles("stopwatch tick (bar repaint)", ticks);
+    std::printf("ticket rows repainted by the ticks: %d\n", rows.paints);
+    return 0;
+}

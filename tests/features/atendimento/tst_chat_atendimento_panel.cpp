@@ -1,0 +1,342 @@
+#include "core/auth/auth_controller.h"
+#include "design_system/atoms/plain_label.h"
+#include "design_system/atoms/round_icon_button.h"
+#include "design_system/molecules/chat_button.h"
+#include "design_system/molecules/snack_bar.h"
+#include "features/atendimento/atendimento_views.h"
+#include "features/atendimento/chat_atendimento_panel.h"
+#include "features/chamados/cronometro.h"
+#include "support/signed_in_fixture.h"
+#include "widgets/composer_field.h"
+#include "widgets/message_list.h"
+#include "widgets/paint_test_helpers.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QScrollArea>
+#include <QtTest>
+
+#include <memory>
+
+using namespace painttest;
+
+namespace {
+const QString kBeatriz = u"beatriz.fonseca@grupodornell.com.br"_qs;
+
+QImage picture(int w, int h) {
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(QColor(200, 80, 40));
+    return image;
+}
+QByteArray pngOfSize(qint64 size) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture(8, 8).save(&buffer, "PNG");
+    bytes.append(QByteArray(size - bytes.size(), 'x'));
+    return bytes;
+}
+}  // namespace
+
+class TestChatAtendimentoPanel : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<SignedInFixture> fx;
+    int closes = 0;
+
+    ServiceDeskChatDeps deps() {
+        Services& s = fx->services();
+        return {s.apiClient(), s.signedInPerson(), s.chatHabilitado(), s.chatCarteira(), s.cronometro(), s.clock()};
+    }
+    std::unique_ptr<ChatAtendimentoPanel> docked() {
+        auto panel = std::make_unique<ChatAtendimentoPanel>([this] { ++closes; }, 420, [] {}, deps());
+        panel->resize(420, 760);
+        panel->show();
+        panel->activateWindow();
+        if (!QTest::qWaitForWindowActive(panel.get())) return nullptr;
+        return panel;
+    }
+    static void settle(ChatAtendimentoPanel& panel) {
+        QTRY_VERIFY(panel.chat()->habilitado().value && !panel.chat()->habilitado().loading);
+        QTRY_VERIFY(panel.chat()->carteira().value && !panel.chat()->carteira().loading);
+    }
+
+private Q_SLOTS:
+    void init() {
+        useTheme(Brightness::Light);
+        closes = 0;
+        fx = std::make_unique<SignedInFixture>();
+        QVERIFY(fx->ready());
+        QVERIFY(fx->signIn());
+    }
+    void cleanup() {
+        QGuiApplication::clipboard()->clear();
+        fx.reset();
+    }
+
+    void dockedFrame() {
+        auto panel = docked();
+        QVERIFY(panel);
+        settle(*panel);
+        QCOMPARE(panel->title(), u"Atendimento"_qs);
+        QCOMPARE(panel->closeButton()->tip(), ChatAtendimentoPanel::kCloseTip);
+        QCOMPARE(panel->detachButton()->tip(), ChatAtendimentoPanel::kDetachTip);
+        QVERIFY(!panel->openHubButton() && !panel->endButton());
+        QCOMPARE(panel->subtitle(), u"Carolina Menezes  ·  3 em aberto…"_qs);
+        QVERIFY(panel->emptyHelp()->isVisible());
+        QVERIFY(panel->emptyHelp()->text().contains(u"Ex.: \"apontar 50 min no #212145\"."_qs));
+        QVERIFY(panel->notEnabledBanner()->isHidden());
+        QVERIFY(panel->cronometroBar()->isHidden());
+        QCOMPARE(panel->input()->placeholderText(), ChatAtendimentoPanel::kInputHint);
+        // Escape from inside the input closes.
+        panel->input()->setFocus();
+        QTest::keyClick(panel->input(), Qt::Key_Escape);
+        QCOMPARE(closes, 1);
+    }
+
+    void ballVariant() {
+        int collapsed = 0, hub = 0, ended = 0;
+        ChatAtendimentoPanel::Params params;
+        params.onFechar = [&] { ++collapsed; };
+        params.largura = 380;
+        params.onAbrirHub = [&] { ++hub; };
+        params.onEncerrar = [&] { ++ended; };
+        QList<QPointF> drag;
+        params.onCabecalhoPanStart = [&](QPointF p) { drag << p; };
+        params.onCabecalhoPanUpdate = [&](QPointF p) { drag << p; };
+        params.onCabecalhoPanEnd = [&](QPointF p) { drag << p; };
+        ChatAtendimentoPanel panel(params, deps());
+        panel.resize(380, 560);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QCOMPARE(panel.title(), u"Chat de Apontamento"_qs);
+        QCOMPARE(panel.width(), 380);
+        QCOMPARE(panel.closeButton()->tip(), ChatAtendimentoPanel::kCollapseTip);
+        QVERIFY(!panel.detachButton());
+        QCOMPARE(panel.openHubButton()->tip(), u"Abrir o Tessuro"_qs);
+        QCOMPARE(panel.endButton()->tip(), u"Encerrar o Chat de Apontamento"_qs);
+        QTest::mouseClick(panel.openHubButton(), Qt::LeftButton);
+        QTest::mouseClick(panel.endButton(), Qt::LeftButton);
+        QTest::keyClick(&panel, Qt::Key_Escape);
+        QCOMPARE(hub, 1);
+        QCOMPARE(ended, 1);
+        QCOMPARE(collapsed, 1);
+        QTest::mousePress(panel.headerTitleBlock(), Qt::LeftButton, {}, QPoint(10, 10));
+        QTest::mouseMove(panel.headerTitleBlock(), QPoint(30, 12));
+        QTest::mouseRelease(panel.headerTitleBlock(), Qt::LeftButton, {}, QPoint(30, 12));
+        QVERIFY(drag.size() >= 2);
+    }
+
+    void notEnabledBanner() {
+        QVERIFY(fx->signIn(kBeatriz));
+        auto panel = docked();
+        QVERIFY(panel);
+        QTRY_VERIFY(!panel->notEnabledBanner()->isHidden());
+        QCOMPARE(panel->bannerText(),
+                 u"Seu e-mail não está cadastrado como atendente no Chamadex. Consultar chamado funciona; gravar "
+                 "apontamento não, porque o Chamadex exige o código de atendente.\nVerificado com: "_qs + kBeatriz);
+        // It only informs: the input still sends.
+        QVERIFY(panel->input()->isEnabled());
+        shoot(panel.get(), u"atendimento_banner_light"_qs);
+        useTheme(Brightness::Dark);
+        shoot(panel.get(), u"atendimento_banner_dark"_qs);
+    }
+
+    // Through the platform's real clipboard: an image, then a text over a selection.
+    void pastesFromTheClipboard() {
+        auto panel = docked();
+        QVERIFY(panel);
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        clipboard->setImage(picture(300, 200));
+        panel->input()->setFocus();
+        QTest::keyClick(panel->input(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(panel->chat()->state().prints.size(), 1);
+        QCOMPARE(panel->thumbnails().size(), 1);
+        QCOMPARE(panel->printsNote()->text(), u"1 print(s) — vão com a mensagem"_qs);
+        QCOMPARE(panel->input()->toPlainText(), QString());
+
+        clipboard->setText(u"#212145"_qs);
+        panel->input()->setPlainText(u"apontar no XXX agora"_qs);
+        QTextCursor cursor = panel->input()->textCursor();
+        cursor.setPosition(11);
+        cursor.setPosition(14, QTextCursor::KeepAnchor);
+        panel->input()->setTextCursor(cursor);
+        QTest::keyClick(panel->input(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(panel->input()->toPlainText(), u"apontar no #212145 agora"_qs);
+        QCOMPARE(panel->input()->textCursor().position(), 18);
+        QCOMPARE(panel->chat()->state().entrada, u"apontar no #212145 agora"_qs);
+
+        // Shift+Insert and the paste button take the same road.
+        clipboard->setImage(picture(20, 20));
+        QTest::keyClick(panel->input(), Qt::Key_Insert, Qt::ShiftModifier);
+        QTest::mouseClick(panel->pasteButton(), Qt::LeftButton);
+        QCOMPARE(panel->thumbnails().size(), 3);
+        QTest::mouseClick(panel->pasteButton(), Qt::LeftButton);
+        QCOMPARE(panel->thumbnails().size(), 3);
+        QVERIFY(panel->snackBar()->isVisible());
+        QCOMPARE(panel->snackBar()->text(), u"Máximo de 3 prints por mensagem."_qs);
+        panel->chat()->setEntrada(u"Impressora voltou após troca do cabo."_qs);
+        QCoreApplication::processEvents();
+        shoot(panel.get(), u"atendimento_prints_light"_qs);
+        useTheme(Brightness::Dark);
+        shoot(panel.get(), u"atendimento_prints_dark"_qs);
+
+        // A remove button takes one away.
+        QTest::mouseClick(static_cast<PrintThumb*>(panel->thumbnails().first())->removeButton(), Qt::LeftButton);
+        QCOMPARE(panel->thumbnails().size(), 2);
+    }
+
+    void printSizeLimit_data() {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("8,388,608") << qint64(8388608) << true;
+        QTest::newRow("8,388,609") << qint64(8388609) << false;
+    }
+    void printSizeLimit() {
+        QFETCH(qint64, size);
+        QFETCH(bool, accepted);
+        auto panel = docked();
+        QVERIFY(panel);
+        auto* mime = new QMimeData;
+        mime->setData(u"image/png"_qs, pngOfSize(size));
+        QGuiApplication::clipboard()->setMimeData(mime);
+        panel->input()->setFocus();
+        QTest::keyClick(panel->input(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(panel->chat()->state().prints.size(), accepted ? 1 : 0);
+        if (!accepted)
+            QCOMPARE(panel->snackBar()->text(),
+                     u"Print muito grande (8.0 MB). Recorte a área que importa e cole de novo."_qs);
+    }
+
+    void conversationAndEnter() {
+        auto panel = docked();
+        QVERIFY(panel);
+        settle(*panel);
+        panel->input()->setFocus();
+        QTest::keyClicks(panel->input(), u"apontar 50 min no #212145"_qs);
+        QTest::keyClick(panel->input(), Qt::Key_Enter, Qt::KeypadModifier);
+        QTRY_COMPARE(panel->bubbleTexts().size(), 2);
+        QCOMPARE(panel->input()->toPlainText(), QString());
+        QVERIFY(panel->conversation()->isVisible());
+        QTRY_VERIFY(!panel->sendingShown());
+        // Shift+Enter breaks the line instead.
+        QTest::keyClicks(panel->input(), u"uma"_qs);
+        QTest::keyClick(panel->input(), Qt::Key_Return, Qt::ShiftModifier);
+        QCOMPARE(panel->input()->toPlainText(), u"uma\n"_qs);
+        shoot(panel.get(), u"atendimento_conversa_light"_qs);
+    }
+
+    void ticketAreaAndStopwatch() {
+        FakeClock& clock = *fx->fakes().clock;
+        auto panel = docked();
+        QVERIFY(panel);
+        settle(*panel);
+        QTest::mouseClick(panel->areaToggle(), Qt::LeftButton);
+        QVERIFY(panel->ticketArea()->isVisible());
+        QCOMPARE(panel->areaToggle()->tip(), u"Esconder"_qs);
+        QVERIFY(panel->areaText().contains(u"Montando sua carteira — 5 de 10"_qs));
+        QCOMPARE(panel->rows().size(), 3);
+        shoot(panel.get(), u"atendimento_carteira_light"_qs);
+
+        // A row opens into the user's card.
+        TicketRow* first = panel->rows().first();
+        QCOMPARE(lenient::integer(first->chamado(), "codigo"), 212145);
+        QTest::mouseClick(first, Qt::LeftButton, {}, QPoint(40, 10));
+        QVERIFY(panel->expandedCard());
+        QVERIFY(panel->expandedCard()->texts().contains(u"Seu chamado"_qs));
+        QVERIFY(panel->expandedCard()->texts().contains(u"Falta para encerrar: solução, causa raiz"_qs));
+        QVERIFY(panel->expandedCard()->iniciarButton());
+
+        // Someone else's ticket by number.
+        panel->numeroField()->setText(u"212300"_qs);
+        QTest::keyClick(panel->numeroField(), Qt::Key_Return);
+        QTRY_VERIFY(panel->foundCard());
+        QVERIFY(panel->foundCard()->texts().contains(u"Atendido por Thiago Albuquerque — o agente não escreve aqui"_qs));
+        QVERIFY(!panel->foundCard()->iniciarButton());
+        shoot(panel.get(), u"atendimento_cartoes_light"_qs);
+        useTheme(Brightness::Dark);
+        shoot(panel.get(), u"atendimento_cartoes_dark"_qs);
+        useTheme(Brightness::Light);
+
+        // Start the stopwatch from the card; the tick repaints only the bar.
+        QTest::mouseClick(panel->expandedCard()->iniciarButton(), Qt::LeftButton);
+        QTRY_VERIFY(panel->cronometroBar()->isVisible());
+        QCOMPARE(panel->cronometroBar()->text(), u"#212145 · menos de 1min em atendimento"_qs);
+        const int paints = panel->cronometroBar()->paints();
+        clock.advance(8 * 3600 * 1000 + 1000);
+        QTRY_VERIFY(panel->cronometroBar()->paints() > paints);
+        QVERIFY(panel->cronometroBar()->esquecido());
+        QCOMPARE(panel->cronometroBar()->text(), u"#212145 · 8h00 — confira antes de apontar"_qs);
+        shoot(panel.get(), u"atendimento_esquecido_light"_qs);
+        useTheme(Brightness::Dark);
+        shoot(panel.get(), u"atendimento_esquecido_dark"_qs);
+        useTheme(Brightness::Light);
+
+        // Another ticket asks; "Manter" keeps it.
+        TicketRow* other = panel->rows().first();
+        QTest::mouseClick(other->playButton(), Qt::LeftButton);
+        TrocaCronometroDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = panel->findChild<TrocaCronometroDialog*>()) != nullptr);
+        QCOMPARE(dialog->trocarButton()->text(), u"Trocar para #"_qs + QString::number(lenient::integer(other->chamado(), "codigo")));
+        shoot(panel.get(), u"atendimento_troca_light"_qs);
+        QTest::mouseClick(dialog->manterButton(), Qt::LeftButton);
+        QTRY_VERIFY(!panel->findChild<TrocaCronometroDialog*>() || panel->findChild<TrocaCronometroDialog*>()->isClosed());
+        QCOMPARE(fx->services().cronometro().state()->codigo, 212145);
+
+        // Stop and log: the phrase goes into the input, nothing is sent.
+        panel->chat()->setEntrada(QString());
+        QTest::mouseClick(panel->cronometroBar()->pararButton(), Qt::LeftButton);
+        QCOMPARE(panel->input()->toPlainText(), u"apontar 8h no #212145"_qs);
+        QVERIFY(panel->cronometroBar()->isHidden());
+
+        // "Usar na conversa" cites and closes the area.
+        panel->chat()->setAreaAberta(true);
+        QTest::mouseClick(panel->foundCard()->usarButton(), Qt::LeftButton);
+        QCOMPARE(panel->input()->toPlainText(), u"apontar 8h no #212145 #212300"_qs);
+        QVERIFY(panel->ticketArea()->isHidden());
+    }
+
+    void keyboardReachesEverything() {
+        auto panel = docked();
+        QVERIFY(panel);
+        settle(*panel);
+        panel->setFocus(Qt::TabFocusReason);
+        QList<QWidget*> visited;
+        for (int i = 0; i < 12; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            visited << QApplication::focusWidget();
+        }
+        QVERIFY(visited.contains(panel->areaToggle()));
+        QVERIFY(visited.contains(panel->detachButton()));
+        QVERIFY(visited.contains(panel->closeButton()));
+        QVERIFY(visited.contains(panel->input()));
+        QVERIFY(visited.contains(panel->pasteButton()));
+        QVERIFY(visited.contains(panel->sendButton()));
+        // The toggle by Space.
+        panel->areaToggle()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(panel->areaToggle(), Qt::Key_Space);
+        QVERIFY(panel->chat()->state().areaAberta);
+        QVERIFY(!panel->rows().isEmpty());
+        panel->rows().first()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(panel->rows().first(), Qt::Key_Return);
+        QTRY_VERIFY(panel->expandedCard());
+        QTest::keyClick(panel->expandedCard()->usarButton(), Qt::Key_Escape);
+        QCOMPARE(closes, 1);
+    }
+
+    void emptyPanelScreenshots() {
+        for (Brightness b : {Brightness::Light, Brightness::Dark}) {
+            useTheme(b);
+            auto panel = docked();
+            QVERIFY(panel);
+            settle(*panel);
+            shoot(panel.get(), u"atendimento_vazio_"_qs + QString::fromLatin1(themeName(b)));
+        }
+    }
+};
+
+QTEST_MAIN(TestChatAtendimentoPanel)
+#include "tst_chat_atendimento_panel.moc"
