@@ -91,6 +91,8 @@ DevSeed DevSeed::standard() {
     seed.atendimento = DevAtendimentoSeed::standard();
     seed.suggestions = DevSuggestionsSeed::standard();
     seed.dashboard = DevDashboardSeed::standard();
+    seed.announcementAttachments = DevAnnouncementAttachments::standard();
+    DevAnnouncementAttachments::attachTo(seed.announcements, QStringLiteral("av-101"));
     return seed;
 }
 
@@ -408,6 +410,7 @@ DevServer::DevServer(DevSeed seed, QObject* parent) : QObject(parent), d(std::ma
     registerAtendimentoRoutes(*this);
     registerSuggestionsRoutes(*this);
     registerDashboardRoutes(*this);
+    registerAnnouncementAttachmentRoutes(*this);
 }
 
 DevServer::~DevServer() = default;

@@ -3,6 +3,7 @@
 #include "core/json.h"
 #include "seed_admin.h"
 #include "seed_agents.h"
+#include "seed_announcement_attachments.h"
 #include "seed_announcements.h"
 #include "seed_assistants.h"
 #include "seed_atendimento.h"
@@ -136,6 +137,7 @@ struct DevSeed {
     DevAtendimentoSeed atendimento;
     DevSuggestionsSeed suggestions;
     DevDashboardSeed dashboard;
+    DevAnnouncementAttachments announcementAttachments;
 
     static DevSeed standard();
     const DevUser* findUser(const QString& email) const;  // case-insensitive

@@ -1,4 +1,5 @@
 #include "dev_server.h"
+#include "routes.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -44,6 +45,8 @@ int main(int argc, char** argv) {
                       QStringLiteral("Adds this many machines of 100 applications each to the inventory, "
                                      "for timing the machines screen with a large fleet."),
                       QStringLiteral("N"), QStringLiteral("0")});
+    parser.addOption({QStringLiteral("avisos-demo"),
+                      QStringLiteral("Every user finds today's digest, an urgent and an ordinary announcement pending.")});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -83,6 +86,7 @@ int main(int argc, char** argv) {
     }
     if (parser.isSet(QStringLiteral("quendra-jobs-fail")))
         for (DevDocType& type : server.seed().assistants.documentos.tipos) type.jobFails = true;
+    if (parser.isSet(QStringLiteral("avisos-demo"))) seedAnnouncementDemo(server);
     QObject::connect(&server, &DevServer::requestAnswered,
                      [&out](const QString& method, const QString& path, int status) {
                          // Method and path only: headers and bodies carry tokens.

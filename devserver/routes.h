@@ -23,3 +23,6 @@ void registerAnnouncementsRoutes(DevServer& server);  // routes_announcements.cp
 void registerAtendimentoRoutes(DevServer& server);  // routes_atendimento.cpp: the service desk's chat and tickets
 void registerSuggestionsRoutes(DevServer& server);  // routes_suggestions.cpp: EFs, their votes, approvers
 void registerDashboardRoutes(DevServer& server);  // routes_dashboard.cpp: usage totals, daily series, tool log
+void registerAnnouncementAttachmentRoutes(DevServer& server);  // routes_announcement_attachments.cpp: attachment files
+// Today's digest, an urgent and an ordinary pop-up pending for every user (--avisos-demo).
+void seedAnnouncementDemo(DevServer& server);

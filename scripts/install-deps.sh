@@ -12,6 +12,7 @@ PACKAGES=(
   libgl-dev libxkbcommon-dev openssl
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-1-0
   fonts-noto-color-emoji
+  qt6-image-formats-plugins
 )
 
 missing=()

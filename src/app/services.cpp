@@ -29,6 +29,7 @@
 #include "features/dashboard/dashboard_repository.h"
 #include "features/avisos/announcement_list.h"
 #include "features/avisos/announcement_repository.h"
+#include "features/avisos/attachment_services.h"
 #include "features/avisos/entrega_avisos.h"
 #include "features/bolinha/bolinha_opener.h"
 #include "features/conversations/chat_repository.h"
@@ -284,7 +285,16 @@ AnnouncementList& Services::announcements() {
 
 EntregaAvisosController& Services::entregaAvisos() {
     return lazy(m_entregaAvisos, [this] {
-        return std::make_unique<EntregaAvisosController>(announcementRepository(), authController(), announcements());
+        auto controller =
+            std::make_unique<EntregaAvisosController>(announcementRepository(), authController(), announcements());
+        controller->setAttachmentServices(&announcementAttachments());
+        return controller;
+    });
+}
+
+AttachmentServices& Services::announcementAttachments() {
+    return lazy(m_announcementAttachments, [this] {
+        return std::make_unique<AttachmentServices>(apiClient(), announcementRepository(), clock());
     });
 }
 

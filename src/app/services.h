@@ -49,6 +49,7 @@ class ChatListProvider;
 class AnnouncementList;
 class AnnouncementRepository;
 class AnnouncementHistoryProvider;
+class AttachmentServices;
 class EntregaAvisosController;
 class BallAliveProbe;
 class FalaController;
@@ -132,6 +133,8 @@ public:
     AnnouncementList& announcements();
     // What is still to be delivered to the signed-in user: digest and pop-ups.
     EntregaAvisosController& entregaAvisos();
+    // The attachments' sizes, pictures, downloads and opening, for the announcement views.
+    AttachmentServices& announcementAttachments();
     // Every announcement, expired ones too; cached until invalidated, and
     // forgotten when the signed-in person changes.
     AnnouncementHistoryProvider& announcementHistory();
@@ -221,6 +224,7 @@ private:
     std::unique_ptr<AnnouncementList> m_announcements;
     std::unique_ptr<EntregaAvisosController> m_entregaAvisos;
     std::unique_ptr<AnnouncementHistoryProvider> m_announcementHistory;
+    std::unique_ptr<AttachmentServices> m_announcementAttachments;
     std::unique_ptr<BallAliveProbe> m_bolinhaViva;
     std::unique_ptr<SignedInPerson> m_signedInPerson;
     std::unique_ptr<CronometroController> m_cronometro;

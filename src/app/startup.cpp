@@ -24,6 +24,8 @@
 #include "features/login/login_screen.h"
 #include "features/hub/hub_screen.h"
 #include "features/hub/hub_state.h"
+#include "features/avisos/attachment_services.h"
+#include "features/avisos/entrega_avisos.h"
 #include "features/update/update_gate.h"
 #include "features/machines/machine_repository.h"
 #include "features/agent_tools/agent_audit.h"
@@ -151,6 +153,7 @@ QCoro::Task<void> runMain(MainProcess* p) {
     installMachinesScreen(router, services);
     installSuggestionPages(router, services);
     installDashboardScreen(router, services);
+    installAnnouncementDelivery(*root, services);
     root->setUpdateGate([&services](QWidget* content) -> QWidget* {
         return new UpdateGate(services.updateStatus(), services.updateService(), content);
     });
@@ -257,6 +260,7 @@ HubScreenDeps hubScreenDeps(Services& services) {
                        nullptr, nullptr, {}};
     deps.photos = &services.agentPhotoCache();
     deps.updates = &services.updateController();
+    deps.attachments = &services.announcementAttachments();
     deps.abrirBolinha = [&services](std::optional<QPointF> at) {
         return abrirBolinha(services.processControl(), QCoreApplication::applicationFilePath(), at,
                             BolinhaStartTimes{});
@@ -286,6 +290,11 @@ void installSuggestionPages(Router& router, Services& services) {
             return new RecarregarEfsAoAbrir(services.suggestions(), page);
         });
     }
+}
+
+void installAnnouncementDelivery(TessuroApp& root, Services& services) {
+    root.setAnnouncementDelivery(services.entregaAvisos());
+    root.setOpenMural([&services] { services.notificationsOpen().set(true); });
 }
 
 HubScreen* newHubScreen(Services& services) { return new HubScreen(hubScreenDeps(services)); }

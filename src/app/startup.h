@@ -13,6 +13,7 @@
 
 class Router;
 class Services;
+class TessuroApp;
 
 // The main window's process mode: single-instance rule, configuration,
 // window, tray and the application root, in that order.
@@ -51,3 +52,5 @@ SuggestionDialogDeps suggestionDialogDeps(Services& services, SnackBar* resultSn
 void installSuggestionPages(Router& router, Services& services);
 // Plugs the usage dashboard into "/dashboard": its locations go to `router`.
 void installDashboardScreen(Router& router, Services& services);
+// Hands the root view the announcement delivery and the mural's opener.
+void installAnnouncementDelivery(TessuroApp& root, Services& services);

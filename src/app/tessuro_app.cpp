@@ -55,7 +55,6 @@ TessuroApp::TessuroApp(Services& services, QWidget* parent)
       m_outer(m_routerView.data()),
       m_layout(new QVBoxLayout(this)),
       m_announcementTimer(new QTimer(this)),
-      m_delivery(&m_noDelivery),
       m_machines(&services.machineRepository()),
       m_lastReport(std::make_unique<LastMachineReport>(*m_machines)),
       m_appState(QGuiApplication::applicationState()),
@@ -71,6 +70,7 @@ TessuroApp::TessuroApp(Services& services, QWidget* parent)
 
     AuthController& auth = services.authController();
     m_hadUser = auth.state().user.has_value();
+    m_deliveringFor = auth.state().user ? auth.state().user->email : QString();
     connect(&auth, &AuthController::stateChanged, this, &TessuroApp::onAuthState);
 
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &TessuroApp::onApplicationState);
@@ -85,9 +85,6 @@ TessuroApp::TessuroApp(Services& services, QWidget* parent)
 
     m_announcements = &services.announcements();
     m_announcements->watch();
-
-    connect(&m_noDelivery, &AnnouncementDelivery::stateChanged, this,
-            [this] { detached(entregar(), QStringLiteral("announcement delivery")); });
 
     // "Sair" waits for the last machine report while the window still exists.
     if (TrayService* tray = services.trayService()) tray->setBeforeExit(beforeQuitHook());
@@ -156,6 +153,10 @@ void TessuroApp::verificarAvisos(bool ignorarIntervalo) {
 }
 
 void TessuroApp::onAuthState(const AuthState& state) {
+    const QString person = state.user ? state.user->email : QString();
+    // The next person gets today's digest of their own.
+    if (person != m_deliveringFor) m_lastDigestDay.reset();
+    m_deliveringFor = person;
     const bool had = m_hadUser;
     m_hadUser = state.user.has_value();
     // A sign-in or a successful silent start.
@@ -257,6 +258,7 @@ QCoro::Task<void> TessuroApp::entregar() {
     if (m_entregando) co_return;
     m_entregando = true;
     QPointer<TessuroApp> self(this);
+    const QString person = m_deliveringFor;
     try {
         co_await deliverPending();
     } catch (const std::exception& e) {
@@ -264,7 +266,13 @@ QCoro::Task<void> TessuroApp::entregar() {
     } catch (...) {
         qCInfo(lcApp) << "announcement delivery failed";
     }
-    if (self) self->m_entregando = false;
+    if (!self) co_return;
+    self->m_entregando = false;
+    // What arrived for the next person while this pass ran is theirs to see.
+    if (self->m_deliveringFor != person && self->m_delivery)
+        QTimer::singleShot(0, self, [self] {
+            if (self) detached(self->entregar(), QStringLiteral("announcement delivery"));
+        });
 }
 
 QCoro::Task<void> TessuroApp::deliverPending() {
@@ -275,7 +283,9 @@ QCoro::Task<void> TessuroApp::deliverPending() {
     if (!host.isVisible() || host.isMinimized() || !contentOnScreen()) co_return;
 
     QSet<QString> shown;
-    while (self && self->contentOnScreen()) {
+    const QString person = m_deliveringFor;
+    // A change of person ends the pass; the next person's state starts one of its own.
+    while (self && self->contentOnScreen() && self->m_deliveringFor == person) {
         QPointer<AnnouncementDelivery> delivery = self->m_delivery;
         QWidget* parent = self->window();
         if (!delivery || !parent) break;

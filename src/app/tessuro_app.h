@@ -106,7 +106,6 @@ private:
 
     // Watched for this view's life: the list polls while anyone is signed in, whatever screen shows.
     QPointer<AnnouncementList> m_announcements;
-    NullAnnouncementDelivery m_noDelivery;
     QPointer<AnnouncementDelivery> m_delivery;
     UpdateCheck m_updateCheck;
     std::function<void()> m_openMural;
@@ -129,4 +128,6 @@ private:
     // Announcement listener.
     bool m_entregando = false;
     std::optional<QString> m_lastDigestDay;
+    // The signed-in person's e-mail: a pass for someone before ends.
+    QString m_deliveringFor;
 };

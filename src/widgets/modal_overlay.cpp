@@ -97,6 +97,7 @@ void ModalOverlay::paintEvent(QPaintEvent*) {
 
 void ModalOverlay::mousePressEvent(QMouseEvent* event) {
     event->accept();
+    if (m_barrierPress == BarrierPress::DoesNothing) return;
     if (!m_card || !m_card->geometry().contains(event->position().toPoint())) dismiss();
 }
 
@@ -106,7 +107,8 @@ void ModalOverlay::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); 
 
 void ModalOverlay::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
-        dismiss();
+        event->accept();
+        if (!m_closed) escapePressed();
         return;
     }
     if (m_takesEveryKey) event->accept();

@@ -23,7 +23,9 @@
 // at once, deleting itself after, and keep every key from the screen below.
 // A double click is never a second press: its first click may have just
 // opened the overlay over what was clicked. Tab skips stops that are hidden
-// or disabled.
+// or disabled. A dialog may keep its barrier inert (a press beside the card
+// does nothing), paint a scrim of its own, and refuse Escape by answering it
+// itself (escapePressed()).
 class ModalOverlay : public QWidget {
     Q_OBJECT
 public:
@@ -44,12 +46,15 @@ public:
 
 protected:
     enum class Covers { Window, Parent };
+    // What a press beside the card does.
+    enum class BarrierPress { Closes, DoesNothing };
 
     // Over `parent`'s window, or `parent` alone; hidden until open().
     explicit ModalOverlay(QWidget* parent, Covers covers = Covers::Window);
 
     void setCard(QWidget* card) { m_card = card; }
     void setScrim(const QColor& color) { m_scrim = color; }
+    void setBarrierPress(BarrierPress press) { m_barrierPress = press; }
     // dismiss() hides it and gives the focus back before it returns, and the
     // overlay deletes itself afterwards.
     void setClosesAtOnce() { m_closesAtOnce = true; }
@@ -71,6 +76,9 @@ protected:
     virtual void opened() {}
     // Hidden, before the focus goes back.
     virtual void hidden() {}
+    // Escape reached the overlay (no stop took it): closes, unless the
+    // subclass answers it otherwise.
+    virtual void escapePressed() { dismiss(); }
 
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -88,6 +96,7 @@ private:
     QWidget* m_card = nullptr;
     QColor m_scrim = scrimColor();
     Covers m_covers;
+    BarrierPress m_barrierPress = BarrierPress::Closes;
     bool m_closesAtOnce = false;
     bool m_takesEveryKey = false;
     QPointer<QWidget> m_returnFocus;

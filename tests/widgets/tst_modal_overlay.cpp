@@ -26,11 +26,16 @@ public:
     }
     ~TwoButtonOverlay() override { closeOnDestruction(); }
     void takeEveryKey() { setTakesEveryKey(); }
+    void keepBarrierInert() { setBarrierPress(BarrierPress::DoesNothing); }
+    void paintScrim(const QColor& color) { setScrim(color); }
 
     QPushButton* first = nullptr;
     QPushButton* second = nullptr;
     int announcements = 0;
     bool withoutStops = false;
+    // Escape answered here instead of closing.
+    bool refusesEscape = false;
+    int escapesRefused = 0;
 
 Q_SIGNALS:
     void closed(int count);
@@ -42,6 +47,10 @@ protected:
         return {first, second};
     }
     void announceClosed() override { Q_EMIT closed(++announcements); }
+    void escapePressed() override {
+        if (refusesEscape) ++escapesRefused;
+        else ModalOverlay::escapePressed();
+    }
 };
 
 // Counts the key presses that reach what it watches.
@@ -160,6 +169,36 @@ private Q_SLOTS:
         QTest::keyClick(overlay->first, Qt::Key_A);
         QCOMPARE(behind.presses, takesEveryKey ? 0 : 1);
         QVERIFY(!overlay->isClosed());
+        overlay->dismiss();
+    }
+
+    // Today's dialogs close on a press beside the card and on Escape; a
+    // dialog may keep its barrier inert, refuse Escape and paint its own scrim.
+    void barrierEscapeAndScrim_data() {
+        QTest::addColumn<bool>("inert");
+        QTest::addColumn<bool>("refuses");
+        QTest::newRow("as before") << false << false;
+        QTest::newRow("inert barrier") << true << false;
+        QTest::newRow("Escape refused") << false << true;
+    }
+    void barrierEscapeAndScrim() {
+        QFETCH(bool, inert);
+        QFETCH(bool, refuses);
+        auto* overlay = new TwoButtonOverlay(window.get());
+        if (inert) overlay->keepBarrierInert();
+        overlay->refusesEscape = refuses;
+        overlay->paintScrim(QColor(0, 0, 0, 0xDD));
+        overlay->open();
+        // Black at 87 % over the window: far darker than the usual dim.
+        QVERIFY(qGray(overlay->grab().toImage().pixel(2, 2)) < 48);
+        QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(2, 2));
+        QCOMPARE(overlay->isClosed(), !inert);
+        if (overlay->isClosed()) return;
+        QTest::keyClick(overlay->first, Qt::Key_Escape);
+        QTest::keyClick(overlay->first, Qt::Key_Escape);
+        QCOMPARE(overlay->isClosed(), !refuses);
+        QCOMPARE(overlay->escapesRefused, refuses ? 2 : 0);
+        QCOMPARE(overlay->announcements, refuses ? 0 : 1);
         overlay->dismiss();
     }
 };

@@ -46,16 +46,3 @@ public:
 Q_SIGNALS:
     void stateChanged();
 };
-
-// Delivers nothing: the announcements are not built yet.
-class NullAnnouncementDelivery final : public AnnouncementDelivery {
-    Q_OBJECT
-public:
-    using AnnouncementDelivery::AnnouncementDelivery;
-
-    QCoro::Task<void> verificar() override { co_return; }
-    State estado() const override { return {}; }
-    QCoro::Task<void> showDigest(QWidget*, std::function<void()>) override { co_return; }
-    QCoro::Task<void> showPopup(QWidget*, Popup) override { co_return; }
-    QCoro::Task<void> showUrgent(QWidget*, Popup) override { co_return; }
-};

@@ -3,7 +3,11 @@
 #include "core/async/detached.h"
 #include "core/auth/auth_controller.h"
 #include "core/http/http_client.h"
+#include "features/avisos/announcement_digest.h"
 #include "features/avisos/announcement_list.h"
+#include "features/avisos/announcement_popups.h"
+#include "features/avisos/attachment_services.h"
+#include "widgets/await_dialog.h"
 #include "features/avisos/announcement_repository.h"
 #include "platform/logging.h"
 
@@ -33,6 +37,8 @@ void EntregaAvisosController::followUser() {
     m_verificando = false;
     m_checkSentAt.reset();
     m_closed.clear();
+    // An open dialog belongs to the person before: it goes without a record.
+    if (m_open) m_open->dismiss();
     if (m_state != EntregaAvisos{}) publish({});
 }
 
@@ -42,6 +48,9 @@ void EntregaAvisosController::publish(EntregaAvisos next) {
 }
 
 QCoro::Task<void> EntregaAvisosController::verificar() {
+    // A check started from another listener of the same sign-in belongs to
+    // the new person already: catch up before it counts as the old one's.
+    followUser();
     if (m_verificando) co_return;
     if (!m_auth.state().user) co_return;
     m_verificando = true;
@@ -177,6 +186,52 @@ AnnouncementDelivery::State EntregaAvisosController::estado() const {
     return out;
 }
 
-QCoro::Task<void> EntregaAvisosController::showDigest(QWidget*, std::function<void()>) { co_return; }
-QCoro::Task<void> EntregaAvisosController::showPopup(QWidget*, Popup) { co_return; }
-QCoro::Task<void> EntregaAvisosController::showUrgent(QWidget*, Popup) { co_return; }
+std::optional<TessuroAnnouncement> EntregaAvisosController::queued(const QString& id) const {
+    for (const TessuroAnnouncement& a : m_state.fila)
+        if (a.id == id) return a;
+    return std::nullopt;
+}
+
+QCoro::Task<void> EntregaAvisosController::showDigest(QWidget* parent, std::function<void()> verMural) {
+    if (!parent || !m_state.resumo || m_state.resumo->avisos.isEmpty()) co_return;
+    QPointer<EntregaAvisosController> self(this);
+    const quint64 session = m_session;
+    auto* dialog = new AnnouncementDigestDialog(*m_state.resumo, m_attachments, parent);
+    auto wantsMural = std::make_shared<bool>(false);
+    connect(dialog, &AnnouncementDigestDialog::exibido, this,
+            [this] { detached(resumoExibido(), QStringLiteral("digest shown")); });
+    connect(dialog, &AnnouncementDigestDialog::fechado, this,
+            [this, dialog, wantsMural](const QList<TessuroAnnouncement>& avisos) {
+                *wantsMural = dialog->verMural();
+                detached(resumoFechado(avisos), QStringLiteral("digest closed"));
+            });
+    m_open = dialog;
+    dialog->open();
+    co_await awaitDialog(dialog, &AnnouncementDialogFrame::closed, parent);
+    // The mural opens once the digest has gone, and only for the person who asked.
+    if (*wantsMural && self && session == self->m_session && verMural) verMural();
+}
+
+QCoro::Task<void> EntregaAvisosController::showPopup(QWidget* parent, Popup aviso) {
+    const std::optional<TessuroAnnouncement> a = queued(aviso.id);
+    if (!parent || !a) co_return;
+    auto* dialog = new AnnouncementPopup(*a, m_attachments, parent);
+    connect(dialog, &AnnouncementPopup::fechado, this,
+            [this](const QString& id) { detached(fecharPopup(id), QStringLiteral("pop-up closed")); });
+    m_open = dialog;
+    dialog->open();
+    co_await awaitDialog(dialog, &AnnouncementDialogFrame::closed, parent);
+}
+
+QCoro::Task<void> EntregaAvisosController::showUrgent(QWidget* parent, Popup aviso) {
+    const std::optional<TessuroAnnouncement> a = queued(aviso.id);
+    if (!parent || !a) co_return;
+    auto* dialog = new AnnouncementUrgentePopup(*a, m_attachments, parent);
+    connect(dialog, &AnnouncementUrgentePopup::exibido, this,
+            [this](const QString& id) { detached(urgenteExibido(id), QStringLiteral("urgent shown")); });
+    connect(dialog, &AnnouncementUrgentePopup::ciencia, this,
+            [this](const QString& id) { detached(darCiencia(id), QStringLiteral("acknowledged")); });
+    m_open = dialog;
+    dialog->open();
+    co_await awaitDialog(dialog, &AnnouncementDialogFrame::closed, parent);
+}

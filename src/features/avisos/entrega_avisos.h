@@ -1,11 +1,14 @@
 #pragma once
 
 #include "features/avisos/announcement_delivery.h"
+#include "features/avisos/attachment_services.h"
 #include "features/avisos/tessuro_announcement.h"
+#include "widgets/modal_overlay.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 #include <optional>
@@ -53,14 +56,20 @@ public:
     QCoro::Task<void> darCiencia(QString id);
 
     State estado() const override;
-    // The dialogs come with the announcement screens; until then nothing is
-    // shown and each call completes at once.
+    // The dialogs over `parent`'s window; each reports back here. When the
+    // person changes, an open one closes without recording anything.
     QCoro::Task<void> showDigest(QWidget* parent, std::function<void()> verMural) override;
     QCoro::Task<void> showPopup(QWidget* parent, Popup aviso) override;
     QCoro::Task<void> showUrgent(QWidget* parent, Popup aviso) override;
 
+    // What the dialogs' attachments use (not owned); none: shown without actions.
+    void setAttachmentServices(AttachmentServices* services) { m_attachments = services; }
+    // The delivery dialog open now, if any.
+    ModalOverlay* openDialog() const { return m_open.data(); }
+
 private:
     enum class Record { Seen, Acknowledged };
+    std::optional<TessuroAnnouncement> queued(const QString& id) const;
     void followUser();
     void publish(EntregaAvisos next);
     void removerDaFila(const QString& id);
@@ -82,4 +91,6 @@ private:
     std::optional<quint64> m_checkSentAt;  // the running check's tick
     // Closed pop-ups and the tick their record was answered at (none while pending).
     QHash<QString, std::optional<quint64>> m_closed;
+    QPointer<AttachmentServices> m_attachments;
+    QPointer<ModalOverlay> m_open;
 };

@@ -232,7 +232,8 @@ void HubScreen::refreshAgents() {
 void HubScreen::syncOverlays() {
     const bool muralOpen = m_deps.notificationsOpen.value();
     if (muralOpen && !m_mural) {
-        m_mural = new MuralOverlay(empresa(), [this] { fecharMural(); }, m_deps.announcements, m_content);
+        m_mural = new MuralOverlay(empresa(), [this] { fecharMural(); }, m_deps.announcements, m_content,
+                                   m_deps.attachments);
         m_mural->show();
         fadeIn(m_mural, kMuralFadeMs);
         m_muralSlide = 0;

@@ -15,6 +15,7 @@
 class AgentGrid;
 class GridShadowSurface;
 class AgentPhotoCache;
+class AttachmentServices;
 class AnnouncementList;
 class AuthController;
 class CategoryChips;
@@ -59,6 +60,8 @@ struct HubScreenDeps {
     // The shared EF list, created on first use; its EFs awaiting managers are
     // counted on the sidebar for a user with the approvals right. None: no count.
     std::function<SuggestionsNotifier&()> suggestions;
+    // The mural's attachments (sizes, pictures, downloads); none: shown without them.
+    AttachmentServices* attachments = nullptr;
 };
 
 // The screen of "/hub": the sidebar (wider than 900 only), the pinned top

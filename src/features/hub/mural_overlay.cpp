@@ -20,9 +20,9 @@ const QString kCloseIcon = QStringLiteral(
 }
 
 MuralOverlay::MuralOverlay(QString empresa, std::function<void()> onFechar, AnnouncementList& avisos,
-                           QWidget* parent)
+                           QWidget* parent, AttachmentServices* attachments)
     : QWidget(parent), m_empresa(std::move(empresa)), m_onFechar(std::move(onFechar)), m_announcements(avisos),
-      m_close(new RoundIconButton(kCloseIcon, 32, 18)), m_header(new QWidget) {
+      m_close(new RoundIconButton(kCloseIcon, 32, 18)), m_header(new QWidget), m_attachments(attachments) {
     const auto ds = DornellDesignSystemX::of(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -71,21 +71,21 @@ QString MuralOverlay::message() const {
     return label ? label->text() : QString();
 }
 
-QStringList MuralOverlay::shownIds() const {
-    QStringList ids;
-    if (!m_content) return ids;
-    for (const AnnouncementCard* card : m_content->findChildren<AnnouncementCard*>()) ids << card->announcement().id;
-    return ids;
+QStringList MuralOverlay::shownIds() const { return m_order; }
+
+void MuralOverlay::clearContent() {
+    if (!m_content) return;
+    m_body->removeWidget(m_content);
+    m_content->hide();
+    m_content->deleteLater();
+    m_content = nullptr;
+    m_cardColumn = nullptr;
+    m_cards.clear();
+    m_order.clear();
 }
 
 void MuralOverlay::rebuild() {
     const auto ds = DornellDesignSystemX::of(this);
-    if (m_content) {
-        m_body->removeWidget(m_content);
-        m_content->hide();
-        m_content->deleteLater();
-        m_content = nullptr;
-    }
     const AnnouncementList::State state = m_announcements.state();
     const auto message = [&](const QString& text) {
         auto* label = new PlainLabel(text);
@@ -95,34 +95,65 @@ void MuralOverlay::rebuild() {
         label->setContentsMargins(ds.space().lg, ds.space().lg, ds.space().lg, ds.space().lg);
         return label;
     };
-    if (state.status == AnnouncementList::Status::Loading) {
-        m_content = new SmallSpinner(24, ds.colors().primary);
-        m_body->addWidget(m_content, 1, Qt::AlignCenter);
-    } else if (state.status == AnnouncementList::Status::Failed) {
-        m_content = message(kSyncFailed);
-        m_body->addWidget(m_content, 1);
-    } else {
-        const QList<TessuroAnnouncement> shown = hub::announcementsForMural(state.avisos, m_empresa, m_announcements.now());
-        if (shown.isEmpty()) {
-            m_content = message(kVazio);
-            m_body->addWidget(m_content, 1);
+    QList<TessuroAnnouncement> shown;
+    if (state.status == AnnouncementList::Status::Ready)
+        shown = hub::announcementsForMural(state.avisos, m_empresa, m_announcements.now());
+    if (shown.isEmpty()) {
+        clearContent();
+        if (state.status == AnnouncementList::Status::Loading) {
+            m_content = new SmallSpinner(24, ds.colors().primary);
+            m_body->addWidget(m_content, 1, Qt::AlignCenter);
         } else {
-            auto* scroll = new QScrollArea;
-            scroll->setFrameShape(QFrame::NoFrame);
-            scroll->setWidgetResizable(true);
-            scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            auto* list = new QWidget;
-            auto* cards = new QVBoxLayout(list);
-            cards->setContentsMargins(ds.space().md, ds.space().md, ds.space().md, ds.space().md);
-            cards->setSpacing(ds.space().sm);
-            for (const TessuroAnnouncement& a : shown) cards->addWidget(new AnnouncementCard(a, false, true));
-            cards->addStretch(1);
-            scroll->setWidget(list);
-            m_content = scroll;
+            m_content = message(state.status == AnnouncementList::Status::Failed ? kSyncFailed : kVazio);
             m_body->addWidget(m_content, 1);
         }
+        m_content->show();
+        return;
     }
-    m_content->show();
+    if (!m_cardColumn) {
+        clearContent();
+        auto* scroll = new QScrollArea;
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto* list = new QWidget;
+        m_cardColumn = new QVBoxLayout(list);
+        m_cardColumn->setContentsMargins(ds.space().md, ds.space().md, ds.space().md, ds.space().md);
+        m_cardColumn->setSpacing(ds.space().sm);
+        m_cardColumn->addStretch(1);
+        scroll->setWidget(list);
+        m_content = scroll;
+        m_body->addWidget(m_content, 1);
+        m_content->show();
+    }
+    // Kept by id and updated in place; only new ones are built, gone ones go.
+    QHash<QString, AnnouncementCard*> kept;
+    QStringList order;
+    for (const TessuroAnnouncement& a : shown) {
+        if (kept.contains(a.id)) continue;
+        AnnouncementCard* card = m_cards.take(a.id);
+        if (card) {
+            card->setAnnouncement(a);
+        } else {
+            card = new AnnouncementCard(a, false, true, m_attachments);
+            ++m_cardsBuilt;
+        }
+        kept.insert(a.id, card);
+        order << a.id;
+    }
+    for (AnnouncementCard* gone : std::as_const(m_cards)) {
+        m_cardColumn->removeWidget(gone);
+        gone->hide();
+        gone->deleteLater();
+    }
+    m_cards = std::move(kept);
+    if (order != m_order) {
+        for (const QString& id : order) m_cardColumn->removeWidget(m_cards.value(id));
+        for (qsizetype i = 0; i < order.size(); ++i) m_cardColumn->insertWidget(int(i), m_cards.value(order.at(i)));
+        m_order = order;
+    }
+    // Shown now, not a turn later: the list is already on screen.
+    for (AnnouncementCard* card : std::as_const(m_cards)) card->show();
 }
 
 void MuralOverlay::paintEvent(QPaintEvent*) {

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <QHash>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
 
+class AnnouncementCard;
 class AnnouncementList;
+class AttachmentServices;
 class PlainLabel;
 class QScrollArea;
 class QVBoxLayout;
@@ -12,7 +16,8 @@ class RoundIconButton;
 
 // The announcement mural: a panel on the right of the home screen with its
 // header and, by the state of the list, a progress ring, a message, or the
-// due announcements meant for the user's company, newest first.
+// due announcements meant for the user's company, newest first. Cards are
+// kept by id: a reload updates them in place and builds only new ones.
 class MuralOverlay final : public QWidget {
     Q_OBJECT
 public:
@@ -25,7 +30,7 @@ public:
     static inline const QString kVazio = QStringLiteral("Nenhum aviso ativo para você.");
 
     MuralOverlay(QString empresa, std::function<void()> onFechar, AnnouncementList& avisos,
-                 QWidget* parent = nullptr);
+                 QWidget* parent = nullptr, AttachmentServices* attachments = nullptr);
     ~MuralOverlay() override;
 
     static int widthFor(int windowWidth);
@@ -38,12 +43,16 @@ public:
     QString message() const;
     // The ids of the cards shown, in order.
     QStringList shownIds() const;
+    AnnouncementCard* card(const QString& id) const { return m_cards.value(id); }
+    // Cards built since it opened (a reload that changes nothing builds none).
+    int cardsBuilt() const { return m_cardsBuilt; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void rebuild();
+    void clearContent();
 
     QString m_empresa;
     std::function<void()> m_onFechar;
@@ -52,4 +61,9 @@ private:
     QWidget* m_header;
     QVBoxLayout* m_body;
     QWidget* m_content = nullptr;
+    AttachmentServices* m_attachments;
+    QVBoxLayout* m_cardColumn = nullptr;
+    QHash<QString, AnnouncementCard*> m_cards;
+    QStringList m_order;
+    int m_cardsBuilt = 0;
 };

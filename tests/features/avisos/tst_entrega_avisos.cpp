@@ -79,6 +79,25 @@ private Q_SLOTS:
         QCOMPARE(entrega().state(), EntregaAvisos{});
     }
 
+    // The root view hears of a sign-in first and checks at once: that check
+    // belongs to the person now signed in and is kept.
+    void aCheckFromAnEarlierListenerOfTheSignIn() {
+        pendingForAdmin();
+        QCoro::Task<void> check;
+        bool started = false;
+        // Connected before the controller exists, as the root view is.
+        connect(&fx->auth(), &AuthController::stateChanged, this, [&] {
+            if (started || !fx->auth().state().user) return;
+            started = true;
+            check = entrega().verificar();
+        });
+        entrega();  // connects after the listener above
+        QVERIFY(fx->signIn());
+        QVERIFY(started);
+        runTask(std::move(check));
+        QCOMPARE(fila(), (QStringList{u"u1"_qs, u"u2"_qs, u"p1"_qs}));
+    }
+
     void aCheckQueuesUrgentOnesFirst() {
         QVERIFY(fx->signIn());
         pendingForAdmin();

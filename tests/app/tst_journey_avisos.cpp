@@ -1,0 +1,227 @@
+// The announcements' way to the user in the program as it starts: the root
+// view with the pages and the delivery the start plugs in, over the stand-in.
+#include "../widgets/paint_test_helpers.h"
+#include "app/router.h"
+#include "app/services.h"
+#include "app/startup.h"
+#include "app/tessuro_app.h"
+#include "core/auth/auth_controller.h"
+#include "design_system/atoms/round_icon_button.h"
+#include "features/avisos/announcement_card.h"
+#include "features/avisos/announcement_digest.h"
+#include "features/avisos/announcement_popups.h"
+#include "features/hub/hub_screen.h"
+#include "features/hub/hub_state.h"
+#include "features/hub/mural_overlay.h"
+#include "features/login/login_screen.h"
+#include "support/async_test.h"
+#include "support/signed_in_fixture.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+const QString kOther = QStringLiteral("juliana.ribeiro@grupodornell.com.br");
+
+void click(QWidget* widget) {
+    QVERIFY(widget);
+    QVERIFY(widget->isVisible());
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+void escape() {
+    QWidget* to = QApplication::focusWidget();
+    QVERIFY(to);
+    QTest::keyClick(to, Qt::Key_Escape);
+}
+
+}  // namespace
+
+class TestJourneyAvisos : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<SignedInFixture> env;
+    std::unique_ptr<QMainWindow> window;
+    TessuroApp* root = nullptr;
+
+    template <typename Dialog>
+    Dialog* shown() const {
+        for (Dialog* d : window->findChildren<Dialog*>())
+            if (d->isVisible() && !d->isClosed()) return d;
+        return nullptr;
+    }
+    int openDialogs() const {
+        int n = 0;
+        for (ModalOverlay* d : window->findChildren<ModalOverlay*>()) n += d->isVisible() && !d->isClosed();
+        return n;
+    }
+    QStringList posts(const QString& action) const {
+        QStringList out;
+        for (const DevRequest& r : env->server().requests())
+            if (r.method == "POST" && r.path.endsWith(action)) out << r.path;
+        return out;
+    }
+    qsizetype pendencias() const {
+        return env->server().requestsTo(QStringLiteral("/api/announcements/pendencias")).size();
+    }
+
+    // What `email` finds pending: a digest of av-101 and av-102 (one more
+    // left out), then an urgent and an ordinary pop-up.
+    void seedPending(const QString& email, const QString& urgent, const QString& popup, bool digest = true) {
+        DevAnnouncementsSeed& avisos = env->server().seed().announcements;
+        const QByteArray now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toUtf8();
+        Json u = DevAnnouncementsSeed::make(qPrintable(urgent), "Simulado de evacuação", "Siga as rotas sinalizadas.",
+                                            "Todas", now.constData());
+        u["delivery_mode"] = "popup_urgente";
+        Json p = DevAnnouncementsSeed::make(qPrintable(popup), "Novo horário do refeitório", "Das 11h às 14h.",
+                                            "Todas", now.constData());
+        p["delivery_mode"] = "popup";
+        avisos.announcements << u << p;
+        DevPending pending;
+        if (digest)
+            pending.resumo = DevDigest{true, {u"av-101"_qs, u"av-102"_qs}, 1, QDate::currentDate().toString(Qt::ISODate)};
+        pending.urgentes = {urgent};
+        pending.popups = {popup};
+        avisos.pending.insert(email.toLower(), pending);
+    }
+
+private Q_SLOTS:
+    void init() {
+        env = std::make_unique<SignedInFixture>();
+        QVERIFY(env->ready());
+        window = std::make_unique<QMainWindow>();
+        root = new TessuroApp(env->services());
+        TessuroApp::Timings timings;
+        timings.announcementThrottle = std::chrono::milliseconds(0);
+        root->setTimings(timings);
+        Router& router = root->router();
+        installLoginScreen(router, env->services());
+        installHubScreen(router, env->services());
+        installAgentScreen(router, env->services());
+        installQuendraScreen(router, env->services());
+        installAnnouncementDelivery(*root, env->services());
+        window->setCentralWidget(root);
+        if (RouterView* v = root->routerView()) v->showPendingPage();
+        window->resize(1280, 800);
+        env->fakes().windowHost->attach(window.get());
+        env->fakes().windowHost->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QTRY_VERIFY(!env->server().requestsTo(QStringLiteral("/api/auth/validate-token")).isEmpty() &&
+                    !env->auth().state().loading);
+    }
+
+    void cleanup() {
+        window.reset();
+        root = nullptr;
+        env.reset();
+    }
+
+    // The digest, then the urgent pop-up that insists, then the ordinary
+    // one, each in turn and each recorded once; closing a pop-up asks the
+    // server for nothing new.
+    void digestUrgentThenOrdinary() {
+        seedPending(SignedInFixture::kAdmin, u"av-301"_qs, u"av-302"_qs);
+        QVERIFY(env->signIn());
+
+        QTRY_VERIFY(shown<AnnouncementDigestDialog>());
+        AnnouncementDigestDialog* digest = shown<AnnouncementDigestDialog>();
+        QCOMPARE(openDialogs(), 1);
+        QTRY_COMPARE(env->server().seed().announcements.digestsShown.value(SignedInFixture::kAdmin.toLower()), 1);
+        QCOMPARE(digest->currentCard()->announcement().id, u"av-101"_qs);
+        painttest::shoot(window.get(), u"journey-avisos-digest"_qs);
+        click(digest->entendi());
+        escape();  // lands on whatever comes next; the digest closed once
+
+        QTRY_VERIFY(shown<AnnouncementUrgentePopup>());
+        AnnouncementUrgentePopup* urgent = shown<AnnouncementUrgentePopup>();
+        QCOMPARE(urgent->announcement().id, u"av-301"_qs);
+        QTRY_COMPARE(env->server().seed().announcements.urgentShown.value(SignedInFixture::kAdmin.toLower()),
+                     QStringList{u"av-301"_qs});
+        // The digest's items were recorded as seen, one after the other.
+        QTRY_COMPARE(posts(u"/visualizado"_qs),
+                     (QStringList{u"/api/announcements/av-101/visualizado"_qs, u"/api/announcements/av-102/visualizado"_qs}));
+        const qsizetype checks = pendencias();
+        urgent->header()->closeButton()->click();
+        QVERIFY(!urgent->isClosed());
+        click(urgent->caixa()->checkBox());
+        painttest::shoot(window.get(), u"journey-avisos-urgent"_qs);
+        click(urgent->header()->closeButton());
+
+        QTRY_VERIFY(shown<AnnouncementPopup>());
+        AnnouncementPopup* popup = shown<AnnouncementPopup>();
+        QCOMPARE(popup->announcement().id, u"av-302"_qs);
+        QTRY_COMPARE(posts(u"/ciente"_qs), QStringList{u"/api/announcements/av-301/ciente"_qs});
+        click(popup->entendido());
+        QTRY_COMPARE(posts(u"/visualizado"_qs).size(), 3);
+        QCOMPARE(posts(u"/visualizado"_qs).last(), u"/api/announcements/av-302/visualizado"_qs);
+        QTRY_COMPARE(openDialogs(), 0);
+        // Nothing more, and no new check came from closing them.
+        QTest::qWait(200);
+        QCOMPARE(openDialogs(), 0);
+        QCOMPARE(pendencias(), checks);
+        QCOMPARE(posts(u"/ciente"_qs).size(), 1);
+        QCOMPARE(env->server().seed().announcements.digestsShown.value(SignedInFixture::kAdmin.toLower()), 1);
+    }
+
+    // Minimised, nothing shows; restored, the check runs and the digest comes.
+    void minimisedShowsNothingUntilRestored() {
+        seedPending(SignedInFixture::kAdmin, u"av-311"_qs, u"av-312"_qs);
+        window->showMinimized();
+        QTRY_VERIFY(env->fakes().windowHost->isMinimized());
+        QVERIFY(env->signIn());
+        QTRY_VERIFY(pendencias() >= 1);
+        QTest::qWait(200);
+        QCOMPARE(openDialogs(), 0);
+        window->showNormal();
+        QTRY_VERIFY(shown<AnnouncementDigestDialog>());
+    }
+
+    // "Ver mural" opens the mural once the digest has gone; "Entendi" never does.
+    void verMuralOpensTheMuralAfterTheClose() {
+        seedPending(SignedInFixture::kAdmin, u"av-321"_qs, u"av-322"_qs);
+        env->server().seed().announcements.pending[SignedInFixture::kAdmin.toLower()].urgentes.clear();
+        env->server().seed().announcements.pending[SignedInFixture::kAdmin.toLower()].popups.clear();
+        QVERIFY(env->signIn());
+        QTRY_VERIFY(shown<AnnouncementDigestDialog>());
+        AnnouncementDigestDialog* digest = shown<AnnouncementDigestDialog>();
+        QVERIFY(!env->services().notificationsOpen().value());
+        bool openWhileShown = false;
+        QMetaObject::Connection watch = connect(&env->services().notificationsOpen(), &SharedFlag::changed, this,
+                                                [&] { openWhileShown = shown<AnnouncementDigestDialog>() != nullptr; });
+        click(digest->verMuralButton());
+        QTRY_VERIFY(env->services().notificationsOpen().value());
+        disconnect(watch);
+        QVERIFY(!openWhileShown);
+        auto* hub = qobject_cast<HubScreen*>(root->routerView()->currentPage());
+        QVERIFY(hub);
+        QTRY_VERIFY(hub->mural());
+    }
+
+    // Signed out with an urgent pop-up open: it goes without a record, never
+    // stays over the sign-in screen, and the next person gets their own.
+    void signOutWhileUrgentIsOpen() {
+        seedPending(SignedInFixture::kAdmin, u"av-331"_qs, u"av-332"_qs, false);
+        seedPending(kOther, u"av-341"_qs, u"av-342"_qs, false);
+        QVERIFY(env->signIn());
+        QTRY_VERIFY(shown<AnnouncementUrgentePopup>());
+        QCOMPARE(shown<AnnouncementUrgentePopup>()->announcement().id, u"av-331"_qs);
+        runTask(env->auth().signOut());
+        QTRY_COMPARE(openDialogs(), 0);
+        QTRY_VERIFY(qobject_cast<LoginScreen*>(root->routerView()->currentPage()));
+        QTest::qWait(100);
+        QCOMPARE(openDialogs(), 0);
+        QVERIFY(posts(u"/ciente"_qs).isEmpty());
+        QVERIFY(posts(u"/visualizado"_qs).isEmpty());
+
+        QVERIFY(env->signIn(kOther));
+        QTRY_VERIFY(shown<AnnouncementUrgentePopup>());
+        QCOMPARE(shown<AnnouncementUrgentePopup>()->announcement().id, u"av-341"_qs);
+        QCOMPARE(openDialogs(), 1);
+    }
+};
+
+QTEST_MAIN(TestJourneyAvisos)
+#include "tst_journey_avisos.moc"
