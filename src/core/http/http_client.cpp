@@ -4,19 +4,16 @@
 
 #include "platform/logging.h"
 
+#include <QCoroNetworkReply>
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
 #include <QSslConfiguration>
 #include <QTimer>
 #include <QUrlQuery>
 #include <QUuid>
 
 #include <algorithm>
-#include <coroutine>
-#include <memory>
-#include <utility>
 
 ApiBody ApiBody::bytes(QByteArray data, QByteArray type) {
     ApiBody body;
@@ -113,41 +110,6 @@ bool isChunked(const ApiResponse& response) {
 // passes its deadline, when the answer grows past the size cap, or when its
 // caller gives up. The body is taken in as it arrives, so nothing past the cap
 // is ever held.
-// Awaits the end of a reply. QCoro's own awaiter never resumes when the
-// reply is destroyed unfinished (its manager went, with the client that owns
-// it), so the request's frame, and every caller's above it, would wait for
-// good. Here such a wait ends from the event loop; the request then reads as
-// cancelled. A reply that finishes resumes at once, inside its signal, as
-// with QCoro's.
-class ReplyEnd {
-public:
-    explicit ReplyEnd(QNetworkReply* reply) : m_wait(std::make_shared<Wait>()) { m_wait->reply = reply; }
-
-    bool await_ready() const noexcept { return !m_wait->reply || m_wait->reply->isFinished(); }
-    void await_suspend(std::coroutine_handle<> waiting) {
-        Wait* wait = m_wait.get();
-        wait->waiting = waiting;
-        wait->gone.setSingleShot(true);
-        QObject::connect(&wait->gone, &QTimer::timeout, &wait->gone, [wait] { wait->resume(); });
-        QObject::connect(wait->reply.data(), &QNetworkReply::finished, &wait->gone, [wait] { wait->resume(); });
-        QObject::connect(wait->reply.data(), &QObject::destroyed, &wait->gone, [wait] { wait->gone.start(0); });
-    }
-    void await_resume() const noexcept {}
-
-private:
-    struct Wait {
-        QPointer<QNetworkReply> reply;
-        QTimer gone;
-        std::coroutine_handle<> waiting;
-        // Touches nothing after resuming: the frame holding this may end meanwhile.
-        void resume() {
-            if (std::coroutine_handle<> next = std::exchange(waiting, {})) next.resume();
-        }
-    };
-    // Shared by copies of the awaiter, should the compiler make any.
-    std::shared_ptr<Wait> m_wait;
-};
-
 class ReplyGuard : public QObject {
 public:
     enum class Stop { None, Stalled, Deadline, TooLarge, Cancelled };
@@ -328,13 +290,7 @@ QCoro::Task<ApiResponse> HttpClient::send(QByteArray method, QUrl url, ApiBody b
     // nothing. A stop after the answer is in but before it is handed over
     // still marks the request cancelled.
     if (options.stop) options.stop->whenStopped(guard, [guard] { guard->cancel(); });
-    const QPointer<QNetworkReply> alive(reply);
-    co_await ReplyEnd(reply);
-    if (!alive) {
-        // The manager went with the client; nothing of either is read.
-        qCDebug(lcHttp).noquote() << method << url.host() + url.path() << "-> client gone";
-        throw cancelledError();
-    }
+    co_await reply;
 
     guard->collect();
     const ReplyGuard::Stop stopped = guard->stopped();

@@ -13,7 +13,6 @@
 #include <sys/socket.h>
 
 #include <functional>
-#include <memory>
 
 using namespace std::chrono_literals;
 
@@ -436,27 +435,6 @@ private Q_SLOTS:
         QVERIFY(!other.isStopped());
         QCOMPARE(runTask(std::move(unrelated)).status, 200);
         QTRY_COMPARE(repliesAlive(client), 0);
-    }
-
-    // A client that goes (with the container that owns it) while its answer
-    // is held deletes the reply unfinished: the request ends as cancelled
-    // from the event loop, instead of waiting for good with its callers.
-    void aRequestWhoseClientGoesEndsCancelled() {
-        DevServer server;
-        QVERIFY(server.listen() != 0);
-        const QString path = QStringLiteral("/api/version");
-        server.script("GET", path, DevScript{.delay = 10s});
-        auto client = std::make_unique<HttpClient>();
-        QCoro::Task<ApiResponse> task = client->send("GET", server.baseUrl().resolved(QUrl(path)), {}, {});
-        QTRY_COMPARE(server.requestsTo(path).size(), 1);
-        client.reset();
-        QElapsedTimer clock;
-        clock.start();
-        const auto failure = failureOf(std::move(task));
-        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
-        QVERIFY(failure);
-        QCOMPARE(failure->kind, ApiError::Kind::Cancelled);
-        QCOMPARE(failure->message, kCancelled);
     }
 
     // JSON nested past the limit is a bad answer, refused before any reader
