@@ -366,7 +366,7 @@ private Q_SLOTS:
             request.setRawHeader("Authorization", "Bearer no-right");
             request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
             QNetworkReply* reply = manager.sendCustomRequest(request, method, QByteArray(R"({"command":"whoami"})"));
-            QTest::qWaitFor([reply] { return reply->isFinished(); }, 5000);
+            if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 5000)) return -1;
             const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
             reply->deleteLater();
             return status;

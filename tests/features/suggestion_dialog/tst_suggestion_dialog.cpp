@@ -173,7 +173,7 @@ private Q_SLOTS:
         }
     }
 
-    // The spec on the wire: every key, in order, trimmed, the other kind's answers left out.
+    // The "spec" member on the wire: every key, in order, trimmed, the other kind's answers left out.
     void specOfEachKind() {
         QPointer<SuggestionDialog> d = openReady();
         QVERIFY(d);
@@ -193,7 +193,7 @@ private Q_SLOTS:
         QCOMPARE(d->title()->text(), u"Sugerir um novo assistente"_qs);
     }
 
-    // "custo" hides the period, and the spec still carries the last period chosen.
+    // "custo" hides the period, and the "spec" member still carries the last period chosen.
     void costHidesThePeriod() {
         QPointer<SuggestionDialog> d = openReady();
         QVERIFY(d);
@@ -233,7 +233,7 @@ private Q_SLOTS:
         QCOMPARE(d->areaValue(), u"Jurídico"_qs);  // a chosen area wins over the text
     }
 
-    // Back to the form and on again: the spec is built anew from the answers.
+    // Back to the form and on again: the "spec" member is built anew from the answers.
     void backAndPreviewRebuildTheSpec() {
         QPointer<SuggestionDialog> d = openReady();
         QVERIFY(d);
@@ -256,7 +256,7 @@ private Q_SLOTS:
         QCOMPARE(d->canvas()->values().first()->text(), u"Fechamento mensal"_qs);
     }
 
-    // Sent: the document and the spec on the wire, the dialog closed, the thanks in green.
+    // Sent: the document and its "spec" member on the wire, the dialog closed, the thanks in green.
     void sendsAndThanks() {
         QCoro::Task<void> shown = showSuggestionDialog(window.get(), deps());
         QPointer<SuggestionDialog> d = window->findChild<SuggestionDialog*>();
