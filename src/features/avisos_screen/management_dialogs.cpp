@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace avisos_admin {
@@ -116,7 +117,12 @@ QCoro::Task<void> CienciasDialog::load(AnnouncementRepository& repository) {
     } else {
         self->showRecords(*ciencias);
     }
+    // The card grows to its new content once the body's layout has run.
+    self->m_body->layout()->activate();
     self->coverWindow();
+    QTimer::singleShot(0, self, [self] {
+        if (self && !self->isClosed()) self->coverWindow();
+    });
 }
 
 void CienciasDialog::showRecords(const QList<AnnouncementCiencia>& ciencias) {

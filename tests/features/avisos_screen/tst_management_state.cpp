@@ -214,6 +214,9 @@ private Q_SLOTS:
     // Republishing deletes, then creates under the same id; the register keeps the earlier text.
     void republishReplacesUnderTheSameId() {
         make();
+        AnnouncementList& home = fx->services().announcements();
+        home.watch();
+        QTRY_COMPARE(home.state().status, AnnouncementList::Status::Ready);
         const TessuroAnnouncement old = fromServer(DevAnnouncementHistory::kUrgente);
         page->onEditar(old);
         QCOMPARE(page->form().editingId, std::optional<QString>(old.id));
@@ -228,6 +231,12 @@ private Q_SLOTS:
         QVERIFY(!page->form().editingId);
         QCOMPARE(page->form().targetCompany, u"Marvesa"_qs);  // kept
         QCOMPARE(page->form().modo, AnnouncementMode::mural);
+        // The home list holds the record once, in its new text.
+        int held = 0;
+        for (const TessuroAnnouncement& a : home.state().avisos) held += a.id == old.id;
+        QCOMPARE(held, 1);
+        QCOMPARE(home.state().avisos.first().message, u"Texto novo"_qs);
+        home.unwatch();
     }
 
     // A create that fails after the delete puts the old record back, and says so.
