@@ -25,12 +25,6 @@ namespace avisos_admin {
 
 namespace {
 
-void setInk(QWidget* widget, const QColor& color) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    widget->setPalette(palette);
-}
-
 // The validity chip: "VIGENTE" on the success container, "VENCIDO" muted.
 class StatusChip final : public QWidget {
 public:
@@ -89,7 +83,7 @@ LinhaHistorico::LinhaHistorico(const TessuroAnnouncement& aviso, const QDateTime
     texts->addWidget(m_title);
     m_meta->setObjectName(QStringLiteral("historicoMeta"));
     m_meta->setFont(ds.text().bodySmall.font());
-    setInk(m_meta, ds.colors().onSurfaceVariant);
+    paintTextIn(m_meta, ds.colors().onSurfaceVariant);
     texts->addWidget(m_meta);
     row->addLayout(texts, 1);
     row->addWidget(m_status, 0, Qt::AlignVCenter);
@@ -168,7 +162,7 @@ AnnouncementHistorySearch::AnnouncementHistorySearch(AnnouncementHistoryProvider
                                 this);
     note->setWordWrap(true);
     note->setFont(ds.text().bodySmall.font());
-    setInk(note, ds.colors().onSurfaceVariant);
+    paintTextIn(note, ds.colors().onSurfaceVariant);
     column->addWidget(note);
 
     m_search->setObjectName(QStringLiteral("buscaHistorico"));
@@ -203,16 +197,16 @@ AnnouncementHistorySearch::AnnouncementHistorySearch(AnnouncementHistoryProvider
     column->addWidget(m_spinner, 0, Qt::AlignHCenter);
     m_failure->setObjectName(QStringLiteral("historicoFalha"));
     m_failure->setWordWrap(true);
-    setInk(m_failure, ds.colors().error);
+    paintTextIn(m_failure, ds.colors().error);
     column->addWidget(m_failure);
     m_count->setObjectName(QStringLiteral("historicoContagem"));
     m_count->setFont(ds.text().labelMedium.font());
-    setInk(m_count, ds.colors().onSurfaceVariant);
+    paintTextIn(m_count, ds.colors().onSurfaceVariant);
     column->addWidget(m_count);
     m_empty->setObjectName(QStringLiteral("historicoVazio"));
     m_empty->setWordWrap(true);
     m_empty->setAlignment(Qt::AlignCenter);
-    setInk(m_empty, ds.colors().onSurfaceVariant);
+    paintTextIn(m_empty, ds.colors().onSurfaceVariant);
     column->addWidget(m_empty);
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);
     m_rowsLayout->setSpacing(8);

@@ -25,15 +25,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <tuple>
+#include <utility>
+
 namespace avisos_admin {
 
 namespace {
-
-void setInk(QWidget* widget, const QColor& color) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    widget->setPalette(palette);
-}
 
 // The rounded card of a picker.
 class PickerCard final : public QWidget {
@@ -50,6 +47,19 @@ protected:
         p.fillPath(path, ds.colors().surfaceContainerHigh);
     }
 };
+
+// "Cancelar" and "OK" at the end of a picker's column.
+std::pair<QPushButton*, QPushButton*> addPickerButtons(QWidget* card, QVBoxLayout* column) {
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    QPushButton* cancel = dialogButton(QStringLiteral("Cancelar"), false, card);
+    QPushButton* ok = dialogButton(QStringLiteral("OK"), true, card);
+    ok->setObjectName(QStringLiteral("seletorOk"));
+    buttons->addWidget(cancel);
+    buttons->addWidget(ok);
+    column->addLayout(buttons);
+    return {cancel, ok};
+}
 
 void placeCentred(QWidget* card, const QRect& area) {
     const QSize hint = card->sizeHint();
@@ -82,9 +92,9 @@ CienciasDialog::CienciasDialog(QWidget* parent, AnnouncementRepository& reposito
     column->setSpacing(10);
     column->addWidget(m_spinner, 0, Qt::AlignHCenter);
     m_failure->setWordWrap(true);
-    setInk(m_failure, ds.colors().error);
+    paintTextIn(m_failure, ds.colors().error);
     column->addWidget(m_failure);
-    setInk(m_empty, ds.colors().onSurfaceVariant);
+    paintTextIn(m_empty, ds.colors().onSurfaceVariant);
     column->addWidget(m_empty);
     QFont countFont = ds.text().labelLarge.font();
     m_count->setFont(countFont);
@@ -157,7 +167,7 @@ void CienciasDialog::showRecords(const QList<AnnouncementCiencia>& ciencias) {
         auto* quando = new PlainLabel(cienciaQuando(c.em), record);
         quando->setObjectName(QStringLiteral("cienciaQuando"));
         quando->setFont(ds.text().bodySmall.font());
-        setInk(quando, ds.colors().onSurfaceVariant);
+        paintTextIn(quando, ds.colors().onSurfaceVariant);
         lines->addWidget(quando);
         if (cienciaDeVersaoAnterior(c, m_aviso)) {
             auto* note = new PlainLabel(QStringLiteral("Deu ciência sobre uma versão anterior do texto."), record);
@@ -165,7 +175,7 @@ void CienciasDialog::showRecords(const QList<AnnouncementCiencia>& ciencias) {
             QFont italic = ds.text().bodySmall.font();
             italic.setItalic(true);
             note->setFont(italic);
-            setInk(note, ds.sem().warning);
+            paintTextIn(note, ds.sem().warning);
             lines->addWidget(note);
         }
         m_list->addWidget(record);
@@ -225,7 +235,7 @@ ConfirmacaoDialog::ConfirmacaoDialog(QWidget* parent, const Confirmacao& what)
     auto* description = new PlainLabel(modoDescricao(what.modo), body);
     description->setWordWrap(true);
     description->setFont(ds.text().bodySmall.font());
-    setInk(description, ds.colors().onSurfaceVariant);
+    paintTextIn(description, ds.colors().onSurfaceVariant);
     column->addSpacing(8);
     column->addWidget(description);
     setBody(body);
@@ -277,14 +287,7 @@ DayPicker::DayPicker(QWidget* parent, const DayRange& range, const QString& help
     m_calendar->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
     FocusRing::attach(m_calendar, 8);
     column->addWidget(m_calendar);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    m_cancel = dialogButton(QStringLiteral("Cancelar"), false, card);
-    m_ok = dialogButton(QStringLiteral("OK"), true, card);
-    m_ok->setObjectName(QStringLiteral("seletorOk"));
-    buttons->addWidget(m_cancel);
-    buttons->addWidget(m_ok);
-    column->addLayout(buttons);
+    std::tie(m_cancel, m_ok) = addPickerButtons(card, column);
     connect(m_cancel, &QPushButton::clicked, this, &ModalOverlay::dismiss);
     const auto accept = [this] {
         m_result = m_calendar->selectedDate();
@@ -318,14 +321,7 @@ TimePicker::TimePicker(QWidget* parent, const QTime& initial)
     m_editor->setFont(big);
     FocusRing::attach(m_editor, 8);
     column->addWidget(m_editor);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    m_cancel = dialogButton(QStringLiteral("Cancelar"), false, card);
-    m_ok = dialogButton(QStringLiteral("OK"), true, card);
-    m_ok->setObjectName(QStringLiteral("seletorOk"));
-    buttons->addWidget(m_cancel);
-    buttons->addWidget(m_ok);
-    column->addLayout(buttons);
+    std::tie(m_cancel, m_ok) = addPickerButtons(card, column);
     card->setMinimumWidth(280);
     connect(m_cancel, &QPushButton::clicked, this, &ModalOverlay::dismiss);
     connect(m_ok, &QPushButton::clicked, this, [this] {

@@ -32,12 +32,6 @@ namespace avisos_admin {
 
 namespace {
 
-void setInk(QWidget* widget, const QColor& color) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    widget->setPalette(palette);
-}
-
 RoundIconButton* iconButton(const QString& path, const QString& tip, const char* name, QWidget* parent) {
     auto* button = new RoundIconButton(path, 40, 20, parent);
     button->setTip(tip);
@@ -178,7 +172,7 @@ AnnouncementManagementPage::AnnouncementManagementPage(ManagementPageDeps deps, 
     m_expiryNote->setObjectName(QStringLiteral("notaVigencia"));
     m_expiryNote->setWordWrap(true);
     m_expiryNote->setFont(ds.text().bodySmall.font());
-    setInk(m_expiryNote, ds.colors().onSurfaceVariant);
+    paintTextIn(m_expiryNote, ds.colors().onSurfaceVariant);
     agenda->content()->addWidget(m_expiryNote);
     column->addWidget(agenda);
 
@@ -189,7 +183,7 @@ AnnouncementManagementPage::AnnouncementManagementPage(ManagementPageDeps deps, 
     m_hint->setWordWrap(true);
     m_hint->setAlignment(Qt::AlignHCenter);
     m_hint->setFont(ds.text().bodySmall.font());
-    setInk(m_hint, ds.colors().onSurfaceVariant);
+    paintTextIn(m_hint, ds.colors().onSurfaceVariant);
     column->addWidget(m_hint);
 
     HistoryCallbacks callbacks;
@@ -288,10 +282,10 @@ void AnnouncementManagementPage::render() {
     const QString block = m_state->publishBlock();
     if (!f.podePublicar()) {
         m_hint->setText(QStringLiteral("Título e mensagem são obrigatórios."));
-        setInk(m_hint, ds.colors().onSurfaceVariant);
+        paintTextIn(m_hint, ds.colors().onSurfaceVariant);
     } else if (!block.isEmpty()) {
         m_hint->setText(block);
-        setInk(m_hint, ds.colors().error);
+        paintTextIn(m_hint, ds.colors().error);
     }
     m_hint->setVisible(!f.podePublicar() || !block.isEmpty());
 }

@@ -30,13 +30,6 @@ void drawSign(QPainter& p, const QWidget* on, const QString& path, const QRectF&
     p.drawPixmap(QPointF(box.center().x() - size / 2.0, box.center().y() - size / 2.0), pixmap);
 }
 
-void setInk(QWidget* widget, const QColor& color) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    widget->setPalette(palette);
-}
-
 // A menu of `labels` under `anchor`; the chosen position, or -1.
 int chooseFrom(QWidget* anchor, const QStringList& labels, const QString& current) {
     QMenu menu(anchor);
@@ -54,6 +47,13 @@ int chooseFrom(QWidget* anchor, const QStringList& labels, const QString& curren
 }
 
 }  // namespace
+
+void paintTextIn(QWidget* widget, const QColor& color) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    widget->setPalette(palette);
+}
 
 QColor corDoModo(const QWidget* widget, AnnouncementMode mode) {
     const auto ds = DornellDesignSystemX::of(widget);
@@ -103,7 +103,7 @@ PageHeader::PageHeader(QWidget* parent) : QWidget(parent), m_tile(new QWidget(th
     auto* subtitle = new PlainLabel(QStringLiteral("Crie e gerencie avisos para as empresas do grupo"), this);
     subtitle->setObjectName(QStringLiteral("pageSubtitle"));
     subtitle->setFont(ds.text().bodyMedium.font());
-    setInk(subtitle, ds.colors().onSurfaceVariant);
+    paintTextIn(subtitle, ds.colors().onSurfaceVariant);
     texts->addWidget(title);
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);
@@ -409,7 +409,7 @@ void AlcanceAviso::present(AnnouncementMode mode, bool counting, const std::opti
     QFont font = ds.text().bodyMedium.font();
     font.setWeight(urgent ? QFont::DemiBold : QFont::Medium);
     m_text->setFont(font);
-    setInk(m_text, ink);
+    paintTextIn(m_text, ink);
     m_recount->setInk(ink);
     m_spinner->setVisible(counting);
     m_sign->setVisible(!counting);
@@ -461,7 +461,7 @@ InfoBanner::InfoBanner(const QString& text, QWidget* parent) : QWidget(parent), 
     row->setContentsMargins(44, 12, 14, 12);
     m_text->setWordWrap(true);
     m_text->setObjectName(QStringLiteral("infoBannerTexto"));
-    setInk(m_text, DornellDesignSystemX::of(this).colors().onPrimaryContainer);
+    paintTextIn(m_text, DornellDesignSystemX::of(this).colors().onPrimaryContainer);
     row->addWidget(m_text, 1);
 }
 
@@ -485,7 +485,7 @@ AttachChip::AttachChip(const QString& name, QWidget* parent)
     row->setSpacing(6);
     m_name->setObjectName(QStringLiteral("anexoNome"));
     m_name->setMaximumWidth(240);
-    setInk(m_name, DornellDesignSystemX::of(this).colors().onPrimaryContainer);
+    paintTextIn(m_name, DornellDesignSystemX::of(this).colors().onPrimaryContainer);
     row->addWidget(m_name);
     m_remove->setObjectName(QStringLiteral("anexoRemover"));
     m_remove->setTip(QStringLiteral("Remover ") + name);
@@ -533,14 +533,14 @@ LinhaResumo::LinhaResumo(const QString& label, const QString& value, std::option
     auto* name = new PlainLabel(label, this);
     name->setFixedWidth(72);
     name->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    setInk(name, ds.colors().onSurfaceVariant);
+    paintTextIn(name, ds.colors().onSurfaceVariant);
     row->addWidget(name, 0, Qt::AlignTop);
     m_value->setWordWrap(true);
     m_value->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QFont font = ds.text().bodyMedium.font();
     font.setWeight(valueColor ? QFont::Bold : QFont::DemiBold);
     m_value->setFont(font);
-    setInk(m_value, valueColor.value_or(ds.colors().onSurface));
+    paintTextIn(m_value, valueColor.value_or(ds.colors().onSurface));
     row->addWidget(m_value, 1, Qt::AlignTop);
 }
 

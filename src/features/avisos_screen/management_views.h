@@ -23,6 +23,8 @@ class ToggleSwitch;
 // is given and reports presses; the page holds the state.
 namespace avisos_admin {
 
+// The widget's text (a label's, a field's) in `color`.
+void paintTextIn(QWidget* widget, const QColor& color);
 // A mode's accent and background.
 QColor corDoModo(const QWidget* widget, AnnouncementMode mode);
 QColor fundoDoModo(const QWidget* widget, AnnouncementMode mode);
