@@ -133,7 +133,7 @@ AnnouncementHistorySearch::AnnouncementHistorySearch(AnnouncementHistoryProvider
                                                      HistoryCallbacks callbacks, QWidget* parent)
     : QWidget(parent), m_history(history), m_clock(clock), m_callbacks(std::move(callbacks)),
       m_search(new QLineEdit(this)), m_refresh(new RoundIconButton(management_icons::kRefresh, 34, 18, this)),
-      m_chipRow(new QWidget(this)), m_spinner(new SmallSpinner(28, Qt::black, this)),
+      m_chipRow(new QWidget(this)), m_spinner(new SmallSpinner(28, DornellDesignSystemX::of(parent).colors().primary, this)),
       m_failure(new PlainLabel(QStringLiteral("Não foi possível carregar o histórico."), this)),
       m_count(new PlainLabel(this)), m_empty(new PlainLabel(this)), m_rowsBox(new QWidget(this)),
       m_rowsLayout(new QVBoxLayout(m_rowsBox)) {

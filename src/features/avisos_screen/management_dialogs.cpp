@@ -74,7 +74,7 @@ void placeCentred(QWidget* card, const QRect& area) {
 
 CienciasDialog::CienciasDialog(QWidget* parent, AnnouncementRepository& repository, TessuroAnnouncement aviso)
     : AnnouncementDialogFrame(parent, kMaxWidth, 0.9), m_aviso(std::move(aviso)), m_body(new QWidget),
-      m_list(new QVBoxLayout), m_spinner(new SmallSpinner(28, Qt::black, m_body)),
+      m_list(new QVBoxLayout), m_spinner(new SmallSpinner(28, DornellDesignSystemX::of(parent).colors().primary, m_body)),
       m_failure(new PlainLabel(QStringLiteral("Não foi possível carregar o registro."), m_body)),
       m_empty(new PlainLabel(QStringLiteral("Ninguém deu ciência ainda."), m_body)), m_count(new PlainLabel(m_body)) {
     setBarrierPress(BarrierPress::Closes);

@@ -378,7 +378,7 @@ PressableWidget::RingShape ModeCard::focusRingShape() const {
 // --- reach banner -----------------------------------------------------------
 
 AlcanceAviso::AlcanceAviso(QWidget* parent)
-    : QWidget(parent), m_sign(new QWidget(this)), m_spinner(new SmallSpinner(18, Qt::black, this)),
+    : QWidget(parent), m_sign(new QWidget(this)), m_spinner(new SmallSpinner(18, DornellDesignSystemX::of(parent).colors().onSurfaceVariant, this)),
       m_text(new PlainLabel(this)), m_recount(new RoundIconButton(management_icons::kRefresh, 32, 18, this)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 10, 8, 10);

@@ -17,6 +17,7 @@
 #include "support/signed_in_fixture.h"
 
 #include <QCalendarWidget>
+#include <QTimeEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -299,6 +300,49 @@ private Q_SLOTS:
         QVERIFY(rowOf(u"av-h03"_qs));  // still shown until the reload
         QTRY_VERIFY(!rowOf(u"av-h03"_qs));
         QCOMPARE(page()->state().form().editingId, std::optional<QString>(u"av-h04"_qs));
+    }
+
+    // The expiry picker starts at a later schedule day; a chosen day replaces the expiry, a cancel nothing.
+    void pickers() {
+        build();
+        const QDate today = fx->fakes().clock->current.date();
+        page()->scheduleToggle()->toggle()->click();
+        page()->dateField()->click();
+        DayPicker* picker = nullptr;
+        QTRY_VERIFY((picker = topOverlay<DayPicker>(window.get())));
+        QCOMPARE(picker->calendar()->minimumDate(), today);
+        QCOMPARE(picker->calendar()->maximumDate(), today.addDays(365));
+        picker->calendar()->setSelectedDate(today.addDays(40));
+        picker->okButton()->click();
+        QTRY_COMPARE(page()->dateField()->shownText(), today.addDays(40).toString(u"dd/MM/yyyy"_qs));
+        // The expiry (30 days ahead) now comes before the schedule: nothing can go out.
+        QCOMPARE(page()->expiresField()->shownText(), today.addDays(30).toString(u"dd/MM/yyyy"_qs));
+        type(u"Aviso"_qs, u"Texto"_qs);
+        QVERIFY(!page()->publishButton()->isEnabled());
+        QVERIFY(page()->publishHint()->text().startsWith(u"A vigência termina antes do agendamento"_qs));
+        page()->expiresField()->click();
+        QTRY_VERIFY((picker = topOverlay<DayPicker>(window.get())));
+        QCOMPARE(picker->calendar()->minimumDate(), today.addDays(40));
+        QCOMPARE(picker->calendar()->selectedDate(), today.addDays(40));
+        QTest::keyClick(picker, Qt::Key_Escape);
+        QTRY_VERIFY(!topOverlay<DayPicker>(window.get()));
+        QCOMPARE(page()->state().form().expiresDate, today.addDays(30));
+        page()->expiresField()->click();
+        QTRY_VERIFY((picker = topOverlay<DayPicker>(window.get())));
+        picker->okButton()->click();
+        QTRY_COMPARE(page()->state().form().expiresDate, today.addDays(40));
+        QVERIFY(page()->publishButton()->isEnabled());
+        page()->resetExpiry()->click();
+        QCOMPARE(page()->state().form().expiresDate, today.addDays(30));
+        page()->timeField()->click();
+        TimePicker* clock = nullptr;
+        QTRY_VERIFY((clock = topOverlay<TimePicker>(window.get())));
+        clock->editor()->setTime(QTime(18, 45));
+        clock->okButton()->click();
+        QTRY_COMPARE(page()->timeField()->shownText(), u"18:45"_qs);
+        page()->clearSchedule()->click();
+        QVERIFY(!page()->scheduleRow()->isVisible());
+        QVERIFY(!page()->state().form().scheduledDate && !page()->state().form().scheduledTime);
     }
 
     // Keyboard: the cards, the fields and the chips are stops.
