@@ -1,9 +1,12 @@
 #include "dev_server.h"
 #include "routes.h"
+#include "seed_announcement_history.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QTextStream>
+
+#include <algorithm>
 
 namespace {
 
@@ -47,6 +50,9 @@ int main(int argc, char** argv) {
                       QStringLiteral("N"), QStringLiteral("0")});
     parser.addOption({QStringLiteral("avisos-demo"),
                       QStringLiteral("Every user finds today's digest, an urgent and an ordinary announcement pending.")});
+    parser.addOption({QStringLiteral("avisos-alcance-delay"),
+                      QStringLiteral("Holds every reach count of the announcement page this many milliseconds."),
+                      QStringLiteral("MS"), QStringLiteral("0")});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -78,7 +84,13 @@ int main(int argc, char** argv) {
     DevSeed seed = DevSeed::standard();
     if (parser.isSet(QStringLiteral("dashboard-large"))) DevDashboardSeed::makeLarge(seed);
     seed.machines.addFleet(fleet);
+    DevAnnouncementHistory::addTo(seed.announcements);
     DevServer server(std::move(seed));
+    if (const int alcanceDelay = parser.value(QStringLiteral("avisos-alcance-delay")).toInt(); alcanceDelay > 0) {
+        DevScript slow;
+        slow.delay = std::chrono::milliseconds(std::min(alcanceDelay, 60000));
+        server.script("GET", QStringLiteral("/api/announcements/alcance"), slow);
+    }
     if (quendraDelay > 0) {
         DevScript slow;
         slow.delay = std::chrono::milliseconds(quendraDelay);

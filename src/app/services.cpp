@@ -283,6 +283,11 @@ AnnouncementList& Services::announcements() {
     });
 }
 
+AdvancedAnnouncementsNotifier& Services::announcementNotifier() {
+    // announcements() always builds this class.
+    return static_cast<AdvancedAnnouncementsNotifier&>(announcements());
+}
+
 EntregaAvisosController& Services::entregaAvisos() {
     return lazy(m_entregaAvisos, [this] {
         auto controller =

@@ -47,6 +47,7 @@ class SharedRect;
 class TtsRepository;
 class ChatListProvider;
 class AnnouncementList;
+class AdvancedAnnouncementsNotifier;
 class AnnouncementRepository;
 class AnnouncementHistoryProvider;
 class AttachmentServices;
@@ -131,6 +132,8 @@ public:
     AnnouncementRepository& announcementRepository();
     // The signed-in user's announcements, reloaded while watched and signed in.
     AnnouncementList& announcements();
+    // The same list, with the management page's publishing and deleting.
+    AdvancedAnnouncementsNotifier& announcementNotifier();
     // What is still to be delivered to the signed-in user: digest and pop-ups.
     EntregaAvisosController& entregaAvisos();
     // The attachments' sizes, pictures, downloads and opening, for the announcement views.

@@ -154,6 +154,7 @@ QCoro::Task<void> runMain(MainProcess* p) {
     installSuggestionPages(router, services);
     installDashboardScreen(router, services);
     installAnnouncementDelivery(*root, services);
+    installAvisosScreen(router, services);
     root->setUpdateGate([&services](QWidget* content) -> QWidget* {
         return new UpdateGate(services.updateStatus(), services.updateService(), content);
     });
@@ -355,4 +356,26 @@ void startMainMode(const QStringList& arguments) {
         }
     };
     detached(task(process), QStringLiteral("start-up"));
+}
+
+avisos_admin::AvisosScreenDeps avisosScreenDeps(Services& services, std::function<void(const QString&)> navigate) {
+    avisos_admin::AvisosScreenDeps deps;
+    deps.auth = &services.authController();
+    deps.page.state.repository = &services.announcementRepository();
+    deps.page.state.announcements = &services.announcementNotifier();
+    deps.page.state.history = &services.announcementHistory();
+    deps.page.state.clock = &services.clock();
+    deps.page.state.signedInEmail = [&auth = services.authController()] {
+        return auth.state().user ? auth.state().user->email : QString();
+    };
+    deps.navigate = std::move(navigate);
+    return deps;
+}
+
+void installAvisosScreen(Router& router, Services& services) {
+    router.setPageBuilder(QStringLiteral("/avisos"), [&services, &router](const RouteMatch&) -> QWidget* {
+        return new avisos_admin::AvisosScreen(avisosScreenDeps(services, [&router](const QString& location) {
+            router.go(location);
+        }));
+    });
 }
