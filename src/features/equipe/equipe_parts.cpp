@@ -146,7 +146,8 @@ QWidget* aviso(const equipe_texts::Aviso& a, QWidget* parent) {
     title->setFont(fonte(16, 700));
     title->setAlignment(Qt::AlignHCenter);
     title->setWordWrap(true);
-    title->setMaximumWidth(420);
+    title->setFixedWidth(420);
+    title->setFixedHeight(title->heightForWidth(420));
     tingir(title, ds.colors().onSurface);
     column->addWidget(title, 0, Qt::AlignHCenter);
     auto* text = new PlainLabel(a.texto, box);
@@ -154,10 +155,11 @@ QWidget* aviso(const equipe_texts::Aviso& a, QWidget* parent) {
     text->setFont(fonte(13));
     text->setAlignment(Qt::AlignHCenter);
     text->setWordWrap(true);
-    text->setMaximumWidth(420);
-    text->setMinimumWidth(std::min(420, 280));
+    text->setFixedWidth(420);
+    text->setFixedHeight(text->heightForWidth(420));
     tingir(text, esmaecido(parent));
     column->addWidget(text, 0, Qt::AlignHCenter);
+    column->addStretch(1);
     return box;
 }
 

@@ -89,6 +89,7 @@ EquipeScreen::EquipeScreen(EquipeScreenDeps deps, QWidget* parent) : QWidget(par
     colunaDoCentro->setMaximumWidth(kLarguraMaxima);
     m_coluna = new QVBoxLayout(colunaDoCentro);
     m_coluna->setContentsMargins(0, 0, 0, 0);
+    m_coluna->addStretch(1);  // content goes above it
     centro->addStretch(0);
     centro->addWidget(colunaDoCentro, 1);
     centro->addStretch(0);
@@ -173,7 +174,7 @@ void EquipeScreen::trocarConteudo(QWidget* conteudo, Mostra mostra) {
     m_conteudo = conteudo;
     m_mostra = mostra;
     conteudo->setParent(m_coluna->parentWidget());
-    m_coluna->addWidget(conteudo);
+    m_coluna->insertWidget(0, conteudo);
     conteudo->show();
 }
 
