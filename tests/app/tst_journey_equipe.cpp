@@ -10,6 +10,7 @@
 #include "features/equipe/dialogo_chamado.h"
 #include "features/equipe/equipe_chat_panel.h"
 #include "features/equipe/equipe_screen.h"
+#include "features/equipe/visao_da_equipe_provider.h"
 #include "features/hub/hub_screen.h"
 #include "support/async_test.h"
 #include "support/signed_in_fixture.h"
@@ -48,7 +49,8 @@ private Q_SLOTS:
         env->fakes().windowHost->attach(window.get());
         env->fakes().windowHost->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        QTRY_VERIFY(!env->auth().state().loading);
+        QTRY_VERIFY(!env->server().requestsTo(QStringLiteral("/api/auth/validate-token")).isEmpty() &&
+                    !env->auth().state().loading);
     }
 
     void cleanup() {

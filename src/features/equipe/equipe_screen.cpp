@@ -112,19 +112,18 @@ EquipeScreen::EquipeScreen(EquipeScreenDeps deps, QWidget* parent) : QWidget(par
         render();
     });
     connect(m_deps.visao, &CachedFetchSignals::changed, this, &EquipeScreen::render);
-    connect(m_deps.visao, &CachedFetchSignals::settled, this, &EquipeScreen::render);
+    // What was shown is someone else's now; nothing loads for the next person
+    // from here (the router leaves the screen at a sign-out).
+    connect(m_deps.visao, &VisaoDaEquipeProvider::esquecido, this, [this] {
+        m_area->hide();
+        m_mostra = Mostra::nada;
+        auto* vazio = new QWidget;
+        trocarConteudo(vazio, Mostra::nada);
+    });
     render();
 }
 
 EquipeScreen::~EquipeScreen() = default;
-
-void EquipeScreen::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape && m_chat) {
-        fecharChat();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
 
 void EquipeScreen::atualizar() { m_deps.visao->invalidate(); }
 

@@ -57,9 +57,6 @@ public:
     QList<equipe_parts::BlocoTime*> blocos() const { return m_blocos; }
     PlainLabel* medicao() const { return m_medicao; }
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
     void render();
     void trocarConteudo(QWidget* conteudo, Mostra mostra);

@@ -22,5 +22,8 @@ VisaoDaEquipeProvider::VisaoDaEquipeProvider(ApiClient& api, SignedInPerson& per
                   Texts{VisaoDaEquipeShapeError::kMessage, QStringLiteral("A sessão foi encerrada."),
                         QStringLiteral("team view load")},
                   parent) {
-    resetOnPersonChange(this, person);
+    connect(&person, &SignedInPerson::changed, this, [this] {
+        reset();
+        Q_EMIT esquecido();
+    });
 }

@@ -15,6 +15,11 @@ QCoro::Task<VisaoDaEquipe> carregarVisaoDaEquipe(ApiClient& api);
 // invalidated (the previous outcome stays readable meanwhile, and the answer
 // of a load overtaken by another is dropped), forgotten when the person changes.
 class VisaoDaEquipeProvider final : public CachedFetch<VisaoDaEquipe> {
+    Q_OBJECT
 public:
     VisaoDaEquipeProvider(ApiClient& api, SignedInPerson& person, QObject* parent = nullptr);
+
+Q_SIGNALS:
+    // The person changed: what was held is gone, and nothing loads until read.
+    void esquecido();
 };

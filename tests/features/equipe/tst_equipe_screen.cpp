@@ -359,7 +359,8 @@ private Q_SLOTS:
         QCOMPARE(fx->server().requestsTo(kVisao).size(), 1);
     }
 
-    // Another person signs in while the screen loads: the first person's answer never shows.
+    // Another person signs in while the screen loads: the first person's answer never shows,
+    // and nothing of the first person's stays on screen.
     void otherPersonWhileLoading() {
         DevScript slow;
         slow.delay = 300ms;
@@ -369,8 +370,17 @@ private Q_SLOTS:
         QTRY_COMPARE(fx->server().requestsTo(kVisao).size(), 1);
         QVERIFY(fx->signIn(SignedInFixture::kAdmin));
         QTest::qWait(450);
-        QVERIFY(s->mostra() != EquipeScreen::Mostra::visao);
-        QTRY_VERIFY(s->mostra() == EquipeScreen::Mostra::falha);  // 403 for the next person
+        QVERIFY(s->mostra() == EquipeScreen::Mostra::nada);
+        QVERIFY(!s->nomeDaArea()->isVisible());
+        QCOMPARE(fx->server().requestsTo(kVisao).size(), 1);
+    }
+
+    void personChangesAfterTheView() {
+        auto s = abrir();
+        QVERIFY(mostraVisao(s.get()));
+        QVERIFY(fx->signIn(SignedInFixture::kAdmin));
+        QTRY_VERIFY(s->mostra() == EquipeScreen::Mostra::nada);
+        QVERIFY(s->blocos().isEmpty() && s->cartoes().isEmpty());
         QVERIFY(!s->nomeDaArea()->isVisible());
     }
 
