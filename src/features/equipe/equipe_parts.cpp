@@ -402,7 +402,14 @@ QRect LinhaDoChamado::areaDoTitulo(int width) const {
 
 QStringList LinhaDoChamado::linhasDoTitulo(int width) const {
     const int w = areaDoTitulo(width).width();
+    if (w == m_larguraDasLinhas) return m_linhas;
     const QString texto = tituloMostrado();
+    const QFontMetrics fm(fonteDoTitulo());
+    if (fm.horizontalAdvance(texto) <= w) {
+        m_larguraDasLinhas = w;
+        m_linhas = QStringList{texto};
+        return m_linhas;
+    }
     QTextLayout layout(texto, fonteDoTitulo());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -422,6 +429,8 @@ QStringList LinhaDoChamado::linhasDoTitulo(int width) const {
         }
     }
     layout.endLayout();
+    m_larguraDasLinhas = w;
+    m_linhas = out;
     return out;
 }
 

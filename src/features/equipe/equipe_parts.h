@@ -134,6 +134,9 @@ private:
 
     ChamadoDaFila m_chamado;
     QString m_detalhe;
+    // The title's lines at the width last asked: layouts ask again and again.
+    mutable int m_larguraDasLinhas = -1;
+    mutable QStringList m_linhas;
 };
 
 // One team: its header (when `mostrarNome`), its chart, and its agents by
