@@ -244,6 +244,8 @@ private Q_SLOTS:
         QTRY_VERIFY(linhaDe(bloco, u"Ubaldo Ferraz"_qs)->hasFocus());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), bloco->chamados()[0]);
+        QTest::qWait(30);  // laid out
+        painttest::shoot(s.get(), u"equipe-foco-teclado-light"_qs);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QTRY_COMPARE(abertos, QList<qint64>{212145});
         // Rows without tickets are no stops.
