@@ -53,6 +53,10 @@ int main(int argc, char** argv) {
     parser.addOption({QStringLiteral("avisos-alcance-delay"),
                       QStringLiteral("Holds every reach count of the announcement page this many milliseconds."),
                       QStringLiteral("MS"), QStringLiteral("0")});
+    parser.addOption({QStringLiteral("equipe"),
+                      QStringLiteral("What the team view answers: normal, vazio, sem-rota, indisponivel, "
+                                     "sem-permissao or sem-area."),
+                      QStringLiteral("cenario"), QStringLiteral("normal")});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -99,6 +103,21 @@ int main(int argc, char** argv) {
     if (parser.isSet(QStringLiteral("quendra-jobs-fail")))
         for (DevDocType& type : server.seed().assistants.documentos.tipos) type.jobFails = true;
     if (parser.isSet(QStringLiteral("avisos-demo"))) seedAnnouncementDemo(server);
+    {
+        using C = DevEquipeSeed::Cenario;
+        const QString cenario = parser.value(QStringLiteral("equipe"));
+        const QHash<QString, C> cenarios{{QStringLiteral("normal"), C::normal},
+                                         {QStringLiteral("vazio"), C::vazio},
+                                         {QStringLiteral("sem-rota"), C::semRota},
+                                         {QStringLiteral("indisponivel"), C::indisponivel},
+                                         {QStringLiteral("sem-permissao"), C::semPermissao},
+                                         {QStringLiteral("sem-area"), C::semArea}};
+        if (!cenarios.contains(cenario)) {
+            err << "unknown --equipe value: " << cenario << Qt::endl;
+            return 2;
+        }
+        server.seed().equipe.cenario = cenarios.value(cenario);
+    }
     QObject::connect(&server, &DevServer::requestAnswered,
                      [&out](const QString& method, const QString& path, int status) {
                          // Method and path only: headers and bodies carry tokens.

@@ -34,6 +34,8 @@
 #include "features/suggestions/recarregar_efs_ao_abrir.h"
 #include "features/suggestions/suggestions_notifier.h"
 #include "features/dashboard/views/dashboard_screen.h"
+#include "features/equipe/equipe_screen.h"
+#include "features/equipe/visao_da_equipe_provider.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -153,6 +155,7 @@ QCoro::Task<void> runMain(MainProcess* p) {
     installMachinesScreen(router, services);
     installSuggestionPages(router, services);
     installDashboardScreen(router, services);
+    installEquipeScreen(router, services);
     installAnnouncementDelivery(*root, services);
     installAvisosScreen(router, services);
     root->setUpdateGate([&services](QWidget* content) -> QWidget* {
@@ -340,6 +343,17 @@ MachinesScreenDeps machinesScreenDeps(Services& services, std::function<void()> 
 void installMachinesScreen(Router& router, Services& services) {
     router.setPageBuilder(QStringLiteral("/machines"), [&services, &router](const RouteMatch&) -> QWidget* {
         return new MachinesScreen(machinesScreenDeps(services, [&router] { router.go(Router::kHub); }));
+    });
+}
+
+void installEquipeScreen(Router& router, Services& services) {
+    router.setPageBuilder(QStringLiteral("/equipe"), [&services, &router](const RouteMatch&) -> QWidget* {
+        EquipeScreenDeps deps;
+        deps.visao = &services.visaoDaEquipe();
+        deps.api = &services.apiClient();
+        deps.clock = &services.clock();
+        deps.voltar = [&router] { router.go(Router::kHub); };
+        return new EquipeScreen(std::move(deps));
     });
 }
 

@@ -53,6 +53,8 @@ SuggestionDialogDeps suggestionDialogDeps(Services& services, SnackBar* resultSn
 void installSuggestionPages(Router& router, Services& services);
 // Plugs the usage dashboard into "/dashboard": its locations go to `router`.
 void installDashboardScreen(Router& router, Services& services);
+// "/equipe": the manager's team view.
+void installEquipeScreen(Router& router, Services& services);
 // Hands the root view the announcement delivery and the mural's opener.
 void installAnnouncementDelivery(TessuroApp& root, Services& services);
 // What the announcement management screen stands on; its locations go to `navigate`.
