@@ -68,10 +68,16 @@ QCoro::Task<QList<AdminRecord>> AdminRepository::listAdministrators() {
     co_return admins;
 }
 
+QCoro::Task<AccessRules> AdminRepository::readAccessRules() {
+    const ApiResponse response = co_await m_api.get(QStringLiteral("/api/config/access-rules"));
+    if (!response.data.is_object()) throw AppError(kUnexpectedAnswer);
+    co_return AccessRules::fromJson(response.data);
+}
+
 QCoro::Task<AccessRules> AdminRepository::getAccessRules() {
     try {
-        const ApiResponse response = co_await m_api.get(QStringLiteral("/api/config/access-rules"));
-        if (response.data.is_object()) co_return AccessRules::fromJson(response.data);
+        AccessRules rules = co_await readAccessRules();
+        co_return rules;
     } catch (const std::exception& e) {
         qCDebug(lcHttp).noquote() << "department rules unavailable:" << e.what();
     } catch (...) {

@@ -28,6 +28,9 @@ public:
     // Never fails: any failure gives the empty table, so sign-in goes on
     // without department rules.
     QCoro::Task<AccessRules> getAccessRules() override;
+    // The same read for the screen that edits the rules: it fails, so that a
+    // failed read is never taken for an empty table and saved over the stored one.
+    QCoro::Task<AccessRules> readAccessRules();
     QCoro::Task<void> setAccessRules(AccessRules rules);
 
 private:
