@@ -34,6 +34,7 @@
 #include "features/suggestions/recarregar_efs_ao_abrir.h"
 #include "features/suggestions/suggestions_notifier.h"
 #include "features/dashboard/views/dashboard_screen.h"
+#include "core/auth/msal_service.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -153,6 +154,7 @@ QCoro::Task<void> runMain(MainProcess* p) {
     installMachinesScreen(router, services);
     installSuggestionPages(router, services);
     installDashboardScreen(router, services);
+    installApproversConfigScreen(router, services);
     installAnnouncementDelivery(*root, services);
     root->setUpdateGate([&services](QWidget* content) -> QWidget* {
         return new UpdateGate(services.updateStatus(), services.updateService(), content);
@@ -339,6 +341,21 @@ MachinesScreenDeps machinesScreenDeps(Services& services, std::function<void()> 
 void installMachinesScreen(Router& router, Services& services) {
     router.setPageBuilder(QStringLiteral("/machines"), [&services, &router](const RouteMatch&) -> QWidget* {
         return new MachinesScreen(machinesScreenDeps(services, [&router] { router.go(Router::kHub); }));
+    });
+}
+
+ApproversConfigScreenDeps approversConfigScreenDeps(Services& services, std::function<void()> back) {
+    ApproversConfigScreenDeps deps;
+    deps.repository = &services.suggestionRepository();
+    deps.directory = &services.adDirectoryService();
+    deps.acquireToken = [&services](QWidget* context) { return services.msalService().acquireToken(context); };
+    deps.back = std::move(back);
+    return deps;
+}
+
+void installApproversConfigScreen(Router& router, Services& services) {
+    router.setPageBuilder(QStringLiteral("/approvers-config"), [&services, &router](const RouteMatch&) -> QWidget* {
+        return new ApproversConfigScreen(approversConfigScreenDeps(services, [&router] { router.go(Router::kHub); }));
     });
 }
 

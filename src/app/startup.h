@@ -8,6 +8,7 @@
 #include "features/hub/hub_screen.h"
 #include "features/machines_screen/machines_screen.h"
 #include "features/suggestion_dialog/suggestion_dialog.h"
+#include "features/approvers_screen/approvers_config_screen.h"
 
 #include <functional>
 
@@ -54,3 +55,8 @@ void installSuggestionPages(Router& router, Services& services);
 void installDashboardScreen(Router& router, Services& services);
 // Hands the root view the announcement delivery and the mural's opener.
 void installAnnouncementDelivery(TessuroApp& root, Services& services);
+
+// The approvers page's services; `back` leaves it for "/hub".
+ApproversConfigScreenDeps approversConfigScreenDeps(Services& services, std::function<void()> back);
+// Plugs the approvers page into "/approvers-config".
+void installApproversConfigScreen(Router& router, Services& services);
