@@ -155,6 +155,7 @@ QCoro::Task<void> runMain(MainProcess* p) {
     installSuggestionPages(router, services);
     installDashboardScreen(router, services);
     installApproversConfigScreen(router, services);
+    installPermissionsScreen(router, services);
     installAnnouncementDelivery(*root, services);
     root->setUpdateGate([&services](QWidget* content) -> QWidget* {
         return new UpdateGate(services.updateStatus(), services.updateService(), content);
@@ -356,6 +357,27 @@ ApproversConfigScreenDeps approversConfigScreenDeps(Services& services, std::fun
 void installApproversConfigScreen(Router& router, Services& services) {
     router.setPageBuilder(QStringLiteral("/approvers-config"), [&services, &router](const RouteMatch&) -> QWidget* {
         return new ApproversConfigScreen(approversConfigScreenDeps(services, [&router] { router.go(Router::kHub); }));
+    });
+}
+
+PermissionsScreenDeps permissionsScreenDeps(Services& services, std::function<void()> back) {
+    PermissionsScreenDeps deps;
+    deps.admin = &services.adminRepository();
+    deps.administrators = &services.administrators();
+    deps.bots = &services.botRepository();
+    deps.directory = &services.adDirectoryService();
+    deps.query = &services.userSearchQuery();
+    deps.acquireToken = [&services](QWidget* context) { return services.msalService().acquireToken(context); };
+    deps.signedInEmail = [&auth = services.authController()] {
+        return auth.state().user ? auth.state().user->email : QString();
+    };
+    deps.back = std::move(back);
+    return deps;
+}
+
+void installPermissionsScreen(Router& router, Services& services) {
+    router.setPageBuilder(QStringLiteral("/permissions"), [&services, &router](const RouteMatch&) -> QWidget* {
+        return new PermissionsScreen(permissionsScreenDeps(services, [&router] { router.go(Router::kHub); }));
     });
 }
 

@@ -9,6 +9,7 @@
 #include "features/machines_screen/machines_screen.h"
 #include "features/suggestion_dialog/suggestion_dialog.h"
 #include "features/approvers_screen/approvers_config_screen.h"
+#include "features/permissions_screen/permissions_screen.h"
 
 #include <functional>
 
@@ -60,3 +61,8 @@ void installAnnouncementDelivery(TessuroApp& root, Services& services);
 ApproversConfigScreenDeps approversConfigScreenDeps(Services& services, std::function<void()> back);
 // Plugs the approvers page into "/approvers-config".
 void installApproversConfigScreen(Router& router, Services& services);
+
+// The permissions screen's services; `back` leaves it for "/hub".
+PermissionsScreenDeps permissionsScreenDeps(Services& services, std::function<void()> back);
+// Plugs the permissions screen into "/permissions".
+void installPermissionsScreen(Router& router, Services& services);

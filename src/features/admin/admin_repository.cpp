@@ -26,8 +26,10 @@ QString userPath(const QString& email, const char* tail) {
 
 AdminRepository::AdminRepository(ApiClient& api) : m_api(api) {}
 
-QCoro::Task<QList<UserRecord>> AdminRepository::searchUsers(QString query) {
-    const ApiResponse response = co_await m_api.get(QStringLiteral("/api/dashboard/users"));
+QCoro::Task<QList<UserRecord>> AdminRepository::searchUsers(QString query, std::optional<RequestStop> stop) {
+    ApiRequestOptions options;
+    options.stop = std::move(stop);
+    const ApiResponse response = co_await m_api.get(QStringLiteral("/api/dashboard/users"), std::move(options));
     const QString needle = query.toLower();
     QList<UserRecord> users;
     for (const Json& item : objectList(response.data, "users")) {
