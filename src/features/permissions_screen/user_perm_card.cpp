@@ -14,6 +14,7 @@
 #include "widgets/question_dialog.h"
 
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -77,7 +78,8 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(withAlpha(m_color, m_on ? 0.18 : 0.10));
-        const QRectF tile(0, (height() - 30) / 2.0, 30, 30);
+        const int indent = layout() ? layout()->contentsMargins().left() : 0;
+        const QRectF tile(indent, (height() - 30) / 2.0, 30, 30);
         p.drawRoundedRect(tile, 8, 8);
         ChatIcons::paint(p, ChatIcons::Glyph::Shield, tile, 16, m_color);
     }
