@@ -4,6 +4,8 @@
 #include "design_system/molecules/chat_button.h"
 #include "design_system/theme/theme.h"
 
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLayout>
 #include <QPainter>
 
@@ -59,3 +61,38 @@ void paintCard(QPainter& painter, const QRect& panel, const DornellDesignSystemX
 }
 
 }  // namespace dialog_pieces
+
+namespace page_pieces {
+
+PlainLabel* styledText(const QString& text, int size, int weight, const QColor& color, QWidget* parent) {
+    auto* label = new PlainLabel(text, parent);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3;")
+                             .arg(color.name(QColor::HexArgb))
+                             .arg(size)
+                             .arg(weight));
+    return label;
+}
+
+TopBar topBar(const QString& title, ChatIcons::Glyph glyph, QWidget* parent) {
+    const auto ds = DornellDesignSystemX::of(parent);
+    auto* bar = new QWidget(parent);
+    bar->setObjectName(QStringLiteral("topBar"));
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setStyleSheet(QStringLiteral("#topBar { border-bottom: 1px solid %1; }").arg(ds.colors().outlineVariant.name()));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(12, 10, 16, 10);
+    row->setSpacing(10);
+    ChatButton* back = ChatButton::headerIcon(bar, ChatIcons::Glyph::ArrowBack, ds.colors().onSurface,
+                                              QStringLiteral("Voltar ao Hub"), "back");
+    row->addWidget(back);
+    auto* icon = new QLabel(bar);
+    icon->setPixmap(ChatIcons::pixmap(glyph, 22, ds.colors().primary, parent->devicePixelRatioF()));
+    row->addWidget(icon);
+    auto* titleLabel = styledText(title, 18, 600, ds.colors().onSurface, bar);
+    titleLabel->setObjectName(QStringLiteral("pageTitle"));
+    row->addWidget(titleLabel, 1);
+    return {bar, row, back};
+}
+
+}  // namespace page_pieces

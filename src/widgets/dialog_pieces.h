@@ -28,3 +28,22 @@ void placeCentred(QWidget* panel, const QRect& area, int width);
 void paintCard(QPainter& painter, const QRect& panel, const DornellDesignSystemX& ds);
 
 }  // namespace dialog_pieces
+
+class QHBoxLayout;
+
+namespace page_pieces {
+
+// A label of plain text at a pixel size, weight and colour, wrapping.
+PlainLabel* styledText(const QString& text, int size, int weight, const QColor& color, QWidget* parent);
+
+// The top bar of an administration page: a bottom border, the back button
+// ("Voltar ao Hub"), the page's icon and title. Its row takes what the page
+// adds at its right end.
+struct TopBar {
+    QWidget* bar;
+    QHBoxLayout* row;
+    ChatButton* back;
+};
+TopBar topBar(const QString& title, ChatIcons::Glyph glyph, QWidget* parent);
+
+}  // namespace page_pieces

@@ -11,6 +11,7 @@
 #include "features/suggestions/approvers_import.h"
 #include "features/suggestions/suggestion_repository.h"
 #include "widgets/await_dialog.h"
+#include "widgets/dialog_pieces.h"
 #include "widgets/flow_layout.h"
 #include "widgets/tag_chip.h"
 #include "widgets/text_entry_dialog.h"
@@ -33,13 +34,7 @@ const QColor kTiColor(0xFF0EA5C7);
 const QColor kAreaColor(0xFF6B5BD2);
 
 PlainLabel* styledLabel(const QString& text, int size, int weight, const QColor& color, QWidget* parent) {
-    auto* label = new PlainLabel(text, parent);
-    label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3;")
-                             .arg(color.name(QColor::HexArgb))
-                             .arg(size)
-                             .arg(weight));
-    return label;
+    return page_pieces::styledText(text, size, weight, color, parent);
 }
 
 ChatButton* barButton(const QString& text, ChatIcons::Glyph icon, bool filled, QWidget* parent) {
@@ -134,21 +129,11 @@ ApproversConfigScreen::ApproversConfigScreen(ApproversConfigScreenDeps deps, QWi
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    auto* bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("topBar"));
-    bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QStringLiteral("#topBar { border-bottom: 1px solid %1; }").arg(ds.colors().outlineVariant.name()));
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(12, 10, 16, 10);
-    row->setSpacing(10);
-    m_back = ChatButton::headerIcon(bar, ChatIcons::Glyph::ArrowBack, ds.colors().onSurface,
-                                    QStringLiteral("Voltar ao Hub"), "back");
+    const page_pieces::TopBar top = page_pieces::topBar(kTitulo, ChatIcons::Glyph::CheckCircle, this);
+    QWidget* bar = top.bar;
+    QHBoxLayout* row = top.row;
+    m_back = top.back;
     connect(m_back, &QAbstractButton::clicked, this, [this] { if (m_deps.back) m_deps.back(); });
-    row->addWidget(m_back);
-    auto* icon = new QLabel(bar);
-    icon->setPixmap(ChatIcons::pixmap(ChatIcons::Glyph::CheckCircle, 22, ds.colors().primary, devicePixelRatioF()));
-    row->addWidget(icon);
-    row->addWidget(styledLabel(kTitulo, 18, 600, ds.colors().onSurface, bar), 1);
     m_importSpinner = new SmallSpinner(16, ds.colors().primary, bar);
     row->addWidget(m_importSpinner);
     m_import = barButton(QStringLiteral("Importar do AD"), ChatIcons::Glyph::Sync, false, bar);

@@ -12,6 +12,7 @@
 #include "features/permissions_screen/admin_cards.h"
 #include "features/permissions_screen/pieces.h"
 #include "features/permissions_screen/user_perm_card.h"
+#include "widgets/dialog_pieces.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -60,21 +61,11 @@ PermissionsScreen::PermissionsScreen(PermissionsScreenDeps deps, QWidget* parent
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    auto* bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("topBar"));
-    bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QStringLiteral("#topBar { border-bottom: 1px solid %1; }").arg(ds.colors().outlineVariant.name()));
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(12, 10, 16, 10);
-    row->setSpacing(10);
-    m_back = ChatButton::headerIcon(bar, ChatIcons::Glyph::ArrowBack, ds.colors().onSurface,
-                                    QStringLiteral("Voltar ao Hub"), "back");
+    const page_pieces::TopBar top = page_pieces::topBar(QStringLiteral("Permissões"), ChatIcons::Glyph::Shield, this);
+    QWidget* bar = top.bar;
+    QHBoxLayout* row = top.row;
+    m_back = top.back;
     connect(m_back, &QAbstractButton::clicked, this, [this] { if (m_deps.back) m_deps.back(); });
-    row->addWidget(m_back);
-    auto* icon = new QLabel(bar);
-    icon->setPixmap(ChatIcons::pixmap(ChatIcons::Glyph::Shield, 22, ds.colors().primary, devicePixelRatioF()));
-    row->addWidget(icon);
-    row->addWidget(textLabel(QStringLiteral("Permissões"), 18, 600, ds.colors().onSurface, bar), 1);
     auto* note = textLabel(QStringLiteral("Somente administradores"), 12, 400, ds.colors().onSurfaceVariant, bar);
     note->setWordWrap(false);
     row->addWidget(note);

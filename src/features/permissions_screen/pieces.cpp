@@ -10,13 +10,7 @@
 namespace permissions_screen {
 
 PlainLabel* textLabel(const QString& text, int size, int weight, const QColor& color, QWidget* parent) {
-    auto* label = new PlainLabel(text, parent);
-    label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3;")
-                             .arg(color.name(QColor::HexArgb))
-                             .arg(size)
-                             .arg(weight));
-    return label;
+    return page_pieces::styledText(text, size, weight, color, parent);
 }
 
 ChatButton* filledButton(const QString& text, std::optional<ChatIcons::Glyph> icon, QWidget* parent) {
