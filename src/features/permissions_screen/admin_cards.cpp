@@ -456,6 +456,7 @@ void DepartmentRulesCard::rebuild() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     m_contentLayout->addWidget(m_inner);
+    m_inner->show();  // at once, not on the layout's next turn
     if (m_loading) {
         column->addWidget(new SmallSpinner(24, ds.colors().primary, m_inner), 0, Qt::AlignHCenter);
         return;
