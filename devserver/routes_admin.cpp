@@ -160,7 +160,8 @@ DevResponse setAccessRules(DevServer& server, DevRequest& r) {
     return DevResponse::json(rulesBody(server.seed()));
 }
 
-// Wraps a handler: a session for every call, an administrator for changes.
+// Wraps a handler: a session for every call, an administrator for changes
+// and for the list of users with their rights.
 DevServer::Handler guarded(DevServer& server, bool adminOnly, std::function<DevResponse(DevRequest&)> handler) {
     return [&server, adminOnly, handler = std::move(handler)](DevRequest& r) {
         const std::optional<Caller> caller = sessionCaller(server, r);
@@ -174,7 +175,7 @@ DevServer::Handler guarded(DevServer& server, bool adminOnly, std::function<DevR
 
 void registerAdminRoutes(DevServer& server) {
     server.route("GET", QStringLiteral("/api/dashboard/users"),
-                 guarded(server, false, [&server](DevRequest&) { return listUsers(server); }));
+                 guarded(server, true, [&server](DevRequest&) { return listUsers(server); }));
     server.route("PUT", QStringLiteral("/api/dashboard/users/{email}/admin"),
                  guarded(server, true, [&server](DevRequest& r) { return setAdmin(server, r); }));
     server.route("PUT", QStringLiteral("/api/dashboard/users/{email}/permissions"),

@@ -15,6 +15,7 @@
 #include "design_system/theme/theme_mode_controller.h"
 #include "features/admin/admin_repository.h"
 #include "features/admin/administrators_provider.h"
+#include "features/admin/user_search_query.h"
 #include "features/agent_art/agent_photo_cache.h"
 #include "features/agent_tools/agent_audit.h"
 #include "features/agent_tools/agent_tool_runner.h"
@@ -191,6 +192,22 @@ AdministratorsProvider& Services::administrators() {
                          });
     }
     return *m_administrators;
+}
+
+UserSearchQuery& Services::userSearchQuery() {
+    if (!m_userSearchQuery) {
+        m_userSearchQuery = std::make_unique<UserSearchQuery>();
+        QObject::connect(&authController(), &AuthController::stateChanged, m_userSearchQuery.get(),
+                         [query = m_userSearchQuery.get(),
+                          email = authController().state().user ? authController().state().user->email : QString()](
+                             const AuthState& state) mutable {
+                             const QString now = state.user ? state.user->email : QString();
+                             if (now == email) return;
+                             email = now;
+                             query->set(QString());
+                         });
+    }
+    return *m_userSearchQuery;
 }
 
 ThemeModeController& Services::themeMode() {

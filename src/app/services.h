@@ -7,6 +7,7 @@
 #include <memory>
 
 class AdDirectoryService;
+class UserSearchQuery;
 class AgentAudit;
 class AgentToolRunner;
 class BackendMachineRepository;
@@ -108,6 +109,8 @@ public:
     QuendraDocsController& quendraDocsController();
     // Cached until invalidated, and forgotten when the signed-in person changes.
     AdministratorsProvider& administrators();
+    // The permissions screen's held search; emptied when the signed-in person changes.
+    UserSearchQuery& userSearchQuery();
     ThemeModeController& themeMode();
     UpdateService& updateService();
     UpdateStatusProvider& updateStatus();
@@ -201,6 +204,7 @@ private:
     std::unique_ptr<AdDirectoryService> m_adDirectoryService;
     std::unique_ptr<AuthController> m_authController;
     std::unique_ptr<AdministratorsProvider> m_administrators;
+    std::unique_ptr<UserSearchQuery> m_userSearchQuery;
     std::unique_ptr<QuendraDocsRepository> m_quendraDocsRepository;
     std::unique_ptr<QuendraChatController> m_quendraChatController;
     std::unique_ptr<QuendraDocsController> m_quendraDocsController;

@@ -36,6 +36,7 @@
 #include "features/dashboard/views/dashboard_screen.h"
 #include "features/equipe/equipe_screen.h"
 #include "features/equipe/visao_da_equipe_provider.h"
+#include "core/auth/msal_service.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -156,6 +157,8 @@ QCoro::Task<void> runMain(MainProcess* p) {
     installSuggestionPages(router, services);
     installDashboardScreen(router, services);
     installEquipeScreen(router, services);
+    installApproversConfigScreen(router, services);
+    installPermissionsScreen(router, services);
     installAnnouncementDelivery(*root, services);
     installAvisosScreen(router, services);
     root->setUpdateGate([&services](QWidget* content) -> QWidget* {
@@ -354,6 +357,42 @@ void installEquipeScreen(Router& router, Services& services) {
         deps.clock = &services.clock();
         deps.voltar = [&router] { router.go(Router::kHub); };
         return new EquipeScreen(std::move(deps));
+    });
+}
+
+ApproversConfigScreenDeps approversConfigScreenDeps(Services& services, std::function<void()> back) {
+    ApproversConfigScreenDeps deps;
+    deps.repository = &services.suggestionRepository();
+    deps.directory = &services.adDirectoryService();
+    deps.acquireToken = [&services](QWidget* context) { return services.msalService().acquireToken(context); };
+    deps.back = std::move(back);
+    return deps;
+}
+
+void installApproversConfigScreen(Router& router, Services& services) {
+    router.setPageBuilder(QStringLiteral("/approvers-config"), [&services, &router](const RouteMatch&) -> QWidget* {
+        return new ApproversConfigScreen(approversConfigScreenDeps(services, [&router] { router.go(Router::kHub); }));
+    });
+}
+
+PermissionsScreenDeps permissionsScreenDeps(Services& services, std::function<void()> back) {
+    PermissionsScreenDeps deps;
+    deps.admin = &services.adminRepository();
+    deps.administrators = &services.administrators();
+    deps.bots = &services.botRepository();
+    deps.directory = &services.adDirectoryService();
+    deps.query = &services.userSearchQuery();
+    deps.acquireToken = [&services](QWidget* context) { return services.msalService().acquireToken(context); };
+    deps.signedInEmail = [&auth = services.authController()] {
+        return auth.state().user ? auth.state().user->email : QString();
+    };
+    deps.back = std::move(back);
+    return deps;
+}
+
+void installPermissionsScreen(Router& router, Services& services) {
+    router.setPageBuilder(QStringLiteral("/permissions"), [&services, &router](const RouteMatch&) -> QWidget* {
+        return new PermissionsScreen(permissionsScreenDeps(services, [&router] { router.go(Router::kHub); }));
     });
 }
 

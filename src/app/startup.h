@@ -9,6 +9,8 @@
 #include "features/machines_screen/machines_screen.h"
 #include "features/suggestion_dialog/suggestion_dialog.h"
 #include "features/avisos_screen/avisos_screen.h"
+#include "features/approvers_screen/approvers_config_screen.h"
+#include "features/permissions_screen/permissions_screen.h"
 
 #include <functional>
 
@@ -61,3 +63,13 @@ void installAnnouncementDelivery(TessuroApp& root, Services& services);
 avisos_admin::AvisosScreenDeps avisosScreenDeps(Services& services, std::function<void(const QString&)> navigate);
 // Plugs the announcement management screen into "/avisos".
 void installAvisosScreen(Router& router, Services& services);
+
+// The approvers page's services; `back` leaves it for "/hub".
+ApproversConfigScreenDeps approversConfigScreenDeps(Services& services, std::function<void()> back);
+// Plugs the approvers page into "/approvers-config".
+void installApproversConfigScreen(Router& router, Services& services);
+
+// The permissions screen's services; `back` leaves it for "/hub".
+PermissionsScreenDeps permissionsScreenDeps(Services& services, std::function<void()> back);
+// Plugs the permissions screen into "/permissions".
+void installPermissionsScreen(Router& router, Services& services);

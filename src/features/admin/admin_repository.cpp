@@ -26,8 +26,10 @@ QString userPath(const QString& email, const char* tail) {
 
 AdminRepository::AdminRepository(ApiClient& api) : m_api(api) {}
 
-QCoro::Task<QList<UserRecord>> AdminRepository::searchUsers(QString query) {
-    const ApiResponse response = co_await m_api.get(QStringLiteral("/api/dashboard/users"));
+QCoro::Task<QList<UserRecord>> AdminRepository::searchUsers(QString query, std::optional<RequestStop> stop) {
+    ApiRequestOptions options;
+    options.stop = std::move(stop);
+    const ApiResponse response = co_await m_api.get(QStringLiteral("/api/dashboard/users"), std::move(options));
     const QString needle = query.toLower();
     QList<UserRecord> users;
     for (const Json& item : objectList(response.data, "users")) {
@@ -68,10 +70,16 @@ QCoro::Task<QList<AdminRecord>> AdminRepository::listAdministrators() {
     co_return admins;
 }
 
+QCoro::Task<AccessRules> AdminRepository::readAccessRules() {
+    const ApiResponse response = co_await m_api.get(QStringLiteral("/api/config/access-rules"));
+    if (!response.data.is_object()) throw AppError(kUnexpectedAnswer);
+    co_return AccessRules::fromJson(response.data);
+}
+
 QCoro::Task<AccessRules> AdminRepository::getAccessRules() {
     try {
-        const ApiResponse response = co_await m_api.get(QStringLiteral("/api/config/access-rules"));
-        if (response.data.is_object()) co_return AccessRules::fromJson(response.data);
+        AccessRules rules = co_await readAccessRules();
+        co_return rules;
     } catch (const std::exception& e) {
         qCDebug(lcHttp).noquote() << "department rules unavailable:" << e.what();
     } catch (...) {

@@ -2,12 +2,15 @@
 
 #include "core/rights/access_rules.h"
 #include "core/rights/access_rules_source.h"
+#include "core/http/request_stop.h"
 #include "features/admin/admin_models.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 class ApiClient;
 
@@ -20,7 +23,8 @@ public:
 
     // The users whose e-mail or name contains the query, ignoring case (an
     // empty query keeps all), in the order received.
-    QCoro::Task<QList<UserRecord>> searchUsers(QString query);
+    // A stopped request ends as cancelled.
+    QCoro::Task<QList<UserRecord>> searchUsers(QString query, std::optional<RequestStop> stop = {});
     // The administrator state the back end reports; true when it reports none.
     QCoro::Task<bool> setAdmin(QString email, bool isAdmin);
     QCoro::Task<void> setPermissions(QString email, QStringList keys);
@@ -28,6 +32,9 @@ public:
     // Never fails: any failure gives the empty table, so sign-in goes on
     // without department rules.
     QCoro::Task<AccessRules> getAccessRules() override;
+    // The same read for the screen that edits the rules: it fails, so that a
+    // failed read is never taken for an empty table and saved over the stored one.
+    QCoro::Task<AccessRules> readAccessRules();
     QCoro::Task<void> setAccessRules(AccessRules rules);
 
 private:

@@ -246,22 +246,43 @@ private Q_SLOTS:
     void getAccessRulesNeverFails_data() {
         QTest::addColumn<DevScript>("script");
         QTest::addColumn<QByteArray>("expected");
+        QTest::addColumn<bool>("readFails");
         const QByteArray none = R"({"rules":{}})";
         DevScript dropped;
         dropped.drop = true;
-        QTest::newRow("server error") << DevScript{.status = 500, .detail = u"falhou"_qs} << none;
-        QTest::newRow("forbidden") << DevScript{.status = 403} << none;
-        QTest::newRow("connection dropped") << dropped << none;
-        QTest::newRow("not an object") << body(R"([["TI"]])") << none;
-        QTest::newRow("not JSON") << body("<html>", 200, "text/html") << none;
+        QTest::newRow("server error") << DevScript{.status = 500, .detail = u"falhou"_qs} << none << true;
+        QTest::newRow("forbidden") << DevScript{.status = 403} << none << true;
+        QTest::newRow("connection dropped") << dropped << none << true;
+        QTest::newRow("not an object") << body(R"([["TI"]])") << none << true;
+        QTest::newRow("not JSON") << body("<html>", 200, "text/html") << none << true;
         QTest::newRow("without wrapper") << body(R"({"avisos":["RH"],"x":"TI"})")
-                                         << QByteArray(R"({"rules":{"avisos":["RH"]}})");
+                                         << QByteArray(R"({"rules":{"avisos":["RH"]}})") << false;
     }
     void getAccessRulesNeverFails() {
         QFETCH(DevScript, script);
         QFETCH(QByteArray, expected);
         server->script("GET", u"/api/config/access-rules"_qs, script);
         QCOMPARE(json::dump(runTask(repo->getAccessRules()).toJson()), expected);
+        // The editing screen's read tells the failure apart from an empty table.
+        QFETCH(bool, readFails);
+        if (readFails)
+            QVERIFY(failureOf<AppError>(repo->readAccessRules()));
+        else
+            QCOMPARE(json::dump(runTask(repo->readAccessRules()).toJson()), expected);
+        QCOMPARE(expiries, 0);
+    }
+
+    // The back end answers the rights administration to administrators only.
+    void othersAreRefused() {
+        server->seed().sessions.insert(u"session-2"_qs, u"rafael.tavares@grupodornell.com.br"_qs);
+        api->setSessionToken(u"session-2"_qs);
+        const QString refused = u"Acesso restrito a administradores."_qs;
+        QCOMPARE(messageOf(repo->searchUsers(u"a"_qs)), refused);
+        QCOMPARE(messageOf(repo->setAdmin(u"rafael.tavares@grupodornell.com.br"_qs, true)), refused);
+        QCOMPARE(messageOf(repo->setPermissions(u"rafael.tavares@grupodornell.com.br"_qs, {u"avisos"_qs})), refused);
+        QCOMPARE(messageOf(repo->setAccessRules(AccessRules::empty())), refused);
+        QCOMPARE(server->seed().findUser(u"rafael.tavares@grupodornell.com.br"_qs)->permissions,
+                 (QStringList{u"avisos"_qs, u"approvals"_qs, u"equipe"_qs}));
         QCOMPARE(expiries, 0);
     }
 
