@@ -80,8 +80,9 @@ private Q_SLOTS:
             << QRect(1852, 972, 56, 56) << kTela << QRect(1852 + 56 - 380, 972 + 56 - 560, 380, 560);
         QTest::newRow("upper left opens down and right") << QRect(12, 12, 56, 56) << kTela
                                                          << QRect(12, 12, 380, 560);
-        // Centre (960, 520) exactly on both lines: right and down.
-        QTest::newRow("on both centre lines") << QRect(932, 492, 56, 56) << kTela << QRect(932, 492, 380, 560);
+        // The ball's centre (1000, 700) exactly on both lines: right and down.
+        QTest::newRow("on both centre lines") << QRect(972, 672, 56, 56) << QRect(0, 0, 2000, 1400)
+                                              << QRect(972, 672, 380, 560);
         QTest::newRow("kept within the margin") << QRect(1900, 1000, 56, 56) << kTela
                                                 << QRect(1528, 468, 380, 560);
         QTest::newRow("area smaller than panel and margins: no margin")
