@@ -54,10 +54,13 @@ struct DisplaysUnreadable : std::exception {
 };
 
 // Over a Qt top-level widget. The window is looked up through its pointer:
-// once it is gone, every call does nothing (or gives its default).
+// before it is attached and once it is gone, every call does nothing (or
+// gives its default).
 class QtBallWindow final : public BallWindow {
 public:
+    QtBallWindow() = default;
     explicit QtBallWindow(QWidget* window) : m_window(window) {}
+    void attach(QWidget* window) { m_window = window; }
 
     QCoro::Task<QRect> bounds() override;
     QCoro::Task<void> setBounds(QRect bounds) override;
