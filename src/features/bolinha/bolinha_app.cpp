@@ -68,16 +68,19 @@ BolinhaAparicao::BolinhaAparicao(QWidget* parent) : QWidget(parent), m_animation
 void BolinhaAparicao::setContent(QWidget* content) {
     m_content = content;
     content->setParent(this);
-    content->setGeometry(rect());
+    content->move(0, 0);
 }
 
-void BolinhaAparicao::resizeEvent(QResizeEvent*) {
-    if (m_content) m_content->setGeometry(rect());
-}
+void BolinhaAparicao::resizeEvent(QResizeEvent*) {}
 
 void BolinhaAparicao::start() {
     if (m_animation->state() == QAbstractAnimation::Running) return;
-    m_animation->setDuration(Motion::scaled(kMs));
+    const int ms = Motion::scaled(kMs);
+    if (ms <= 0) {
+        setValue(0);
+        return;
+    }
+    m_animation->setDuration(ms);
     setValue(1.0 - 1e-9);
     m_animation->start();
 }
@@ -241,7 +244,10 @@ QCoro::Task<void> BolinhaApp::prepararJanela(std::optional<QPointF> inicio) {
 
 void BolinhaApp::mount() {
     m_aparicao = new BolinhaAparicao(this);
+    // The page is always the panel's size, stacked from the window's corner;
+    // the window shows as much of it as its state asks.
     m_superficie = new QWidget;
+    m_superficie->setFixedSize(bolinha::kPainel);
     m_aparicao->setContent(m_superficie);
 
     ChatAtendimentoPanel::Params params;
@@ -283,6 +289,11 @@ void BolinhaApp::showState() {
         else
             m_face->setFocus(Qt::OtherFocusReason);
     }
+}
+
+void BolinhaApp::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (m_aparicao) m_aparicao->setGeometry(rect());
 }
 
 void BolinhaApp::showEvent(QShowEvent* event) {
