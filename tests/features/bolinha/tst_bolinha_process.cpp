@@ -6,6 +6,7 @@
 #include "features/bolinha/bolinha_opener.h"
 #include "platform/process_control.h"
 #include "support/async_test.h"
+#include "support/child_process.h"
 #include "support/process_alive.h"
 
 #include <QElapsedTimer>
@@ -20,13 +21,8 @@
 using namespace std::chrono_literals;
 
 namespace {
-quint16 freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
-QString executable() { return qEnvironmentVariable("TESSURO_BIN_DIR") + QStringLiteral("/tessuro"); }
+quint16 freePort() { return freeLoopbackPort(); }
+QString executable() { return tessuroExecutable(); }
 
 QProcessEnvironment ballEnvironment(const QTemporaryDir& home, quint16 ballPort, quint16 mainPort) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -54,18 +50,7 @@ public:
         }
     }
     void start() { process.start(); }
-    bool waitForLog(const QString& text, int ms = 15000) {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms) {
-            log += QString::fromUtf8(process.readAllStandardError());
-            if (log.contains(text)) return true;
-            if (process.state() == QProcess::NotRunning) break;
-            QTest::qWait(20);
-        }
-        log += QString::fromUtf8(process.readAllStandardError());
-        return log.contains(text);
-    }
+    bool waitForLog(const QString& text) { return ::waitForLog(process, log, text); }
     QProcess process;
     QString log;
 };
