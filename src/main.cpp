@@ -9,6 +9,14 @@
 int main(int argc, char** argv) {
     // The sign-in browser is a plugin loaded long after this point.
     WebAuthPromptLoader::prepareApplication();
+    // The ball places its own window, which a Wayland session does not let a
+    // program do: it asks for X11 through XWayland when there is one. Decided
+    // before the application exists, since the platform is chosen there.
+    bool bolinha = false;
+    for (int i = 1; i < argc; ++i) bolinha = bolinha || qstrcmp(argv[i], "--bolinha") == 0;
+    if (bolinha && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tessuro"));
     QApplication::setApplicationVersion(QStringLiteral(TESSURO_VERSION));

@@ -3,6 +3,7 @@
 // locale, the clean-up of old update folders and the first request to the
 // stand-in back end.
 #include "dev_server.h"
+#include "support/child_process.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,13 +14,8 @@
 #include <QtTest>
 
 namespace {
-quint16 freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
-QString executable() { return qEnvironmentVariable("TESSURO_BIN_DIR") + QStringLiteral("/tessuro"); }
+quint16 freePort() { return freeLoopbackPort(); }
+QString executable() { return tessuroExecutable(); }
 
 class AppProcess {
 public:
@@ -51,18 +47,7 @@ public:
     }
     void start() { process.start(); }
     // Waits (running the event loop) until stderr holds `text`.
-    bool waitForLog(const QString& text, int ms = 15000) {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms) {
-            log += QString::fromUtf8(process.readAllStandardError());
-            if (log.contains(text)) return true;
-            if (process.state() == QProcess::NotRunning) break;
-            QTest::qWait(20);
-        }
-        log += QString::fromUtf8(process.readAllStandardError());
-        return log.contains(text);
-    }
+    bool waitForLog(const QString& text, int ms = 15000) { return ::waitForLog(process, log, text, ms); }
     QTemporaryDir home;
     QProcess process;
     QString log;

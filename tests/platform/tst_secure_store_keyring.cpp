@@ -4,6 +4,7 @@
 // folder, so nothing reaches the keyring of whoever runs the tests.
 #include "platform/secure_store.h"
 #include "support/async_test.h"
+#include "support/child_process.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -29,19 +30,7 @@ namespace {
 constexpr const char* kChildFlag = "--secure-store-child";
 const QString kSecretsName = QStringLiteral("org.freedesktop.secrets");
 
-// Children die with the test, even when it crashes.
-void dieWithParent(QProcess& process) {
-    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-}
-
-void stop(QProcess& process) {
-    if (process.state() == QProcess::NotRunning) return;
-    process.terminate();
-    if (!process.waitForFinished(3000)) {
-        process.kill();
-        process.waitForFinished(3000);
-    }
-}
+void stop(QProcess& process) { stopChild(process); }
 
 // dbus-daemon and gnome-keyring-daemon, both children of this process.
 class PrivateKeyring {

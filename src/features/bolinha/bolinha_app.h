@@ -1,11 +1,155 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QPixmap>
+#include <QPointF>
+#include <QPointer>
 #include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class BolinhaController;
+class BolinhaServices;
+class ChatAtendimentoPanel;
+class QVariantAnimation;
 
 // Entry of the floating-ball process mode ("--bolinha"). Completes once the
-// ball's own application is mounted; the process then lives in its loop.
+// ball's own window is set up; the process then lives in its loop.
 QCoro::Task<void> runBolinhaApp(QStringList arguments);
 
 // Starts runBolinhaApp and keeps it running without an awaiting caller.
 void startBolinhaMode(const QStringList& arguments);
+
+// Whether the ball process is quitting; set once. Its quit animation plays on it.
+class BolinhaSaindo final : public QObject {
+    Q_OBJECT
+public:
+    static BolinhaSaindo& instance();
+    bool value() const { return m_value; }
+    void set();
+    // Tests start over.
+    void resetForTests() { m_value = false; }
+
+Q_SIGNALS:
+    void changed(bool saindo);
+
+private:
+    bool m_value = false;
+};
+
+// The quit animation: the content drawn from a picture (widgets do not
+// scale), shrinking about its centre to 0.55 and fading out in 150 ms.
+class BolinhaAparicao final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kMs = 150;
+    explicit BolinhaAparicao(QWidget* parent = nullptr);
+    void setContent(QWidget* content);
+    double value() const { return m_value; }
+    // Jumps to a point of the animation (tests look at it half-way).
+    void setValueForTests(double value);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void start();
+    void setValue(double value);
+
+    QWidget* m_content = nullptr;
+    QVariantAnimation* m_animation = nullptr;
+    QPixmap m_picture;
+    double m_value = 1;
+};
+
+// The frame of the panel in the ball's window: 16 rounded corners on the
+// surface colour with an outline, holding the service-desk panel.
+class BolinhaPainel final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kRadius = 16;
+    explicit BolinhaPainel(ChatAtendimentoPanel* panel, QWidget* parent = nullptr);
+    ChatAtendimentoPanel* panel() const { return m_panel; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    ChatAtendimentoPanel* m_panel;
+};
+
+// The ball's face as a control: drags go to the controller, a press and
+// release under the threshold is a tap, a lost grab a cancel; Enter and
+// Space open the panel.
+class BolinhaFace final : public QWidget {
+    Q_OBJECT
+public:
+    explicit BolinhaFace(BolinhaController& controller, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    QPointF local(const QPointF& global) const;
+
+    BolinhaController& m_controller;
+    bool m_pressed = false;
+    bool m_systemMove = false;
+};
+
+// The ball process's window and root view: the page (`Superficie`) of the
+// panel frame, kept alive and hidden while the window is the ball, and the
+// ball face over it, in the quit animation. The window's mask follows the
+// shape on screen, since without a compositor a translucent window is black.
+class BolinhaApp final : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString kTitle = QStringLiteral("Tessuro Bolinha");
+    struct Actions {
+        std::function<void()> abrirTessuro;
+        std::function<void(int)> sair;  // ends the process with a code
+    };
+
+    BolinhaApp(BolinhaServices& services, Actions actions, QWidget* parent = nullptr);
+    ~BolinhaApp() override;
+
+    // The window's options, the opening place and the tool-window style.
+    QCoro::Task<void> prepararJanela(std::optional<QPointF> inicio);
+    // The page, the panel and the face, after the window is set up.
+    void mount();
+    // After the first frame: 56 by 56, at most five tries 120 ms apart.
+    QCoro::Task<void> encolherParaBolinha();
+    // The quit: fade, then hide and leave with code 0.
+    void encerrar();
+
+    ChatAtendimentoPanel* panel() const;
+    BolinhaPainel* painel() const { return m_painel; }
+    BolinhaFace* face() const { return m_face; }
+    BolinhaAparicao* aparicao() const { return m_aparicao; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void showState();
+
+    BolinhaServices& m_services;
+    BolinhaController& m_controller;
+    Actions m_actions;
+    BolinhaAparicao* m_aparicao = nullptr;
+    QWidget* m_superficie = nullptr;
+    BolinhaPainel* m_painel = nullptr;
+    BolinhaFace* m_face = nullptr;
+    bool m_encerrando = false;
+};

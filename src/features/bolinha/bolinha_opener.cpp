@@ -44,6 +44,13 @@ QCoro::Task<BallOpening> abrirBolinha(ProcessControl& processes, QString program
                               ResultadoBolinha::falhou};
 }
 
+QCoro::Task<void> abrirTessuro(ProcessControl& processes, QString program, loopback::Timeouts timeouts) {
+    const bool shown = co_await pedir(loopback::mainPort(), timeouts);
+    if (shown) co_return;
+    QString ignored;
+    processes.startDetached(program, {}, &ignored);
+}
+
 BallAliveProbe::BallAliveProbe(Settings settings, QObject* parent)
     : QObject(parent), m_settings(settings), m_timer(new QTimer(this)) {
     m_timer->setInterval(m_settings.period);

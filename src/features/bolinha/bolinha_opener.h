@@ -32,6 +32,10 @@ struct BolinhaStartTimes {
 QCoro::Task<BallOpening> abrirBolinha(ProcessControl& processes, QString program,
                                           std::optional<QPointF> position, BolinhaStartTimes times);
 
+// Back to the main window: asks it to show itself, or starts `program`
+// without arguments when no main process answers. Failures are ignored.
+QCoro::Task<void> abrirTessuro(ProcessControl& processes, QString program, loopback::Timeouts timeouts = {});
+
 // Whether a floating ball answers its liveness probe: once at the first
 // watch, then every 1.5 s while watched. The last unwatch stops it and
 // forgets the answer; invalidate() probes again at once, dropping an answer

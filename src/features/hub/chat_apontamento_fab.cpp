@@ -1,11 +1,10 @@
 #include "features/hub/chat_apontamento_fab.h"
 
-#include "design_system/atoms/dornell_icons.h"
 #include "design_system/atoms/focus_ring.h"
 #include "design_system/atoms/keyboard_press.h"
 #include "design_system/tokens/motion.h"
+#include "features/bolinha/bolinha_bola.h"
 
-#include <QLinearGradient>
 #include <QPainter>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -67,23 +66,6 @@ bool ChatApontamentoFab::hitButton(const QPoint& pos) const {
     return d.x() * d.x() + d.y() * d.y() <= (kBall / 2.0) * (kBall / 2.0);
 }
 
-void ChatApontamentoFab::paintBall(QPainter& p, const QRectF& square) {
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient fill(square.topLeft(), square.bottomRight());
-    fill.setColorAt(0, QColor::fromRgba(0xFF3B5059));
-    fill.setColorAt(1, QColor::fromRgba(0xFF2A3B43));
-    p.setPen(Qt::NoPen);
-    p.setBrush(fill);
-    p.drawEllipse(square);
-    const qreal icon = square.width() * 26 / 56;
-    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-    const QPixmap face = DornellIcons::pixmap(DornellIcons::Glyph::Forum, qRound(icon), Qt::white, dpr);
-    p.drawPixmap(QRectF(square.center().x() - icon / 2, square.center().y() - icon / 2, icon, icon), face,
-                 QRectF(face.rect()));
-    p.restore();
-}
-
 void ChatApontamentoFab::paintResting(QPainter& p) const {
     const QRectF ball = ballRect();
     // Soft shadow: a few discs of falling alpha below the ball.
@@ -93,7 +75,7 @@ void ChatApontamentoFab::paintResting(QPainter& p) const {
         const qreal spread = i * 1.5;
         p.drawEllipse(ball.translated(0, 3).adjusted(-spread, -spread, spread, spread));
     }
-    paintBall(p, ball);
+    BolinhaBola::paint(p, ball);
 }
 
 void ChatApontamentoFab::paintEvent(QPaintEvent*) {

@@ -32,9 +32,6 @@ public:
 
     QSize sizeHint() const override;
 
-    // The ball's face, a gradient disc with two speech bubbles.
-    static void paintBall(QPainter& painter, const QRectF& square);
-
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool hitButton(const QPoint& pos) const override;

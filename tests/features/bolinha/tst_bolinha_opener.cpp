@@ -4,6 +4,7 @@
 
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QtTest>
 
@@ -128,6 +129,54 @@ private Q_SLOTS:
         probe.invalidate();
         QTRY_COMPARE(probe.value(), std::optional<bool>(true));
         probe.unwatch();
+    }
+
+    // "Abrir o Tessuro": a main process that answers is asked to show
+    // itself; without one (or with a foreign holder of its port) the
+    // executable starts without arguments, and a failed start is ignored.
+    void abrirTessuroAsksTheMainWindowOrStartsIt_data() {
+        QTest::addColumn<QString>("main");
+        QTest::addColumn<bool>("startFails");
+        QTest::addColumn<bool>("expectStart");
+        QTest::newRow("main process answers") << u"tessuro"_qs << false << false;
+        QTest::newRow("no main process") << u"none"_qs << false << true;
+        QTest::newRow("a foreign holder of the port") << u"foreign"_qs << false << true;
+        QTest::newRow("the start fails, quietly") << u"none"_qs << true << false;
+    }
+    void abrirTessuroAsksTheMainWindowOrStartsIt() {
+        QFETCH(QString, main);
+        QFETCH(bool, startFails);
+        QFETCH(bool, expectStart);
+        const quint16 mainPort = freePort();
+        qputenv("TESSURO_MAIN_PORT", QByteArray::number(mainPort));
+        int shown = 0;
+        std::unique_ptr<QTcpServer> server;
+        if (main == u"tessuro"_qs) {
+            server.reset(ouvir(mainPort, [&shown]() -> QCoro::Task<void> {
+                ++shown;
+                co_return;
+            }));
+        } else if (main == u"foreign"_qs) {
+            server = std::make_unique<QTcpServer>();
+            QVERIFY(server->listen(QHostAddress::LocalHost, mainPort));
+            connect(server.get(), &QTcpServer::newConnection, server.get(), [&] {
+                while (QTcpSocket* s = server->nextPendingConnection()) {
+                    s->write("?");
+                    s->flush();
+                    s->disconnectFromHost();
+                }
+            });
+        }
+        FakeProcessControl processes;
+        if (startFails) processes.failWith = u"sem permissão"_qs;
+        runTask(abrirTessuro(processes, u"/opt/tessuro"_qs, loopback::Timeouts{200ms, 300ms}));
+        QCOMPARE(shown, main == u"tessuro"_qs ? 1 : 0);
+        QCOMPARE(processes.started.size(), expectStart ? 1 : 0);
+        if (expectStart) {
+            QCOMPARE(processes.started[0].program, u"/opt/tessuro"_qs);
+            QVERIFY(processes.started[0].arguments.isEmpty());
+        }
+        qunsetenv("TESSURO_MAIN_PORT");
     }
 };
 

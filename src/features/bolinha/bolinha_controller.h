@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QPointF>
+#include <QRect>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class BallWindow;
+class Displays;
+
+enum class BolinhaEstado { bolinha, painel };
+
+// Moves the floating ball's window: drags of the ball and of the panel's
+// header, the snap to the nearer side on release, the tap that opens the
+// panel, the collapse back into the ball, and the show request of the
+// ball's port (restored, rescued onto a display, raised, focused). One per
+// ball process. Window and display calls are tasks, so two flags keep
+// gestures, show requests and keys apart: one window move in flight at a
+// time (later updates are dropped), and one expand or collapse at a time.
+class BolinhaController final : public QObject {
+    Q_OBJECT
+public:
+    struct Settings {
+        std::chrono::milliseconds intervaloMinimo{16};  // between two window moves
+        std::chrono::milliseconds esperaMaxima{300};    // for a move in flight, at the end of a drag
+        std::chrono::milliseconds consulta{8};          // how often that wait looks again
+    };
+    static constexpr double kLimiarArraste = 4;
+
+    BolinhaController(BallWindow& janela, Displays& telas, Settings settings, QObject* parent = nullptr);
+    BolinhaController(BallWindow& janela, Displays& telas, QObject* parent = nullptr)
+        : BolinhaController(janela, telas, Settings{}, parent) {}
+    ~BolinhaController() override;
+
+    BolinhaEstado state() const { return m_estado; }
+    std::optional<QRect> ultimaBolinha() const { return m_ultimaBolinha; }
+    void setUltimaBolinha(QRect rect) { m_ultimaBolinha = rect; }
+    bool arrastando() const { return m_arrastando; }
+    bool moveEmVoo() const { return m_moveEmVoo; }
+    bool ocupado() const { return m_ocupado; }
+    // Gestures whose end (the snap, the tap's expand) still runs.
+    int gestosPendentes() const { return m_gestosPendentes; }
+
+    // Run at the start of every expand and show request, before anything is
+    // drawn (the ball checks who is signed in there).
+    void setAntesDeMostrar(std::function<QCoro::Task<void>()> check) { m_antesDeMostrar = std::move(check); }
+    // Show requests wait for this: the window is set up.
+    void marcarPreparada();
+    bool preparada() const { return m_preparada; }
+
+    // The ball face's drag, with the pointer's position in the face.
+    void onPanStart(QPointF local);
+    void onPanUpdate(QPointF local);
+    void onPanEnd();
+    // A lost grab: a drag snaps, a press never opens the panel.
+    void onPanCancel();
+    // The panel header's drag; its updates go to onPanUpdate.
+    void onPainelPanStart(QPointF local) { onPanStart(local); }
+    void onPainelPanEnd();
+    void onPainelPanCancel() { onPainelPanEnd(); }
+
+    QCoro::Task<void> expandir();
+    QCoro::Task<void> colapsar();
+    // The show handler of the ball's port.
+    QCoro::Task<void> trazerParaFrente();
+    // The first ball rectangle, from the "--em=" position or the default.
+    QCoro::Task<QRect> posicaoDeAbertura(std::optional<QPointF> inicio);
+
+Q_SIGNALS:
+    void changed(BolinhaEstado estado);
+    void gestoTerminado();
+    void preparadaAgora();
+    void mostrado();
+
+private:
+    QCoro::Task<QRect> areaUtil(QRect rect);
+    QCoro::Task<QList<QRect>> todasAsAreas();
+    QCoro::Task<bool> dentroDeAlgumMonitor(QRect rect);
+    QCoro::Task<void> garantirDentroDaTela();
+    QCoro::Task<void> resgatarSeForaDaTela();
+    QCoro::Task<void> esperarMoveEmVoo();
+    QCoro::Task<void> acoplarNaBordaMaisProxima();
+    QCoro::Task<void> terminarGesto(bool eraArraste, bool abreNoToque);
+    QCoro::Task<void> terminarArrastePainel();
+    QCoro::Task<void> moverNoArraste(QPointF local);
+    QCoro::Task<void> buscarAreasDoGesto(quint64 gesto);
+    QCoro::Task<void> mostrar();
+    void setEstado(BolinhaEstado estado);
+    void fimDeGesto(QCoro::Task<void> fim);
+
+    BallWindow& m_janela;
+    Displays& m_telas;
+    Settings m_settings;
+    BolinhaEstado m_estado = BolinhaEstado::bolinha;
+
+    std::optional<QRect> m_ultimaBolinha;
+    QPointF m_pontoDePega;
+    bool m_arrastando = false;
+    bool m_moveEmVoo = false;
+    QElapsedTimer m_ultimoMove;  // invalid: the epoch
+    std::optional<QList<QRect>> m_areasDoGesto;
+    quint64 m_gesto = 0;
+    bool m_ocupado = false;
+
+    bool m_preparada = false;
+    bool m_mostrando = false;
+    int m_gestosPendentes = 0;
+    std::function<QCoro::Task<void>()> m_antesDeMostrar;
+};

@@ -1,0 +1,256 @@
+// The ball's window in this process, over the real window and the stand-in:
+// the face opens the panel, Escape collapses it with the conversation kept,
+// the person is read again before every showing, a late answer lands in the
+// hidden panel, and "Encerrar" fades out and leaves with 0.
+#include "core/http/api_client.h"
+#include "design_system/atoms/round_icon_button.h"
+#include "features/atendimento/chat_atendimento_panel.h"
+#include "features/atendimento/service_desk_chat.h"
+#include "features/bolinha/bolinha_app.h"
+#include "features/bolinha/bolinha_controller.h"
+#include "features/bolinha/bolinha_services.h"
+#include "features/bolinha/stored_session_person.h"
+#include "platform/ball_window.h"
+#include "support/async_test.h"
+#include "support/ball_fakes.h"
+#include "support/signed_in_fixture.h"
+#include "widgets/composer_field.h"
+#include "widgets/paint_test_helpers.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QtTest>
+
+#include <memory>
+
+using namespace painttest;
+using namespace std::chrono_literals;
+
+namespace {
+const QString kBeatriz = u"beatriz.fonseca@grupodornell.com.br"_qs;
+
+struct BallFixture {
+    SignedInFixture fx;
+    std::shared_ptr<QtBallWindow> window = std::make_shared<QtBallWindow>();
+    std::shared_ptr<FakeDisplays> displays = std::make_shared<FakeDisplays>();
+    std::unique_ptr<BolinhaServices> services;
+    std::unique_ptr<BolinhaApp> app;
+    QList<int> exits;
+    int hubOpens = 0;
+
+    BallFixture() {
+        BolinhaSaindo::instance().resetForTests();
+        displays->areas = {QRect(0, 0, 1280, 800)};
+        services = std::make_unique<BolinhaServices>(
+            BolinhaServices::Parts{fx.fakes().services(), window, displays});
+        BolinhaController& controller = services->bolinha();
+        controller.setAntesDeMostrar([this] { return services->signedInPerson().refresh(); });
+        app = std::make_unique<BolinhaApp>(
+            *services, BolinhaApp::Actions{[this] { ++hubOpens; }, [this](int code) { exits << code; }});
+        window->attach(app.get());
+        runTask(app->prepararJanela(QPointF(600, 300)));
+        app->mount();
+        runTask(app->encolherParaBolinha());
+        controller.marcarPreparada();
+    }
+    ~BallFixture() {
+        QTRY_VERIFY(!controller().ocupado());
+        app.reset();
+        services.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    BolinhaController& controller() { return services->bolinha(); }
+    void show() {
+        runTask(controller().trazerParaFrente());
+        QVERIFY(QTest::qWaitForWindowExposed(app.get()));
+    }
+    void tap() {
+        QTest::mouseClick(app->face(), Qt::LeftButton, {}, QPoint(28, 28));
+        QTRY_COMPARE(controller().state(), BolinhaEstado::painel);
+        QTRY_VERIFY(!controller().ocupado());
+    }
+    void escape() {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : app.get(), Qt::Key_Escape);
+        QTRY_COMPARE(controller().state(), BolinhaEstado::bolinha);
+        QTRY_VERIFY(!controller().ocupado());
+    }
+};
+}  // namespace
+
+class TestBolinhaApp : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { useTheme(Brightness::Light); }
+
+    void preparedAsTheBallWhereAsked() {
+        BallFixture b;
+        QVERIFY(b.fx.ready());
+        QCOMPARE(b.app->windowTitle(), u"Tessuro Bolinha"_qs);
+        QVERIFY(b.app->windowFlags().testFlag(Qt::Tool));
+        QVERIFY(b.app->windowFlags().testFlag(Qt::FramelessWindowHint));
+        QVERIFY(b.app->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QCOMPARE(b.app->geometry(), QRect(600, 300, 56, 56));
+        QVERIFY(!b.app->isVisible());  // shown only when asked
+        b.show();
+        QVERIFY(b.app->isVisible());
+        QVERIFY(b.app->face()->isVisible());
+        QVERIFY(!b.app->painel()->isVisible());
+    }
+
+    // A tap opens the panel towards the screen's centre; Escape collapses
+    // it, and what was typed is there at the next opening.
+    void tapOpensEscapeCollapsesTextSurvives() {
+        BallFixture b;
+        b.fx.storeSession(kBeatriz);
+        b.show();
+        b.tap();
+        QCOMPARE(b.app->geometry(), QRect(600, 228, 380, 560));  // kept 12 above the bottom
+        ChatAtendimentoPanel* panel = b.app->panel();
+        QVERIFY(panel->isVisible());
+        QCOMPARE(panel->title(), u"Chat de Apontamento"_qs);
+        QCOMPARE(panel->closeButton()->toolTip(), u"Recolher para a bolinha (Esc)"_qs);
+        QVERIFY(panel->openHubButton() && panel->endButton());
+        QVERIFY(!panel->detachButton());
+        QCOMPARE(panel->chat()->email(), kBeatriz);
+
+        panel->input()->setFocus();
+        QTest::keyClicks(panel->input(), u"apontar 50 min"_qs);
+        b.escape();
+        QVERIFY(!panel->isVisible());
+        QVERIFY(b.app->face()->isVisible());
+        QCOMPARE(b.app->geometry().size(), QSize(56, 56));
+        QCOMPARE(b.app->geometry().x(), 12);  // snapped to the nearer side, the left
+
+        // Escape on the ball does nothing.
+        QTest::keyClick(b.app->face(), Qt::Key_Escape);
+        QCOMPARE(b.controller().state(), BolinhaEstado::bolinha);
+
+        // Enter on the focused ball opens it again.
+        b.app->face()->setFocus();
+        QTest::keyClick(b.app->face(), Qt::Key_Return);
+        QTRY_COMPARE(b.controller().state(), BolinhaEstado::painel);
+        QCOMPARE(panel->input()->toPlainText(), u"apontar 50 min"_qs);
+
+        QTest::mouseClick(panel->openHubButton(), Qt::LeftButton);
+        QCOMPARE(b.hubOpens, 1);
+    }
+
+    // Signed out in the main window, or another person signed in: nothing of
+    // the conversation before shows at the next opening.
+    void anotherPersonSeesNothingOfTheLast() {
+        BallFixture b;
+        b.fx.storeSession(kBeatriz);
+        b.show();
+        b.tap();
+        ChatAtendimentoPanel* panel = b.app->panel();
+        panel->chat()->setEntrada(u"rascunho"_qs);
+        panel->input()->setPlainText(u"rascunho"_qs);
+        b.escape();
+
+        b.fx.fakes().secureStore->values.remove(QString::fromLatin1(ApiClient::kTokenKey));
+        b.tap();
+        QCOMPARE(panel->chat()->email(), QString());
+        QCOMPARE(panel->chat()->state().entrada, QString());
+        QCOMPARE(panel->input()->toPlainText(), QString());
+        b.escape();
+
+        b.fx.storeSession(SignedInFixture::kAdmin);
+        runTask(b.controller().trazerParaFrente());
+        QCOMPARE(panel->chat()->email(), SignedInFixture::kAdmin);
+    }
+
+    // The back end refuses the session: the ball drops the person at once
+    // and leaves the stored token to the main window.
+    void refusedSessionDropsThePersonNotTheStore() {
+        BallFixture b;
+        const QString token = b.fx.storeSession(kBeatriz);
+        b.show();
+        b.tap();
+        QCOMPARE(b.app->panel()->chat()->email(), kBeatriz);
+        b.fx.server().seed().sessions.remove(token);
+        b.app->panel()->chat()->setEntrada(u"oi"_qs);
+        b.app->panel()->chat()->enviar();
+        QTRY_COMPARE(b.app->panel()->chat()->email(), QString());
+        QCOMPARE(b.fx.fakes().secureStore->values.value(QString::fromLatin1(ApiClient::kTokenKey)), token);
+    }
+
+    // The answer to a send arrives while the panel is collapsed: it is in
+    // the conversation at the next opening.
+    void lateAnswerLandsInTheHiddenPanel() {
+        BallFixture b;
+        b.fx.storeSession(SignedInFixture::kAdmin);  // an agent: the send is answered
+        b.show();
+        b.tap();
+        DevScript slow;
+        slow.delay = 300ms;
+        b.fx.server().script("POST", u"/api/chat-atendimento/mensagem"_qs, slow);
+        ServiceDeskChat* chat = b.app->panel()->chat();
+        chat->setEntrada(u"apontar 50 min no #212145"_qs);
+        chat->enviar();
+        QVERIFY(chat->state().enviando);
+        b.escape();
+        QTRY_VERIFY_WITH_TIMEOUT(!chat->state().enviando, 5000);
+        QCOMPARE(chat->state().mensagens.size(), 2);
+        b.tap();
+        QCOMPARE(b.app->panel()->bubbleTexts().size(), 2);
+    }
+
+    void tabGoesRoundThePanel() {
+        BallFixture b;
+        b.fx.storeSession(kBeatriz);
+        b.show();
+        b.tap();
+        ChatAtendimentoPanel* panel = b.app->panel();
+        panel->closeButton()->setFocus(Qt::TabFocusReason);
+        QSet<QWidget*> seen;
+        for (int i = 0; i < 30; ++i) {
+            QWidget* focus = QApplication::focusWidget();
+            QVERIFY(focus && b.app->isAncestorOf(focus));
+            seen << focus;
+            QTest::keyClick(focus, Qt::Key_Tab);
+        }
+        QVERIFY(seen.contains(panel->endButton()));
+        QVERIFY(seen.contains(panel->openHubButton()));
+        QVERIFY(seen.contains(panel->input()));
+        QVERIFY(!seen.contains(b.app->face()));
+    }
+
+    void encerrarFadesHidesAndLeaves() {
+        BallFixture b;
+        b.fx.storeSession(kBeatriz);
+        b.show();
+        b.tap();
+        QTest::mouseClick(b.app->panel()->endButton(), Qt::LeftButton);
+        QVERIFY(BolinhaSaindo::instance().value());
+        QTRY_COMPARE(b.exits, QList<int>{0});
+        QVERIFY(!b.app->isVisible());
+        QCOMPARE(b.app->aparicao()->value(), 0.0);
+    }
+
+    void screenshots_data() {
+        QTest::addColumn<Brightness>("brightness");
+        QTest::newRow("light") << Brightness::Light;
+        QTest::newRow("dark") << Brightness::Dark;
+    }
+    void screenshots() {
+        QFETCH(Brightness, brightness);
+        BallFixture b;
+        b.fx.storeSession(kBeatriz);
+        useTheme(brightness);
+        b.show();
+        const QString name = u"bolinha_%1"_qs.arg(QString::fromLatin1(themeName(brightness)));
+        const QImage ball = shoot(b.app.get(), name + u"_ball"_qs);
+        QCOMPARE(ball.size() / ball.devicePixelRatio(), QSize(56, 56));
+        b.tap();
+        QTest::qWait(100);
+        shoot(b.app.get(), name + u"_panel"_qs);
+        BolinhaSaindo::instance().set();
+        b.app->aparicao()->setValueForTests(0.5);
+        shoot(b.app.get(), name + u"_quitting"_qs);
+        useTheme(Brightness::Light);
+    }
+};
+
+QTEST_MAIN(TestBolinhaApp)
+#include "tst_bolinha_app.moc"
