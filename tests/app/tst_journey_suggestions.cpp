@@ -12,7 +12,7 @@
 #include "design_system/molecules/snack_bar.h"
 #include "features/hub/home_sidebar.h"
 #include "features/hub/hub_screen.h"
-#include "features/suggestion_dialog/dialog_parts.h"
+#include "features/suggestions/ef_parts.h"
 #include "features/suggestion_dialog/suggestion_dialog.h"
 #include "features/suggestions/recarregar_efs_ao_abrir.h"
 #include "features/suggestions/suggestions_notifier.h"
