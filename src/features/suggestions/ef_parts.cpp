@@ -170,7 +170,7 @@ void EfButton::setBusy(bool busy) {
 QSize EfButton::sizeHint() const {
     const QFontMetrics metrics(Fonts::font({}, m_look.textSize, m_look.textWeight));
     int width = m_look.padX * 2 + metrics.horizontalAdvance(text());
-    if (m_icon) width += m_look.iconSize + 8;
+    if (m_icon) width += m_look.iconSize + (text().isEmpty() ? 0 : 8);
     return {width, m_look.height};
 }
 
@@ -195,7 +195,7 @@ void EfButton::paintContent(QPainter& p) {
     const QFont font = Fonts::font({}, m_look.textSize, m_look.textWeight);
     const QFontMetrics metrics(font);
     const int textWidth = metrics.horizontalAdvance(text());
-    const int iconRoom = m_icon ? m_look.iconSize + 8 : 0;
+    const int iconRoom = m_icon ? m_look.iconSize + (text().isEmpty() ? 0 : 8) : 0;
     const qreal contentWidth = textWidth + iconRoom;
     qreal x = m_look.centred ? (width() - contentWidth) / 2.0 : m_look.padX;
     const QRectF iconBox(x, (height() - m_look.iconSize) / 2.0, m_look.iconSize, m_look.iconSize);
