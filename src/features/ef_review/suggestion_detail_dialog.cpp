@@ -79,9 +79,9 @@ private:
 };
 
 QString fieldStyle(const ColorScheme& colors) {
-    return QStringLiteral("QLineEdit, QPlainTextEdit { background: %1; color: %2; border: 1px solid transparent; "
-                          "border-radius: 10px; padding: 6px 8px; } QLineEdit:focus, QPlainTextEdit:focus "
-                          "{ border: 2px solid %3; }")
+    return QStringLiteral("QLineEdit, QPlainTextEdit, QComboBox { background: %1; color: %2; border: 1px solid "
+                          "transparent; border-radius: 10px; padding: 6px 8px; } QLineEdit:focus, "
+                          "QPlainTextEdit:focus, QComboBox:focus { border: 2px solid %3; }")
         .arg(colors.surfaceContainerHighest.name(QColor::HexArgb), colors.onSurface.name(QColor::HexArgb),
              colors.primary.name(QColor::HexArgb));
 }
