@@ -8,6 +8,8 @@
 #include "design_system/atoms/small_spinner.h"
 #include "design_system/molecules/chat_button.h"
 
+#include "platform/open_file.h"
+
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -204,6 +206,19 @@ private Q_SLOTS:
                  EfDocxButton::kSalvoEm + QDir::toNativeSeparators(QDir(f->downloads.path()).absolutePath()));
         QVERIFY(QFile::exists(f->downloads.filePath(u"Especificação Funcional - FinBot.docx"_qs)));
         painttest::shoot(f->window.get(), u"inbox-download-saved"_qs);
+        // "Abrir" hands the saved document, and only it, to the system's program.
+        QStringList opened;
+        setAssociatedProgramOpener([&opened](const QString& path) {
+            opened << path;
+            return true;
+        });
+        QAbstractButton* abrir = screen->snackBar()->actionButton();
+        QVERIFY(abrir && abrir->isVisible());
+        QCOMPARE(abrir->text(), EfDocxButton::kAbrir);
+        QTest::mouseClick(abrir, Qt::LeftButton);
+        setAssociatedProgramOpener({});
+        QCOMPARE(opened, QStringList{QFileInfo(f->downloads.filePath(u"Especificação Funcional - FinBot.docx"_qs))
+                                         .absoluteFilePath()});
     }
 
     void downloadFailuresSayWhy_data() {
