@@ -6,6 +6,7 @@
 #include "design_system/tokens/colors.h"
 #include "design_system/tokens/typography.h"
 #include "widgets/await_dialog.h"
+#include "widgets/rounded_card.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -17,21 +18,6 @@ namespace {
 
 constexpr int kRadius = 20;
 constexpr int kMargin = 24;
-
-// The rounded card on the theme's surface.
-class Card final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), kRadius, kRadius);
-        p.fillPath(shape, DornellDesignSystemX::of(this).colors().surfaceContainerHigh);
-    }
-};
 
 PlainLabel* label(const QString& text, int size, int weight, const QColor& color, QWidget* parent) {
     auto* out = new PlainLabel(text, parent);
@@ -48,7 +34,7 @@ PlainLabel* label(const QString& text, int size, int weight, const QColor& color
 ConfirmDialog::ConfirmDialog(const Question& question, QWidget* parent) : ModalOverlay(parent) {
     setObjectName(QStringLiteral("confirmDialog"));
     const auto ds = DornellDesignSystemX::of(parent);
-    auto* card = new Card(this);
+    auto* card = new RoundedCard(kRadius, &ColorScheme::surfaceContainerHigh, this);
     setCard(card);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(kMargin, kMargin, kMargin, 16);

@@ -186,79 +186,29 @@ void ApprovalCard::paintEvent(QPaintEvent*) {
     p.drawPath(shape);
 }
 
-ApprovalsScreen::ApprovalsScreen(EfReviewDeps deps, QWidget* parent) : QWidget(parent), m_deps(std::move(deps)) {
+ApprovalsScreen::ApprovalsScreen(EfReviewDeps deps, QWidget* parent)
+    : EfListPage(std::move(deps), ef_look::Icon::Seal, kTitulo,
+                 review::Banner{ef_look::Icon::Seal, review::purple, QStringLiteral("Aprovações pendentes"),
+                                QStringLiteral("EFs avaliadas pela TI que aguardam seu aval como gestor")},
+                 parent) {
     setObjectName(QStringLiteral("approvalsScreen"));
-    setAutoFillBackground(true);
-    const review::PageFrame frame =
-        review::buildPage(this, ef_look::Icon::Seal, kTitulo,
-                          review::Banner{ef_look::Icon::Seal, review::purple, QStringLiteral("Aprovações pendentes"),
-                                         QStringLiteral("EFs avaliadas pela TI que aguardam seu aval como gestor")});
-    m_back = frame.back;
-    m_refresh = frame.refresh;
-    m_body = frame.body;
-    m_snack = new SnackBar(this);
-    connect(m_back, &PressableWidget::clicked, this, [this] {
-        if (m_deps.back) m_deps.back();
-    });
-    connect(m_refresh, &PressableWidget::clicked, this, [this] {
-        detached(m_deps.suggestions->load(true), QStringLiteral("EF list"));
-    });
-    connect(m_deps.suggestions, &SuggestionsNotifier::changed, this, &ApprovalsScreen::present);
-    present(m_deps.suggestions->state());
+    follow();
 }
 
-void ApprovalsScreen::present(const SuggestionsState& state) {
-    const auto ds = DornellDesignSystemX::of(this);
-    if (m_content) {
-        m_content->hide();
-        m_content->deleteLater();
+QWidget* ApprovalsScreen::failureView(bool serverNotUpdated) {
+    return review::centredMessage(std::nullopt, {}, serverNotUpdated ? kDesatualizado : kFalhou, {}, this);
+}
+
+QWidget* ApprovalsScreen::listView(const QList<Suggestion>& suggestions) {
+    QList<const Suggestion*> waiting;
+    for (const Suggestion& s : suggestions)
+        if (s.status == SuggestionStatus::aguardandoGestor) waiting << &s;
+    if (waiting.isEmpty()) {
+        const auto ds = DornellDesignSystemX::of(this);
+        return review::centredMessage(ef_look::Icon::Inbox, withAlpha(ds.colors().onSurfaceVariant, 0.5), kVazio, {},
+                                      this);
     }
-    if (state.isLoading()) {
-        auto* box = new QWidget(this);
-        box->setObjectName(QStringLiteral("efLoading"));
-        auto* column = new QVBoxLayout(box);
-        column->addWidget(new SmallSpinner(32, ds.colors().primary, box), 0, Qt::AlignCenter);
-        m_content = box;
-    } else if (state.hasError()) {
-        const bool outdated = state.error && classifyError(*state.error) == ErrorClass::ServerNotUpdated;
-        m_content = review::centredMessage(std::nullopt, {}, outdated ? kDesatualizado : kFalhou, {}, this);
-    } else {
-        QList<const Suggestion*> waiting;
-        for (const Suggestion& s : state.suggestions)
-            if (s.status == SuggestionStatus::aguardandoGestor) waiting << &s;
-        if (waiting.isEmpty()) {
-            m_content = review::centredMessage(ef_look::Icon::Inbox, withAlpha(ds.colors().onSurfaceVariant, 0.5),
-                                               kVazio, {}, this);
-        } else {
-            auto* scroll = new QScrollArea(this);
-            scroll->setObjectName(QStringLiteral("approvalsList"));
-            scroll->setWidgetResizable(true);
-            scroll->setFrameShape(QFrame::NoFrame);
-            auto* list = new QWidget(scroll);
-            auto* column = new QVBoxLayout(list);
-            column->setContentsMargins(0, 0, 0, 24);
-            column->setSpacing(12);
-            for (const Suggestion* s : waiting) column->addWidget(new ApprovalCard(*s, m_deps, m_snack, list));
-            column->addStretch(1);
-            scroll->setWidget(list);
-            m_content = scroll;
-        }
-    }
-    m_body->addWidget(m_content, 1);
-    m_snack->raise();
+    return cardColumn(QStringLiteral("approvalsList"), waiting, [this](const Suggestion& s, QWidget* list) {
+        return new ApprovalCard(s, m_deps, m_snack, list);
+    });
 }
-
-QList<ApprovalCard*> ApprovalsScreen::cards() const {
-    QList<ApprovalCard*> out;
-    if (!m_content) return out;
-    for (ApprovalCard* card : m_content->findChildren<ApprovalCard*>()) out << card;
-    return out;
-}
-
-QString ApprovalsScreen::message() const {
-    if (!m_content) return {};
-    const auto* label = m_content->findChild<PlainLabel*>(QStringLiteral("efMessage"));
-    return label ? label->text() : QString();
-}
-
-bool ApprovalsScreen::isLoading() const { return m_content && m_content->objectName() == QStringLiteral("efLoading"); }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/ef_review/ef_review_deps.h"
+#include "features/ef_review/ef_list_page.h"
 #include "features/suggestions/suggestion.h"
 
 #include <QCoro/QCoroTask>
@@ -60,7 +60,7 @@ private:
 
 // "/approvals": the EFs that IT evaluated and that wait for the user's vote
 // as a manager, from the shared EF list.
-class ApprovalsScreen final : public QWidget {
+class ApprovalsScreen final : public EfListPage {
     Q_OBJECT
 public:
     static inline const QString kTitulo = QStringLiteral("Aprovações");
@@ -70,21 +70,9 @@ public:
 
     explicit ApprovalsScreen(EfReviewDeps deps, QWidget* parent = nullptr);
 
-    QList<ApprovalCard*> cards() const;
-    // The centred message in place of the list, empty when there is none.
-    QString message() const;
-    bool isLoading() const;
-    SnackBar* snackBar() const { return m_snack; }
-    EfButton* backButton() const { return m_back; }
-    EfButton* refreshButton() const { return m_refresh; }
+    QList<ApprovalCard*> cards() const { return cardsShown<ApprovalCard>(); }
 
-private:
-    void present(const SuggestionsState& state);
-
-    EfReviewDeps m_deps;
-    QVBoxLayout* m_body;
-    QWidget* m_content = nullptr;
-    SnackBar* m_snack;
-    EfButton* m_back;
-    EfButton* m_refresh;
+protected:
+    QWidget* failureView(bool serverNotUpdated) override;
+    QWidget* listView(const QList<Suggestion>& suggestions) override;
 };

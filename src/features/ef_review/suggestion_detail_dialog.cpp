@@ -10,6 +10,7 @@
 #include "features/ef_review/review_parts.h"
 #include "features/suggestions/suggestions_notifier.h"
 #include "widgets/await_dialog.h"
+#include "widgets/rounded_card.h"
 
 #include <QComboBox>
 #include <QFontDatabase>
@@ -30,20 +31,6 @@ struct Priority {
     const char* value;
 };
 const Priority kPriorities[] = {{"Alta", "alta"}, {"Média", "media"}, {"Baixa", "baixa"}};
-
-class Card final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), SuggestionDetailDialog::cornerRadius, SuggestionDetailDialog::cornerRadius);
-        p.fillPath(shape, DornellDesignSystemX::of(this).colors().surface);
-    }
-};
 
 // The purple-to-cyan band, its top corners rounded with the card, and the status pill.
 class HeaderBand final : public QWidget {
@@ -121,7 +108,7 @@ SuggestionDetailDialog::SuggestionDetailDialog(const Suggestion& suggestion, con
     : ModalOverlay(parent), m_suggestion(suggestion), m_deps(deps), m_snack(std::move(snack)) {
     setObjectName(QStringLiteral("suggestionDetailDialog"));
     const auto ds = DornellDesignSystemX::of(parent);
-    auto* card = new Card(this);
+    auto* card = new RoundedCard(cornerRadius, &ColorScheme::surface, this);
     setCard(card);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(0, 0, 0, 0);

@@ -185,76 +185,31 @@ void SuggestionCard::paintEvent(QPaintEvent*) {
     p.drawPath(shape);
 }
 
-SuggestionsScreen::SuggestionsScreen(EfReviewDeps deps, QWidget* parent) : QWidget(parent), m_deps(std::move(deps)) {
+SuggestionsScreen::SuggestionsScreen(EfReviewDeps deps, QWidget* parent)
+    : EfListPage(std::move(deps), Icon::Lightbulb, kTitulo,
+                 review::Banner{Icon::Lightbulb, ef_look::amber, QStringLiteral("Caixa de Sugestões"),
+                                QStringLiteral("Sugestões de melhorias e novos assistentes enviadas pelos colaboradores"),
+                                true},
+                 parent) {
     setObjectName(QStringLiteral("suggestionsScreen"));
-    setAutoFillBackground(true);
-    const review::PageFrame frame = review::buildPage(
-        this, Icon::Lightbulb, kTitulo,
-        review::Banner{Icon::Lightbulb, ef_look::amber, QStringLiteral("Caixa de Sugestões"),
-                       QStringLiteral("Sugestões de melhorias e novos assistentes enviadas pelos colaboradores"), true});
-    m_back = frame.back;
-    m_refresh = frame.refresh;
-    m_body = frame.body;
-    m_snack = new SnackBar(this);
-    connect(m_back, &PressableWidget::clicked, this, [this] {
-        if (m_deps.back) m_deps.back();
-    });
-    connect(m_refresh, &PressableWidget::clicked, this,
-            [this] { detached(m_deps.suggestions->load(true), QStringLiteral("EF list")); });
-    connect(m_deps.suggestions, &SuggestionsNotifier::changed, this, &SuggestionsScreen::present);
-    present(m_deps.suggestions->state());
+    follow();
 }
 
-void SuggestionsScreen::present(const SuggestionsState& state) {
+QWidget* SuggestionsScreen::failureView(bool serverNotUpdated) {
     const auto ds = DornellDesignSystemX::of(this);
-    if (m_content) {
-        m_content->hide();
-        m_content->deleteLater();
+    return review::centredMessage(Icon::CloudOff, ds.colors().error, serverNotUpdated ? kDesatualizado : kFalhou, {},
+                                  this);
+}
+
+QWidget* SuggestionsScreen::listView(const QList<Suggestion>& suggestions) {
+    if (suggestions.isEmpty()) {
+        const auto ds = DornellDesignSystemX::of(this);
+        return review::centredMessage(Icon::Lightbulb, withAlpha(ds.colors().onSurfaceVariant, 0.4), kVazio,
+                                      kVazioDetalhe, this);
     }
-    if (state.isLoading()) {
-        auto* box = new QWidget(this);
-        box->setObjectName(QStringLiteral("efLoading"));
-        auto* column = new QVBoxLayout(box);
-        column->addWidget(new SmallSpinner(32, ds.colors().primary, box), 0, Qt::AlignCenter);
-        m_content = box;
-    } else if (state.hasError()) {
-        const bool outdated = state.error && classifyError(*state.error) == ErrorClass::ServerNotUpdated;
-        m_content = review::centredMessage(Icon::CloudOff, ds.colors().error, outdated ? kDesatualizado : kFalhou, {},
-                                           this);
-    } else if (state.suggestions.isEmpty()) {
-        m_content = review::centredMessage(Icon::Lightbulb, withAlpha(ds.colors().onSurfaceVariant, 0.4), kVazio,
-                                           kVazioDetalhe, this);
-    } else {
-        auto* scroll = new QScrollArea(this);
-        scroll->setObjectName(QStringLiteral("suggestionsList"));
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        auto* list = new QWidget(scroll);
-        auto* column = new QVBoxLayout(list);
-        column->setContentsMargins(0, 0, 0, 24);
-        column->setSpacing(12);
-        for (const Suggestion& s : state.suggestions) column->addWidget(new SuggestionCard(s, m_deps, m_snack, list));
-        column->addStretch(1);
-        scroll->setWidget(list);
-        m_content = scroll;
-    }
-    m_body->addWidget(m_content, 1);
-    m_snack->raise();
-}
-
-QList<SuggestionCard*> SuggestionsScreen::cards() const {
-    QList<SuggestionCard*> out;
-    if (!m_content) return out;
-    for (SuggestionCard* card : m_content->findChildren<SuggestionCard*>()) out << card;
-    return out;
-}
-
-QString SuggestionsScreen::message() const {
-    if (!m_content) return {};
-    const auto* label = m_content->findChild<PlainLabel*>(QStringLiteral("efMessage"));
-    return label ? label->text() : QString();
-}
-
-bool SuggestionsScreen::isLoading() const {
-    return m_content && m_content->objectName() == QStringLiteral("efLoading");
+    QList<const Suggestion*> all;
+    for (const Suggestion& s : suggestions) all << &s;
+    return cardColumn(QStringLiteral("suggestionsList"), all, [this](const Suggestion& s, QWidget* list) {
+        return new SuggestionCard(s, m_deps, m_snack, list);
+    });
 }

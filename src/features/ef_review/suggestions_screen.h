@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/ef_review/ef_review_deps.h"
+#include "features/ef_review/ef_list_page.h"
 #include "features/suggestions/suggestion.h"
 
 #include <QCoro/QCoroTask>
@@ -61,7 +61,7 @@ private:
 };
 
 // "/suggestions": the IT team's inbox of every EF the back end lists.
-class SuggestionsScreen final : public QWidget {
+class SuggestionsScreen final : public EfListPage {
     Q_OBJECT
 public:
     static inline const QString kTitulo = QStringLiteral("Sugestões");
@@ -73,20 +73,9 @@ public:
 
     explicit SuggestionsScreen(EfReviewDeps deps, QWidget* parent = nullptr);
 
-    QList<SuggestionCard*> cards() const;
-    QString message() const;
-    bool isLoading() const;
-    SnackBar* snackBar() const { return m_snack; }
-    EfButton* backButton() const { return m_back; }
-    EfButton* refreshButton() const { return m_refresh; }
+    QList<SuggestionCard*> cards() const { return cardsShown<SuggestionCard>(); }
 
-private:
-    void present(const SuggestionsState& state);
-
-    EfReviewDeps m_deps;
-    QVBoxLayout* m_body;
-    QWidget* m_content = nullptr;
-    SnackBar* m_snack;
-    EfButton* m_back;
-    EfButton* m_refresh;
+protected:
+    QWidget* failureView(bool serverNotUpdated) override;
+    QWidget* listView(const QList<Suggestion>& suggestions) override;
 };

@@ -14,6 +14,7 @@
 #include "features/suggestions/suggestions_notifier.h"
 #include "platform/app_error.h"
 #include "widgets/await_dialog.h"
+#include "widgets/rounded_card.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -92,21 +93,6 @@ PlainLabel* text(const QString& value, int size, int weight, const QColor& color
     ef_look::setTextColor(label, color);
     return label;
 }
-
-// The rounded card on the theme's surface.
-class Card final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), SuggestionDialog::cornerRadius, SuggestionDialog::cornerRadius);
-        p.fillPath(shape, DornellDesignSystemX::of(this).colors().surface);
-    }
-};
 
 // The header's amber-to-coral band, its top corners rounded with the card.
 class HeaderBand final : public QWidget {
@@ -226,7 +212,7 @@ QCoro::Task<std::optional<QString>> sendCatching(SuggestionsNotifier& suggestion
 SuggestionDialog::SuggestionDialog(QWidget* over, SuggestionDialogDeps deps)
     : ModalOverlay(over), m_deps(std::move(deps)) {
     setObjectName(QStringLiteral("suggestionDialog"));
-    auto* card = new Card(this);
+    auto* card = new RoundedCard(SuggestionDialog::cornerRadius, &ColorScheme::surface, this);
     card->setObjectName(QStringLiteral("suggestionDialogCard"));
     setCard(card);
     auto* column = new QVBoxLayout(card);
