@@ -175,16 +175,7 @@ QCoro::Task<void> ApprovalCard::decide(bool approved) {
     snack->show(approved ? kAprovada : kRecusada, approved ? SnackLook::Success : SnackLook::ErrorAccent, options);
 }
 
-void ApprovalCard::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const auto ds = DornellDesignSystemX::of(this);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-    p.fillPath(shape, ds.colors().surfaceContainerLow);
-    p.setPen(QPen(withAlpha(ds.colors().outline, 0.25), 1));
-    p.drawPath(shape);
-}
+void ApprovalCard::paintEvent(QPaintEvent*) { ef_look::paintCardGround(this); }
 
 ApprovalsScreen::ApprovalsScreen(EfReviewDeps deps, QWidget* parent)
     : EfListPage(std::move(deps), ef_look::Icon::Seal, kTitulo,

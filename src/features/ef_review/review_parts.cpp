@@ -43,14 +43,6 @@ QString estimateText(const Json& estimate, const char* key) {
     return lenient::textFormOf(value);
 }
 
-PlainLabel* text(const QString& value, int size, int weight, const QColor& color, QWidget* parent) {
-    auto* label = new PlainLabel(value, parent);
-    label->setFont(Fonts::font({}, size, weight));
-    label->setWordWrap(true);
-    ef_look::setTextColor(label, color);
-    return label;
-}
-
 Chip::Chip(const QString& text, std::optional<ef_look::Icon> icon, const QColor& color, QWidget* parent)
     : QWidget(parent), m_text(text), m_icon(icon), m_color(color) {
     setAccessibleName(text);

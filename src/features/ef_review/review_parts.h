@@ -40,8 +40,7 @@ KindLook kindLook(SuggestionCategory category);
 // The text form of `estimate`'s value for `key`; empty when missing or null.
 QString estimateText(const Json& estimate, const char* key);
 
-// Plain text in the face, size, weight and colour given.
-PlainLabel* text(const QString& value, int size, int weight, const QColor& color, QWidget* parent);
+using ef_look::text;
 
 // A small pill: an optional icon and a text in `color` on the same colour at 12 %.
 class Chip final : public QWidget {

@@ -174,16 +174,7 @@ QCoro::Task<void> SuggestionCard::confirmDelete() {
     co_await suggestions.deleteSuggestion(id);
 }
 
-void SuggestionCard::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const auto ds = DornellDesignSystemX::of(this);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-    p.fillPath(shape, ds.colors().surfaceContainerLow);
-    p.setPen(QPen(withAlpha(ds.colors().outline, 0.25), 1));
-    p.drawPath(shape);
-}
+void SuggestionCard::paintEvent(QPaintEvent*) { ef_look::paintCardGround(this); }
 
 SuggestionsScreen::SuggestionsScreen(EfReviewDeps deps, QWidget* parent)
     : EfListPage(std::move(deps), Icon::Lightbulb, kTitulo,

@@ -86,13 +86,7 @@ QString answerOf(const QWidget* field) {
     return {};
 }
 
-PlainLabel* text(const QString& value, int size, int weight, const QColor& color, QWidget* parent) {
-    auto* label = new PlainLabel(value, parent);
-    label->setFont(Fonts::font({}, size, weight));
-    label->setWordWrap(true);
-    ef_look::setTextColor(label, color);
-    return label;
-}
+using ef_look::text;
 
 // The header's amber-to-coral band, its top corners rounded with the card.
 class HeaderBand final : public QWidget {

@@ -2,6 +2,7 @@
 
 #include "design_system/atoms/dornell_icons.h"
 #include "design_system/atoms/focus_ring.h"
+#include "design_system/atoms/plain_label.h"
 #include "design_system/atoms/small_spinner.h"
 #include "design_system/theme/theme.h"
 #include "design_system/tokens/colors.h"
@@ -128,6 +129,25 @@ void setTextColor(QWidget* widget, const QColor& color) {
     palette.setColor(QPalette::WindowText, color);
     palette.setColor(QPalette::Text, color);
     widget->setPalette(palette);
+}
+
+PlainLabel* text(const QString& value, int size, int weight, const QColor& color, QWidget* parent) {
+    auto* label = new PlainLabel(value, parent);
+    label->setFont(Fonts::font({}, size, weight));
+    label->setWordWrap(true);
+    setTextColor(label, color);
+    return label;
+}
+
+void paintCardGround(QWidget* card) {
+    QPainter p(card);
+    p.setRenderHint(QPainter::Antialiasing);
+    const auto ds = DornellDesignSystemX::of(card);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(card->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+    p.fillPath(shape, ds.colors().surfaceContainerLow);
+    p.setPen(QPen(withAlpha(ds.colors().outline, 0.25), 1));
+    p.drawPath(shape);
 }
 
 void paintIcon(QPainter& painter, Icon icon, const QRectF& box, int size, const QColor& color) {

@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QString>
 
+class PlainLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class SmallSpinner;
@@ -26,6 +27,10 @@ enum class Icon {
 QString pathOf(Icon icon);
 // A label's or editor's text in `color`.
 void setTextColor(QWidget* widget, const QColor& color);
+// Wrapping plain text in the size, weight and colour given.
+PlainLabel* text(const QString& value, int size, int weight, const QColor& color, QWidget* parent);
+// The ground of an EF card: rounded, on the low surface, a faint outline.
+void paintCardGround(QWidget* card);
 // Draws `icon` `size` pixels square, centred in `box`.
 void paintIcon(QPainter& painter, Icon icon, const QRectF& box, int size, const QColor& color);
 
