@@ -35,13 +35,14 @@ qint64 lenientInteger(const Json& value) {
 }
 
 // An ISO-8601 date or date-time; "Z" or an offset make it an instant, none
-// makes it local time. Anything unreadable is `now`.
+// makes it local time. Anything unreadable is `now`. Kept in UTC, which
+// compares without a time-zone lookup.
 QDateTime lenientTime(const Json& value, const QDateTime& now) {
     if (value.is_null()) return now;
     const QString text = lenient::textFormOf(value).trimmed();
     QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
     if (!time.isValid()) time = QDateTime(QDate::fromString(text, Qt::ISODate), QTime(0, 0));
-    return time.isValid() ? time : now;
+    return time.isValid() ? time.toUTC() : now;
 }
 
 QString textOr(const Json& object, std::string_view key, const QString& fallback) {

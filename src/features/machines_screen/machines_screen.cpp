@@ -33,10 +33,6 @@ namespace {
 constexpr int kCardGap = 12;
 constexpr int kFallbackEstimate = 190;
 
-bool matches(const MachineRecord& record, const QString& search) {
-    return record.hostname.toLower().contains(search) || record.username.toLower().contains(search);
-}
-
 }  // namespace
 
 // --- MachineList
@@ -53,26 +49,41 @@ MachineList::MachineList(ConsoleServices console, QWidget* parent)
     m_column->setAutoFillBackground(false);
 }
 
-void MachineList::setMachines(const QList<MachineRecord>& all, QList<MachineRecord> shown,
+void MachineList::setMachines(const QList<MachineRecord>& all, QList<qsizetype> shown,
                               const QString& expandedHost, const QDateTime& now) {
-    // Cards of machines no longer listed go, with their consoles.
-    QSet<QString> listed;
-    listed.reserve(all.size());
-    for (const MachineRecord& r : all) listed.insert(r.hostname);
-    for (auto it = m_cards.begin(); it != m_cards.end();) {
-        if (listed.contains(it.key())) {
-            ++it;
-            continue;
+    // Cards of machines no longer listed go, with their consoles. A search
+    // over the same list keeps every card.
+    if (!all.isSharedWith(m_all) || all.size() != m_all.size()) {
+        QSet<QString> listed;
+        listed.reserve(all.size());
+        for (const MachineRecord& r : all) listed.insert(r.hostname);
+        for (auto it = m_cards.begin(); it != m_cards.end();) {
+            if (listed.contains(it.key())) {
+                ++it;
+                continue;
+            }
+            MachineCard* card = it.value();
+            m_cardVersion.remove(card);
+            m_cardHeight.remove(card);
+            m_entrance.remove(card);
+            m_placed.removeOne(card);
+            delete card;
+            it = m_cards.erase(it);
         }
-        m_cardVersion.remove(it.value());
-        m_entrance.remove(it.value());
-        delete it.value();
-        it = m_cards.erase(it);
     }
+    m_all = all;
     m_shown = std::move(shown);
     m_expanded = expandedHost;
     m_now = now;
     ++m_version;
+    m_heights.fill(0, m_shown.size());
+    if (!m_cardHeight.isEmpty()) {
+        int* heights = m_heights.data();
+        for (qsizetype i = 0; i < m_shown.size(); ++i)
+            if (MachineCard* card = m_cards.value(m_all[m_shown[i]].hostname)) heights[i] = m_cardHeight.value(card, 0);
+    }
+    m_topsDirty = true;
+    m_chainDirty = true;
     relayout();
 }
 
@@ -117,22 +128,31 @@ void MachineList::startEntrance() {
     }
 }
 
+QList<MachineRecord> MachineList::shownMachines() const {
+    QList<MachineRecord> records;
+    records.reserve(m_shown.size());
+    for (qsizetype i : m_shown) records << m_all[i];
+    return records;
+}
+
 QList<MachineCard*> MachineList::shownCards() const {
     QList<MachineCard*> cards;
-    for (const MachineRecord& r : m_shown) {
-        MachineCard* card = m_cards.value(r.hostname);
+    for (qsizetype i : m_shown) {
+        MachineCard* card = m_cards.value(m_all[i].hostname);
         if (card && !card->isHidden()) cards << card;
     }
     return cards;
 }
 
 MachineCard* MachineList::build(qsizetype index) {
-    const MachineRecord& record = m_shown[index];
+    const MachineRecord& record = m_all[m_shown[index]];
     MachineCard* card = m_cards.value(record.hostname);
     if (!card) {
         card = new MachineCard(record, record.hostname == m_expanded, m_now, m_console, m_column);
         connect(card, &MachineCard::toggleRequested, this, &MachineList::toggleRequested);
-        connect(card, &MachineCard::resized, this, [this] {
+        connect(card, &MachineCard::resized, this, [this, card] {
+            m_cardHeight.remove(card);
+            m_chainDirty = true;
             if (!m_laying) relayout();
         });
         m_cards.insert(record.hostname, card);
@@ -143,47 +163,94 @@ MachineCard* MachineList::build(qsizetype index) {
     return card;
 }
 
-int MachineList::heightOf(MachineCard* card) const {
+int MachineList::measure(MachineCard* card) {
+    auto known = m_cardHeight.constFind(card);
+    if (known != m_cardHeight.constEnd()) return *known;
     const int width = viewport()->width();
-    return card->hasHeightForWidth() ? card->heightForWidth(width) : card->sizeHint().height();
+    const int h = card->hasHeightForWidth() ? card->heightForWidth(width) : card->sizeHint().height();
+    m_cardHeight.insert(card, h);
+    return h;
+}
+
+int MachineList::estimate() const { return m_estimate > 0 ? m_estimate : kFallbackEstimate; }
+
+void MachineList::recomputeTops() {
+    const int guess = estimate();
+    const qsizetype count = m_shown.size();
+    m_tops.resize(count + 1);
+    int* tops = m_tops.data();
+    const int* heights = m_heights.constData();
+    int y = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        tops[i] = y;
+        y += (heights[i] > 0 ? heights[i] : guess) + kCardGap;
+    }
+    tops[count] = y;
+    m_topsDirty = false;
 }
 
 void MachineList::relayout() {
     if (m_laying) return;
     m_laying = true;
     const int width = viewport()->width();
-    const int top = verticalScrollBar()->value();
-    const int viewHeight = std::max(1, viewport()->height());
-    // Cards are built from a screen above the view to two below it.
-    const int from = top - viewHeight;
-    const int to = top + 2 * viewHeight;
-    QSet<MachineCard*> placed;
-    int y = 0;
-    QList<MachineCard*> inView;
-    for (qsizetype i = 0; i < m_shown.size(); ++i) {
-        MachineCard* card = m_cards.value(m_shown[i].hostname);
-        const int estimate = m_estimate > 0 ? m_estimate : kFallbackEstimate;
-        const int guess = card && m_cardVersion.value(card) == m_version ? heightOf(card) : estimate;
-        const bool near = y + guess >= from && y <= to;
-        if (near) {
-            card = build(i);
-            const int h = heightOf(card);
-            if (m_estimate == 0 && !card->isExpanded() && !card->consoleOpen()) m_estimate = h;
-            const double entering = m_entrance.value(card, 1.0);
-            const int slide = int((1.0 - entering) * 0.06 * h);
-            card->setGeometry(0, y + slide, width, h);
-            card->show();
-            placed.insert(card);
-            inView << card;
-            y += h + kCardGap;
-        } else {
-            y += guess + kCardGap;
-        }
+    if (width != m_measuredWidth) {
+        m_measuredWidth = width;
+        m_cardHeight.clear();
+        m_heights.fill(0, m_shown.size());
+        m_topsDirty = true;
     }
-    for (MachineCard* card : std::as_const(m_cards))
-        if (!placed.contains(card)) card->hide();
-    m_column->resize(width, std::max(0, y - kCardGap));
-    chainFocus(inView);
+    const int viewHeight = std::max(1, viewport()->height());
+    // Cards are built from a screen above the view to two below it. Measuring
+    // them may move what follows; a second pass settles it.
+    qsizetype first = 0, last = 0;
+    for (int pass = 0; pass < 3; ++pass) {
+        if (m_topsDirty) recomputeTops();
+        const int top = verticalScrollBar()->value();
+        const int from = top - viewHeight;
+        const int to = top + 2 * viewHeight;
+        // The first card whose bottom reaches `from`, and the first one past `to`.
+        first = std::upper_bound(m_tops.cbegin() + 1, m_tops.cend(), from) - m_tops.cbegin() - 1;
+        last = std::upper_bound(m_tops.cbegin(), m_tops.cend() - 1, to) - m_tops.cbegin();
+        first = std::clamp<qsizetype>(first, 0, m_shown.size());
+        last = std::clamp<qsizetype>(last, first, m_shown.size());
+        bool moved = false;
+        for (qsizetype i = first; i < last; ++i) {
+            MachineCard* card = build(i);
+            const int h = measure(card);
+            if (m_estimate == 0 && !card->isExpanded() && !card->consoleOpen()) {
+                m_estimate = h;
+                moved = true;
+            }
+            if (m_heights[i] != h) {
+                m_heights[i] = h;
+                moved = true;
+            }
+        }
+        if (!moved) break;
+        m_topsDirty = true;
+    }
+    if (m_topsDirty) recomputeTops();
+
+    QList<MachineCard*> inView;
+    inView.reserve(last - first);
+    for (qsizetype i = first; i < last; ++i) {
+        MachineCard* card = build(i);
+        const int h = measure(card);
+        const double entering = m_entrance.value(card, 1.0);
+        const int slide = int((1.0 - entering) * 0.06 * h);
+        card->setGeometry(0, m_tops[i] + slide, width, h);
+        card->show();
+        inView << card;
+    }
+    for (MachineCard* card : std::as_const(m_placed))
+        if (!inView.contains(card)) card->hide();
+    const bool sameCards = inView == m_placed;
+    m_placed = inView;
+    m_column->resize(width, std::max(0, m_tops[m_shown.size()] - kCardGap));
+    if (!sameCards || m_chainDirty) {
+        chainFocus(inView);
+        m_chainDirty = false;
+    }
     m_laying = false;
     // The entrance waits until the list stands at its size on screen.
     if (m_entrancePending && isVisible() && viewport()->height() > 1) startEntrance();
@@ -374,9 +441,34 @@ void MachinesScreen::toggle(const QString& hostname) {
     render();
 }
 
+QList<qsizetype> MachinesScreen::filtered(const QList<MachineRecord>& machines) {
+    QList<qsizetype> shown;
+    shown.reserve(machines.size());
+    if (m_search.isEmpty()) {
+        for (qsizetype i = 0; i < machines.size(); ++i) shown << i;
+        return shown;
+    }
+    if (!machines.isSharedWith(m_keyed) || machines.size() != m_keyed.size()) {
+        m_keyed = machines;
+        m_hostKeys.clear();
+        m_userKeys.clear();
+        m_hostKeys.reserve(machines.size());
+        m_userKeys.reserve(machines.size());
+        for (const MachineRecord& r : machines) {
+            m_hostKeys << r.hostname.toLower();
+            m_userKeys << r.username.toLower();
+        }
+    }
+    for (qsizetype i = 0; i < machines.size(); ++i)
+        if (m_hostKeys[i].contains(m_search) || m_userKeys[i].contains(m_search)) shown << i;
+    return shown;
+}
+
 void MachinesScreen::render() {
     const MachinesState& state = m_deps.machines->state();
-    const QDateTime now = m_deps.clock->now();
+    // In UTC: a local time costs a time-zone lookup at every comparison, and
+    // each render compares every machine's times with it.
+    const QDateTime now = m_deps.clock->now().toUTC();
 
     m_refreshButton->setEnabled(!m_refreshing);
     ChatButton::Look look = m_refreshButton->look();
@@ -416,19 +508,14 @@ void MachinesScreen::render() {
         return;
     }
 
-    QList<MachineRecord> shown;
-    if (m_search.isEmpty()) {
-        shown = state.machines;
-    } else {
-        for (const MachineRecord& r : state.machines)
-            if (matches(r, m_search)) shown << r;
-    }
+    QList<qsizetype> shown = filtered(state.machines);
     if (shown.isEmpty()) {
         m_content->setCurrentWidget(m_empty);
         return;
     }
     int online = 0, idle = 0;
-    for (const MachineRecord& r : shown) {
+    for (qsizetype i : shown) {
+        const MachineRecord& r = state.machines[i];
         if (r.isOnline(now))
             ++online;
         else if (r.isIdle(now))

@@ -36,9 +36,9 @@ public:
 
     MachineList(ConsoleServices console, QWidget* parent = nullptr);
 
-    // The machines to show, in order; `all` is the whole list, whose machines
-    // keep their cards while a search hides them.
-    void setMachines(const QList<MachineRecord>& all, QList<MachineRecord> shown, const QString& expandedHost,
+    // The machines to show: `shown` holds, in order, positions in `all`, the
+    // whole list, whose machines keep their cards while a search hides them.
+    void setMachines(const QList<MachineRecord>& all, QList<qsizetype> shown, const QString& expandedHost,
                      const QDateTime& now);
     // The first cards shown stagger in once; later ones appear at once.
     void playEntrance();
@@ -49,7 +49,7 @@ public:
     // The cards in view order that are built and shown.
     QList<MachineCard*> shownCards() const;
     qsizetype builtCount() const { return m_cards.size(); }
-    const QList<MachineRecord>& shownMachines() const { return m_shown; }
+    QList<MachineRecord> shownMachines() const;
 
 Q_SIGNALS:
     void toggleRequested(const QString& hostname);
@@ -61,7 +61,9 @@ protected:
 
 private:
     MachineCard* build(qsizetype index);
-    int heightOf(MachineCard* card) const;
+    int measure(MachineCard* card);
+    int estimate() const;
+    void recomputeTops();
     void relayout();
     void chainFocus(const QList<MachineCard*>& cards);
     void startEntrance();
@@ -69,13 +71,25 @@ private:
     ConsoleServices m_console;
     QWidget* m_column;
     QPointer<QWidget> m_focusStart;
-    QList<MachineRecord> m_shown;
+    QList<MachineRecord> m_all;
+    QList<qsizetype> m_shown;  // positions in m_all
     QString m_expanded;
     QDateTime m_now;
     quint64 m_version = 0;
     QHash<QString, MachineCard*> m_cards;
     QHash<MachineCard*, quint64> m_cardVersion;
+    // Heights measured at m_measuredWidth, dropped when a card changes size.
+    QHash<MachineCard*, int> m_cardHeight;
     QHash<MachineCard*, double> m_entrance;  // progress 0..1 of cards still entering
+    // Per shown machine: its measured height, or 0 while its card is unbuilt
+    // (the estimate stands in); m_tops holds where each one starts, so a
+    // scroll finds the cards in view without walking the whole list.
+    QList<int> m_heights;
+    QList<int> m_tops;
+    bool m_topsDirty = true;
+    QList<MachineCard*> m_placed;
+    bool m_chainDirty = true;
+    int m_measuredWidth = -1;
     int m_estimate = 0;
     bool m_laying = false;
     bool m_entered = false;
@@ -117,9 +131,15 @@ public:
 private:
     void render();
     void toggle(const QString& hostname);
+    QList<qsizetype> filtered(const QList<MachineRecord>& machines);
 
     MachinesScreenDeps m_deps;
     QString m_search;
+    // The lower-case host and user names of the list last searched, so a
+    // keystroke compares without lowering 5,000 names again.
+    QList<MachineRecord> m_keyed;
+    QStringList m_hostKeys;
+    QStringList m_userKeys;
     QString m_expanded;
     bool m_refreshing = false;
     bool m_listShown = false;
