@@ -36,7 +36,8 @@ protected:
     virtual QWidget* failureView(bool serverNotUpdated) = 0;
     virtual QWidget* listView(const QList<Suggestion>& suggestions) = 0;
 
-    // A scrolling column of one card per EF, made by `card` inside the column.
+    // A scrolling column of one card per EF, made by `card` inside the
+    // column as the scroll comes near it.
     QWidget* cardColumn(const QString& name, const QList<const Suggestion*>& suggestions,
                         const std::function<QWidget*(const Suggestion&, QWidget*)>& card);
     template <typename Card>

@@ -15,6 +15,8 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace {
 QString snackText(SnackBar* snack) {
@@ -94,6 +96,34 @@ private Q_SLOTS:
         QStringList statuses;
         for (QAction* a : improvement->statusMenu()->actions()) statuses << a->text();
         QCOMPARE(statuses, (QStringList{u"Nova"_qs, u"Em análise"_qs, u"Concluída"_qs}));
+    }
+
+    // A long inbox makes its cards as the scroll comes near them, in list order.
+    void cardsAreMadeAsTheListNearsThem() {
+        f = std::make_unique<EfReviewFixture>();
+        QVERIFY(f->start(SignedInFixture::kAdmin));
+        QList<Json>& all = f->server().seed().suggestions.suggestions;
+        const Json first = all.first();
+        all.clear();
+        for (int i = 0; i < 40; ++i) {
+            Json s = first;
+            s["id"] = "ef-" + std::to_string(i);
+            all << s;
+        }
+        detached(f->notifier().load(true), u"test"_qs);
+        QVERIFY(QTest::qWaitFor([&] { return f->notifier().state().hasData(); }));
+        screen = f->show(new SuggestionsScreen(f->deps()));
+        QCOMPARE(screen->cards().size(), 12);
+        auto* scroll = screen->findChild<QScrollArea*>(u"suggestionsList"_qs);
+        QVERIFY(scroll);
+        QVERIFY(QTest::qWaitFor([&] {
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            return screen->cards().size() == 40;
+        }));
+        QStringList ids;
+        for (SuggestionCard* c : screen->cards()) ids << c->id();
+        QCOMPARE(ids.first(), u"ef-0"_qs);
+        QCOMPARE(ids.last(), u"ef-39"_qs);
     }
 
     void estimateChipsOfANewAssistant() {
