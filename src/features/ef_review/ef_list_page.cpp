@@ -60,7 +60,7 @@ namespace {
 class LazyCards final : public QObject {
 public:
     static constexpr int kFirst = 12;
-    static constexpr int kBatch = 6;
+    static constexpr int kBatch = 2;
 
     LazyCards(QScrollArea* scroll, QVBoxLayout* column, QList<Suggestion> suggestions,
               std::function<QWidget*(const Suggestion&, QWidget*)> card)

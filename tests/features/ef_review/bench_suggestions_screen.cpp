@@ -71,7 +71,10 @@ int main(int argc, char** argv) {
     QScrollBar* bar = scroll->verticalScrollBar();
     std::vector<double> down, up;
     QElapsedTimer frame;
-    for (int guard = 0; guard < 100000 && bar->value() < bar->maximum(); ++guard) {
+    // Until every card is made and the end is reached; the layout settles between frames.
+    for (int guard = 0; guard < 100000 && (screen->cards().size() < kSuggestions || bar->value() < bar->maximum());
+         ++guard) {
+        QCoreApplication::processEvents();
         frame.start();
         bar->setValue(bar->value() + 60);
         screen->repaint();

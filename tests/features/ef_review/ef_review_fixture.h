@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/services.h"
+#include "design_system/atoms/plain_label.h"
+#include "design_system/molecules/snack_bar.h"
 #include "design_system/theme/theme.h"
 #include "features/ef_review/ef_review_deps.h"
 #include "features/suggestions/suggestions_notifier.h"
@@ -67,6 +69,17 @@ struct EfReviewFixture {
         for (const DevRequest& r : server().requests())
             if (r.method == method && r.path.startsWith(u"/api/suggestions"_qs)) out << r;
         return out;
+    }
+    template <typename Card>
+    static Card* withId(const QList<Card*>& cards, const QString& id) {
+        for (Card* c : cards)
+            if (c->id() == id) return c;
+        return nullptr;
+    }
+    // What a notice shows, empty when it is hidden.
+    static QString snackText(SnackBar* snack) {
+        const auto* label = snack ? snack->findChild<PlainLabel*>() : nullptr;
+        return snack && snack->isVisible() && label ? label->text() : QString();
     }
     ConfirmDialog* confirm() { return window->findChild<ConfirmDialog*>(); }
     bool confirmOpen() { return QTest::qWaitFor([&] { return confirm() && confirm()->isVisible(); }); }

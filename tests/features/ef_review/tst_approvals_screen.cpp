@@ -13,10 +13,6 @@ namespace {
 const QString kRafael = u"rafael.tavares@grupodornell.com.br"_qs;  // approvals; manages Financeiro and P&D
 const QString kJuliana = u"juliana.ribeiro@grupodornell.com.br"_qs;  // manages Recursos Humanos only
 
-QString snackText(SnackBar* snack) {
-    const auto* label = snack->findChild<PlainLabel*>();
-    return snack->isVisible() && label ? label->text() : QString();
-}
 }  // namespace
 
 class TestApprovalsScreen : public QObject {
@@ -31,11 +27,7 @@ class TestApprovalsScreen : public QObject {
         screen = f->show(new ApprovalsScreen(f->deps()));
         return true;
     }
-    ApprovalCard* card(const QString& id) {
-        for (ApprovalCard* c : screen->cards())
-            if (c->id() == id) return c;
-        return nullptr;
-    }
+    ApprovalCard* card(const QString& id) { return EfReviewFixture::withId(screen->cards(), id); }
     void answer(bool yes, const QString& comment = {}) {
         QVERIFY(f->confirmOpen());
         if (!comment.isEmpty()) f->confirm()->commentField()->setPlainText(comment);
@@ -130,7 +122,7 @@ private Q_SLOTS:
         QCOMPARE(posts[0].path, u"/api/suggestions/ef-5/approve"_qs);
         QCOMPARE(posts[0].body, body);
         QVERIFY(!card(u"ef-5"_qs));
-        QCOMPARE(snackText(screen->snackBar()), notice);
+        QCOMPARE(EfReviewFixture::snackText(screen->snackBar()), notice);
     }
 
     void cancellingSendsNothing_data() {
@@ -163,8 +155,8 @@ private Q_SLOTS:
         QVERIFY(c);
         QTest::mouseClick(c->approveButton(), Qt::LeftButton);
         answer(true);
-        QVERIFY(QTest::qWaitFor([&] { return !snackText(screen->snackBar()).isEmpty(); }));
-        QCOMPARE(snackText(screen->snackBar()), u"Erro: Apenas os gestores da área votam nesta EF."_qs);
+        QVERIFY(QTest::qWaitFor([&] { return !EfReviewFixture::snackText(screen->snackBar()).isEmpty(); }));
+        QCOMPARE(EfReviewFixture::snackText(screen->snackBar()), u"Erro: Apenas os gestores da área votam nesta EF."_qs);
         QVERIFY(!c->isBusy());
         QVERIFY(c->approveButton()->isEnabled());
         QCOMPARE(f->calls("GET").size(), 0);

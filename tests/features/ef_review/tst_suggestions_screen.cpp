@@ -18,13 +18,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
-namespace {
-QString snackText(SnackBar* snack) {
-    const auto* label = snack ? snack->findChild<PlainLabel*>() : nullptr;
-    return snack && snack->isVisible() && label ? label->text() : QString();
-}
-}  // namespace
-
 // The IT inbox and its evaluation dialog, signed in as an IT approver.
 class TestSuggestionsScreen : public QObject {
     Q_OBJECT
@@ -38,11 +31,7 @@ class TestSuggestionsScreen : public QObject {
         screen = f->show(new SuggestionsScreen(f->deps()));
         return true;
     }
-    SuggestionCard* card(const QString& id) {
-        for (SuggestionCard* c : screen->cards())
-            if (c->id() == id) return c;
-        return nullptr;
-    }
+    SuggestionCard* card(const QString& id) { return EfReviewFixture::withId(screen->cards(), id); }
     bool reloaded() {
         return QTest::qWaitFor([&] { return screen->isLoading(); }) &&
                QTest::qWaitFor([&] { return !screen->isLoading(); });
@@ -196,7 +185,7 @@ private Q_SLOTS:
         QTest::mouseClick(f->confirm()->confirmButton(), Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return !card(u"ef-3"_qs); }));
         QVERIFY(QTest::qWaitFor([&] { return card(u"ef-3"_qs) != nullptr; }));
-        QVERIFY(snackText(screen->snackBar()).isEmpty());
+        QVERIFY(EfReviewFixture::snackText(screen->snackBar()).isEmpty());
     }
 
     void theBodyFollowsTheList_data() {
@@ -232,7 +221,7 @@ private Q_SLOTS:
         QVERIFY(!docx->button()->isVisibleTo(docx));
         QVERIFY(QTest::qWaitFor([&] { return !docx->isBusy(); }));
         QVERIFY(docx->button()->isVisibleTo(docx));
-        QCOMPARE(snackText(screen->snackBar()),
+        QCOMPARE(EfReviewFixture::snackText(screen->snackBar()),
                  EfDocxButton::kSalvoEm + QDir::toNativeSeparators(QDir(f->downloads.path()).absolutePath()));
         QVERIFY(QFile::exists(f->downloads.filePath(u"Especificação Funcional - FinBot.docx"_qs)));
         painttest::shoot(f->window.get(), u"inbox-download-saved"_qs);
@@ -268,8 +257,8 @@ private Q_SLOTS:
         if (status) f->server().script("GET", u"/api/suggestions/"_qs + id + u"/documento"_qs,
                                        DevScript::answer(status, R"({"detail":"x"})"));
         QTest::mouseClick(card(id)->docxButton()->button(), Qt::LeftButton);
-        QVERIFY(QTest::qWaitFor([&] { return !snackText(screen->snackBar()).isEmpty(); }));
-        QCOMPARE(snackText(screen->snackBar()), expected);
+        QVERIFY(QTest::qWaitFor([&] { return !EfReviewFixture::snackText(screen->snackBar()).isEmpty(); }));
+        QCOMPARE(EfReviewFixture::snackText(screen->snackBar()), expected);
         QCOMPARE(screen->snackBar()->look(), SnackLook::ErrorAccent);
         QVERIFY(QDir(f->downloads.path()).isEmpty());
         painttest::shoot(f->window.get(), u"inbox-download-"_qs + QString::fromLatin1(QTest::currentDataTag()));
@@ -323,7 +312,7 @@ private Q_SLOTS:
         QCOMPARE(f->calls("PUT")[0].body,
                  QByteArray(R"({"message":"Linha 1\nLinha 2","estimate":{"prazo":"2 semanas","valor":"","esforco":"",)"
                             R"("prioridade":"media","parecer":""},"status":"em_analise"})"));
-        QVERIFY(QTest::qWaitFor([&] { return snackText(screen->snackBar()) == SuggestionDetailDialog::kSalvas; }));
+        QVERIFY(QTest::qWaitFor([&] { return EfReviewFixture::snackText(screen->snackBar()) == SuggestionDetailDialog::kSalvas; }));
     }
 
     // PUT then POST; a vote that fails keeps the dialog, and a second press sends both again.
@@ -337,7 +326,7 @@ private Q_SLOTS:
         QTest::mouseClick(d->approveButton(), Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return !d->isBusy(); }));
         QVERIFY(dialog());
-        QCOMPARE(snackText(d->ownSnack()), u"Erro: A EF não está na etapa do TI."_qs);
+        QCOMPARE(EfReviewFixture::snackText(d->ownSnack()), u"Erro: A EF não está na etapa do TI."_qs);
         QCOMPARE(f->calls("PUT").size(), 1);
         QCOMPARE(f->calls("POST").size(), 1);
         QVERIFY(!f->calls("PUT")[0].body.contains("status"));
@@ -346,7 +335,7 @@ private Q_SLOTS:
         QCOMPARE(f->calls("PUT").size(), 2);
         QCOMPARE(f->calls("POST").size(), 2);
         QCOMPARE(f->calls("POST")[1].body, QByteArray(R"({"stage":"ti","decision":"aprovado","comment":""})"));
-        QVERIFY(QTest::qWaitFor([&] { return snackText(screen->snackBar()) == SuggestionDetailDialog::kVotoRegistrado; }));
+        QVERIFY(QTest::qWaitFor([&] { return EfReviewFixture::snackText(screen->snackBar()) == SuggestionDetailDialog::kVotoRegistrado; }));
         QCOMPARE(lenient::textForm(*f->server().seed().suggestions.find(u"ef-2"_qs), "status"), u"aguardando_gestor"_qs);
     }
 
@@ -379,7 +368,7 @@ private Q_SLOTS:
         QVERIFY(reloaded());
         QCOMPARE(lenient::textForm(*f->server().seed().suggestions.find(u"ef-2"_qs), "status"), u"em_analise"_qs);
         QTest::qWait(50);
-        QVERIFY(snackText(screen->snackBar()).isEmpty());
+        QVERIFY(EfReviewFixture::snackText(screen->snackBar()).isEmpty());
     }
 
     void screenshots() {
