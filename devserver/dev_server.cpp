@@ -93,6 +93,8 @@ DevSeed DevSeed::standard() {
     seed.dashboard = DevDashboardSeed::standard();
     seed.announcementAttachments = DevAnnouncementAttachments::standard();
     DevAnnouncementAttachments::attachTo(seed.announcements, QStringLiteral("av-101"));
+    seed.equipe = DevEquipeSeed::standard();
+    DevEquipeSeed::addTickets(seed.atendimento);
     return seed;
 }
 
@@ -411,6 +413,7 @@ DevServer::DevServer(DevSeed seed, QObject* parent) : QObject(parent), d(std::ma
     registerSuggestionsRoutes(*this);
     registerDashboardRoutes(*this);
     registerAnnouncementAttachmentRoutes(*this);
+    registerEquipeRoutes(*this);
 }
 
 DevServer::~DevServer() = default;

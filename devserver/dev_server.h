@@ -15,6 +15,7 @@
 #include "seed_update.h"
 #include "seed_voice.h"
 #include "seed_suggestions.h"
+#include "seed_equipe.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -138,6 +139,7 @@ struct DevSeed {
     DevSuggestionsSeed suggestions;
     DevDashboardSeed dashboard;
     DevAnnouncementAttachments announcementAttachments;
+    DevEquipeSeed equipe;
 
     static DevSeed standard();
     const DevUser* findUser(const QString& email) const;  // case-insensitive

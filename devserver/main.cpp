@@ -1,9 +1,12 @@
 #include "dev_server.h"
 #include "routes.h"
+#include "seed_announcement_history.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QTextStream>
+
+#include <algorithm>
 
 namespace {
 
@@ -47,6 +50,13 @@ int main(int argc, char** argv) {
                       QStringLiteral("N"), QStringLiteral("0")});
     parser.addOption({QStringLiteral("avisos-demo"),
                       QStringLiteral("Every user finds today's digest, an urgent and an ordinary announcement pending.")});
+    parser.addOption({QStringLiteral("avisos-alcance-delay"),
+                      QStringLiteral("Holds every reach count of the announcement page this many milliseconds."),
+                      QStringLiteral("MS"), QStringLiteral("0")});
+    parser.addOption({QStringLiteral("equipe"),
+                      QStringLiteral("What the team view answers: normal, vazio, sem-rota, indisponivel, "
+                                     "sem-permissao or sem-area."),
+                      QStringLiteral("cenario"), QStringLiteral("normal")});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -78,7 +88,13 @@ int main(int argc, char** argv) {
     DevSeed seed = DevSeed::standard();
     if (parser.isSet(QStringLiteral("dashboard-large"))) DevDashboardSeed::makeLarge(seed);
     seed.machines.addFleet(fleet);
+    DevAnnouncementHistory::addTo(seed.announcements);
     DevServer server(std::move(seed));
+    if (const int alcanceDelay = parser.value(QStringLiteral("avisos-alcance-delay")).toInt(); alcanceDelay > 0) {
+        DevScript slow;
+        slow.delay = std::chrono::milliseconds(std::min(alcanceDelay, 60000));
+        server.script("GET", QStringLiteral("/api/announcements/alcance"), slow);
+    }
     if (quendraDelay > 0) {
         DevScript slow;
         slow.delay = std::chrono::milliseconds(quendraDelay);
@@ -87,6 +103,21 @@ int main(int argc, char** argv) {
     if (parser.isSet(QStringLiteral("quendra-jobs-fail")))
         for (DevDocType& type : server.seed().assistants.documentos.tipos) type.jobFails = true;
     if (parser.isSet(QStringLiteral("avisos-demo"))) seedAnnouncementDemo(server);
+    {
+        using C = DevEquipeSeed::Cenario;
+        const QString cenario = parser.value(QStringLiteral("equipe"));
+        const QHash<QString, C> cenarios{{QStringLiteral("normal"), C::normal},
+                                         {QStringLiteral("vazio"), C::vazio},
+                                         {QStringLiteral("sem-rota"), C::semRota},
+                                         {QStringLiteral("indisponivel"), C::indisponivel},
+                                         {QStringLiteral("sem-permissao"), C::semPermissao},
+                                         {QStringLiteral("sem-area"), C::semArea}};
+        if (!cenarios.contains(cenario)) {
+            err << "unknown --equipe value: " << cenario << Qt::endl;
+            return 2;
+        }
+        server.seed().equipe.cenario = cenarios.value(cenario);
+    }
     QObject::connect(&server, &DevServer::requestAnswered,
                      [&out](const QString& method, const QString& path, int status) {
                          // Method and path only: headers and bodies carry tokens.

@@ -24,5 +24,6 @@ void registerAtendimentoRoutes(DevServer& server);  // routes_atendimento.cpp: t
 void registerSuggestionsRoutes(DevServer& server);  // routes_suggestions.cpp: EFs, their votes, approvers
 void registerDashboardRoutes(DevServer& server);  // routes_dashboard.cpp: usage totals, daily series, tool log
 void registerAnnouncementAttachmentRoutes(DevServer& server);  // routes_announcement_attachments.cpp: attachment files
+void registerEquipeRoutes(DevServer& server);  // routes_equipe.cpp: the team view and its assistant
 // Today's digest, an urgent and an ordinary pop-up pending for every user (--avisos-demo).
 void seedAnnouncementDemo(DevServer& server);

@@ -149,12 +149,19 @@ void registerAnnouncementsRoutes(DevServer& server) {
         if (email.isEmpty()) return sessionInvalid();
         if (!mayPublish(seed, email)) return withoutRight();
         const QString empresa = r.query.queryItemValue(QStringLiteral("empresa"), QUrl::FullyDecoded).trimmed();
+        Json answer = Json::object();
+        const DevAnnouncementsSeed& avisos = seed.announcements;
+        if (avisos.alcanceSemTotal.contains(empresa, Qt::CaseInsensitive)) return DevResponse::json(answer);
+        for (auto it = avisos.alcancePorEmpresa.cbegin(); it != avisos.alcancePorEmpresa.cend(); ++it) {
+            if (it.key().compare(empresa, Qt::CaseInsensitive) != 0) continue;
+            answer["total"] = it.value();
+            return DevResponse::json(answer);
+        }
         int total = 0;
         for (const DevUser& u : seed.users)
             if (empresa.compare(QStringLiteral("Todas"), Qt::CaseInsensitive) == 0 ||
                 u.department.compare(empresa, Qt::CaseInsensitive) == 0)
                 ++total;
-        Json answer = Json::object();
         answer["total"] = total;
         return DevResponse::json(answer);
     });

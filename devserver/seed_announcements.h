@@ -57,6 +57,10 @@ struct DevAnnouncementsSeed {
     // Uploaded files by the name in their URL.
     QHash<QString, DevStoredFile> files;
     int uploads = 0;
+    // The reach answered per company (compared in any case); others count the users.
+    QHash<QString, int> alcancePorEmpresa;
+    // Companies whose reach answer carries no "total" (compared in any case).
+    QStringList alcanceSemTotal;
 
     const Json* find(const QString& id) const {
         for (const Json& a : announcements)

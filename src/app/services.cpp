@@ -54,6 +54,7 @@
 #include "features/suggestions/suggestion_areas.h"
 #include "features/suggestions/suggestion_repository.h"
 #include "features/suggestions/suggestions_notifier.h"
+#include "features/equipe/visao_da_equipe_provider.h"
 
 Services::Services(PlatformServices platform, TrayService* tray)
     : m_platform(std::move(platform)), m_tray(tray) {}
@@ -283,6 +284,11 @@ AnnouncementList& Services::announcements() {
     });
 }
 
+AdvancedAnnouncementsNotifier& Services::announcementNotifier() {
+    // announcements() always builds this class.
+    return static_cast<AdvancedAnnouncementsNotifier&>(announcements());
+}
+
 EntregaAvisosController& Services::entregaAvisos() {
     return lazy(m_entregaAvisos, [this] {
         auto controller =
@@ -422,4 +428,8 @@ DashboardRepository& Services::dashboardRepository() {
 DashboardProviders& Services::dashboardProviders() {
     return lazy(m_dashboardProviders,
                 [this] { return std::make_unique<DashboardProviders>(authController(), dashboardRepository()); });
+}
+
+VisaoDaEquipeProvider& Services::visaoDaEquipe() {
+    return lazy(m_visaoDaEquipe, [this] { return std::make_unique<VisaoDaEquipeProvider>(apiClient(), signedInPerson()); });
 }

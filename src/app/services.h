@@ -47,6 +47,7 @@ class SharedRect;
 class TtsRepository;
 class ChatListProvider;
 class AnnouncementList;
+class AdvancedAnnouncementsNotifier;
 class AnnouncementRepository;
 class AnnouncementHistoryProvider;
 class AttachmentServices;
@@ -62,6 +63,7 @@ class ChatCarteiraProvider;
 class SuggestionRepository;
 class SuggestionsNotifier;
 class SuggestionAreasProvider;
+class VisaoDaEquipeProvider;
 
 // The one container of long-lived objects. Each accessor creates its object
 // on first use and keeps it for the life of the container (the process).
@@ -131,6 +133,8 @@ public:
     AnnouncementRepository& announcementRepository();
     // The signed-in user's announcements, reloaded while watched and signed in.
     AnnouncementList& announcements();
+    // The same list, with the management page's publishing and deleting.
+    AdvancedAnnouncementsNotifier& announcementNotifier();
     // What is still to be delivered to the signed-in user: digest and pop-ups.
     EntregaAvisosController& entregaAvisos();
     // The attachments' sizes, pictures, downloads and opening, for the announcement views.
@@ -176,6 +180,9 @@ public:
     // The usage dashboard's reads, and its four providers (read while watched).
     DashboardRepository& dashboardRepository();
     DashboardProviders& dashboardProviders();
+    // The manager's team view: loaded on first use, kept until invalidated,
+    // forgotten when the signed-in person changes.
+    VisaoDaEquipeProvider& visaoDaEquipe();
 
 private:
     PlatformServices m_platform;
@@ -236,4 +243,5 @@ private:
     std::unique_ptr<SuggestionAreasProvider> m_suggestionAreas;
     std::unique_ptr<DashboardRepository> m_dashboardRepository;
     std::unique_ptr<DashboardProviders> m_dashboardProviders;
+    std::unique_ptr<VisaoDaEquipeProvider> m_visaoDaEquipe;
 };

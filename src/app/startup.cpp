@@ -36,6 +36,8 @@
 #include "features/suggestions/recarregar_efs_ao_abrir.h"
 #include "features/suggestions/suggestions_notifier.h"
 #include "features/dashboard/views/dashboard_screen.h"
+#include "features/equipe/equipe_screen.h"
+#include "features/equipe/visao_da_equipe_provider.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -155,7 +157,9 @@ QCoro::Task<void> runMain(MainProcess* p) {
     installMachinesScreen(router, services);
     installSuggestionPages(router, services);
     installDashboardScreen(router, services);
+    installEquipeScreen(router, services);
     installAnnouncementDelivery(*root, services);
+    installAvisosScreen(router, services);
     root->setUpdateGate([&services](QWidget* content) -> QWidget* {
         return new UpdateGate(services.updateStatus(), services.updateService(), content);
     });
@@ -349,6 +353,17 @@ void installMachinesScreen(Router& router, Services& services) {
     });
 }
 
+void installEquipeScreen(Router& router, Services& services) {
+    router.setPageBuilder(QStringLiteral("/equipe"), [&services, &router](const RouteMatch&) -> QWidget* {
+        EquipeScreenDeps deps;
+        deps.visao = &services.visaoDaEquipe();
+        deps.api = &services.apiClient();
+        deps.clock = &services.clock();
+        deps.voltar = [&router] { router.go(Router::kHub); };
+        return new EquipeScreen(std::move(deps));
+    });
+}
+
 void startMainMode(const QStringList& arguments) {
     Q_UNUSED(arguments);
     auto* process = new MainProcess;
@@ -362,4 +377,26 @@ void startMainMode(const QStringList& arguments) {
         }
     };
     detached(task(process), QStringLiteral("start-up"));
+}
+
+avisos_admin::AvisosScreenDeps avisosScreenDeps(Services& services, std::function<void(const QString&)> navigate) {
+    avisos_admin::AvisosScreenDeps deps;
+    deps.auth = &services.authController();
+    deps.page.state.repository = &services.announcementRepository();
+    deps.page.state.announcements = &services.announcementNotifier();
+    deps.page.state.history = &services.announcementHistory();
+    deps.page.state.clock = &services.clock();
+    deps.page.state.signedInEmail = [&auth = services.authController()] {
+        return auth.state().user ? auth.state().user->email : QString();
+    };
+    deps.navigate = std::move(navigate);
+    return deps;
+}
+
+void installAvisosScreen(Router& router, Services& services) {
+    router.setPageBuilder(QStringLiteral("/avisos"), [&services, &router](const RouteMatch&) -> QWidget* {
+        return new avisos_admin::AvisosScreen(avisosScreenDeps(services, [&router](const QString& location) {
+            router.go(location);
+        }));
+    });
 }

@@ -8,6 +8,7 @@
 #include "features/hub/hub_screen.h"
 #include "features/machines_screen/machines_screen.h"
 #include "features/suggestion_dialog/suggestion_dialog.h"
+#include "features/avisos_screen/avisos_screen.h"
 
 #include <functional>
 
@@ -52,5 +53,11 @@ SuggestionDialogDeps suggestionDialogDeps(Services& services, SnackBar* resultSn
 void installSuggestionPages(Router& router, Services& services);
 // Plugs the usage dashboard into "/dashboard": its locations go to `router`.
 void installDashboardScreen(Router& router, Services& services);
+// "/equipe": the manager's team view.
+void installEquipeScreen(Router& router, Services& services);
 // Hands the root view the announcement delivery and the mural's opener.
 void installAnnouncementDelivery(TessuroApp& root, Services& services);
+// What the announcement management screen stands on; its locations go to `navigate`.
+avisos_admin::AvisosScreenDeps avisosScreenDeps(Services& services, std::function<void(const QString&)> navigate);
+// Plugs the announcement management screen into "/avisos".
+void installAvisosScreen(Router& router, Services& services);

@@ -39,3 +39,21 @@ FilePicker nativeFilePicker() {
         co_return picked;
     };
 }
+
+MultiFilePicker nativeMultiFilePicker() {
+    return [](QWidget* parent, QStringList extensions) -> QCoro::Task<QList<PickedFile>> {
+        QStringList patterns;
+        for (const QString& ext : extensions) patterns << QStringLiteral("*.") + ext;
+        auto* dialog = new QFileDialog(parent);
+        dialog->setFileMode(QFileDialog::ExistingFiles);
+        dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        dialog->setNameFilter(QStringLiteral("Anexos (%1)").arg(patterns.join(QLatin1Char(' '))));
+        QObject::connect(dialog, &QDialog::rejected, dialog, &QObject::deleteLater);
+        dialog->open();
+        std::optional<QStringList> paths = co_await awaitDialog(dialog, &QFileDialog::filesSelected, parent);
+        QList<PickedFile> picked;
+        for (const QString& path : paths.value_or(QStringList()))
+            if (!path.isEmpty()) picked << PickedFile{QFileInfo(path).fileName(), path, std::nullopt};
+        co_return picked;
+    };
+}

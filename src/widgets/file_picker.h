@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +23,11 @@ struct PickedFile {
 using FilePicker = std::function<QCoro::Task<std::optional<PickedFile>>(QWidget* parent, QStringList extensions)>;
 // The native file-open dialog, awaited without a nested event loop.
 FilePicker nativeFilePicker();
+
+// The same dialog for several files at once: the chosen ones in the dialog's
+// order, none when the user chose nothing.
+using MultiFilePicker = std::function<QCoro::Task<QList<PickedFile>>(QWidget* parent, QStringList extensions)>;
+MultiFilePicker nativeMultiFilePicker();
 
 // The bytes of a chosen file: empty when they cannot be read; a file over
 // `limit` is not read at all (`tooLarge`).

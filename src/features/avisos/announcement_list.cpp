@@ -138,8 +138,10 @@ QCoro::Task<TessuroAnnouncement> AdvancedAnnouncementsNotifier::createAnnounceme
     const quint64 session = m_session;
     TessuroAnnouncement created = co_await m_repository.create(std::move(announcement));
     if (self && session == self->m_session) {
+        // A republished record replaces the entry it had under its id.
         State next{Status::Ready, {created}};
-        next.avisos += self->m_state.avisos;
+        for (const TessuroAnnouncement& held : self->m_state.avisos)
+            if (held.id != created.id) next.avisos << held;
         self->publish(std::move(next));
     }
     co_return created;

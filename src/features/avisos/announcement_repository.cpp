@@ -68,8 +68,9 @@ QCoro::Task<void> AnnouncementRepository::remove(QString id) {
     co_await m_api.del(kBase + u'/' + pathSegment(id));
 }
 
-QCoro::Task<std::optional<int>> AnnouncementRepository::alcance(QString empresa) {
+QCoro::Task<std::optional<int>> AnnouncementRepository::alcance(QString empresa, std::optional<RequestStop> stop) {
     ApiRequestOptions options;
+    options.stop = std::move(stop);
     options.query.append({QStringLiteral("empresa"), empresa});
     const ApiResponse response = co_await m_api.get(kBase + QStringLiteral("/alcance"), options);
     const Json& total = lenient::member(response.data, "total");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/http/request_stop.h"
 #include "features/avisos/tessuro_announcement.h"
 
 #include <QByteArray>
@@ -26,7 +27,8 @@ public:
     QCoro::Task<TessuroAnnouncement> create(TessuroAnnouncement announcement);
     QCoro::Task<void> remove(QString id);
     // How many people a company's announcement reaches; none when the answer has no number.
-    QCoro::Task<std::optional<int>> alcance(QString empresa);
+    // A stopped count ends with ApiError::Kind::Cancelled.
+    QCoro::Task<std::optional<int>> alcance(QString empresa, std::optional<RequestStop> stop = std::nullopt);
     QCoro::Task<QList<AnnouncementCiencia>> ciencias(QString id);
     QCoro::Task<void> marcarVisualizado(QString id);
     QCoro::Task<void> marcarCiente(QString id);

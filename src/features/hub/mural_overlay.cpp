@@ -8,10 +8,14 @@
 #include "features/avisos/announcement_list.h"
 #include "features/hub/hub_catalog.h"
 #include "features/hub/sidebar_navigation.h"
+#include "widgets/lazy_card_column.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
+#include <QSet>
+
+#include <utility>
 #include <QVBoxLayout>
 
 namespace {
@@ -82,6 +86,7 @@ void MuralOverlay::clearContent() {
     m_cardColumn = nullptr;
     m_cards.clear();
     m_order.clear();
+    m_shown.clear();
 }
 
 void MuralOverlay::rebuild() {
@@ -112,48 +117,46 @@ void MuralOverlay::rebuild() {
     }
     if (!m_cardColumn) {
         clearContent();
-        auto* scroll = new QScrollArea;
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        auto* list = new QWidget;
-        m_cardColumn = new QVBoxLayout(list);
-        m_cardColumn->setContentsMargins(ds.space().md, ds.space().md, ds.space().md, ds.space().md);
+        m_cardColumn = new LazyCardColumn([this](qsizetype index) -> QWidget* {
+            const TessuroAnnouncement& a = m_shown.at(index);
+            AnnouncementCard* card = m_cards.value(a.id);
+            if (!card) {
+                card = new AnnouncementCard(a, false, true, m_attachments, m_cardColumn->column());
+                m_cards.insert(a.id, card);
+                ++m_cardsBuilt;
+            }
+            return card;
+        });
+        m_cardColumn->setMargin(ds.space().md);
         m_cardColumn->setSpacing(ds.space().sm);
-        m_cardColumn->addStretch(1);
-        scroll->setWidget(list);
-        m_content = scroll;
+        m_content = m_cardColumn;
         m_body->addWidget(m_content, 1);
         m_content->show();
     }
-    // Kept by id and updated in place; only new ones are built, gone ones go.
+    // Kept by id and updated in place; new ones are built as they near the
+    // view, gone ones go.
     QHash<QString, AnnouncementCard*> kept;
     QStringList order;
+    QList<TessuroAnnouncement> unique;
+    QSet<QString> listed;
     for (const TessuroAnnouncement& a : shown) {
-        if (kept.contains(a.id)) continue;
-        AnnouncementCard* card = m_cards.take(a.id);
-        if (card) {
+        if (listed.contains(a.id)) continue;
+        listed.insert(a.id);
+        if (AnnouncementCard* card = m_cards.take(a.id)) {
             card->setAnnouncement(a);
-        } else {
-            card = new AnnouncementCard(a, false, true, m_attachments);
-            ++m_cardsBuilt;
+            kept.insert(a.id, card);
         }
-        kept.insert(a.id, card);
         order << a.id;
+        unique << a;
     }
-    for (AnnouncementCard* gone : std::as_const(m_cards)) {
-        m_cardColumn->removeWidget(gone);
-        gone->hide();
-        gone->deleteLater();
+    const QHash<QString, AnnouncementCard*> gone = std::exchange(m_cards, std::move(kept));
+    for (AnnouncementCard* card : gone) {
+        card->hide();
+        card->deleteLater();
     }
-    m_cards = std::move(kept);
-    if (order != m_order) {
-        for (const QString& id : order) m_cardColumn->removeWidget(m_cards.value(id));
-        for (qsizetype i = 0; i < order.size(); ++i) m_cardColumn->insertWidget(int(i), m_cards.value(order.at(i)));
-        m_order = order;
-    }
-    // Shown now, not a turn later: the list is already on screen.
-    for (AnnouncementCard* card : std::as_const(m_cards)) card->show();
+    m_order = std::move(order);
+    m_shown = std::move(unique);
+    m_cardColumn->setCount(m_shown.size());
 }
 
 void MuralOverlay::paintEvent(QPaintEvent*) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/avisos/tessuro_announcement.h"
+
 #include <QHash>
 #include <QStringList>
 #include <QWidget>
@@ -10,6 +12,7 @@ class AnnouncementCard;
 class AnnouncementList;
 class AttachmentServices;
 class PlainLabel;
+class LazyCardColumn;
 class QScrollArea;
 class QVBoxLayout;
 class RoundIconButton;
@@ -44,7 +47,8 @@ public:
     // The ids of the cards shown, in order.
     QStringList shownIds() const;
     AnnouncementCard* card(const QString& id) const { return m_cards.value(id); }
-    // Cards built since it opened (a reload that changes nothing builds none).
+    // Cards built since it opened (a reload that changes nothing builds none);
+    // only those near the view are built.
     int cardsBuilt() const { return m_cardsBuilt; }
 
 protected:
@@ -62,8 +66,10 @@ private:
     QVBoxLayout* m_body;
     QWidget* m_content = nullptr;
     AttachmentServices* m_attachments;
-    QVBoxLayout* m_cardColumn = nullptr;
+    LazyCardColumn* m_cardColumn = nullptr;
     QHash<QString, AnnouncementCard*> m_cards;
     QStringList m_order;
+    // The announcements shown, in order; their cards are made as they near the view.
+    QList<TessuroAnnouncement> m_shown;
     int m_cardsBuilt = 0;
 };

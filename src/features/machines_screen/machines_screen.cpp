@@ -31,22 +31,19 @@ namespace machines_screen {
 namespace {
 
 constexpr int kCardGap = 12;
-constexpr int kFallbackEstimate = 190;
 
 }  // namespace
 
 // --- MachineList
 
 MachineList::MachineList(ConsoleServices console, QWidget* parent)
-    : QScrollArea(parent), m_console(std::move(console)), m_column(new QWidget) {
+    : LazyCardColumn([this](qsizetype index) -> QWidget* { return build(index); }, parent),
+      m_console(std::move(console)) {
     setObjectName(QStringLiteral("machineList"));
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setWidgetResizable(false);
-    m_column->setObjectName(QStringLiteral("machineColumn"));
-    setWidget(m_column);
+    setSpacing(kCardGap);
+    column()->setObjectName(QStringLiteral("machineColumn"));
     viewport()->setAutoFillBackground(false);
-    m_column->setAutoFillBackground(false);
+    column()->setAutoFillBackground(false);
 }
 
 void MachineList::setMachines(const QList<MachineRecord>& all, QList<qsizetype> shown,
@@ -64,9 +61,7 @@ void MachineList::setMachines(const QList<MachineRecord>& all, QList<qsizetype> 
             }
             MachineCard* card = it.value();
             m_cardVersion.remove(card);
-            m_cardHeight.remove(card);
             m_entrance.remove(card);
-            m_placed.removeOne(card);
             delete card;
             it = m_cards.erase(it);
         }
@@ -76,15 +71,8 @@ void MachineList::setMachines(const QList<MachineRecord>& all, QList<qsizetype> 
     m_expanded = expandedHost;
     m_now = now;
     ++m_version;
-    m_heights.fill(0, m_shown.size());
-    if (!m_cardHeight.isEmpty()) {
-        int* heights = m_heights.data();
-        for (qsizetype i = 0; i < m_shown.size(); ++i)
-            if (MachineCard* card = m_cards.value(m_all[m_shown[i]].hostname)) heights[i] = m_cardHeight.value(card, 0);
-    }
-    m_topsDirty = true;
     m_chainDirty = true;
-    relayout();
+    setCount(m_shown.size());
 }
 
 void MachineList::playEntrance() {
@@ -148,12 +136,11 @@ MachineCard* MachineList::build(qsizetype index) {
     const MachineRecord& record = m_all[m_shown[index]];
     MachineCard* card = m_cards.value(record.hostname);
     if (!card) {
-        card = new MachineCard(record, record.hostname == m_expanded, m_now, m_console, m_column);
+        card = new MachineCard(record, record.hostname == m_expanded, m_now, m_console, column());
         connect(card, &MachineCard::toggleRequested, this, &MachineList::toggleRequested);
         connect(card, &MachineCard::resized, this, [this, card] {
-            m_cardHeight.remove(card);
             m_chainDirty = true;
-            if (!m_laying) relayout();
+            remeasure(card);
         });
         m_cards.insert(record.hostname, card);
     } else if (m_cardVersion.value(card) != m_version) {
@@ -163,124 +150,33 @@ MachineCard* MachineList::build(qsizetype index) {
     return card;
 }
 
-int MachineList::measure(MachineCard* card) {
-    auto known = m_cardHeight.constFind(card);
-    if (known != m_cardHeight.constEnd()) return *known;
-    const int width = viewport()->width();
-    const int h = card->hasHeightForWidth() ? card->heightForWidth(width) : card->sizeHint().height();
-    m_cardHeight.insert(card, h);
-    return h;
+int MachineList::offsetOf(QWidget* card, int height) const {
+    const double entering = m_entrance.value(static_cast<MachineCard*>(card), 1.0);
+    return int((1.0 - entering) * 0.06 * height);
 }
 
-int MachineList::estimate() const { return m_estimate > 0 ? m_estimate : kFallbackEstimate; }
-
-void MachineList::recomputeTops() {
-    const int guess = estimate();
-    const qsizetype count = m_shown.size();
-    m_tops.resize(count + 1);
-    int* tops = m_tops.data();
-    const int* heights = m_heights.constData();
-    int y = 0;
-    for (qsizetype i = 0; i < count; ++i) {
-        tops[i] = y;
-        y += (heights[i] > 0 ? heights[i] : guess) + kCardGap;
-    }
-    tops[count] = y;
-    m_topsDirty = false;
+bool MachineList::isTypical(QWidget* card) const {
+    auto* machine = static_cast<MachineCard*>(card);
+    return !machine->isExpanded() && !machine->consoleOpen();
 }
 
-void MachineList::relayout() {
-    if (m_laying) return;
-    m_laying = true;
-    const int width = viewport()->width();
-    if (width != m_measuredWidth) {
-        m_measuredWidth = width;
-        m_cardHeight.clear();
-        m_heights.fill(0, m_shown.size());
-        m_topsDirty = true;
-    }
-    const int viewHeight = std::max(1, viewport()->height());
-    // Cards are built from a screen above the view to two below it. Measuring
-    // them may move what follows; a second pass settles it.
-    qsizetype first = 0, last = 0;
-    for (int pass = 0; pass < 3; ++pass) {
-        if (m_topsDirty) recomputeTops();
-        const int top = verticalScrollBar()->value();
-        const int from = top - viewHeight;
-        const int to = top + 2 * viewHeight;
-        // The first card whose bottom reaches `from`, and the first one past `to`.
-        first = std::upper_bound(m_tops.cbegin() + 1, m_tops.cend(), from) - m_tops.cbegin() - 1;
-        last = std::upper_bound(m_tops.cbegin(), m_tops.cend() - 1, to) - m_tops.cbegin();
-        first = std::clamp<qsizetype>(first, 0, m_shown.size());
-        last = std::clamp<qsizetype>(last, first, m_shown.size());
-        bool moved = false;
-        for (qsizetype i = first; i < last; ++i) {
-            MachineCard* card = build(i);
-            const int h = measure(card);
-            if (m_estimate == 0 && !card->isExpanded() && !card->consoleOpen()) {
-                m_estimate = h;
-                moved = true;
-            }
-            if (m_heights[i] != h) {
-                m_heights[i] = h;
-                moved = true;
-            }
-        }
-        if (!moved) break;
-        m_topsDirty = true;
-    }
-    if (m_topsDirty) recomputeTops();
-
-    QList<MachineCard*> inView;
-    inView.reserve(last - first);
-    for (qsizetype i = first; i < last; ++i) {
-        MachineCard* card = build(i);
-        const int h = measure(card);
-        const double entering = m_entrance.value(card, 1.0);
-        const int slide = int((1.0 - entering) * 0.06 * h);
-        card->setGeometry(0, m_tops[i] + slide, width, h);
-        card->show();
-        inView << card;
-    }
-    for (MachineCard* card : std::as_const(m_placed))
-        if (!inView.contains(card)) card->hide();
-    const bool sameCards = inView == m_placed;
-    m_placed = inView;
-    m_column->resize(width, std::max(0, m_tops[m_shown.size()] - kCardGap));
-    if (!sameCards || m_chainDirty) {
-        chainFocus(inView);
+void MachineList::placed(const QList<QWidget*>& cards, bool changed) {
+    if (changed || m_chainDirty) {
+        chainFocus(cards);
         m_chainDirty = false;
     }
-    m_laying = false;
     // The entrance waits until the list stands at its size on screen.
     if (m_entrancePending && isVisible() && viewport()->height() > 1) startEntrance();
 }
 
-void MachineList::chainFocus(const QList<MachineCard*>& cards) {
+void MachineList::chainFocus(const QList<QWidget*>& cards) {
     QWidget* previous = m_focusStart;
-    for (MachineCard* card : cards) {
-        for (QWidget* stop : card->focusStops()) {
+    for (QWidget* card : cards) {
+        for (QWidget* stop : static_cast<MachineCard*>(card)->focusStops()) {
             if (previous) QWidget::setTabOrder(previous, stop);
             previous = stop;
         }
     }
-}
-
-void MachineList::resizeEvent(QResizeEvent* event) {
-    QScrollArea::resizeEvent(event);
-    relayout();
-}
-
-void MachineList::scrollContentsBy(int dx, int dy) {
-    QScrollArea::scrollContentsBy(dx, dy);
-    relayout();
-}
-
-bool MachineList::focusNextPrevChild(bool next) {
-    const bool moved = QScrollArea::focusNextPrevChild(next);
-    // The focused card scrolled into view may bring the next ones near.
-    relayout();
-    return moved;
 }
 
 // --- MachinesScreen

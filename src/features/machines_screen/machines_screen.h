@@ -3,6 +3,7 @@
 #include "features/machines/machine_record.h"
 #include "features/machines/machines_notifier.h"
 #include "features/machines_screen/terminal_panel.h"
+#include "widgets/lazy_card_column.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -29,7 +30,7 @@ class StatChip;
 // The scrolling list of machine cards. A card is built only as it nears the
 // view, and kept while its machine is listed (its console and application
 // search with it); the others stand as estimated heights.
-class MachineList final : public QScrollArea {
+class MachineList final : public LazyCardColumn {
     Q_OBJECT
 public:
     static constexpr int kEntranceCards = 12;
@@ -55,21 +56,16 @@ Q_SIGNALS:
     void toggleRequested(const QString& hostname);
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void scrollContentsBy(int dx, int dy) override;
-    bool focusNextPrevChild(bool next) override;
+    int offsetOf(QWidget* card, int height) const override;
+    bool isTypical(QWidget* card) const override;
+    void placed(const QList<QWidget*>& cards, bool changed) override;
 
 private:
     MachineCard* build(qsizetype index);
-    int measure(MachineCard* card);
-    int estimate() const;
-    void recomputeTops();
-    void relayout();
-    void chainFocus(const QList<MachineCard*>& cards);
+    void chainFocus(const QList<QWidget*>& cards);
     void startEntrance();
 
     ConsoleServices m_console;
-    QWidget* m_column;
     QPointer<QWidget> m_focusStart;
     QList<MachineRecord> m_all;
     QList<qsizetype> m_shown;  // positions in m_all
@@ -78,20 +74,8 @@ private:
     quint64 m_version = 0;
     QHash<QString, MachineCard*> m_cards;
     QHash<MachineCard*, quint64> m_cardVersion;
-    // Heights measured at m_measuredWidth, dropped when a card changes size.
-    QHash<MachineCard*, int> m_cardHeight;
     QHash<MachineCard*, double> m_entrance;  // progress 0..1 of cards still entering
-    // Per shown machine: its measured height, or 0 while its card is unbuilt
-    // (the estimate stands in); m_tops holds where each one starts, so a
-    // scroll finds the cards in view without walking the whole list.
-    QList<int> m_heights;
-    QList<int> m_tops;
-    bool m_topsDirty = true;
-    QList<MachineCard*> m_placed;
     bool m_chainDirty = true;
-    int m_measuredWidth = -1;
-    int m_estimate = 0;
-    bool m_laying = false;
     bool m_entered = false;
     bool m_entrancePending = false;
 };

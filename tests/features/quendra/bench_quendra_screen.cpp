@@ -25,6 +25,7 @@
 //     cmake --build build/dev --target bench_quendra_screen
 //     QT_QPA_PLATFORM=offscreen build/dev/bench/bench_quendra_screen [paced] [cold] [hostile[=NAME]]
 #include "app/startup.h"
+#include "core/auth/auth_controller.h"
 #include "features/hub/hub_screen.h"
 #include "features/quendra/chat/chat_controller.h"
 #include "features/quendra/data/repository.h"
@@ -129,6 +130,10 @@ int runHostile(QApplication& app, SignedInFixture& env, const QByteArray& only) 
         auto* screen = new QuendraScreen(quendraScreenDeps(env.services(), [] {}), chatId, &window);
         screen->setGeometry(window.rect());
         screen->show();
+        // A reopened screen keeps the conversation it had; the next answer
+        // is opened as the list of conversations opens it.
+        if (!controller.state().chatId.isEmpty() && controller.state().chatId != chatId)
+            QCoro::connect(controller.abrirConversa(env.services().authController().state().user->email, chatId), watch, [] {});
         window.repaint();
         while (!loaded() && clock.elapsed() < 600000) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         MessageList* list = screen->list();

@@ -5,7 +5,7 @@
 #include "design_system/theme/theme.h"
 #include "design_system/tokens/typography.h"
 #include "features/dashboard/views/dashboard_parts.h"
-#include "features/dashboard/views/flow_layout.h"
+#include "widgets/flow_layout.h"
 #include "widgets/charts.h"
 
 #include <QHBoxLayout>

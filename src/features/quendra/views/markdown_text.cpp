@@ -16,6 +16,9 @@
 #include <QTextLayout>
 #include <QtMath>
 
+#include <array>
+#include <optional>
+
 namespace {
 
 using QuendraMarkdown::BlockKind;
@@ -58,6 +61,35 @@ QTextCharFormat spanFormat(SpanKind kind, const QTextCharFormat& base, double si
     }
     return f;
 }
+
+// One block's span formats, each made once: a text of many spans would
+// otherwise build a format, font included, for every span, and compare it.
+class SpanFormats {
+public:
+    SpanFormats(const QTextCharFormat& base, double size, const QColor& linkColor, const QTextCharFormat& plain)
+        : m_base(base), m_plain(plain), m_size(size), m_link(linkColor) {}
+
+    struct Made {
+        QTextCharFormat format;
+        bool styled = false;  // differs from the text's plain format
+    };
+    const Made& of(SpanKind kind) {
+        std::optional<Made>& slot = m_made[std::size_t(kind)];
+        if (!slot) {
+            QTextCharFormat format = spanFormat(kind, m_base, m_size, m_link);
+            const bool styled = format != m_plain;
+            slot = Made{std::move(format), styled};
+        }
+        return *slot;
+    }
+
+private:
+    QTextCharFormat m_base;
+    QTextCharFormat m_plain;
+    double m_size;
+    QColor m_link;
+    std::array<std::optional<Made>, std::size_t(SpanKind::link) + 1> m_made;
+};
 
 double headingSize(int level, double size) { return size * (level <= 2 ? 1.12 : 1.04); }
 
@@ -178,9 +210,9 @@ void TextoDoQuendra::buildLazy() {
     QList<QTextLayout::FormatRange> formats;
     qsizetype longest = 0;
     qsizetype lineStart = 0;
-    auto add = [&](const QString& text, const QTextCharFormat& format) {
+    auto add = [&](const QString& text, const QTextCharFormat& format, bool styled = true) {
         if (text.isEmpty()) return;
-        if (format != plain) formats.append({int(shown.size()), int(text.size()), format});
+        if (styled) formats.append({int(shown.size()), int(text.size()), format});
         shown += text;
     };
     auto newLine = [&] {
@@ -200,8 +232,11 @@ void TextoDoQuendra::buildLazy() {
             marker.setForeground(withAlpha(m_color, 140));
             add(block.marker + u' ', marker);
         }
-        for (const QuendraMarkdown::Span& span : block.spans)
-            add(forDocument(span.text, &span == &block.spans.last(), u'\n'), spanFormat(span.kind, base, size, m_corDoLink));
+        SpanFormats spanFormats(base, size, m_corDoLink, plain);
+        for (const QuendraMarkdown::Span& span : block.spans) {
+            const SpanFormats::Made& made = spanFormats.of(span.kind);
+            add(forDocument(span.text, &span == &block.spans.last(), u'\n'), made.format, made.styled);
+        }
     }
     if (m_texto.size() > kShownChars) {
         newLine();
@@ -255,9 +290,10 @@ void TextoDoQuendra::buildDocument() {
     plain.setForeground(m_color);
 
     auto insertSpans = [&](const QList<QuendraMarkdown::Span>& spans, const QTextCharFormat& base) {
+        SpanFormats formats(base, size, m_corDoLink, plain);
         for (const QuendraMarkdown::Span& span : spans) {
             const bool last = &span == &spans.last();
-            cursor.insertText(forDocument(span.text, last), spanFormat(span.kind, base, size, m_corDoLink));
+            cursor.insertText(forDocument(span.text, last), formats.of(span.kind).format);
         }
     };
 

@@ -4,7 +4,7 @@
 #include <QList>
 
 // Lays its items out in rows, left to right, starting a new row when the
-// next one would not fit: the dashboard's wrapping rows of cards.
+// next one would not fit: wrapping rows of cards or chips.
 class FlowLayout final : public QLayout {
 public:
     explicit FlowLayout(QWidget* parent = nullptr, int spacing = 16);

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "features/avisos/tessuro_announcement.h"
+#include "features/avisos_screen/management_rules.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class AnnouncementHistoryProvider;
+class AnnouncementRepository;
+class Clock;
+class ElidedText;
+class PlainLabel;
+class QLineEdit;
+class QVBoxLayout;
+class RoundIconButton;
+class SmallSpinner;
+
+namespace avisos_admin {
+
+class MenuFiltro;
+
+struct HistoryCallbacks {
+    std::function<void(const TessuroAnnouncement&)> onVerCiencias;
+    std::function<void(const TessuroAnnouncement&)> onEditar;
+    std::function<void(const TessuroAnnouncement&)> onExcluir;
+};
+
+// One announcement of the history: a bar in its mode's colour, the title
+// (dimmed once expired), the meta line, the validity chip and its actions.
+class LinhaHistorico final : public QWidget {
+    Q_OBJECT
+public:
+    LinhaHistorico(const TessuroAnnouncement& aviso, const QDateTime& now, const HistoryCallbacks& callbacks,
+                   QWidget* parent = nullptr);
+    const TessuroAnnouncement& announcement() const { return m_aviso; }
+    // Null on a row that is not urgent.
+    RoundIconButton* cienciasButton() const { return m_ciencias; }
+    RoundIconButton* editarButton() const { return m_editar; }
+    RoundIconButton* excluirButton() const { return m_excluir; }
+    ElidedText* title() const { return m_title; }
+    PlainLabel* meta() const { return m_meta; }
+    QString statusText() const;
+    bool expired() const { return m_expired; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    TessuroAnnouncement m_aviso;
+    bool m_expired;
+    ElidedText* m_title;
+    PlainLabel* m_meta;
+    QWidget* m_status;
+    RoundIconButton* m_ciencias = nullptr;
+    RoundIconButton* m_editar;
+    RoundIconButton* m_excluir;
+};
+
+// The history column: every announcement published, expired ones too,
+// searched and filtered, newest first, with each row's actions handed to
+// the page.
+class AnnouncementHistorySearch final : public QWidget {
+    Q_OBJECT
+public:
+    AnnouncementHistorySearch(AnnouncementHistoryProvider& history, const Clock& clock, HistoryCallbacks callbacks,
+                              QWidget* parent = nullptr);
+
+    const HistoryFilter& filter() const { return m_filter; }
+    void setPeriodo(Periodo periodo);
+    void setSituacao(Situacao situacao);
+    void setEmpresa(const QString& empresa);
+
+    QLineEdit* searchField() const { return m_search; }
+    RoundIconButton* refreshButton() const { return m_refresh; }
+    QList<MenuFiltro*> chips() const { return {m_periodoChip, m_situacaoChip, m_empresaChip}; }
+    PlainLabel* countLine() const { return m_count; }
+    PlainLabel* emptyLine() const { return m_empty; }
+    PlainLabel* failureLine() const { return m_failure; }
+    SmallSpinner* spinner() const { return m_spinner; }
+    // The rows shown, in order.
+    QList<LinhaHistorico*> shownRows() const;
+    // Filters and redraws from the loaded list.
+    void render();
+
+private:
+    void rebuildRows(const QList<TessuroAnnouncement>& sorted);
+
+    AnnouncementHistoryProvider& m_history;
+    const Clock& m_clock;
+    HistoryCallbacks m_callbacks;
+    HistoryFilter m_filter;
+    QLineEdit* m_search;
+    RoundIconButton* m_refresh;
+    QWidget* m_chipRow;
+    MenuFiltro* m_periodoChip;
+    MenuFiltro* m_situacaoChip;
+    MenuFiltro* m_empresaChip;
+    SmallSpinner* m_spinner;
+    PlainLabel* m_failure;
+    PlainLabel* m_count;
+    PlainLabel* m_empty;
+    QWidget* m_rowsBox;
+    QVBoxLayout* m_rowsLayout;
+    QList<TessuroAnnouncement> m_built;  // the list the rows stand for, newest first
+    QList<LinhaHistorico*> m_rows;
+    QStringList m_empresas;
+};
+
+}  // namespace avisos_admin

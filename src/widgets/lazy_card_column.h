@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QScrollArea>
+#include <QSet>
+
+#include <functional>
+
+// A scrolling column of cards of which only those near the view exist as
+// placed widgets: the owner makes (or keeps) the card of a position when it
+// comes near, and the rest of the column stands as estimated heights. For
+// long lists whose cards are costly to lay out (hundreds of wrapped texts).
+class LazyCardColumn : public QScrollArea {
+    Q_OBJECT
+public:
+    // The card at a position, parented to `column()`; called only for
+    // positions near the view. The owner keeps it (and may delete it: the
+    // column then forgets it).
+    using CardOf = std::function<QWidget*(qsizetype index)>;
+
+    explicit LazyCardColumn(CardOf cardOf, QWidget* parent = nullptr);
+    ~LazyCardColumn() override;
+
+    QWidget* column() const { return m_column; }
+    void setMargin(int margin);
+    void setSpacing(int spacing);
+
+    // A new list of `count` positions: cards are asked for again as they near
+    // the view; heights already measured for a card are kept.
+    void setCount(qsizetype count);
+    qsizetype count() const { return m_cards.size(); }
+    // Places the cards near the view now.
+    void relayout();
+    // The cards placed, in order.
+    QList<QWidget*> placedCards() const { return m_placed; }
+    // Measures `card` again (it changed without a new size hint) and places anew.
+    void remeasure(QWidget* card);
+
+protected:
+    // How far below its place a card stands now (a card sliding in).
+    virtual int offsetOf(QWidget* card, int height) const {
+        Q_UNUSED(card);
+        Q_UNUSED(height);
+        return 0;
+    }
+    // Whether the card's height is the one to estimate the unmade cards by.
+    virtual bool isTypical(QWidget* card) const {
+        Q_UNUSED(card);
+        return true;
+    }
+    // After every placing: the cards placed, and whether they differ from
+    // the last placing's.
+    virtual void placed(const QList<QWidget*>& cards, bool changed) {
+        Q_UNUSED(cards);
+        Q_UNUSED(changed);
+    }
+
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool focusNextPrevChild(bool next) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    int measure(QWidget* card, int width);
+    void recomputeTops();
+    void forget(QObject* card);
+
+    CardOf m_cardOf;
+    QWidget* m_column;
+    int m_margin = 0;
+    int m_spacing = 0;
+    // Per position: its card once asked for, and its height (0 until
+    // measured: the estimate stands in); m_tops holds where each starts.
+    QList<QWidget*> m_cards;
+    QList<int> m_heights;
+    QList<int> m_tops;
+    bool m_topsDirty = true;
+    QHash<QWidget*, int> m_measured;  // at m_measuredWidth
+    QSet<QWidget*> m_watched;
+    int m_measuredWidth = -1;
+    int m_estimate = 0;
+    QList<QWidget*> m_placed;
+    bool m_laying = false;
+};

@@ -1,0 +1,124 @@
+// The team view in the program as it starts: the root view with the pages the
+// start plugs in, over the stand-in.
+#include "app/router.h"
+#include "app/services.h"
+#include "app/startup.h"
+#include "app/tessuro_app.h"
+#include "core/auth/auth_controller.h"
+#include "design_system/atoms/round_icon_button.h"
+#include "design_system/molecules/dornell_sidebar_item.h"
+#include "features/equipe/dialogo_chamado.h"
+#include "features/equipe/equipe_chat_panel.h"
+#include "features/equipe/equipe_screen.h"
+#include "features/equipe/visao_da_equipe_provider.h"
+#include "features/hub/hub_screen.h"
+#include "support/async_test.h"
+#include "support/signed_in_fixture.h"
+#include "widgets/composer_field.h"
+
+#include <QMainWindow>
+#include <QtTest>
+
+namespace {
+const QString kRafael = QStringLiteral("rafael.tavares@grupodornell.com.br");
+const QString kBeatriz = QStringLiteral("beatriz.fonseca@grupodornell.com.br");
+}  // namespace
+
+class TestJourneyEquipe : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<SignedInFixture> env;
+    std::unique_ptr<QMainWindow> window;
+    TessuroApp* root = nullptr;
+
+    EquipeScreen* equipe() const { return qobject_cast<EquipeScreen*>(root->routerView()->currentPage()); }
+
+private Q_SLOTS:
+    void init() {
+        env = std::make_unique<SignedInFixture>();
+        QVERIFY(env->ready());
+        window = std::make_unique<QMainWindow>();
+        root = new TessuroApp(env->services());
+        Router& router = root->router();
+        installLoginScreen(router, env->services());
+        installHubScreen(router, env->services());
+        installEquipeScreen(router, env->services());
+        window->setCentralWidget(root);
+        if (RouterView* v = root->routerView()) v->showPendingPage();
+        window->resize(1280, 800);
+        env->fakes().windowHost->attach(window.get());
+        env->fakes().windowHost->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QTRY_VERIFY(!env->server().requestsTo(QStringLiteral("/api/auth/validate-token")).isEmpty() &&
+                    !env->auth().state().loading);
+    }
+
+    void cleanup() {
+        window.reset();
+        root = nullptr;
+        env.reset();
+    }
+
+    void managerWalksThroughTheView() {
+        QVERIFY(env->signIn(kRafael));
+        QTRY_VERIFY(qobject_cast<HubScreen*>(root->routerView()->currentPage()));
+        DornellSidebarItem* item = nullptr;
+        QTRY_VERIFY([&] {
+            for (DornellSidebarItem* i : window->findChildren<DornellSidebarItem*>())
+                if (i->label() == u"Visão da equipe"_qs && i->isVisible()) item = i;
+            return item != nullptr;
+        }());
+        QTest::mouseClick(item, Qt::LeftButton);
+        QTRY_VERIFY(equipe());
+        QTRY_VERIFY(equipe()->mostra() == EquipeScreen::Mostra::visao);
+        EquipeScreen* s = equipe();
+        s->blocos()[0]->alternar(u"Ubaldo Ferraz|0042"_qs);
+        QCOMPARE(s->blocos()[0]->chamados().size(), 5);
+        QTest::mouseClick(s->blocos()[0]->chamados()[0], Qt::LeftButton);
+        DialogoChamado* d = nullptr;
+        QTRY_VERIFY((d = window->findChild<DialogoChamado*>()) != nullptr);
+        QTRY_VERIFY(d->estado() == DialogoChamado::Estado::corpo);
+        QTest::keyClick(d->botaoFechar(), Qt::Key_Escape);
+        QTRY_VERIFY(!window->findChild<DialogoChamado*>() || window->findChild<DialogoChamado*>()->isClosed());
+        s->botaoChat()->click();
+        s->chat()->campo()->setPlainText(u"quem está com a fila mais velha?"_qs);
+        s->chat()->enviar();
+        QTRY_COMPARE(s->chat()->falas().size(), 2);
+        QVERIFY(!s->chat()->falas()[1].erro);
+        s->botaoAtualizar()->click();
+        QTRY_COMPARE(env->server().requestsTo(u"/api/equipe/visao"_qs).size(), 2);
+        QTRY_VERIFY(!env->services().visaoDaEquipe().state().loading);
+        QCOMPARE(s->blocos()[0]->expandido().value_or(QString()), u"Ubaldo Ferraz|0042"_qs);
+        s->botaoVoltar()->click();
+        QTRY_VERIFY(qobject_cast<HubScreen*>(root->routerView()->currentPage()));
+    }
+
+    void withoutTheRightNeverReached() {
+        QVERIFY(env->signIn(kBeatriz));
+        QTRY_VERIFY(qobject_cast<HubScreen*>(root->routerView()->currentPage()));
+        root->router().go(u"/equipe"_qs);
+        QTest::qWait(50);
+        QVERIFY(!equipe());
+        QCOMPARE(root->router().location(), u"/hub"_qs);
+        QVERIFY(env->server().requestsTo(u"/api/equipe/visao"_qs).isEmpty());
+    }
+
+    // Signing out leaves the screen; the next manager loads afresh.
+    void signOutDropsTheView() {
+        QVERIFY(env->signIn(kRafael));
+        root->router().go(u"/equipe"_qs);
+        QTRY_VERIFY(equipe() && equipe()->mostra() == EquipeScreen::Mostra::visao);
+        runTask(env->auth().signOut());
+        QTRY_VERIFY(!equipe());
+        QTest::qWait(50);
+        QCOMPARE(env->server().requestsTo(u"/api/equipe/visao"_qs).size(), 1);
+        // The next manager's first look asks again instead of showing the earlier one's view.
+        QVERIFY(env->signIn(kRafael));
+        root->router().go(u"/equipe"_qs);
+        QTRY_VERIFY(equipe() && equipe()->mostra() == EquipeScreen::Mostra::visao);
+        QCOMPARE(env->server().requestsTo(u"/api/equipe/visao"_qs).size(), 2);
+    }
+};
+
+QTEST_MAIN(TestJourneyEquipe)
+#include "tst_journey_equipe.moc"

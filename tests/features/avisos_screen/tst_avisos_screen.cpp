@@ -1,0 +1,426 @@
+#include "app/startup.h"
+#include "core/auth/auth_controller.h"
+#include "design_system/atoms/elided_text.h"
+#include "design_system/atoms/plain_label.h"
+#include "design_system/atoms/round_icon_button.h"
+#include "design_system/atoms/toggle_switch.h"
+#include "design_system/molecules/chat_button.h"
+#include "design_system/molecules/snack_bar.h"
+#include "design_system/theme/theme.h"
+#include "features/avisos/announcement_history.h"
+#include "features/avisos_screen/avisos_screen.h"
+#include "features/avisos_screen/history_search.h"
+#include "features/avisos_screen/management_dialogs.h"
+#include "features/avisos_screen/management_views.h"
+#include "seed_announcement_history.h"
+#include "support/async_test.h"
+#include "support/signed_in_fixture.h"
+
+#include <QCalendarWidget>
+#include <QTimeEdit>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+using namespace avisos_admin;
+
+namespace {
+const QString kBase = u"/api/announcements"_qs;
+const QString kSemDireito = u"beatriz.fonseca@grupodornell.com.br"_qs;
+
+template <typename T>
+T* topOverlay(QWidget* window) {
+    const QList<T*> all = window->findChildren<T*>();
+    for (T* w : all)
+        if (w->isVisible() && !w->isClosed()) return w;
+    return nullptr;
+}
+}  // namespace
+
+class TestAvisosScreen : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<SignedInFixture> fx;
+    std::unique_ptr<QWidget> window;
+    QPointer<AvisosScreen> screen;
+    QStringList navigations;
+    QList<PickedFile> nextPicked;
+
+    void build() {
+        window = std::make_unique<QWidget>();
+        window->resize(1360, 1640);
+        auto* layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        AvisosScreenDeps deps = avisosScreenDeps(fx->services(), [this](const QString& to) { navigations << to; });
+        deps.page.pickFiles = [this](QWidget*, QStringList) -> QCoro::Task<QList<PickedFile>> { co_return nextPicked; };
+        screen = new AvisosScreen(std::move(deps));
+        layout->addWidget(screen);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+    AnnouncementManagementPage* page() const { return screen->page(); }
+    void waitForHistory() { QTRY_VERIFY(!page()->history()->shownRows().isEmpty()); }
+    void shot(const QString& name) {
+        QCoreApplication::processEvents();
+        const QString theme = ThemeHost::instance().brightness() == Brightness::Dark ? u"dark"_qs : u"light"_qs;
+        QVERIFY(window->grab().save(u"/tmp/avisos-admin-%1-%2.png"_qs.arg(name, theme)));
+    }
+    int posts() const {
+        int n = 0;
+        for (const DevRequest& r : fx->server().requestsTo(kBase)) n += r.method == "POST";
+        return n;
+    }
+    LinhaHistorico* rowOf(const QString& id) const {
+        for (LinhaHistorico* row : page()->history()->shownRows())
+            if (row->announcement().id == id) return row;
+        return nullptr;
+    }
+    void type(const QString& title, const QString& message) {
+        page()->titleField()->setFocus();
+        QTest::keyClicks(page()->titleField(), title);
+        QTest::keyClick(page()->titleField(), Qt::Key_Return);
+        QTest::keyClicks(page()->messageField(), message);
+    }
+
+private Q_SLOTS:
+    void init() {
+        ThemeHost::instance().setBrightness(Brightness::Light, false);
+        fx = std::make_unique<SignedInFixture>();
+        QVERIFY(fx->ready());
+        DevAnnouncementHistory::addTo(fx->server().seed().announcements, fx->fakes().clock->current.toUTC());
+        QVERIFY(fx->signIn());
+        navigations.clear();
+        nextPicked.clear();
+    }
+    void cleanup() {
+        window.reset();
+        fx.reset();
+        ThemeHost::instance().setBrightness(Brightness::Light, false);
+    }
+
+    // The fresh form: nothing to publish yet, sent at once, the mural.
+    void freshForm() {
+        build();
+        QVERIFY(page());
+        PublishButton* publish = page()->publishButton();
+        QCOMPARE(publish->look().label, u"Publicar comunicado"_qs);
+        QCOMPARE(publish->look().sign, PublishSign::send);
+        QVERIFY(!publish->isEnabled());
+        QCOMPARE(page()->publishHint()->text(), u"Título e mensagem são obrigatórios."_qs);
+        QVERIFY(page()->publishHint()->isVisible());
+        QVERIFY(!page()->scheduleRow()->isVisible());
+        QCOMPARE(page()->scheduleToggle()->label()->text(), u"Enviar imediatamente"_qs);
+        QCOMPARE(page()->targetField()->shownText(), u"Todas"_qs);
+        QCOMPARE(page()->recurrenceField()->shownText(), u"Apenas uma vez"_qs);
+        QVERIFY(page()->modeCards().at(0)->isSelected());
+        QVERIFY(!page()->alcance()->isVisible());
+        const QDate expiry = fx->fakes().clock->current.addDays(30).date();
+        QCOMPARE(page()->expiresField()->shownText(), expiry.toString(u"dd/MM/yyyy"_qs));
+        QVERIFY(page()->expiryNote()->text().contains(expiry.toString(u"dd/MM"_qs)));
+        // Enter in the title moves to the message; blanks keep it disabled.
+        type(u"   "_qs, u"texto"_qs);
+        QVERIFY(page()->messageField()->hasFocus());
+        QVERIFY(!publish->isEnabled());
+        page()->titleField()->setFocus();
+        QTest::keyClicks(page()->titleField(), u"Aviso"_qs);
+        QVERIFY(publish->isEnabled());
+        QVERIFY(!page()->publishHint()->isVisible());
+        QCOMPARE(page()->titleField()->maxLength(), 90);
+        waitForHistory();
+    }
+
+    // The schedule, the repetition and the urgent pop-up with its reach.
+    void scheduleRepetitionAndUrgent() {
+        build();
+        page()->scheduleToggle()->toggle()->click();
+        QVERIFY(page()->scheduleRow()->isVisible());
+        QCOMPARE(page()->dateField()->shownText(), u"Selecionar data"_qs);
+        QVERIFY(page()->dateField()->showsPlaceholder());
+        QCOMPARE(page()->timeField()->shownText(), u"Selecionar hora"_qs);
+        QVERIFY(page()->clearSchedule()->isVisible());
+        QCOMPARE(page()->publishButton()->look().label, u"Confirmar agendamento"_qs);
+        Q_EMIT page()->recurrenceField()->chosen(2);  // "Semanalmente"
+        QCOMPARE(page()->recurrenceField()->shownText(), u"Semanalmente"_qs);
+        QVERIFY(!page()->scheduleToggle()->isVisible());
+        QVERIFY(page()->repetitionBanner()->isVisible());
+        QVERIFY(page()->scheduleRow()->isVisible());
+        QVERIFY(!page()->clearSchedule()->isVisible());
+        type(u"Reuniao semanal"_qs, u"Toda segunda, 9h."_qs);
+        waitForHistory();
+
+        fx->server().script("GET", u"/api/announcements/alcance"_qs, DevScript{.delay = 300ms, .times = 1});
+        page()->modeCards().at(2)->click();
+        QVERIFY(page()->alcance()->isVisible());
+        QVERIFY(page()->alcance()->counting());
+        QVERIFY(!page()->alcance()->recount()->isVisible());
+        QVERIFY(page()->alcance()->text()->text().startsWith(u"Contando quantas pessoas"_qs));
+        QTRY_VERIFY(!page()->alcance()->counting());
+        QCOMPARE(page()->alcance()->text()->text(), u"1280 pessoas serão interrompidas em todas as empresas."_qs);
+        QVERIFY(page()->alcance()->recount()->isVisible());
+        QCOMPARE(page()->publishButton()->look().label, u"Revisar e publicar"_qs);
+        QCOMPARE(page()->modeSection()->accent(), DornellDesignSystemX::of(page()).sem().danger);
+    }
+
+    // Chips by name and sign; a removed chip leaves the list; a file above the cap is refused.
+    void attachmentChips() {
+        QTemporaryDir dir;
+        QStringList names{u"Relatório.PDF"_qs, u"foto.png"_qs, u"planilha.xlsx"_qs, u"LEIAME"_qs};
+        for (const QString& name : names) {
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("x");
+            nextPicked << PickedFile{name, f.fileName(), std::nullopt};
+        }
+        QFile big(dir.filePath(u"enorme.pdf"_qs));
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        QVERIFY(big.resize(kMaxAttachmentBytes + 1));
+        big.close();
+        nextPicked << PickedFile{u"enorme.pdf"_qs, big.fileName(), std::nullopt};
+        build();
+        page()->addAttachButton()->click();
+        QTRY_COMPARE(page()->attachChips().size(), 4);
+        QCOMPARE(page()->attachChips().at(0)->icon(), AttachIcon::pdf);
+        QCOMPARE(page()->attachChips().at(1)->icon(), AttachIcon::image);
+        QCOMPARE(page()->attachChips().at(3)->icon(), AttachIcon::clip);
+        QVERIFY(page()->snackBar()->text().contains(u"enorme.pdf"_qs));
+        type(u"Com anexos"_qs, u"Veja os arquivos."_qs);
+        waitForHistory();
+        page()->attachChips().at(1)->removeButton()->click();
+        QCOMPARE(page()->attachChips().size(), 3);
+        QCOMPARE(page()->state().form().attachments.size(), 3);
+    }
+
+    // The history: 30 days at first, rows of each kind, filters, the register.
+    void historyAndRegister() {
+        build();
+        waitForHistory();
+        AnnouncementHistorySearch* history = page()->history();
+        const int loaded = int(fx->server().seed().announcements.announcements.size());
+        QCOMPARE(history->chips().at(0)->currentText(), u"Últimos 30 dias"_qs);
+        QCOMPARE(history->chips().at(1)->currentText(), u"Vigentes e vencidos"_qs);
+        QCOMPARE(history->chips().at(2)->currentText(), u"Todas as empresas"_qs);
+        QVERIFY(history->countLine()->text().endsWith(u" de %1 aviso(s)"_qs.arg(loaded)));
+        LinhaHistorico* urgent = rowOf(DevAnnouncementHistory::kUrgente);
+        QVERIFY(urgent);
+        QVERIFY(urgent->cienciasButton());
+        QCOMPARE(urgent->statusText(), u"VIGENTE"_qs);
+        LinhaHistorico* popup = rowOf(u"av-h02"_qs);
+        QVERIFY(popup && !popup->cienciasButton());
+        QCOMPARE(rowOf(u"av-h04"_qs)->statusText(), u"VENCIDO"_qs);
+        QCOMPARE(rowOf(u"av-h04"_qs)->meta()->text().left(13), u"Mural  ·  Mar"_qs);
+        // Both spellings of a company are offered.
+        Q_EMIT history->chips().at(0)->chosen(0);
+        QCOMPARE(history->countLine()->text(), u"%1 aviso(s)"_qs.arg(loaded));
+        QVERIFY(history->chips().at(2)->labels().contains(u"Servitra"_qs));
+        QVERIFY(history->chips().at(2)->labels().contains(u"servitra"_qs));
+        history->setEmpresa(u"Servitra"_qs);
+        Q_EMIT history->chips().at(1)->chosen(1);  // "Só vigentes"
+        QCOMPARE(history->shownRows().size(), 1);
+        QTest::keyClicks(history->searchField(), u"nada assim"_qs);
+        QCOMPARE(history->emptyLine()->text(), u"Nada encontrado com esses filtros."_qs);
+        QVERIFY(history->emptyLine()->isVisible());
+        history->searchField()->clear();
+        QTest::keyClicks(history->searchField(), u"  ENERGIA "_qs);
+        QCOMPARE(history->shownRows().size(), 1);
+
+        rowOf(DevAnnouncementHistory::kUrgente)->cienciasButton()->click();
+        CienciasDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = topOverlay<CienciasDialog>(window.get())) && !dialog->loading());
+        QCOMPARE(dialog->countLine()->text(), u"3 pessoa(s) deram ciência"_qs);
+        QCOMPARE(dialog->records().size(), 3);
+        const auto textOf = [](QWidget* record, const char* name) {
+            auto* label = record->findChild<PlainLabel*>(QLatin1String(name));
+            return label ? label->text() : QString();
+        };
+        QVERIFY(textOf(dialog->records().at(0), "cienciaVersaoAnterior").isEmpty());
+        QCOMPARE(textOf(dialog->records().at(1), "cienciaVersaoAnterior"),
+                 u"Deu ciência sobre uma versão anterior do texto."_qs);
+        QCOMPARE(textOf(dialog->records().at(2), "cienciaQuando"), u"data não registrada"_qs);
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QTRY_VERIFY(!topOverlay<CienciasDialog>(window.get()));
+        Q_EMIT history->chips().at(0)->chosen(0);
+    }
+
+    // A register that answers after its screen closed changes nothing.
+    void registerAnswerAfterTheScreenClosed() {
+        build();
+        waitForHistory();
+        fx->server().script("GET", u"/api/announcements/%1/ciencias"_qs.arg(DevAnnouncementHistory::kUrgente),
+                            DevScript{.delay = 300ms, .times = 1});
+        rowOf(DevAnnouncementHistory::kUrgente)->cienciasButton()->click();
+        QTRY_VERIFY(topOverlay<CienciasDialog>(window.get()));
+        window.reset();
+        QTest::qWait(450);
+    }
+
+    // The confirmation of a pop-up: dismissed by a press outside, nothing is sent; confirmed, it goes.
+    void confirmation() {
+        build();
+        type(u"Pesquisa"_qs, u"Responda hoje."_qs);
+        page()->modeCards().at(1)->click();
+        QTRY_VERIFY(!page()->alcance()->counting());
+        page()->publishButton()->click();
+        ConfirmacaoDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = topOverlay<ConfirmacaoDialog>(window.get())));
+        QCOMPARE(dialog->values().at(0)->text(), u"Pop-up"_qs);
+        QCOMPARE(dialog->values().at(1)->text(), u"Todas as empresas"_qs);
+        QCOMPARE(dialog->values().at(2)->text(), u"1280 pessoas"_qs);
+        QCOMPARE(dialog->publicar()->text(), u"Publicar pop-up"_qs);
+        waitForHistory();
+        QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(5, 5));
+        QTRY_VERIFY(!topOverlay<ConfirmacaoDialog>(window.get()));
+        QTest::qWait(50);
+        QCOMPARE(posts(), 0);
+        QVERIFY(!page()->state().form().saving);
+        page()->publishButton()->click();
+        QTRY_VERIFY((dialog = topOverlay<ConfirmacaoDialog>(window.get())));
+        dialog->publicar()->click();
+        QTRY_COMPARE(page()->snackBar()->text(), AnnouncementManagementPageState::kSucesso);
+        QCOMPARE(posts(), 1);
+        QCOMPARE(page()->state().form().modo, AnnouncementMode::mural);
+    }
+
+    // Editing from the history and deleting: the row goes once the reload arrives.
+    void editAndDeleteFromTheHistory() {
+        build();
+        waitForHistory();
+        rowOf(u"av-h04"_qs)->editarButton()->click();  // expired: the expiry goes back to the default
+        QCOMPARE(page()->titleField()->text(), u"Campanha de vacinação"_qs);
+        QCOMPARE(page()->state().form().editingId, std::optional<QString>(u"av-h04"_qs));
+        QCOMPARE(page()->expiresField()->shownText(),
+                 fx->fakes().clock->current.addDays(30).date().toString(u"dd/MM/yyyy"_qs));
+        fx->server().script("DELETE", kBase + u"/av-h03"_qs, DevScript{.delay = 200ms, .times = 1});
+        rowOf(u"av-h03"_qs)->excluirButton()->click();
+        QVERIFY(rowOf(u"av-h03"_qs));  // still shown until the reload
+        QTRY_VERIFY(!rowOf(u"av-h03"_qs));
+        QCOMPARE(page()->state().form().editingId, std::optional<QString>(u"av-h04"_qs));
+    }
+
+    // The expiry picker starts at a later schedule day; a chosen day replaces the expiry, a cancel nothing.
+    void pickers() {
+        build();
+        const QDate today = fx->fakes().clock->current.date();
+        page()->scheduleToggle()->toggle()->click();
+        page()->dateField()->click();
+        DayPicker* picker = nullptr;
+        QTRY_VERIFY((picker = topOverlay<DayPicker>(window.get())));
+        QCOMPARE(picker->calendar()->minimumDate(), today);
+        QCOMPARE(picker->calendar()->maximumDate(), today.addDays(365));
+        picker->calendar()->setSelectedDate(today.addDays(40));
+        picker->okButton()->click();
+        QTRY_COMPARE(page()->dateField()->shownText(), today.addDays(40).toString(u"dd/MM/yyyy"_qs));
+        // The expiry (30 days ahead) now comes before the schedule: nothing can go out.
+        QCOMPARE(page()->expiresField()->shownText(), today.addDays(30).toString(u"dd/MM/yyyy"_qs));
+        type(u"Aviso"_qs, u"Texto"_qs);
+        QVERIFY(!page()->publishButton()->isEnabled());
+        QVERIFY(page()->publishHint()->text().startsWith(u"A vigência termina antes do agendamento"_qs));
+        page()->expiresField()->click();
+        QTRY_VERIFY((picker = topOverlay<DayPicker>(window.get())));
+        QCOMPARE(picker->calendar()->minimumDate(), today.addDays(40));
+        QCOMPARE(picker->calendar()->selectedDate(), today.addDays(40));
+        QTest::keyClick(picker, Qt::Key_Escape);
+        QTRY_VERIFY(!topOverlay<DayPicker>(window.get()));
+        QCOMPARE(page()->state().form().expiresDate, today.addDays(30));
+        page()->expiresField()->click();
+        QTRY_VERIFY((picker = topOverlay<DayPicker>(window.get())));
+        picker->okButton()->click();
+        QTRY_COMPARE(page()->state().form().expiresDate, today.addDays(40));
+        QVERIFY(page()->publishButton()->isEnabled());
+        page()->resetExpiry()->click();
+        QCOMPARE(page()->state().form().expiresDate, today.addDays(30));
+        page()->timeField()->click();
+        TimePicker* clock = nullptr;
+        QTRY_VERIFY((clock = topOverlay<TimePicker>(window.get())));
+        clock->editor()->setTime(QTime(18, 45));
+        clock->okButton()->click();
+        QTRY_COMPARE(page()->timeField()->shownText(), u"18:45"_qs);
+        page()->clearSchedule()->click();
+        QVERIFY(!page()->scheduleRow()->isVisible());
+        QVERIFY(!page()->state().form().scheduledDate && !page()->state().form().scheduledTime);
+    }
+
+    // Keyboard: the cards, the fields and the chips are stops.
+    void keyboardReachesTheControls() {
+        build();
+        waitForHistory();
+        QList<QWidget*> wanted{page()->titleField(), page()->messageField(), page()->addAttachButton(),
+                               page()->targetField(), page()->recurrenceField(), page()->modeCards().at(2),
+                               page()->scheduleToggle()->toggle(), page()->expiresField(),
+                               page()->history()->searchField(), page()->history()->chips().at(2)};
+        screen->backButton()->setFocus(Qt::TabFocusReason);
+        QSet<QWidget*> reached;
+        for (int i = 0; i < 80 && reached.size() < wanted.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            if (wanted.contains(QApplication::focusWidget())) reached.insert(QApplication::focusWidget());
+        }
+        QCOMPARE(reached.size(), wanted.size());
+        // Space on a card chooses it.
+        page()->modeCards().at(1)->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(page()->modeCards().at(1), Qt::Key_Space);
+        QCOMPARE(page()->state().form().modo, AnnouncementMode::popup);
+    }
+
+    // Pictures of each state in both themes, looked at by hand (/tmp/avisos-admin-*.png).
+    void screenshots_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void screenshots() {
+        QFETCH(bool, dark);
+        ThemeHost::instance().setBrightness(dark ? Brightness::Dark : Brightness::Light, false);
+        QTemporaryDir dir;
+        for (const QString& name : {u"Relatório.pdf"_qs, u"foto.png"_qs, u"planilha.xlsx"_qs}) {
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("x");
+            nextPicked << PickedFile{name, f.fileName(), std::nullopt};
+        }
+        build();
+        waitForHistory();
+        shot(u"fresh"_qs);
+        type(u"Reuniao semanal"_qs, u"Toda segunda, 9h."_qs);
+        Q_EMIT page()->recurrenceField()->chosen(2);
+        page()->addAttachButton()->click();
+        QTRY_COMPARE(page()->attachChips().size(), 3);
+        shot(u"weekly"_qs);
+        page()->modeCards().at(2)->click();
+        QTRY_VERIFY(!page()->alcance()->counting());
+        shot(u"urgent"_qs);
+        page()->publishButton()->click();
+        QTRY_VERIFY(topOverlay<ConfirmacaoDialog>(window.get()));
+        shot(u"confirmation"_qs);
+        topOverlay<ConfirmacaoDialog>(window.get())->voltar()->click();
+        QTRY_VERIFY(!topOverlay<ConfirmacaoDialog>(window.get()));
+        AnnouncementHistorySearch* history = page()->history();
+        Q_EMIT history->chips().at(0)->chosen(0);
+        Q_EMIT history->chips().at(1)->chosen(1);
+        shot(u"history"_qs);
+        rowOf(DevAnnouncementHistory::kUrgente)->cienciasButton()->click();
+        QTRY_VERIFY(topOverlay<CienciasDialog>(window.get()) && !topOverlay<CienciasDialog>(window.get())->loading());
+        shot(u"register"_qs);
+        // Built again in the other theme, the form keeps what was typed.
+        ThemeHost::instance().setBrightness(dark ? Brightness::Light : Brightness::Dark, false);
+        QTRY_COMPARE(page()->titleField()->text(), u"Reuniao semanal"_qs);
+        QCOMPARE(page()->attachChips().size(), 3);
+        QVERIFY(page()->modeCards().at(2)->isSelected());
+    }
+
+    // Without the right the screen shows nothing and leaves for the home screen after its first frame.
+    void withoutTheRightLeaves() {
+        runTask(fx->auth().signOut());
+        QVERIFY(fx->signIn(kSemDireito));
+        build();
+        QVERIFY(!page());
+        QTRY_COMPARE(navigations, QStringList{u"/hub"_qs});
+    }
+};
+
+QTEST_MAIN(TestAvisosScreen)
+#include "tst_avisos_screen.moc"
