@@ -1,7 +1,9 @@
 #include "dev_server.h"
+#include "docx_sample.h"
 #include "routes.h"
 
 #include <QDateTime>
+#include <QUrl>
 
 // The back end's functional specifications (EFs): the list, writing and
 // voting, the area names, and who approves. It enforces the rights the
@@ -201,6 +203,32 @@ DevResponse approve(DevServer& server, const Caller& caller, DevRequest& r) {
     return DevResponse::json(*s);
 }
 
+// The EF rendered as a small real .docx under its title.
+DevResponse document(DevServer& server, const Caller& caller, DevRequest& r) {
+    DevSuggestionsSeed& seed = server.seed().suggestions;
+    const QString id = r.params.value(QStringLiteral("id"));
+    const Json* s = seed.find(id);
+    if (!s) return notFound();
+    const QString form = seed.documentForms.value(id);
+    if (!sees(seed, caller, *s) || form == QStringLiteral("forbidden"))
+        return DevResponse::detail(403, QStringLiteral("Sem permissão para baixar esta EF."));
+    const char* type = "application/vnd.openxmlformats-officedocument.wordprocessingml.document";
+    if (form == QStringLiteral("empty")) return DevResponse::text({}, 200, type);
+    const Json& spec = lenient::member(*s, "spec");
+    QString title = lenient::textForm(spec, lenient::textForm(*s, "category") == QStringLiteral("bot") ? "nome" : "titulo");
+    if (title.trimmed().isEmpty()) title = QStringLiteral("EF ") + id;
+    const QString name =
+        seed.documentNames.value(id, QStringLiteral("Especificação Funcional - ") + title + QStringLiteral(".docx"));
+    DevResponse response = DevResponse::text(sampleDocx(lenient::textForm(*s, "message").split(u'\n')), 200, type);
+    QByteArray ascii;
+    for (const QChar c : name) ascii += c.unicode() < 128 && c != u'"' ? char(c.unicode()) : '_';
+    QByteArray disposition = "attachment; filename=\"" + ascii + "\"";
+    if (form == QStringLiteral("malformed")) disposition += "; filename*=UTF-8''%C3%28" + QUrl::toPercentEncoding(title);
+    else if (form != QStringLiteral("plain")) disposition += "; filename*=UTF-8''" + QUrl::toPercentEncoding(name);
+    if (form != QStringLiteral("nameless")) response.headers.append({"Content-Disposition", disposition});
+    return response;
+}
+
 Json approversBody(const DevSuggestionsSeed& seed) {
     Json areaList = Json::array();
     for (const auto& [name, managers] : seed.areas)
@@ -264,6 +292,7 @@ void registerSuggestionsRoutes(DevServer& server) {
     server.route("PUT", QStringLiteral("/api/suggestions/{id}"), signedIn(server, update));
     server.route("DELETE", QStringLiteral("/api/suggestions/{id}"), signedIn(server, removeSuggestion));
     server.route("POST", QStringLiteral("/api/suggestions/{id}/approve"), signedIn(server, approve));
+    server.route("GET", QStringLiteral("/api/suggestions/{id}/documento"), signedIn(server, document));
     server.route("GET", QStringLiteral("/api/config/approvers"),
                  signedIn(server, [](DevServer& s, const Caller&, DevRequest&) {
                      return DevResponse::json(approversBody(s.seed().suggestions));

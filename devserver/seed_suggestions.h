@@ -2,6 +2,7 @@
 
 #include "core/json.h"
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -16,6 +17,12 @@ struct DevSuggestionsSeed {
     QList<QPair<QString, QStringList>> areas;  // area name -> managers' e-mails
     QStringList availableAreas;                // offered when an area is created
     int nextId = 100;
+    // How "/documento" answers for an EF: "plain" (only filename=),
+    // "malformed" (a UTF-8 form that is not UTF-8, beside a plain one),
+    // "empty" (no bytes), "nameless" (no header) or "forbidden" (403); else
+    // both name forms.
+    QHash<QString, QString> documentForms;
+    QHash<QString, QString> documentNames;  // a file name sent instead of the title's
 
     Json* find(const QString& id) {
         for (Json& s : suggestions)
@@ -105,6 +112,10 @@ struct DevSuggestionsSeed {
                         "Pesquisa & Desenvolvimento", "09-30", melhoria("Cadastro de amostras", "Pesquisa & Desenvolvimento"));
         (*done)["estimate"] = Json{{"prazo", "2 semanas"}, {"valor", ""}, {"esforco", "baixo"},
                                    {"prioridade", "media"}, {"parecer", "Feito"}};
+        seed.documentForms = {{QStringLiteral("ef-3"), QStringLiteral("plain")},
+                              {QStringLiteral("ef-5"), QStringLiteral("malformed")},
+                              {QStringLiteral("ef-7"), QStringLiteral("empty")},
+                              {QStringLiteral("ef-6"), QStringLiteral("forbidden")}};
         return seed;
     }
 };

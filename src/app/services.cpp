@@ -422,7 +422,7 @@ MachinesNotifier& Services::machines() {
 }
 
 SuggestionRepository& Services::suggestionRepository() {
-    return lazy(m_suggestionRepository, [this] { return std::make_unique<SuggestionRepository>(apiClient(), clock()); });
+    return lazy(m_suggestionRepository, [this] { return std::make_unique<SuggestionRepository>(apiClient(), clock(), knownFolders()); });
 }
 
 SuggestionsNotifier& Services::suggestions() {

@@ -31,6 +31,8 @@
 #include "features/agent_tools/agent_audit.h"
 #include "features/placeholder/placeholder_page.h"
 #include "features/suggestion_dialog/suggestion_dialog.h"
+#include "features/ef_review/approvals_screen.h"
+#include "features/ef_review/suggestions_screen.h"
 #include "features/suggestions/recarregar_efs_ao_abrir.h"
 #include "features/suggestions/suggestions_notifier.h"
 #include "features/dashboard/views/dashboard_screen.h"
@@ -290,10 +292,15 @@ SuggestionDialogDeps suggestionDialogDeps(Services& services, SnackBar* resultSn
 }
 
 void installSuggestionPages(Router& router, Services& services) {
-    for (const auto& [route, title] : {std::pair{QStringLiteral("/suggestions"), QStringLiteral("Caixa de Sugestões")},
-                                       std::pair{QStringLiteral("/approvals"), QStringLiteral("Aprovações pendentes")}}) {
-        router.setPageBuilder(route, [&services, &router, title](const RouteMatch& m) -> QWidget* {
-            auto* page = new PlaceholderPage(title, m.location, [&router] { router.go(Router::kHub); });
+    for (const QString& route : {QStringLiteral("/suggestions"), QStringLiteral("/approvals")}) {
+        router.setPageBuilder(route, [&services, &router, route](const RouteMatch&) -> QWidget* {
+            EfReviewDeps deps;
+            deps.suggestions = &services.suggestions();
+            deps.repository = &services.suggestionRepository();
+            deps.clock = &services.clock();
+            deps.back = [&router] { router.go(Router::kHub); };
+            QWidget* page = route == QStringLiteral("/approvals") ? static_cast<QWidget*>(new ApprovalsScreen(deps))
+                                                                  : new SuggestionsScreen(deps);
             return new RecarregarEfsAoAbrir(services.suggestions(), page);
         });
     }

@@ -7,8 +7,12 @@
 #include "platform/known_folders.h"
 #include "platform/logging.h"
 
+#include "platform/open_file.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
 
 namespace saved_files {
 
@@ -113,24 +117,21 @@ QString fitName(const QString& stem, const QString& suffix, const QString& exten
     return kept + suffix + extension;
 }
 
-QString reserve(const DownloadsTarget& target, const QString& name, const QString& fallbackName) {
-    const QString nome = cleanName(name, fallbackName);
+QString reserve(const DownloadsTarget& target, const Names& names) {
     const QString folder = target.folder();
     if (folder.isEmpty() || !QDir().mkpath(folder)) {
         qCWarning(lcApp) << "saved file: no folder to write into";
         diskFailure();
     }
     const QDir dir(folder);
-    const qsizetype dot = extensionStart(nome);
-    const QString stem = nome.left(dot);
-    const QString extension = nome.mid(dot);
     const QString time = target.clock.now().toLocalTime().toString(QStringLiteral("HHmmss"));
 
     for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
-        QString suffix;
-        if (attempt == 1) suffix = QStringLiteral(" (") + time + QLatin1Char(')');
-        else if (attempt > 1) suffix = QStringLiteral(" (%1-%2)").arg(time).arg(attempt);
-        QFile file(dir.filePath(fitName(stem, suffix, extension)));
+        QString name;
+        if (attempt == 0) name = fitName(names.free, {}, {});
+        else if (attempt == 1) name = fitName(names.clashStem, QStringLiteral(" (") + time + u')', names.clashExtension);
+        else name = fitName(names.clashStem, QStringLiteral(" (%1-%2)").arg(time).arg(attempt), names.clashExtension);
+        QFile file(dir.filePath(name));
         // NewOnly fails when the name is taken, so two saves never share a file.
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             file.close();
@@ -145,9 +146,18 @@ QString reserve(const DownloadsTarget& target, const QString& name, const QStrin
     diskFailure();
 }
 
-QString save(const DownloadsTarget& target, const QString& name, const QByteArray& bytes,
-             const QString& fallbackName) {
-    const QString path = reserve(target, name, fallbackName);
+QString reserve(const DownloadsTarget& target, const QString& name, const QString& fallbackName) {
+    const QString nome = cleanName(name, fallbackName);
+    const qsizetype dot = extensionStart(nome);
+    const QString stem = nome.left(dot);
+    const QString extension = nome.mid(dot);
+    return reserve(target, Names{fitName(stem, {}, extension), stem, extension});
+}
+
+namespace {
+
+// Fills the reserved file; on any failure it is removed.
+QString filled(const QString& path, const QByteArray& bytes) {
     QFile file(QDir::fromNativeSeparators(path));
     const bool written = file.open(QIODevice::WriteOnly | QIODevice::ExistingOnly) &&
                          file.write(bytes) == bytes.size() && file.flush() && syncToDisk(file);
@@ -161,4 +171,79 @@ QString save(const DownloadsTarget& target, const QString& name, const QByteArra
     return path;
 }
 
+bool isHex(QChar c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+// Percent escapes decoded as UTF-8; none for a malformed escape or bytes that
+// are not UTF-8.
+std::optional<QString> percentDecoded(const QString& text) {
+    QByteArray bytes;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != u'%') {
+            bytes += QString(c).toUtf8();
+            continue;
+        }
+        if (i + 2 >= text.size() || !isHex(text.at(i + 1)) || !isHex(text.at(i + 2))) return std::nullopt;
+        bytes += char(text.mid(i + 1, 2).toInt(nullptr, 16));
+        i += 2;
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString out = decoder(bytes);
+    if (decoder.hasError()) return std::nullopt;
+    return out;
+}
+
+// The value after the first case-blind `marker` that is followed by one,
+// up to the first of `stops` (or the end).
+std::optional<QString> valueAfter(const QString& header, QLatin1String marker, bool skipQuote, const QString& stops) {
+    for (qsizetype at = header.indexOf(marker, 0, Qt::CaseInsensitive); at >= 0;
+         at = header.indexOf(marker, at + 1, Qt::CaseInsensitive)) {
+        qsizetype start = at + marker.size();
+        if (skipQuote && start < header.size() && header.at(start) == u'"') ++start;
+        qsizetype end = start;
+        while (end < header.size() && !stops.contains(header.at(end))) ++end;
+        if (end > start) return header.mid(start, end - start);
+        if (!skipQuote) return std::nullopt;  // only the first extended form counts
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+QString save(const DownloadsTarget& target, const QString& name, const QByteArray& bytes,
+             const QString& fallbackName) {
+    return filled(reserve(target, name, fallbackName), bytes);
+}
+
+QString save(const DownloadsTarget& target, const Names& names, const QByteArray& bytes) {
+    return filled(reserve(target, names), bytes);
+}
+
+std::optional<QString> nameFromContentDisposition(const QString& contentDisposition) {
+    if (contentDisposition.isEmpty()) return std::nullopt;
+    if (const std::optional<QString> extended =
+            valueAfter(contentDisposition, QLatin1String("filename*=UTF-8''"), false, QStringLiteral(";"))) {
+        if (std::optional<QString> decoded = percentDecoded(extended->trimmed())) return decoded;
+    }
+    if (const std::optional<QString> plain =
+            valueAfter(contentDisposition, QLatin1String("filename="), true, QStringLiteral("\";")))
+        return plain->trimmed();
+    return std::nullopt;
+}
+
 }  // namespace saved_files
+
+bool canOpenSavedFile(const QString& caminho) {
+    const QFileInfo info(caminho);
+    if (info.isSymLink() || !info.isFile()) return false;
+    return info.fileName().endsWith(QStringLiteral(".docx"), Qt::CaseInsensitive) && info.completeBaseName() != QString();
+}
+
+void openSavedFile(const QString& caminho, std::function<void()> falhou) {
+    // The name came from the server: nothing but a saved .docx is ever handed on.
+    if (!canOpenSavedFile(caminho)) return;
+    std::function<void()> late = falhou;
+    if (!openWithAssociatedProgram(QFileInfo(caminho).absoluteFilePath(), std::move(late)) && falhou) falhou();
+}

@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 class Clock;
 class KnownFolders;
 
@@ -41,10 +44,37 @@ QString fitName(const QString& stem, const QString& suffix, const QString& exten
 // (disk) when no file can be made. Returns the native path.
 QString reserve(const DownloadsTarget& target, const QString& name, const QString& fallbackName);
 
+// The names one save tries, already clean: `free` first, then on a clash
+// `clashStem` + " (HHMMSS)" + `clashExtension`, " (HHMMSS-2)"… For features
+// whose clash name does not follow the free one's extension.
+struct Names {
+    QString free;
+    QString clashStem;
+    QString clashExtension;
+};
+QString reserve(const DownloadsTarget& target, const Names& names);
+
 // reserve, then the bytes written, flushed and synced to the disk; on any
 // failure the new file is removed and FileDownloadError (disk) thrown.
 // Returns the native path.
 QString save(const DownloadsTarget& target, const QString& name, const QByteArray& bytes,
              const QString& fallbackName = QStringLiteral("arquivo"));
 
+// save under explicit names.
+QString save(const DownloadsTarget& target, const Names& names, const QByteArray& bytes);
+
+// The file name a "content-disposition" value gives, as sent (the caller
+// cleans it): the RFC 5987 UTF-8 form first, then the plain one. A bad %XX
+// or bytes that are not UTF-8 fail the first form. None without a name.
+std::optional<QString> nameFromContentDisposition(const QString& contentDisposition);
+
 }  // namespace saved_files
+
+// Whether a saved file may be handed to the associated program: a regular
+// file whose real name ends in ".docx" (the server chooses the name).
+bool canOpenSavedFile(const QString& caminho);
+
+// Hands a saved document to the program the system associates with it, when
+// canOpenSavedFile allows; `falhou` runs on the UI thread, at once or
+// shortly after, when nothing opened it.
+void openSavedFile(const QString& caminho, std::function<void()> falhou);

@@ -10,12 +10,17 @@
 #include "design_system/molecules/dornell_sidebar_item.h"
 #include "design_system/molecules/dornell_sidebar_section.h"
 #include "design_system/molecules/snack_bar.h"
+#include "features/ef_review/approvals_screen.h"
+#include "features/ef_review/suggestion_detail_dialog.h"
+#include "features/ef_review/suggestions_screen.h"
 #include "features/hub/home_sidebar.h"
 #include "features/hub/hub_screen.h"
-#include "features/suggestion_dialog/dialog_parts.h"
+#include "features/suggestions/ef_parts.h"
 #include "features/suggestion_dialog/suggestion_dialog.h"
 #include "features/suggestions/recarregar_efs_ao_abrir.h"
 #include "features/suggestions/suggestions_notifier.h"
+#include "design_system/molecules/chat_button.h"
+#include "widgets/confirm_dialog.h"
 #include "support/signed_in_fixture.h"
 
 #include <QApplication>
@@ -150,6 +155,75 @@ private Q_SLOTS:
         QVERIFY(env->signIn(kBeatriz));
         QVERIFY(onHub());
         QVERIFY(!hub()->sidebar()->item(u"Aprovar EFs"_qs));
+    }
+
+    // IT evaluates a new assistant and sends it on; the area's manager approves it.
+    void evaluatedThenApproved() {
+        (*env->server().seed().suggestions.find(u"ef-2"_qs))["target_company"] = "Pesquisa & Desenvolvimento";
+        QVERIFY(env->signIn(SignedInFixture::kAdmin));
+        QVERIFY(onHub());
+        env->server().clearRequests();
+        root->router().go(u"/suggestions"_qs);
+        // Past the silent reload of the opening, which builds the cards anew.
+        QTRY_VERIFY(!env->server().requestsTo(kList).isEmpty() && !view()->isAnimating());
+        QTest::qWait(100);
+        auto inbox = [this] {
+            auto* page = qobject_cast<RecarregarEfsAoAbrir*>(view()->currentPage());
+            return page ? qobject_cast<SuggestionsScreen*>(page->child()) : nullptr;
+        };
+        QTRY_VERIFY(inbox() && !inbox()->cards().isEmpty());
+        SuggestionCard* card = nullptr;
+        for (SuggestionCard* c : inbox()->cards())
+            if (c->id() == u"ef-2"_qs) card = c;
+        QVERIFY(card);
+        click(card->evaluateButton());
+        SuggestionDetailDialog* evaluation = nullptr;
+        QTRY_VERIFY((evaluation = window->findChild<SuggestionDetailDialog*>()) && evaluation->isVisible());
+        evaluation->prazoField()->setText(u"3 semanas"_qs);
+        click(evaluation->approveButton());
+        QTRY_VERIFY(!window->findChild<SuggestionDetailDialog*>());
+        QTRY_COMPARE(inbox()->snackBar()->text(), SuggestionDetailDialog::kVotoRegistrado);
+        const Json& stored = *env->server().seed().suggestions.find(u"ef-2"_qs);
+        QCOMPARE(lenient::textForm(stored, "status"), u"aguardando_gestor"_qs);
+        QCOMPARE(lenient::textForm(lenient::member(stored, "estimate"), "prazo"), u"3 semanas"_qs);
+
+        QVERIFY(env->signIn(kRafael));
+        QVERIFY(onHub());
+        env->server().clearRequests();
+        root->router().go(u"/approvals"_qs);
+        QTRY_VERIFY(!env->server().requestsTo(kList).isEmpty() && !view()->isAnimating());
+        QTest::qWait(100);
+        auto approvals = [this] {
+            auto* page = qobject_cast<RecarregarEfsAoAbrir*>(view()->currentPage());
+            return page ? qobject_cast<ApprovalsScreen*>(page->child()) : nullptr;
+        };
+        ApprovalCard* waiting = nullptr;
+        QTRY_VERIFY(approvals() && [&] {
+            for (ApprovalCard* c : approvals()->cards())
+                if (c->id() == u"ef-2"_qs) waiting = c;
+            return waiting != nullptr;
+        }());
+        QCOMPARE(waiting->infoTexts().first(), u"Prazo: 3 semanas"_qs);
+        click(waiting->approveButton());
+        ConfirmDialog* confirm = nullptr;
+        QTRY_VERIFY((confirm = window->findChild<ConfirmDialog*>()) && confirm->isVisible());
+        click(confirm->confirmButton());
+        QTRY_COMPARE(lenient::textForm(*env->server().seed().suggestions.find(u"ef-2"_qs), "status"), u"aprovada"_qs);
+        QTRY_COMPARE(approvals()->snackBar()->text(), ApprovalCard::kAprovada);
+        painttest::shoot(window.get(), u"journey-ef-approved"_qs);
+    }
+
+    // Without the right, both pages send to the hub before asking anything.
+    void pagesNeedTheirRight() {
+        QVERIFY(env->signIn(kBeatriz));
+        QVERIFY(onHub());
+        env->server().clearRequests();
+        for (const QString& route : {u"/suggestions"_qs, u"/approvals"_qs}) {
+            root->router().go(route);
+            QVERIFY(onHub());
+        }
+        QTest::qWait(50);
+        QVERIFY(env->server().requestsTo(kList).isEmpty());
     }
 };
 

@@ -4,7 +4,7 @@
 #include "design_system/theme/theme.h"
 #include "design_system/tokens/colors.h"
 #include "design_system/tokens/typography.h"
-#include "features/suggestion_dialog/dialog_parts.h"
+#include "features/suggestions/ef_parts.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

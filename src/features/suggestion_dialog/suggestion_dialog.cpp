@@ -6,7 +6,7 @@
 #include "design_system/theme/theme.h"
 #include "design_system/tokens/colors.h"
 #include "design_system/tokens/typography.h"
-#include "features/suggestion_dialog/dialog_parts.h"
+#include "features/suggestions/ef_parts.h"
 #include "features/suggestion_dialog/ef_canvas.h"
 #include "features/suggestion_dialog/snack_looks.h"
 #include "features/suggestions/ef_document.h"
@@ -14,6 +14,7 @@
 #include "features/suggestions/suggestions_notifier.h"
 #include "platform/app_error.h"
 #include "widgets/await_dialog.h"
+#include "widgets/rounded_card.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -85,28 +86,7 @@ QString answerOf(const QWidget* field) {
     return {};
 }
 
-PlainLabel* text(const QString& value, int size, int weight, const QColor& color, QWidget* parent) {
-    auto* label = new PlainLabel(value, parent);
-    label->setFont(Fonts::font({}, size, weight));
-    label->setWordWrap(true);
-    ef_look::setTextColor(label, color);
-    return label;
-}
-
-// The rounded card on the theme's surface.
-class Card final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), SuggestionDialog::cornerRadius, SuggestionDialog::cornerRadius);
-        p.fillPath(shape, DornellDesignSystemX::of(this).colors().surface);
-    }
-};
+using ef_look::text;
 
 // The header's amber-to-coral band, its top corners rounded with the card.
 class HeaderBand final : public QWidget {
@@ -226,7 +206,7 @@ QCoro::Task<std::optional<QString>> sendCatching(SuggestionsNotifier& suggestion
 SuggestionDialog::SuggestionDialog(QWidget* over, SuggestionDialogDeps deps)
     : ModalOverlay(over), m_deps(std::move(deps)) {
     setObjectName(QStringLiteral("suggestionDialog"));
-    auto* card = new Card(this);
+    auto* card = new RoundedCard(SuggestionDialog::cornerRadius, &ColorScheme::surface, this);
     card->setObjectName(QStringLiteral("suggestionDialogCard"));
     setCard(card);
     auto* column = new QVBoxLayout(card);

@@ -2,6 +2,8 @@
 
 #include "core/http/api_client.h"
 #include "core/http/path.h"
+#include "core/saved_files.h"
+#include "core/text_cut.h"
 #include "platform/app_error.h"
 #include "platform/clock.h"
 
@@ -10,10 +12,45 @@ const QString kBase = QStringLiteral("/api/suggestions");
 const QString kApprovers = QStringLiteral("/api/config/approvers");
 const QString kAreasInesperadas = QStringLiteral("A lista de áreas veio em um formato inesperado.");
 
+const QString kDocx = QStringLiteral(".docx");
+const QString kNomePadrao = QStringLiteral("EF.docx");
+// Room left for the clash suffix and the longest file name of any system.
+constexpr qsizetype kMaxNameLength = 180;
+constexpr qsizetype kMaxNameBytes = 200;
+
 QString ofId(const QString& id) { return kBase + u'/' + pathSegment(id); }
+
+bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+// Windows opens a device for these, whatever extension follows.
+bool isDeviceName(QStringView base) {
+    static const QStringList plain = {QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"),
+                                      QStringLiteral("NUL")};
+    if (base.size() == 3) return plain.contains(base.toString(), Qt::CaseInsensitive);
+    if (base.size() != 4 || base.at(3) < u'1' || base.at(3) > u'9') return false;
+    return base.left(3).compare(QLatin1String("COM"), Qt::CaseInsensitive) == 0 ||
+           base.left(3).compare(QLatin1String("LPT"), Qt::CaseInsensitive) == 0;
+}
+
+QString withoutTrailingDotsAndBlanks(QString text) {
+    while (!text.isEmpty() && (text.back() == u'.' || text.back().isSpace())) text.chop(1);
+    return text;
+}
+
+// `stem` cut at a whole character so that stem + extension fits both limits.
+QString capped(const QString& stem, const QString& extension) {
+    qsizetype n = std::min(stem.size(), kMaxNameLength - extension.size());
+    n = wholeCharacterPrefixLength(stem, n);
+    while (n > 0 && (stem.left(n) + extension).toUtf8().size() > kMaxNameBytes)
+        n = wholeCharacterPrefixLength(stem, n - 1);
+    if (n == stem.size()) return stem + extension;
+    QString kept = withoutTrailingDotsAndBlanks(stem.left(n));
+    return (kept.isEmpty() ? QStringLiteral("EF") : kept) + extension;
+}
 }  // namespace
 
-SuggestionRepository::SuggestionRepository(ApiClient& api, const Clock& clock) : m_api(api), m_clock(clock) {}
+SuggestionRepository::SuggestionRepository(ApiClient& api, const Clock& clock, const KnownFolders& folders)
+    : m_api(api), m_clock(clock), m_folders(folders) {}
 
 QCoro::Task<QList<Suggestion>> SuggestionRepository::list() {
     const ApiResponse response = co_await m_api.get(kBase);
@@ -71,4 +108,43 @@ QCoro::Task<ApproversConfig> SuggestionRepository::getApproversConfig() {
 
 QCoro::Task<void> SuggestionRepository::setApproversConfig(ApproversConfig config) {
     co_await m_api.put(kApprovers, config.toJson());
+}
+
+QCoro::Task<QString> SuggestionRepository::downloadDocx(QString id, QString title) {
+    ApiRequestOptions options;
+    options.asBytes = true;
+    const ApiResponse response = co_await m_api.get(ofId(id) + QStringLiteral("/documento"), options);
+    if (response.body.isEmpty()) throw AppError(suggestions::kDocumentoVazio);
+    const QByteArray header = response.header("content-disposition");
+    const QString name =
+        nomeDoCabecalho(header.isEmpty() ? std::nullopt : std::optional<QString>(QString::fromUtf8(header)))
+            .value_or(limparNome(QStringLiteral("Especificação Funcional - ") + title + kDocx));
+    // A clash adds the time after the name, before ".docx"; a name ending in
+    // another case of it keeps that ending whole.
+    const QString stem = name.endsWith(kDocx) ? name.chopped(kDocx.size()) : name;
+    const saved_files::DownloadsTarget target{m_folders, m_clock};
+    QString path = saved_files::save(target, saved_files::Names{name, stem, kDocx}, response.body);
+    co_return path;
+}
+
+std::optional<QString> SuggestionRepository::nomeDoCabecalho(const std::optional<QString>& header) {
+    if (!header || header->isEmpty()) return std::nullopt;
+    const std::optional<QString> name = saved_files::nameFromContentDisposition(*header);
+    if (!name) return std::nullopt;
+    return limparNome(*name);
+}
+
+QString SuggestionRepository::limparNome(const QString& name) {
+    static const QString reserved = QStringLiteral(":*?\"<>|");
+    QString last = name.section(u'/', -1).section(u'\\', -1);
+    for (QChar& c : last)
+        if (reserved.contains(c) || isControl(c.unicode())) c = u'-';
+    last = withoutTrailingDotsAndBlanks(last.trimmed());
+    if (last.isEmpty()) return kNomePadrao;
+    const qsizetype dot = last.indexOf(u'.');
+    QStringView base = QStringView(last).left(dot < 0 ? last.size() : dot);
+    while (!base.isEmpty() && base.back().isSpace()) base.chop(1);
+    if (isDeviceName(base)) last.prepend(u'_');
+    if (last.endsWith(kDocx, Qt::CaseInsensitive)) return capped(last.chopped(kDocx.size()), last.right(kDocx.size()));
+    return capped(last, kDocx);
 }

@@ -11,6 +11,7 @@
 
 class ApiClient;
 class Clock;
+class KnownFolders;
 
 // What an update of an EF changes; only the fields given are sent.
 struct SuggestionChanges {
@@ -24,7 +25,7 @@ struct SuggestionChanges {
 // not read.
 class SuggestionRepository {
 public:
-    SuggestionRepository(ApiClient& api, const Clock& clock);
+    SuggestionRepository(ApiClient& api, const Clock& clock, const KnownFolders& folders);
 
     QCoro::Task<QList<Suggestion>> list();
     QCoro::Task<QStringList> listAreas();
@@ -36,8 +37,22 @@ public:
     QCoro::Task<void> deleteSuggestion(QString id);
     QCoro::Task<ApproversConfig> getApproversConfig();
     QCoro::Task<void> setApproversConfig(ApproversConfig config);
+    // The EF as a Word document, saved in Downloads (the temporary folder
+    // without one) under the server's name, else one made of `title`; a
+    // file already there is never replaced. Returns the saved file's path.
+    QCoro::Task<QString> downloadDocx(QString id, QString title);
+
+    // The cleaned name of a "content-disposition" value, or none.
+    static std::optional<QString> nomeDoCabecalho(const std::optional<QString>& header);
+    // A name that stays in its folder on every system and ends in ".docx".
+    static QString limparNome(const QString& name);
 
 private:
     ApiClient& m_api;
     const Clock& m_clock;
+    const KnownFolders& m_folders;
 };
+
+namespace suggestions {
+inline const QString kDocumentoVazio = QStringLiteral("Documento vazio.");
+}

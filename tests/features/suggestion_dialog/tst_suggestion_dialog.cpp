@@ -2,7 +2,7 @@
 #include "design_system/atoms/plain_label.h"
 #include "design_system/keyboard_and_text_checks.h"
 #include "design_system/molecules/snack_bar.h"
-#include "features/suggestion_dialog/dialog_parts.h"
+#include "features/suggestions/ef_parts.h"
 #include "features/suggestion_dialog/ef_canvas.h"
 #include "features/suggestion_dialog/suggestion_dialog.h"
 #include "features/suggestions/ef_document.h"

@@ -37,15 +37,6 @@ inline const QString kNotADocument =
 
 }  // namespace quendra_files
 
-// Whether a saved file may be handed to the associated program: a regular
-// file whose real name ends in ".docx" (the server chooses the name).
-bool canOpenSavedFile(const QString& caminho);
-
 // What the user reads when no program of this computer took the document.
 inline const QString kNoProgramToOpen =
     QStringLiteral("Não foi possível abrir o arquivo: nenhum programa deste computador abre documentos .docx.");
-
-// Hands a saved document to the program the system associates with it, when
-// canOpenSavedFile allows; `falhou` runs on the UI thread, at once or
-// shortly after, when nothing opened it.
-void openSavedFile(const QString& caminho, std::function<void()> falhou);

@@ -6,11 +6,13 @@
 #include <QFrame>
 #include <QString>
 
+class PlainLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class SmallSpinner;
 
-// The pieces the EF dialog and its preview are drawn with.
+// The pieces the EF views (the authoring dialog, its preview, the review
+// screens) are drawn with.
 namespace ef_look {
 
 inline const QColor amber = QColor::fromRgb(0xF5, 0x9E, 0x0B);
@@ -20,10 +22,15 @@ inline const QColor coral = QColor::fromRgb(0xE0, 0x78, 0x56);
 enum class Icon {
     Lightbulb, Checklist, Sparkle, Robot, Ruler, Clock, Money, Ticket, Sliders, Info,
     Document, ArrowBack, Send, CheckCircle, Building, Person,
+    Close, Check, Delete, Flag, Wrench, Inbox, CloudOff, Refresh, Seal, Review, Block,
 };
 QString pathOf(Icon icon);
 // A label's or editor's text in `color`.
 void setTextColor(QWidget* widget, const QColor& color);
+// Wrapping plain text in the size, weight and colour given.
+PlainLabel* text(const QString& value, int size, int weight, const QColor& color, QWidget* parent);
+// The ground of an EF card: rounded, on the low surface, a faint outline.
+void paintCardGround(QWidget* card);
 // Draws `icon` `size` pixels square, centred in `box`.
 void paintIcon(QPainter& painter, Icon icon, const QRectF& box, int size, const QColor& color);
 

@@ -1,7 +1,8 @@
-#include "features/suggestion_dialog/dialog_parts.h"
+#include "features/suggestions/ef_parts.h"
 
 #include "design_system/atoms/dornell_icons.h"
 #include "design_system/atoms/focus_ring.h"
+#include "design_system/atoms/plain_label.h"
 #include "design_system/atoms/small_spinner.h"
 #include "design_system/theme/theme.h"
 #include "design_system/tokens/colors.h"
@@ -81,6 +82,44 @@ QString pathOf(Icon icon) {
     case Icon::Person:
         return QStringLiteral("M12 12c2.21 0 4-1.79 4-4s-1.79-4-4-4-4 1.79-4 4 1.79 4 4 4zm0 2c-2.67 0-8 "
                               "1.34-8 4v2h16v-2c0-2.66-5.33-4-8-4z");
+    case Icon::Close:
+        return QStringLiteral("M19 6.41L17.59 5 12 10.59 6.41 5 5 6.41 10.59 12 5 17.59 6.41 19 12 13.41 17.59 19 "
+                              "19 17.59 13.41 12z");
+    case Icon::Check:
+        return QStringLiteral("M9 16.17L4.83 12l-1.42 1.41L9 19 21 7l-1.41-1.41z");
+    case Icon::Delete:
+        return QStringLiteral("M6 19c0 1.1.9 2 2 2h8c1.1 0 2-.9 2-2V7H6v12zM19 4h-3.5l-1-1h-5l-1 1H5v2h14V4z");
+    case Icon::Flag:
+        return QStringLiteral("M14.4 6L14 4H5v17h2v-7h5.6l.4 2h7V6z");
+    case Icon::Wrench:
+        return QStringLiteral("M22.7 19l-9.1-9.1c.9-2.3.4-5-1.5-6.9-2-2-5-2.4-7.4-1.3L9 6 6 9 1.6 4.7C.4 7.1.9 "
+                              "10.1 2.9 12.1c1.9 1.9 4.6 2.4 6.9 1.5l9.1 9.1c.4.4 1 .4 1.4 0l2.3-2.3c.5-.4.5-1.1.1-1.4z");
+    case Icon::Inbox:
+        return QStringLiteral("M19 3H4.99c-1.11 0-1.98.89-1.98 2L3 19c0 1.1.88 2 1.99 2H19c1.1 0 2-.9 2-2V5c0-1.11"
+                              "-.9-2-2-2zm0 12h-4c0 1.66-1.35 3-3 3s-3-1.34-3-3H4.99V5H19v10z");
+    case Icon::CloudOff:
+        return QStringLiteral("M19.35 10.04C18.67 6.59 15.64 4 12 4c-1.48 0-2.85.43-4.01 1.17l1.46 1.46C10.21 6.23 "
+                              "11.08 6 12 6c3.04 0 5.5 2.46 5.5 5.5v.5H19c1.66 0 3 1.34 3 3 0 1.13-.64 2.11-1.56 "
+                              "2.62l1.45 1.45C23.16 18.16 24 16.68 24 15c0-2.64-2.05-4.78-4.65-4.96zM3 5.27l2.75 "
+                              "2.74C2.56 8.15 0 10.77 0 14c0 3.31 2.69 6 6 6h11.73l2 2L21 20.73 4.27 4 3 5.27zM7.73 "
+                              "10l8 8H6c-2.21 0-4-1.79-4-4s1.79-4 4-4h1.73z");
+    case Icon::Refresh:
+        return QStringLiteral("M17.65 6.35C16.2 4.9 14.21 4 12 4c-4.42 0-7.99 3.58-7.99 8s3.57 8 7.99 8c3.73 0 "
+                              "6.84-2.55 7.73-6h-2.08c-.82 2.33-3.04 4-5.65 4-3.31 0-6-2.69-6-6s2.69-6 6-6c1.66 0 "
+                              "3.14.69 4.22 1.78L13 11h7V4l-2.35 2.35z");
+    case Icon::Seal:
+        return QStringLiteral("M23 12l-2.44-2.79.34-3.69-3.61-.82-1.89-3.2L12 2.96 8.6 1.5 6.71 4.69 3.1 5.5l.34 "
+                              "3.7L1 12l2.44 2.79-.34 3.7 3.61.82L8.6 22.5l3.4-1.47 3.4 1.46 1.89-3.19 3.61-.82"
+                              "-.34-3.69L23 12zm-12.91 4.72l-3.8-3.81 1.48-1.48 2.32 2.33 5.85-5.87 1.48 1.48-7.33 "
+                              "7.35z");
+    case Icon::Review:
+        return QStringLiteral("M20 2H4c-1.1 0-1.99.9-1.99 2L2 22l4-4h14c1.1 0 2-.9 2-2V4c0-1.1-.9-2-2-2zM6 "
+                              "14v-2.47l6.88-6.88c.2-.2.51-.2.71 0l1.77 1.77c.2.2.2.51 0 .71L8.47 14H6zm12 "
+                              "0h-7.5l2-2H18v2z");
+    case Icon::Block:
+        return QStringLiteral("M12 2C6.48 2 2 6.48 2 12s4.48 10 10 10 10-4.48 10-10S17.52 2 12 2zM4 12c0-4.42 "
+                              "3.58-8 8-8 1.85 0 3.55.63 4.9 1.69L5.69 16.9C4.63 15.55 4 13.85 4 12zm8 8c-1.85 "
+                              "0-3.55-.63-4.9-1.69L18.31 7.1C19.37 8.45 20 10.15 20 12c0 4.42-3.58 8-8 8z");
     }
     return {};
 }
@@ -90,6 +129,25 @@ void setTextColor(QWidget* widget, const QColor& color) {
     palette.setColor(QPalette::WindowText, color);
     palette.setColor(QPalette::Text, color);
     widget->setPalette(palette);
+}
+
+PlainLabel* text(const QString& value, int size, int weight, const QColor& color, QWidget* parent) {
+    auto* label = new PlainLabel(value, parent);
+    label->setFont(Fonts::font({}, size, weight));
+    label->setWordWrap(true);
+    setTextColor(label, color);
+    return label;
+}
+
+void paintCardGround(QWidget* card) {
+    QPainter p(card);
+    p.setRenderHint(QPainter::Antialiasing);
+    const auto ds = DornellDesignSystemX::of(card);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(card->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+    p.fillPath(shape, ds.colors().surfaceContainerLow);
+    p.setPen(QPen(withAlpha(ds.colors().outline, 0.25), 1));
+    p.drawPath(shape);
 }
 
 void paintIcon(QPainter& painter, Icon icon, const QRectF& box, int size, const QColor& color) {
@@ -132,7 +190,7 @@ void EfButton::setBusy(bool busy) {
 QSize EfButton::sizeHint() const {
     const QFontMetrics metrics(Fonts::font({}, m_look.textSize, m_look.textWeight));
     int width = m_look.padX * 2 + metrics.horizontalAdvance(text());
-    if (m_icon) width += m_look.iconSize + 8;
+    if (m_icon) width += m_look.iconSize + (text().isEmpty() ? 0 : 8);
     return {width, m_look.height};
 }
 
@@ -157,7 +215,7 @@ void EfButton::paintContent(QPainter& p) {
     const QFont font = Fonts::font({}, m_look.textSize, m_look.textWeight);
     const QFontMetrics metrics(font);
     const int textWidth = metrics.horizontalAdvance(text());
-    const int iconRoom = m_icon ? m_look.iconSize + 8 : 0;
+    const int iconRoom = m_icon ? m_look.iconSize + (text().isEmpty() ? 0 : 8) : 0;
     const qreal contentWidth = textWidth + iconRoom;
     qreal x = m_look.centred ? (width() - contentWidth) / 2.0 : m_look.padX;
     const QRectF iconBox(x, (height() - m_look.iconSize) / 2.0, m_look.iconSize, m_look.iconSize);

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "features/ef_review/ef_list_page.h"
+#include "features/suggestions/suggestion.h"
+
+#include <QCoro/QCoroTask>
+#include <QFrame>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class EfButton;
+class EfDocxButton;
+class PlainLabel;
+class QVBoxLayout;
+class SnackBar;
+struct SuggestionsState;
+
+// One EF waiting for the managers: who asked, the document, IT's
+// evaluation, the download, and the vote with an optional comment.
+class ApprovalCard final : public QFrame {
+    Q_OBJECT
+public:
+    static inline const QString kAprovar = QStringLiteral("Aprovar");
+    static inline const QString kRecusar = QStringLiteral("Recusar");
+    static inline const QString kAprovada = QStringLiteral("EF aprovada!");
+    static inline const QString kRecusada = QStringLiteral("EF recusada.");
+
+    ApprovalCard(const Suggestion& suggestion, const EfReviewDeps& deps, QPointer<SnackBar> snack,
+                 QWidget* parent = nullptr);
+
+    const QString& id() const { return m_id; }
+    bool isBusy() const { return m_busy; }
+    EfButton* approveButton() const { return m_approve; }
+    EfButton* refuseButton() const { return m_refuse; }
+    EfDocxButton* docxButton() const { return m_docx; }
+    // The four evaluation chips' texts, in order.
+    QStringList infoTexts() const;
+    // The parecer line, or none.
+    PlainLabel* parecer() const { return m_parecer; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QCoro::Task<void> decide(bool approved);
+    void setBusy(bool busy);
+
+    QString m_id;
+    EfReviewDeps m_deps;
+    QPointer<SnackBar> m_snack;
+    EfButton* m_approve;
+    EfButton* m_refuse;
+    EfDocxButton* m_docx;
+    PlainLabel* m_parecer = nullptr;
+    QList<QWidget*> m_info;
+    bool m_busy = false;
+};
+
+// "/approvals": the EFs that IT evaluated and that wait for the user's vote
+// as a manager, from the shared EF list.
+class ApprovalsScreen final : public EfListPage {
+    Q_OBJECT
+public:
+    static inline const QString kTitulo = QStringLiteral("Aprovações");
+    static inline const QString kVazio = QStringLiteral("Nenhuma aprovação pendente");
+    static inline const QString kDesatualizado = QStringLiteral("Servidor ainda não atualizado");
+    static inline const QString kFalhou = QStringLiteral("Não foi possível carregar.");
+
+    explicit ApprovalsScreen(EfReviewDeps deps, QWidget* parent = nullptr);
+
+    QList<ApprovalCard*> cards() const { return cardsShown<ApprovalCard>(); }
+
+protected:
+    QWidget* failureView(bool serverNotUpdated) override;
+    QWidget* listView(const QList<Suggestion>& suggestions) override;
+};

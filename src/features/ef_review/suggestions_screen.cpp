@@ -1,0 +1,206 @@
+#include "features/ef_review/suggestions_screen.h"
+
+#include "core/async/detached.h"
+#include "design_system/atoms/plain_label.h"
+#include "design_system/atoms/small_spinner.h"
+#include "design_system/molecules/snack_bar.h"
+#include "design_system/theme/theme.h"
+#include "design_system/tokens/colors.h"
+#include "design_system/tokens/typography.h"
+#include "features/ef_review/ef_docx_button.h"
+#include "features/ef_review/review_parts.h"
+#include "features/ef_review/suggestion_detail_dialog.h"
+#include "features/suggestions/suggestions_notifier.h"
+#include "platform/clock.h"
+#include "widgets/confirm_dialog.h"
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+using ef_look::Icon;
+
+// The message, read-only and selectable, as tall as its lines (up to a bound).
+QPlainTextEdit* documentBox(const QString& message, bool mono, const QColor& border, QWidget* parent) {
+    const auto ds = DornellDesignSystemX::of(parent);
+    auto* document = new QPlainTextEdit(parent);
+    document->setObjectName(QStringLiteral("suggestionDocument"));
+    document->setPlainText(message);
+    document->setReadOnly(true);
+    document->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    document->setTabChangesFocus(true);
+    if (mono) {
+        QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        font.setPixelSize(12);
+        document->setFont(font);
+    } else {
+        document->setFont(Fonts::font({}, 14, 400));
+    }
+    const int lines = std::clamp(int(message.count(u'\n')) + 1, 2, 12);
+    document->setFixedHeight(lines * document->fontMetrics().lineSpacing() + 20);
+    document->setStyleSheet(
+        mono ? QStringLiteral("QPlainTextEdit { background: transparent; color: %1; border: 1px solid %2; "
+                              "border-radius: 10px; padding: 4px; }")
+                   .arg(ds.colors().onSurface.name(QColor::HexArgb), withAlpha(border, 0.25).name(QColor::HexArgb))
+             : QStringLiteral("QPlainTextEdit { background: transparent; color: %1; border: none; }")
+                   .arg(ds.colors().onSurface.name(QColor::HexArgb)));
+    return document;
+}
+
+}  // namespace
+
+SuggestionCard::SuggestionCard(const Suggestion& suggestion, const EfReviewDeps& deps, QPointer<SnackBar> snack,
+                               QWidget* parent)
+    : QFrame(parent), m_suggestion(suggestion), m_deps(deps), m_snack(std::move(snack)) {
+    setObjectName(QStringLiteral("suggestionCard"));
+    const auto ds = DornellDesignSystemX::of(parent ? parent : this);
+    const bool bot = suggestion.category == SuggestionCategory::bot;
+    const review::KindLook kind = review::kindLook(suggestion.category);
+    const review::StatusLook status = review::statusLook(suggestion.status);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(18, 14, 14, 14);
+    column->setSpacing(10);
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(8);
+    auto* kindChip = new review::Chip(kind.label, kind.icon, kind.color, this);
+    auto* statusChip = new review::Chip(status.label, std::nullopt, status.color, this);
+    m_chips << kindChip << statusChip;
+    header->addWidget(kindChip);
+    header->addWidget(statusChip);
+    header->addStretch(1);
+    if (!bot) {
+        m_statusButton = review::iconButton(Icon::Flag, kMudarStatus, ds.colors().onSurfaceVariant, this);
+        m_statusButton->setObjectName(QStringLiteral("suggestionStatusButton"));
+        m_statusMenu = new QMenu(this);
+        m_statusMenu->setObjectName(QStringLiteral("suggestionStatusMenu"));
+        for (SuggestionStatus choice : {SuggestionStatus::nova, SuggestionStatus::emAnalise, SuggestionStatus::concluida}) {
+            QAction* action = m_statusMenu->addAction(review::statusLook(choice).label);
+            connect(action, &QAction::triggered, this, [suggestions = m_deps.suggestions, id = suggestion.id, choice] {
+                // A failed change says nothing and leaves the list as it was.
+                detached(suggestions->update(id, SuggestionChanges{std::nullopt, std::nullopt, choice}),
+                         QStringLiteral("EF status"));
+            });
+        }
+        connect(m_statusButton, &PressableWidget::clicked, this, [this] {
+            m_statusMenu->popup(m_statusButton->mapToGlobal(QPoint(0, m_statusButton->height())));
+        });
+        header->addWidget(m_statusButton);
+    }
+    m_docx = new EfDocxButton(suggestion.id, suggestion.tituloEf(), true, *deps.repository, m_snack, this);
+    header->addWidget(m_docx);
+    m_delete = review::iconButton(Icon::Delete, kExcluir, withAlpha(ds.colors().error, 0.6), this);
+    m_delete->setObjectName(QStringLiteral("suggestionDelete"));
+    connect(m_delete, &PressableWidget::clicked, this,
+            [this] { detached(confirmDelete(), QStringLiteral("EF delete")); });
+    header->addWidget(m_delete);
+    column->addLayout(header);
+
+    column->addWidget(documentBox(suggestion.message, bot, kind.color, this));
+
+    auto* who = new QHBoxLayout;
+    who->setSpacing(6);
+    who->addWidget(new review::IconPicture(Icon::Person, ds.colors().onSurfaceVariant, 16, this));
+    m_requester = suggestion.createdBy;
+    if (!suggestion.company.isEmpty()) m_requester += QStringLiteral("  ·  ") + suggestion.company;
+    auto* requester = review::text(m_requester, 13, 500, ds.colors().onSurfaceVariant, this);
+    who->addWidget(requester, 1);
+    m_date = review::fmtDate(suggestion.createdAt, deps.clock ? deps.clock->now() : QDateTime::currentDateTime());
+    auto* date = review::text(m_date, 12, 400, ds.colors().onSurfaceVariant, this);
+    date->setWordWrap(false);
+    who->addWidget(date);
+    column->addLayout(who);
+
+    if (bot) {
+        auto* estimates = new QHBoxLayout;
+        estimates->setSpacing(8);
+        const struct {
+            const char* key;
+            Icon icon;
+            const char* prefix;
+        } kEstimates[] = {{"prazo", Icon::Clock, ""}, {"valor", Icon::Money, ""}, {"prioridade", Icon::Flag, "Prioridade "}};
+        for (const auto& e : kEstimates) {
+            const QString value = review::estimateText(suggestion.estimate, e.key);
+            if (value.isEmpty()) continue;
+            auto* chip = new review::Chip(QString::fromUtf8(e.prefix) + value, e.icon, ds.colors().onSurfaceVariant, this);
+            m_chips << chip;
+            estimates->addWidget(chip);
+        }
+        estimates->addStretch(1);
+        EfButton::Look tonal;
+        tonal.ink = kind.color;
+        tonal.fill = withAlpha(kind.color, 0.14);
+        tonal.height = 36;
+        tonal.radius = 18;
+        tonal.iconSize = 16;
+        tonal.textSize = 13;
+        m_evaluate = new EfButton(kAvaliar, Icon::Review, tonal, this);
+        m_evaluate->setObjectName(QStringLiteral("suggestionEvaluate"));
+        connect(m_evaluate, &PressableWidget::clicked, this, [this] {
+            detached(showSuggestionDetail(window(), m_suggestion, m_deps, m_snack), QStringLiteral("EF evaluation"));
+        });
+        estimates->addWidget(m_evaluate);
+        column->addLayout(estimates);
+    }
+}
+
+QStringList SuggestionCard::chipTexts() const {
+    QStringList out;
+    for (QWidget* chip : m_chips) out << static_cast<review::Chip*>(chip)->text();
+    return out;
+}
+
+QString SuggestionCard::requesterLine() const { return m_requester; }
+QString SuggestionCard::dateText() const { return m_date; }
+
+QCoro::Task<void> SuggestionCard::confirmDelete() {
+    QPointer<SuggestionCard> self(this);
+    SuggestionsNotifier& suggestions = *m_deps.suggestions;
+    const QString id = m_suggestion.id;
+    ConfirmDialog::Question question;
+    question.title = QStringLiteral("Excluir sugestão?");
+    question.text = QStringLiteral("Esta sugestão será removida permanentemente.");
+    question.confirmLabel = kExcluir;
+    question.confirmColor = review::red;
+    const ConfirmDialog::Answer answer = co_await ConfirmDialog::ask(this, question);
+    if (!self || !answer.confirmed) co_return;
+    co_await suggestions.deleteSuggestion(id);
+}
+
+void SuggestionCard::paintEvent(QPaintEvent*) { ef_look::paintCardGround(this); }
+
+SuggestionsScreen::SuggestionsScreen(EfReviewDeps deps, QWidget* parent)
+    : EfListPage(std::move(deps), Icon::Lightbulb, kTitulo,
+                 review::Banner{Icon::Lightbulb, ef_look::amber, QStringLiteral("Caixa de Sugestões"),
+                                QStringLiteral("Sugestões de melhorias e novos assistentes enviadas pelos colaboradores"),
+                                true},
+                 parent) {
+    setObjectName(QStringLiteral("suggestionsScreen"));
+    follow();
+}
+
+QWidget* SuggestionsScreen::failureView(bool serverNotUpdated) {
+    const auto ds = DornellDesignSystemX::of(this);
+    return review::centredMessage(Icon::CloudOff, ds.colors().error, serverNotUpdated ? kDesatualizado : kFalhou, {},
+                                  this);
+}
+
+QWidget* SuggestionsScreen::listView(const QList<Suggestion>& suggestions) {
+    if (suggestions.isEmpty()) {
+        const auto ds = DornellDesignSystemX::of(this);
+        return review::centredMessage(Icon::Lightbulb, withAlpha(ds.colors().onSurfaceVariant, 0.4), kVazio,
+                                      kVazioDetalhe, this);
+    }
+    QList<const Suggestion*> all;
+    for (const Suggestion& s : suggestions) all << &s;
+    return cardColumn(QStringLiteral("suggestionsList"), all, [this](const Suggestion& s, QWidget* list) {
+        return new SuggestionCard(s, m_deps, m_snack, list);
+    });
+}
