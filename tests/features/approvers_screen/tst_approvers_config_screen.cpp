@@ -55,11 +55,12 @@ bool loaded(ApproversConfigScreen* s) {
 
 TextEntryDialog* openDialog(QWidget* window) {
     TextEntryDialog* found = nullptr;
-    QTest::qWaitFor([&] {
+    // A timeout leaves `found` empty, which the caller checks.
+    static_cast<void>(QTest::qWaitFor([&] {
         for (auto* d : window->findChildren<TextEntryDialog*>())
             if (!d->isClosed()) found = d;
         return found != nullptr;
-    }, 5000);
+    }, 5000));
     return found;
 }
 

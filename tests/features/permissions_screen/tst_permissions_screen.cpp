@@ -67,11 +67,12 @@ std::unique_ptr<Page> open(SignedInFixture& fx) {
 template <typename Dialog>
 Dialog* openDialog(QWidget* window) {
     Dialog* found = nullptr;
-    QTest::qWaitFor([&] {
+    // A timeout leaves `found` empty, which the caller checks.
+    static_cast<void>(QTest::qWaitFor([&] {
         for (auto* d : window->findChildren<Dialog*>())
             if (!d->isClosed()) found = d;
         return found != nullptr;
-    }, 5000);
+    }, 5000));
     return found;
 }
 
@@ -96,11 +97,12 @@ void type(PermissionsScreen* s, const QString& text) {
 
 UserPermCard* cardOf(PermissionsScreen* s, const QString& email) {
     UserPermCard* found = nullptr;
-    QTest::qWaitFor([&] {
+    // A timeout leaves `found` empty, which the caller checks.
+    static_cast<void>(QTest::qWaitFor([&] {
         for (UserPermCard* c : s->userCards())
             if (c->user().email == email) found = c;
         return found != nullptr;
-    }, 10000);
+    }, 10000));
     return found;
 }
 
