@@ -15,6 +15,7 @@
 #include "features/hub/mural_overlay.h"
 #include "features/login/login_screen.h"
 #include "support/async_test.h"
+#include "support/root_view_window.h"
 #include "support/signed_in_fixture.h"
 
 #include <QApplication>
@@ -92,25 +93,16 @@ private Q_SLOTS:
     void init() {
         env = std::make_unique<SignedInFixture>();
         QVERIFY(env->ready());
-        window = std::make_unique<QMainWindow>();
-        root = new TessuroApp(env->services());
-        TessuroApp::Timings timings;
-        timings.announcementThrottle = std::chrono::milliseconds(0);
-        root->setTimings(timings);
-        Router& router = root->router();
-        installLoginScreen(router, env->services());
-        installHubScreen(router, env->services());
-        installAgentScreen(router, env->services());
-        installQuendraScreen(router, env->services());
-        installAnnouncementDelivery(*root, env->services());
-        window->setCentralWidget(root);
-        if (RouterView* v = root->routerView()) v->showPendingPage();
-        window->resize(1280, 800);
-        env->fakes().windowHost->attach(window.get());
-        env->fakes().windowHost->show();
+        window = openRootView(*env, root, [this](TessuroApp& app) {
+            TessuroApp::Timings timings;
+            timings.announcementThrottle = std::chrono::milliseconds(0);
+            app.setTimings(timings);
+            installAgentScreen(app.router(), env->services());
+            installQuendraScreen(app.router(), env->services());
+            installAnnouncementDelivery(app, env->services());
+        });
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        QTRY_VERIFY(!env->server().requestsTo(QStringLiteral("/api/auth/validate-token")).isEmpty() &&
-                    !env->auth().state().loading);
+        QVERIFY(pastSilentStart(*env));
     }
 
     void cleanup() {

@@ -13,6 +13,7 @@
 #include "features/equipe/visao_da_equipe_provider.h"
 #include "features/hub/hub_screen.h"
 #include "support/async_test.h"
+#include "support/root_view_window.h"
 #include "support/signed_in_fixture.h"
 #include "widgets/composer_field.h"
 
@@ -37,20 +38,10 @@ private Q_SLOTS:
     void init() {
         env = std::make_unique<SignedInFixture>();
         QVERIFY(env->ready());
-        window = std::make_unique<QMainWindow>();
-        root = new TessuroApp(env->services());
-        Router& router = root->router();
-        installLoginScreen(router, env->services());
-        installHubScreen(router, env->services());
-        installEquipeScreen(router, env->services());
-        window->setCentralWidget(root);
-        if (RouterView* v = root->routerView()) v->showPendingPage();
-        window->resize(1280, 800);
-        env->fakes().windowHost->attach(window.get());
-        env->fakes().windowHost->show();
+        window = openRootView(*env, root,
+                              [this](TessuroApp& app) { installEquipeScreen(app.router(), env->services()); });
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        QTRY_VERIFY(!env->server().requestsTo(QStringLiteral("/api/auth/validate-token")).isEmpty() &&
-                    !env->auth().state().loading);
+        QVERIFY(pastSilentStart(*env));
     }
 
     void cleanup() {

@@ -17,6 +17,7 @@
 #include "features/hub/recent_chats_panel.h"
 #include "features/login/login_screen.h"
 #include "features/login/sign_in_button.h"
+#include "support/root_view_window.h"
 #include "support/signed_in_fixture.h"
 #include "widgets/assistant_composer.h"
 #include "widgets/assistant_header.h"
@@ -84,18 +85,10 @@ private Q_SLOTS:
     void init() {
         env = std::make_unique<SignedInFixture>();
         QVERIFY(env->ready());
-        window = std::make_unique<QMainWindow>();
-        root = new TessuroApp(env->services());
-        Router& router = root->router();
-        installLoginScreen(router, env->services());
-        installHubScreen(router, env->services());
-        installAgentScreen(router, env->services());
-        installQuendraScreen(router, env->services());
-        window->setCentralWidget(root);
-        if (RouterView* v = root->routerView()) v->showPendingPage();
-        window->resize(1280, 800);
-        env->fakes().windowHost->attach(window.get());
-        env->fakes().windowHost->show();
+        window = openRootView(*env, root, [this](TessuroApp& app) {
+            installAgentScreen(app.router(), env->services());
+            installQuendraScreen(app.router(), env->services());
+        });
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     }
 

@@ -21,6 +21,7 @@
 #include "features/suggestions/suggestions_notifier.h"
 #include "design_system/molecules/chat_button.h"
 #include "widgets/confirm_dialog.h"
+#include "support/root_view_window.h"
 #include "support/signed_in_fixture.h"
 
 #include <QApplication>
@@ -65,21 +66,11 @@ private Q_SLOTS:
     void init() {
         env = std::make_unique<SignedInFixture>();
         QVERIFY(env->ready());
-        window = std::make_unique<QMainWindow>();
-        root = new TessuroApp(env->services());
-        Router& router = root->router();
-        installLoginScreen(router, env->services());
-        installHubScreen(router, env->services());
-        installSuggestionPages(router, env->services());
-        window->setCentralWidget(root);
-        if (RouterView* v = root->routerView()) v->showPendingPage();
-        window->resize(1280, 860);
-        env->fakes().windowHost->attach(window.get());
-        env->fakes().windowHost->show();
+        window = openRootView(
+            *env, root, [this](TessuroApp& app) { installSuggestionPages(app.router(), env->services()); },
+            QSize(1280, 860));
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        // Past the silent start, which finds no stored session.
-        QTRY_VERIFY(!env->server().requestsTo(QStringLiteral("/api/auth/validate-token")).isEmpty() &&
-                    !env->auth().state().loading);
+        QVERIFY(pastSilentStart(*env));
     }
     void cleanup() {
         window.reset();
