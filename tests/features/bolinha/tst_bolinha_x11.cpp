@@ -90,16 +90,30 @@ private Q_SLOTS:
         }
         QVERIFY2(answered, ball.readAllStandardError().constData());
 
-        const QString tree = run(m_xwininfo, {QStringLiteral("-root"), QStringLiteral("-tree")}, m_display);
+        // The answer may come before the X server has the window mapped and placed.
         const QRegularExpression line(QStringLiteral(R"((0x[0-9a-f]+) "Tessuro Bolinha".*?(\d+)x(\d+)\+(-?\d+)\+(-?\d+))"));
-        const auto m = line.match(tree);
+        QString tree;
+        QRegularExpressionMatch m;
+        t.restart();
+        do {
+            tree = run(m_xwininfo, {QStringLiteral("-root"), QStringLiteral("-tree")}, m_display);
+            m = line.match(tree);
+            if (m.hasMatch() && m.captured(4).toInt() == 300 && m.captured(5).toInt() == 200) break;
+            QTest::qWait(100);
+        } while (t.elapsed() < 10000);
         QVERIFY2(m.hasMatch(), qPrintable(tree));
         QCOMPARE(m.captured(2).toInt(), 56);
         QCOMPARE(m.captured(3).toInt(), 56);
         QCOMPARE(m.captured(4).toInt(), 300);
         QCOMPARE(m.captured(5).toInt(), 200);
 
-        const QString props = run(m_xprop, {QStringLiteral("-id"), m.captured(1)}, m_display);
+        QString props;
+        t.restart();
+        do {
+            props = run(m_xprop, {QStringLiteral("-id"), m.captured(1)}, m_display);
+            if (props.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR"))) break;
+            QTest::qWait(100);
+        } while (t.elapsed() < 10000);
         QVERIFY2(props.contains(QStringLiteral("_NET_WM_STATE_ABOVE")), qPrintable(props));
         QVERIFY2(props.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")), qPrintable(props));
         // Motif hints: the decorations field set, and none asked for.
