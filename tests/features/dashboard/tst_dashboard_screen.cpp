@@ -399,19 +399,25 @@ private Q_SLOTS:
         const QString theme = QString::fromLatin1(painttest::themeName(Brightness(brightness)));
         painttest::shoot(o->screen.get(), u"dashboard-summary-"_qs + theme);
         o->screen->setTab(1);
-        auto* selector = o->screen->findChild<DailyTab*>()->findChild<CompanySelector*>();
+        // The daily series may still be on its way on a busy machine.
+        CompanySelector* selector = nullptr;
+        QTRY_VERIFY((selector = qobject_cast<CompanySelector*>(
+                         shown(o->screen->findChild<DailyTab*>(), u"companySelector"_qs))));
         const int quellon = selector->findData(u"Quellon"_qs);
+        QVERIFY(quellon > 0);
         Q_EMIT selector->activated(quellon);
-        QCoreApplication::processEvents();
+        QTRY_VERIFY(shown(o->screen->findChild<DailyTab*>(), u"dailyChart"_qs));
         painttest::shoot(o->screen.get(), u"dashboard-daily-"_qs + theme);
         o->screen->resize(900, 700);
         o->screen->setTab(2);
-        QCoreApplication::processEvents();
+        QTRY_VERIFY(shown(o->screen.get(), u"usersTable"_qs));
         painttest::shoot(o->screen.get(), u"dashboard-users-"_qs + theme);
         o->screen->resize(1280, 860);
         o->screen->setTab(3);
-        QCoreApplication::processEvents();
-        o->screen->findChildren<ToolLogCard*>()[1]->toggle();
+        QTRY_VERIFY(shown(o->screen.get(), u"ticketList"_qs));
+        const QList<ToolLogCard*> cards = o->screen->findChildren<ToolLogCard*>();
+        QVERIFY(cards.size() > 1);
+        cards[1]->toggle();
         QCoreApplication::processEvents();
         painttest::shoot(o->screen.get(), u"dashboard-tools-"_qs + theme);
         painttest::useTheme(Brightness::Light);
