@@ -40,6 +40,7 @@ enum class Glyph {
     Delete,
     Description,    // a page with lines
     Info,
+    Search,         // a magnifying glass
 };
 
 // SVG path data on a 24 by 24 grid.

@@ -1,6 +1,7 @@
 #include "features/atendimento/chat_atendimento_panel.h"
 
 #include "core/async/detached.h"
+#include "design_system/atoms/chat_icons.h"
 #include "design_system/atoms/focus_ring.h"
 #include "design_system/atoms/plain_label.h"
 #include "design_system/atoms/round_icon_button.h"
@@ -57,10 +58,7 @@ const QString kPasteIcon = QStringLiteral(
     "M19 2h-4.18C14.4.84 13.3 0 12 0c-1.3 0-2.4.84-2.82 2H5c-1.1 0-2 .9-2 2v16c0 1.1.9 2 2 2h14c1.1 0 2-.9 "
     "2-2V4c0-1.1-.9-2-2-2zm-7 0c.55 0 1 .45 1 1s-.45 1-1 1-1-.45-1-1 .45-1 1-1zm7 18H5V4h2v3h10V4h2v16z");
 const QString kSendIcon = QStringLiteral("M2.01 21L23 12 2.01 3 2 10l15 2-15 2z");
-const QString kSearchIcon = QStringLiteral(
-    "M15.5 14h-.79l-.28-.27C15.41 12.59 16 11.11 16 9.5 16 5.91 13.09 3 9.5 3S3 5.91 3 9.5 5.91 16 9.5 16c1.61 0 "
-    "3.09-.59 4.23-1.57l.27.28v.79l5 4.99L20.49 19l-4.99-5zm-6 0C7.01 14 5 11.99 5 9.5S7.01 5 9.5 5 14 7.01 14 "
-    "9.5 11.99 14 9.5 14z");
+const QString kSearchIcon = ChatIcons::svgPath(ChatIcons::Glyph::Search);
 const QString kSep = QStringLiteral("  ·  ");
 const QString kHelp = QStringLiteral(
     "Diga o que você fez no atendimento e eu preparo o registro para você confirmar antes de gravar.\n\n"

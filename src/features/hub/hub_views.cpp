@@ -1,5 +1,6 @@
 #include "features/hub/hub_views.h"
 
+#include "design_system/atoms/chat_icons.h"
 #include "design_system/atoms/dornell_icons.h"
 #include "design_system/atoms/focus_ring.h"
 #include "design_system/atoms/round_icon_button.h"
@@ -26,10 +27,7 @@
 
 namespace {
 
-const QString kSearchIcon = QStringLiteral(
-    "M15.5 14h-.79l-.28-.27C15.41 12.59 16 11.11 16 9.5 16 5.91 13.09 3 9.5 3S3 5.91 3 9.5 5.91 16 9.5 16c1.61 0 "
-    "3.09-.59 4.23-1.57l.27.28v.79l5 4.99L20.49 19l-4.99-5zm-6 0C7.01 14 5 11.99 5 9.5S7.01 5 9.5 5 14 7.01 14 "
-    "9.5 11.99 14 9.5 14z");
+const QString kSearchIcon = ChatIcons::svgPath(ChatIcons::Glyph::Search);
 const QString kSunIcon = QStringLiteral(
     "M12 7c-2.76 0-5 2.24-5 5s2.24 5 5 5 5-2.24 5-5-2.24-5-5-5zM2 13h2c.55 0 1-.45 1-1s-.45-1-1-1H2c-.55 0-1 "
     ".45-1 1s.45 1 1 1zm18 0h2c.55 0 1-.45 1-1s-.45-1-1-1h-2c-.55 0-1 .45-1 1s.45 1 1 1zM11 2v2c0 .55.45 1 1 "

@@ -1,5 +1,6 @@
 #include "features/machines_screen/machine_pieces.h"
 
+#include "design_system/atoms/chat_icons.h"
 #include "design_system/atoms/dornell_icons.h"
 #include "design_system/atoms/focus_ring.h"
 #include "design_system/atoms/plain_label.h"
@@ -28,12 +29,7 @@ QString computer() {
     return QStringLiteral(
         "M20 18c1.1 0 1.99-.9 1.99-2L22 6c0-1.1-.9-2-2-2H4c-1.1 0-2 .9-2 2v10c0 1.1.9 2 2 2H0v2h24v-2h-4zM4 6h16v10H4V6z");
 }
-QString search() {
-    return QStringLiteral(
-        "M15.5 14h-.79l-.28-.27C15.41 12.59 16 11.11 16 9.5 16 5.91 13.09 3 9.5 3S3 5.91 3 9.5 5.91 16 9.5 16c1.61 0 "
-        "3.09-.59 4.23-1.57l.27.28v.79l5 4.99L20.49 19l-4.99-5zm-6 0C7.01 14 5 11.99 5 9.5S7.01 5 9.5 5 14 7.01 14 9.5 "
-        "11.99 14 9.5 14z");
-}
+QString search() { return ChatIcons::svgPath(ChatIcons::Glyph::Search); }
 QString refresh() {
     return QStringLiteral(
         "M17.65 6.35C16.2 4.9 14.21 4 12 4c-4.42 0-7.99 3.58-7.99 8s3.57 8 7.99 8c3.73 0 6.84-2.55 7.73-6h-2.08c-.82 "

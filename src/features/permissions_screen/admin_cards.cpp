@@ -86,6 +86,7 @@ AdministratorsCard::AdministratorsCard(AdminCardsServices services, QWidget* par
         m_expanded = !m_expanded;
         m_body->setVisible(m_expanded);
         m_header->setChecked(m_expanded);
+        m_arrow->setPointsDown(m_expanded);
     });
     texts->addWidget(m_header, 0, Qt::AlignLeft);
     texts->addWidget(textLabel(QStringLiteral("Acesso total ao Tessuro — inclusive a esta tela"), 12, 400,
@@ -94,6 +95,8 @@ AdministratorsCard::AdministratorsCard(AdminCardsServices services, QWidget* par
     m_count = textLabel(QString(), 13, 600, ds.colors().onSurfaceVariant, this);
     m_count->setObjectName(QStringLiteral("administratorsCount"));
     head->addWidget(m_count, 0, Qt::AlignVCenter);
+    m_arrow = new TurningArrow(m_expanded, this);
+    head->addWidget(m_arrow, 0, Qt::AlignVCenter);
     column->addLayout(head);
 
     m_body = new QWidget(this);

@@ -26,6 +26,7 @@ class SmallSpinner;
 class SnackBar;
 
 namespace permissions_screen {
+class TurningArrow;
 
 struct AdminCardsServices {
     AdminRepository* admin = nullptr;
@@ -48,6 +49,7 @@ public:
     QLineEdit* emailField() const { return m_emailField; }
     ChatButton* promoteButton() const { return m_promote; }
     ChatButton* header() const { return m_header; }
+    TurningArrow* arrow() const { return m_arrow; }
     // The remove button of the row of `email`; null when it has none.
     ChatButton* removeButtonFor(const QString& email) const;
 
@@ -68,6 +70,7 @@ private:
     bool m_expanded = true;
     ChatButton* m_header;
     PlainLabel* m_count;
+    TurningArrow* m_arrow;
     QWidget* m_body;
     QVBoxLayout* m_rows;
     QLineEdit* m_emailField;

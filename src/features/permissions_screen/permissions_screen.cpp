@@ -13,6 +13,7 @@
 #include "features/permissions_screen/pieces.h"
 #include "features/permissions_screen/user_perm_card.h"
 #include "widgets/dialog_pieces.h"
+#include "widgets/lazy_card_column.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 using namespace permissions_screen;
@@ -110,7 +112,7 @@ PermissionsScreen::PermissionsScreen(PermissionsScreenDeps deps, QWidget* parent
     m_field = new QLineEdit(page);
     m_field->setObjectName(QStringLiteral("userSearch"));
     m_field->setPlaceholderText(QStringLiteral("Buscar colaborador por nome ou e-mail…"));
-    m_field->addAction(QIcon(ChatIcons::pixmap(ChatIcons::Glyph::Info, 18, ds.colors().onSurfaceVariant,
+    m_field->addAction(QIcon(ChatIcons::pixmap(ChatIcons::Glyph::Search, 18, ds.colors().onSurfaceVariant,
                                                devicePixelRatioF())),
                        QLineEdit::LeadingPosition);
     searchRow->addWidget(m_field, 1);
@@ -123,17 +125,27 @@ PermissionsScreen::PermissionsScreen(PermissionsScreenDeps deps, QWidget* parent
     searchRow->addWidget(m_clear);
     column->addLayout(searchRow);
 
-    m_results = new QScrollArea(page);
-    m_results->setObjectName(QStringLiteral("searchResults"));
-    m_results->setFrameShape(QFrame::NoFrame);
-    m_results->setWidgetResizable(true);
-    m_results->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_results->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_results->viewport()->setAutoFillBackground(false);
-    connect(m_results->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        if (value >= m_results->verticalScrollBar()->maximum() - m_results->viewport()->height()) addCards();
-    });
-    column->addWidget(m_results, 1);
+    // The results: a message (empty query, searching, failure, no match),
+    // or the users' cards.
+    m_resultsArea = new QStackedWidget(page);
+    m_messages = new QScrollArea(m_resultsArea);
+    m_messages->setObjectName(QStringLiteral("searchMessages"));
+    m_messages->setFrameShape(QFrame::NoFrame);
+    m_messages->setWidgetResizable(true);
+    m_messages->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_messages->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_messages->viewport()->setAutoFillBackground(false);
+    m_resultsArea->addWidget(m_messages);
+    m_cards = new LazyCardColumn([this](qsizetype index) { return cardAt(index); }, m_resultsArea);
+    m_cards->setObjectName(QStringLiteral("searchResults"));
+    m_cards->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_cards->viewport()->setAutoFillBackground(false);
+    m_cards->column()->setObjectName(QStringLiteral("userCards"));
+    m_cards->column()->setAutoFillBackground(false);
+    m_cards->setSpacing(12);
+    m_cards->setMargin(4);
+    m_resultsArea->addWidget(m_cards);
+    column->addWidget(m_resultsArea, 1);
     outer->addWidget(page, 1);
 
     connect(m_field, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -158,8 +170,10 @@ void PermissionsScreen::keyPressEvent(QKeyEvent* event) {
 }
 
 QList<UserPermCard*> PermissionsScreen::userCards() const {
-    if (!m_resultsColumn) return {};
-    return m_resultsColumn->findChildren<UserPermCard*>();
+    QList<UserPermCard*> made;
+    for (UserPermCard* card : m_cardAt)
+        if (card) made << card;
+    return made;
 }
 
 QCoro::Task<void> PermissionsScreen::loadBots() {
@@ -214,18 +228,34 @@ QCoro::Task<void> PermissionsScreen::search(QString query, quint64 generation, R
     showResults();
 }
 
+void PermissionsScreen::dropCards() {
+    const QList<UserPermCard*> made = userCards();
+    m_cardAt.clear();
+    m_cards->setCount(0);
+    for (UserPermCard* card : made) card->deleteLater();
+}
+
 void PermissionsScreen::showMessage(QWidget* message) {
-    if (QWidget* old = m_results->takeWidget()) old->deleteLater();
-    m_resultsColumn = message;
-    m_cardsLayout = nullptr;
-    m_results->setWidget(message);
+    dropCards();
+    if (QWidget* old = m_messages->takeWidget()) old->deleteLater();
+    m_messages->setWidget(message);
+    m_resultsArea->setCurrentWidget(m_messages);
+}
+
+QWidget* PermissionsScreen::cardAt(qsizetype index) {
+    if (!m_users || index < 0 || index >= m_cardAt.size() || index >= m_users->size()) return nullptr;
+    if (!m_cardAt[index]) {
+        CardServices services{m_deps.admin, m_deps.administrators, m_deps.signedInEmail, m_snack};
+        m_cardAt[index] = new UserPermCard(m_users->at(index), catalogue(), services, m_cards->column());
+    }
+    return m_cardAt[index];
 }
 
 void PermissionsScreen::showResults() {
     const QString held = m_deps.query ? m_deps.query->text() : QString();
     const auto ds = DornellDesignSystemX::of(this);
     if (held.isEmpty()) {
-        showMessage(messageBox(ChatIcons::Glyph::Info, QStringLiteral("Busque pelo nome ou e-mail do colaborador"),
+        showMessage(messageBox(ChatIcons::Glyph::Search, QStringLiteral("Busque pelo nome ou e-mail do colaborador"),
                                QStringLiteral("As permissões de acesso serão exibidas para edição."), "emptySearch"));
         return;
     }
@@ -248,27 +278,10 @@ void PermissionsScreen::showResults() {
                                QString(), "noResults"));
         return;
     }
-    auto* column = new QWidget;
-    column->setObjectName(QStringLiteral("userCards"));
-    m_cardsLayout = new QVBoxLayout(column);
-    m_cardsLayout->setContentsMargins(0, 4, 12, 24);
-    m_cardsLayout->setSpacing(12);
-    m_cardsLayout->addStretch(1);
-    if (QWidget* old = m_results->takeWidget()) old->deleteLater();
-    m_resultsColumn = column;
-    m_results->setWidget(column);
-    m_cardsBuilt = 0;
-    addCards();
-}
-
-void PermissionsScreen::addCards() {
-    if (!m_cardsLayout || !m_users) return;
-    const QList<PermDef> defs = catalogue();
-    CardServices services{m_deps.admin, m_deps.administrators, m_deps.signedInEmail, m_snack};
-    const int until = std::min<int>(int(m_users->size()), m_cardsBuilt + kCardBatch);
-    for (; m_cardsBuilt < until; ++m_cardsBuilt) {
-        auto* card = new UserPermCard(m_users->at(m_cardsBuilt), defs, services, m_resultsColumn);
-        m_cardsLayout->insertWidget(m_cardsLayout->count() - 1, card);
-        card->show();
-    }
+    dropCards();
+    if (QWidget* old = m_messages->takeWidget()) old->deleteLater();
+    m_cardAt.fill(nullptr, m_users->size());
+    m_resultsArea->setCurrentWidget(m_cards);
+    m_cards->verticalScrollBar()->setValue(0);
+    m_cards->setCount(m_users->size());
 }

@@ -19,10 +19,11 @@ class AdministratorsProvider;
 class AdminRepository;
 class BotRepository;
 class ChatButton;
+class LazyCardColumn;
 class PlainLabel;
 class QLineEdit;
 class QScrollArea;
-class QVBoxLayout;
+class QStackedWidget;
 class SnackBar;
 class UserSearchQuery;
 
@@ -54,13 +55,12 @@ public:
     explicit PermissionsScreen(PermissionsScreenDeps deps, QWidget* parent = nullptr);
     ~PermissionsScreen() override;
 
-    // Cards are built in batches as the results scroll near them.
-    static constexpr int kCardBatch = 24;
-
     QLineEdit* searchField() const { return m_field; }
     ChatButton* clearButton() const { return m_clear; }
     ChatButton* backButton() const { return m_back; }
-    QScrollArea* results() const { return m_results; }
+    // The users' cards: made as they come near the view and kept while
+    // their results show.
+    LazyCardColumn* results() const { return m_cards; }
     permissions_screen::AdministratorsCard* administratorsCard() const { return m_adminsCard; }
     permissions_screen::DepartmentRulesCard* rulesCard() const { return m_rulesCard; }
     QList<permissions_screen::UserPermCard*> userCards() const;
@@ -77,16 +77,19 @@ private:
     QCoro::Task<void> search(QString query, quint64 generation, RequestStop stop);
     void showResults();
     void showMessage(QWidget* message);
-    void addCards();
+    void dropCards();
+    QWidget* cardAt(qsizetype index);
 
     PermissionsScreenDeps m_deps;
     QList<CustomBot> m_restrictedBots;
     ChatButton* m_back;
     QLineEdit* m_field;
     ChatButton* m_clear;
-    QScrollArea* m_results;
-    QWidget* m_resultsColumn = nullptr;
-    QVBoxLayout* m_cardsLayout = nullptr;
+    QStackedWidget* m_resultsArea;
+    QScrollArea* m_messages;
+    LazyCardColumn* m_cards;
+    // Per user of the results, the card once made.
+    QList<permissions_screen::UserPermCard*> m_cardAt;
     permissions_screen::AdministratorsCard* m_adminsCard;
     permissions_screen::DepartmentRulesCard* m_rulesCard;
     SnackBar* m_snack;
@@ -97,5 +100,4 @@ private:
     bool m_searching = false;
     std::optional<QList<UserRecord>> m_users;
     std::optional<QString> m_searchError;
-    int m_cardsBuilt = 0;
 };

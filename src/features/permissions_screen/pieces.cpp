@@ -1,11 +1,15 @@
 #include "features/permissions_screen/pieces.h"
 
+#include "design_system/atoms/dornell_icons.h"
 #include "design_system/atoms/plain_label.h"
 #include "design_system/molecules/chat_button.h"
 #include "design_system/theme/theme.h"
 #include "widgets/dialog_pieces.h"
 
+#include "design_system/tokens/motion.h"
+
 #include <QPainter>
+#include <QVariantAnimation>
 
 namespace permissions_screen {
 
@@ -38,6 +42,46 @@ void paintCardGround(QWidget* card) {
     p.setPen(QPen(ds.colors().outlineVariant, 1));
     p.setBrush(ds.colors().surfaceContainerLow);
     p.drawRoundedRect(QRectF(card->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+}
+
+TurningArrow::TurningArrow(bool pointsDown, QWidget* parent)
+    : QWidget(parent), m_down(pointsDown), m_angle(pointsDown ? 0 : -90), m_turn(new QVariantAnimation(this)) {
+    setObjectName(QStringLiteral("turningArrow"));
+    setFixedSize(sizeHint());
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_turn->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_turn, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_angle = value.toReal();
+        update();
+    });
+}
+
+void TurningArrow::setPointsDown(bool down) {
+    if (down == m_down) return;
+    m_down = down;
+    m_turn->stop();
+    const qreal target = down ? 0 : -90;
+    const int ms = Motion::scaled(kTurnMs);
+    if (ms <= 0) {
+        m_angle = target;
+        update();
+        return;
+    }
+    m_turn->setStartValue(m_angle);
+    m_turn->setEndValue(target);
+    m_turn->setDuration(ms);
+    m_turn->start();
+}
+
+void TurningArrow::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.translate(width() / 2.0, height() / 2.0);
+    p.rotate(m_angle);
+    const qreal dpr = devicePixelRatioF();
+    const QPixmap chevron = DornellIcons::pixmap(DornellIcons::Glyph::ExpandMore, 18,
+                                                 DornellDesignSystemX::of(this).colors().onSurfaceVariant, dpr);
+    p.drawPixmap(QRectF(-9, -9, 18, 18), chevron, QRectF(chevron.rect()));
 }
 
 }  // namespace permissions_screen

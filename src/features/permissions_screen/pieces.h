@@ -4,12 +4,13 @@
 
 #include <QColor>
 #include <QString>
+#include <QWidget>
 
 #include <optional>
 
 class ChatButton;
 class PlainLabel;
-class QWidget;
+class QVariantAnimation;
 
 // Small building blocks of the permissions screen's cards.
 namespace permissions_screen {
@@ -19,5 +20,27 @@ ChatButton* filledButton(const QString& text, std::optional<ChatIcons::Glyph> ic
 ChatButton* outlinedButton(const QString& text, std::optional<ChatIcons::Glyph> icon, QWidget* parent);
 // A card's rounded ground.
 void paintCardGround(QWidget* card);
+
+// The arrow at the end of a card's header: down while the card is open,
+// right while closed, turning between the two.
+class TurningArrow final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kTurnMs = 160;
+    explicit TurningArrow(bool pointsDown, QWidget* parent = nullptr);
+    void setPointsDown(bool down);
+    bool pointsDown() const { return m_down; }
+    // Degrees from pointing down: 0 open, -90 closed.
+    qreal angle() const { return m_angle; }
+    QSize sizeHint() const override { return {20, 20}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool m_down;
+    qreal m_angle;
+    QVariantAnimation* m_turn;
+};
 
 }  // namespace permissions_screen

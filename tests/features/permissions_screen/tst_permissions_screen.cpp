@@ -5,15 +5,18 @@
 #include "design_system/molecules/chat_button.h"
 #include "design_system/molecules/snack_bar.h"
 #include "dev_server.h"
+#include "seed_dashboard.h"
 #include "features/admin/admin_repository.h"
 #include "features/admin/administrators_provider.h"
 #include "features/admin/user_search_query.h"
 #include "features/permissions_screen/admin_cards.h"
 #include "features/permissions_screen/permissions_screen.h"
+#include "features/permissions_screen/pieces.h"
 #include "features/permissions_screen/user_perm_card.h"
 #include "core/auth/auth_controller.h"
 #include "support/async_test.h"
 #include "support/signed_in_fixture.h"
+#include "widgets/lazy_card_column.h"
 #include "widgets/paint_test_helpers.h"
 #include "widgets/question_dialog.h"
 #include "widgets/tag_chip.h"
@@ -22,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace std::chrono_literals;
@@ -101,9 +105,25 @@ UserPermCard* cardOf(PermissionsScreen* s, const QString& email) {
     static_cast<void>(QTest::qWaitFor([&] {
         for (UserPermCard* c : s->userCards())
             if (c->user().email == email) found = c;
+        // Cards further down are built as the results scroll near them.
+        if (!found) s->results()->verticalScrollBar()->setValue(s->results()->verticalScrollBar()->maximum());
         return found != nullptr;
     }, 10000));
     return found;
+}
+
+// Every card of the results, scrolling them to the end to have each built.
+QList<UserPermCard*> allCards(PermissionsScreen* s) {
+    QScrollBar* bar = s->results()->verticalScrollBar();
+    // Until a scroll to the end, with the layout caught up, builds nothing more.
+    for (int still = 0; still < 3;) {
+        const qsizetype before = s->userCards().size();
+        bar->setValue(bar->maximum());
+        QTest::qWait(1);
+        still = s->userCards().size() == before ? still + 1 : 0;
+    }
+    s->results()->verticalScrollBar()->setValue(0);
+    return s->userCards();
 }
 
 QWidget* shown(QWidget* root, const QString& name) {
@@ -146,7 +166,7 @@ private Q_SLOTS:
         type(s, u"GRUPODORNELL"_qs);
         QVERIFY(shown(s, u"searching"_qs));
         QVERIFY(cardOf(s, kRafael));
-        QCOMPARE(s->userCards().size(), 5);
+        QCOMPARE(allCards(s).size(), 5);
         QVERIFY(s->clearButton()->isVisible());
 
         // A replaced query gives up its request; only the last one's cards show.
@@ -249,7 +269,7 @@ private Q_SLOTS:
         auto page = open(fx);
         type(page->screen, u"grupodornell"_qs);
         UserPermCard* me = cardOf(page->screen, SignedInFixture::kAdmin);
-        QVERIFY(me && me->isAdmin() && me->adminBox()->isVisible());
+        QVERIFY(me && me->isAdmin() && me->adminBox()->isVisibleTo(me));
 
         // Switching oneself off: refused before any question or request.
         fx.server().clearRequests();
@@ -272,7 +292,7 @@ private Q_SLOTS:
         QVERIFY(!juliana->adminSwitch()->isChecked());
         question->yesButton()->click();
         QTRY_VERIFY(juliana->isAdmin());
-        QVERIFY(juliana->adminBox()->isVisible() && juliana->hasChanges());
+        QVERIFY(juliana->adminBox()->isVisibleTo(juliana) && juliana->hasChanges());
         QCOMPARE(requestsTo(fx.server(), u"/api/dashboard/users/"_qs + kJuliana + u"/permissions"_qs, "PUT"), 0);
 
         // The back end keeps someone an administrator: the switch comes back on.
@@ -299,6 +319,17 @@ private Q_SLOTS:
         QCOMPARE(card->findChild<QLabel*>(u"administratorsCount"_qs)->text(), u"2"_qs);
         QVERIFY(card->findChild<QWidget*>(u"lockedAdministrator"_qs));
         QVERIFY(card->findChild<QWidget*>(u"neverSignedIn"_qs));
+
+        // The header folds the body away; its arrow turns from down to right and back.
+        QVERIFY(card->isExpanded() && card->arrow()->pointsDown());
+        QCOMPARE(card->arrow()->angle(), 0.0);
+        card->header()->click();
+        QVERIFY(!card->isExpanded() && !card->emailField()->isVisible());
+        QCOMPARE(card->arrow()->angle(), -90.0);
+        card->header()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(card->header(), Qt::Key_Space);
+        QVERIFY(card->isExpanded() && card->emailField()->isVisible());
+        QCOMPARE(card->arrow()->angle(), 0.0);
 
         // An invalid address: refused before any question.
         fx.server().clearRequests();
@@ -480,6 +511,39 @@ private Q_SLOTS:
         QVERIFY(page->window->findChildren<SnackBar*>().isEmpty());
     }
 
+    // A query matching thousands of users builds the cards near the view
+    // only, more as the results scroll, and keeps what a built card holds.
+    void cardsAreBuiltAsTheyComeNear() {
+        SignedInFixture fx;
+        QVERIFY(fx.ready() && fx.signIn());
+        DevDashboardSeed::makeLarge(fx.server().seed());
+        auto page = open(fx);
+        page->window->resize(1100, 900);
+        page->screen->resize(1100, 900);
+        type(page->screen, u"usuario"_qs);
+        QTRY_VERIFY(!page->screen->userCards().isEmpty());
+        QCoreApplication::processEvents();
+        const qsizetype first = page->screen->userCards().size();
+        QVERIFY2(first < 20, qPrintable(QString::number(first)));
+
+        UserPermCard* top = page->screen->userCards().first();
+        top->toggle(u"avisos"_qs);
+        QVERIFY(top->hasChanges());
+        QScrollBar* bar = page->screen->results()->verticalScrollBar();
+        // Scrolled a step at a time, as a wheel does, the end keeps moving on.
+        for (int i = 0; i < 300; ++i) {
+            bar->setValue(bar->value() + 120);
+            QTest::qWait(0);
+        }
+        const qsizetype later = page->screen->userCards().size();
+        QVERIFY2(later > first + 15, qPrintable(QString::number(later)));
+        QVERIFY(bar->value() < bar->maximum());
+        QVERIFY(later < 200);
+        bar->setValue(0);
+        QCOMPARE(page->screen->userCards().first(), top);
+        QVERIFY(top->hasChanges() && top->perms().contains(u"avisos"_qs));
+    }
+
     void screenshots_data() {
         QTest::addColumn<bool>("dark");
         QTest::newRow("light") << false;
@@ -491,6 +555,10 @@ private Q_SLOTS:
         SignedInFixture fx;
         QVERIFY(fx.ready() && fx.signIn());
         QVERIFY(runTask(fx.services().adminRepository().setAdmin(kJuliana, true)));
+        // Chips on two of the shown targets.
+        fx.server().seed().admin.accessRules.append(
+            {u"quendra"_qs, {u"Pesquisa & Desenvolvimento"_qs, u"Assuntos Regulatórios"_qs}});
+        fx.server().seed().admin.accessRules.append({u"tuli-v2"_qs, {u"Recursos Humanos"_qs}});
         auto page = open(fx);
         page->screen->rulesCard()->setExpanded(true);
         type(page->screen, u"a"_qs);
@@ -504,6 +572,15 @@ private Q_SLOTS:
         // A user card with the "equipe" rows, and an administrator's.
         painttest::shoot(cardOf(page->screen, kRafael), u"permissions_card_equipe_"_qs + theme);
         painttest::shoot(cardOf(page->screen, SignedInFixture::kAdmin), u"permissions_card_admin_"_qs + theme);
+        painttest::shoot(page->screen->rulesCard(), u"permissions_rules_"_qs + theme);
+
+        // The rules card after a failed read: its line and the retry, nothing to edit.
+        page.reset();
+        fx.server().script("GET", kRules, DevScript{.status = 500, .detail = u"falhou"_qs, .times = 1});
+        auto failed = open(fx);
+        failed->screen->rulesCard()->setExpanded(true);
+        QTRY_VERIFY(shown(failed->screen->rulesCard(), u"rulesReadFailed"_qs));
+        painttest::shoot(failed->screen->rulesCard(), u"permissions_rules_failed_"_qs + theme);
     }
 };
 
