@@ -74,16 +74,25 @@ void LazyCardColumn::relayout() {
         m_measuredWidth = width;
         m_measured.clear();
         m_heights.fill(0, m_heights.size());
+        // The estimate was a card's height at the old width (a card measured
+        // before the column had its width is far too tall).
+        m_estimate = 0;
         m_topsDirty = true;
     }
-    const int viewHeight = std::max(1, viewport()->height());
+    // Inside an outer scroll the view is the part of its viewport over the column.
+    const int viewHeight = std::max(1, m_outer ? m_outer->viewport()->height() : viewport()->height());
+    const auto viewTop = [this] {
+        if (!m_outer) return verticalScrollBar()->value();
+        QWidget* outerView = m_outer->viewport();
+        return outerView->isAncestorOf(m_column) ? -m_column->mapTo(outerView, QPoint(0, 0)).y() : 0;
+    };
     const qsizetype n = m_heights.size();
     // Cards are made from a screen above the view to two below it; measuring
-    // them may move what follows, which a further pass settles.
+    // them may move what follows, which further passes settle.
     qsizetype first = 0, last = 0;
-    for (int pass = 0; pass < 3; ++pass) {
+    for (int pass = 0; pass < 6; ++pass) {
         if (m_topsDirty) recomputeTops();
-        const int top = verticalScrollBar()->value();
+        const int top = viewTop();
         const int from = top - viewHeight;
         const int to = top + 2 * viewHeight;
         first = std::upper_bound(m_tops.cbegin() + 1, m_tops.cend(), from) - m_tops.cbegin() - 1;
@@ -134,8 +143,42 @@ void LazyCardColumn::relayout() {
     m_placed = now;
     const int total = n > 0 ? m_tops[n] - m_spacing + m_margin : 0;
     m_column->resize(viewport()->width(), std::max(0, total));
+    if (m_outer && height() != std::max(0, total)) setFixedHeight(std::max(0, total));
+    if (m_chainsFocus && changed) chainFocus();
     placed(m_placed, changed);
     m_laying = false;
+}
+
+void LazyCardColumn::scrollWith(QAbstractScrollArea* outer) {
+    m_outer = outer;
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    const auto again = [this] { relayout(); };
+    connect(outer->verticalScrollBar(), &QScrollBar::valueChanged, this, again);
+    // The page's content grew or shrank: the column may have moved in it.
+    connect(outer->verticalScrollBar(), &QScrollBar::rangeChanged, this, again);
+    outer->viewport()->installEventFilter(this);
+    relayout();
+}
+
+void LazyCardColumn::chainFocusFrom(QWidget* start) {
+    m_focusStart = start;
+    m_chainsFocus = true;
+    chainFocus();
+}
+
+void LazyCardColumn::chainFocus() {
+    QWidget* previous = m_focusStart;
+    for (QWidget* card : std::as_const(m_placed)) {
+        QList<QWidget*> stops;
+        if (card->focusPolicy() & Qt::TabFocus) stops << card;
+        for (QWidget* child : card->findChildren<QWidget*>())
+            if (child->focusPolicy() & Qt::TabFocus) stops << child;
+        for (QWidget* stop : std::as_const(stops)) {
+            if (previous) QWidget::setTabOrder(previous, stop);
+            previous = stop;
+        }
+    }
 }
 
 void LazyCardColumn::remeasure(QWidget* card) {
@@ -153,6 +196,10 @@ void LazyCardColumn::forget(QObject* gone) {
 }
 
 bool LazyCardColumn::eventFilter(QObject* watched, QEvent* event) {
+    if (m_outer && watched == m_outer->viewport()) {
+        if (event->type() == QEvent::Resize) relayout();
+        return QScrollArea::eventFilter(watched, event);
+    }
     // A card that changed its size hint is measured again.
     if (event->type() == QEvent::LayoutRequest && watched->isWidgetType()) {
         auto* card = static_cast<QWidget*>(watched);
@@ -164,6 +211,11 @@ bool LazyCardColumn::eventFilter(QObject* watched, QEvent* event) {
 void LazyCardColumn::resizeEvent(QResizeEvent* event) {
     QScrollArea::resizeEvent(event);
     relayout();
+}
+
+void LazyCardColumn::moveEvent(QMoveEvent* event) {
+    QScrollArea::moveEvent(event);
+    if (m_outer) relayout();
 }
 
 void LazyCardColumn::scrollContentsBy(int dx, int dy) {
