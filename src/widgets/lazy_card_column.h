@@ -41,8 +41,13 @@ public:
     // scroll itself but stands at its whole height inside `outer`, and the
     // view is the part of `outer`'s viewport it shows.
     void scrollWith(QAbstractScrollArea* outer);
+    // Cards up to `screens` further below the placed ones are made, measured
+    // and laid out hidden, one an idle turn of the event loop, so that a
+    // scroll finds them ready instead of building them within its frame.
+    void setPrepareAhead(int screens);
     // Tab runs from `start` through the placed cards' stops in their order
-    // (cards are made in whatever order the scroll brings them).
+    // (cards are made in whatever order the scroll brings them); the chain is
+    // set while the focus is on `start` or in the column.
     void chainFocusFrom(QWidget* start);
 
 protected:
@@ -75,6 +80,12 @@ private:
     void recomputeTops();
     void forget(QObject* card);
     void chainFocus();
+    bool keyboardIsHere() const;
+    QWidget* make(qsizetype index);
+    void resizeColumn();
+    void prepareNext();
+    int viewTop() const;
+    int viewHeight() const;
 
     CardOf m_cardOf;
     QWidget* m_column;
@@ -95,4 +106,8 @@ private:
     QPointer<QAbstractScrollArea> m_outer;
     QPointer<QWidget> m_focusStart;
     bool m_chainsFocus = false;
+    bool m_chainDirty = false;
+    qsizetype m_lastPlaced = 0;  // the position after the last placed one
+    int m_prepareAhead = 0;
+    bool m_preparePending = false;
 };

@@ -90,6 +90,42 @@ private Q_SLOTS:
         QCOMPARE(made.value(0)->geometry().top(), 0);
     }
 
+    // Cards further below are made between frames, hidden, and placed the
+    // cards already placed where they were.
+    void cardsBelowArePreparedWhenIdle() {
+        QHash<qsizetype, QPointer<FixedCard>> made;
+        LazyCardColumn* column = nullptr;
+        LazyCardColumn area([&](qsizetype i) -> QWidget* {
+            if (!made.value(i)) made[i] = new FixedCard(i % 2 ? 80 : 100, column->column());
+            return made[i];
+        });
+        column = &area;
+        area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);  // one width throughout
+        area.resize(300, 400);
+        area.setPrepareAhead(2);
+        area.show();
+        area.setCount(1000);
+        const QList<QWidget*> placed = area.placedCards();
+        QList<QRect> where;
+        for (QWidget* card : placed) where << card->geometry();
+        const qsizetype before = made.size();
+        // Two screens more: about nine cards of 90 px on average.
+        QTRY_VERIFY(made.size() >= before + 8);
+        QTest::qWait(50);
+        QVERIFY2(made.size() < before + 14, qPrintable(QString::number(made.size() - before)));
+        QCOMPARE(area.placedCards(), placed);
+        for (qsizetype i = 0; i < placed.size(); ++i) QCOMPARE(placed[i]->geometry(), where[i]);
+        for (qsizetype i = placed.size(); i < made.size(); ++i) {
+            QVERIFY(made.value(i));
+            QVERIFY(made.value(i)->isHidden());
+        }
+        // Scrolled to them, they are shown where they were laid out.
+        const QRect prepared = made.value(placed.size() + 2)->geometry();
+        area.verticalScrollBar()->setValue(prepared.top());
+        QVERIFY(made.value(placed.size() + 2)->isVisible());
+        QCOMPARE(made.value(placed.size() + 2)->geometry(), prepared);
+    }
+
     // A column inside a longer page stands at its whole height and makes
     // only the cards near the page's view; Tab runs through the cards in
     // their order whatever order they were made in.

@@ -75,6 +75,8 @@ QWidget* EfListPage::cardColumn(const QString& name, const QList<const Suggestio
     column->setObjectName(name);
     column->setSpacing(12);
     column->chainFocusFrom(m_refresh);
+    // A card is costly to lay out: the next ones are made between frames.
+    column->setPrepareAhead(2);
     column->setCount(made->size());
     return column;
 }
