@@ -1,7 +1,10 @@
 #include "widgets/lazy_card_column.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QLayout>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -74,16 +77,19 @@ void LazyCardColumn::relayout() {
         m_measuredWidth = width;
         m_measured.clear();
         m_heights.fill(0, m_heights.size());
+        // The estimate was a card's height at the old width (a card measured
+        // before the column had its width is far too tall).
+        m_estimate = 0;
         m_topsDirty = true;
     }
-    const int viewHeight = std::max(1, viewport()->height());
+    const int viewHeight = this->viewHeight();
     const qsizetype n = m_heights.size();
     // Cards are made from a screen above the view to two below it; measuring
-    // them may move what follows, which a further pass settles.
+    // them may move what follows, which further passes settle.
     qsizetype first = 0, last = 0;
-    for (int pass = 0; pass < 3; ++pass) {
+    for (int pass = 0; pass < 6; ++pass) {
         if (m_topsDirty) recomputeTops();
-        const int top = verticalScrollBar()->value();
+        const int top = viewTop();
         const int from = top - viewHeight;
         const int to = top + 2 * viewHeight;
         first = std::upper_bound(m_tops.cbegin() + 1, m_tops.cend(), from) - m_tops.cbegin() - 1;
@@ -93,17 +99,7 @@ void LazyCardColumn::relayout() {
         bool moved = false;
         for (qsizetype i = first; i < last; ++i) {
             QWidget* card = m_cards[i];
-            if (!card) {
-                card = m_cardOf(i);
-                if (!card) continue;
-                m_cards[i] = card;
-                if (card->parentWidget() != m_column) card->setParent(m_column);
-                if (!m_watched.contains(card)) {
-                    m_watched.insert(card);
-                    card->installEventFilter(this);
-                    connect(card, &QObject::destroyed, this, &LazyCardColumn::forget);
-                }
-            }
+            if (!card && !(card = make(i))) continue;
             const int h = measure(card, width);
             if (m_estimate == 0 && isTypical(card)) {
                 m_estimate = h;
@@ -132,10 +128,127 @@ void LazyCardColumn::relayout() {
         if (!now.contains(card)) card->hide();
     const bool changed = now != m_placed;
     m_placed = now;
-    const int total = n > 0 ? m_tops[n] - m_spacing + m_margin : 0;
-    m_column->resize(viewport()->width(), std::max(0, total));
+    m_lastPlaced = last;
+    resizeColumn();
+    if (m_chainsFocus && changed) {
+        m_chainDirty = true;
+        if (keyboardIsHere()) chainFocus();
+    }
     placed(m_placed, changed);
     m_laying = false;
+    if (m_prepareAhead > 0 && !m_preparePending && last < n) {
+        m_preparePending = true;
+        QTimer::singleShot(0, this, &LazyCardColumn::prepareNext);
+    }
+}
+
+// Inside an outer scroll the view is the part of its viewport over the column.
+int LazyCardColumn::viewTop() const {
+    if (!m_outer) return verticalScrollBar()->value();
+    QWidget* outerView = m_outer->viewport();
+    return outerView->isAncestorOf(m_column) ? -m_column->mapTo(outerView, QPoint(0, 0)).y() : 0;
+}
+
+int LazyCardColumn::viewHeight() const {
+    return std::max(1, m_outer ? m_outer->viewport()->height() : viewport()->height());
+}
+
+QWidget* LazyCardColumn::make(qsizetype index) {
+    QWidget* card = m_cardOf(index);
+    if (!card) return nullptr;
+    m_cards[index] = card;
+    if (card->parentWidget() != m_column) card->setParent(m_column);
+    if (!m_watched.contains(card)) {
+        m_watched.insert(card);
+        card->installEventFilter(this);
+        connect(card, &QObject::destroyed, this, &LazyCardColumn::forget);
+    }
+    return card;
+}
+
+void LazyCardColumn::resizeColumn() {
+    const qsizetype n = m_heights.size();
+    const int total = std::max(0, n > 0 ? m_tops[n] - m_spacing + m_margin : 0);
+    m_column->resize(viewport()->width(), total);
+    if (m_outer && height() != total) setFixedHeight(total);
+}
+
+void LazyCardColumn::setPrepareAhead(int screens) { m_prepareAhead = std::max(0, screens); }
+
+// One card below the placed ones, made, measured and laid out hidden, so that
+// the scroll finds it ready; only what lies below the view moves.
+void LazyCardColumn::prepareNext() {
+    m_preparePending = false;
+    if (m_laying || m_prepareAhead <= 0 || m_measuredWidth < 0 || !isVisible()) return;
+    if (m_topsDirty) recomputeTops();
+    const qsizetype n = m_heights.size();
+    const int to = viewTop() + (2 + m_prepareAhead) * viewHeight();
+    const qsizetype end =
+        std::clamp<qsizetype>(std::upper_bound(m_tops.cbegin(), m_tops.cend() - 1, to) - m_tops.cbegin(), 0, n);
+    qsizetype i = std::clamp<qsizetype>(m_lastPlaced, 0, n);
+    while (i < end && m_cards[i]) ++i;
+    if (i >= end) return;
+    QWidget* card = make(i);
+    if (!card) return;
+    // Its own layout's first request, answered now, is no change to measure again for.
+    QCoreApplication::sendPostedEvents(card, QEvent::LayoutRequest);
+    card->ensurePolished();
+    const int h = measure(card, m_measuredWidth);
+    if (m_heights[i] != h) {
+        m_heights[i] = h;
+        recomputeTops();
+        resizeColumn();
+    }
+    card->setGeometry(m_margin, m_tops[i], m_measuredWidth, h);
+    if (QLayout* layout = card->layout()) layout->activate();
+    m_preparePending = true;
+    QTimer::singleShot(0, this, &LazyCardColumn::prepareNext);
+}
+
+void LazyCardColumn::scrollWith(QAbstractScrollArea* outer) {
+    m_outer = outer;
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    const auto again = [this] { relayout(); };
+    connect(outer->verticalScrollBar(), &QScrollBar::valueChanged, this, again);
+    // The page's content grew or shrank: the column may have moved in it.
+    connect(outer->verticalScrollBar(), &QScrollBar::rangeChanged, this, again);
+    outer->viewport()->installEventFilter(this);
+    relayout();
+}
+
+void LazyCardColumn::chainFocusFrom(QWidget* start) {
+    m_focusStart = start;
+    if (!m_chainsFocus) {
+        // Chaining costs a frame's worth on a long list: it is done when the
+        // keyboard comes to the column, not on every scroll.
+        connect(qApp, &QApplication::focusChanged, this, [this] {
+            if (m_chainDirty && keyboardIsHere()) chainFocus();
+        });
+    }
+    m_chainsFocus = true;
+    m_chainDirty = true;
+    if (keyboardIsHere()) chainFocus();
+}
+
+bool LazyCardColumn::keyboardIsHere() const {
+    QWidget* focus = QApplication::focusWidget();
+    return focus && (focus == m_focusStart || m_column->isAncestorOf(focus));
+}
+
+void LazyCardColumn::chainFocus() {
+    m_chainDirty = false;
+    QWidget* previous = m_focusStart;
+    for (QWidget* card : std::as_const(m_placed)) {
+        QList<QWidget*> stops;
+        if (card->focusPolicy() & Qt::TabFocus) stops << card;
+        for (QWidget* child : card->findChildren<QWidget*>())
+            if (child->focusPolicy() & Qt::TabFocus) stops << child;
+        for (QWidget* stop : std::as_const(stops)) {
+            if (previous) QWidget::setTabOrder(previous, stop);
+            previous = stop;
+        }
+    }
 }
 
 void LazyCardColumn::remeasure(QWidget* card) {
@@ -153,6 +266,10 @@ void LazyCardColumn::forget(QObject* gone) {
 }
 
 bool LazyCardColumn::eventFilter(QObject* watched, QEvent* event) {
+    if (m_outer && watched == m_outer->viewport()) {
+        if (event->type() == QEvent::Resize) relayout();
+        return QScrollArea::eventFilter(watched, event);
+    }
     // A card that changed its size hint is measured again.
     if (event->type() == QEvent::LayoutRequest && watched->isWidgetType()) {
         auto* card = static_cast<QWidget*>(watched);
@@ -164,6 +281,11 @@ bool LazyCardColumn::eventFilter(QObject* watched, QEvent* event) {
 void LazyCardColumn::resizeEvent(QResizeEvent* event) {
     QScrollArea::resizeEvent(event);
     relayout();
+}
+
+void LazyCardColumn::moveEvent(QMoveEvent* event) {
+    QScrollArea::moveEvent(event);
+    if (m_outer) relayout();
 }
 
 void LazyCardColumn::scrollContentsBy(int dx, int dy) {

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QScrollArea>
 #include <QSet>
 
@@ -36,6 +37,18 @@ public:
     QList<QWidget*> placedCards() const { return m_placed; }
     // Measures `card` again (it changed without a new size hint) and places anew.
     void remeasure(QWidget* card);
+    // For a column that is one part of a longer scrolling page: it does not
+    // scroll itself but stands at its whole height inside `outer`, and the
+    // view is the part of `outer`'s viewport it shows.
+    void scrollWith(QAbstractScrollArea* outer);
+    // Cards up to `screens` further below the placed ones are made, measured
+    // and laid out hidden, one an idle turn of the event loop, so that a
+    // scroll finds them ready instead of building them within its frame.
+    void setPrepareAhead(int screens);
+    // Tab runs from `start` through the placed cards' stops in their order
+    // (cards are made in whatever order the scroll brings them); the chain is
+    // set while the focus is on `start` or in the column.
+    void chainFocusFrom(QWidget* start);
 
 protected:
     // How far below its place a card stands now (a card sliding in).
@@ -57,6 +70,7 @@ protected:
     }
 
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -65,6 +79,13 @@ private:
     int measure(QWidget* card, int width);
     void recomputeTops();
     void forget(QObject* card);
+    void chainFocus();
+    bool keyboardIsHere() const;
+    QWidget* make(qsizetype index);
+    void resizeColumn();
+    void prepareNext();
+    int viewTop() const;
+    int viewHeight() const;
 
     CardOf m_cardOf;
     QWidget* m_column;
@@ -82,4 +103,11 @@ private:
     int m_estimate = 0;
     QList<QWidget*> m_placed;
     bool m_laying = false;
+    QPointer<QAbstractScrollArea> m_outer;
+    QPointer<QWidget> m_focusStart;
+    bool m_chainsFocus = false;
+    bool m_chainDirty = false;
+    qsizetype m_lastPlaced = 0;  // the position after the last placed one
+    int m_prepareAhead = 0;
+    bool m_preparePending = false;
 };

@@ -1,9 +1,12 @@
 #include "widgets/lazy_card_column.h"
 
 #include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QPointer>
 #include <QScrollBar>
 #include <QSet>
+#include <QApplication>
 #include <QTest>
 
 namespace {
@@ -85,6 +88,110 @@ private Q_SLOTS:
         area.setCount(10);
         QVERIFY(made.value(0));
         QCOMPARE(made.value(0)->geometry().top(), 0);
+    }
+
+    // Cards further below are made between frames, hidden, and placed the
+    // cards already placed where they were.
+    void cardsBelowArePreparedWhenIdle() {
+        QHash<qsizetype, QPointer<FixedCard>> made;
+        LazyCardColumn* column = nullptr;
+        LazyCardColumn area([&](qsizetype i) -> QWidget* {
+            if (!made.value(i)) made[i] = new FixedCard(i % 2 ? 80 : 100, column->column());
+            return made[i];
+        });
+        column = &area;
+        area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);  // one width throughout
+        area.resize(300, 400);
+        area.setPrepareAhead(2);
+        area.show();
+        area.setCount(1000);
+        const QList<QWidget*> placed = area.placedCards();
+        QList<QRect> where;
+        for (QWidget* card : placed) where << card->geometry();
+        const qsizetype before = made.size();
+        // Two screens more: about nine cards of 90 px on average.
+        QTRY_VERIFY(made.size() >= before + 8);
+        QTest::qWait(50);
+        QVERIFY2(made.size() < before + 14, qPrintable(QString::number(made.size() - before)));
+        QCOMPARE(area.placedCards(), placed);
+        for (qsizetype i = 0; i < placed.size(); ++i) QCOMPARE(placed[i]->geometry(), where[i]);
+        for (qsizetype i = placed.size(); i < made.size(); ++i) {
+            QVERIFY(made.value(i));
+            QVERIFY(made.value(i)->isHidden());
+        }
+        // Scrolled to them, they are shown where they were laid out.
+        const QRect prepared = made.value(placed.size() + 2)->geometry();
+        area.verticalScrollBar()->setValue(prepared.top());
+        QVERIFY(made.value(placed.size() + 2)->isVisible());
+        QCOMPARE(made.value(placed.size() + 2)->geometry(), prepared);
+    }
+
+    // A column inside a longer page stands at its whole height and makes
+    // only the cards near the page's view; Tab runs through the cards in
+    // their order whatever order they were made in.
+    void columnScrolledByItsPage() {
+        QScrollArea page;
+        page.setWidgetResizable(true);
+        page.resize(300, 400);
+        auto* content = new QWidget;
+        auto* layout = new QVBoxLayout(content);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        auto* header = new QPushButton(QStringLiteral("topo"), content);
+        header->setFixedHeight(500);
+        layout->addWidget(header);
+        QHash<qsizetype, QPointer<FixedCard>> made;
+        LazyCardColumn* column = nullptr;
+        auto* area = new LazyCardColumn([&](qsizetype i) -> QWidget* {
+            if (!made.value(i)) {
+                made[i] = new FixedCard(100, column->column());
+                made[i]->setFocusPolicy(Qt::StrongFocus);
+            }
+            return made[i];
+        }, content);
+        column = area;
+        layout->addWidget(area);
+        auto* after = new QPushButton(QStringLiteral("fim"), content);
+        layout->addWidget(after);
+        page.setWidget(content);
+        area->setSpacing(10);
+        area->scrollWith(&page);
+        area->chainFocusFrom(header);
+        page.show();
+        area->setCount(1000);
+        QTRY_COMPARE(area->height(), 1000 * 110 - 10);
+        QTRY_COMPARE(content->height(), 500 + area->height() + after->height());
+        // The header fills the view: only the first cards, a screen below, exist.
+        QVERIFY(made.contains(0));
+        QVERIFY2(made.size() < 15, qPrintable(QString::number(made.size())));
+
+        // The page scrolled to card 500: it stands in view, where its place says.
+        page.verticalScrollBar()->setValue(500 + 500 * 110);
+        QVERIFY(made.value(500));
+        QCOMPARE(made.value(500)->geometry().top(), 500 * 110);
+        QVERIFY(made.value(500)->isVisible());
+        QVERIFY(made.value(0)->isHidden());
+        QVERIFY(made.size() < 45);
+        for (QWidget* card : area->placedCards()) QVERIFY(std::abs(card->geometry().top() - 500 * 110) < 1300);
+
+        // Back at the top, after cards were made further down: Tab goes in order.
+        page.verticalScrollBar()->setValue(0);
+        QVERIFY(made.value(0)->isVisible());
+        QWidget* stop = header;
+        for (qsizetype i = 0; i < 3; ++i) {  // those placed below the header
+            do stop = stop->nextInFocusChain();
+            while (!(stop->focusPolicy() & Qt::TabFocus));
+            QVERIFY2(stop == made.value(i).data(),
+                     qPrintable(u"%1: %2 %3 (card %4)"_qs.arg(i).arg(stop->metaObject()->className(), stop->objectName())
+                                    .arg(made.key(static_cast<FixedCard*>(stop), -1))));
+        }
+        // Keyboard: tabbing far down scrolls the page and brings the next cards.
+        page.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        header->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 30; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), made.value(29).data());
+        QVERIFY(page.verticalScrollBar()->value() > 0);
     }
 };
 

@@ -13,6 +13,7 @@
 #include "features/avisos_screen/management_views.h"
 #include "platform/clock.h"
 #include "widgets/flow_layout.h"
+#include "widgets/lazy_card_column.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -135,8 +136,8 @@ AnnouncementHistorySearch::AnnouncementHistorySearch(AnnouncementHistoryProvider
       m_search(new QLineEdit(this)), m_refresh(new RoundIconButton(management_icons::kRefresh, 34, 18, this)),
       m_chipRow(new QWidget(this)), m_spinner(new SmallSpinner(28, DornellDesignSystemX::of(parent).colors().primary, this)),
       m_failure(new PlainLabel(QStringLiteral("Não foi possível carregar o histórico."), this)),
-      m_count(new PlainLabel(this)), m_empty(new PlainLabel(this)), m_rowsBox(new QWidget(this)),
-      m_rowsLayout(new QVBoxLayout(m_rowsBox)) {
+      m_count(new PlainLabel(this)), m_empty(new PlainLabel(this)),
+      m_rows(new LazyCardColumn([this](qsizetype index) { return rowAt(index); }, this)) {
     const auto ds = DornellDesignSystemX::of(this);
     setObjectName(QStringLiteral("historico"));
     auto* column = new QVBoxLayout(this);
@@ -208,9 +209,13 @@ AnnouncementHistorySearch::AnnouncementHistorySearch(AnnouncementHistoryProvider
     m_empty->setAlignment(Qt::AlignCenter);
     paintTextIn(m_empty, ds.colors().onSurfaceVariant);
     column->addWidget(m_empty);
-    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
-    m_rowsLayout->setSpacing(8);
-    column->addWidget(m_rowsBox);
+    m_rows->setObjectName(QStringLiteral("historicoLinhas"));
+    m_rows->setFocusPolicy(Qt::NoFocus);
+    m_rows->setSpacing(8);
+    m_rows->viewport()->setAutoFillBackground(false);
+    m_rows->column()->setAutoFillBackground(false);
+    m_rows->chainFocusFrom(m_empresaChip);
+    column->addWidget(m_rows);
     column->addStretch(1);
 
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -228,6 +233,9 @@ AnnouncementHistorySearch::AnnouncementHistorySearch(AnnouncementHistoryProvider
     QWidget::setTabOrder(m_situacaoChip, m_empresaChip);
     render();
 }
+
+// The rows' column asks this one for rows: it goes before the members do.
+AnnouncementHistorySearch::~AnnouncementHistorySearch() { delete m_rows; }
 
 void AnnouncementHistorySearch::setPeriodo(Periodo periodo) {
     m_filter.periodo = periodo;
@@ -247,33 +255,28 @@ void AnnouncementHistorySearch::setEmpresa(const QString& empresa) {
 
 QList<LinhaHistorico*> AnnouncementHistorySearch::shownRows() const {
     QList<LinhaHistorico*> out;
-    for (LinhaHistorico* row : m_rows)
-        if (!row->isHidden()) out << row;
+    for (QWidget* row : m_rows->placedCards()) out << static_cast<LinhaHistorico*>(row);
     return out;
 }
+
+void AnnouncementHistorySearch::scrollWith(QAbstractScrollArea* page) { m_rows->scrollWith(page); }
 
 void AnnouncementHistorySearch::rebuildRows(const QList<TessuroAnnouncement>& sorted) {
     if (sorted == m_built) return;
     // The focus stays where it was when its row survives; rows are rebuilt only for a new list.
-    for (LinhaHistorico* row : std::as_const(m_rows)) {
+    for (LinhaHistorico* row : std::as_const(m_rowOf)) {
         row->hide();
         row->deleteLater();
     }
-    m_rows.clear();
-    const QDateTime now = m_clock.now();
-    QWidget* previous = m_empresaChip;
-    for (const TessuroAnnouncement& a : sorted) {
-        auto* row = new LinhaHistorico(a, now, m_callbacks, m_rowsBox);
-        m_rowsLayout->addWidget(row);
-        m_rows << row;
-        for (QWidget* stop : {static_cast<QWidget*>(row->cienciasButton()), static_cast<QWidget*>(row->editarButton()),
-                              static_cast<QWidget*>(row->excluirButton())}) {
-            if (!stop) continue;
-            QWidget::setTabOrder(previous, stop);
-            previous = stop;
-        }
-    }
+    m_rowOf.clear();
     m_built = sorted;
+    m_builtAt = m_clock.now();
+}
+
+QWidget* AnnouncementHistorySearch::rowAt(qsizetype index) {
+    LinhaHistorico*& row = m_rowOf[m_shownAt.at(index)];
+    if (!row) row = new LinhaHistorico(m_shown.at(index), m_builtAt, m_callbacks, m_rows->column());
+    return row;
 }
 
 void AnnouncementHistorySearch::render() {
@@ -287,34 +290,37 @@ void AnnouncementHistorySearch::render() {
     if (!holdsList || m_failure->isVisible()) {
         m_count->hide();
         m_empty->hide();
-        m_rowsBox->setVisible(false);
+        m_rows->setVisible(false);
         return;
     }
     const QList<TessuroAnnouncement>& loaded = *state.value;
     const QDateTime now = m_clock.now();
-    // Everything, newest first: a filter's result keeps this order, so the
-    // rows are laid out once and only shown or hidden.
-    HistoryFilter everything;
-    everything.periodo = Periodo::tudo;
-    rebuildRows(filtrar(loaded, everything, now));
-
-    m_empresas = empresasDe(loaded);
+    // Everything, newest first, worked out again only for a new list (a
+    // keystroke redraws the same one).
+    if (!m_loaded || loaded.constData() != m_loaded->constData() || loaded.size() != m_loaded->size()) {
+        m_loaded = loaded;
+        HistoryFilter everything;
+        everything.periodo = Periodo::tudo;
+        rebuildRows(filtrar(loaded, everything, now));
+        m_empresas = empresasDe(loaded);
+    }
     m_periodoChip->setOptions(m_periodoChip->labels(), int(kPeriodos.indexOf(m_filter.periodo)), QString());
     m_situacaoChip->setOptions(m_situacaoChip->labels(), int(kSituacoes.indexOf(m_filter.situacao)), QString());
     m_empresaChip->setOptions(m_empresas, int(m_empresas.indexOf(m_filter.empresa)), m_filter.empresa);
 
-    const QList<TessuroAnnouncement> shown = filtrar(loaded, m_filter, now);
-    QSet<QString> shownIds;
-    for (const TessuroAnnouncement& a : shown) shownIds.insert(a.id);
-    m_rowsBox->setUpdatesEnabled(false);
-    qsizetype visible = 0;
-    for (LinhaHistorico* row : std::as_const(m_rows)) {
-        const bool show = shownIds.contains(row->announcement().id);
-        row->setVisible(show);
-        if (show) ++visible;
+    // Filtering the ordered list keeps its order: each shown one is found in it
+    // walking forward, and keeps the row made for its place.
+    m_shown = filtrar(m_built, m_filter, now);
+    m_shownAt.clear();
+    m_shownAt.reserve(m_shown.size());
+    qsizetype at = 0;
+    for (const TessuroAnnouncement& a : std::as_const(m_shown)) {
+        while (at < m_built.size() && !(m_built.at(at) == a)) ++at;
+        m_shownAt << at++;
     }
-    m_rowsBox->setUpdatesEnabled(true);
-    m_rowsBox->setVisible(visible > 0);
+    const qsizetype visible = m_shown.size();
+    m_rows->setVisible(visible > 0);
+    m_rows->setCount(visible);
     m_count->setVisible(visible > 0);
     m_count->setText(avisos_admin::countLine(visible, loaded.size()));
     m_empty->setVisible(visible == 0);

@@ -9,14 +9,16 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class AnnouncementHistoryProvider;
 class AnnouncementRepository;
 class Clock;
 class ElidedText;
+class LazyCardColumn;
+class QAbstractScrollArea;
 class PlainLabel;
 class QLineEdit;
-class QVBoxLayout;
 class RoundIconButton;
 class SmallSpinner;
 
@@ -69,6 +71,7 @@ class AnnouncementHistorySearch final : public QWidget {
 public:
     AnnouncementHistorySearch(AnnouncementHistoryProvider& history, const Clock& clock, HistoryCallbacks callbacks,
                               QWidget* parent = nullptr);
+    ~AnnouncementHistorySearch() override;
 
     const HistoryFilter& filter() const { return m_filter; }
     void setPeriodo(Periodo periodo);
@@ -82,13 +85,18 @@ public:
     PlainLabel* emptyLine() const { return m_empty; }
     PlainLabel* failureLine() const { return m_failure; }
     SmallSpinner* spinner() const { return m_spinner; }
-    // The rows shown, in order.
+    // The rows placed near the view, in order; the others are not made.
     QList<LinhaHistorico*> shownRows() const;
+    // How many announcements pass the filters.
+    qsizetype shownCount() const { return m_shown.size(); }
+    // The page scrolls the column as a whole: rows are made as that scroll nears them.
+    void scrollWith(QAbstractScrollArea* page);
     // Filters and redraws from the loaded list.
     void render();
 
 private:
     void rebuildRows(const QList<TessuroAnnouncement>& sorted);
+    QWidget* rowAt(qsizetype index);
 
     AnnouncementHistoryProvider& m_history;
     const Clock& m_clock;
@@ -104,10 +112,13 @@ private:
     PlainLabel* m_failure;
     PlainLabel* m_count;
     PlainLabel* m_empty;
-    QWidget* m_rowsBox;
-    QVBoxLayout* m_rowsLayout;
+    LazyCardColumn* m_rows;
+    std::optional<QList<TessuroAnnouncement>> m_loaded;  // shares the provider's list while it holds the same one
     QList<TessuroAnnouncement> m_built;  // the list the rows stand for, newest first
-    QList<LinhaHistorico*> m_rows;
+    QDateTime m_builtAt;
+    QList<TessuroAnnouncement> m_shown;  // those passing the filters
+    QList<qsizetype> m_shownAt;          // their places in m_built
+    QHash<qsizetype, LinhaHistorico*> m_rowOf;  // by place in m_built, made as they near the view
     QStringList m_empresas;
 };
 

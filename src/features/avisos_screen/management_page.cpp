@@ -199,6 +199,7 @@ AnnouncementManagementPage::AnnouncementManagementPage(ManagementPageDeps deps, 
         detached(m_state->onExcluir(aviso), QStringLiteral("announcement delete"));
     };
     m_history = new AnnouncementHistorySearch(*m_deps.state.history, *m_deps.state.clock, std::move(callbacks), content);
+    m_history->scrollWith(scroll);
     row->addWidget(m_history, 3, Qt::AlignTop);
 
     m_snack = new SnackBar(this);

@@ -7,9 +7,12 @@
 #include "design_system/theme/theme.h"
 #include "features/suggestions/suggestions_notifier.h"
 
-#include <QScrollArea>
-#include <QScrollBar>
+#include "widgets/lazy_card_column.h"
+
+#include <QPointer>
 #include <QVBoxLayout>
+
+#include <memory>
 
 EfListPage::EfListPage(EfReviewDeps deps, ef_look::Icon icon, const QString& title, const review::Banner& banner,
                        QWidget* parent)
@@ -53,63 +56,29 @@ void EfListPage::present(const SuggestionsState& state) {
     m_snack->raise();
 }
 
-namespace {
-
-// Cards are made as the list comes near them: the first screenfuls at once,
-// the rest a batch at a time while the scroll nears the end.
-class LazyCards final : public QObject {
-public:
-    static constexpr int kFirst = 12;
-    static constexpr int kBatch = 2;
-
-    LazyCards(QScrollArea* scroll, QVBoxLayout* column, QList<Suggestion> suggestions,
-              std::function<QWidget*(const Suggestion&, QWidget*)> card)
-        : QObject(scroll), m_scroll(scroll), m_column(column), m_suggestions(std::move(suggestions)),
-          m_card(std::move(card)) {
-        add(kFirst);
-        connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &LazyCards::fill);
-        connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, &LazyCards::fill);
-    }
-
-private:
-    void add(int count) {
-        QWidget* list = m_scroll->widget() ? m_scroll->widget() : m_column->parentWidget();
-        for (int i = 0; i < count && m_made < m_suggestions.size(); ++i, ++m_made)
-            m_column->insertWidget(m_column->count() - 1, m_card(m_suggestions.at(m_made), list));
-    }
-    void fill() {
-        if (m_made >= m_suggestions.size()) return;
-        const QScrollBar* bar = m_scroll->verticalScrollBar();
-        // Within a screen and a half of the end: the next batch.
-        if (bar->maximum() - bar->value() < m_scroll->viewport()->height() * 3 / 2) add(kBatch);
-    }
-
-    QScrollArea* m_scroll;
-    QVBoxLayout* m_column;
-    QList<Suggestion> m_suggestions;
-    std::function<QWidget*(const Suggestion&, QWidget*)> m_card;
-    qsizetype m_made = 0;
-};
-
-}  // namespace
-
 QWidget* EfListPage::cardColumn(const QString& name, const QList<const Suggestion*>& suggestions,
                                 const std::function<QWidget*(const Suggestion&, QWidget*)>& card) {
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(name);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* list = new QWidget(scroll);
-    auto* column = new QVBoxLayout(list);
-    column->setContentsMargins(0, 0, 0, 24);
-    column->setSpacing(12);
-    column->addStretch(1);
-    scroll->setWidget(list);
     QList<Suggestion> copies;
     copies.reserve(suggestions.size());
     for (const Suggestion* s : suggestions) copies << *s;
-    new LazyCards(scroll, column, std::move(copies), card);
-    return scroll;
+    // The cards are kept once made: a card made again would lose what it shows.
+    auto made = std::make_shared<QList<QPointer<QWidget>>>(copies.size());
+    auto self = std::make_shared<LazyCardColumn*>(nullptr);
+    auto* column = new LazyCardColumn(
+        [self, copies = std::move(copies), made, card](qsizetype index) -> QWidget* {
+            QPointer<QWidget>& kept = (*made)[index];
+            if (!kept) kept = card(copies.at(index), (*self)->column());
+            return kept;
+        },
+        this);
+    *self = column;
+    column->setObjectName(name);
+    column->setSpacing(12);
+    column->chainFocusFrom(m_refresh);
+    // A card is costly to lay out: the next ones are made between frames.
+    column->setPrepareAhead(2);
+    column->setCount(made->size());
+    return column;
 }
 
 QString EfListPage::message() const {

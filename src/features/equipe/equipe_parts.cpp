@@ -5,6 +5,7 @@
 #include "design_system/theme/theme.h"
 #include "design_system/tokens/colors.h"
 #include "features/atendimento/atendimento_views.h"
+#include "widgets/lazy_card_column.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -487,8 +488,10 @@ PressableWidget::RingShape LinhaDoChamado::focusRingShape() const {
 
 // ---------------------------------------------------------------------------
 
-BlocoTime::BlocoTime(TimeDaEquipe time, bool mostrarNome, std::function<void(qint64)> abrirChamado, QWidget* parent)
-    : QWidget(parent), m_time(std::move(time)), m_mostrarNome(mostrarNome), m_abrirChamado(std::move(abrirChamado)) {
+BlocoTime::BlocoTime(TimeDaEquipe time, bool mostrarNome, std::function<void(qint64)> abrirChamado,
+                     QAbstractScrollArea* pageScroll, QWidget* parent)
+    : QWidget(parent), m_time(std::move(time)), m_mostrarNome(mostrarNome), m_abrirChamado(std::move(abrirChamado)),
+      m_pageScroll(pageScroll) {
     setObjectName(QStringLiteral("blocoTime"));
     m_coluna = new QVBoxLayout(this);
     m_coluna->setContentsMargins(0, 0, 0, 0);
@@ -515,6 +518,27 @@ void BlocoTime::alternar(const QString& nome) {
         }
 }
 
+// The ticket columns ask this block for rows: they go before its members do.
+BlocoTime::~BlocoTime() { qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly)); }
+
+QList<LinhaDoChamado*> BlocoTime::chamados() const {
+    QList<LinhaDoChamado*> feitos;
+    for (LinhaDoChamado* row : m_chamados)
+        if (row) feitos << row;
+    return feitos;
+}
+
+QWidget* BlocoTime::chamadoEm(const FilaDoAtendente& fila, qsizetype index) {
+    LinhaDoChamado*& row = m_chamados[index];
+    if (row) return row;
+    row = new LinhaDoChamado(fila.chamados.at(index), m_listaDeChamados->column());
+    const qint64 codigo = row->chamado().codigo;
+    connect(row, &QAbstractButton::clicked, this, [this, codigo] {
+        if (m_abrirChamado) m_abrirChamado(codigo);
+    });
+    return row;
+}
+
 void BlocoTime::montar() {
     if (m_corpo) {
         m_corpo->hide();
@@ -522,6 +546,8 @@ void BlocoTime::montar() {
     }
     m_linhas.clear();
     m_chamados.clear();
+    m_listaDeChamados = nullptr;
+    ++m_montagem;
     m_cabecalho = nullptr;
     m_grafico = nullptr;
     const auto ds = DornellDesignSystemX::of(this);
@@ -586,15 +612,20 @@ void BlocoTime::montar() {
         auto* itens = new QVBoxLayout(lista);
         itens->setContentsMargins(4, 4, 4, 4);
         itens->setSpacing(0);
-        for (const ChamadoDaFila& c : fila.chamados) {
-            auto* row = new LinhaDoChamado(c, lista);
-            m_chamados.append(row);
-            itens->addWidget(row);
-            const qint64 codigo = c.codigo;
-            connect(row, &QAbstractButton::clicked, this, [this, codigo] {
-                if (m_abrirChamado) m_abrirChamado(codigo);
-            });
-        }
+        m_chamados.fill(nullptr, fila.chamados.size());
+        const int montagem = m_montagem;
+        m_listaDeChamados = new LazyCardColumn(
+            [this, fila, montagem](qsizetype index) -> QWidget* {
+                return montagem == m_montagem ? chamadoEm(fila, index) : nullptr;
+            },
+            lista);
+        m_listaDeChamados->setFocusPolicy(Qt::NoFocus);
+        m_listaDeChamados->viewport()->setAutoFillBackground(false);
+        m_listaDeChamados->column()->setAutoFillBackground(false);
+        m_listaDeChamados->chainFocusFrom(linha);
+        if (m_pageScroll) m_listaDeChamados->scrollWith(m_pageScroll);
+        itens->addWidget(m_listaDeChamados);
+        m_listaDeChamados->setCount(fila.chamados.size());
         auto* indent = new QHBoxLayout;
         indent->setContentsMargins(38, 0, 12, 10);
         indent->addWidget(lista);

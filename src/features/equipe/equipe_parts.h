@@ -7,12 +7,15 @@
 #include <QColor>
 #include <QList>
 #include <QPixmap>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 
+class LazyCardColumn;
+class QAbstractScrollArea;
 class QVBoxLayout;
 
 // The drawn pieces of the team view. Every text from the server is drawn as
@@ -141,11 +144,13 @@ private:
 
 // One team: its header (when `mostrarNome`), its chart, and its agents by
 // urgency, one of which may be unfolded into its tickets (matched by name).
+// The tickets are made as `pageScroll`, the page's scroll, nears them.
 class BlocoTime final : public QWidget {
     Q_OBJECT
 public:
     BlocoTime(TimeDaEquipe time, bool mostrarNome, std::function<void(qint64)> abrirChamado,
-              QWidget* parent = nullptr);
+              QAbstractScrollArea* pageScroll, QWidget* parent = nullptr);
+    ~BlocoTime() override;
     // A new reading of the team in the same place: the unfolded name stays.
     void setTime(TimeDaEquipe time, bool mostrarNome);
     const std::optional<QString>& expandido() const { return m_expandido; }
@@ -154,22 +159,27 @@ public:
 
     Grafico* grafico() const { return m_grafico; }
     QList<LinhaDoAtendente*> linhas() const { return m_linhas; }
-    QList<LinhaDoChamado*> chamados() const { return m_chamados; }
+    // The unfolded agent's ticket rows made so far (those near the view), in order.
+    QList<LinhaDoChamado*> chamados() const;
     QWidget* cabecalho() const { return m_cabecalho; }
 
 private:
     void montar();
+    QWidget* chamadoEm(const FilaDoAtendente& fila, qsizetype index);
 
     TimeDaEquipe m_time;
     bool m_mostrarNome;
     std::function<void(qint64)> m_abrirChamado;
+    QPointer<QAbstractScrollArea> m_pageScroll;
     std::optional<QString> m_expandido;
     QVBoxLayout* m_coluna = nullptr;
     QWidget* m_corpo = nullptr;
     QWidget* m_cabecalho = nullptr;
     Grafico* m_grafico = nullptr;
     QList<LinhaDoAtendente*> m_linhas;
-    QList<LinhaDoChamado*> m_chamados;
+    LazyCardColumn* m_listaDeChamados = nullptr;
+    QList<LinhaDoChamado*> m_chamados;  // by place, null until made
+    int m_montagem = 0;                 // a column from an earlier build, still to be deleted, makes nothing
 };
 
 }  // namespace equipe_parts

@@ -213,7 +213,8 @@ void EquipeScreen::mostrarVisao(const VisaoDaEquipe& visao) {
             bloco->setTime(visao.times[i], mostrarNome);
         } else {
             bloco = new equipe_parts::BlocoTime(visao.times[i], mostrarNome,
-                                                [this](qint64 codigo) { abrirChamado(codigo); }, conteudo);
+                                                [this](qint64 codigo) { abrirChamado(codigo); }, m_fila,
+                                                conteudo);
         }
         novos.append(bloco);
         blocos->addWidget(bloco);

@@ -1,6 +1,6 @@
 // The announcement history with 2,000 announcements from the in-process
 // stand-in: one search keystroke at a time, each filtering the whole list
-// and redrawing the column (the frame it causes included).
+// and redrawing the column (the layouts and the frame it causes included).
 //
 //   cmake --build build/dev --target bench_history_search
 //   QT_QPA_PLATFORM=offscreen build/dev/bench/bench_history_search
@@ -59,8 +59,9 @@ int main(int argc, char** argv) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     history->setPeriodo(avisos_admin::Periodo::tudo);
     QCoreApplication::processEvents();
-    std::printf("%lld rows shown of %lld loaded\n", static_cast<long long>(history->shownRows().size()),
-                static_cast<long long>(records.size()));
+    std::printf("%lld announcements shown of %lld loaded, %lld rows placed\n",
+                static_cast<long long>(history->shownCount()), static_cast<long long>(records.size()),
+                static_cast<long long>(history->shownRows().size()));
 
     QList<double> keystrokes;
     const QString typed = u"comunicado número 1"_qs;
@@ -71,6 +72,8 @@ int main(int argc, char** argv) {
             QElapsedTimer clock;
             clock.start();
             history->searchField()->insert(QString(c));
+            // The layouts the keystroke asked for belong to its frame.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             screen->repaint();
             keystrokes << clock.nsecsElapsed() / 1e6;
         }

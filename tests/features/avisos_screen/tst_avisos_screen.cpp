@@ -21,6 +21,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -197,6 +199,63 @@ private Q_SLOTS:
     }
 
     // The history: 30 days at first, rows of each kind, filters, the register.
+    // A long history makes only the rows near the page's view; Tab runs from
+    // the company chip through the rows' buttons in list order, and scrolling
+    // the page brings the last rows.
+    void longHistoryMakesRowsNearTheView() {
+        QList<Json>& records = fx->server().seed().announcements.announcements;
+        const QDateTime now = fx->fakes().clock->current.toUTC();
+        for (int i = 0; i < 400; ++i) {
+            Json a = DevAnnouncementsSeed::make("", "", "", "", "");
+            a["id"] = json::fromQString(u"longo-%1"_qs.arg(i, 3, 10, QChar(u'0')));
+            a["title"] = json::fromQString(u"Comunicado longo %1"_qs.arg(i));
+            a["message"] = json::fromQString(u"Texto %1"_qs.arg(i));
+            a["target_company"] = "Servitra";
+            a["timestamp"] = json::fromQString(now.addSecs(-qint64(i + 1) * 60).toString(Qt::ISODateWithMs));
+            a["delivery_mode"] = i % 2 == 0 ? "popup_urgente" : "mural";
+            records << a;
+        }
+        build();
+        waitForHistory();
+        AnnouncementHistorySearch* history = page()->history();
+        history->searchField()->setText(u"comunicado longo"_qs);
+        QCOMPARE(history->shownCount(), 400);
+        QCOMPARE(history->countLine()->text(), u"400 de %1 aviso(s)"_qs.arg(records.size()));
+        const QList<LinhaHistorico*> first = history->shownRows();
+        QVERIFY(!first.isEmpty());
+        QVERIFY2(first.size() < 120, qPrintable(QString::number(first.size())));
+        QCOMPARE(first.at(0)->announcement().id, u"longo-000"_qs);
+        QCOMPARE(first.at(1)->announcement().id, u"longo-001"_qs);
+
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        history->chips().at(2)->setFocus(Qt::TabFocusReason);
+        QList<QWidget*> expected{first.at(0)->cienciasButton(), first.at(0)->editarButton(),
+                                 first.at(0)->excluirButton(), first.at(1)->editarButton(),
+                                 first.at(1)->excluirButton(), first.at(2)->cienciasButton()};
+        for (QWidget* stop : expected) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), stop);
+        }
+        // Enter on a row's edit button edits that announcement.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), first.at(2)->editarButton());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QTRY_COMPARE(page()->state().form().editingId, std::optional<QString>(u"longo-002"_qs));
+
+        auto* scroll = page()->findChild<QScrollArea*>(u"gestaoRolagem"_qs);
+        QVERIFY(scroll);
+        // Down to the end, the page's height following the rows measured on the way.
+        QVERIFY(QTest::qWaitFor([&] {
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            return history->shownRows().last()->announcement().id == u"longo-399"_qs;
+        }));
+        QVERIFY(history->shownRows().size() < 120);
+        QVERIFY(history->shownRows().last()->isVisible());
+        QVERIFY(history->shownRows().last()->visibleRegion().boundingRect().height() > 0);
+        QVERIFY(first.at(0)->isHidden());
+    }
+
     void historyAndRegister() {
         build();
         waitForHistory();

@@ -102,13 +102,18 @@ private Q_SLOTS:
         detached(f->notifier().load(true), u"test"_qs);
         QVERIFY(QTest::qWaitFor([&] { return f->notifier().state().hasData(); }));
         screen = f->show(new SuggestionsScreen(f->deps()));
-        QCOMPARE(screen->cards().size(), 12);
+        QVERIFY(!screen->cards().isEmpty());
+        QVERIFY2(screen->cards().size() < 40, qPrintable(QString::number(screen->cards().size())));
         auto* scroll = screen->findChild<QScrollArea*>(u"suggestionsList"_qs);
         QVERIFY(scroll);
+        // A screen at a time down to the end: every card comes.
         QVERIFY(QTest::qWaitFor([&] {
-            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            QScrollBar* bar = scroll->verticalScrollBar();
+            bar->setValue(bar->value() + scroll->viewport()->height());
             return screen->cards().size() == 40;
         }));
+        // The ones far above the view are no longer placed.
+        QVERIFY(screen->cards().first()->isHidden());
         QStringList ids;
         for (SuggestionCard* c : screen->cards()) ids << c->id();
         QCOMPARE(ids.first(), u"ef-0"_qs);

@@ -118,6 +118,8 @@ int main(int argc, char** argv) {
         QElapsedTimer clock;
         clock.start();
         screen.blocos()[0]->alternar(nome);
+        // The layouts the unfolding asked for belong to its frame.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         screen.repaint();
         unfolding.append(clock.nsecsElapsed() / 1e6);
         QCoreApplication::processEvents();

@@ -231,6 +231,74 @@ private Q_SLOTS:
         QVERIFY(s->blocos()[0]->chamados().isEmpty());
     }
 
+    // An agent with hundreds of tickets unfolds into the rows near the view
+    // only: Tab goes from the agent's row through the tickets in order, Enter
+    // opens the one focused, and scrolling the page brings the last ones.
+    void longQueueMakesTicketsNearTheView() {
+        Json chamados = Json::array();
+        for (int i = 0; i < 300; ++i) {
+            Json c = Json::object();
+            c["codigo"] = 400000 + i;
+            c["titulo"] = "Chamado " + std::to_string(i);
+            c["cliente"] = "Dornell Alimentos";
+            c["servico"] = "12 - Rede";
+            c["dias"] = i % 100;
+            chamados.push_back(std::move(c));
+        }
+        Json pessoa = Json::object();
+        pessoa["nome"] = "Fila Longa|0001";
+        pessoa["abertos"] = 300;
+        pessoa["chamados"] = std::move(chamados);
+        Json outra = Json::object();
+        outra["nome"] = "Outra Pessoa|0002";
+        outra["abertos"] = 0;
+        Json time = Json::object();
+        time["nome"] = "Time";
+        time["pessoas"] = Json::array({pessoa, outra});
+        Json body = Json::object();
+        body["area"] = "Tecnologia da Informação";
+        body["times"] = Json::array({time});
+        fx->server().seed().equipe.visao = body;
+        fx->services().visaoDaEquipe().invalidate();
+
+        auto s = abrir();
+        QVERIFY(mostraVisao(s.get()));
+        s->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(s.get()));
+        BlocoTime* bloco = s->blocos()[0];
+        LinhaDoAtendente* longa = linhaDe(bloco, u"Fila Longa"_qs);
+        QVERIFY(longa);
+        longa->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(longa, Qt::Key_Return);
+        QTRY_VERIFY(!bloco->chamados().isEmpty());
+        // The page takes the column's height once laid out.
+        QTRY_VERIFY(s->fila()->verticalScrollBar()->maximum() > 0);
+        QVERIFY2(bloco->chamados().size() < 100, qPrintable(QString::number(bloco->chamados().size())));
+        QCOMPARE(bloco->chamados()[0]->chamado().codigo, 400000);
+        QTRY_VERIFY(linhaDe(bloco, u"Fila Longa"_qs)->hasFocus());
+        for (int i = 0; i < 40; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            auto* row = qobject_cast<LinhaDoChamado*>(QApplication::focusWidget());
+            QVERIFY2(row, qPrintable(QString::number(i)));
+            QCOMPARE(row->chamado().codigo, 400000 + i);
+        }
+        QVERIFY(s->fila()->verticalScrollBar()->value() > 0);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(abertos, QList<qint64>{400039});
+
+        QScrollBar* bar = s->fila()->verticalScrollBar();
+        QVERIFY(QTest::qWaitFor([&] {
+            bar->setValue(bar->maximum());
+            LinhaDoChamado* last = bloco->chamados().last();
+            return last->chamado().codigo == 400299 && !last->visibleRegion().isEmpty();
+        }));
+        QVERIFY(bloco->chamados()[0]->isHidden());
+        QVERIFY(bloco->chamados().size() < 200);
+        // Folding drops the rows.
+        bloco->alternar(u"Fila Longa|0001"_qs);
+        QVERIFY(bloco->chamados().isEmpty());
+    }
+
     void keyboardReachesRowsAndTickets() {
         auto s = abrir();
         QVERIFY(mostraVisao(s.get()));
