@@ -112,6 +112,32 @@ QString svgPath(Glyph glyph) {
     case Glyph::Info:
         return QStringLiteral(
             "M12 2C6.48 2 2 6.48 2 12s4.48 10 10 10 10-4.48 10-10S17.52 2 12 2zm1 15h-2v-6h2v6zm0-8h-2V7h2v2z");
+    case Glyph::FolderShared:
+        return QStringLiteral(
+            "M20 6h-8l-2-2H4c-1.1 0-1.99.9-1.99 2L2 18c0 1.1.9 2 2 2h16c1.1 0 2-.9 2-2V8c0-1.1-.9-2-2-2zm-5 3c1.1 0 2 "
+            ".9 2 2s-.9 2-2 2-2-.9-2-2 .9-2 2-2zm4 8h-8v-1c0-1.33 2.67-2 4-2s4 .67 4 2v1z");
+    case Glyph::LockOpen:
+        return QStringLiteral(
+            "M12 17c1.1 0 2-.9 2-2s-.9-2-2-2-2 .9-2 2 .9 2 2 2zm6-9h-1V6c0-2.76-2.24-5-5-5S7 3.24 7 6h1.9c0-1.71 "
+            "1.39-3.1 3.1-3.1 1.71 0 3.1 1.39 3.1 3.1v2H6c-1.1 0-2 .9-2 2v10c0 1.1.9 2 2 2h12c1.1 0 2-.9 "
+            "2-2V10c0-1.1-.9-2-2-2zm0 12H6V10h12v10z");
+    case Glyph::ContentCopy:
+        return QStringLiteral(
+            "M16 1H4c-1.1 0-2 .9-2 2v14h2V3h12V1zm3 4H8c-1.1 0-2 .9-2 2v14c0 1.1.9 2 2 2h11c1.1 0 2-.9 "
+            "2-2V7c0-1.1-.9-2-2-2zm0 16H8V7h11v14z");
+    case Glyph::ExpandMore:
+        return QStringLiteral("M16.59 8.59L12 13.17 7.41 8.59 6 10l6 6 6-6z");
+    case Glyph::ExpandLess:
+        return QStringLiteral("M12 8l-6 6 1.41 1.41L12 10.83l4.59 4.58L18 14z");
+    case Glyph::Search:
+        return QStringLiteral(
+            "M15.5 14h-.79l-.28-.27C15.41 12.59 16 11.11 16 9.5 16 5.91 13.09 3 9.5 3S3 5.91 3 9.5 5.91 16 9.5 "
+            "16c1.61 0 3.09-.59 4.23-1.57l.27.28v.79l5 4.99L20.49 19l-4.99-5zm-6 0C7.01 14 5 11.99 5 9.5S7.01 5 "
+            "9.5 5 14 7.01 14 9.5 11.99 14 9.5 14z");
+    case Glyph::Cancel:
+        return QStringLiteral(
+            "M12 2C6.47 2 2 6.47 2 12s4.47 10 10 10 10-4.47 10-10S17.53 2 12 2zm5 13.59L15.59 17 12 13.41 8.41 17 "
+            "7 15.59 10.59 12 7 8.41 8.41 7 12 10.59 15.59 7 17 8.41 13.41 12 17 15.59z");
     }
     return {};
 }
