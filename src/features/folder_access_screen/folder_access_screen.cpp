@@ -367,6 +367,9 @@ FolderAccessScreen::FolderAccessScreen(FolderAccessScreenDeps deps, QWidget* par
 
 FolderAccessScreen::~FolderAccessScreen() {
     if (m_followUp) m_followUp->stop();
+    // The last unwatch announces a change; this screen is no longer there to show it.
+    disconnect(m_deps.areas, nullptr, this, nullptr);
+    m_areasWatch.reset();
 }
 
 void FolderAccessScreen::build() {

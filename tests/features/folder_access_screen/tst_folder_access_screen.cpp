@@ -55,11 +55,15 @@ std::unique_ptr<Page> open(SignedInFixture& fx, std::chrono::milliseconds period
     return page;
 }
 
+// The lists loaded, and the widgets built for them shown (a child laid into
+// a shown parent shows a turn later).
 bool settled(SignedInFixture& fx) {
-    return QTest::qWaitFor([&] {
+    const bool done = QTest::qWaitFor([&] {
         return fx.services().folderRequests().loadsInFlight() == 0 && fx.services().folderGranted().loadsInFlight() == 0 &&
                !fx.services().folderRequests().state().isLoading() && !fx.services().suggestionAreas().isLoading();
     }, 10000);
+    QTest::qWait(20);
+    return done;
 }
 
 QString snack(FolderAccessScreen* s) { return s->snackBar()->isVisible() ? s->snackBar()->text() : QString(); }
@@ -171,7 +175,7 @@ private Q_SLOTS:
     void pendingCardsShowAgeAndWhoAsked() {
         SignedInFixture fx;
         QVERIFY(fx.ready());
-        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const QDateTime now = fx.services().clock().now();
         auto& requests = fx.server().seed().folderAccess.requests;
         requests << seeded("fa-h1", kThiago, "pendente", now.addSecs(-3600))
                  << seeded("fa-h30", kThiago, "pendente", now.addSecs(-30 * 3600))
@@ -190,9 +194,11 @@ private Q_SLOTS:
         for (QWidget* card : s->findChildren<QWidget*>(u"folderCard"_qs)) {
             const QString id = card->property("requestId").toString();
             if (id.isEmpty()) continue;
-            QCOMPARE(card->styleSheet().contains(css(withAlpha(QColor(0xFFF59E0B), 0.60))), id == u"fa-h50"_qs);
+            // Two days or more: fa-h50, and the seed's fa-102 of five days.
+            const bool old = id == u"fa-h50"_qs || id == u"fa-102"_qs;
+            QCOMPARE(card->styleSheet().contains(css(withAlpha(QColor(0xFFF59E0B), 0.60))), old);
             auto* age = card->findChild<QLabel*>(u"badge"_qs);
-            QCOMPARE(age->styleSheet().contains(u"color: #c62828"_qs, Qt::CaseInsensitive), id == u"fa-h50"_qs);
+            QCOMPARE(age->styleSheet().contains(u"color: #c62828"_qs, Qt::CaseInsensitive), old);
         }
         // The granted section names the requester too, and its dialog.
         QVERIFY(texts.contains(u"Beatriz Fonseca <beatriz.fonseca@grupodornell.com.br> · Leitura"_qs));
@@ -212,6 +218,7 @@ private Q_SLOTS:
         SignedInFixture fx;
         QVERIFY(fx.ready());
         fx.server().seed().folderAccess.workerStepTime = 250ms;
+        fx.server().seed().folderAccess.requests.removeIf([](const Json& r) { return r["id"] == "fa-102"; });
         fx.server().seed().folderAccess.requests << seeded("fa-900", kThiago, "pendente", QDateTime::currentDateTimeUtc());
         QVERIFY(fx.signIn(kRafael));
         auto page = open(fx, 150ms);
@@ -363,14 +370,15 @@ private Q_SLOTS:
         QVERIFY(!s->areaBox()->isVisibleTo(s));
         fx.server().clearScripts();
         QTest::mouseClick(s->areaRetryButton(), Qt::LeftButton);
-        QTRY_VERIFY(s->areaBox()->isVisibleTo(s));
-        QVERIFY(s->areaBox()->count() > 0);
+        QTRY_VERIFY(s->areaBox()->count() > 0);
+        QVERIFY(s->areaBox()->isVisibleTo(s));
         QTest::mouseClick(named(s, u"refresh"_qs).first(), Qt::LeftButton);
         QTRY_VERIFY(named(s, u"listFailure"_qs).isEmpty());
         // A list that really is empty keeps the empty texts and the red notice.
         fx.server().seed().folderAccess.requests.clear();
         fx.server().seed().suggestions.areas.clear();
         runTask(fx.services().folderRequests().load());
+        QTest::qWait(20);
         QVERIFY(s->texts().contains(FolderAccessScreen::kSemSolicitacoes));
         QVERIFY(s->texts().contains(FolderAccessScreen::kSemRegistros));
         QVERIFY(named(s, u"listFailure"_qs).isEmpty());
