@@ -540,7 +540,9 @@ QWidget* FolderAccessScreen::sectionHeader(const QString& title, ChatIcons::Glyp
     h->setContentsMargins(0, 8, 0, 0);
     h->setSpacing(8);
     h->addWidget(icon(glyph, color, 20, row));
-    h->addWidget(text(title, 15, 600, ds.colors().onSurface, row));
+    PlainLabel* titleLabel = text(title, 15, 600, ds.colors().onSurface, row);
+    titleLabel->setWordWrap(false);
+    h->addWidget(titleLabel);
     h->addStretch(1);
     if (failure) {
         *failure = text(kFalhaListas, 12, 400, ds.colors().onSurfaceVariant, row);
