@@ -94,6 +94,7 @@ DevSeed DevSeed::standard() {
     seed.announcementAttachments = DevAnnouncementAttachments::standard();
     DevAnnouncementAttachments::attachTo(seed.announcements, QStringLiteral("av-101"));
     seed.equipe = DevEquipeSeed::standard();
+    seed.folderAccess = DevFolderAccessSeed::standard();
     DevEquipeSeed::addTickets(seed.atendimento);
     return seed;
 }
@@ -414,6 +415,7 @@ DevServer::DevServer(DevSeed seed, QObject* parent) : QObject(parent), d(std::ma
     registerDashboardRoutes(*this);
     registerAnnouncementAttachmentRoutes(*this);
     registerEquipeRoutes(*this);
+    registerFolderAccessRoutes(*this);
 }
 
 DevServer::~DevServer() = default;

@@ -57,6 +57,9 @@ int main(int argc, char** argv) {
                       QStringLiteral("What the team view answers: normal, vazio, sem-rota, indisponivel, "
                                      "sem-permissao or sem-area."),
                       QStringLiteral("cenario"), QStringLiteral("normal")});
+    parser.addOption({QStringLiteral("folder-worker-step"),
+                      QStringLiteral("How long the folder-access worker takes for each step of a request."),
+                      QStringLiteral("MS"), QStringLiteral("3000")});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -85,7 +88,15 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    bool stepOk = false;
+    const int folderStep = parser.value(QStringLiteral("folder-worker-step")).toInt(&stepOk);
+    if (!stepOk || folderStep < 0 || folderStep > 600000) {
+        err << "tessuro-devserver: --folder-worker-step must be a number of milliseconds up to 600000\n";
+        return 2;
+    }
+
     DevSeed seed = DevSeed::standard();
+    seed.folderAccess.workerStepTime = std::chrono::milliseconds(folderStep);
     if (parser.isSet(QStringLiteral("dashboard-large"))) DevDashboardSeed::makeLarge(seed);
     seed.machines.addFleet(fleet);
     DevAnnouncementHistory::addTo(seed.announcements);

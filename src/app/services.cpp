@@ -38,6 +38,8 @@
 #include "features/conversations/selka_repository.h"
 #include "features/hub/chat_list_provider.h"
 #include "features/hub/hub_state.h"
+#include "features/folder_access/folder_notifiers.h"
+#include "features/folder_access/folder_repository.h"
 #include "features/machines/machine_collector.h"
 #include "features/machines/machine_repository.h"
 #include "features/machines/machines_notifier.h"
@@ -449,4 +451,24 @@ DashboardProviders& Services::dashboardProviders() {
 
 VisaoDaEquipeProvider& Services::visaoDaEquipe() {
     return lazy(m_visaoDaEquipe, [this] { return std::make_unique<VisaoDaEquipeProvider>(apiClient(), signedInPerson()); });
+}
+
+FolderRepository& Services::folderRepository() {
+    return lazy(m_folderRepository, [this] { return std::make_unique<FolderRepository>(apiClient(), clock()); });
+}
+
+FolderRequestsNotifier& Services::folderRequests() {
+    return lazy(m_folderRequests, [this] {
+        auto notifier = std::make_unique<FolderRequestsNotifier>(folderRepository());
+        notifier->followSession(authController());
+        return notifier;
+    });
+}
+
+FolderGrantedNotifier& Services::folderGranted() {
+    return lazy(m_folderGranted, [this] {
+        auto notifier = std::make_unique<FolderGrantedNotifier>(folderRepository());
+        notifier->followSession(authController());
+        return notifier;
+    });
 }

@@ -65,6 +65,9 @@ class SuggestionRepository;
 class SuggestionsNotifier;
 class SuggestionAreasProvider;
 class VisaoDaEquipeProvider;
+class FolderRepository;
+class FolderRequestsNotifier;
+class FolderGrantedNotifier;
 
 // The one container of long-lived objects. Each accessor creates its object
 // on first use and keeps it for the life of the container (the process).
@@ -186,6 +189,12 @@ public:
     // The manager's team view: loaded on first use, kept until invalidated,
     // forgotten when the signed-in person changes.
     VisaoDaEquipeProvider& visaoDaEquipe();
+    // The back end's folder-access endpoints, and the folder-access screen's
+    // two lists: kept for the process, dropped when the signed-in person
+    // changes; each loads on the first watch for a person.
+    FolderRepository& folderRepository();
+    FolderRequestsNotifier& folderRequests();
+    FolderGrantedNotifier& folderGranted();
 
 private:
     PlatformServices m_platform;
@@ -248,4 +257,7 @@ private:
     std::unique_ptr<DashboardRepository> m_dashboardRepository;
     std::unique_ptr<DashboardProviders> m_dashboardProviders;
     std::unique_ptr<VisaoDaEquipeProvider> m_visaoDaEquipe;
+    std::unique_ptr<FolderRepository> m_folderRepository;
+    std::unique_ptr<FolderRequestsNotifier> m_folderRequests;
+    std::unique_ptr<FolderGrantedNotifier> m_folderGranted;
 };

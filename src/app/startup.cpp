@@ -35,6 +35,9 @@
 #include "features/ef_review/suggestions_screen.h"
 #include "features/suggestions/recarregar_efs_ao_abrir.h"
 #include "features/suggestions/suggestions_notifier.h"
+#include "features/folder_access/folder_notifiers.h"
+#include "features/folder_access/folder_repository.h"
+#include "features/suggestions/suggestion_areas.h"
 #include "features/dashboard/views/dashboard_screen.h"
 #include "features/equipe/equipe_screen.h"
 #include "features/equipe/visao_da_equipe_provider.h"
@@ -161,6 +164,7 @@ QCoro::Task<void> runMain(MainProcess* p) {
     installEquipeScreen(router, services);
     installApproversConfigScreen(router, services);
     installPermissionsScreen(router, services);
+    installFolderAccessScreen(router, services);
     installAnnouncementDelivery(*root, services);
     installAvisosScreen(router, services);
     root->setUpdateGate([&services](QWidget* content) -> QWidget* {
@@ -400,6 +404,26 @@ PermissionsScreenDeps permissionsScreenDeps(Services& services, std::function<vo
 void installPermissionsScreen(Router& router, Services& services) {
     router.setPageBuilder(QStringLiteral("/permissions"), [&services, &router](const RouteMatch&) -> QWidget* {
         return new PermissionsScreen(permissionsScreenDeps(services, [&router] { router.go(Router::kHub); }));
+    });
+}
+
+FolderAccessScreenDeps folderAccessScreenDeps(Services& services, std::function<void()> back) {
+    FolderAccessScreenDeps deps;
+    deps.repository = &services.folderRepository();
+    deps.requests = &services.folderRequests();
+    deps.granted = &services.folderGranted();
+    deps.areas = &services.suggestionAreas();
+    deps.auth = &services.authController();
+    deps.clock = &services.clock();
+    deps.back = std::move(back);
+    return deps;
+}
+
+void installFolderAccessScreen(Router& router, Services& services, std::chrono::milliseconds followUpPeriod) {
+    router.setPageBuilder(QStringLiteral("/acesso-pastas"), [&services, &router, followUpPeriod](const RouteMatch&) -> QWidget* {
+        FolderAccessScreenDeps deps = folderAccessScreenDeps(services, [&router] { router.go(Router::kHub); });
+        deps.followUpPeriod = followUpPeriod;
+        return new FolderAccessScreen(std::move(deps));
     });
 }
 

@@ -11,6 +11,7 @@
 #include "features/avisos_screen/avisos_screen.h"
 #include "features/approvers_screen/approvers_config_screen.h"
 #include "features/permissions_screen/permissions_screen.h"
+#include "features/folder_access_screen/folder_access_screen.h"
 
 #include <functional>
 
@@ -73,3 +74,10 @@ void installApproversConfigScreen(Router& router, Services& services);
 PermissionsScreenDeps permissionsScreenDeps(Services& services, std::function<void()> back);
 // Plugs the permissions screen into "/permissions".
 void installPermissionsScreen(Router& router, Services& services);
+
+// The folder-access screen's services; `back` leaves it for "/hub".
+FolderAccessScreenDeps folderAccessScreenDeps(Services& services, std::function<void()> back);
+// Plugs the folder-access screen into "/acesso-pastas" (no right needed,
+// nothing links to it); tests shorten its follow-up period.
+void installFolderAccessScreen(Router& router, Services& services,
+                               std::chrono::milliseconds followUpPeriod = std::chrono::seconds(8));

@@ -40,7 +40,13 @@ enum class Glyph {
     Delete,
     Description,    // a page with lines
     Info,
+    FolderShared,   // a folder with a person
+    LockOpen,
+    ContentCopy,
+    ExpandMore,     // a chevron pointing down
+    ExpandLess,     // a chevron pointing up
     Search,         // a magnifying glass
+    Cancel,         // a cross in a circle
 };
 
 // SVG path data on a 24 by 24 grid.

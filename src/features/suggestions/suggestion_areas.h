@@ -16,6 +16,10 @@ public:
     bool isLoading() const { return m_loading; }
     // Empty while loading.
     const QStringList& areas() const { return m_areas; }
+    // The last read failed (the list is then empty, as when there are none).
+    bool failed() const { return m_failed; }
+    // Reads again while watched, showing loading meanwhile.
+    void retry();
 
     void watch();
     void unwatch();
@@ -30,6 +34,7 @@ private:
     SuggestionRepository& m_repository;
     QStringList m_areas;
     bool m_loading = true;
+    bool m_failed = false;
     int m_watchers = 0;
     quint64 m_generation = 0;  // bumped by every fetch and by the last unwatch
 };

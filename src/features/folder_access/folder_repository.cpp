@@ -1,0 +1,51 @@
+#include "features/folder_access/folder_repository.h"
+
+#include "core/http/api_client.h"
+#include "core/http/path.h"
+#include "platform/clock.h"
+
+namespace {
+
+const QString kRequests = QStringLiteral("/api/folder-access/requests");
+
+QString ofId(const QString& id) { return kRequests + u'/' + pathSegment(id); }
+
+}  // namespace
+
+FolderRepository::FolderRepository(ApiClient& api, const Clock& clock) : m_api(api), m_clock(clock) {}
+
+QCoro::Task<FolderRequestsBundle> FolderRepository::listRequests() {
+    const ApiResponse response = co_await m_api.get(kRequests);
+    FolderRequestsBundle bundle = folder_access::bundleFromJson(response.data, m_clock.now());
+    co_return bundle;
+}
+
+QCoro::Task<QList<FolderRequest>> FolderRepository::listGranted() {
+    const ApiResponse response = co_await m_api.get(QStringLiteral("/api/folder-access/granted"));
+    QList<FolderRequest> granted = folder_access::grantedFromJson(response.data, m_clock.now());
+    co_return granted;
+}
+
+QCoro::Task<void> FolderRepository::createRequest(QString area, QString folderPath, QString justification,
+                                                  FolderPermission permission, QString requesterName) {
+    Json body = Json::object();
+    body["folder_path"] = json::fromQString(folderPath);
+    body["permission"] = json::fromQString(FolderPermissionX::apiText(permission));
+    body["area"] = json::fromQString(area);
+    body["justification"] = json::fromQString(justification);
+    body["requester_name"] = json::fromQString(requesterName);
+    co_await m_api.post(kRequests, std::move(body));
+}
+
+QCoro::Task<void> FolderRepository::decide(QString id, bool approved, QString comment) {
+    const QString path = ofId(id) + QStringLiteral("/decision");
+    Json body = Json::object();
+    body["approved"] = approved;
+    body["comment"] = json::fromQString(comment);
+    co_await m_api.post(path, std::move(body));
+}
+
+QCoro::Task<void> FolderRepository::revoke(QString id) {
+    const QString path = ofId(id) + QStringLiteral("/revoke");
+    co_await m_api.post(path);
+}

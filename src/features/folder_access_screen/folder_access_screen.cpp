@@ -1,0 +1,886 @@
+#include "features/folder_access_screen/folder_access_screen.h"
+
+#include "core/async/detached.h"
+#include "core/auth/auth_controller.h"
+#include "design_system/atoms/plain_label.h"
+#include "design_system/atoms/small_spinner.h"
+#include "design_system/molecules/chat_button.h"
+#include "design_system/molecules/snack_bar.h"
+#include "design_system/theme/theme.h"
+#include "design_system/tokens/colors.h"
+#include "features/folder_access/folder_notifiers.h"
+#include "features/folder_access/folder_repository.h"
+#include "features/folder_access_screen/folder_receipt.h"
+#include "features/suggestions/suggestion_areas.h"
+#include "platform/clipboard.h"
+#include "platform/clock.h"
+#include "widgets/confirm_dialog.h"
+#include "widgets/dialog_pieces.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace folder_access_screen {
+
+namespace {
+
+const QColor kCyan(0xFF0EA5C7);
+const QColor kGreen(0xFF2E7D32);
+const QColor kRed(0xFFC62828);
+const QColor kAmber(0xFFF59E0B);
+
+QFont pixelFont(qreal size, int weight = 400, bool italic = false) {
+    QFont f;
+    f.setPixelSize(qRound(size));
+    f.setWeight(QFont::Weight(weight));
+    f.setItalic(italic);
+    return f;
+}
+
+PlainLabel* text(const QString& value, int size, int weight, const QColor& color, QWidget* parent) {
+    return page_pieces::styledText(value, size, weight, color, parent);
+}
+
+PlainLabel* oneLine(const QString& value, int size, int weight, const QColor& color, QWidget* parent) {
+    PlainLabel* label = text(value, size, weight, color, parent);
+    label->setWordWrap(false);
+    label->setMinimumWidth(40);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    return label;
+}
+
+QLabel* icon(ChatIcons::Glyph glyph, const QColor& color, int size, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setPixmap(ChatIcons::pixmap(glyph, size, color, parent->devicePixelRatioF()));
+    label->setFixedSize(size, size);
+    return label;
+}
+
+// A badge: bold text in `color` on that colour at `alpha`.
+QLabel* badge(const QString& value, const QColor& color, double alpha, QWidget* parent) {
+    auto* label = new PlainLabel(value, parent);
+    label->setObjectName(QStringLiteral("badge"));
+    label->setFont(pixelFont(11, 700));
+    label->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 8px; padding: 2px 8px; }")
+                             .arg(css(color), css(withAlpha(color, alpha))));
+    label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return label;
+}
+
+void paintBadge(QPainter& p, const QRectF& box, const QString& value, const QColor& color) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(withAlpha(color, 0.12));
+    p.drawRoundedRect(box, 8, 8);
+    p.setPen(color);
+    p.setFont(pixelFont(11, 700));
+    p.drawText(box, Qt::AlignCenter, value);
+}
+
+ChatButton* button(const QString& label, std::optional<ChatIcons::Glyph> glyph, const QColor& ink, const QColor& fill,
+                   const QColor& outline, QWidget* parent) {
+    ChatButton::Look look;
+    look.icon = glyph;
+    look.ink = ink;
+    look.fill = fill;
+    look.outline = outline;
+    look.height = 34;
+    look.iconSize = 16;
+    look.padX = 14;
+    look.radius = 17;
+    look.textSize = 13;
+    return new ChatButton(label, look, parent);
+}
+
+ChatButton* iconButton(ChatIcons::Glyph glyph, const QColor& ink, const QString& tip, QWidget* parent) {
+    ChatButton::Look look;
+    look.icon = glyph;
+    look.ink = ink;
+    look.height = 30;
+    look.iconSize = 18;
+    auto* b = new ChatButton(QString(), look, parent);
+    b->setToolTip(PlainText::toolTip(tip));
+    b->setAccessibleName(tip);
+    return b;
+}
+
+QWidget* card(QWidget* parent, const QColor& border = QColor()) {
+    auto* box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("folderCard"));
+    box->setAttribute(Qt::WA_StyledBackground);
+    const auto ds = DornellDesignSystemX::of(parent);
+    box->setStyleSheet(QStringLiteral("#folderCard { background: %1; border: 1px solid %2; border-radius: 12px; }")
+                           .arg(css(ds.colors().surfaceContainerLow),
+                                css(border.isValid() ? border : ds.colors().outlineVariant)));
+    return box;
+}
+
+void clear(QVBoxLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+}
+
+QString permissionText(const FolderRequest& r) { return FolderPermissionX::label(r.permission); }
+
+}  // namespace
+
+PermissionTile::PermissionTile(FolderPermission permission, QWidget* parent)
+    : PressableWidget(parent), m_permission(permission) {
+    setFocusPolicy(Qt::StrongFocus);
+    setObjectName(QStringLiteral("permissionTile"));
+    setAccessibleName(FolderPermissionX::label(permission));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(sizeHint().height());
+}
+
+void PermissionTile::setChosen(bool chosen) {
+    m_chosen = chosen;
+    setChecked(chosen);
+    update();
+}
+
+QSize PermissionTile::sizeHint() const { return {200, 62}; }
+
+QColor PermissionTile::targetBackground() const {
+    const auto ds = DornellDesignSystemX::of(this);
+    if (m_chosen) return withAlpha(kCyan, 0.12);
+    if (isHovered()) return withAlpha(ds.colors().onSurface, 0.05);
+    return Qt::transparent;
+}
+
+void PermissionTile::paintContent(QPainter& p) {
+    const auto ds = DornellDesignSystemX::of(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setPen(QPen(m_chosen ? kCyan : ds.colors().outlineVariant, m_chosen ? 1.5 : 1));
+    p.setBrush(currentBackground());
+    p.drawRoundedRect(box, 10, 10);
+    p.setPen(m_chosen ? kCyan : ds.colors().onSurface);
+    p.setFont(pixelFont(14, 600));
+    p.drawText(QRect(14, 10, width() - 28, 20), Qt::AlignLeft | Qt::AlignVCenter, FolderPermissionX::label(m_permission));
+    p.setPen(ds.colors().onSurfaceVariant);
+    p.setFont(pixelFont(12));
+    const QFontMetrics fm(p.font());
+    p.drawText(QRect(14, 32, width() - 28, 20), Qt::AlignLeft | Qt::AlignVCenter,
+               fm.elidedText(FolderPermissionX::description(m_permission), Qt::ElideRight, width() - 28));
+}
+
+PressableWidget::RingShape PermissionTile::focusRingShape() const {
+    return {QRectF(rect()), 10, DornellDesignSystemX::of(this).colors().primary, true};
+}
+
+// ---------------------------------------------------------------------------
+
+FolderLogHeader::FolderLogHeader(QWidget* parent) : PressableWidget(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    setObjectName(QStringLiteral("folderLogHeader"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(sizeHint().height());
+}
+
+void FolderLogHeader::setRequest(const FolderRequest& request, bool open) {
+    m_request = request;
+    m_open = open;
+    m_second = permissionText(request) + QStringLiteral(" · ") + request.requesterShown() + QStringLiteral(" · ") +
+               request.area + QStringLiteral(" · ") + folder_receipt::fmtDataHora(request.createdAt);
+    setAccessibleName(request.folderPath);
+    setFocusPolicy(request.canOpen() ? Qt::StrongFocus : Qt::NoFocus);
+    setCursor(request.canOpen() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    update();
+}
+
+QSize FolderLogHeader::sizeHint() const { return {300, 52}; }
+
+QColor FolderLogHeader::targetBackground() const {
+    const auto ds = DornellDesignSystemX::of(this);
+    if (!m_request.canOpen()) return Qt::transparent;
+    if (isPressed()) return withAlpha(ds.colors().onSurface, 0.08);
+    if (isHovered()) return withAlpha(ds.colors().onSurface, 0.04);
+    return Qt::transparent;
+}
+
+void FolderLogHeader::paintContent(QPainter& p) {
+    const auto ds = DornellDesignSystemX::of(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(currentBackground());
+    p.drawRoundedRect(QRectF(rect()), 8, 8);
+    // Right side, from the far end: arrow, (copy button and spinner are
+    // children of the row, beside this header), badge.
+    int right = width() - 8;
+    if (m_request.canOpen()) {
+        ChatIcons::paint(p, m_open ? ChatIcons::Glyph::ExpandLess : ChatIcons::Glyph::ExpandMore,
+                         QRectF(right - 22, (height() - 22) / 2.0, 22, 22), 20, ds.colors().onSurfaceVariant);
+        right -= 28;
+    }
+    const QString label = FolderStatusX::label(m_request.status);
+    const int badgeWidth = QFontMetrics(pixelFont(11, 700)).horizontalAdvance(label) + 18;
+    paintBadge(p, QRectF(right - badgeWidth, (height() - 22) / 2.0, badgeWidth, 22), label,
+               FolderStatusX::color(m_request.status));
+    right -= badgeWidth + 12;
+    const int left = 12;
+    const int textWidth = std::max(20, right - left);
+    p.setFont(pixelFont(13, 700));
+    p.setPen(ds.colors().onSurface);
+    QFontMetrics bold(p.font());
+    p.drawText(QRect(left, 7, textWidth, 20), Qt::AlignLeft | Qt::AlignVCenter,
+               bold.elidedText(m_request.folderPath, Qt::ElideRight, textWidth));
+    p.setFont(pixelFont(11.5));
+    p.setPen(ds.colors().onSurfaceVariant);
+    QFontMetrics small(p.font());
+    p.drawText(QRect(left, 27, textWidth, 18), Qt::AlignLeft | Qt::AlignVCenter,
+               small.elidedText(m_second, Qt::ElideRight, textWidth));
+}
+
+PressableWidget::RingShape FolderLogHeader::focusRingShape() const {
+    return {QRectF(rect()), 8, DornellDesignSystemX::of(this).colors().primary, true};
+}
+
+// ---------------------------------------------------------------------------
+
+FolderLogRow::FolderLogRow(const FolderRequest& request, QWidget* parent)
+    : QWidget(parent), m_header(new FolderLogHeader(this)) {
+    setObjectName(QStringLiteral("folderLogRow"));
+    const auto ds = DornellDesignSystemX::of(parent);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* top = new QHBoxLayout;
+    top->setSpacing(6);
+    top->addWidget(m_header, 1);
+    m_spinner = new SmallSpinner(16, kCyan, this);
+    top->addWidget(m_spinner);
+    m_copy = iconButton(ChatIcons::Glyph::ContentCopy, ds.colors().onSurfaceVariant, kCopiar, this);
+    m_copy->setObjectName(QStringLiteral("copyReceipt"));
+    top->addWidget(m_copy);
+    column->addLayout(top);
+    m_linesBox = new QWidget(this);
+    m_linesLayout = new QVBoxLayout(m_linesBox);
+    m_linesLayout->setContentsMargins(24, 2, 12, 10);
+    m_linesLayout->setSpacing(6);
+    column->addWidget(m_linesBox);
+    connect(m_header, &QAbstractButton::clicked, this, &FolderLogRow::toggle);
+    connect(m_copy, &QAbstractButton::clicked, this, &FolderLogRow::copyRequested);
+    setRequest(request);
+}
+
+void FolderLogRow::setRequest(const FolderRequest& request) {
+    m_request = request;
+    if (!m_request.canOpen()) m_open = false;
+    m_header->setRequest(m_request, m_open);
+    m_spinner->setVisible(FolderStatusX::inProgress(m_request.status));
+    rebuildLines();
+}
+
+void FolderLogRow::toggle() {
+    if (!m_request.canOpen()) return;
+    m_open = !m_open;
+    m_header->setRequest(m_request, m_open);
+    rebuildLines();
+}
+
+QList<FolderLogRow::Line> FolderLogRow::lines() const {
+    QList<Line> out;
+    if (!m_open) return out;
+    if (m_request.hasLog()) {
+        for (const FolderEvent& e : m_request.log) {
+            Line line;
+            line.text = e.label();
+            if (!e.detail.isEmpty()) line.text += QStringLiteral(" — ") + e.detail;
+            QString sub = e.at ? folder_receipt::fmtHora(*e.at) : QString();
+            if (!e.by.isEmpty()) sub += QStringLiteral("  ") + e.by;
+            line.sub = sub.trimmed().isEmpty() ? QString() : sub;
+            line.failure = e.isFailure();
+            out << line;
+        }
+        return out;
+    }
+    for (const FolderStep& s : m_request.steps) {
+        Line line;
+        line.text = stepLabel(s.name);
+        if (!s.detail.isEmpty()) line.text += QStringLiteral(" — ") + s.detail;
+        line.failure = !s.ok;
+        out << line;
+    }
+    return out;
+}
+
+void FolderLogRow::rebuildLines() {
+    clear(m_linesLayout);
+    const QList<Line> all = lines();
+    m_linesBox->setVisible(!all.isEmpty());
+    const auto ds = DornellDesignSystemX::of(this);
+    for (const Line& line : all) {
+        auto* row = new QWidget(m_linesBox);
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(8);
+        QLabel* mark = icon(line.failure ? ChatIcons::Glyph::Cancel : ChatIcons::Glyph::CheckCircle,
+                            line.failure ? kRed : kGreen, 16, row);
+        mark->setObjectName(line.failure ? QStringLiteral("markFailure") : QStringLiteral("markOk"));
+        h->addWidget(mark, 0, Qt::AlignTop);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(1);
+        texts->addWidget(text(line.text, 12, 500, ds.colors().onSurface, row));
+        if (!line.sub.isEmpty()) texts->addWidget(text(line.sub, 10, 400, ds.colors().onSurfaceVariant, row));
+        h->addLayout(texts, 1);
+        m_linesLayout->addWidget(row);
+    }
+}
+
+}  // namespace folder_access_screen
+
+using folder_access_screen::FolderLogRow;
+using folder_access_screen::PermissionTile;
+using namespace folder_access_screen;
+
+// ---------------------------------------------------------------------------
+
+FolderAccessScreen::FolderAccessScreen(FolderAccessScreenDeps deps, QWidget* parent)
+    : QWidget(parent), m_deps(std::move(deps)) {
+    setObjectName(QStringLiteral("folderAccessScreen"));
+    build();
+    m_areasWatch = std::make_unique<SuggestionAreasWatch>(*m_deps.areas);
+    connect(m_deps.areas, &SuggestionAreasProvider::changed, this, &FolderAccessScreen::showAreas);
+    connect(m_deps.requests, &FolderListHolder::changed, this, &FolderAccessScreen::showRequests);
+    connect(m_deps.granted, &FolderListHolder::changed, this, &FolderAccessScreen::showGranted);
+    showAreas();
+    showRequests();
+    showGranted();
+    m_deps.requests->ensureLoaded();
+    m_deps.granted->ensureLoaded();
+}
+
+FolderAccessScreen::~FolderAccessScreen() {
+    if (m_followUp) m_followUp->stop();
+    // The last unwatch announces a change; this screen is no longer there to show it.
+    disconnect(m_deps.areas, nullptr, this, nullptr);
+    m_areasWatch.reset();
+}
+
+void FolderAccessScreen::build() {
+    const auto ds = DornellDesignSystemX::of(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    page_pieces::TopBar top = page_pieces::topBar(kTitulo, ChatIcons::Glyph::FolderShared, this);
+    if (auto* pageIcon = top.bar->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+        pageIcon && !qobject_cast<PlainLabel*>(pageIcon))
+        pageIcon->setPixmap(ChatIcons::pixmap(ChatIcons::Glyph::FolderShared, 22, kCyan, devicePixelRatioF()));
+    m_back = top.back;
+    connect(m_back, &QAbstractButton::clicked, this, [this] { if (m_deps.back) m_deps.back(); });
+    outer->addWidget(top.bar);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    auto* page = new QWidget(m_scroll);
+    page->setObjectName(QStringLiteral("folderPage"));
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(24, 20, 24, 32);
+    column->setSpacing(14);
+    column->addWidget(buildRequestCard());
+
+    m_pendingBox = new QWidget(page);
+    m_pendingLayout = new QVBoxLayout(m_pendingBox);
+    m_pendingLayout->setContentsMargins(0, 6, 0, 0);
+    m_pendingLayout->setSpacing(8);
+    m_pendingLayout->addWidget(sectionHeader(QStringLiteral("Aprovações pendentes (sua área)"),
+                                             ChatIcons::Glyph::Pending, kAmber, nullptr));
+    column->addWidget(m_pendingBox);
+
+    column->addWidget(sectionHeader(QStringLiteral("Minhas solicitações"), ChatIcons::Glyph::FolderShared, kCyan,
+                                    [this] { detached(m_deps.requests->load(), QStringLiteral("folder requests")); },
+                                    &m_mineFailure));
+    auto* mine = new QWidget(page);
+    m_mineLayout = new QVBoxLayout(mine);
+    m_mineLayout->setContentsMargins(0, 0, 0, 0);
+    m_mineLayout->setSpacing(6);
+    column->addWidget(mine);
+
+    m_grantedBox = new QWidget(page);
+    auto* grantedColumn = new QVBoxLayout(m_grantedBox);
+    grantedColumn->setContentsMargins(0, 6, 0, 0);
+    grantedColumn->setSpacing(6);
+    grantedColumn->addWidget(sectionHeader(QStringLiteral("Acessos concedidos (revogar)"), ChatIcons::Glyph::LockOpen,
+                                           kGreen, [this] {
+                                               detached(m_deps.granted->load(), QStringLiteral("folder granted"));
+                                           }));
+    auto* grantedList = new QWidget(m_grantedBox);
+    m_grantedLayout = new QVBoxLayout(grantedList);
+    m_grantedLayout->setContentsMargins(0, 0, 0, 0);
+    m_grantedLayout->setSpacing(6);
+    grantedColumn->addWidget(grantedList);
+    column->addWidget(m_grantedBox);
+
+    column->addWidget(sectionHeader(QStringLiteral("Histórico e registro"), ChatIcons::Glyph::History,
+                                    ds.colors().onSurfaceVariant,
+                                    [this] { detached(m_deps.requests->load(), QStringLiteral("folder requests")); },
+                                    &m_historyFailure));
+    column->addWidget(text(QStringLiteral("Tudo que você pediu ou aprovou, inclusive negados e falhos. Clique para "
+                                          "ver o que o worker fez, passo a passo."),
+                           12, 400, ds.colors().onSurfaceVariant, page));
+    m_search = new QLineEdit(page);
+    m_search->setObjectName(QStringLiteral("historySearch"));
+    m_search->setPlaceholderText(QStringLiteral("Buscar por pasta, pessoa ou área"));
+    m_search->addAction(QIcon(ChatIcons::pixmap(ChatIcons::Glyph::Search, 18, ds.colors().onSurfaceVariant,
+                                                devicePixelRatioF())),
+                        QLineEdit::LeadingPosition);
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& value) {
+        m_searchText = value.trimmed().toLower();
+        showHistory();
+    });
+    column->addWidget(m_search);
+    auto* history = new QWidget(page);
+    m_historyLayout = new QVBoxLayout(history);
+    m_historyLayout->setContentsMargins(0, 0, 0, 0);
+    m_historyLayout->setSpacing(4);
+    column->addWidget(history);
+    m_historyEmpty = text(kSemRegistros, 13, 400, ds.colors().onSurfaceVariant, page);
+    column->addWidget(m_historyEmpty);
+    column->addStretch(1);
+    m_scroll->setWidget(page);
+    outer->addWidget(m_scroll, 1);
+    m_snack = new SnackBar(this);
+}
+
+QWidget* FolderAccessScreen::buildRequestCard() {
+    const auto ds = DornellDesignSystemX::of(this);
+    QWidget* box = card(this);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(18, 16, 18, 16);
+    column->setSpacing(8);
+    column->addWidget(text(QStringLiteral("Solicitar acesso a uma pasta"), 16, 600, ds.colors().onSurface, box));
+    const auto fieldLabel = [&](const QString& value) {
+        column->addSpacing(4);
+        column->addWidget(text(value, 12, 600, ds.colors().onSurfaceVariant, box));
+    };
+    fieldLabel(QStringLiteral("Caminho da pasta (UNC)"));
+    m_path = new QLineEdit(box);
+    m_path->setObjectName(QStringLiteral("folderPath"));
+    m_path->setPlaceholderText(QStringLiteral("\\\\servidor\\area\\pasta"));
+    column->addWidget(m_path);
+
+    fieldLabel(QStringLiteral("Área (define quem aprova)"));
+    m_areaBox = new QComboBox(box);
+    m_areaBox->setObjectName(QStringLiteral("areaBox"));
+    m_areaBox->setPlaceholderText(QStringLiteral("Selecione a área"));
+    connect(m_areaBox, &QComboBox::activated, this, [this](int index) { m_selectedArea = m_areaBox->itemText(index); });
+    column->addWidget(m_areaBox);
+    m_areaNotice = text(kSemAreas, 12, 500, kRed, box);
+    m_areaNotice->setObjectName(QStringLiteral("areaNotice"));
+    column->addWidget(m_areaNotice);
+    m_areaFailure = new QWidget(box);
+    auto* failureRow = new QHBoxLayout(m_areaFailure);
+    failureRow->setContentsMargins(0, 0, 0, 0);
+    failureRow->addWidget(text(kFalhaAreas, 12, 400, ds.colors().onSurfaceVariant, m_areaFailure), 1);
+    m_areaRetry = button(QStringLiteral("Tentar de novo"), ChatIcons::Glyph::Sync, ds.colors().primary,
+                         Qt::transparent, ds.colors().outline, m_areaFailure);
+    m_areaRetry->setObjectName(QStringLiteral("areaRetry"));
+    connect(m_areaRetry, &QAbstractButton::clicked, this, [this] { m_deps.areas->retry(); });
+    failureRow->addWidget(m_areaRetry);
+    column->addWidget(m_areaFailure);
+
+    fieldLabel(QStringLiteral("Tipo de permissão"));
+    auto* tiles = new QHBoxLayout;
+    tiles->setSpacing(10);
+    for (FolderPermission p : {FolderPermission::leitura, FolderPermission::escrita}) {
+        auto* tile = new PermissionTile(p, box);
+        connect(tile, &QAbstractButton::clicked, this, [this, p] { choosePermission(p); });
+        tiles->addWidget(tile);
+        m_tiles << tile;
+    }
+    column->addLayout(tiles);
+    choosePermission(FolderPermission::leitura);
+
+    fieldLabel(QStringLiteral("Justificativa"));
+    m_justification = new QPlainTextEdit(box);
+    m_justification->setObjectName(QStringLiteral("justification"));
+    m_justification->setPlaceholderText(QStringLiteral("Por que você precisa desse acesso?"));
+    m_justification->setTabChangesFocus(true);
+    const int line = m_justification->fontMetrics().lineSpacing();
+    m_justification->setMinimumHeight(line * 2 + 16);
+    m_justification->setMaximumHeight(line * 4 + 16);
+    column->addWidget(m_justification);
+
+    auto* actions = new QHBoxLayout;
+    actions->addStretch(1);
+    m_submitSpinner = new SmallSpinner(16, Qt::white, box);
+    m_submitSpinner->hide();
+    m_submit = button(QStringLiteral("Solicitar"), ChatIcons::Glyph::Send, Qt::white, kCyan, Qt::transparent, box);
+    m_submit->setObjectName(QStringLiteral("submit"));
+    connect(m_submit, &QAbstractButton::clicked, this, [this] { detached(submit(), QStringLiteral("folder request")); });
+    // The spinner stands over the button's icon while a request is sent.
+    m_submitSpinner->setParent(m_submit);
+    m_submitSpinner->move(14, 9);
+    actions->addWidget(m_submit);
+    column->addLayout(actions);
+    return box;
+}
+
+QWidget* FolderAccessScreen::sectionHeader(const QString& title, ChatIcons::Glyph glyph, const QColor& color,
+                                           std::function<void()> refresh, PlainLabel** failure) {
+    const auto ds = DornellDesignSystemX::of(this);
+    auto* row = new QWidget(this);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 8, 0, 0);
+    h->setSpacing(8);
+    h->addWidget(icon(glyph, color, 20, row));
+    PlainLabel* titleLabel = text(title, 15, 600, ds.colors().onSurface, row);
+    titleLabel->setWordWrap(false);
+    h->addWidget(titleLabel);
+    h->addStretch(1);
+    if (failure) {
+        *failure = text(kFalhaListas, 12, 400, ds.colors().onSurfaceVariant, row);
+        (*failure)->setObjectName(QStringLiteral("listFailure"));
+        (*failure)->hide();
+        h->addWidget(*failure);
+    }
+    if (refresh) {
+        ChatButton* again = iconButton(ChatIcons::Glyph::Sync, ds.colors().onSurfaceVariant, QStringLiteral("Atualizar"), row);
+        again->setObjectName(QStringLiteral("refresh"));
+        connect(again, &QAbstractButton::clicked, this, std::move(refresh));
+        h->addWidget(again);
+    }
+    return row;
+}
+
+PermissionTile* FolderAccessScreen::tile(FolderPermission permission) const {
+    for (PermissionTile* t : m_tiles)
+        if (t->permission() == permission) return t;
+    return nullptr;
+}
+
+void FolderAccessScreen::choosePermission(FolderPermission permission) {
+    m_permission = permission;
+    for (PermissionTile* t : m_tiles) t->setChosen(t->permission() == permission);
+}
+
+void FolderAccessScreen::showAreas() {
+    const SuggestionAreasProvider& areas = *m_deps.areas;
+    const bool loading = areas.isLoading();
+    const bool failed = !loading && areas.failed();
+    const bool empty = !loading && !failed && areas.areas().isEmpty();
+    m_areaFailure->setVisible(failed);
+    m_areaNotice->setVisible(empty);
+    m_areaBox->setVisible(!failed && !empty);
+    const QString keep = m_selectedArea;
+    m_areaBox->clear();
+    m_areaBox->addItems(areas.areas());
+    const int at = m_areaBox->findText(keep);
+    m_areaBox->setCurrentIndex(at);
+    if (at < 0) m_selectedArea.clear();
+}
+
+FolderRequestsBundle FolderAccessScreen::bundle() const {
+    const FolderRequestsState& state = m_deps.requests->state();
+    return state.hasData() ? state.value : FolderRequestsBundle{};
+}
+
+void FolderAccessScreen::showRequests() {
+    const auto ds = DornellDesignSystemX::of(this);
+    const FolderRequestsBundle lists = bundle();
+    const bool failed = m_deps.requests->state().hasError();
+    m_mineFailure->setVisible(failed);
+    m_historyFailure->setVisible(failed);
+    const QDateTime now = m_deps.clock->now();
+
+    // Pending decisions, after the header.
+    while (m_pendingLayout->count() > 1) {
+        QLayoutItem* item = m_pendingLayout->takeAt(1);
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    m_pendingBox->setVisible(!lists.pending.isEmpty());
+    for (const FolderRequest& r : lists.pending) {
+        const qint64 days = r.pendingDays(now);
+        QWidget* box = card(m_pendingBox, days >= 2 ? withAlpha(kAmber, 0.60) : QColor());
+        box->setProperty("requestId", r.id);
+        auto* v = new QVBoxLayout(box);
+        v->setContentsMargins(14, 12, 14, 12);
+        v->setSpacing(4);
+        auto* first = new QHBoxLayout;
+        first->addWidget(oneLine(r.requesterWithEmail() + QStringLiteral(" · ") + permissionText(r) + QStringLiteral(" · ") +
+                                     r.area,
+                                 13, 700, ds.colors().onSurface, box),
+                         1);
+        first->addWidget(badge(days > 0 ? QStringLiteral("há %1d").arg(days) : QStringLiteral("hoje"),
+                               days >= 2 ? kRed : kAmber, 0.14, box));
+        v->addLayout(first);
+        auto* last = new QHBoxLayout;
+        auto* texts = new QVBoxLayout;
+        texts->addWidget(text(r.folderPath, 12, 400, ds.colors().onSurface, box));
+        if (!r.justification.isEmpty()) {
+            PlainLabel* why = text(u'"' + r.justification + u'"', 12, 400, ds.colors().onSurfaceVariant, box);
+            QFont italic = why->font();
+            italic.setItalic(true);
+            why->setFont(italic);
+            texts->addWidget(why);
+        }
+        last->addLayout(texts, 1);
+        ChatButton* deny = button(QStringLiteral("Negar"), std::nullopt, kRed, Qt::transparent, kRed, box);
+        deny->setObjectName(QStringLiteral("deny"));
+        ChatButton* approve = button(QStringLiteral("Aprovar"), std::nullopt, Qt::white, kGreen, Qt::transparent, box);
+        approve->setObjectName(QStringLiteral("approve"));
+        connect(deny, &QAbstractButton::clicked, this, [this, r] { detached(decide(r, false), QStringLiteral("folder decision")); });
+        connect(approve, &QAbstractButton::clicked, this, [this, r] { detached(decide(r, true), QStringLiteral("folder decision")); });
+        last->addWidget(deny, 0, Qt::AlignBottom);
+        last->addWidget(approve, 0, Qt::AlignBottom);
+        v->addLayout(last);
+        m_pendingLayout->addWidget(box);
+    }
+
+    clear(m_mineLayout);
+    if (lists.mine.isEmpty()) {
+        m_mineLayout->addWidget(text(kSemSolicitacoes, 13, 400, ds.colors().onSurfaceVariant, this));
+    }
+    for (const FolderRequest& r : lists.mine) {
+        QWidget* box = card(this);
+        auto* h = new QHBoxLayout(box);
+        h->setContentsMargins(14, 10, 14, 10);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        texts->addWidget(oneLine(r.folderPath, 13, 700, ds.colors().onSurface, box));
+        texts->addWidget(text(permissionText(r) + QStringLiteral(" · ") + r.area, 12, 400, ds.colors().onSurfaceVariant, box));
+        h->addLayout(texts, 1);
+        h->addWidget(badge(FolderStatusX::label(r.status), FolderStatusX::color(r.status), 0.12, box));
+        m_mineLayout->addWidget(box);
+    }
+    showHistory();
+}
+
+void FolderAccessScreen::showGranted() {
+    const auto ds = DornellDesignSystemX::of(this);
+    const FolderGrantedState& state = m_deps.granted->state();
+    clear(m_grantedLayout);
+    const bool shown = state.hasData() && !state.value.isEmpty();
+    m_grantedBox->setVisible(shown);
+    if (!shown) return;
+    for (const FolderRequest& r : state.value) {
+        QWidget* box = card(m_grantedBox);
+        auto* h = new QHBoxLayout(box);
+        h->setContentsMargins(14, 10, 10, 10);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        texts->addWidget(oneLine(r.requesterWithEmail() + QStringLiteral(" · ") + permissionText(r), 13, 700,
+                                 ds.colors().onSurface, box));
+        texts->addWidget(oneLine(r.folderPath, 12, 400, ds.colors().onSurfaceVariant, box));
+        h->addLayout(texts, 1);
+        ChatButton* revoke = button(QStringLiteral("Revogar"), ChatIcons::Glyph::Block, kRed, Qt::transparent,
+                                    Qt::transparent, box);
+        revoke->setObjectName(QStringLiteral("revoke"));
+        connect(revoke, &QAbstractButton::clicked, this, [this, r] { detached(this->revoke(r), QStringLiteral("folder revoke")); });
+        h->addWidget(revoke);
+        m_grantedLayout->addWidget(box);
+    }
+}
+
+QList<FolderRequest> FolderAccessScreen::filtrar(const QList<FolderRequest>& history, const QString& searchText) {
+    QList<FolderRequest> sorted = history;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const FolderRequest& a, const FolderRequest& b) { return a.createdAt > b.createdAt; });
+    if (searchText.isEmpty()) return sorted;
+    QList<FolderRequest> kept;
+    for (const FolderRequest& r : sorted) {
+        const QString joined = QStringList{r.folderPath, r.requester, r.requesterName, r.area, r.approver}
+                                   .join(u' ')
+                                   .toLower();
+        if (joined.contains(searchText)) kept << r;
+    }
+    return kept;
+}
+
+void FolderAccessScreen::showHistory() {
+    const QList<FolderRequest> shown = filtrar(bundle().history, m_searchText);
+    QHash<QString, FolderLogRow*> kept;
+    // Rows follow their request's id; a row that leaves starts closed when it comes back.
+    for (int i = m_historyLayout->count() - 1; i >= 0; --i) delete m_historyLayout->takeAt(i);
+    for (const FolderRequest& r : shown) {
+        FolderLogRow* row = m_rows.take(r.id);
+        if (row) {
+            row->setRequest(r);
+        } else {
+            row = new FolderLogRow(r, m_historyLayout->parentWidget());
+            connect(row, &FolderLogRow::copyRequested, this, [this, row] { copy(row->request()); });
+        }
+        kept.insert(r.id, row);
+        m_historyLayout->addWidget(row);
+    }
+    for (FolderLogRow* gone : std::as_const(m_rows)) {
+        gone->hide();
+        gone->deleteLater();
+    }
+    m_rows = std::move(kept);
+    if (shown.isEmpty()) {
+        m_historyEmpty->setText(m_searchText.isEmpty() ? kSemRegistros
+                                                       : QStringLiteral("Nada encontrado para \"") + m_searchText +
+                                                             QStringLiteral("\"."));
+    }
+    m_historyEmpty->setVisible(shown.isEmpty());
+    afterFrame();
+}
+
+QList<FolderLogRow*> FolderAccessScreen::historyRows() const {
+    QList<FolderLogRow*> out;
+    for (int i = 0; i < m_historyLayout->count(); ++i)
+        if (auto* row = qobject_cast<FolderLogRow*>(m_historyLayout->itemAt(i)->widget())) out << row;
+    return out;
+}
+
+QStringList FolderAccessScreen::texts() const {
+    QStringList out;
+    for (const QLabel* label : findChildren<QLabel*>())
+        if (label->isVisibleTo(this) && !label->text().isEmpty()) out << label->text();
+    for (const FolderLogRow* row : historyRows()) out << row->request().folderPath << row->header()->secondLine();
+    return out;
+}
+
+void FolderAccessScreen::afterFrame() {
+    if (m_frameQueued) return;
+    m_frameQueued = true;
+    // Once the frame with the new lists has been drawn.
+    QTimer::singleShot(0, this, [this] {
+        m_frameQueued = false;
+        ajustarAcompanhamento(m_deps.requests->state().hasData() && m_deps.requests->state().value.temAndamento());
+    });
+}
+
+bool FolderAccessScreen::isFollowingUp() const { return m_followUp && m_followUp->isActive(); }
+
+void FolderAccessScreen::ajustarAcompanhamento(bool emAndamento) {
+    if (emAndamento && !m_followUp) {
+        m_followUp = new QTimer(this);
+        m_followUp->setInterval(m_deps.followUpPeriod);
+        connect(m_followUp, &QTimer::timeout, this, [this] {
+            detached(m_deps.requests->load(true), QStringLiteral("folder follow-up"));
+            detached(m_deps.granted->load(true), QStringLiteral("folder follow-up"));
+        });
+        m_followUp->start();
+    } else if (!emAndamento && m_followUp) {
+        m_followUp->stop();
+        m_followUp->deleteLater();
+        m_followUp = nullptr;
+    }
+}
+
+void FolderAccessScreen::message(const QString& value, int look) { m_snack->show(value, SnackLook(look)); }
+
+void FolderAccessScreen::reloadBoth() {
+    detached(m_deps.requests->load(), QStringLiteral("folder requests"));
+    detached(m_deps.granted->load(), QStringLiteral("folder granted"));
+}
+
+QCoro::Task<void> FolderAccessScreen::submit() {
+    if (m_submitting) co_return;
+    const QString path = m_path->text().trimmed();
+    if (!folder_access::isValidFolderPath(path)) {
+        message(folder_access::kCaminhoInvalido, int(SnackLook::Neutral));
+        co_return;
+    }
+    if (m_selectedArea.isEmpty()) {
+        message(kEscolhaArea, int(SnackLook::Neutral));
+        co_return;
+    }
+    QPointer<FolderAccessScreen> self(this);
+    m_submitting = true;
+    m_submit->setEnabled(false);
+    m_submitSpinner->show();
+    m_submitSpinner->raise();
+    const AuthState& auth = m_deps.auth->state();
+    const QString name = auth.user ? auth.user->name : QString();
+    FolderRepository& repository = *m_deps.repository;
+    std::optional<QString> failure;
+    try {
+        co_await repository.createRequest(m_selectedArea, path, m_justification->toPlainText().trimmed(), m_permission,
+                                          name);
+    } catch (const std::exception& e) {
+        failure = failureText(e);
+    }
+    if (!self) co_return;
+    m_submitting = false;
+    m_submit->setEnabled(true);
+    m_submitSpinner->hide();
+    if (failure) {
+        message(failure->contains(QLatin1String("404")) ? kNaoAtualizado : kFalhaEnvio, int(SnackLook::Error));
+        co_return;
+    }
+    m_path->clear();
+    m_justification->clear();
+    message(kEnviada, int(SnackLook::Success));
+    reloadBoth();
+}
+
+QCoro::Task<void> FolderAccessScreen::decide(FolderRequest request, bool approve) {
+    QPointer<FolderAccessScreen> self(this);
+    ConfirmDialog::Question question;
+    question.title = approve ? QStringLiteral("Aprovar acesso") : QStringLiteral("Negar acesso");
+    question.text = request.requesterWithEmail() + QStringLiteral(" · ") + permissionText(request) + u'\n' +
+                    request.folderPath;
+    question.confirmLabel = approve ? QStringLiteral("Aprovar") : QStringLiteral("Negar");
+    question.confirmColor = approve ? kGreen : kRed;
+    question.commentHint = approve ? QStringLiteral("Comentário (opcional)") : QStringLiteral("Motivo da negativa (opcional)");
+    const ConfirmDialog::Answer answer = co_await ConfirmDialog::ask(this, question);
+    if (!self || !answer.confirmed) co_return;
+    FolderRepository& repository = *m_deps.repository;
+    bool failed = false;
+    try {
+        co_await repository.decide(request.id, approve, answer.comment);
+    } catch (const std::exception&) {
+        failed = true;
+    }
+    if (!self) co_return;
+    if (failed) {
+        message(kFalhaDecisao, int(SnackLook::Error));
+        co_return;
+    }
+    message(approve ? kAprovado : kNegada, int(approve ? SnackLook::Success : SnackLook::Neutral));
+    reloadBoth();
+}
+
+QCoro::Task<void> FolderAccessScreen::revoke(FolderRequest request) {
+    QPointer<FolderAccessScreen> self(this);
+    ConfirmDialog::Question question;
+    question.title = QStringLiteral("Revogar acesso?");
+    question.text = QStringLiteral("Remover o acesso de ") + request.requesterWithEmail() + QStringLiteral(" à pasta ") +
+                    request.folderPath + u'?';
+    question.confirmLabel = QStringLiteral("Revogar");
+    question.confirmColor = kRed;
+    const ConfirmDialog::Answer answer = co_await ConfirmDialog::ask(this, question);
+    if (!self || !answer.confirmed) co_return;
+    FolderRepository& repository = *m_deps.repository;
+    bool failed = false;
+    try {
+        co_await repository.revoke(request.id);
+    } catch (const std::exception&) {
+        failed = true;
+    }
+    if (!self) co_return;
+    if (failed) {
+        message(kFalhaRevogar, int(SnackLook::Error));
+        co_return;
+    }
+    message(kRevogacaoAgendada, int(SnackLook::Neutral));
+    reloadBoth();
+}
+
+void FolderAccessScreen::copy(const FolderRequest& request) {
+    if (!clipboard::putPlainText(folder_receipt::comprovante(request))) return;
+    m_snack->show(kCopiado, SnackLook::Success);
+}

@@ -1,0 +1,477 @@
+#include "core/auth/auth_controller.h"
+#include "design_system/atoms/plain_label.h"
+#include "design_system/atoms/small_spinner.h"
+#include "design_system/molecules/chat_button.h"
+#include "design_system/molecules/snack_bar.h"
+#include "design_system/tokens/colors.h"
+#include "dev_server.h"
+#include "features/folder_access/folder_notifiers.h"
+#include "features/folder_access/folder_repository.h"
+#include "features/folder_access_screen/folder_access_screen.h"
+#include "features/folder_access_screen/folder_receipt.h"
+#include "features/suggestions/suggestion_areas.h"
+#include "platform/clipboard.h"
+#include "support/async_test.h"
+#include "support/signed_in_fixture.h"
+#include "widgets/confirm_dialog.h"
+#include "widgets/paint_test_helpers.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QtTest>
+
+using namespace std::chrono_literals;
+using namespace folder_access_screen;
+
+namespace {
+
+const QString kThiago = u"thiago.albuquerque@grupodornell.com.br"_qs;
+const QString kRafael = u"rafael.tavares@grupodornell.com.br"_qs;  // manages "Pesquisa & Desenvolvimento"
+const QString kRequests = u"/api/folder-access/requests"_qs;
+const QString kGranted = u"/api/folder-access/granted"_qs;
+const QString kArea = u"Pesquisa & Desenvolvimento"_qs;
+
+struct Page {
+    std::unique_ptr<QWidget> window;
+    QPointer<FolderAccessScreen> screen;
+};
+
+std::unique_ptr<Page> open(SignedInFixture& fx, std::chrono::milliseconds period = 8000ms) {
+    auto page = std::make_unique<Page>();
+    FolderAccessScreenDeps deps;
+    deps.repository = &fx.services().folderRepository();
+    deps.requests = &fx.services().folderRequests();
+    deps.granted = &fx.services().folderGranted();
+    deps.areas = &fx.services().suggestionAreas();
+    deps.auth = &fx.auth();
+    deps.clock = &fx.services().clock();
+    deps.followUpPeriod = period;
+    page->window = std::make_unique<QWidget>();
+    page->window->resize(900, 1500);
+    page->screen = new FolderAccessScreen(std::move(deps), page->window.get());
+    page->screen->resize(900, 1500);
+    page->window->show();
+    return page;
+}
+
+// The lists loaded, and the widgets built for them shown (a child laid into
+// a shown parent shows a turn later).
+bool settled(SignedInFixture& fx) {
+    const bool done = QTest::qWaitFor([&] {
+        return fx.services().folderRequests().loadsInFlight() == 0 && fx.services().folderGranted().loadsInFlight() == 0 &&
+               !fx.services().folderRequests().state().isLoading() && !fx.services().suggestionAreas().isLoading();
+    }, 10000);
+    QTest::qWait(20);
+    return done;
+}
+
+QString snack(FolderAccessScreen* s) { return s->snackBar()->isVisible() ? s->snackBar()->text() : QString(); }
+
+ConfirmDialog* dialogOf(QWidget* window) {
+    ConfirmDialog* found = nullptr;
+    static_cast<void>(QTest::qWaitFor([&] {
+        for (auto* d : window->findChildren<ConfirmDialog*>())
+            if (!d->isClosed()) found = d;
+        return found != nullptr;
+    }, 5000));
+    return found;
+}
+
+QList<QWidget*> named(QWidget* root, const QString& name) {
+    QList<QWidget*> out;
+    for (QWidget* w : root->findChildren<QWidget*>(name))
+        if (w->isVisibleTo(root)) out << w;
+    return out;
+}
+
+void pickArea(FolderAccessScreen* s, const QString& area) {
+    const int at = s->areaBox()->findText(area);
+    QVERIFY(at >= 0);
+    s->areaBox()->setCurrentIndex(at);
+    Q_EMIT s->areaBox()->activated(at);
+}
+
+Json seeded(const char* id, const QString& requester, const char* status, const QDateTime& created,
+            const char* path = "\\\\fs01\\pesquisa\\x") {
+    Json r = Json::object();
+    r["id"] = id;
+    r["requester"] = json::fromQString(requester);
+    r["requester_name"] = "Thiago Albuquerque";
+    r["folder_path"] = path;
+    r["permission"] = "leitura";
+    r["area"] = json::fromQString(kArea);
+    r["justification"] = "Projeto novo";
+    r["status"] = status;
+    r["approver"] = "";
+    r["created_at"] = json::fromQString(created.toUTC().toString(Qt::ISODate));
+    r["log"] = Json::array({Json{{"at", json::fromQString(created.toUTC().toString(Qt::ISODate))}, {"event", "solicitado"}}});
+    return r;
+}
+
+int gets(SignedInFixture& fx, const QString& path) { return int(fx.server().requestsTo(path).size()); }
+
+}  // namespace
+
+class TestFolderAccessScreen : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { painttest::useTheme(Brightness::Light); }
+
+    void sendingARequest() {
+        SignedInFixture fx;
+        QVERIFY(fx.ready() && fx.signIn(kThiago));
+        auto page = open(fx);
+        FolderAccessScreen* s = page->screen;
+        QVERIFY(settled(fx));
+        // A bad path is refused before the area is looked at.
+        s->pathField()->setText(u"  C:/dados "_qs);
+        QTest::mouseClick(s->submitButton(), Qt::LeftButton);
+        QCOMPARE(snack(s), folder_access::kCaminhoInvalido);
+        s->pathField()->setText(u"\\\\fs01\\pesquisa\\..\\rh"_qs);
+        QTest::mouseClick(s->submitButton(), Qt::LeftButton);
+        QCOMPARE(snack(s), folder_access::kCaminhoInvalido);
+        s->pathField()->setText(u" \\\\fs01\\pesquisa\\ensaios "_qs);
+        QTest::mouseClick(s->submitButton(), Qt::LeftButton);
+        QCOMPARE(snack(s), FolderAccessScreen::kEscolhaArea);
+        QCOMPARE(gets(fx, kRequests), 1);  // the first load only
+
+        pickArea(s, kArea);
+        QTest::mouseClick(s->tile(FolderPermission::escrita), Qt::LeftButton);
+        QTest::mouseClick(s->submitButton(), Qt::LeftButton);
+        QVERIFY(s->isSubmitting());
+        QVERIFY(!s->submitButton()->isEnabled());
+        QTRY_COMPARE(snack(s), FolderAccessScreen::kEnviada);
+        DevRequest post;
+        for (const DevRequest& r : fx.server().requestsTo(kRequests))
+            if (r.method == "POST") post = r;
+        QCOMPARE(post.body, QByteArray(R"({"folder_path":"\\\\fs01\\pesquisa\\ensaios","permission":"escrita",)"
+                                       R"("area":"Pesquisa & Desenvolvimento","justification":"",)"
+                                       R"("requester_name":"Thiago Albuquerque"})"));
+        QVERIFY(s->pathField()->text().isEmpty());
+        QCOMPARE(s->selectedArea(), kArea);
+        QCOMPARE(s->chosenPermission(), FolderPermission::escrita);
+        QVERIFY(s->tile(FolderPermission::escrita)->isChosen());
+        QVERIFY(settled(fx));
+        QVERIFY(s->texts().contains(u"Aguardando aprovação"_qs));
+        QVERIFY(!s->texts().contains(FolderAccessScreen::kSemSolicitacoes));
+        // The requester decides nothing and revokes nothing.
+        QVERIFY(!s->texts().contains(u"Aprovações pendentes (sua área)"_qs));
+        QVERIFY(!s->texts().contains(u"Acessos concedidos (revogar)"_qs));
+
+        // A refusal of the back end keeps the fields.
+        s->pathField()->setText(u"\\\\outro\\c"_qs);
+        QTest::mouseClick(s->submitButton(), Qt::LeftButton);
+        QTRY_COMPARE(snack(s), FolderAccessScreen::kFalhaEnvio);
+        QCOMPARE(s->pathField()->text(), u"\\\\outro\\c"_qs);
+        DevScript missing;
+        missing.status = 404;
+        fx.server().script("POST", kRequests, missing);
+        QTest::mouseClick(s->submitButton(), Qt::LeftButton);
+        QTRY_COMPARE(snack(s), FolderAccessScreen::kNaoAtualizado);
+    }
+
+    void pendingCardsShowAgeAndWhoAsked() {
+        SignedInFixture fx;
+        QVERIFY(fx.ready());
+        const QDateTime now = fx.services().clock().now();
+        auto& requests = fx.server().seed().folderAccess.requests;
+        requests << seeded("fa-h1", kThiago, "pendente", now.addSecs(-3600))
+                 << seeded("fa-h30", kThiago, "pendente", now.addSecs(-30 * 3600))
+                 << seeded("fa-h50", kThiago, "pendente", now.addSecs(-50 * 3600));
+        QVERIFY(fx.signIn(kRafael));
+        auto page = open(fx);
+        FolderAccessScreen* s = page->screen;
+        QVERIFY(settled(fx));
+        const QStringList texts = s->texts();
+        QVERIFY(texts.contains(u"Aprovações pendentes (sua área)"_qs));
+        QVERIFY(texts.contains(u"Thiago Albuquerque <thiago.albuquerque@grupodornell.com.br> · Leitura · Pesquisa & Desenvolvimento"_qs));
+        QVERIFY(texts.contains(u"hoje"_qs));
+        QVERIFY(texts.contains(u"há 1d"_qs));
+        QVERIFY(texts.contains(u"há 2d"_qs));
+        QVERIFY(texts.contains(u"\"Projeto novo\""_qs));
+        for (QWidget* card : s->findChildren<QWidget*>(u"folderCard"_qs)) {
+            const QString id = card->property("requestId").toString();
+            if (id.isEmpty()) continue;
+            // Two days or more: fa-h50, and the seed's fa-102 of five days.
+            const bool old = id == u"fa-h50"_qs || id == u"fa-102"_qs;
+            QCOMPARE(card->styleSheet().contains(css(withAlpha(QColor(0xFFF59E0B), 0.60))), old);
+            auto* age = card->findChild<QLabel*>(u"badge"_qs);
+            QCOMPARE(age->styleSheet().contains(u"color: #c62828"_qs, Qt::CaseInsensitive), old);
+        }
+        // The granted section names the requester too, and its dialog.
+        QVERIFY(texts.contains(u"Beatriz Fonseca <beatriz.fonseca@grupodornell.com.br> · Leitura"_qs));
+        QTest::mouseClick(named(s, u"revoke"_qs).first(), Qt::LeftButton);
+        ConfirmDialog* dialog = dialogOf(page->window.get());
+        QVERIFY(dialog);
+        QCOMPARE(dialog->textLabel()->text(),
+                 u"Remover o acesso de Beatriz Fonseca <beatriz.fonseca@grupodornell.com.br> à pasta \\\\fs01\\pesquisa\\orcamentos?"_qs);
+        QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+        QTest::qWait(50);
+        QVERIFY(fx.server().requestsTo(u"/api/folder-access/requests/fa-101/revoke"_qs).isEmpty());
+    }
+
+    // Approving starts the follow-up; ticks keep their period; it stops when
+    // the worker is done; a loud load stops it and the next data restarts it.
+    void followUpAgainstTheWorker() {
+        SignedInFixture fx;
+        QVERIFY(fx.ready());
+        fx.server().seed().folderAccess.workerStepTime = 250ms;
+        fx.server().seed().folderAccess.requests.removeIf([](const Json& r) { return r["id"] == "fa-102"; });
+        fx.server().seed().folderAccess.requests << seeded("fa-900", kThiago, "pendente", QDateTime::currentDateTimeUtc());
+        QVERIFY(fx.signIn(kRafael));
+        auto page = open(fx, 150ms);
+        FolderAccessScreen* s = page->screen;
+        QVERIFY(settled(fx));
+        QVERIFY(!s->isFollowingUp());
+        QList<QWidget*> approve = named(s, u"approve"_qs);
+        QCOMPARE(approve.size(), 1);
+        QTest::mouseClick(approve.first(), Qt::LeftButton);
+        ConfirmDialog* dialog = dialogOf(page->window.get());
+        QVERIFY(dialog);
+        QCOMPARE(dialog->textLabel()->text(),
+                 u"Thiago Albuquerque <thiago.albuquerque@grupodornell.com.br> · Leitura\n\\\\fs01\\pesquisa\\x"_qs);
+        dialog->commentField()->setPlainText(u"  liberado  "_qs);
+        QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+        QTRY_COMPARE(snack(s), FolderAccessScreen::kAprovado);
+        QCOMPARE(fx.server().requestsTo(kRequests + u"/fa-900/decision"_qs).last().body,
+                 QByteArray(R"({"approved":true,"comment":"liberado"})"));
+        QTRY_VERIFY(s->isFollowingUp());
+        QVERIFY(named(s, u"approve"_qs).isEmpty());
+        // Ticks are silent: the row stays in place, spinner on, open.
+        FolderLogRow* row = nullptr;
+        for (FolderLogRow* r : s->historyRows())
+            if (r->request().id == u"fa-900"_qs) row = r;
+        QVERIFY(row);
+        row->toggle();
+        QVERIFY(row->isOpen());
+        QVERIFY(row->spinner()->isVisibleTo(row));
+        const int before = gets(fx, kRequests);
+        QTRY_VERIFY_WITH_TIMEOUT(gets(fx, kRequests) >= before + 2, 3000);
+        QCOMPARE(s->historyRows().first(), row);
+        QTRY_COMPARE_WITH_TIMEOUT(row->request().status, FolderStatus::concedido, 5000);
+        QVERIFY(row->isOpen());
+        QTRY_VERIFY(!s->isFollowingUp());
+        QVERIFY(!row->spinner()->isVisibleTo(row));
+        QStringList lines;
+        for (const FolderLogRow::Line& l : row->lines()) lines << l.text;
+        QCOMPARE(lines, (QStringList{u"Acesso solicitado"_qs, u"Aprovado pelo gestor — liberado"_qs,
+                                     u"Worker do domínio assumiu"_qs, u"Validação do caminho"_qs,
+                                     u"Permissão aplicada na pasta — Leitura"_qs}));
+        const int after = gets(fx, kRequests);
+        QTest::qWait(400);
+        QCOMPARE(gets(fx, kRequests), after);
+
+        // A loud load stops it while it runs and restarts it when work shows.
+        fx.server().seed().folderAccess.find(u"fa-900"_qs)->operator[]("status") = "revogando";
+        DevScript slow;
+        slow.delay = 300ms;
+        slow.times = 1;
+        fx.server().script("GET", kRequests, slow);
+        QTest::mouseClick(named(s, u"refresh"_qs).first(), Qt::LeftButton);
+        QTest::qWait(100);
+        QVERIFY(!s->isFollowingUp());
+        QTRY_VERIFY(s->isFollowingUp());
+        // A failed silent tick keeps the data and the follow-up.
+        DevScript broken;
+        broken.status = 500;
+        fx.server().script("GET", kRequests, broken);
+        const int failedFrom = gets(fx, kRequests);
+        QTRY_VERIFY_WITH_TIMEOUT(gets(fx, kRequests) >= failedFrom + 2, 3000);
+        QVERIFY(s->isFollowingUp());
+        QVERIFY(!s->historyRows().isEmpty());
+        QVERIFY(named(s, u"listFailure"_qs).isEmpty());
+        fx.server().clearScripts();
+
+        // Closing the screen ends the follow-up: no request afterwards.
+        delete page->screen;
+        QTest::qWait(50);
+        const int closedAt = gets(fx, kRequests);
+        QTest::qWait(500);
+        QCOMPARE(gets(fx, kRequests), closedAt);
+    }
+
+    void rowsKeepTheirStateAcrossReorderingAndSearch() {
+        SignedInFixture fx;
+        QVERIFY(fx.ready());
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        fx.server().seed().folderAccess.requests << seeded("fa-a", kThiago, "negado", now.addSecs(-100), "\\\\fs01\\pesquisa\\alfa")
+                                                 << seeded("fa-b", kThiago, "falha", now.addSecs(-50), "\\\\fs01\\pesquisa\\beta");
+        QVERIFY(fx.signIn(kThiago));
+        auto page = open(fx);
+        FolderAccessScreen* s = page->screen;
+        QVERIFY(settled(fx));
+        QList<FolderLogRow*> rows = s->historyRows();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0]->request().id, u"fa-b"_qs);  // newest first
+        // Opened by the keyboard.
+        rows[1]->header()->setFocus();
+        QTest::keyClick(rows[1]->header(), Qt::Key_Space);
+        QVERIFY(rows[1]->isOpen());
+        FolderLogRow* alfa = rows[1];
+        // "alfa" becomes the newest: the same row, still open, now first.
+        (*fx.server().seed().folderAccess.find(u"fa-a"_qs))["created_at"] = json::fromQString(now.toString(Qt::ISODate));
+        runTask(fx.services().folderRequests().load(true));
+        QCOMPARE(s->historyRows().first(), alfa);
+        QVERIFY(alfa->isOpen());
+        // A search in capitals finds the lower-case text; a row that leaves comes back closed.
+        s->searchField()->setText(u"BETA"_qs);
+        QCOMPARE(s->historyRows().size(), 1);
+        s->searchField()->setText(u"   "_qs);
+        QCOMPARE(s->historyRows().size(), 2);
+        s->searchField()->setText(u"Nada Disso"_qs);
+        QVERIFY(s->historyRows().isEmpty());
+        QVERIFY(s->texts().contains(u"Nada encontrado para \"nada disso\"."_qs));
+        s->searchField()->clear();
+        QTest::qWait(10);
+        QVERIFY(!s->historyRows().first()->isOpen());
+        // A request with neither log nor steps shows no arrow and ignores presses.
+        (*fx.server().seed().folderAccess.find(u"fa-b"_qs))["log"] = Json::array();
+        runTask(fx.services().folderRequests().load(true));
+        FolderLogRow* bare = nullptr;
+        for (FolderLogRow* r : s->historyRows())
+            if (r->request().id == u"fa-b"_qs) bare = r;
+        QVERIFY(bare);
+        QTest::mouseClick(bare->header(), Qt::LeftButton);
+        QVERIFY(!bare->isOpen());
+        QCOMPARE(bare->header()->focusPolicy(), Qt::NoFocus);
+    }
+
+    void copyingTheReceipt() {
+        SignedInFixture fx;
+        QVERIFY(fx.ready() && fx.signIn(kRafael));
+        auto page = open(fx);
+        FolderAccessScreen* s = page->screen;
+        QVERIFY(settled(fx));
+        FolderLogRow* row = s->historyRows().value(0);
+        QVERIFY(row);
+        clipboard::putPlainText(QString());
+        QTest::mouseClick(row->copyButton(), Qt::LeftButton);
+        QCOMPARE(clipboard::plainText(), folder_receipt::comprovante(row->request()));
+        QVERIFY(clipboard::plainText().startsWith(u"COMPROVANTE DE ACESSO A PASTA — Tessuro\n"_qs));
+        QCOMPARE(snack(s), FolderAccessScreen::kCopiado);
+        QCOMPARE(s->snackBar()->look(), SnackLook::Success);
+        QVERIFY(!row->isOpen());  // the copy button does not toggle
+    }
+
+    void failedListsAreNotEmptyOnes() {
+        SignedInFixture fx;
+        QVERIFY(fx.ready() && fx.signIn(kThiago));
+        DevScript broken;
+        broken.status = 500;
+        fx.server().script("GET", kRequests, broken);
+        fx.server().script("GET", u"/api/suggestions/areas"_qs, broken);
+        auto page = open(fx);
+        FolderAccessScreen* s = page->screen;
+        QTRY_COMPARE(named(s, u"listFailure"_qs).size(), 2);
+        QTRY_VERIFY(s->texts().contains(FolderAccessScreen::kFalhaAreas));
+        QVERIFY(!s->texts().contains(FolderAccessScreen::kSemAreas));
+        QVERIFY(!s->areaBox()->isVisibleTo(s));
+        fx.server().clearScripts();
+        QTest::mouseClick(s->areaRetryButton(), Qt::LeftButton);
+        QTRY_VERIFY(s->areaBox()->count() > 0);
+        QVERIFY(s->areaBox()->isVisibleTo(s));
+        QTest::mouseClick(named(s, u"refresh"_qs).first(), Qt::LeftButton);
+        QTRY_VERIFY(named(s, u"listFailure"_qs).isEmpty());
+        // A list that really is empty keeps the empty texts and the red notice.
+        fx.server().seed().folderAccess.requests.clear();
+        fx.server().seed().suggestions.areas.clear();
+        runTask(fx.services().folderRequests().load());
+        QTest::qWait(20);
+        QVERIFY(s->texts().contains(FolderAccessScreen::kSemSolicitacoes));
+        QVERIFY(s->texts().contains(FolderAccessScreen::kSemRegistros));
+        QVERIFY(named(s, u"listFailure"_qs).isEmpty());
+        fx.server().seed().suggestions.availableAreas.clear();
+        fx.services().suggestionAreas().retry();
+        QTRY_VERIFY(s->texts().contains(FolderAccessScreen::kSemAreas));
+    }
+
+    // A decision answered after the screen closed shows nothing and reloads nothing.
+    void lateAnswersAfterClosing() {
+        SignedInFixture fx;
+        QVERIFY(fx.ready() && fx.signIn(kRafael));
+        auto page = open(fx);
+        QVERIFY(settled(fx));
+        DevScript slow;
+        slow.delay = 300ms;
+        fx.server().script("POST", kRequests + u"/fa-102/decision"_qs, slow);
+        fx.server().script("POST", kRequests, slow);
+        QTest::mouseClick(named(page->screen, u"deny"_qs).first(), Qt::LeftButton);
+        ConfirmDialog* dialog = dialogOf(page->window.get());
+        QVERIFY(dialog);
+        QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+        QTRY_COMPARE(fx.server().requestsTo(kRequests + u"/fa-102/decision"_qs).size(), 1);
+        const int lists = gets(fx, kRequests) + gets(fx, kGranted);
+        delete page->screen;
+        QTest::qWait(600);
+        QCOMPARE(gets(fx, kRequests) + gets(fx, kGranted), lists);
+        QVERIFY(page->window->findChildren<SnackBar*>().isEmpty());
+    }
+
+    // The lists belong to the signed-in person: a change drops them and any load on its way.
+    void aChangeOfPersonDropsTheLists() {
+        SignedInFixture fx;
+        QVERIFY(fx.ready() && fx.signIn(kRafael));
+        {
+            auto page = open(fx);
+            QVERIFY(settled(fx));
+        }
+        FolderRequestsNotifier& requests = fx.services().folderRequests();
+        QVERIFY(requests.state().hasData());
+        QVERIFY(!requests.state().value.pending.isEmpty());
+        // Reopened in the same session: shown at once, without a load.
+        const int before = gets(fx, kRequests);
+        {
+            auto page = open(fx);
+            QVERIFY(page->screen->texts().contains(u"Aprovações pendentes (sua área)"_qs));
+            QCOMPARE(gets(fx, kRequests), before);
+        }
+        DevScript slow;
+        slow.delay = 400ms;
+        slow.times = 1;
+        fx.server().script("GET", kRequests, slow);
+        auto load = requests.load(true);
+        runTask(fx.auth().signOut());
+        QVERIFY(requests.state().isLoading());
+        runTask(std::move(load));
+        QVERIFY(requests.state().isLoading());
+        QVERIFY(fx.signIn(kThiago));
+        auto page = open(fx);
+        QVERIFY(settled(fx));
+        QVERIFY(requests.state().value.pending.isEmpty());
+    }
+
+    void screenshots_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void screenshots() {
+        QFETCH(bool, dark);
+        painttest::useTheme(dark ? Brightness::Dark : Brightness::Light);
+        SignedInFixture fx;
+        QVERIFY(fx.ready());
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        auto& seed = fx.server().seed().folderAccess.requests;
+        seed << seeded("fa-s1", kThiago, "pendente", now.addSecs(-3600))
+             << seeded("fa-s2", kThiago, "pendente", now.addSecs(-60 * 3600));
+        Json mine = seeded("fa-s3", kRafael, "falha", now.addSecs(-7200), "\\\\fs09\\legado\\antigo");
+        mine["steps"] = Json::array({Json{{"name", "validar_pasta"}, {"ok", true}},
+                                     Json{{"name", "aplicar_acl"}, {"ok", false}, {"detail", "Acesso negado"}}});
+        mine["log"] = Json::array();
+        seed << mine << seeded("fa-s4", kRafael, "aplicando", now.addSecs(-600));
+        QVERIFY(fx.signIn(kRafael));
+        auto page = open(fx);
+        FolderAccessScreen* s = page->screen;
+        QVERIFY(settled(fx));
+        for (FolderLogRow* row : s->historyRows())
+            if (row->request().id == u"fa-s3"_qs || row->request().id == u"fa-101"_qs) row->toggle();
+        QTest::qWait(100);
+        const QString theme = dark ? u"dark"_qs : u"light"_qs;
+        painttest::shoot(s, u"folder_access_"_qs + theme);
+    }
+};
+
+QTEST_MAIN(TestFolderAccessScreen)
+#include "tst_folder_access_screen.moc"
