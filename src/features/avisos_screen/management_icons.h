@@ -1,5 +1,7 @@
 #pragma once
 
+#include "design_system/atoms/chat_icons.h"
+
 #include <QString>
 
 // The management page's signs, as SVG path data on a 24 by 24 grid.
@@ -10,10 +12,7 @@ inline const QString kHistory = QStringLiteral(
 inline const QString kRefresh = QStringLiteral(
     "M17.65 6.35C16.2 4.9 14.21 4 12 4c-4.42 0-7.99 3.58-7.99 8s3.57 8 7.99 8c3.73 0 6.84-2.55 7.73-6h-2.08c-.82 2.33"
     "-3.04 4-5.65 4-3.31 0-6-2.69-6-6s2.69-6 6-6c1.66 0 3.14.69 4.22 1.78L13 11h7V4l-2.35 2.35z");
-inline const QString kSearch = QStringLiteral(
-    "M15.5 14h-.79l-.28-.27C15.41 12.59 16 11.11 16 9.5 16 5.91 13.09 3 9.5 3S3 5.91 3 9.5 5.91 16 9.5 16c1.61 0 3.09"
-    "-.59 4.23-1.57l.27.28v.79l5 4.99L20.49 19l-4.99-5zm-6 0C7.01 14 5 11.99 5 9.5S7.01 5 9.5 5 14 7.01 14 9.5 11.99 "
-    "14 9.5 14z");
+inline const QString kSearch = ChatIcons::svgPath(ChatIcons::Glyph::Search);
 inline const QString kDateRange = QStringLiteral(
     "M9 11H7v2h2v-2zm4 0h-2v2h2v-2zm4 0h-2v2h2v-2zm2-7h-1V2h-2v2H8V2H6v2H5c-1.11 0-1.99.9-1.99 2L3 20c0 1.1.89 2 2 2h14"
     "c1.1 0 2-.9 2-2V6c0-1.1-.9-2-2-2zm0 16H5V9h14v11z");

@@ -144,6 +144,7 @@ PermissionsScreen::PermissionsScreen(PermissionsScreenDeps deps, QWidget* parent
     m_cards->column()->setAutoFillBackground(false);
     m_cards->setSpacing(12);
     m_cards->setMargin(4);
+    m_cards->setPrepareAhead(2);
     m_resultsArea->addWidget(m_cards);
     column->addWidget(m_resultsArea, 1);
     outer->addWidget(page, 1);

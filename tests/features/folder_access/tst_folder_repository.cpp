@@ -158,11 +158,14 @@ private Q_SLOTS:
     }
 
     void workerAppliesStepByStep() {
+        // Slow enough that the state right after each call is read before the
+        // worker's next step, even on a busy machine.
+        server->seed().folderAccess.workerStepTime = 300ms;
         const QString id = createAsRequester();
         as(kManager);
         runTask(repository->decide(id, true, {}));
         QCOMPARE(historyEntry(id).status, FolderStatus::aprovado);
-        QTRY_COMPARE_WITH_TIMEOUT(historyEntry(id).status, FolderStatus::concedido, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(historyEntry(id).status, FolderStatus::concedido, 10000);
         const FolderRequest done = historyEntry(id);
         QCOMPARE(events(done), (QStringList{"solicitado", "aprovado", "worker_assumiu", "ok:validar_pasta", "ok:aplicar_acl"}));
         QCOMPARE(done.steps.size(), 2);
@@ -170,7 +173,7 @@ private Q_SLOTS:
 
         runTask(repository->revoke(id));
         QCOMPARE(historyEntry(id).status, FolderStatus::revogando);
-        QTRY_COMPARE_WITH_TIMEOUT(historyEntry(id).status, FolderStatus::revogado, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(historyEntry(id).status, FolderStatus::revogado, 10000);
         QCOMPARE(historyEntry(id).revokeBy, kManager);
         QCOMPARE(events(historyEntry(id)).mid(5), (QStringList{"revogacao_solicitada", "ok:revogar_acl"}));
     }

@@ -2,7 +2,7 @@
 // (the large dashboard seed): a query that matches them all, from the
 // keystroke to the first cards painted, next to the bare request; the
 // answer's parse; and scrolling the results a step a frame, cards built on
-// the way.
+// the way, with the event loop's turns between frames.
 //
 //   cmake --build build/dev --target bench_permissions_screen
 //   QT_QPA_PLATFORM=offscreen build/dev/bench/bench_permissions_screen [runs]
@@ -145,6 +145,10 @@ int main(int argc, char** argv) {
         screen.results()->viewport()->repaint();
         frames.append(frame.nsecsElapsed() / 1e6);
         cpu.append(frametiming::threadCpuMs() - cpuStart);
+        // The event loop's turns between frames, where cards ahead are made.
+        QElapsedTimer idle;
+        idle.start();
+        while (idle.elapsed() < 16) QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
     }
     percentiles("scrolling down, a frame", frames);
     percentiles("  in the UI thread's processor time", cpu);

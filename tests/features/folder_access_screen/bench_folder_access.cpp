@@ -1,0 +1,129 @@
+// The folder-access screen with a history of 1,000 requests from the
+// in-process stand-in, each with its log: a follow-up tick's silent reload of
+// both lists, from the answers to the frame that shows them, and a history
+// search typed a key at a time, each with its repaint.
+//
+//   cmake --build build/dev --target bench_folder_access
+//   QT_QPA_PLATFORM=offscreen build/dev/bench/bench_folder_access [ticks]
+//
+// Not a test: it prints numbers and always succeeds.
+
+#include "app/startup.h"
+#include "design_system/theme/theme.h"
+#include "features/folder_access/folder_notifiers.h"
+#include "features/folder_access_screen/folder_access_screen.h"
+#include "seed_folder_access.h"
+#include "support/async_test.h"
+#include "support/scroll_bench.h"
+#include "support/signed_in_fixture.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+
+#include <cstdio>
+#include <cstdlib>
+
+using scrollbench::percentiles;
+
+namespace {
+
+void addHistory(DevFolderAccessSeed& seed, const QString& requester, int count) {
+    const std::string who = requester.toStdString();
+    for (int i = 0; i < count; ++i) {
+        const std::string n = std::to_string(1000 + i);
+        const std::string created = "2026-11-" + std::string(i % 28 < 9 ? "0" : "") + std::to_string(i % 28 + 1) +
+                                    "T10:00:00Z";
+        Json r = Json::object();
+        r["id"] = "fa-b" + n;
+        r["requester"] = who;
+        r["requester_name"] = "Carolina Menezes";
+        r["folder_path"] = "\\\\fs01\\financeiro\\projeto-" + n;
+        r["permission"] = i % 3 ? "leitura" : "escrita";
+        r["area"] = i % 2 ? "Financeiro" : "Pesquisa & Desenvolvimento";
+        r["justification"] = "Acompanhar o projeto " + n + ".";
+        r["status"] = i % 5 ? "concedido" : "negado";
+        r["approver"] = "rafael.tavares@grupodornell.com.br";
+        r["comment"] = "";
+        r["created_at"] = created;
+        r["decided_at"] = created;
+        r["finished_at"] = created;
+        r["revoke_by"] = "";
+        r["steps"] = Json::array({Json{{"name", "validar_pasta"}, {"ok", true}, {"detail", ""}},
+                                  Json{{"name", "aplicar_acl"}, {"ok", true}, {"detail", "Leitura"}}});
+        r["log"] = Json::array({DevFolderAccessSeed::event(created.c_str(), "solicitado", who.c_str()),
+                                DevFolderAccessSeed::event(created.c_str(), "aprovado", "rafael.tavares"),
+                                DevFolderAccessSeed::event(created.c_str(), "worker_assumiu", "worker"),
+                                DevFolderAccessSeed::event(created.c_str(), "ok:aplicar_acl", "worker", "Leitura")});
+        seed.requests.prepend(r);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int ticks = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+    ThemeHost::instance().setBrightness(Brightness::Light, false);
+    SignedInFixture env;
+    if (!env.ready()) {
+        std::fprintf(stderr, "the stand-in did not start\n");
+        return 1;
+    }
+    addHistory(env.server().seed().folderAccess, SignedInFixture::kAdmin, 1000);
+    if (!env.signIn()) {
+        std::fprintf(stderr, "the sign-in failed\n");
+        return 1;
+    }
+    FolderAccessScreen screen(folderAccessScreenDeps(env.services(), {}));
+    screen.resize(1280, 860);
+    screen.show();
+    FolderRequestsNotifier& requests = env.services().folderRequests();
+    QElapsedTimer wait;
+    wait.start();
+    while ((requests.state().isLoading() || requests.loadsInFlight() > 0) && wait.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    screen.repaint();
+    std::printf("%lld rows in the history; software rendering (%s)\n",
+                static_cast<long long>(screen.historyRows().size()), qPrintable(QGuiApplication::platformName()));
+
+    // A tick: two silent loads; timed is what follows the answers, up to the frame.
+    QList<double> frames;
+    for (int t = 0; t < ticks; ++t) {
+        const auto before = screen.historyRows();
+        QCoro::Task<void> a = requests.load(true);
+        QCoro::Task<void> b = env.services().folderGranted().load(true);
+        QElapsedTimer clock;
+        bool answered = false;
+        QObject::connect(&requests, &FolderListHolder::changed, &screen, [&] {
+            if (!answered) clock.start();
+            answered = true;
+        }, Qt::SingleShotConnection);
+        runTask(std::move(a));
+        runTask(std::move(b));
+        if (!answered) clock.start();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        screen.repaint();
+        frames.append(clock.nsecsElapsed() / 1e6);
+        if (screen.historyRows() != before) std::printf("  tick %d: the rows were made anew\n", t);
+    }
+    percentiles("a tick's silent reload, a frame", frames);
+
+    // A search typed a key at a time, then erased.
+    const QString typed = QStringLiteral("projeto-15");
+    QList<double> keys;
+    const auto keystroke = [&](const QString& text) {
+        QElapsedTimer key;
+        key.start();
+        screen.searchField()->setText(text);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        screen.repaint();
+        keys.append(key.nsecsElapsed() / 1e6);
+    };
+    for (int n = 1; n <= typed.size(); ++n) keystroke(typed.left(n));
+    for (int n = typed.size() - 1; n >= 0; --n) keystroke(typed.left(n));
+    percentiles("a search keystroke", keys);
+    std::printf("goals: a tick's frame <= 8 ms with the rows in place, a keystroke <= 16 ms\n");
+    return 0;
+}
