@@ -95,6 +95,7 @@ DevSeed DevSeed::standard() {
     DevAnnouncementAttachments::attachTo(seed.announcements, QStringLiteral("av-101"));
     seed.equipe = DevEquipeSeed::standard();
     DevEquipeSeed::addTickets(seed.atendimento);
+    seed.offboarding = DevOffboardingSeed::standard();
     return seed;
 }
 
@@ -414,6 +415,7 @@ DevServer::DevServer(DevSeed seed, QObject* parent) : QObject(parent), d(std::ma
     registerDashboardRoutes(*this);
     registerAnnouncementAttachmentRoutes(*this);
     registerEquipeRoutes(*this);
+    registerOffboardingRoutes(*this);
 }
 
 DevServer::~DevServer() = default;

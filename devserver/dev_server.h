@@ -16,6 +16,7 @@
 #include "seed_voice.h"
 #include "seed_suggestions.h"
 #include "seed_equipe.h"
+#include "seed_offboarding.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -140,6 +141,7 @@ struct DevSeed {
     DevDashboardSeed dashboard;
     DevAnnouncementAttachments announcementAttachments;
     DevEquipeSeed equipe;
+    DevOffboardingSeed offboarding;
 
     static DevSeed standard();
     const DevUser* findUser(const QString& email) const;  // case-insensitive

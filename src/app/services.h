@@ -65,6 +65,10 @@ class SuggestionRepository;
 class SuggestionsNotifier;
 class SuggestionAreasProvider;
 class VisaoDaEquipeProvider;
+class PeopleRepository;
+class OffboardingJobsNotifier;
+class OnLeaveNotifier;
+class WorkerStatusProvider;
 
 // The one container of long-lived objects. Each accessor creates its object
 // on first use and keeps it for the life of the container (the process).
@@ -186,6 +190,14 @@ public:
     // The manager's team view: loaded on first use, kept until invalidated,
     // forgotten when the signed-in person changes.
     VisaoDaEquipeProvider& visaoDaEquipe();
+    // The HR account actions: the back end's calls, the job list and the
+    // list of people on temporary block (both loaded at creation and kept
+    // for the process), the worker's health (fetched on first watch). All
+    // three are dropped, and the lists loaded again, when the person changes.
+    PeopleRepository& peopleRepository();
+    OffboardingJobsNotifier& offboardingJobs();
+    OnLeaveNotifier& onLeave();
+    WorkerStatusProvider& workerStatus();
 
 private:
     PlatformServices m_platform;
@@ -248,4 +260,8 @@ private:
     std::unique_ptr<DashboardRepository> m_dashboardRepository;
     std::unique_ptr<DashboardProviders> m_dashboardProviders;
     std::unique_ptr<VisaoDaEquipeProvider> m_visaoDaEquipe;
+    std::unique_ptr<PeopleRepository> m_peopleRepository;
+    std::unique_ptr<OffboardingJobsNotifier> m_offboardingJobs;
+    std::unique_ptr<OnLeaveNotifier> m_onLeave;
+    std::unique_ptr<WorkerStatusProvider> m_workerStatus;
 };
