@@ -161,6 +161,7 @@ QCoro::Task<void> runMain(MainProcess* p) {
     installEquipeScreen(router, services);
     installApproversConfigScreen(router, services);
     installPermissionsScreen(router, services);
+    installPeopleScreen(router, services);
     installAnnouncementDelivery(*root, services);
     installAvisosScreen(router, services);
     root->setUpdateGate([&services](QWidget* content) -> QWidget* {
@@ -400,6 +401,24 @@ PermissionsScreenDeps permissionsScreenDeps(Services& services, std::function<vo
 void installPermissionsScreen(Router& router, Services& services) {
     router.setPageBuilder(QStringLiteral("/permissions"), [&services, &router](const RouteMatch&) -> QWidget* {
         return new PermissionsScreen(permissionsScreenDeps(services, [&router] { router.go(Router::kHub); }));
+    });
+}
+
+PeopleScreenDeps peopleScreenDeps(Services& services, std::function<void()> back) {
+    PeopleScreenDeps deps;
+    deps.repository = &services.peopleRepository();
+    deps.jobs = &services.offboardingJobs();
+    deps.onLeave = &services.onLeave();
+    deps.worker = &services.workerStatus();
+    deps.auth = &services.authController();
+    deps.clock = &services.clock();
+    deps.back = std::move(back);
+    return deps;
+}
+
+void installPeopleScreen(Router& router, Services& services) {
+    router.setPageBuilder(QStringLiteral("/gente-gestao"), [&services, &router](const RouteMatch&) -> QWidget* {
+        return new PeopleScreen(peopleScreenDeps(services, [&router] { router.go(Router::kHub); }));
     });
 }
 

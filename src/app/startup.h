@@ -11,6 +11,7 @@
 #include "features/avisos_screen/avisos_screen.h"
 #include "features/approvers_screen/approvers_config_screen.h"
 #include "features/permissions_screen/permissions_screen.h"
+#include "features/people_screen/people_screen.h"
 
 #include <functional>
 
@@ -73,3 +74,8 @@ void installApproversConfigScreen(Router& router, Services& services);
 PermissionsScreenDeps permissionsScreenDeps(Services& services, std::function<void()> back);
 // Plugs the permissions screen into "/permissions".
 void installPermissionsScreen(Router& router, Services& services);
+
+// The HR account actions' screen's services; `back` leaves it for "/hub".
+PeopleScreenDeps peopleScreenDeps(Services& services, std::function<void()> back);
+// Plugs the HR account actions' screen into "/gente-gestao".
+void installPeopleScreen(Router& router, Services& services);
