@@ -188,6 +188,9 @@ QWidget* PeopleScreen::buildTargetPanel(QWidget* parent) {
                              QLineEdit::LeadingPosition);
     searchRow->addWidget(m_searchField, 1);
     m_searchButton = filledButton(QStringLiteral("Buscar"), ds.colors().primary, std::nullopt, "peopleSearchButton", panel);
+    ChatButton::Look searchLook = m_searchButton->look();
+    searchLook.ink = ds.colors().onPrimary;
+    m_searchButton->setLook(searchLook);
     searchRow->addWidget(m_searchButton);
     column->addLayout(searchRow);
     connect(m_searchButton, &QAbstractButton::clicked, this, [this] { QCoro::connect(search(), this, [] {}); });

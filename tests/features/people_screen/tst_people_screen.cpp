@@ -474,6 +474,37 @@ private Q_SLOTS:
         QCOMPARE(requestsTo(server(), u"/api/offboarding/on-leave"_qs), 0);
     }
 
+    // A search answering after its screen closed is dropped.
+    void lateSearchAfterClose() {
+        open();
+        screen->card(JobType::ferias)->click();
+        DevScript slow;
+        slow.delay = 400ms;
+        server().script("GET", u"/api/directory/users"_qs, slow);
+        screen->searchField()->setText(u"fernanda"_qs);
+        screen->searchButton()->click();
+        QTRY_COMPARE(server().requestsTo(u"/api/directory/users"_qs).size(), 1);
+        delete screen.data();
+        QTest::qWait(600);
+        QVERIFY(screen.isNull());
+    }
+
+    // A block whose person has no address cannot be reactivated from its row.
+    void noAddressNoReactivation() {
+        server().seed().offboarding.jobs[1]["target_email"] = "";
+        open();
+        QTRY_COMPARE(screen->onLeaveSection()->rows().size(), 3);
+        LeaveRow* row = nullptr;
+        for (LeaveRow* r : screen->onLeaveSection()->rows())
+            if (r->findChild<PlainLabel*>(u"leaveName"_qs)->text() == u"Ana Beatriz Souza"_qs) row = r;
+        QVERIFY(row);
+        QCOMPARE(row->entries()[0].value, u"reactivate"_qs);
+        QVERIFY(!row->entries()[0].enabled);
+        row->choose(u"reactivate"_qs);
+        QTest::qWait(100);
+        QVERIFY(!openDialogs<ConfirmDialog>(window.get()));
+    }
+
     void historyFilterAndRows() {
         open();
         HistorySection* history = screen->historySection();
