@@ -63,6 +63,7 @@ void report(const char* name, std::vector<double> values) {
     const auto at = [&](double p) { return values[std::min(values.size() - 1, size_t(p * double(values.size())))]; };
     std::printf("%-34s n=%3zu  p50 %7.2f ms  p95 %7.2f ms  max %7.2f ms\n", name, values.size(), at(0.5), at(0.95),
                 values.back());
+    std::fflush(stdout);
 }
 
 }  // namespace
@@ -97,11 +98,12 @@ int main(int argc, char** argv) {
     screen.show();
     QApplication::processEvents();
     std::printf("%-34s %9.1f ms\n", "open with 2,000 rows", ms(build));
+    std::fflush(stdout);
 
     people_screen::HistorySection* section = screen.historySection();
     std::vector<double> keystrokes;
     const QString typed = QStringLiteral("pessoa de teste 19");
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < 2; ++round) {
         section->searchField()->clear();
         QApplication::processEvents();
         for (int i = 1; i <= typed.size(); ++i) {
@@ -119,7 +121,7 @@ int main(int argc, char** argv) {
     std::vector<double> reloads;
     std::vector<double> handled;
     std::vector<double> frames;
-    for (int round = 0; round < 20; ++round) {
+    for (int round = 0; round < 5; ++round) {
         QElapsedTimer t;
         t.start();
         runTask(jobs.load(true));
