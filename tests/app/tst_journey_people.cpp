@@ -9,6 +9,7 @@
 #include "design_system/molecules/dornell_sidebar_item.h"
 #include "design_system/molecules/snack_bar.h"
 #include "features/hub/hub_screen.h"
+#include "features/people/people_lists.h"
 #include "features/people_screen/people_screen.h"
 #include "features/people_screen/form_parts.h"
 #include "features/people_screen/pieces.h"
@@ -137,7 +138,9 @@ private Q_SLOTS:
         qsizetype most = 0;
         QTRY_VERIFY_WITH_TIMEOUT([&] {
             most = std::max(most, fernanda->job().steps.size());
-            return !people()->isFollowingUp();
+            // A loud reload stops the follow-up for its loading state too.
+            const JobListState& state = env->services().offboardingJobs().state();
+            return !people()->isFollowingUp() && state.hasData() && !state.anyInProgress();
         }(), 20000);
         QCOMPARE(fernanda->job().status, JobStatus::partial);
         QCOMPARE(rowOf(kGustavo, JobType::desligamento)->job().status, JobStatus::done);

@@ -615,11 +615,18 @@ void HistorySection::applyFilter() {
         return;
     }
     int passed = 0;
+    QList<JobRow*> changing;
     for (JobRow* row : std::as_const(m_order)) {
         const bool show = (!m_filter || row->job().type == *m_filter) && (m_query.isEmpty() || row->searchText().contains(m_query));
-        row->setVisible(show);
+        if (show != !row->isHidden()) changing << row;
         if (show) ++passed;
     }
+    // Changed with the column hidden: showing it again lays it out once,
+    // not once per row.
+    const bool shown = m_list->isVisible();
+    if (!changing.isEmpty() && shown) m_list->hide();
+    for (JobRow* row : std::as_const(changing)) row->setVisible(row->isHidden());
+    if (!changing.isEmpty() && shown) m_list->show();
     m_message->setVisible(passed == 0);
     m_message->setText(QStringLiteral("Nenhuma ação encontrada para esse filtro."));
     m_count->setVisible(passed > 0 && passed < m_order.size());
