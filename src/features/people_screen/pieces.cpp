@@ -10,6 +10,7 @@
 #include "widgets/dialog_pieces.h"
 #include "widgets/rounded_card.h"
 
+#include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -220,6 +221,12 @@ DatePickerDialog::DatePickerDialog(const QString& help, QDate first, QDate initi
     m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     m_calendar->setDateRange(first, last);
     m_calendar->setSelectedDate(std::clamp(initial, first, last));
+    // Tab leaves the day grid for the buttons instead of walking its cells.
+    // The grid holds the focus inside the calendar: it is the stop.
+    if (auto* grid = m_calendar->findChild<QAbstractItemView*>()) {
+        grid->setTabKeyNavigation(false);
+        m_grid = grid;
+    }
     column->addWidget(m_calendar);
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
@@ -253,6 +260,8 @@ QCoro::Task<std::optional<QDate>> DatePickerDialog::pick(QWidget* parent, QStrin
 
 void DatePickerDialog::placeCard(const QRect& area) { dialog_pieces::placeCentred(card(), area, 380); }
 
-QList<QWidget*> DatePickerDialog::focusStops() const { return {m_calendar, m_cancel, m_ok}; }
+QList<QWidget*> DatePickerDialog::focusStops() const {
+    return {m_grid ? static_cast<QWidget*>(m_grid) : m_calendar, m_cancel, m_ok};
+}
 
 }  // namespace people_screen

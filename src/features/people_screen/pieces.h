@@ -128,6 +128,7 @@ protected:
 
 private:
     QCalendarWidget* m_calendar;
+    QWidget* m_grid = nullptr;
     ChatButton* m_cancel;
     ChatButton* m_ok;
     QDate m_day;

@@ -17,6 +17,7 @@
 #include "platform/app_error.h"
 #include "platform/clipboard.h"
 #include "widgets/confirm_dialog.h"
+#include "widgets/lazy_card_column.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -26,6 +27,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollBar>
+#include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -319,8 +322,21 @@ QString JobRow::chipText() const { return people_texts::statusChipText(m_job, m_
 
 QString JobRow::comprovante() const { return people_texts::comprovante(m_job); }
 
+namespace {
+QString haystackOf(const OffboardingJob& job) {
+    return QStringList{job.targetName, job.targetEmail, job.createdBy, job.reason}.join(QLatin1Char(' ')).toLower();
+}
+}  // namespace
+
+QList<QWidget*> JobRow::focusStops() const {
+    QList<QWidget*> out;
+    for (QWidget* stop : {static_cast<QWidget*>(m_retry), static_cast<QWidget*>(m_copy), static_cast<QWidget*>(m_expand)})
+        if (stop) out << stop;
+    return out;
+}
+
 void JobRow::rebuild() {
-    m_search = QStringList{m_job.targetName, m_job.targetEmail, m_job.createdBy, m_job.reason}.join(QLatin1Char(' ')).toLower();
+    m_search = haystackOf(m_job);
     // Hidden at once: a button of the old line may be the one being pressed.
     for (QWidget* old : {m_main, m_steps}) {
         if (!old) continue;
@@ -330,6 +346,7 @@ void JobRow::rebuild() {
     }
     m_steps = nullptr;
     m_retry = nullptr;
+    m_expand = nullptr;
     const auto ds = DornellDesignSystemX::of(this);
     auto* column = static_cast<QVBoxLayout*>(layout());
     m_main = new QWidget(this);
@@ -383,6 +400,7 @@ void JobRow::rebuild() {
         auto* arrow = textButton(m_expanded ? QStringLiteral("▴") : QStringLiteral("▾"), muted(this), "jobExpand", m_main);
         arrow->setTip(m_expanded ? QStringLiteral("Recolher passos") : QStringLiteral("Ver passos"));
         connect(arrow, &QAbstractButton::clicked, this, [this] { setExpanded(!m_expanded); });
+        m_expand = arrow;
         row->addWidget(arrow);
     }
     column->insertWidget(0, m_main);
@@ -495,6 +513,48 @@ QCoro::Task<void> JobRow::refazerFalhos() {
     self->rebuild();
 }
 
+namespace {
+// The history's rows: only those near the view are made. The column is as
+// tall as its rows up to a cap, and scrolls past it; the made rows are
+// chained after the type filter for Tab.
+class JobColumn final : public LazyCardColumn {
+public:
+    JobColumn(CardOf cardOf, QWidget* focusStart, QWidget* parent)
+        : LazyCardColumn(std::move(cardOf), parent), m_focusStart(focusStart) {}
+
+    // Placed at the full height, so that enough rows are made when the list
+    // grows; the placing then shrinks it to its rows.
+    void showRows(qsizetype count) {
+        if (height() < kMaxHeight) {
+            setFixedHeight(kMaxHeight);
+            resize(width(), kMaxHeight);
+        }
+        setCount(count);
+    }
+
+protected:
+    bool isTypical(QWidget* card) const override { return !static_cast<JobRow*>(card)->isExpanded(); }
+    void placed(const QList<QWidget*>& cards, bool) override {
+        QWidget* previous = m_focusStart;
+        for (QWidget* card : cards) {
+            for (QWidget* stop : static_cast<JobRow*>(card)->focusStops()) {
+                QWidget::setTabOrder(previous, stop);
+                previous = stop;
+            }
+        }
+        const int height = std::min(column()->height(), kMaxHeight);
+        if (height != maximumHeight()) {
+            setFixedHeight(height);
+            resize(width(), height);
+        }
+    }
+
+private:
+    static constexpr int kMaxHeight = 640;
+    QWidget* m_focusStart;
+};
+}  // namespace
+
 HistorySection::HistorySection(PeopleContext& context, QWidget* parent) : QWidget(parent), m_context(context) {
     setObjectName(QStringLiteral("historySection"));
     const auto ds = DornellDesignSystemX::of(parent);
@@ -548,20 +608,22 @@ HistorySection::HistorySection(PeopleContext& context, QWidget* parent) : QWidge
     m_count = text(QString(), 11, 400, muted(this), this);
     m_count->setObjectName(QStringLiteral("historyCount"));
     column->addWidget(m_count);
-    m_list = new QWidget(this);
-    m_listLayout = new QVBoxLayout(m_list);
-    m_listLayout->setContentsMargins(0, 0, 0, 0);
-    m_listLayout->setSpacing(6);
+    m_list = new JobColumn([this](qsizetype index) -> QWidget* { return rowAt(index); }, m_type, this);
+    m_list->setObjectName(QStringLiteral("historyList"));
+    m_list->setSpacing(6);
+    m_list->setFixedHeight(0);
     column->addWidget(m_list);
 
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& value) {
         m_query = value.trimmed().toLower();
         applyFilter();
+        m_list->verticalScrollBar()->setValue(0);
     });
     connect(m_clear, &QAbstractButton::clicked, this, [this] { m_search->clear(); });
     connect(m_type, &QComboBox::currentIndexChanged, this, [this](int index) {
         m_filter = index <= 0 ? std::nullopt : std::optional(JobType(m_type->itemData(index).toInt()));
         applyFilter();
+        m_list->verticalScrollBar()->setValue(0);
     });
     connect(m_context.jobs, &JobListNotifier::changed, this, &HistorySection::rebuild);
     rebuild();
@@ -579,58 +641,70 @@ void HistorySection::rebuild() {
         return;
     }
     QHash<QString, JobRow*> kept;
-    QList<JobRow*> order;
+    QList<Entry> entries;
+    entries.reserve(state.jobs.size());
+    QSet<QString> seen;
     for (const OffboardingJob& job : state.jobs) {
-        if (kept.contains(job.id)) continue;  // one row per id
-        JobRow* row = m_rows.take(job.id);
-        if (row)
+        if (seen.contains(job.id)) continue;  // one row per id
+        seen.insert(job.id);
+        entries.append({job, haystackOf(job)});
+        if (JobRow* row = m_rows.take(job.id)) {
             row->setJob(job);
-        else
-            row = new JobRow(m_context, job, m_list);
-        kept.insert(job.id, row);
-        order << row;
+            kept.insert(job.id, row);
+        }
     }
     for (JobRow* gone : std::as_const(m_rows)) {
         gone->hide();
         gone->deleteLater();
     }
     m_rows = std::move(kept);
-    if (order != m_order) {
-        for (JobRow* row : std::as_const(order)) m_listLayout->removeWidget(row);
-        for (JobRow* row : std::as_const(order)) m_listLayout->addWidget(row);
-        m_order = std::move(order);
-    }
+    const bool sameIds = entries.size() == m_entries.size() &&
+                         std::equal(entries.cbegin(), entries.cend(), m_entries.cbegin(),
+                                    [](const Entry& a, const Entry& b) { return a.job.id == b.job.id; });
+    m_entries = std::move(entries);
+    if (!sameIds) m_shown.clear();
     m_list->setVisible(true);
     applyFilter();
+}
+
+JobRow* HistorySection::rowAt(qsizetype index) {
+    if (index < 0 || index >= m_shown.size()) return nullptr;
+    const OffboardingJob& job = m_entries[m_shown[index]].job;
+    JobRow*& row = m_rows[job.id];
+    if (!row) {
+        row = new JobRow(m_context, job, m_list->column());
+        row->hide();
+    }
+    return row;
 }
 
 void HistorySection::applyFilter() {
     m_clear->setVisible(!m_query.isEmpty());
     const JobListState& state = m_context.jobs->state();
     if (!state.hasData()) return;
-    if (m_order.isEmpty()) {
+    if (m_entries.isEmpty()) {
+        static_cast<JobColumn*>(m_list)->showRows(0);
         m_message->setText(QStringLiteral("Nenhuma ação registrada."));
         m_message->setVisible(true);
         m_count->setVisible(false);
         return;
     }
-    int passed = 0;
-    QList<JobRow*> changing;
-    for (JobRow* row : std::as_const(m_order)) {
-        const bool show = (!m_filter || row->job().type == *m_filter) && (m_query.isEmpty() || row->searchText().contains(m_query));
-        if (show != !row->isHidden()) changing << row;
-        if (show) ++passed;
+    QList<qsizetype> shown;
+    shown.reserve(m_entries.size());
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        const Entry& entry = m_entries[i];
+        if ((!m_filter || entry.job.type == *m_filter) && (m_query.isEmpty() || entry.haystack.contains(m_query))) shown << i;
     }
-    // Changed with the column hidden: showing it again lays it out once,
-    // not once per row.
-    const bool shown = m_list->isVisible();
-    if (!changing.isEmpty() && shown) m_list->hide();
-    for (JobRow* row : std::as_const(changing)) row->setVisible(row->isHidden());
-    if (!changing.isEmpty() && shown) m_list->show();
+    // The same rows in the same order keep their places (and the scroll).
+    const bool sameRows = shown == m_shown && m_list->count() == shown.size();
+    m_shown = std::move(shown);
+    if (!sameRows) static_cast<JobColumn*>(m_list)->showRows(m_shown.size());
+    else m_list->relayout();
+    const qsizetype passed = m_shown.size();
     m_message->setVisible(passed == 0);
     m_message->setText(QStringLiteral("Nenhuma ação encontrada para esse filtro."));
-    m_count->setVisible(passed > 0 && passed < m_order.size());
-    m_count->setText(QStringLiteral("%1 de %2 ações").arg(passed).arg(m_order.size()));
+    m_count->setVisible(passed > 0 && passed < m_entries.size());
+    m_count->setText(QStringLiteral("%1 de %2 ações").arg(passed).arg(m_entries.size()));
 }
 
 bool HistorySection::followHintShown() const { return m_hint->isVisibleTo(this); }
@@ -640,8 +714,7 @@ QString HistorySection::countText() const { return m_count->isVisibleTo(this) ? 
 QList<JobRow*> HistorySection::visibleRows() const {
     QList<JobRow*> out;
     if (!m_list->isVisibleTo(this)) return out;
-    for (JobRow* row : m_order)
-        if (row->isVisibleTo(m_list)) out << row;
+    for (QWidget* card : m_list->placedCards()) out << static_cast<JobRow*>(card);
     return out;
 }
 

@@ -16,6 +16,7 @@
 
 class AuthController;
 class ChatButton;
+class LazyCardColumn;
 class PeopleRepository;
 class PlainLabel;
 class QComboBox;
@@ -135,6 +136,8 @@ public:
     QString chipText() const;
     ChatButton* retryButton() const { return m_retry; }
     ChatButton* copyButton() const { return m_copy; }
+    // Its keyboard stops, in reading order.
+    QList<QWidget*> focusStops() const;
     QWidget* stepsBox() const { return m_steps; }
     // The haystack of the history's search, lower-cased.
     const QString& searchText() const { return m_search; }
@@ -160,6 +163,7 @@ private:
     QWidget* m_steps = nullptr;
     ChatButton* m_retry = nullptr;
     ChatButton* m_copy = nullptr;
+    ChatButton* m_expand = nullptr;
 };
 
 // "Histórico de ações": search, type filter and one row per job.
@@ -174,8 +178,11 @@ public:
     bool followHintShown() const;
     QString message() const;
     QString countText() const;
+    // The rows placed near the view, in order.
     QList<JobRow*> visibleRows() const;
+    // The row of a job, once it was made (rows are made as they near the view).
     JobRow* rowFor(const QString& id) const { return m_rows.value(id); }
+    LazyCardColumn* list() const { return m_list; }
     QString query() const { return m_query; }
 
     // Applies the query and the type filter to the rows on show.
@@ -183,6 +190,7 @@ public:
 
 private:
     void rebuild();
+    JobRow* rowAt(qsizetype index);
 
     PeopleContext& m_context;
     QLineEdit* m_search;
@@ -192,10 +200,17 @@ private:
     PlainLabel* m_message;
     PlainLabel* m_count;
     SmallSpinner* m_spinner;
-    QWidget* m_list;
-    QVBoxLayout* m_listLayout;
+    LazyCardColumn* m_list;
+    // Every job once per id, with its lower-cased haystack; the positions of
+    // those passing the filter; the rows made so far, kept by id (their
+    // expanded and retrying state goes with them).
+    struct Entry {
+        OffboardingJob job;
+        QString haystack;
+    };
+    QList<Entry> m_entries;
+    QList<qsizetype> m_shown;
     QHash<QString, JobRow*> m_rows;
-    QList<JobRow*> m_order;
     QString m_query;
     std::optional<JobType> m_filter;
 };

@@ -95,9 +95,41 @@ class TestPeopleScreen : public QObject {
         QTRY_VERIFY(!openDialogs<DatePickerDialog>(window.get()));
         QTest::qWait(20);
     }
+    // A finished termination with one failed step, for the retry button.
+    void seedPartialJob() {
+        Json job = server().seed().offboarding.jobs[0];
+        job["id"] = "job-partial";
+        job["target_email"] = kFernanda.toStdString();
+        job["target_name"] = "Fernanda Lopes";
+        job["type"] = "desligamento";
+        job["status"] = "partial";
+        job["return_date"] = nullptr;
+        Json ok = Json::object();
+        ok["name"] = "Bloquear conta";
+        ok["ok"] = true;
+        ok["detail"] = "";
+        Json failed = Json::object();
+        failed["name"] = "Revogar licença";
+        failed["ok"] = false;
+        failed["detail"] = "a licença está presa a outro contrato";
+        job["steps"] = Json::array({ok, failed});
+        server().seed().offboarding.jobs.prepend(job);
+    }
     void addPasted(const QString& text) {
         screen->pasteBox()->setPlainText(text);
         screen->addPastedButton()->click();
+    }
+
+    static void themes() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    // Sets the row's theme before the screen is built; returns its name for the shots.
+    static QString theme() {
+        QFETCH(bool, dark);
+        painttest::useTheme(dark ? Brightness::Dark : Brightness::Light);
+        return dark ? u"dark"_qs : u"light"_qs;
     }
 
 private Q_SLOTS:
@@ -143,7 +175,9 @@ private Q_SLOTS:
         QVERIFY(!screen->startDate());
     }
 
+    void lockedTerminationCard_data() { themes(); }
     void lockedTerminationCard() {
+        const QString shade = theme();
         giveRights(kJuliana, {u"gente-gestao"_qs});
         QVERIFY(fx->signIn(SignedInFixture::kAdmin));
         QVERIFY(fx->signIn(kJuliana));
@@ -151,6 +185,8 @@ private Q_SLOTS:
         ActionCard* card = screen->card(JobType::desligamento);
         QVERIFY(card->isLocked());
         QVERIFY(card->caption().startsWith(u"Sem permissão. Peça à TI a permissão \"Desligamento de colaborador\""_qs));
+        QTest::qWait(50);
+        painttest::shoot(card->parentWidget(), u"people_cards_locked_"_qs + shade);
         QTest::mouseClick(card, Qt::LeftButton);
         QVERIFY(!screen->action());
         screen->card(JobType::licenca)->click();
@@ -215,12 +251,16 @@ private Q_SLOTS:
         QCOMPARE(screen->results()[0].email, kFernanda);
     }
 
+    void terminationConfirmation_data() { themes(); }
     void terminationConfirmation() {
+        const QString shade = theme();
         open();
         screen->card(JobType::desligamento)->click();
         addPasted(u"fernanda.lopes@grupodornell.com.br gustavo.reis@grupodornell.com.br ninguem@grupodornell.com.br"_qs);
         screen->forwardField()->setText(u"Rafael.Tavares@grupodornell.com.br"_qs);
         screen->reasonBox()->setPlainText(u"  Fim de contrato  "_qs);
+        QTest::qWait(50);
+        painttest::shoot(screen->targetPanel(), u"people_panel_termination_"_qs + shade);
         screen->executeButton()->click();
         auto* dialog = openDialog<QuestionDialog>(window.get());
         QVERIFY(dialog);
@@ -233,7 +273,8 @@ private Q_SLOTS:
         QVERIFY(!dialog->confirmButton()->isEnabled());
         word->setText(u"  desligar "_qs);
         QVERIFY(dialog->confirmButton()->isEnabled());
-        painttest::shoot(window.get(), u"people_confirm_termination_light"_qs);
+        QTest::qWait(50);
+        painttest::shoot(window.get(), u"people_confirm_termination_"_qs + shade);
         dialog->confirmButton()->click();
         QTRY_VERIFY(!snackText().isEmpty());
         QCOMPARE(snackText(), u"2 enfileirado(s) · 1 recusado(s): ninguem@grupodornell.com.br (conta não encontrada no diretório)"_qs);
@@ -248,13 +289,16 @@ private Q_SLOTS:
         QCOMPARE(screen->action(), std::optional(JobType::desligamento));
     }
 
+    void blockConfirmationAndRejection_data() { themes(); }
     void blockConfirmationAndRejection() {
+        const QString shade = theme();
         open();
         screen->card(JobType::ferias)->click();
         addPasted(u"ninguem@grupodornell.com.br"_qs);
         const QDate today = QDate::currentDate();
         pickDate(screen->startButton(), today.addDays(3));
         pickDate(screen->returnButton(), today.addDays(10));
+        painttest::shoot(screen->targetPanel(), u"people_panel_block_"_qs + shade);
         screen->executeButton()->click();
         auto* dialog = openDialog<QuestionDialog>(window.get());
         QVERIFY(dialog);
@@ -264,7 +308,8 @@ private Q_SLOTS:
                  u"Retorno previsto: "_qs + today.addDays(10).toString(u"dd/MM/yyyy"_qs));
         QVERIFY(!dialog->findChild<QLineEdit*>(u"confirmWord"_qs));
         QVERIFY(dialog->confirmButton()->isEnabled());
-        painttest::shoot(window.get(), u"people_confirm_block_light"_qs);
+        QTest::qWait(50);
+        painttest::shoot(window.get(), u"people_confirm_block_"_qs + shade);
         dialog->confirmButton()->click();
         QTRY_VERIFY(!snackText().isEmpty());
         QVERIFY(snackText().startsWith(u"0 enfileirado(s) · 1 recusado(s): "_qs));
@@ -376,20 +421,22 @@ private Q_SLOTS:
         QCOMPARE(requestsTo(server(), u"/api/offboarding"_qs), 0);
     }
 
+    void bannerStates_data() { themes(); }
     void bannerStates() {
+        const QString shade = theme();
         open();
         WorkerStatusBanner* banner = screen->banner();
         QTRY_VERIFY(banner->isVisible());
         QVERIFY(banner->labelText().startsWith(u"Worker online · visto há "_qs));
-        painttest::shoot(banner, u"people_banner_online_light"_qs);
+        painttest::shoot(banner, u"people_banner_online_"_qs + shade);
         server().seed().offboarding.worker = DevOffboardingSeed::Worker::late;
         banner->refreshButton()->click();
         QTRY_VERIFY(banner->labelText().startsWith(u"Worker atrasado · visto há 5min"_qs));
-        painttest::shoot(banner, u"people_banner_late_light"_qs);
+        painttest::shoot(banner, u"people_banner_late_"_qs + shade);
         server().seed().offboarding.worker = DevOffboardingSeed::Worker::silent;
         banner->refreshButton()->click();
         QTRY_COMPARE(banner->labelText(), u"Worker sem contato — ações não serão executadas"_qs);
-        painttest::shoot(banner, u"people_banner_none_light"_qs);
+        painttest::shoot(banner, u"people_banner_none_"_qs + shade);
         // A failed refetch keeps the last status and says it is not up to date.
         server().script("GET", u"/api/offboarding/worker-status"_qs, DevScript::answer(500, "{}"));
         banner->refreshButton()->click();
@@ -397,7 +444,9 @@ private Q_SLOTS:
         QCOMPARE(banner->labelText(), u"Worker sem contato — ações não serão executadas"_qs);
     }
 
+    void onLeaveRowsAndActions_data() { themes(); }
     void onLeaveRowsAndActions() {
+        const QString shade = theme();
         open();
         OnLeaveSection* section = screen->onLeaveSection();
         QTRY_COMPARE(section->rows().size(), 3);
@@ -415,6 +464,8 @@ private Q_SLOTS:
         QVERIFY(!gustavo->isHighlighted());
         QCOMPARE(gustavo->entries()[2].label, u"Religar automática"_qs);
         QCOMPARE(gustavo->menuButton()->tip(), u"Ações"_qs);
+        QTest::qWait(50);
+        painttest::shoot(section, u"people_on_leave_"_qs + shade);
 
         // Switching the automatic reactivation.
         ana->choose(u"toggle"_qs);
@@ -505,7 +556,9 @@ private Q_SLOTS:
         QVERIFY(!openDialogs<ConfirmDialog>(window.get()));
     }
 
+    void historyFilterAndRows_data() { themes(); }
     void historyFilterAndRows() {
+        const QString shade = theme();
         open();
         HistorySection* history = screen->historySection();
         QTRY_COMPARE(history->visibleRows().size(), 5);
@@ -542,7 +595,8 @@ private Q_SLOTS:
         runTask(fx->services().offboardingJobs().load(true));
         QCOMPARE(history->rowFor(u"job-2"_qs), divergent);
         QVERIFY(divergent->isExpanded());
-        painttest::shoot(history, u"people_history_light"_qs);
+        QTest::qWait(50);
+        painttest::shoot(history, u"people_history_"_qs + shade);
 
         // Copying a receipt.
         divergent->copyButton()->click();
@@ -571,7 +625,6 @@ private Q_SLOTS:
         QCOMPARE(row->retryButton()->tip(), u"Refazer os 1 passo(s) que falharam"_qs);
         QCOMPARE(row->chipText(), u"Parcial"_qs);
         row->setExpanded(true);
-        painttest::shoot(row, u"people_row_partial_light"_qs);
         row->retryButton()->click();
         auto* dialog = openDialog<QuestionDialog>(window.get());
         QVERIFY(dialog);
@@ -596,6 +649,147 @@ private Q_SLOTS:
         JobRow* row = nullptr;
         QTRY_VERIFY((row = screen->historySection()->rowFor(u"job-2"_qs)) != nullptr);
         QVERIFY(!row->retryButton());
+    }
+
+    // The history's kinds of row: scheduled, partial with its retry, the divergence note.
+    void historyRowShots_data() { themes(); }
+    void historyRowShots() {
+        const QString shade = theme();
+        seedPartialJob();
+        Json scheduled = server().seed().offboarding.jobs[1];
+        scheduled["id"] = "job-scheduled";
+        scheduled["target_email"] = kGustavo.toStdString();
+        scheduled["target_name"] = "Gustavo Reis";
+        scheduled["type"] = "ferias";
+        scheduled["status"] = "pending";
+        scheduled["agendado_para"] = QDateTime::currentDateTimeUtc().addDays(4).toString(Qt::ISODate).toStdString();
+        scheduled["finished_at"] = nullptr;
+        scheduled["steps"] = Json::array();
+        server().seed().offboarding.worker = DevOffboardingSeed::Worker::silent;
+        server().seed().offboarding.jobs.prepend(scheduled);
+        open();
+        HistorySection* history = screen->historySection();
+        QTRY_VERIFY(history->rowFor(u"job-partial"_qs) && history->rowFor(u"job-scheduled"_qs));
+        JobRow* partial = history->rowFor(u"job-partial"_qs);
+        QVERIFY(partial->retryButton());
+        QCOMPARE(partial->chipText(), u"Parcial"_qs);
+        QVERIFY(history->rowFor(u"job-scheduled"_qs)->chipText().startsWith(u"Agendado"_qs));
+        partial->setExpanded(true);
+        history->rowFor(u"job-2"_qs)->setExpanded(true);
+        QTest::qWait(100);
+        const QImage shot = painttest::shoot(history, u"people_history_rows_"_qs + shade);
+        QVERIFY(partial->height() > 0 && partial->isVisible());
+        QVERIFY(!shot.isNull());
+    }
+
+    // A retry answering after its row or its screen closed shows and reloads nothing.
+    void lateRetryAfterClose_data() {
+        QTest::addColumn<bool>("closeScreen");
+        QTest::newRow("row") << false;
+        QTest::newRow("screen") << true;
+    }
+    void lateRetryAfterClose() {
+        QFETCH(bool, closeScreen);
+        seedPartialJob();
+        open();
+        JobRow* row = nullptr;
+        QTRY_VERIFY((row = screen->historySection()->rowFor(u"job-partial"_qs)) != nullptr);
+        QPointer<JobRow> watched(row);
+        const QString retry = u"/api/offboarding/jobs/job-partial/retry"_qs;
+        DevScript slow;
+        slow.delay = 500ms;
+        server().script("POST", retry, slow);
+        row->retryButton()->click();
+        auto* dialog = openDialog<QuestionDialog>(window.get());
+        QVERIFY(dialog);
+        dialog->confirmButton()->click();
+        QTRY_COMPARE(server().requestsTo(retry).size(), 1);
+        QVERIFY(row->isRetrying());
+        if (closeScreen) {
+            delete screen.data();
+        } else {
+            // The job leaves the list: its row goes with it.
+            server().seed().offboarding.jobs.removeFirst();
+            runTask(fx->services().offboardingJobs().load(true));
+            QTRY_VERIFY(watched.isNull());
+        }
+        server().clearRequests();
+        QTest::qWait(800);
+        QCOMPARE(requestsTo(server(), u"/api/offboarding"_qs), 0);
+        if (!closeScreen) QCOMPARE(snackText(), QString());
+    }
+
+    // A postponement answering after its screen closed shows and reloads nothing.
+    void latePostponeAfterClose() {
+        open();
+        QTRY_COMPARE(screen->onLeaveSection()->rows().size(), 3);
+        const QString postpone = u"/api/offboarding/jobs/job-4/postpone"_qs;
+        DevScript slow;
+        slow.delay = 500ms;
+        server().script("POST", postpone, slow);
+        for (LeaveRow* row : screen->onLeaveSection()->rows())
+            if (row->findChild<PlainLabel*>(u"leaveName"_qs)->text() == u"Ana Beatriz Souza"_qs) row->choose(u"postpone"_qs);
+        auto* picker = openDialog<DatePickerDialog>(window.get());
+        QVERIFY(picker);
+        picker->calendar()->setSelectedDate(QDate::currentDate().addDays(30));
+        picker->okButton()->click();
+        QTRY_COMPARE(server().requestsTo(postpone).size(), 1);
+        server().clearRequests();
+        delete screen.data();
+        QTest::qWait(800);
+        QCOMPARE(requestsTo(server(), u"/api/offboarding"_qs), 0);
+    }
+
+    // The date picker by keyboard: Space opens it, Tab walks its stops and
+    // wraps, Enter on OK takes the date, Space on Cancel and Escape keep none.
+    void datePickerByKeyboard() {
+        open();
+        screen->card(JobType::ferias)->click();
+        ChatButton* start = screen->startButton();
+        start->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(start, Qt::Key_Space);
+        auto* picker = openDialog<DatePickerDialog>(window.get());
+        QVERIFY(picker);
+        const QDate wanted = QDate::currentDate().addDays(7);
+        picker->calendar()->setSelectedDate(wanted);
+        QTRY_VERIFY(picker->isAncestorOf(QApplication::focusWidget()));
+        QList<QWidget*> walked;
+        for (int i = 0; i < 6; ++i) {
+            QWidget* at = QApplication::focusWidget();
+            QVERIFY(picker->isAncestorOf(at));  // focus never leaves the dialog
+            walked << at;
+            QTest::keyClick(at, Qt::Key_Tab);
+        }
+        QVERIFY(std::any_of(walked.cbegin(), walked.cend(),
+                            [&](QWidget* w) { return w == picker->okButton(); }));
+        QVERIFY(std::any_of(walked.cbegin(), walked.cend(),
+                            [&](QWidget* w) { return w == picker->cancelButton(); }));
+        QTRY_VERIFY([&] {
+            if (QApplication::focusWidget() == picker->okButton()) return true;
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            return false;
+        }());
+        QTest::keyClick(picker->okButton(), Qt::Key_Return);
+        QTRY_VERIFY(!openDialogs<DatePickerDialog>(window.get()));
+        QTRY_COMPARE(screen->startDate(), std::optional(wanted));
+
+        // Cancel by Space, then Escape: the date stays as it was.
+        for (Qt::Key key : {Qt::Key_Space, Qt::Key_Escape}) {
+            start->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(start, Qt::Key_Return);
+            picker = openDialog<DatePickerDialog>(window.get());
+            QVERIFY(picker);
+            picker->calendar()->setSelectedDate(wanted.addDays(3));
+            if (key == Qt::Key_Space) {
+                picker->cancelButton()->setFocus(Qt::TabFocusReason);
+                QTest::keyClick(picker->cancelButton(), Qt::Key_Space);
+            } else {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            }
+            QTRY_VERIFY(!openDialogs<DatePickerDialog>(window.get()));
+            QTest::qWait(20);
+            QCOMPARE(screen->startDate(), std::optional(wanted));
+        }
     }
 
     void screenshots_data() {
