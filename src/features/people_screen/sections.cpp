@@ -38,11 +38,20 @@ namespace {
 
 QColor muted(const QWidget* w) { return DornellDesignSystemX::of(w).colors().onSurfaceVariant; }
 
+// The deep status colours read too dark on a dark surface: text in them is
+// lifted towards white there (tints and icons stay).
+QColor inkOn(const QColor& colour, const QWidget* where) {
+    if (DornellDesignSystemX::of(where).colors().surface.lightnessF() >= 0.5) return colour;
+    const auto lift = [](int c) { return c + (255 - c) * 45 / 100; };
+    return QColor(lift(colour.red()), lift(colour.green()), lift(colour.blue()));
+}
+
 PlainLabel* chip(const QString& value, const QColor& colour, QWidget* parent) {
     auto* label = new PlainLabel(value, parent);
+    const QColor ink = inkOn(colour, parent);
     label->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 8px; padding: 2px 8px; "
                                         "font-size: 11px; font-weight: 700;")
-                             .arg(colour.name(QColor::HexArgb), withAlpha(colour, 0.14).name(QColor::HexArgb)));
+                             .arg(ink.name(QColor::HexArgb), withAlpha(colour, 0.14).name(QColor::HexArgb)));
     return label;
 }
 
@@ -108,7 +117,7 @@ void WorkerStatusBanner::refresh() {
     }
     m_icon->setPixmap(ChatIcons::pixmap(glyph, 20, colour, devicePixelRatioF()));
     m_label->setText(status->label());
-    m_label->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; font-weight: 600;").arg(colour.name()));
+    m_label->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; font-weight: 600;").arg(inkOn(colour, this).name()));
     m_pending->setVisible(status->pending >= 1);
     m_pending->setText(QString::number(status->pending) + QStringLiteral(" na fila"));
     m_stale->setVisible(m_worker.isStale());

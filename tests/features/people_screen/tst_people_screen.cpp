@@ -85,6 +85,12 @@ class TestPeopleScreen : public QObject {
         QTRY_VERIFY(fx->services().offboardingJobs().state().hasData());
         QTRY_VERIFY(fx->services().onLeave().state().hasData());
     }
+    // A part as the window shows it: grabbed alone, a child loses what is painted behind it.
+    void shootPart(QWidget* part, const QString& name) {
+        const QImage shot = window->grab(QRect(part->mapTo(window.get(), QPoint(0, 0)), part->size())).toImage();
+        QVERIFY(!shot.isNull());
+        shot.save(painttest::artifactDir() + u"/"_qs + name + u".png"_qs);
+    }
     QString snackText() { return screen->snackBar()->isVisible() ? screen->snackBar()->text() : QString(); }
     void pickDate(ChatButton* button, QDate day) {
         button->click();
@@ -186,7 +192,7 @@ private Q_SLOTS:
         QVERIFY(card->isLocked());
         QVERIFY(card->caption().startsWith(u"Sem permissão. Peça à TI a permissão \"Desligamento de colaborador\""_qs));
         QTest::qWait(50);
-        painttest::shoot(card->parentWidget(), u"people_cards_locked_"_qs + shade);
+        shootPart(card->parentWidget(), u"people_cards_locked_"_qs + shade);
         QTest::mouseClick(card, Qt::LeftButton);
         QVERIFY(!screen->action());
         screen->card(JobType::licenca)->click();
@@ -260,7 +266,7 @@ private Q_SLOTS:
         screen->forwardField()->setText(u"Rafael.Tavares@grupodornell.com.br"_qs);
         screen->reasonBox()->setPlainText(u"  Fim de contrato  "_qs);
         QTest::qWait(50);
-        painttest::shoot(screen->targetPanel(), u"people_panel_termination_"_qs + shade);
+        shootPart(screen->targetPanel(), u"people_panel_termination_"_qs + shade);
         screen->executeButton()->click();
         auto* dialog = openDialog<QuestionDialog>(window.get());
         QVERIFY(dialog);
@@ -298,7 +304,7 @@ private Q_SLOTS:
         const QDate today = QDate::currentDate();
         pickDate(screen->startButton(), today.addDays(3));
         pickDate(screen->returnButton(), today.addDays(10));
-        painttest::shoot(screen->targetPanel(), u"people_panel_block_"_qs + shade);
+        shootPart(screen->targetPanel(), u"people_panel_block_"_qs + shade);
         screen->executeButton()->click();
         auto* dialog = openDialog<QuestionDialog>(window.get());
         QVERIFY(dialog);
@@ -428,15 +434,15 @@ private Q_SLOTS:
         WorkerStatusBanner* banner = screen->banner();
         QTRY_VERIFY(banner->isVisible());
         QVERIFY(banner->labelText().startsWith(u"Worker online · visto há "_qs));
-        painttest::shoot(banner, u"people_banner_online_"_qs + shade);
+        shootPart(banner, u"people_banner_online_"_qs + shade);
         server().seed().offboarding.worker = DevOffboardingSeed::Worker::late;
         banner->refreshButton()->click();
         QTRY_VERIFY(banner->labelText().startsWith(u"Worker atrasado · visto há 5min"_qs));
-        painttest::shoot(banner, u"people_banner_late_"_qs + shade);
+        shootPart(banner, u"people_banner_late_"_qs + shade);
         server().seed().offboarding.worker = DevOffboardingSeed::Worker::silent;
         banner->refreshButton()->click();
         QTRY_COMPARE(banner->labelText(), u"Worker sem contato — ações não serão executadas"_qs);
-        painttest::shoot(banner, u"people_banner_none_"_qs + shade);
+        shootPart(banner, u"people_banner_none_"_qs + shade);
         // A failed refetch keeps the last status and says it is not up to date.
         server().script("GET", u"/api/offboarding/worker-status"_qs, DevScript::answer(500, "{}"));
         banner->refreshButton()->click();
@@ -465,7 +471,7 @@ private Q_SLOTS:
         QCOMPARE(gustavo->entries()[2].label, u"Religar automática"_qs);
         QCOMPARE(gustavo->menuButton()->tip(), u"Ações"_qs);
         QTest::qWait(50);
-        painttest::shoot(section, u"people_on_leave_"_qs + shade);
+        shootPart(section, u"people_on_leave_"_qs + shade);
 
         // Switching the automatic reactivation.
         ana->choose(u"toggle"_qs);
@@ -596,7 +602,7 @@ private Q_SLOTS:
         QCOMPARE(history->rowFor(u"job-2"_qs), divergent);
         QVERIFY(divergent->isExpanded());
         QTest::qWait(50);
-        painttest::shoot(history, u"people_history_"_qs + shade);
+        shootPart(history, u"people_history_"_qs + shade);
 
         // Copying a receipt.
         divergent->copyButton()->click();
@@ -677,9 +683,8 @@ private Q_SLOTS:
         partial->setExpanded(true);
         history->rowFor(u"job-2"_qs)->setExpanded(true);
         QTest::qWait(100);
-        const QImage shot = painttest::shoot(history, u"people_history_rows_"_qs + shade);
+        shootPart(history, u"people_history_rows_"_qs + shade);
         QVERIFY(partial->height() > 0 && partial->isVisible());
-        QVERIFY(!shot.isNull());
     }
 
     // A retry answering after its row or its screen closed shows and reloads nothing.
