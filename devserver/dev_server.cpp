@@ -96,6 +96,7 @@ DevSeed DevSeed::standard() {
     seed.equipe = DevEquipeSeed::standard();
     seed.folderAccess = DevFolderAccessSeed::standard();
     DevEquipeSeed::addTickets(seed.atendimento);
+    seed.offboarding = DevOffboardingSeed::standard();
     return seed;
 }
 
@@ -416,6 +417,7 @@ DevServer::DevServer(DevSeed seed, QObject* parent) : QObject(parent), d(std::ma
     registerAnnouncementAttachmentRoutes(*this);
     registerEquipeRoutes(*this);
     registerFolderAccessRoutes(*this);
+    registerOffboardingRoutes(*this);
 }
 
 DevServer::~DevServer() = default;

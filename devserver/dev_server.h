@@ -17,6 +17,7 @@
 #include "seed_suggestions.h"
 #include "seed_equipe.h"
 #include "seed_folder_access.h"
+#include "seed_offboarding.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -142,6 +143,7 @@ struct DevSeed {
     DevAnnouncementAttachments announcementAttachments;
     DevEquipeSeed equipe;
     DevFolderAccessSeed folderAccess;
+    DevOffboardingSeed offboarding;
 
     static DevSeed standard();
     const DevUser* findUser(const QString& email) const;  // case-insensitive

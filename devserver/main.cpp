@@ -60,6 +60,13 @@ int main(int argc, char** argv) {
     parser.addOption({QStringLiteral("folder-worker-step"),
                       QStringLiteral("How long the folder-access worker takes for each step of a request."),
                       QStringLiteral("MS"), QStringLiteral("3000")});
+    parser.addOption({QStringLiteral("worker-step-ms"),
+                      QStringLiteral("Milliseconds the HR worker takes for each step of an account action."),
+                      QStringLiteral("MS"), QStringLiteral("3000")});
+    parser.addOption({QStringLiteral("worker"),
+                      QStringLiteral("How the HR worker answers: online, late (seen five minutes ago, takes nothing) "
+                                     "or silent (never seen)."),
+                      QStringLiteral("state"), QStringLiteral("online")});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -128,6 +135,25 @@ int main(int argc, char** argv) {
             return 2;
         }
         server.seed().equipe.cenario = cenarios.value(cenario);
+    }
+    {
+        bool stepOk = false;
+        const int stepMs = parser.value(QStringLiteral("worker-step-ms")).toInt(&stepOk);
+        if (!stepOk || stepMs < 10 || stepMs > 600000) {
+            err << "tessuro-devserver: --worker-step-ms must be a number from 10 to 600000" << Qt::endl;
+            return 2;
+        }
+        server.seed().offboarding.workerStepTime = std::chrono::milliseconds(stepMs);
+        using W = DevOffboardingSeed::Worker;
+        const QHash<QString, W> states{{QStringLiteral("online"), W::online},
+                                       {QStringLiteral("late"), W::late},
+                                       {QStringLiteral("silent"), W::silent}};
+        const QString state = parser.value(QStringLiteral("worker"));
+        if (!states.contains(state)) {
+            err << "unknown --worker value: " << state << Qt::endl;
+            return 2;
+        }
+        server.seed().offboarding.worker = states.value(state);
     }
     QObject::connect(&server, &DevServer::requestAnswered,
                      [&out](const QString& method, const QString& path, int status) {

@@ -26,5 +26,6 @@ void registerDashboardRoutes(DevServer& server);  // routes_dashboard.cpp: usage
 void registerAnnouncementAttachmentRoutes(DevServer& server);  // routes_announcement_attachments.cpp: attachment files
 void registerEquipeRoutes(DevServer& server);  // routes_equipe.cpp: the team view and its assistant
 void registerFolderAccessRoutes(DevServer& server);  // routes_folder_access.cpp: folder requests and the worker
+void registerOffboardingRoutes(DevServer& server);  // routes_offboarding.cpp: HR account actions, their worker, the people search
 // Today's digest, an urgent and an ordinary pop-up pending for every user (--avisos-demo).
 void seedAnnouncementDemo(DevServer& server);

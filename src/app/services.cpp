@@ -58,6 +58,8 @@
 #include "features/suggestions/suggestion_repository.h"
 #include "features/suggestions/suggestions_notifier.h"
 #include "features/equipe/visao_da_equipe_provider.h"
+#include "features/people/people_lists.h"
+#include "features/people/people_repository.h"
 
 Services::Services(PlatformServices platform, TrayService* tray)
     : m_platform(std::move(platform)), m_tray(tray) {}
@@ -470,5 +472,33 @@ FolderGrantedNotifier& Services::folderGranted() {
         auto notifier = std::make_unique<FolderGrantedNotifier>(folderRepository());
         notifier->followSession(authController());
         return notifier;
+    });
+}
+
+PeopleRepository& Services::peopleRepository() {
+    return lazy(m_peopleRepository, [this] { return std::make_unique<PeopleRepository>(apiClient()); });
+}
+
+OffboardingJobsNotifier& Services::offboardingJobs() {
+    return lazy(m_offboardingJobs, [this] {
+        auto notifier = std::make_unique<OffboardingJobsNotifier>(peopleRepository());
+        notifier->followSession(authController());
+        return notifier;
+    });
+}
+
+OnLeaveNotifier& Services::onLeave() {
+    return lazy(m_onLeave, [this] {
+        auto notifier = std::make_unique<OnLeaveNotifier>(peopleRepository());
+        notifier->followSession(authController());
+        return notifier;
+    });
+}
+
+WorkerStatusProvider& Services::workerStatus() {
+    return lazy(m_workerStatus, [this] {
+        auto provider = std::make_unique<WorkerStatusProvider>(peopleRepository());
+        provider->followSession(authController());
+        return provider;
     });
 }

@@ -68,6 +68,10 @@ class VisaoDaEquipeProvider;
 class FolderRepository;
 class FolderRequestsNotifier;
 class FolderGrantedNotifier;
+class PeopleRepository;
+class OffboardingJobsNotifier;
+class OnLeaveNotifier;
+class WorkerStatusProvider;
 
 // The one container of long-lived objects. Each accessor creates its object
 // on first use and keeps it for the life of the container (the process).
@@ -195,6 +199,14 @@ public:
     FolderRepository& folderRepository();
     FolderRequestsNotifier& folderRequests();
     FolderGrantedNotifier& folderGranted();
+    // The HR account actions: the back end's calls, the job list and the
+    // list of people on temporary block (both loaded at creation and kept
+    // for the process), the worker's health (fetched on first watch). All
+    // three are dropped, and the lists loaded again, when the person changes.
+    PeopleRepository& peopleRepository();
+    OffboardingJobsNotifier& offboardingJobs();
+    OnLeaveNotifier& onLeave();
+    WorkerStatusProvider& workerStatus();
 
 private:
     PlatformServices m_platform;
@@ -260,4 +272,8 @@ private:
     std::unique_ptr<FolderRepository> m_folderRepository;
     std::unique_ptr<FolderRequestsNotifier> m_folderRequests;
     std::unique_ptr<FolderGrantedNotifier> m_folderGranted;
+    std::unique_ptr<PeopleRepository> m_peopleRepository;
+    std::unique_ptr<OffboardingJobsNotifier> m_offboardingJobs;
+    std::unique_ptr<OnLeaveNotifier> m_onLeave;
+    std::unique_ptr<WorkerStatusProvider> m_workerStatus;
 };

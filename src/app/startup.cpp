@@ -165,6 +165,7 @@ QCoro::Task<void> runMain(MainProcess* p) {
     installApproversConfigScreen(router, services);
     installPermissionsScreen(router, services);
     installFolderAccessScreen(router, services);
+    installPeopleScreen(router, services);
     installAnnouncementDelivery(*root, services);
     installAvisosScreen(router, services);
     root->setUpdateGate([&services](QWidget* content) -> QWidget* {
@@ -413,6 +414,12 @@ FolderAccessScreenDeps folderAccessScreenDeps(Services& services, std::function<
     deps.requests = &services.folderRequests();
     deps.granted = &services.folderGranted();
     deps.areas = &services.suggestionAreas();
+PeopleScreenDeps peopleScreenDeps(Services& services, std::function<void()> back) {
+    PeopleScreenDeps deps;
+    deps.repository = &services.peopleRepository();
+    deps.jobs = &services.offboardingJobs();
+    deps.onLeave = &services.onLeave();
+    deps.worker = &services.workerStatus();
     deps.auth = &services.authController();
     deps.clock = &services.clock();
     deps.back = std::move(back);
@@ -424,6 +431,9 @@ void installFolderAccessScreen(Router& router, Services& services, std::chrono::
         FolderAccessScreenDeps deps = folderAccessScreenDeps(services, [&router] { router.go(Router::kHub); });
         deps.followUpPeriod = followUpPeriod;
         return new FolderAccessScreen(std::move(deps));
+void installPeopleScreen(Router& router, Services& services) {
+    router.setPageBuilder(QStringLiteral("/gente-gestao"), [&services, &router](const RouteMatch&) -> QWidget* {
+        return new PeopleScreen(peopleScreenDeps(services, [&router] { router.go(Router::kHub); }));
     });
 }
 

@@ -12,6 +12,7 @@
 #include "features/approvers_screen/approvers_config_screen.h"
 #include "features/permissions_screen/permissions_screen.h"
 #include "features/folder_access_screen/folder_access_screen.h"
+#include "features/people_screen/people_screen.h"
 
 #include <functional>
 
@@ -81,3 +82,7 @@ FolderAccessScreenDeps folderAccessScreenDeps(Services& services, std::function<
 // nothing links to it); tests shorten its follow-up period.
 void installFolderAccessScreen(Router& router, Services& services,
                                std::chrono::milliseconds followUpPeriod = std::chrono::seconds(8));
+// The HR account actions' screen's services; `back` leaves it for "/hub".
+PeopleScreenDeps peopleScreenDeps(Services& services, std::function<void()> back);
+// Plugs the HR account actions' screen into "/gente-gestao".
+void installPeopleScreen(Router& router, Services& services);

@@ -1,0 +1,730 @@
+#include "features/people_screen/sections.h"
+
+#include "core/auth/auth_controller.h"
+#include "core/async/detached.h"
+#include "design_system/atoms/dornell_icons.h"
+#include "design_system/atoms/elided_text.h"
+#include "design_system/tokens/typography.h"
+#include "design_system/atoms/focus_ring.h"
+#include "design_system/atoms/plain_label.h"
+#include "design_system/atoms/small_spinner.h"
+#include "design_system/molecules/chat_button.h"
+#include "design_system/theme/theme.h"
+#include "design_system/tokens/colors.h"
+#include "features/people/people_repository.h"
+#include "features/people/people_texts.h"
+#include "features/people_screen/pieces.h"
+#include "platform/app_error.h"
+#include "platform/clipboard.h"
+#include "widgets/confirm_dialog.h"
+#include "widgets/lazy_card_column.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollBar>
+#include <QSet>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace people_screen {
+
+namespace {
+
+QColor muted(const QWidget* w) { return DornellDesignSystemX::of(w).colors().onSurfaceVariant; }
+
+// The deep status colours read too dark on a dark surface: text in them is
+// lifted towards white there (tints and icons stay).
+QColor inkOn(const QColor& colour, const QWidget* where) {
+    if (DornellDesignSystemX::of(where).colors().surface.lightnessF() >= 0.5) return colour;
+    const auto lift = [](int c) { return c + (255 - c) * 45 / 100; };
+    return QColor(lift(colour.red()), lift(colour.green()), lift(colour.blue()));
+}
+
+PlainLabel* chip(const QString& value, const QColor& colour, QWidget* parent) {
+    auto* label = new PlainLabel(value, parent);
+    const QColor ink = inkOn(colour, parent);
+    label->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 8px; padding: 2px 8px; "
+                                        "font-size: 11px; font-weight: 700;")
+                             .arg(ink.name(QColor::HexArgb), withAlpha(colour, 0.14).name(QColor::HexArgb)));
+    return label;
+}
+
+}  // namespace
+
+const DornellUser* PeopleContext::user() const {
+    if (!auth || !auth->state().user) return nullptr;
+    return &*auth->state().user;
+}
+
+// ---------------------------------------------------------------------------
+// The worker's banner
+
+WorkerStatusBanner::WorkerStatusBanner(WorkerStatusProvider& worker, QWidget* parent)
+    : QWidget(parent), m_worker(worker) {
+    setObjectName(QStringLiteral("workerBanner"));
+    setAttribute(Qt::WA_StyledBackground);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 6, 6, 6);
+    row->setSpacing(8);
+    m_icon = new QLabel(this);
+    m_icon->setFixedSize(20, 20);
+    row->addWidget(m_icon);
+    m_label = text(QString(), 13, 600, Qt::black, this);
+    m_label->setObjectName(QStringLiteral("workerLabel"));
+    m_label->setWordWrap(false);
+    row->addWidget(m_label);
+    m_pending = text(QString(), 12, 400, muted(this), this);
+    m_pending->setObjectName(QStringLiteral("workerPending"));
+    row->addWidget(m_pending);
+    m_stale = text(QStringLiteral("· não atualizado — falha ao verificar"), 12, 400, muted(this), this);
+    m_stale->setObjectName(QStringLiteral("workerStale"));
+    row->addWidget(m_stale);
+    row->addStretch(1);
+    m_refresh = compactIcon(ChatIcons::Glyph::Sync, muted(this), QStringLiteral("Verificar novamente"), "workerRefresh", this);
+    row->addWidget(m_refresh);
+    connect(m_refresh, &QAbstractButton::clicked, this, [this] { m_worker.invalidate(); });
+    connect(&m_worker, &WorkerStatusProvider::changed, this, &WorkerStatusBanner::refresh);
+    // The age is the status's own plus the time since it was fetched.
+    m_ageing = new QTimer(this);
+    m_ageing->setInterval(5000);
+    connect(m_ageing, &QTimer::timeout, this, &WorkerStatusBanner::refresh);
+    m_ageing->start();
+    refresh();
+}
+
+void WorkerStatusBanner::refresh() {
+    const std::optional<WorkerStatus> status = m_worker.current();
+    setVisible(status.has_value());
+    if (!status) return;
+    QColor colour;
+    ChatIcons::Glyph glyph = ChatIcons::Glyph::CheckCircle;
+    switch (status->state()) {
+    case WorkerStatus::State::online: colour = QColor::fromRgba(kGreen); break;
+    case WorkerStatus::State::late:
+        colour = QColor::fromRgba(kAmber);
+        glyph = ChatIcons::Glyph::Sync;
+        break;
+    case WorkerStatus::State::noContact:
+        colour = QColor::fromRgba(kRed);
+        glyph = ChatIcons::Glyph::Block;
+        break;
+    }
+    m_icon->setPixmap(ChatIcons::pixmap(glyph, 20, colour, devicePixelRatioF()));
+    m_label->setText(status->label());
+    m_label->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; font-weight: 600;").arg(inkOn(colour, this).name()));
+    m_pending->setVisible(status->pending >= 1);
+    m_pending->setText(QString::number(status->pending) + QStringLiteral(" na fila"));
+    m_stale->setVisible(m_worker.isStale());
+    setStyleSheet(QStringLiteral("#workerBanner { background: %1; border: 1px solid %2; border-radius: 10px; }")
+                      .arg(withAlpha(colour, 0.08).name(QColor::HexArgb), withAlpha(colour, 0.35).name(QColor::HexArgb)));
+}
+
+QString WorkerStatusBanner::labelText() const { return isVisibleTo(parentWidget()) ? m_label->text() : QString(); }
+QString WorkerStatusBanner::pendingText() const { return m_pending->isVisibleTo(this) ? m_pending->text() : QString(); }
+bool WorkerStatusBanner::staleShown() const { return m_stale->isVisibleTo(this); }
+
+// ---------------------------------------------------------------------------
+// The people on temporary block
+
+LeaveRow::LeaveRow(const OffboardingJob& job, const QDate& today, bool allowed, Actions actions, QWidget* parent)
+    : QWidget(parent), m_job(job), m_actions(std::move(actions)) {
+    setObjectName(QStringLiteral("leaveRow"));
+    setAttribute(Qt::WA_StyledBackground);
+    const auto ds = DornellDesignSystemX::of(parent);
+    const people_texts::LeaveLine line = people_texts::leaveLine(job, today);
+    m_highlighted = line.highlighted;
+    const QColor amber = QColor::fromRgba(kAmber);
+    setStyleSheet(QStringLiteral("#leaveRow { border: 1px solid %1; border-radius: 10px; }")
+                      .arg((m_highlighted ? amber : ds.colors().outlineVariant).name(QColor::HexArgb)));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 8, 6, 8);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(3);
+    auto* name = text(job.displayName(), 14, 600, ds.colors().onSurface, this);
+    name->setObjectName(QStringLiteral("leaveName"));
+    column->addWidget(name);
+    auto* second = new QHBoxLayout;
+    second->setSpacing(6);
+    auto* badge = chip(JobTypeX::shortLabel(job.type, job.typeWire), amber, this);
+    badge->setObjectName(QStringLiteral("leaveBadge"));
+    second->addWidget(badge);
+    auto* back = text(QStringLiteral("retorno ") +
+                          (job.returnDate ? people_texts::fmtDate(*job.returnDate) : QStringLiteral("sem data")),
+                      12, 400, muted(this), this);
+    back->setObjectName(QStringLiteral("leaveReturn"));
+    second->addWidget(back);
+    second->addStretch(1);
+    column->addLayout(second);
+    auto* third = new QHBoxLayout;
+    third->setSpacing(6);
+    QColor statusColour = muted(this);
+    if (job.autoReactivateCancelled) statusColour = withAlpha(statusColour, 0.7);
+    if (m_highlighted) statusColour = amber;
+    auto* icon = new QLabel(this);
+    using I = people_texts::LeaveLine::Icon;
+    if (line.icon == I::bell)
+        setPathIcon(icon, paths::kBell, 16, statusColour);
+    else if (line.icon == I::lockedClock)
+        icon->setPixmap(DornellIcons::pixmap(DornellIcons::Glyph::Lock, 16, statusColour, devicePixelRatioF()));
+    else
+        icon->setPixmap(ChatIcons::pixmap(ChatIcons::Glyph::Sync, 16, statusColour, devicePixelRatioF()));
+    third->addWidget(icon);
+    m_status = text(line.text, 12, m_highlighted ? 700 : 500, statusColour, this);
+    m_status->setObjectName(QStringLiteral("leaveStatus"));
+    third->addWidget(m_status, 1);
+    column->addLayout(third);
+    row->addLayout(column, 1);
+    m_menu = compactIcon(ChatIcons::Glyph::MoreVert, ds.colors().onSurfaceVariant,
+                         allowed ? QStringLiteral("Ações")
+                                 : QStringLiteral("Requer a permissão \"Gente & Gestão (bloqueios temporários)\""),
+                         "leaveMenu", this);
+    m_menu->setEnabled(allowed);
+    row->addWidget(m_menu, 0, Qt::AlignTop);
+    connect(m_menu, &QAbstractButton::clicked, this, &LeaveRow::openMenu);
+}
+
+QString LeaveRow::statusText() const { return m_status->text(); }
+
+QList<LeaveRow::Entry> LeaveRow::entries() const {
+    return {
+        {QStringLiteral("reactivate"), QStringLiteral("Reativar agora"), !m_job.targetEmail.trimmed().isEmpty()},
+        {QStringLiteral("postpone"), QStringLiteral("Adiar retorno"), true},
+        {QStringLiteral("toggle"),
+         m_job.autoReactivateCancelled ? QStringLiteral("Religar automática") : QStringLiteral("Cancelar automática"), true},
+    };
+}
+
+void LeaveRow::choose(const QString& value) {
+    if (!m_menu->isEnabled()) return;
+    for (const Entry& e : entries()) {
+        if (e.value != value || !e.enabled) continue;
+        const Actions actions = m_actions;  // the row may go with the reload that follows
+        if (value == QLatin1String("reactivate") && actions.reactivate) actions.reactivate();
+        if (value == QLatin1String("postpone") && actions.postpone) actions.postpone();
+        if (value == QLatin1String("toggle") && actions.toggle) actions.toggle();
+    }
+}
+
+void LeaveRow::openMenu() {
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const qreal dpr = devicePixelRatioF();
+    for (const Entry& e : entries()) {
+        QIcon icon;
+        if (e.value == QLatin1String("reactivate"))
+            icon = QIcon(DornellIcons::pixmap(DornellIcons::Glyph::Lock, 18, QColor::fromRgba(kGreen), dpr));
+        else if (e.value == QLatin1String("postpone"))
+            icon = QIcon(DornellIcons::pathPixmap(QString::fromLatin1(paths::kCalendar), 18, muted(this), dpr));
+        else
+            icon = QIcon(ChatIcons::pixmap(m_job.autoReactivateCancelled ? ChatIcons::Glyph::Sync : ChatIcons::Glyph::TimerOff,
+                                           18, muted(this), dpr));
+        QAction* action = menu->addAction(icon, e.label);
+        action->setEnabled(e.enabled);
+        action->setData(e.value);
+    }
+    connect(menu, &QMenu::triggered, this, [this](QAction* action) {
+        const QString value = action->data().toString();
+        QTimer::singleShot(0, this, [this, value] { choose(value); });
+    });
+    menu->popup(m_menu->mapToGlobal(QPoint(0, m_menu->height())));
+}
+
+OnLeaveSection::OnLeaveSection(PeopleContext& context, PersonAction reactivate, JobAction postpone, JobAction toggle,
+                               QWidget* parent)
+    : QWidget(parent), m_context(context), m_reactivate(std::move(reactivate)), m_postpone(std::move(postpone)),
+      m_toggle(std::move(toggle)) {
+    setObjectName(QStringLiteral("onLeaveSection"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    const SectionHeader header = sectionHeader(DornellIcons::pathPixmap(QString::fromLatin1(paths::kPauseCircle), 20, QColor::fromRgba(kAmber), devicePixelRatioF()),
+                                               QStringLiteral("Bloqueados temporariamente — reativação automática"),
+                                               [this] { detached(m_context.onLeave->load(), QStringLiteral("on-leave list load")); }, this);
+    header.refresh->setObjectName(QStringLiteral("onLeaveRefresh"));
+    column->addWidget(header.widget);
+    m_body = new QVBoxLayout;
+    m_body->setSpacing(6);
+    column->addLayout(m_body);
+    connect(m_context.onLeave, &JobListNotifier::changed, this, &OnLeaveSection::rebuild);
+    if (m_context.auth) connect(m_context.auth, &AuthController::stateChanged, this, &OnLeaveSection::rebuild);
+    rebuild();
+}
+
+void OnLeaveSection::rebuild() {
+    if (m_content) {
+        m_content->hide();
+        m_content->deleteLater();
+    }
+    m_content = new QWidget(this);
+    m_content->setObjectName(QStringLiteral("onLeaveContent"));
+    auto* column = new QVBoxLayout(m_content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    m_body->addWidget(m_content);
+    const JobListState& state = m_context.onLeave->state();
+    auto line = [&](const QString& message) {
+        auto* label = text(message, 13, 400, muted(this), m_content);
+        label->setObjectName(QStringLiteral("onLeaveMessage"));
+        column->addWidget(label);
+    };
+    if (state.isLoading()) {
+        column->addWidget(new SmallSpinner(20, muted(this), m_content), 0, Qt::AlignHCenter);
+        return;
+    }
+    if (state.hasError()) return line(QStringLiteral("Não foi possível carregar."));
+    if (state.jobs.isEmpty()) return line(QStringLiteral("Ninguém bloqueado temporariamente no momento."));
+    const DornellUser* user = m_context.user();
+    const bool allowed = user && user->canBloqueioTemporario();
+    const QDate today = m_context.now().date();
+    for (const OffboardingJob& job : state.jobs) {
+        LeaveRow::Actions actions;
+        actions.reactivate = [this, job] {
+            m_reactivate(DirectoryUser{job.targetName, job.targetEmail, QString(), false});
+        };
+        actions.postpone = [this, job] { m_postpone(job); };
+        actions.toggle = [this, job] { m_toggle(job); };
+        column->addWidget(new LeaveRow(job, today, allowed, std::move(actions), m_content));
+    }
+}
+
+QList<LeaveRow*> OnLeaveSection::rows() const {
+    return m_content ? m_content->findChildren<LeaveRow*>(Qt::FindDirectChildrenOnly) : QList<LeaveRow*>{};
+}
+
+QString OnLeaveSection::message() const {
+    auto* label = m_content ? m_content->findChild<PlainLabel*>(QStringLiteral("onLeaveMessage")) : nullptr;
+    return label ? label->text() : QString();
+}
+
+// ---------------------------------------------------------------------------
+// The history
+
+JobRow::JobRow(PeopleContext& context, const OffboardingJob& job, QWidget* parent)
+    : QWidget(parent), m_context(context), m_job(job) {
+    setObjectName(QStringLiteral("jobRow"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 8, 8, 8);
+    column->setSpacing(6);
+    rebuild();
+}
+
+void JobRow::setJob(const OffboardingJob& job) {
+    if (job == m_job) return;
+    m_job = job;
+    rebuild();
+}
+
+void JobRow::setExpanded(bool expanded) {
+    if (m_job.steps.isEmpty()) expanded = false;
+    if (expanded == m_expanded) return;
+    m_expanded = expanded;
+    rebuild();
+}
+
+QString JobRow::chipText() const { return people_texts::statusChipText(m_job, m_context.now()); }
+
+QString JobRow::comprovante() const { return people_texts::comprovante(m_job); }
+
+namespace {
+QString haystackOf(const OffboardingJob& job) {
+    return QStringList{job.targetName, job.targetEmail, job.createdBy, job.reason}.join(QLatin1Char(' ')).toLower();
+}
+}  // namespace
+
+QList<QWidget*> JobRow::focusStops() const {
+    QList<QWidget*> out;
+    for (QWidget* stop : {static_cast<QWidget*>(m_retry), static_cast<QWidget*>(m_copy), static_cast<QWidget*>(m_expand)})
+        if (stop) out << stop;
+    return out;
+}
+
+void JobRow::rebuild() {
+    m_search = haystackOf(m_job);
+    // Hidden at once: a button of the old line may be the one being pressed.
+    for (QWidget* old : {m_main, m_steps}) {
+        if (!old) continue;
+        old->hide();
+        old->setObjectName(QString());
+        old->deleteLater();
+    }
+    m_steps = nullptr;
+    m_retry = nullptr;
+    m_expand = nullptr;
+    const auto ds = DornellDesignSystemX::of(this);
+    auto* column = static_cast<QVBoxLayout*>(layout());
+    m_main = new QWidget(this);
+    m_main->setObjectName(QStringLiteral("jobMain"));
+    auto* row = new QHBoxLayout(m_main);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* name = text(m_job.displayName(), 14, 600, ds.colors().onSurface, m_main);
+    name->setObjectName(QStringLiteral("jobName"));
+    texts->addWidget(name);
+    QString detail = m_job.typeLabel() + QStringLiteral(" · por ") + m_job.createdBy;
+    if (!m_job.reason.isEmpty()) detail += QStringLiteral(" · ") + m_job.reason;
+    auto* sub = new ElidedText(m_main);
+    sub->setObjectName(QStringLiteral("jobDetail"));
+    sub->setText(detail);
+    sub->setColor(muted(this));
+    sub->setFont(Fonts::font({}, 12, 400));
+    texts->addWidget(sub);
+    row->addLayout(texts, 1);
+
+    QColor statusColour;
+    switch (m_job.status) {
+    case JobStatus::done: statusColour = QColor::fromRgba(kGreen); break;
+    case JobStatus::failed: statusColour = QColor::fromRgba(kRed); break;
+    case JobStatus::partial: statusColour = QColor::fromRgba(kAmber); break;
+    default: statusColour = muted(this); break;
+    }
+    auto* status = chip(chipText(), statusColour, m_main);
+    status->setObjectName(QStringLiteral("jobChip"));
+    row->addWidget(status);
+
+    const QStringList failed = people_texts::falhos(m_job);
+    const bool canRetry = !failed.isEmpty() && people_texts::podeRefazer(m_context.user(), m_job.type) &&
+                          (m_job.status == JobStatus::failed || m_job.status == JobStatus::partial);
+    if (canRetry && m_retrying) {
+        auto* spin = new SmallSpinner(18, QColor::fromRgba(kAmber), m_main);
+        spin->setObjectName(QStringLiteral("jobRetrying"));
+        row->addWidget(spin);
+    } else if (canRetry) {
+        m_retry = compactIcon(ChatIcons::Glyph::Sync, QColor::fromRgba(kAmber),
+                              QStringLiteral("Refazer os %1 passo(s) que falharam").arg(failed.size()), "jobRetry", m_main);
+        connect(m_retry, &QAbstractButton::clicked, this, [this] { QCoro::connect(refazerFalhos(), this, [] {}); });
+        row->addWidget(m_retry);
+    }
+    m_copy = compactIcon(ChatIcons::Glyph::Description, muted(this), QStringLiteral("Copiar comprovante"), "jobCopy", m_main);
+    connect(m_copy, &QAbstractButton::clicked, this, [this] { QCoro::connect(copyComprovante(), this, [] {}); });
+    row->addWidget(m_copy);
+    if (!m_job.steps.isEmpty()) {
+        auto* arrow = textButton(m_expanded ? QStringLiteral("▴") : QStringLiteral("▾"), muted(this), "jobExpand", m_main);
+        arrow->setTip(m_expanded ? QStringLiteral("Recolher passos") : QStringLiteral("Ver passos"));
+        connect(arrow, &QAbstractButton::clicked, this, [this] { setExpanded(!m_expanded); });
+        m_expand = arrow;
+        row->addWidget(arrow);
+    }
+    column->insertWidget(0, m_main);
+
+    if (m_expanded && !m_job.steps.isEmpty()) {
+        m_steps = new QWidget(this);
+        m_steps->setObjectName(QStringLiteral("jobSteps"));
+        auto* lines = new QVBoxLayout(m_steps);
+        lines->setContentsMargins(4, 0, 0, 0);
+        lines->setSpacing(3);
+        for (const JobStep& step : m_job.steps) {
+            auto* line = new QHBoxLayout;
+            line->setSpacing(6);
+            auto* icon = new QLabel(m_steps);
+            icon->setPixmap(ChatIcons::pixmap(step.ok ? ChatIcons::Glyph::CheckCircle : ChatIcons::Glyph::Error, 16,
+                                              QColor::fromRgba(step.ok ? kGreen : kRed), devicePixelRatioF()));
+            line->addWidget(icon, 0, Qt::AlignTop);
+            QString value = step.name;
+            if (!step.detail.isEmpty()) value += QStringLiteral(" — ") + step.detail;
+            auto* label = text(value, 12, 400, ds.colors().onSurface, m_steps);
+            label->setObjectName(QStringLiteral("jobStep"));
+            line->addWidget(label, 1);
+            lines->addLayout(line);
+        }
+        if (m_job.statusContradizPassos()) {
+            auto* note = new QHBoxLayout;
+            auto* icon = new QLabel(m_steps);
+            icon->setPixmap(ChatIcons::pixmap(ChatIcons::Glyph::Info, 16, QColor::fromRgba(kAmber), devicePixelRatioF()));
+            note->addWidget(icon, 0, Qt::AlignTop);
+            auto* label = text(QStringLiteral("Todos os passos reportados deram certo. O status \"") + m_job.statusLabel() +
+                                   QStringLiteral("\" veio do servidor — a divergência está no resultado enviado pelo "
+                                                  "worker, não nos passos acima."),
+                               12, 500, QColor::fromRgba(kAmber), m_steps);
+            label->setObjectName(QStringLiteral("jobDivergence"));
+            note->addWidget(label, 1);
+            lines->addLayout(note);
+        }
+        column->addWidget(m_steps);
+    }
+    update();
+}
+
+void JobRow::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(DornellDesignSystemX::of(this).colors().outlineVariant, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+}
+
+void JobRow::mousePressEvent(QMouseEvent* event) {
+    if (!m_job.steps.isEmpty() && m_main && m_main->geometry().contains(event->position().toPoint()))
+        setExpanded(!m_expanded);
+    QWidget::mousePressEvent(event);
+}
+
+void JobRow::keyPressEvent(QKeyEvent* event) { QWidget::keyPressEvent(event); }
+
+QCoro::Task<void> JobRow::copyComprovante() {
+    const bool took = clipboard::putPlainText(comprovante());
+    if (took)
+        m_context.snack(QStringLiteral("Comprovante copiado — cole no chamado ou e-mail."), kGreen);
+    else
+        m_context.snack(QStringLiteral("Não foi possível copiar o comprovante."), kRed);
+    co_return;
+}
+
+QCoro::Task<void> JobRow::refazerFalhos() {
+    QPointer<JobRow> self(this);
+    const QStringList failed = people_texts::falhos(m_job);
+    const QString id = m_job.id;
+    PeopleContext& context = m_context;
+    auto* dialog = new QuestionDialog(QStringLiteral("Refazer os passos que falharam?"), QStringLiteral("Refazer"),
+                                      DornellDesignSystemX::of(this).colors().primary, this);
+    const auto ds = DornellDesignSystemX::of(this);
+    dialog->content()->addWidget(text(QStringLiteral("Serão refeitos %1 passo(s) para ").arg(failed.size()) +
+                                          m_job.displayName() + QLatin1Char(':'),
+                                      14, 400, ds.colors().onSurface, dialog->card()));
+    for (const QString& name : failed) {
+        auto* label = text(name, 14, 600, ds.colors().onSurface, dialog->card());
+        label->setObjectName(QStringLiteral("retryStep"));
+        dialog->content()->addWidget(label);
+    }
+    dialog->content()->addWidget(text(QStringLiteral("Os passos que já deram certo não serão repetidos."), 12, 400,
+                                      ds.colors().onSurfaceVariant, dialog->card()));
+    const bool yes = co_await dialog->ask(this);
+    if (!yes || !self) co_return;
+    self->m_retrying = true;
+    self->rebuild();
+    QStringList names;
+    std::optional<QString> failure;
+    try {
+        names = co_await context.repository->retryJob(id);
+    } catch (const AppError& e) {
+        failure = classifyError(e) == ErrorClass::ServerNotUpdated
+                      ? QStringLiteral("Servidor ainda não atualizado — publique o backend.")
+                      : QStringLiteral("Não foi possível reexecutar.");
+    } catch (const std::exception&) {
+        failure = QStringLiteral("Não foi possível reexecutar.");
+    }
+    if (!self) co_return;
+    if (failure) {
+        context.snack(*failure, kRed);
+    } else {
+        context.snack(QStringLiteral("Reexecução enfileirada: ") + names.join(QStringLiteral(", ")), kGreen);
+        detached(context.jobs->load(true), QStringLiteral("HR job list reload"));
+        context.worker->invalidate();
+    }
+    self->m_retrying = false;
+    self->rebuild();
+}
+
+namespace {
+// The history's rows: only those near the view are made. The column is as
+// tall as its rows up to a cap, and scrolls past it; the made rows are
+// chained after the type filter for Tab.
+class JobColumn final : public LazyCardColumn {
+public:
+    JobColumn(CardOf cardOf, QWidget* focusStart, QWidget* parent)
+        : LazyCardColumn(std::move(cardOf), parent), m_focusStart(focusStart) {}
+
+    // Placed at the full height, so that enough rows are made when the list
+    // grows; the placing then shrinks it to its rows.
+    void showRows(qsizetype count) {
+        if (height() < kMaxHeight) {
+            setFixedHeight(kMaxHeight);
+            resize(width(), kMaxHeight);
+        }
+        setCount(count);
+    }
+
+protected:
+    bool isTypical(QWidget* card) const override { return !static_cast<JobRow*>(card)->isExpanded(); }
+    void placed(const QList<QWidget*>& cards, bool) override {
+        QWidget* previous = m_focusStart;
+        for (QWidget* card : cards) {
+            for (QWidget* stop : static_cast<JobRow*>(card)->focusStops()) {
+                QWidget::setTabOrder(previous, stop);
+                previous = stop;
+            }
+        }
+        const int height = std::min(column()->height(), kMaxHeight);
+        if (height != maximumHeight()) {
+            setFixedHeight(height);
+            resize(width(), height);
+        }
+    }
+
+private:
+    static constexpr int kMaxHeight = 640;
+    QWidget* m_focusStart;
+};
+}  // namespace
+
+HistorySection::HistorySection(PeopleContext& context, QWidget* parent) : QWidget(parent), m_context(context) {
+    setObjectName(QStringLiteral("historySection"));
+    const auto ds = DornellDesignSystemX::of(parent);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    const SectionHeader header =
+        sectionHeader(ChatIcons::pixmap(ChatIcons::Glyph::History, 20, muted(this), devicePixelRatioF()), QStringLiteral("Histórico de ações"),
+                      [this] { detached(m_context.jobs->load(), QStringLiteral("HR job list load")); }, this);
+    header.refresh->setObjectName(QStringLiteral("historyRefresh"));
+    column->addWidget(header.widget);
+
+    m_hint = new QWidget(this);
+    m_hint->setObjectName(QStringLiteral("followHint"));
+    auto* hintRow = new QHBoxLayout(m_hint);
+    hintRow->setContentsMargins(0, 0, 0, 0);
+    hintRow->setSpacing(8);
+    hintRow->addWidget(new SmallSpinner(14, muted(this), m_hint));
+    hintRow->addWidget(text(QStringLiteral("Acompanhando a execução — a lista se atualiza sozinha"), 12, 400, muted(this), m_hint), 1);
+    column->addWidget(m_hint);
+
+    auto* searchRow = new QHBoxLayout;
+    searchRow->setSpacing(8);
+    m_search = new QLineEdit(this);
+    m_search->setObjectName(QStringLiteral("historySearch"));
+    m_search->setPlaceholderText(QStringLiteral("Buscar por pessoa, motivo ou quem solicitou…"));
+    m_search->addAction(QIcon(DornellIcons::pathPixmap(QString::fromLatin1(paths::kSearch), 18, muted(this), devicePixelRatioF())),
+                        QLineEdit::LeadingPosition);
+    m_search->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: none; border-radius: 10px; padding: 8px; }")
+                                .arg(ds.colors().surfaceContainerHighest.name(), ds.colors().onSurface.name()));
+    FocusRing::attach(m_search, 10);
+    searchRow->addWidget(m_search, 1);
+    m_clear = compactIcon(ChatIcons::Glyph::Close, muted(this), QStringLiteral("Limpar busca"), "historyClear", this);
+    searchRow->addWidget(m_clear);
+    m_type = new QComboBox(this);
+    m_type->setObjectName(QStringLiteral("historyType"));
+    m_type->addItem(QStringLiteral("Todos os tipos"));
+    for (JobType type : JobTypeX::known()) {
+        m_type->addItem(JobTypeX::shortLabel(type), int(type));
+        m_type->setItemData(m_type->count() - 1, actionColor(type), Qt::ForegroundRole);
+    }
+    FocusRing::attach(m_type, 6);
+    searchRow->addWidget(m_type);
+    column->addLayout(searchRow);
+
+    m_spinner = new SmallSpinner(22, muted(this), this);
+    column->addWidget(m_spinner, 0, Qt::AlignHCenter);
+    m_message = text(QString(), 13, 400, muted(this), this);
+    m_message->setObjectName(QStringLiteral("historyMessage"));
+    column->addWidget(m_message);
+    m_count = text(QString(), 11, 400, muted(this), this);
+    m_count->setObjectName(QStringLiteral("historyCount"));
+    column->addWidget(m_count);
+    m_list = new JobColumn([this](qsizetype index) -> QWidget* { return rowAt(index); }, m_type, this);
+    m_list->setObjectName(QStringLiteral("historyList"));
+    m_list->setSpacing(6);
+    m_list->setFixedHeight(0);
+    column->addWidget(m_list);
+
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& value) {
+        m_query = value.trimmed().toLower();
+        applyFilter();
+        m_list->verticalScrollBar()->setValue(0);
+    });
+    connect(m_clear, &QAbstractButton::clicked, this, [this] { m_search->clear(); });
+    connect(m_type, &QComboBox::currentIndexChanged, this, [this](int index) {
+        m_filter = index <= 0 ? std::nullopt : std::optional(JobType(m_type->itemData(index).toInt()));
+        applyFilter();
+        m_list->verticalScrollBar()->setValue(0);
+    });
+    connect(m_context.jobs, &JobListNotifier::changed, this, &HistorySection::rebuild);
+    rebuild();
+}
+
+void HistorySection::rebuild() {
+    const JobListState& state = m_context.jobs->state();
+    m_hint->setVisible(state.anyInProgress());
+    m_spinner->setVisible(state.isLoading());
+    if (!state.hasData()) {
+        m_list->setVisible(false);
+        m_count->setVisible(false);
+        m_message->setVisible(state.hasError());
+        m_message->setText(QStringLiteral("Não foi possível carregar."));
+        return;
+    }
+    QHash<QString, JobRow*> kept;
+    QList<Entry> entries;
+    entries.reserve(state.jobs.size());
+    QSet<QString> seen;
+    for (const OffboardingJob& job : state.jobs) {
+        if (seen.contains(job.id)) continue;  // one row per id
+        seen.insert(job.id);
+        entries.append({job, haystackOf(job)});
+        if (JobRow* row = m_rows.take(job.id)) {
+            row->setJob(job);
+            kept.insert(job.id, row);
+        }
+    }
+    for (JobRow* gone : std::as_const(m_rows)) {
+        gone->hide();
+        gone->deleteLater();
+    }
+    m_rows = std::move(kept);
+    const bool sameIds = entries.size() == m_entries.size() &&
+                         std::equal(entries.cbegin(), entries.cend(), m_entries.cbegin(),
+                                    [](const Entry& a, const Entry& b) { return a.job.id == b.job.id; });
+    m_entries = std::move(entries);
+    if (!sameIds) m_shown.clear();
+    m_list->setVisible(true);
+    applyFilter();
+}
+
+JobRow* HistorySection::rowAt(qsizetype index) {
+    if (index < 0 || index >= m_shown.size()) return nullptr;
+    const OffboardingJob& job = m_entries[m_shown[index]].job;
+    JobRow*& row = m_rows[job.id];
+    if (!row) {
+        row = new JobRow(m_context, job, m_list->column());
+        row->hide();
+    }
+    return row;
+}
+
+void HistorySection::applyFilter() {
+    m_clear->setVisible(!m_query.isEmpty());
+    const JobListState& state = m_context.jobs->state();
+    if (!state.hasData()) return;
+    if (m_entries.isEmpty()) {
+        static_cast<JobColumn*>(m_list)->showRows(0);
+        m_message->setText(QStringLiteral("Nenhuma ação registrada."));
+        m_message->setVisible(true);
+        m_count->setVisible(false);
+        return;
+    }
+    QList<qsizetype> shown;
+    shown.reserve(m_entries.size());
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        const Entry& entry = m_entries[i];
+        if ((!m_filter || entry.job.type == *m_filter) && (m_query.isEmpty() || entry.haystack.contains(m_query))) shown << i;
+    }
+    // The same rows in the same order keep their places (and the scroll).
+    const bool sameRows = shown == m_shown && m_list->count() == shown.size();
+    m_shown = std::move(shown);
+    if (!sameRows) static_cast<JobColumn*>(m_list)->showRows(m_shown.size());
+    else m_list->relayout();
+    const qsizetype passed = m_shown.size();
+    m_message->setVisible(passed == 0);
+    m_message->setText(QStringLiteral("Nenhuma ação encontrada para esse filtro."));
+    m_count->setVisible(passed > 0 && passed < m_entries.size());
+    m_count->setText(QStringLiteral("%1 de %2 ações").arg(passed).arg(m_entries.size()));
+}
+
+bool HistorySection::followHintShown() const { return m_hint->isVisibleTo(this); }
+QString HistorySection::message() const { return m_message->isVisibleTo(this) ? m_message->text() : QString(); }
+QString HistorySection::countText() const { return m_count->isVisibleTo(this) ? m_count->text() : QString(); }
+
+QList<JobRow*> HistorySection::visibleRows() const {
+    QList<JobRow*> out;
+    if (!m_list->isVisibleTo(this)) return out;
+    for (QWidget* card : m_list->placedCards()) out << static_cast<JobRow*>(card);
+    return out;
+}
+
+}  // namespace people_screen

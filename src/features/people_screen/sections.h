@@ -1,0 +1,218 @@
+#pragma once
+
+#include "features/people/directory_user.h"
+#include "features/people/offboarding_job.h"
+#include "features/people/people_lists.h"
+
+#include <QColor>
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class AuthController;
+class ChatButton;
+class LazyCardColumn;
+class PeopleRepository;
+class PlainLabel;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QTimer;
+class QVBoxLayout;
+class SmallSpinner;
+struct DornellUser;
+
+namespace people_screen {
+
+// What the screen's sections share with it.
+struct PeopleContext {
+    PeopleRepository* repository = nullptr;
+    OffboardingJobsNotifier* jobs = nullptr;
+    OnLeaveNotifier* onLeave = nullptr;
+    WorkerStatusProvider* worker = nullptr;
+    AuthController* auth = nullptr;
+    std::function<void(const QString&, std::optional<QRgb>)> snack;
+    std::function<void()> reloadLists;
+    std::function<QDateTime()> now;
+
+    const DornellUser* user() const;
+};
+
+// The worker's health: absent until a first status, then the last one,
+// aged by the time since it was fetched, saying so when a later fetch failed.
+class WorkerStatusBanner final : public QWidget {
+    Q_OBJECT
+public:
+    explicit WorkerStatusBanner(WorkerStatusProvider& worker, QWidget* parent = nullptr);
+
+    QString labelText() const;
+    QString pendingText() const;
+    bool staleShown() const;
+    ChatButton* refreshButton() const { return m_refresh; }
+    // Draws the status again (its age grows).
+    void refresh();
+
+private:
+    WorkerStatusProvider& m_worker;
+    QLabel* m_icon;
+    PlainLabel* m_label;
+    PlainLabel* m_pending;
+    PlainLabel* m_stale;
+    ChatButton* m_refresh;
+    QTimer* m_ageing;
+};
+
+// One person on temporary block.
+class LeaveRow final : public QWidget {
+    Q_OBJECT
+public:
+    struct Actions {
+        std::function<void()> reactivate;
+        std::function<void()> postpone;
+        std::function<void()> toggle;
+    };
+    LeaveRow(const OffboardingJob& job, const QDate& today, bool allowed, Actions actions, QWidget* parent);
+
+    bool isHighlighted() const { return m_highlighted; }
+    QString statusText() const;
+    ChatButton* menuButton() const { return m_menu; }
+    // The entries the menu offers now: value, label, enabled.
+    struct Entry {
+        QString value;
+        QString label;
+        bool enabled;
+    };
+    QList<Entry> entries() const;
+    void choose(const QString& value);
+
+private:
+    void openMenu();
+
+    OffboardingJob m_job;
+    Actions m_actions;
+    bool m_highlighted = false;
+    PlainLabel* m_status;
+    ChatButton* m_menu;
+};
+
+// "Bloqueados temporariamente — reativação automática".
+class OnLeaveSection final : public QWidget {
+    Q_OBJECT
+public:
+    using PersonAction = std::function<void(const DirectoryUser&)>;
+    using JobAction = std::function<void(const OffboardingJob&)>;
+    OnLeaveSection(PeopleContext& context, PersonAction reactivate, JobAction postpone, JobAction toggle, QWidget* parent);
+
+    QList<LeaveRow*> rows() const;
+    QString message() const;  // the muted line, when one shows
+
+private:
+    void rebuild();
+
+    PeopleContext& m_context;
+    PersonAction m_reactivate;
+    JobAction m_postpone;
+    JobAction m_toggle;
+    QVBoxLayout* m_body;
+    QWidget* m_content = nullptr;
+};
+
+// One job of the history, kept by id across reloads.
+class JobRow final : public QWidget {
+    Q_OBJECT
+public:
+    JobRow(PeopleContext& context, const OffboardingJob& job, QWidget* parent);
+
+    const OffboardingJob& job() const { return m_job; }
+    void setJob(const OffboardingJob& job);
+    bool isExpanded() const { return m_expanded; }
+    bool isRetrying() const { return m_retrying; }
+    void setExpanded(bool expanded);
+    QString chipText() const;
+    ChatButton* retryButton() const { return m_retry; }
+    ChatButton* copyButton() const { return m_copy; }
+    // Its keyboard stops, in reading order.
+    QList<QWidget*> focusStops() const;
+    QWidget* stepsBox() const { return m_steps; }
+    // The haystack of the history's search, lower-cased.
+    const QString& searchText() const { return m_search; }
+
+    QString comprovante() const;
+    QCoro::Task<void> copyComprovante();
+    QCoro::Task<void> refazerFalhos();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void rebuild();
+
+    PeopleContext& m_context;
+    OffboardingJob m_job;
+    QString m_search;
+    bool m_expanded = false;
+    bool m_retrying = false;
+    QWidget* m_main = nullptr;
+    QWidget* m_steps = nullptr;
+    ChatButton* m_retry = nullptr;
+    ChatButton* m_copy = nullptr;
+    ChatButton* m_expand = nullptr;
+};
+
+// "Histórico de ações": search, type filter and one row per job.
+class HistorySection final : public QWidget {
+    Q_OBJECT
+public:
+    HistorySection(PeopleContext& context, QWidget* parent);
+
+    QLineEdit* searchField() const { return m_search; }
+    QComboBox* typeFilter() const { return m_type; }
+    ChatButton* clearButton() const { return m_clear; }
+    bool followHintShown() const;
+    QString message() const;
+    QString countText() const;
+    // The rows placed near the view, in order.
+    QList<JobRow*> visibleRows() const;
+    // The row of a job, once it was made (rows are made as they near the view).
+    JobRow* rowFor(const QString& id) const { return m_rows.value(id); }
+    LazyCardColumn* list() const { return m_list; }
+    QString query() const { return m_query; }
+
+    // Applies the query and the type filter to the rows on show.
+    void applyFilter();
+
+private:
+    void rebuild();
+    JobRow* rowAt(qsizetype index);
+
+    PeopleContext& m_context;
+    QLineEdit* m_search;
+    ChatButton* m_clear;
+    QComboBox* m_type;
+    QWidget* m_hint;
+    PlainLabel* m_message;
+    PlainLabel* m_count;
+    SmallSpinner* m_spinner;
+    LazyCardColumn* m_list;
+    // Every job once per id, with its lower-cased haystack; the positions of
+    // those passing the filter; the rows made so far, kept by id (their
+    // expanded and retrying state goes with them).
+    struct Entry {
+        OffboardingJob job;
+        QString haystack;
+    };
+    QList<Entry> m_entries;
+    QList<qsizetype> m_shown;
+    QHash<QString, JobRow*> m_rows;
+    QString m_query;
+    std::optional<JobType> m_filter;
+};
+
+}  // namespace people_screen

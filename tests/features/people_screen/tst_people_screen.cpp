@@ -1,0 +1,827 @@
+#include "app/services.h"
+#include "core/auth/auth_controller.h"
+#include "design_system/molecules/chat_button.h"
+#include "design_system/molecules/snack_bar.h"
+#include "features/people/people_lists.h"
+#include "features/people/people_repository.h"
+#include "features/people_screen/people_screen.h"
+#include "features/people_screen/pieces.h"
+#include "features/people_screen/form_parts.h"
+#include "features/people_screen/sections.h"
+#include "platform/clipboard.h"
+#include "support/async_test.h"
+#include "support/signed_in_fixture.h"
+#include "widgets/confirm_dialog.h"
+#include "widgets/paint_test_helpers.h"
+
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QtTest>
+
+using namespace std::chrono_literals;
+using namespace people_screen;
+
+namespace {
+const QString kJuliana = u"juliana.ribeiro@grupodornell.com.br"_qs;
+const QString kFernanda = u"fernanda.lopes@grupodornell.com.br"_qs;
+const QString kGustavo = u"gustavo.reis@grupodornell.com.br"_qs;
+const QString kBulk = u"/api/offboarding/jobs/bulk"_qs;
+const QString kJobs = u"/api/offboarding/jobs"_qs;
+
+template <typename Dialog>
+Dialog* openDialog(QWidget* window) {
+    Dialog* found = nullptr;
+    static_cast<void>(QTest::qWaitFor([&] {
+        for (auto* d : window->findChildren<Dialog*>())
+            if (!d->isClosed()) found = d;
+        return found != nullptr;
+    }, 5000));
+    return found;
+}
+
+template <typename Dialog>
+bool openDialogs(QWidget* window) {
+    for (auto* d : window->findChildren<Dialog*>())
+        if (!d->isClosed()) return true;
+    return false;
+}
+
+int requestsTo(DevServer& server, const QString& prefix) {
+    int n = 0;
+    for (const DevRequest& r : server.requests())
+        if (r.path.startsWith(prefix)) ++n;
+    return n;
+}
+}  // namespace
+
+class TestPeopleScreen : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<SignedInFixture> fx;
+    std::unique_ptr<QWidget> window;
+    QPointer<PeopleScreen> screen;
+
+    DevServer& server() { return fx->server(); }
+    void giveRights(const QString& email, QStringList rights) {
+        for (DevUser& u : server().seed().users)
+            if (u.email == email) u.permissions = std::move(rights);
+    }
+    void open(std::chrono::milliseconds followUp = 8s) {
+        PeopleScreenDeps deps;
+        deps.repository = &fx->services().peopleRepository();
+        deps.jobs = &fx->services().offboardingJobs();
+        deps.onLeave = &fx->services().onLeave();
+        deps.worker = &fx->services().workerStatus();
+        deps.auth = &fx->auth();
+        deps.followUpPeriod = followUp;
+        window = std::make_unique<QWidget>();
+        window->resize(1000, 1500);
+        screen = new PeopleScreen(std::move(deps), window.get());
+        screen->resize(1000, 1500);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QTRY_VERIFY(fx->services().offboardingJobs().state().hasData());
+        QTRY_VERIFY(fx->services().onLeave().state().hasData());
+    }
+    // A part as the window shows it: grabbed alone, a child loses what is painted behind it.
+    void shootPart(QWidget* part, const QString& name) {
+        const QImage shot = window->grab(QRect(part->mapTo(window.get(), QPoint(0, 0)), part->size())).toImage();
+        QVERIFY(!shot.isNull());
+        shot.save(painttest::artifactDir() + u"/"_qs + name + u".png"_qs);
+    }
+    QString snackText() { return screen->snackBar()->isVisible() ? screen->snackBar()->text() : QString(); }
+    void pickDate(ChatButton* button, QDate day) {
+        button->click();
+        auto* picker = openDialog<DatePickerDialog>(window.get());
+        QVERIFY(picker);
+        picker->calendar()->setSelectedDate(day);
+        picker->okButton()->click();
+        QTRY_VERIFY(!openDialogs<DatePickerDialog>(window.get()));
+        QTest::qWait(20);
+    }
+    // A finished termination with one failed step, for the retry button.
+    void seedPartialJob() {
+        Json job = server().seed().offboarding.jobs[0];
+        job["id"] = "job-partial";
+        job["target_email"] = kFernanda.toStdString();
+        job["target_name"] = "Fernanda Lopes";
+        job["type"] = "desligamento";
+        job["status"] = "partial";
+        job["return_date"] = nullptr;
+        Json ok = Json::object();
+        ok["name"] = "Bloquear conta";
+        ok["ok"] = true;
+        ok["detail"] = "";
+        Json failed = Json::object();
+        failed["name"] = "Revogar licença";
+        failed["ok"] = false;
+        failed["detail"] = "a licença está presa a outro contrato";
+        job["steps"] = Json::array({ok, failed});
+        server().seed().offboarding.jobs.prepend(job);
+    }
+    void addPasted(const QString& text) {
+        screen->pasteBox()->setPlainText(text);
+        screen->addPastedButton()->click();
+    }
+
+    static void themes() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    // Sets the row's theme before the screen is built; returns its name for the shots.
+    static QString theme() {
+        QFETCH(bool, dark);
+        painttest::useTheme(dark ? Brightness::Dark : Brightness::Light);
+        return dark ? u"dark"_qs : u"light"_qs;
+    }
+
+private Q_SLOTS:
+    void init() {
+        painttest::useTheme(Brightness::Light);
+        fx = std::make_unique<SignedInFixture>();
+        QVERIFY(fx->ready());
+        server().seed().offboarding.workerStepTime = 40ms;
+        QVERIFY(fx->signIn(kJuliana));
+    }
+    void cleanup() {
+        window.reset();
+        fx.reset();
+    }
+
+    void cardsAndPanel() {
+        open();
+        QVERIFY(!screen->targetPanel()->isVisible());
+        screen->card(JobType::ferias)->click();
+        QVERIFY(screen->targetPanel()->isVisible());
+        QVERIFY(screen->startButton()->isVisible());
+        QVERIFY(!screen->forwardField()->isVisible());
+        QCOMPARE(screen->startButton()->text(), u"Bloquear a partir de (opcional)"_qs);
+        const QDate today = QDate::currentDate();
+        pickDate(screen->startButton(), today.addDays(2));
+        pickDate(screen->returnButton(), today.addDays(12));
+        QCOMPARE(screen->startButton()->text(), u"Bloqueia em "_qs + today.addDays(2).toString(u"dd/MM/yyyy"_qs));
+        QCOMPARE(screen->returnButton()->text(), u"Volta em "_qs + today.addDays(12).toString(u"dd/MM/yyyy"_qs));
+        // Switching to a termination and back keeps the start and loses the return.
+        screen->card(JobType::desligamento)->click();
+        QVERIFY(screen->forwardField()->isVisible());
+        QVERIFY(!screen->startButton()->isVisible());
+        screen->card(JobType::ferias)->click();
+        QCOMPARE(screen->startDate(), std::optional(today.addDays(2)));
+        QVERIFY(!screen->returnDate());
+        // A start after the return clears the return.
+        pickDate(screen->returnButton(), today.addDays(5));
+        pickDate(screen->startButton(), today.addDays(6));
+        QVERIFY(!screen->returnDate());
+        auto* now = screen->findChild<ChatButton*>(u"blockNow"_qs);
+        QVERIFY(now && now->isVisible());
+        now->click();
+        QVERIFY(!screen->startDate());
+    }
+
+    void lockedTerminationCard_data() { themes(); }
+    void lockedTerminationCard() {
+        const QString shade = theme();
+        giveRights(kJuliana, {u"gente-gestao"_qs});
+        QVERIFY(fx->signIn(SignedInFixture::kAdmin));
+        QVERIFY(fx->signIn(kJuliana));
+        open();
+        ActionCard* card = screen->card(JobType::desligamento);
+        QVERIFY(card->isLocked());
+        QVERIFY(card->caption().startsWith(u"Sem permissão. Peça à TI a permissão \"Desligamento de colaborador\""_qs));
+        QTest::qWait(50);
+        shootPart(card->parentWidget(), u"people_cards_locked_"_qs + shade);
+        QTest::mouseClick(card, Qt::LeftButton);
+        QVERIFY(!screen->action());
+        screen->card(JobType::licenca)->click();
+        QCOMPARE(screen->action(), std::optional(JobType::licenca));
+    }
+
+    void searchAndPaste() {
+        open();
+        screen->card(JobType::desligamento)->click();
+        screen->searchField()->setText(u"f"_qs);
+        QTest::keyClick(screen->searchField(), Qt::Key_Return);
+        QTRY_COMPARE(snackText(), u"Digite ao menos 2 caracteres."_qs);
+        QCOMPARE(requestsTo(server(), u"/api/directory"_qs), 0);
+        screen->searchField()->setText(u"  comercial  "_qs);
+        screen->searchButton()->click();
+        QTRY_VERIFY(!screen->results().isEmpty());
+        QCOMPARE(server().requestsTo(u"/api/directory/users"_qs).last().query.queryItemValue(u"q"_qs), u"comercial"_qs);
+        // The entry without an address cannot be chosen.
+        bool sawNoAddress = false;
+        for (ResultLine* line : screen->resultLines()) {
+            if (line->person().email.isEmpty()) {
+                sawNoAddress = true;
+                QVERIFY(!line->button()->isEnabled());
+                QTest::mouseClick(line, Qt::LeftButton);
+            }
+        }
+        QVERIFY(sawNoAddress);
+        QVERIFY(screen->selected().isEmpty());
+        screen->searchField()->setText(u"lopes"_qs);
+        screen->searchButton()->click();
+        QTRY_VERIFY(!screen->resultLines().isEmpty() && screen->resultLines()[0]->person().email == kFernanda);
+        for (ResultLine* line : screen->resultLines())
+            if (line->person().email == kFernanda) line->button()->click();
+        QCOMPARE(screen->selected(), QStringList{kFernanda});
+        addPasted(u"FERNANDA.LOPES@grupodornell.com.br, gustavo.reis@grupodornell.com.br produção@grupodornell.com.br"_qs);
+        QCOMPARE(screen->selected(), (QStringList{kFernanda, kGustavo}));
+        QCOMPARE(screen->pasteBox()->toPlainText(), u"produção@grupodornell.com.br"_qs);
+        QVERIFY(snackText().contains(u"produção@grupodornell.com.br"_qs));
+        addPasted(u"nada aqui"_qs);
+        QCOMPARE(snackText(), u"Nenhum e-mail válido encontrado no texto."_qs);
+        QCOMPARE(screen->pasteBox()->toPlainText(), u"nada aqui"_qs);
+        QCOMPARE(screen->executeButton()->text(), u"Executar (2)"_qs);
+    }
+
+    // An older search answering after a newer one does not replace it.
+    void olderSearchNeverWins() {
+        open();
+        screen->card(JobType::ferias)->click();
+        DevScript slow;
+        slow.delay = 600ms;
+        slow.times = 1;
+        server().script("GET", u"/api/directory/users"_qs, slow);
+        screen->searchField()->setText(u"gustavo"_qs);
+        screen->searchButton()->click();
+        QTest::qWait(50);
+        screen->searchField()->setText(u"fernanda"_qs);
+        QTest::keyClick(screen->searchField(), Qt::Key_Return);
+        QTRY_COMPARE(screen->results().size(), 1);
+        QCOMPARE(screen->results()[0].email, kFernanda);
+        QTest::qWait(800);
+        QCOMPARE(screen->results().size(), 1);
+        QCOMPARE(screen->results()[0].email, kFernanda);
+    }
+
+    void terminationConfirmation_data() { themes(); }
+    void terminationConfirmation() {
+        const QString shade = theme();
+        open();
+        screen->card(JobType::desligamento)->click();
+        addPasted(u"fernanda.lopes@grupodornell.com.br gustavo.reis@grupodornell.com.br ninguem@grupodornell.com.br"_qs);
+        screen->forwardField()->setText(u"Rafael.Tavares@grupodornell.com.br"_qs);
+        screen->reasonBox()->setPlainText(u"  Fim de contrato  "_qs);
+        QTest::qWait(50);
+        shootPart(screen->targetPanel(), u"people_panel_termination_"_qs + shade);
+        screen->executeButton()->click();
+        auto* dialog = openDialog<QuestionDialog>(window.get());
+        QVERIFY(dialog);
+        auto* forward = dialog->findChild<PlainLabel*>(u"confirmForward"_qs);
+        QCOMPARE(forward->text(), u"E-mails recebidos serão redirecionados para: Rafael.Tavares@grupodornell.com.br "
+                                  "(de TODAS as 3 caixas do lote)"_qs);
+        auto* word = dialog->findChild<QLineEdit*>(u"confirmWord"_qs);
+        QVERIFY(!dialog->confirmButton()->isEnabled());
+        QTest::keyClicks(word, u"DESLI"_qs);
+        QVERIFY(!dialog->confirmButton()->isEnabled());
+        word->setText(u"  desligar "_qs);
+        QVERIFY(dialog->confirmButton()->isEnabled());
+        QTest::qWait(50);
+        painttest::shoot(window.get(), u"people_confirm_termination_"_qs + shade);
+        dialog->confirmButton()->click();
+        QTRY_VERIFY(!snackText().isEmpty());
+        QCOMPARE(snackText(), u"2 enfileirado(s) · 1 recusado(s): ninguem@grupodornell.com.br (conta não encontrada no diretório)"_qs);
+        QCOMPARE(screen->snackBar()->look(), SnackLook::Success);
+        const Json body = server().requestsTo(kBulk).last().json().value();
+        QCOMPARE(body["mail_forward_to"], Json("rafael.tavares@grupodornell.com.br"));
+        QCOMPARE(body["reason"], Json("Fim de contrato"));
+        // A success empties the people, reason and forward, and keeps the action.
+        QVERIFY(screen->selected().isEmpty());
+        QVERIFY(screen->reasonBox()->toPlainText().isEmpty());
+        QVERIFY(screen->forwardField()->text().isEmpty());
+        QCOMPARE(screen->action(), std::optional(JobType::desligamento));
+    }
+
+    void blockConfirmationAndRejection_data() { themes(); }
+    void blockConfirmationAndRejection() {
+        const QString shade = theme();
+        open();
+        screen->card(JobType::ferias)->click();
+        addPasted(u"ninguem@grupodornell.com.br"_qs);
+        const QDate today = QDate::currentDate();
+        pickDate(screen->startButton(), today.addDays(3));
+        pickDate(screen->returnButton(), today.addDays(10));
+        shootPart(screen->targetPanel(), u"people_panel_block_"_qs + shade);
+        screen->executeButton()->click();
+        auto* dialog = openDialog<QuestionDialog>(window.get());
+        QVERIFY(dialog);
+        QCOMPARE(dialog->findChild<PlainLabel*>(u"confirmStart"_qs)->text(),
+                 u"Início do bloqueio: "_qs + today.addDays(3).toString(u"dd/MM/yyyy"_qs));
+        QCOMPARE(dialog->findChild<PlainLabel*>(u"confirmReturn"_qs)->text(),
+                 u"Retorno previsto: "_qs + today.addDays(10).toString(u"dd/MM/yyyy"_qs));
+        QVERIFY(!dialog->findChild<QLineEdit*>(u"confirmWord"_qs));
+        QVERIFY(dialog->confirmButton()->isEnabled());
+        QTest::qWait(50);
+        painttest::shoot(window.get(), u"people_confirm_block_"_qs + shade);
+        dialog->confirmButton()->click();
+        QTRY_VERIFY(!snackText().isEmpty());
+        QVERIFY(snackText().startsWith(u"0 enfileirado(s) · 1 recusado(s): "_qs));
+        QCOMPARE(screen->snackBar()->look(), SnackLook::Error);
+        const Json body = server().requestsTo(kBulk).last().json().value();
+        QCOMPARE(body["start_date"], Json(today.addDays(3).toString(Qt::ISODate).toStdString()));
+        QVERIFY(!body.contains("mail_forward_to"));
+    }
+
+    void failuresKeepTheForm_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("snack");
+        QTest::newRow("403") << 403 << "Sem permissão.";
+        QTest::newRow("500") << 500 << "Não foi possível executar.";
+    }
+    void failuresKeepTheForm() {
+        QFETCH(int, status);
+        open();
+        server().script("POST", kBulk, DevScript::answer(status, "{}"));
+        screen->card(JobType::desligamento)->click();
+        addPasted(kGustavo);
+        screen->executeButton()->click();
+        auto* dialog = openDialog<QuestionDialog>(window.get());
+        QVERIFY(dialog);
+        dialog->findChild<QLineEdit*>(u"confirmWord"_qs)->setText(u"DESLIGAR"_qs);
+        dialog->confirmButton()->click();
+        QTRY_VERIFY(!snackText().isEmpty());
+        QTEST(snackText(), "snack");
+        QCOMPARE(screen->snackBar()->look(), SnackLook::Error);
+        QCOMPARE(screen->selected(), QStringList{kGustavo});
+        QVERIFY(screen->executeButton()->isEnabled());
+    }
+
+    void cancelledDialogSendsNothing() {
+        open();
+        screen->card(JobType::desligamento)->click();
+        addPasted(kGustavo);
+        screen->executeButton()->click();
+        auto* dialog = openDialog<QuestionDialog>(window.get());
+        QVERIFY(dialog);
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QTest::qWait(100);
+        QCOMPARE(server().requestsTo(kBulk).size(), 0);
+        QCOMPARE(screen->selected(), QStringList{kGustavo});
+    }
+
+    // A bulk reply that arrives after the screen closed shows and reloads nothing.
+    void lateBulkAfterClose() {
+        open();
+        DevScript slow;
+        slow.delay = 500ms;
+        server().script("POST", kBulk, slow);
+        screen->card(JobType::desligamento)->click();
+        addPasted(kGustavo);
+        screen->executeButton()->click();
+        auto* dialog = openDialog<QuestionDialog>(window.get());
+        QVERIFY(dialog);
+        dialog->findChild<QLineEdit*>(u"confirmWord"_qs)->setText(u"DESLIGAR"_qs);
+        dialog->confirmButton()->click();
+        QTRY_COMPARE(server().requestsTo(kBulk).size(), 1);
+        server().clearRequests();
+        delete screen.data();
+        QTest::qWait(900);
+        QCOMPARE(requestsTo(server(), kJobs), 0);
+    }
+
+    // The follow-up runs while a job is queued or running, and stops with the last one.
+    void followUpStartsAndStops() {
+        open(150ms);
+        QVERIFY(!screen->isFollowingUp());
+        QVERIFY(!screen->historySection()->followHintShown());
+        runTask(fx->services().peopleRepository().createBulk({kGustavo}, JobType::desligamento, {}, {}, {}, {}));
+        screen->reloadLists();
+        QTRY_VERIFY(screen->isFollowingUp());
+        QVERIFY(screen->historySection()->followHintShown());
+        server().clearRequests();
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->isFollowingUp(), 10000);
+        QVERIFY(server().requestsTo(u"/api/offboarding/on-leave"_qs).size() >= 1);
+        QVERIFY(server().requestsTo(u"/api/offboarding/worker-status"_qs).size() >= 1);
+        QVERIFY(!screen->historySection()->followHintShown());
+        JobRow* row = nullptr;
+        for (JobRow* r : screen->historySection()->visibleRows())
+            if (r->job().targetEmail == kGustavo) row = r;
+        QVERIFY(row);
+        QCOMPARE(row->job().status, JobStatus::done);
+        server().clearRequests();
+        QTest::qWait(400);
+        QCOMPARE(server().requestsTo(kJobs).size(), 0);
+    }
+
+    // A loud reload stops the timer for its loading state and starts it again after.
+    void loudReloadRestartsTheFollowUp() {
+        server().seed().offboarding.worker = DevOffboardingSeed::Worker::silent;
+        open(150ms);
+        runTask(fx->services().peopleRepository().createBulk({kGustavo}, JobType::ferias, {}, QDate::currentDate().addDays(9), {}, {}));
+        screen->reloadLists();
+        QTRY_VERIFY(screen->isFollowingUp());
+        DevScript slow;
+        slow.delay = 300ms;
+        slow.times = 1;
+        server().script("GET", kJobs, slow);
+        screen->historySection()->findChild<ChatButton*>(u"historyRefresh"_qs)->click();
+        QVERIFY(!screen->isFollowingUp());
+        QTRY_VERIFY(screen->isFollowingUp());
+        // Closing the screen sends nothing more.
+        delete screen.data();
+        server().clearRequests();
+        QTest::qWait(400);
+        QCOMPARE(requestsTo(server(), u"/api/offboarding"_qs), 0);
+    }
+
+    void bannerStates_data() { themes(); }
+    void bannerStates() {
+        const QString shade = theme();
+        open();
+        WorkerStatusBanner* banner = screen->banner();
+        QTRY_VERIFY(banner->isVisible());
+        QVERIFY(banner->labelText().startsWith(u"Worker online · visto há "_qs));
+        shootPart(banner, u"people_banner_online_"_qs + shade);
+        server().seed().offboarding.worker = DevOffboardingSeed::Worker::late;
+        banner->refreshButton()->click();
+        QTRY_VERIFY(banner->labelText().startsWith(u"Worker atrasado · visto há 5min"_qs));
+        shootPart(banner, u"people_banner_late_"_qs + shade);
+        server().seed().offboarding.worker = DevOffboardingSeed::Worker::silent;
+        banner->refreshButton()->click();
+        QTRY_COMPARE(banner->labelText(), u"Worker sem contato — ações não serão executadas"_qs);
+        shootPart(banner, u"people_banner_none_"_qs + shade);
+        // A failed refetch keeps the last status and says it is not up to date.
+        server().script("GET", u"/api/offboarding/worker-status"_qs, DevScript::answer(500, "{}"));
+        banner->refreshButton()->click();
+        QTRY_VERIFY(banner->staleShown());
+        QCOMPARE(banner->labelText(), u"Worker sem contato — ações não serão executadas"_qs);
+    }
+
+    void onLeaveRowsAndActions_data() { themes(); }
+    void onLeaveRowsAndActions() {
+        const QString shade = theme();
+        open();
+        OnLeaveSection* section = screen->onLeaveSection();
+        QTRY_COMPARE(section->rows().size(), 3);
+        LeaveRow* ana = nullptr;
+        LeaveRow* gustavo = nullptr;
+        for (LeaveRow* row : section->rows()) {
+            const QString name = row->findChild<PlainLabel*>(u"leaveName"_qs)->text();
+            if (name == u"Ana Beatriz Souza"_qs) ana = row;
+            if (name == u"Gustavo Reis"_qs) gustavo = row;
+        }
+        QVERIFY(ana && gustavo);
+        QVERIFY(ana->isHighlighted());
+        QCOMPARE(ana->statusText(), u"reativa automaticamente em 2 dias"_qs);
+        QCOMPARE(ana->findChild<PlainLabel*>(u"leaveBadge"_qs)->text(), u"Licença"_qs);
+        QVERIFY(!gustavo->isHighlighted());
+        QCOMPARE(gustavo->entries()[2].label, u"Religar automática"_qs);
+        QCOMPARE(gustavo->menuButton()->tip(), u"Ações"_qs);
+        QTest::qWait(50);
+        shootPart(section, u"people_on_leave_"_qs + shade);
+
+        // Switching the automatic reactivation.
+        ana->choose(u"toggle"_qs);
+        QTRY_COMPARE(snackText(), u"Reativação automática cancelada — só manual."_qs);
+        QTRY_VERIFY(!section->rows().isEmpty());
+        // Postponing: the picker opens on the return date; the reload shows the new one.
+        LeaveRow* first = nullptr;
+        QTRY_VERIFY((first = section->rows().value(0)) != nullptr);
+        first->choose(u"postpone"_qs);
+        auto* picker = openDialog<DatePickerDialog>(window.get());
+        QVERIFY(picker);
+        QCOMPARE(picker->findChild<PlainLabel*>(u"datePickerHelp"_qs)->text(), u"Nova data de retorno"_qs);
+        const QDate later = QDate::currentDate().addDays(40);
+        picker->calendar()->setSelectedDate(later);
+        QTest::keyClick(picker->okButton(), Qt::Key_Space);
+        QTRY_COMPARE(snackText(), u"Reativação adiada para "_qs + later.toString(u"dd/MM/yyyy"_qs) + u"."_qs);
+        // Reactivating now.
+        QTRY_VERIFY((first = section->rows().value(0)) != nullptr);
+        first->choose(u"reactivate"_qs);
+        auto* confirm = openDialog<ConfirmDialog>(window.get());
+        QVERIFY(confirm);
+        QVERIFY(confirm->textLabel()->text().startsWith(u"Reabilitar o acesso de "_qs));
+        confirm->confirmButton()->click();
+        QTRY_COMPARE(snackText(), u"Reativação enfileirada."_qs);
+        Json body;
+        for (const DevRequest& r : server().requestsTo(kJobs))
+            if (r.method == "POST") body = r.json().value_or(Json());
+        QCOMPARE(body["type"], Json("reativacao"));
+    }
+
+    void onLeaveMenuNeedsTheBlockRight() {
+        giveRights(kJuliana, {u"desligamento"_qs});
+        QVERIFY(fx->signIn(SignedInFixture::kAdmin));
+        QVERIFY(fx->signIn(kJuliana));
+        open();
+        QTRY_COMPARE(screen->onLeaveSection()->rows().size(), 3);
+        for (LeaveRow* row : screen->onLeaveSection()->rows()) {
+            QVERIFY(!row->menuButton()->isEnabled());
+            QCOMPARE(row->menuButton()->tip(), u"Requer a permissão \"Gente & Gestão (bloqueios temporários)\""_qs);
+        }
+        // Terminations can still be queued from the cards.
+        QVERIFY(!screen->card(JobType::desligamento)->isLocked());
+    }
+
+    void lateRowActionsAfterClose() {
+        open();
+        QTRY_COMPARE(screen->onLeaveSection()->rows().size(), 3);
+        DevScript slow;
+        slow.delay = 400ms;
+        server().script("POST", u"/api/offboarding/jobs/job-4/auto-reactivation"_qs, slow);
+        for (LeaveRow* row : screen->onLeaveSection()->rows())
+            if (row->findChild<PlainLabel*>(u"leaveName"_qs)->text() == u"Ana Beatriz Souza"_qs) row->choose(u"toggle"_qs);
+        QTRY_COMPARE(server().requestsTo(u"/api/offboarding/jobs/job-4/auto-reactivation"_qs).size(), 1);
+        server().clearRequests();
+        delete screen.data();
+        QTest::qWait(700);
+        QCOMPARE(requestsTo(server(), u"/api/offboarding/on-leave"_qs), 0);
+    }
+
+    // A search answering after its screen closed is dropped.
+    void lateSearchAfterClose() {
+        open();
+        screen->card(JobType::ferias)->click();
+        DevScript slow;
+        slow.delay = 400ms;
+        server().script("GET", u"/api/directory/users"_qs, slow);
+        screen->searchField()->setText(u"fernanda"_qs);
+        screen->searchButton()->click();
+        QTRY_COMPARE(server().requestsTo(u"/api/directory/users"_qs).size(), 1);
+        delete screen.data();
+        QTest::qWait(600);
+        QVERIFY(screen.isNull());
+    }
+
+    // A block whose person has no address cannot be reactivated from its row.
+    void noAddressNoReactivation() {
+        server().seed().offboarding.jobs[1]["target_email"] = "";
+        open();
+        QTRY_COMPARE(screen->onLeaveSection()->rows().size(), 3);
+        LeaveRow* row = nullptr;
+        for (LeaveRow* r : screen->onLeaveSection()->rows())
+            if (r->findChild<PlainLabel*>(u"leaveName"_qs)->text() == u"Ana Beatriz Souza"_qs) row = r;
+        QVERIFY(row);
+        QCOMPARE(row->entries()[0].value, u"reactivate"_qs);
+        QVERIFY(!row->entries()[0].enabled);
+        row->choose(u"reactivate"_qs);
+        QTest::qWait(100);
+        QVERIFY(!openDialogs<ConfirmDialog>(window.get()));
+    }
+
+    void historyFilterAndRows_data() { themes(); }
+    void historyFilterAndRows() {
+        const QString shade = theme();
+        open();
+        HistorySection* history = screen->historySection();
+        QTRY_COMPARE(history->visibleRows().size(), 5);
+        QVERIFY(history->countText().isEmpty());
+        QVERIFY(!history->clearButton()->isVisible());
+        history->searchField()->setText(u"   "_qs);
+        QCOMPARE(history->visibleRows().size(), 5);
+        QVERIFY(!history->clearButton()->isVisible());
+        history->searchField()->setText(u"Contrato"_qs);
+        QCOMPARE(history->visibleRows().size(), 1);
+        QCOMPARE(history->countText(), u"1 de 5 ações"_qs);
+        QVERIFY(history->clearButton()->isVisible());
+        history->clearButton()->click();
+        QCOMPARE(history->visibleRows().size(), 5);
+        history->searchField()->setText(u"juliana.rib"_qs);  // the requester
+        QCOMPARE(history->visibleRows().size(), 5);
+        history->searchField()->clear();
+        history->typeFilter()->setCurrentIndex(1 + int(JobType::desligamento));
+        QCOMPARE(history->visibleRows().size(), 2);
+        history->typeFilter()->setCurrentIndex(1 + int(JobType::reativacao));
+        QCOMPARE(history->message(), u"Nenhuma ação encontrada para esse filtro."_qs);
+        history->typeFilter()->setCurrentIndex(0);
+        QCOMPARE(history->typeFilter()->currentText(), u"Todos os tipos"_qs);
+
+        // The divergent job: no retry, its note when unfolded.
+        JobRow* divergent = history->rowFor(u"job-2"_qs);
+        QVERIFY(divergent);
+        QVERIFY(!divergent->retryButton());
+        divergent->setExpanded(true);
+        auto* note = divergent->findChild<PlainLabel*>(u"jobDivergence"_qs);
+        QVERIFY(note);
+        QVERIFY(note->text().contains(u"O status \"Falhou\" veio do servidor"_qs));
+        // Expanded survives a reload, keyed by id.
+        runTask(fx->services().offboardingJobs().load(true));
+        QCOMPARE(history->rowFor(u"job-2"_qs), divergent);
+        QVERIFY(divergent->isExpanded());
+        QTest::qWait(50);
+        shootPart(history, u"people_history_"_qs + shade);
+
+        // Copying a receipt.
+        divergent->copyButton()->click();
+        QTRY_VERIFY(!snackText().isEmpty());
+        if (clipboard::plainText().isEmpty()) {
+            QCOMPARE(snackText(), u"Não foi possível copiar o comprovante."_qs);
+        } else {
+            QCOMPARE(clipboard::plainText(), divergent->comprovante());
+            QCOMPARE(snackText(), u"Comprovante copiado — cole no chamado ou e-mail."_qs);
+        }
+    }
+
+    void retryFailedSteps() {
+        open();
+        runTask(fx->services().peopleRepository().createBulk({kFernanda}, JobType::desligamento, {}, {}, {}, {}));
+        screen->reloadLists();
+        HistorySection* history = screen->historySection();
+        JobRow* row = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT([&] {
+            runTask(fx->services().offboardingJobs().load(true));
+            for (JobRow* r : history->visibleRows())
+                if (r->job().targetEmail == kFernanda && r->job().status == JobStatus::partial) row = r;
+            return row != nullptr;
+        }(), 10000);
+        QVERIFY(row->retryButton());
+        QCOMPARE(row->retryButton()->tip(), u"Refazer os 1 passo(s) que falharam"_qs);
+        QCOMPARE(row->chipText(), u"Parcial"_qs);
+        row->setExpanded(true);
+        row->retryButton()->click();
+        auto* dialog = openDialog<QuestionDialog>(window.get());
+        QVERIFY(dialog);
+        QCOMPARE(dialog->findChild<PlainLabel*>(u"retryStep"_qs)->text(), u"Revogar licença"_qs);
+        dialog->confirmButton()->click();
+        QTRY_COMPARE(snackText(), u"Reexecução enfileirada: Revogar licença"_qs);
+        QTRY_VERIFY_WITH_TIMEOUT([&] {
+            runTask(fx->services().offboardingJobs().load(true));
+            return row->job().status == JobStatus::done;
+        }(), 10000);
+        QVERIFY(!row->isRetrying());
+        QVERIFY(!row->retryButton());
+    }
+
+    void retryRightsOnRows() {
+        giveRights(kJuliana, {u"gente-gestao"_qs});
+        server().seed().offboarding.jobs[3]["status"] = "partial";
+        server().seed().offboarding.jobs[3]["steps"][1]["ok"] = false;  // a termination with a failed step
+        QVERIFY(fx->signIn(SignedInFixture::kAdmin));
+        QVERIFY(fx->signIn(kJuliana));
+        open();
+        JobRow* row = nullptr;
+        QTRY_VERIFY((row = screen->historySection()->rowFor(u"job-2"_qs)) != nullptr);
+        QVERIFY(!row->retryButton());
+    }
+
+    // The history's kinds of row: scheduled, partial with its retry, the divergence note.
+    void historyRowShots_data() { themes(); }
+    void historyRowShots() {
+        const QString shade = theme();
+        seedPartialJob();
+        Json scheduled = server().seed().offboarding.jobs[1];
+        scheduled["id"] = "job-scheduled";
+        scheduled["target_email"] = kGustavo.toStdString();
+        scheduled["target_name"] = "Gustavo Reis";
+        scheduled["type"] = "ferias";
+        scheduled["status"] = "pending";
+        scheduled["agendado_para"] = QDateTime::currentDateTimeUtc().addDays(4).toString(Qt::ISODate).toStdString();
+        scheduled["finished_at"] = nullptr;
+        scheduled["steps"] = Json::array();
+        server().seed().offboarding.worker = DevOffboardingSeed::Worker::silent;
+        server().seed().offboarding.jobs.prepend(scheduled);
+        open();
+        HistorySection* history = screen->historySection();
+        QTRY_VERIFY(history->rowFor(u"job-partial"_qs) && history->rowFor(u"job-scheduled"_qs));
+        JobRow* partial = history->rowFor(u"job-partial"_qs);
+        QVERIFY(partial->retryButton());
+        QCOMPARE(partial->chipText(), u"Parcial"_qs);
+        QVERIFY(history->rowFor(u"job-scheduled"_qs)->chipText().startsWith(u"Agendado"_qs));
+        partial->setExpanded(true);
+        history->rowFor(u"job-2"_qs)->setExpanded(true);
+        QTest::qWait(100);
+        shootPart(history, u"people_history_rows_"_qs + shade);
+        QVERIFY(partial->height() > 0 && partial->isVisible());
+    }
+
+    // A retry answering after its row or its screen closed shows and reloads nothing.
+    void lateRetryAfterClose_data() {
+        QTest::addColumn<bool>("closeScreen");
+        QTest::newRow("row") << false;
+        QTest::newRow("screen") << true;
+    }
+    void lateRetryAfterClose() {
+        QFETCH(bool, closeScreen);
+        seedPartialJob();
+        open();
+        JobRow* row = nullptr;
+        QTRY_VERIFY((row = screen->historySection()->rowFor(u"job-partial"_qs)) != nullptr);
+        QPointer<JobRow> watched(row);
+        const QString retry = u"/api/offboarding/jobs/job-partial/retry"_qs;
+        DevScript slow;
+        slow.delay = 500ms;
+        server().script("POST", retry, slow);
+        row->retryButton()->click();
+        auto* dialog = openDialog<QuestionDialog>(window.get());
+        QVERIFY(dialog);
+        dialog->confirmButton()->click();
+        QTRY_COMPARE(server().requestsTo(retry).size(), 1);
+        QVERIFY(row->isRetrying());
+        if (closeScreen) {
+            delete screen.data();
+        } else {
+            // The job leaves the list: its row goes with it.
+            server().seed().offboarding.jobs.removeFirst();
+            runTask(fx->services().offboardingJobs().load(true));
+            QTRY_VERIFY(watched.isNull());
+        }
+        server().clearRequests();
+        QTest::qWait(800);
+        QCOMPARE(requestsTo(server(), u"/api/offboarding"_qs), 0);
+        if (!closeScreen) QCOMPARE(snackText(), QString());
+    }
+
+    // A postponement answering after its screen closed shows and reloads nothing.
+    void latePostponeAfterClose() {
+        open();
+        QTRY_COMPARE(screen->onLeaveSection()->rows().size(), 3);
+        const QString postpone = u"/api/offboarding/jobs/job-4/postpone"_qs;
+        DevScript slow;
+        slow.delay = 500ms;
+        server().script("POST", postpone, slow);
+        for (LeaveRow* row : screen->onLeaveSection()->rows())
+            if (row->findChild<PlainLabel*>(u"leaveName"_qs)->text() == u"Ana Beatriz Souza"_qs) row->choose(u"postpone"_qs);
+        auto* picker = openDialog<DatePickerDialog>(window.get());
+        QVERIFY(picker);
+        picker->calendar()->setSelectedDate(QDate::currentDate().addDays(30));
+        picker->okButton()->click();
+        QTRY_COMPARE(server().requestsTo(postpone).size(), 1);
+        server().clearRequests();
+        delete screen.data();
+        QTest::qWait(800);
+        QCOMPARE(requestsTo(server(), u"/api/offboarding"_qs), 0);
+    }
+
+    // The date picker by keyboard: Space opens it, Tab walks its stops and
+    // wraps, Enter on OK takes the date, Space on Cancel and Escape keep none.
+    void datePickerByKeyboard() {
+        open();
+        screen->card(JobType::ferias)->click();
+        ChatButton* start = screen->startButton();
+        start->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(start, Qt::Key_Space);
+        auto* picker = openDialog<DatePickerDialog>(window.get());
+        QVERIFY(picker);
+        const QDate wanted = QDate::currentDate().addDays(7);
+        picker->calendar()->setSelectedDate(wanted);
+        QTRY_VERIFY(picker->isAncestorOf(QApplication::focusWidget()));
+        QList<QWidget*> walked;
+        for (int i = 0; i < 6; ++i) {
+            QWidget* at = QApplication::focusWidget();
+            QVERIFY(picker->isAncestorOf(at));  // focus never leaves the dialog
+            walked << at;
+            QTest::keyClick(at, Qt::Key_Tab);
+        }
+        QVERIFY(std::any_of(walked.cbegin(), walked.cend(),
+                            [&](QWidget* w) { return w == picker->okButton(); }));
+        QVERIFY(std::any_of(walked.cbegin(), walked.cend(),
+                            [&](QWidget* w) { return w == picker->cancelButton(); }));
+        QTRY_VERIFY([&] {
+            if (QApplication::focusWidget() == picker->okButton()) return true;
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            return false;
+        }());
+        QTest::keyClick(picker->okButton(), Qt::Key_Return);
+        QTRY_VERIFY(!openDialogs<DatePickerDialog>(window.get()));
+        QTRY_COMPARE(screen->startDate(), std::optional(wanted));
+
+        // Cancel by Space, then Escape: the date stays as it was.
+        for (Qt::Key key : {Qt::Key_Space, Qt::Key_Escape}) {
+            start->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(start, Qt::Key_Return);
+            picker = openDialog<DatePickerDialog>(window.get());
+            QVERIFY(picker);
+            picker->calendar()->setSelectedDate(wanted.addDays(3));
+            if (key == Qt::Key_Space) {
+                picker->cancelButton()->setFocus(Qt::TabFocusReason);
+                QTest::keyClick(picker->cancelButton(), Qt::Key_Space);
+            } else {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            }
+            QTRY_VERIFY(!openDialogs<DatePickerDialog>(window.get()));
+            QTest::qWait(20);
+            QCOMPARE(screen->startDate(), std::optional(wanted));
+        }
+    }
+
+    void screenshots_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void screenshots() {
+        QFETCH(bool, dark);
+        painttest::useTheme(dark ? Brightness::Dark : Brightness::Light);
+        const QString theme = dark ? u"dark"_qs : u"light"_qs;
+        giveRights(kJuliana, {u"gente-gestao"_qs});
+        QVERIFY(fx->signIn(SignedInFixture::kAdmin));
+        QVERIFY(fx->signIn(kJuliana));
+        open();
+        QTRY_VERIFY(screen->banner()->isVisible());
+        screen->card(JobType::ferias)->click();
+        addPasted(u"ana.souza@grupodornell.com.br gustavo.reis@grupodornell.com.br"_qs);
+        screen->searchField()->setText(u"comercial"_qs);
+        screen->searchButton()->click();
+        QTRY_VERIFY(!screen->results().isEmpty());
+        screen->historySection()->rowFor(u"job-2"_qs)->setExpanded(true);
+        QTest::qWait(100);
+        painttest::shoot(screen, u"people_screen_block_"_qs + theme);
+        giveRights(kJuliana, {u"gente-gestao"_qs, u"desligamento"_qs});
+    }
+};
+
+QTEST_MAIN(TestPeopleScreen)
+#include "tst_people_screen.moc"
