@@ -414,6 +414,20 @@ FolderAccessScreenDeps folderAccessScreenDeps(Services& services, std::function<
     deps.requests = &services.folderRequests();
     deps.granted = &services.folderGranted();
     deps.areas = &services.suggestionAreas();
+    deps.auth = &services.authController();
+    deps.clock = &services.clock();
+    deps.back = std::move(back);
+    return deps;
+}
+
+void installFolderAccessScreen(Router& router, Services& services, std::chrono::milliseconds followUpPeriod) {
+    router.setPageBuilder(QStringLiteral("/acesso-pastas"), [&services, &router, followUpPeriod](const RouteMatch&) -> QWidget* {
+        FolderAccessScreenDeps deps = folderAccessScreenDeps(services, [&router] { router.go(Router::kHub); });
+        deps.followUpPeriod = followUpPeriod;
+        return new FolderAccessScreen(std::move(deps));
+    });
+}
+
 PeopleScreenDeps peopleScreenDeps(Services& services, std::function<void()> back) {
     PeopleScreenDeps deps;
     deps.repository = &services.peopleRepository();
@@ -426,11 +440,6 @@ PeopleScreenDeps peopleScreenDeps(Services& services, std::function<void()> back
     return deps;
 }
 
-void installFolderAccessScreen(Router& router, Services& services, std::chrono::milliseconds followUpPeriod) {
-    router.setPageBuilder(QStringLiteral("/acesso-pastas"), [&services, &router, followUpPeriod](const RouteMatch&) -> QWidget* {
-        FolderAccessScreenDeps deps = folderAccessScreenDeps(services, [&router] { router.go(Router::kHub); });
-        deps.followUpPeriod = followUpPeriod;
-        return new FolderAccessScreen(std::move(deps));
 void installPeopleScreen(Router& router, Services& services) {
     router.setPageBuilder(QStringLiteral("/gente-gestao"), [&services, &router](const RouteMatch&) -> QWidget* {
         return new PeopleScreen(peopleScreenDeps(services, [&router] { router.go(Router::kHub); }));
