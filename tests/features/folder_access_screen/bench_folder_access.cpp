@@ -71,7 +71,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the stand-in did not start\n");
         return 1;
     }
-    addHistory(env.server().seed().folderAccess, SignedInFixture::kAdmin, 1000);
+    const int history = qEnvironmentVariableIntValue("TESSURO_BENCH_HISTORY") > 0 ? qEnvironmentVariableIntValue("TESSURO_BENCH_HISTORY") : 1000;
+    addHistory(env.server().seed().folderAccess, SignedInFixture::kAdmin, history);
     if (!env.signIn()) {
         std::fprintf(stderr, "the sign-in failed\n");
         return 1;
