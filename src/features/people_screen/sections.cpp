@@ -38,10 +38,15 @@ namespace {
 
 QColor muted(const QWidget* w) { return DornellDesignSystemX::of(w).colors().onSurfaceVariant; }
 
-// The deep status colours read too dark on a dark surface: text in them is
-// lifted towards white there (tints and icons stay).
+// Text in a status colour must read on the surface: the deep colours are
+// lifted towards white on a dark one, the light ones (amber) deepened on a
+// light one (tints and icons stay).
 QColor inkOn(const QColor& colour, const QWidget* where) {
-    if (DornellDesignSystemX::of(where).colors().surface.lightnessF() >= 0.5) return colour;
+    if (DornellDesignSystemX::of(where).colors().surface.lightnessF() >= 0.5) {
+        if (colour.lightnessF() <= 0.45) return colour;
+        const auto deepen = [](int c) { return c * 60 / 100; };
+        return QColor(deepen(colour.red()), deepen(colour.green()), deepen(colour.blue()));
+    }
     const auto lift = [](int c) { return c + (255 - c) * 45 / 100; };
     return QColor(lift(colour.red()), lift(colour.green()), lift(colour.blue()));
 }
@@ -442,7 +447,7 @@ void JobRow::rebuild() {
             auto* label = text(QStringLiteral("Todos os passos reportados deram certo. O status \"") + m_job.statusLabel() +
                                    QStringLiteral("\" veio do servidor — a divergência está no resultado enviado pelo "
                                                   "worker, não nos passos acima."),
-                               12, 500, QColor::fromRgba(kAmber), m_steps);
+                               12, 500, inkOn(QColor::fromRgba(kAmber), m_steps), m_steps);
             label->setObjectName(QStringLiteral("jobDivergence"));
             note->addWidget(label, 1);
             lines->addLayout(note);
