@@ -270,12 +270,13 @@ void AnnouncementHistorySearch::rebuildRows(const QList<TessuroAnnouncement>& so
     }
     m_rowOf.clear();
     m_built = sorted;
+    m_searchTexts.clear();
     m_builtAt = m_clock.now();
 }
 
 QWidget* AnnouncementHistorySearch::rowAt(qsizetype index) {
     LinhaHistorico*& row = m_rowOf[m_shownAt.at(index)];
-    if (!row) row = new LinhaHistorico(m_shown.at(index), m_builtAt, m_callbacks, m_rows->column());
+    if (!row) row = new LinhaHistorico(m_built.at(m_shownAt.at(index)), m_builtAt, m_callbacks, m_rows->column());
     return row;
 }
 
@@ -308,17 +309,15 @@ void AnnouncementHistorySearch::render() {
     m_situacaoChip->setOptions(m_situacaoChip->labels(), int(kSituacoes.indexOf(m_filter.situacao)), QString());
     m_empresaChip->setOptions(m_empresas, int(m_empresas.indexOf(m_filter.empresa)), m_filter.empresa);
 
-    // Filtering the ordered list keeps its order: each shown one is found in it
-    // walking forward, and keeps the row made for its place.
-    m_shown = filtrar(m_built, m_filter, now);
-    m_shownAt.clear();
-    m_shownAt.reserve(m_shown.size());
-    qsizetype at = 0;
-    for (const TessuroAnnouncement& a : std::as_const(m_shown)) {
-        while (at < m_built.size() && !(m_built.at(at) == a)) ++at;
-        m_shownAt << at++;
+    // The ordered list is filtered in place, so each shown one keeps the row
+    // made for its place; the lower-cased texts are made once per list.
+    if (!m_filter.query.isEmpty() && m_searchTexts.size() != m_built.size()) {
+        m_searchTexts.clear();
+        m_searchTexts.reserve(m_built.size());
+        for (const TessuroAnnouncement& a : std::as_const(m_built)) m_searchTexts << searchTextOf(a);
     }
-    const qsizetype visible = m_shown.size();
+    m_shownAt = passing(m_built, m_searchTexts, m_filter, now);
+    const qsizetype visible = m_shownAt.size();
     m_rows->setVisible(visible > 0);
     m_rows->setCount(visible);
     m_count->setVisible(visible > 0);

@@ -88,7 +88,7 @@ public:
     // The rows placed near the view, in order; the others are not made.
     QList<LinhaHistorico*> shownRows() const;
     // How many announcements pass the filters.
-    qsizetype shownCount() const { return m_shown.size(); }
+    qsizetype shownCount() const { return m_shownAt.size(); }
     // The page scrolls the column as a whole: rows are made as that scroll nears them.
     void scrollWith(QAbstractScrollArea* page);
     // Filters and redraws from the loaded list.
@@ -116,8 +116,8 @@ private:
     std::optional<QList<TessuroAnnouncement>> m_loaded;  // shares the provider's list while it holds the same one
     QList<TessuroAnnouncement> m_built;  // the list the rows stand for, newest first
     QDateTime m_builtAt;
-    QList<TessuroAnnouncement> m_shown;  // those passing the filters
-    QList<qsizetype> m_shownAt;          // their places in m_built
+    QList<QString> m_searchTexts;        // searchTextOf each in m_built, made when a query first needs them
+    QList<qsizetype> m_shownAt;          // the places in m_built of those passing the filters
     QHash<qsizetype, LinhaHistorico*> m_rowOf;  // by place in m_built, made as they near the view
     QStringList m_empresas;
 };

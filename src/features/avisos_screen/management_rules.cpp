@@ -52,25 +52,38 @@ QStringList empresasDe(const QList<TessuroAnnouncement>& avisos) {
     return empresas;
 }
 
-QList<TessuroAnnouncement> filtrar(const QList<TessuroAnnouncement>& avisos, const HistoryFilter& filter,
-                                   const QDateTime& now) {
+QString searchTextOf(const TessuroAnnouncement& a) {
+    return (a.title + u' ' + a.message + u' ' + a.targetCompany + u' ' + a.createdBy).toLower();
+}
+
+QList<qsizetype> passing(const QList<TessuroAnnouncement>& avisos, const QList<QString>& searchTexts,
+                         const HistoryFilter& filter, const QDateTime& now) {
     std::optional<QDateTime> cutoff;
     if (const std::optional<int> days = periodoDias(filter.periodo))
         cutoff = now.addSecs(-qint64(*days) * 24 * 3600);
     const bool anyCompany = filter.empresa == kTodasAsEmpresas;
-    QList<TessuroAnnouncement> out;
-    for (const TessuroAnnouncement& a : avisos) {
+    QList<qsizetype> out;
+    for (qsizetype i = 0; i < avisos.size(); ++i) {
+        const TessuroAnnouncement& a = avisos.at(i);
         if (cutoff && a.timestamp < *cutoff) continue;
         if (filter.situacao == Situacao::vigentes && a.isExpired(now)) continue;
         if (filter.situacao == Situacao::vencidos && !a.isExpired(now)) continue;
         if (!anyCompany && a.targetCompany.trimmed() != filter.empresa) continue;
-        if (!filter.query.isEmpty()) {
-            const QString haystack =
-                (a.title + u' ' + a.message + u' ' + a.targetCompany + u' ' + a.createdBy).toLower();
-            if (!haystack.contains(filter.query)) continue;
-        }
-        out << a;
+        if (!filter.query.isEmpty() && !searchTexts.at(i).contains(filter.query)) continue;
+        out << i;
     }
+    return out;
+}
+
+QList<TessuroAnnouncement> filtrar(const QList<TessuroAnnouncement>& avisos, const HistoryFilter& filter,
+                                   const QDateTime& now) {
+    QList<QString> searchTexts;
+    if (!filter.query.isEmpty()) {
+        searchTexts.reserve(avisos.size());
+        for (const TessuroAnnouncement& a : avisos) searchTexts << searchTextOf(a);
+    }
+    QList<TessuroAnnouncement> out;
+    for (const qsizetype at : passing(avisos, searchTexts, filter, now)) out << avisos.at(at);
     std::stable_sort(out.begin(), out.end(), [](const TessuroAnnouncement& x, const TessuroAnnouncement& y) {
         return x.timestamp > y.timestamp;
     });

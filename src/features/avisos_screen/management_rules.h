@@ -43,6 +43,13 @@ QString queryOf(const QString& typed);
 // "Todas as empresas", then the distinct trimmed targets of the whole list,
 // without empty ones, in UTF-16 order.
 QStringList empresasDe(const QList<TessuroAnnouncement>& avisos);
+// The lower-cased text the search looks in: title, message, target and author.
+QString searchTextOf(const TessuroAnnouncement& aviso);
+// The places in `avisos` of those that pass the four tests, in the list's own
+// order. `searchTexts` holds `searchTextOf` of each, in the same order; it is
+// read only when the filter has a query.
+QList<qsizetype> passing(const QList<TessuroAnnouncement>& avisos, const QList<QString>& searchTexts,
+                         const HistoryFilter& filter, const QDateTime& now);
 // The announcements that pass the four tests, newest first.
 QList<TessuroAnnouncement> filtrar(const QList<TessuroAnnouncement>& avisos, const HistoryFilter& filter,
                                    const QDateTime& now);

@@ -330,5 +330,3 @@ void WebAuthDialog::finishClosing() {
     if (hadFocus && m_returnFocus && m_returnFocus->isVisible() && m_returnFocus->isEnabled())
         m_returnFocus->setFocus(Qt::OtherFocusReason);
 }
-
-#include "web_auth_dialog.moc"

@@ -287,6 +287,13 @@ private Q_SLOTS:
         history->searchField()->clear();
         QTest::keyClicks(history->searchField(), u"  ENERGIA "_qs);
         QCOMPARE(history->shownRows().size(), 1);
+        // A reload with a new match: the search reads the new list's texts.
+        fx->server().seed().announcements.announcements << DevAnnouncementHistory::record(
+            u"av-h99"_qs, u"Gerador testado"_qs, u"Teste do gerador de ENERGIA no sábado."_qs, u"Servitra"_qs,
+            DevAnnouncementHistory::isoDaysAgo(fx->fakes().clock->current, 1), u"popup"_qs, QString());
+        history->refreshButton()->click();
+        QTRY_COMPARE(history->shownRows().size(), 2);
+        QVERIFY(rowOf(u"av-h99"_qs));
 
         rowOf(DevAnnouncementHistory::kUrgente)->cienciasButton()->click();
         CienciasDialog* dialog = nullptr;
