@@ -135,8 +135,11 @@ int runHostile(QApplication& app, SignedInFixture& env, const QByteArray& only) 
         if (!controller.state().chatId.isEmpty() && controller.state().chatId != chatId)
             QCoro::connect(controller.abrirConversa(env.services().authController().state().user->email, chatId), watch, [] {});
         window.repaint();
-        while (!loaded() && clock.elapsed() < 600000) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        // The screen shows the list on its own turn after the controller's
+        // change: the frame counts only once the list is on screen.
         MessageList* list = screen->list();
+        while ((!loaded() || !list->isVisible()) && clock.elapsed() < 600000)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         list->layoutNow();
         window.repaint();
         const qint64 shown = clock.nsecsElapsed();
