@@ -129,6 +129,8 @@ void MuralOverlay::rebuild() {
         });
         m_cardColumn->setMargin(ds.space().md);
         m_cardColumn->setSpacing(ds.space().sm);
+        // Cards below the view are made in idle turns, so a scroll step finds them ready.
+        m_cardColumn->setPrepareAhead(2);
         m_content = m_cardColumn;
         m_body->addWidget(m_content, 1);
         m_content->show();

@@ -135,7 +135,17 @@ MachineCard::MachineCard(const MachineRecord& record, bool expanded, const QDate
     m_footer->setObjectName(QStringLiteral("appsFooter"));
     connect(m_footer, &QAbstractButton::clicked, this, [this] { Q_EMIT toggleRequested(m_record.hostname); });
     outer->addWidget(m_footer);
+    m_outer = outer;
 
+
+    showRecord(now);
+}
+
+// The application search and chips, made when the card is first expanded:
+// most cards never are, and a list of thousands makes a card per scroll step.
+void MachineCard::buildAppsSection() {
+    const DornellDesignSystemX ds = DornellDesignSystemX::of(this);
+    const QColor muted = ds.colors().onSurfaceVariant;
     m_appsSection = new QWidget(this);
     auto* apps = new QVBoxLayout(m_appsSection);
     apps->setContentsMargins(16, 4, 16, 14);
@@ -179,9 +189,7 @@ MachineCard::MachineCard(const MachineRecord& record, bool expanded, const QDate
     m_chips = new AppChipFlow(m_appsSection);
     m_chips->setObjectName(QStringLiteral("appChips"));
     apps->addWidget(m_chips);
-    outer->addWidget(m_appsSection);
-
-    showRecord(now);
+    m_outer->addWidget(m_appsSection);
 }
 
 void MachineCard::setInputs(const MachineRecord& record, bool expanded, const QDateTime& now) {
@@ -189,8 +197,10 @@ void MachineCard::setInputs(const MachineRecord& record, bool expanded, const QD
     m_record = record;
     m_expanded = expanded;
     if (collapsing) {
-        const QSignalBlocker quiet(m_appSearchField);
-        m_appSearchField->clear();
+        if (m_appSearchField) {
+            const QSignalBlocker quiet(m_appSearchField);
+            m_appSearchField->clear();
+        }
         m_appSearch.clear();
     }
     if (m_console) m_console->setRecord(record);
@@ -198,7 +208,7 @@ void MachineCard::setInputs(const MachineRecord& record, bool expanded, const QD
 }
 
 void MachineCard::setAppSearch(const QString& text) {
-    m_appSearchField->setText(text);  // textChanged sets the search
+    if (m_appSearchField) m_appSearchField->setText(text);  // textChanged sets the search
     m_appSearch = text.toLower();
     showApps();
 }
@@ -213,7 +223,7 @@ QList<QWidget*> MachineCard::focusStops() const {
     QList<QWidget*> stops{m_consoleButton};
     if (m_console) stops += m_console->focusStops();
     stops << m_footer;
-    if (m_appsSection->isVisibleTo(this)) stops << m_appSearchField << m_clearAppSearch;
+    if (m_appsSection && m_appsSection->isVisibleTo(this)) stops << m_appSearchField << m_clearAppSearch;
     return stops;
 }
 
@@ -254,7 +264,8 @@ void MachineCard::showRecord(const QDateTime& now) {
 void MachineCard::showApps() {
     m_footer->setState(int(m_record.apps.size()), m_expanded);
     const bool shown = m_expanded && !m_record.apps.isEmpty();
-    m_appsSection->setVisible(shown);
+    if (shown && !m_appsSection) buildAppsSection();
+    if (m_appsSection) m_appsSection->setVisible(shown);
     if (shown) {
         QStringList matching;
         if (m_appSearch.isEmpty()) {
@@ -271,7 +282,7 @@ void MachineCard::showApps() {
         m_noApp->setText(QStringLiteral("Nenhum app encontrado para \"") + m_appSearch + u'"');
         m_chips->setVisible(!matching.isEmpty());
         m_chips->setApps(std::move(matching), m_appSearch);
-    } else {
+    } else if (m_chips) {
         m_chips->setApps({}, {});
     }
     Q_EMIT resized();

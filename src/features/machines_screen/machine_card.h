@@ -60,6 +60,7 @@ public:
     ChatButton* consoleButton() const { return m_consoleButton; }
     TerminalPanel* console() const { return m_console; }
     AppsFooter* footer() const { return m_footer; }
+    // The application search's parts exist once the card was expanded.
     QLineEdit* appSearchField() const { return m_appSearchField; }
     QLabel* appCountLabel() const { return m_appCount; }
     QLabel* noAppLabel() const { return m_noApp; }
@@ -84,6 +85,7 @@ private:
     void showRecord(const QDateTime& now);
     void showApps();
     void restyle();
+    void buildAppsSection();
 
     MachineRecord m_record;
     bool m_expanded = false;
@@ -106,6 +108,7 @@ private:
     QVBoxLayout* m_body = nullptr;
     QPointer<TerminalPanel> m_console;
     AppsFooter* m_footer = nullptr;
+    QVBoxLayout* m_outer = nullptr;
     QWidget* m_appsSection = nullptr;
     QLineEdit* m_appSearchField = nullptr;
     ChatButton* m_clearAppSearch = nullptr;

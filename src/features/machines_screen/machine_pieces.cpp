@@ -13,6 +13,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStaticText>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -122,12 +123,19 @@ StatBar::StatBar(QWidget* parent) : QWidget(parent) {
 }
 
 void StatBar::set(const QString& label, const QString& caption, double fraction, double figure) {
+    if (label == m_label && caption == m_caption && fraction == m_fraction && figure == m_figure) return;
     m_label = label;
     m_caption = caption;
     m_fraction = fraction;
     m_figure = figure;
     setToolTip(PlainText::toolTip(caption));
+    m_laidWidth = -1;
     update();
+}
+
+void StatBar::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) m_laidWidth = -1;
+    QWidget::changeEvent(event);
 }
 
 double StatBar::clamped(double fraction) {
@@ -150,23 +158,42 @@ QString StatBar::figureText() const {
 QSize StatBar::sizeHint() const { return {160, 52}; }
 QSize StatBar::minimumSizeHint() const { return {90, 52}; }
 
+// The texts are shaped once per width and content: a scroll repaints every
+// bar in view each frame.
+void StatBar::layOut() {
+    m_laidWidth = width();
+    const QFont labelFont = pixelFont(this, 12, QFont::DemiBold);
+    const QFont captionFont = pixelFont(this, 11);
+    const QFontMetrics fm(labelFont);
+    const QFontMetrics cm(captionFont);
+    const QString figure = figureText();
+    const auto prepared = [](QStaticText& text, const QString& content, const QFont& font) {
+        text.setTextFormat(Qt::PlainText);
+        text.setPerformanceHint(QStaticText::AggressiveCaching);
+        text.setText(content);
+        text.prepare(QTransform(), font);
+    };
+    m_figureWidth = fm.horizontalAdvance(figure);
+    prepared(m_labelText, fm.elidedText(m_label, Qt::ElideRight, width() - m_figureWidth - 6), labelFont);
+    prepared(m_figureText, figure, labelFont);
+    prepared(m_captionText, cm.elidedText(m_caption, Qt::ElideRight, width()), captionFont);
+    m_labelTop = (18 - fm.height()) / 2.0;
+    m_captionTop = 33 + (18 - cm.height()) / 2.0;
+}
+
 void StatBar::paintEvent(QPaintEvent*) {
     const DornellDesignSystemX ds = DornellDesignSystemX::of(this);
+    if (m_laidWidth != width()) layOut();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QColor ink = ds.colors().onSurface;
     const QColor muted = ds.colors().onSurfaceVariant;
     const QColor tone = color();
-    const QFont labelFont = pixelFont(this, 12, QFont::DemiBold);
-    p.setFont(labelFont);
-    const QFontMetrics fm(labelFont);
-    const QString figure = figureText();
-    const int figureWidth = fm.horizontalAdvance(figure);
+    p.setFont(pixelFont(this, 12, QFont::DemiBold));
     p.setPen(ink);
-    p.drawText(QRectF(0, 0, width() - figureWidth - 6, 18), Qt::AlignLeft | Qt::AlignVCenter,
-               fm.elidedText(m_label, Qt::ElideRight, width() - figureWidth - 6));
+    p.drawStaticText(QPointF(0, m_labelTop), m_labelText);
     p.setPen(tone);
-    p.drawText(QRectF(0, 0, width(), 18), Qt::AlignRight | Qt::AlignVCenter, figure);
+    p.drawStaticText(QPointF(width() - m_figureWidth, m_labelTop), m_figureText);
     const QRectF track(0, 23, width(), 6);
     p.setPen(Qt::NoPen);
     p.setBrush(withAlpha(ink, 0.10));
@@ -175,11 +202,9 @@ void StatBar::paintEvent(QPaintEvent*) {
         p.setBrush(tone);
         p.drawRoundedRect(QRectF(track.left(), track.top(), track.width() * fraction(), track.height()), 3, 3);
     }
-    const QFont captionFont = pixelFont(this, 11);
-    p.setFont(captionFont);
+    p.setFont(pixelFont(this, 11));
     p.setPen(muted);
-    p.drawText(QRectF(0, 33, width(), 18), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetrics(captionFont).elidedText(m_caption, Qt::ElideRight, width()));
+    p.drawStaticText(QPointF(0, m_captionTop), m_captionText);
 }
 
 // --- InfoBox

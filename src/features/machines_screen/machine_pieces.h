@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QFont>
 #include <QPixmap>
+#include <QStaticText>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -82,12 +83,22 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void layOut();
+
     QString m_label;
     QString m_caption;
     double m_fraction = 0;
     double m_figure = 0;
+    int m_laidWidth = -1;
+    int m_figureWidth = 0;
+    qreal m_labelTop = 0;
+    qreal m_captionTop = 0;
+    QStaticText m_labelText;
+    QStaticText m_figureText;
+    QStaticText m_captionText;
 };
 
 // A caption over a clock and a value ("Sem reiniciar" and the uptime).

@@ -12,6 +12,7 @@
 #include "features/machines_screen/machine_pieces.h"
 #include "platform/clock.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -41,9 +42,17 @@ MachineList::MachineList(ConsoleServices console, QWidget* parent)
       m_console(std::move(console)) {
     setObjectName(QStringLiteral("machineList"));
     setSpacing(kCardGap);
+    // Cards below the view are made in idle turns, so a scroll step finds them ready.
+    setPrepareAhead(1);
     column()->setObjectName(QStringLiteral("machineColumn"));
     viewport()->setAutoFillBackground(false);
     column()->setAutoFillBackground(false);
+    connect(qApp, &QApplication::focusChanged, this, [this] {
+        if (m_chainDirty && keyboardIsHere()) {
+            chainFocus(placedCards());
+            m_chainDirty = false;
+        }
+    });
 }
 
 void MachineList::setMachines(const QList<MachineRecord>& all, QList<qsizetype> shown,
@@ -161,12 +170,21 @@ bool MachineList::isTypical(QWidget* card) const {
 }
 
 void MachineList::placed(const QList<QWidget*>& cards, bool changed) {
-    if (changed || m_chainDirty) {
+    // Each tab-order link walks the window's whole focus chain, every built
+    // card in it: the chain is set when the keyboard comes to the list, not
+    // on every scroll step.
+    if (changed) m_chainDirty = true;
+    if (m_chainDirty && keyboardIsHere()) {
         chainFocus(cards);
         m_chainDirty = false;
     }
     // The entrance waits until the list stands at its size on screen.
     if (m_entrancePending && isVisible() && viewport()->height() > 1) startEntrance();
+}
+
+bool MachineList::keyboardIsHere() const {
+    QWidget* focus = QApplication::focusWidget();
+    return focus && (focus == m_focusStart || column()->isAncestorOf(focus));
 }
 
 void MachineList::chainFocus(const QList<QWidget*>& cards) {

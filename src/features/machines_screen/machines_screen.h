@@ -63,6 +63,7 @@ protected:
 private:
     MachineCard* build(qsizetype index);
     void chainFocus(const QList<QWidget*>& cards);
+    bool keyboardIsHere() const;
     void startEntrance();
 
     ConsoleServices m_console;

@@ -13,6 +13,7 @@
 #include "features/avisos/announcement_list.h"
 #include "features/hub/mural_overlay.h"
 #include "support/async_test.h"
+#include "support/frame_timing.h"
 #include "support/scroll_bench.h"
 #include "support/signed_in_fixture.h"
 
@@ -20,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QThread>
 
 #include <cstdio>
 
@@ -98,15 +100,32 @@ int main(int argc, char** argv) {
         return 1;
     }
     QScrollBar* bar = area->verticalScrollBar();
-    QList<double> frames;
-    for (int i = 0; i < 2000 && bar->value() < bar->maximum(); ++i) {
-        QElapsedTimer frame;
-        frame.start();
-        bar->setValue(bar->value() + 120);
-        area->viewport()->repaint();
-        frames.append(frame.nsecsElapsed() / 1e6);
-    }
-    percentiles("scrolling down, a frame", frames);
+    // Each frame a step down and the repaint, on the clock and in the UI
+    // thread's processor time; first with the event loop turned between
+    // frames at 60 Hz (cards made ahead in idle turns), then back to the top
+    // and down again with no turn of the loop, the first figures' method.
+    const auto scrollDown = [&](const char* what, int periodMs) {
+        QList<double> frames, cpu;
+        for (int i = 0; i < 2000 && bar->value() < bar->maximum(); ++i) {
+            QElapsedTimer frame;
+            frame.start();
+            const double cpuStart = frametiming::threadCpuMs();
+            bar->setValue(bar->value() + 120);
+            area->viewport()->repaint();
+            frames.append(frame.nsecsElapsed() / 1e6);
+            cpu.append(frametiming::threadCpuMs() - cpuStart);
+            while (frame.elapsed() < periodMs) {
+                QApplication::processEvents(QEventLoop::AllEvents, int(periodMs - frame.elapsed()));
+                if (frame.elapsed() < periodMs) QThread::usleep(200);
+            }
+        }
+        percentiles(what, frames);
+        percentiles("  in the UI thread's processor time", cpu);
+    };
+    scrollDown("scrolling down, loop idle", 16);
+    bar->setValue(0);
+    window.repaint();
+    scrollDown("scrolling down again, no idle", 0);
 
     const int built = mural->cardsBuilt();
     QElapsedTimer reload;

@@ -12,6 +12,7 @@
 #include "design_system/theme/theme.h"
 #include "features/machines/machines_notifier.h"
 #include "features/machines_screen/machines_screen.h"
+#include "support/frame_timing.h"
 #include "support/scroll_bench.h"
 #include "support/signed_in_fixture.h"
 
@@ -19,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QThread>
 
 #include <cstdio>
 
@@ -66,55 +68,89 @@ int main(int argc, char** argv) {
     }
     percentiles("opening to the first frame", opening);
 
-    MachinesScreen screen(machinesScreenDeps(env.services(), {}));
-    screen.resize(1280, 800);
-    screen.show();
-    screen.repaint();
-    QCoreApplication::processEvents();
-
-    // Scrolling: each frame a step down, the cards coming near built on the way.
-    QScrollBar* bar = screen.list()->verticalScrollBar();
-    QList<double> frames, builds;
-    const int steps = 600;
-    for (int i = 0; i < steps && bar->value() < bar->maximum(); ++i) {
-        QElapsedTimer frame;
-        frame.start();
-        bar->setValue(bar->value() + 120);
-        builds.append(frame.nsecsElapsed() / 1e6);
-        screen.list()->viewport()->repaint();
-        frames.append(frame.nsecsElapsed() / 1e6);
-    }
-    percentiles("scrolling down, a frame", frames);
-    percentiles("  of which the scroll step", builds);
-    std::printf("  %lld cards built after %lld frames\n", static_cast<long long>(screen.list()->builtCount()),
-                static_cast<long long>(frames.size()));
-    bar->setValue(bar->maximum());
-    screen.repaint();
-    QList<double> jump;
-    for (int i = 0; i < 20; ++i) {
-        QElapsedTimer frame;
-        frame.start();
-        bar->setValue(i % 2 ? bar->maximum() : 0);
-        screen.list()->viewport()->repaint();
-        jump.append(frame.nsecsElapsed() / 1e6);
-    }
-    percentiles("jumping end to end, a frame", jump);
-
-    // A search typed a key at a time, then erased, each with its repaint.
-    const QString typed = QStringLiteral("frota-01");
-    QList<double> keys, filters;
-    const auto keystroke = [&](const QString& text) {
-        QElapsedTimer key;
-        key.start();
-        screen.searchField()->setText(text);
-        filters.append(key.nsecsElapsed() / 1e6);
+    // Each scroll frame: the step, then the repaint of the list's viewport,
+    // timed on the clock and in the UI thread's processor time (a busy
+    // machine inflates the clock). With `periodMs` the event loop runs between
+    // frames at that rate, as it does between a wheel's steps (cards made
+    // ahead in idle turns then); without it the frames follow one another
+    // with no turn of the loop, the method of the first figures.
+    const auto scrollRun = [&](MachinesScreen& screen, const char* what, int periodMs) {
+        QScrollBar* bar = screen.list()->verticalScrollBar();
+        QList<double> frames, cpu, builds, late;
+        const int steps = 600;
+        for (int i = 0; i < steps && bar->value() < bar->maximum(); ++i) {
+            QElapsedTimer frame;
+            frame.start();
+            const double cpuStart = frametiming::threadCpuMs();
+            bar->setValue(bar->value() + 120);
+            builds.append(frame.nsecsElapsed() / 1e6);
+            screen.list()->viewport()->repaint();
+            frames.append(frame.nsecsElapsed() / 1e6);
+            cpu.append(frametiming::threadCpuMs() - cpuStart);
+            if (periodMs <= 0) continue;
+            while (frame.elapsed() < periodMs) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, int(periodMs - frame.elapsed()));
+                if (frame.elapsed() < periodMs) QThread::usleep(200);
+            }
+            late.append(qMax(0.0, frame.nsecsElapsed() / 1e6 - periodMs));
+        }
+        percentiles(what, frames);
+        percentiles("  in the UI thread's processor time", cpu);
+        percentiles("  of which the scroll step", builds);
+        if (periodMs > 0) percentiles("  idle work past the next frame", late);
+        std::printf("  %lld cards built after %lld frames\n", static_cast<long long>(screen.list()->builtCount()),
+                    static_cast<long long>(frames.size()));
+        bar->setValue(bar->maximum());
         screen.repaint();
-        keys.append(key.nsecsElapsed() / 1e6);
+        QList<double> jump;
+        for (int i = 0; i < 20; ++i) {
+            QElapsedTimer frame;
+            frame.start();
+            bar->setValue(i % 2 ? bar->maximum() : 0);
+            screen.list()->viewport()->repaint();
+            jump.append(frame.nsecsElapsed() / 1e6);
+        }
+        percentiles("jumping end to end, a frame", jump);
     };
-    for (int n = 1; n <= typed.size(); ++n) keystroke(typed.left(n));
-    for (int n = typed.size() - 1; n >= 0; --n) keystroke(typed.left(n));
-    percentiles("a search keystroke", keys);
-    percentiles("  of which the filter and the list", filters);
+
+    // A search typed a key at a time, then erased, each with its repaint;
+    // with `periodMs` the event loop runs between keys at that rate.
+    const auto searchRun = [&](MachinesScreen& screen, const char* what, int periodMs) {
+        const QString typed = QStringLiteral("frota-01");
+        QList<double> keys, cpu, filters;
+        const auto keystroke = [&](const QString& text) {
+            QElapsedTimer key;
+            key.start();
+            const double cpuStart = frametiming::threadCpuMs();
+            screen.searchField()->setText(text);
+            filters.append(key.nsecsElapsed() / 1e6);
+            screen.repaint();
+            keys.append(key.nsecsElapsed() / 1e6);
+            cpu.append(frametiming::threadCpuMs() - cpuStart);
+            while (key.elapsed() < periodMs) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, int(periodMs - key.elapsed()));
+                if (key.elapsed() < periodMs) QThread::usleep(200);
+            }
+        };
+        for (int n = 1; n <= typed.size(); ++n) keystroke(typed.left(n));
+        for (int n = typed.size() - 1; n >= 0; --n) keystroke(typed.left(n));
+        percentiles(what, keys);
+        percentiles("  in the UI thread's processor time", cpu);
+        percentiles("  of which the filter and the list", filters);
+    };
+    // Each method on a screen of its own, its cards built by its own run:
+    // the scroll, then the search over the list as the scroll left it.
+    for (const int period : {16, 0}) {
+        MachinesScreen screen(machinesScreenDeps(env.services(), {}));
+        screen.resize(1280, 800);
+        screen.show();
+        screen.repaint();
+        QCoreApplication::processEvents();
+        std::printf(period > 0 ? "-- the event loop turned between frames (60 Hz) and keys (every 120 ms)\n"
+                               : "-- no turn of the event loop between frames or keys\n");
+        scrollRun(screen, "scrolling down, a frame", period);
+        searchRun(screen, "a search keystroke", period > 0 ? 120 : 0);
+    }
     std::printf("goals: opening <= 150 ms, scrolling frames <= 8 ms, a keystroke <= 16 ms\n");
     return 0;
 }
