@@ -5,6 +5,7 @@
 #include "platform/app_error.h"
 
 #include <array>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -21,12 +22,20 @@ const std::array<std::pair<SuggestionStatus, const char*>, 6> kStatusTexts{{
     {SuggestionStatus::concluida, "concluida"},
 }};
 
-// An object member that may be absent or null (an empty object) but nothing else.
-Json objectOrEmpty(const Json& object, std::string_view key) {
+// An object member that may be absent or null (an empty object) but nothing
+// else; moved out of a non-const `object`, copied from a const one.
+template <class Object>
+Json objectOrEmpty(Object& object, std::string_view key) {
+    const auto found = object.find(key);
+    if (found == object.end() || found->is_null()) return Json::object();
+    if (!found->is_object()) throw AppError(suggestions::kRespostaInesperada);
+    return std::move(*found);
+}
+
+// Whether the member is a string spelling exactly `text`.
+bool spells(const Json& object, std::string_view key, std::string_view text) {
     const Json& value = lenient::member(object, key);
-    if (value.is_null()) return Json::object();
-    if (!value.is_object()) throw AppError(suggestions::kRespostaInesperada);
-    return value;
+    return value.is_string() && value.get_ref<const std::string&>() == text;
 }
 
 QList<ApprovalStamp> stamps(const Json& object, std::string_view key) {
@@ -60,6 +69,14 @@ SuggestionCategory fromApi(const QString& text) {
 }
 }  // namespace suggestion_category
 
+namespace {
+SuggestionStatus statusOf(std::string_view text) {
+    for (const auto& [status, api] : kStatusTexts)
+        if (text == api) return status;
+    return SuggestionStatus::nova;
+}
+}  // namespace
+
 namespace SuggestionStatusX {
 SuggestionStatus fromApi(const QString& text) {
     for (const auto& [status, api] : kStatusTexts)
@@ -79,12 +96,18 @@ std::optional<ApprovalStamp> ApprovalStamp::fromJson(const Json& value) {
                          lenient::textForm(value, "comment")};
 }
 
-Suggestion Suggestion::fromJson(const Json& object, const QDateTime& now) {
+namespace {
+
+// `Object` is Json (its "spec" and "estimate" are moved out) or const Json.
+template <class Object>
+Suggestion read(Object& object, const QDateTime& now) {
     Suggestion s;
     s.id = lenient::textForm(object, "id");
     s.message = lenient::textForm(object, "message");
-    s.category = suggestion_category::fromApi(lenient::textForm(object, "category"));
-    s.status = SuggestionStatusX::fromApi(lenient::textForm(object, "status", QStringLiteral("nova")));
+    // Only texts name a kind or a status: another value's text form never does.
+    s.category = spells(object, "category", "bot") ? SuggestionCategory::bot : SuggestionCategory::melhoria;
+    const Json& status = lenient::member(object, "status");
+    if (status.is_string()) s.status = statusOf(status.get_ref<const std::string&>());
     s.createdBy = lenient::textForm(object, "created_by");
     s.company = lenient::textForm(object, "company");
     const std::optional<QDateTime> created = iso_date_time::read(lenient::textForm(object, "created_at"));
@@ -95,6 +118,26 @@ Suggestion Suggestion::fromJson(const Json& object, const QDateTime& now) {
     s.approvalsManager = stamps(object, "approvals_manager");
     return s;
 }
+
+template <class Body>
+QList<Suggestion> readList(Body& body, const QDateTime& now) {
+    if (!body.is_object()) throw AppError(suggestions::kRespostaInesperada);
+    QList<Suggestion> out;
+    const auto list = body.find("suggestions");
+    if (list == body.end() || list->is_null()) return out;
+    if (!list->is_array()) throw AppError(suggestions::kRespostaInesperada);
+    out.reserve(qsizetype(list->size()));
+    for (auto& item : *list) {
+        if (!item.is_object()) throw AppError(suggestions::kRespostaInesperada);
+        out.append(read(item, now));
+    }
+    return out;
+}
+
+}  // namespace
+
+Suggestion Suggestion::fromJson(const Json& object, const QDateTime& now) { return read(object, now); }
+Suggestion Suggestion::fromJson(Json&& object, const QDateTime& now) { return read(object, now); }
 
 QString Suggestion::tituloEf() const {
     const char* key = category == SuggestionCategory::bot ? "nome" : "titulo";
@@ -130,18 +173,7 @@ Json ApproversConfig::toJson() const {
 
 namespace suggestions {
 
-QList<Suggestion> fromListAnswer(const Json& body, const QDateTime& now) {
-    if (!body.is_object()) throw AppError(kRespostaInesperada);
-    QList<Suggestion> out;
-    const Json& list = lenient::member(body, "suggestions");
-    if (list.is_null()) return out;
-    if (!list.is_array()) throw AppError(kRespostaInesperada);
-    out.reserve(qsizetype(list.size()));
-    for (const Json& item : list) {
-        if (!item.is_object()) throw AppError(kRespostaInesperada);
-        out.append(Suggestion::fromJson(item, now));
-    }
-    return out;
-}
+QList<Suggestion> fromListAnswer(const Json& body, const QDateTime& now) { return readList(body, now); }
+QList<Suggestion> fromListAnswer(Json&& body, const QDateTime& now) { return readList(body, now); }
 
 }  // namespace suggestions
