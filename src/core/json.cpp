@@ -318,25 +318,29 @@ private:
     bool m_minusZero = false;
 };
 
-// Documents up to this size reuse the thread's parser; a larger one gets a
-// parser of its own, freed with it, so no thread keeps a large buffer.
-constexpr std::size_t kKeptParserCapacity = std::size_t(1) << 20;
+// The tree and its parser's buffers take some 15 bytes a byte of text while
+// they live; past this size a text is read event by event, which holds only
+// what it builds (and nothing of a member `keep` refuses).
+constexpr std::size_t kTreeMaxSize = std::size_t(4) << 20;
+// Texts up to this size reuse the thread's parser; a larger one gets a parser
+// of its own, freed with it, so no thread keeps large buffers.
+constexpr std::size_t kKeptParserCapacity = std::size_t(256) << 10;
 
 }  // namespace
 
 std::optional<Json> treeParseChosen(const QByteArray& bytes, const KeepMember& keep) {
     const auto size = std::size_t(bytes.size());
+    if (size > kTreeMaxSize) return std::nullopt;
     thread_local simdjson::dom::parser kept;
     std::optional<simdjson::dom::parser> own;
-    simdjson::dom::parser* parser = &kept;
-    if (size > kKeptParserCapacity) parser = &own.emplace();
-    const std::size_t capacity = std::max(size, std::min(kKeptParserCapacity, std::size_t(64) << 10));
+    simdjson::dom::parser& parser = size > kKeptParserCapacity ? own.emplace() : kept;
     // Nesting past kMaxDepth is refused here and bounded by the event parser.
-    if (parser->capacity() < size && parser->allocate(capacity, kMaxDepth) != simdjson::SUCCESS) return std::nullopt;
-    // A buffer with room after its end is read in place; any other is copied.
-    const bool padded = bytes.capacity() - bytes.size() >= qsizetype(simdjson::SIMDJSON_PADDING);
+    if ((parser.capacity() < size || parser.max_depth() != kMaxDepth) &&
+        parser.allocate(std::max(size, std::size_t(64) << 10), kMaxDepth) != simdjson::SUCCESS)
+        return std::nullopt;
+    // The text is copied into the parser's buffer, which reads past its end.
     simdjson::dom::element root;
-    if (parser->parse(bytes.constData(), size, !padded).get(root) != simdjson::SUCCESS) return std::nullopt;
+    if (parser.parse(bytes.constData(), size, true).get(root) != simdjson::SUCCESS) return std::nullopt;
     Json value;
     if (!TreeReader(std::string_view(bytes.constData(), size), keep).read(root, value)) return std::nullopt;
     return value;
