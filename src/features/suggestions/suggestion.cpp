@@ -42,6 +42,7 @@ QList<ApprovalStamp> stamps(const Json& object, std::string_view key) {
     QList<ApprovalStamp> out;
     const Json& list = lenient::member(object, key);
     if (!list.is_array()) return out;
+    out.reserve(qsizetype(list.size()));
     for (const Json& item : list)
         if (std::optional<ApprovalStamp> stamp = ApprovalStamp::fromJson(item)) out << *stamp;
     return out;
@@ -101,22 +102,23 @@ namespace {
 // `Object` is Json (its "spec" and "estimate" are moved out) or const Json.
 template <class Object>
 Suggestion read(Object& object, const QDateTime& now) {
-    Suggestion s;
-    s.id = lenient::textForm(object, "id");
-    s.message = lenient::textForm(object, "message");
-    // Only texts name a kind or a status: another value's text form never does.
-    s.category = spells(object, "category", "bot") ? SuggestionCategory::bot : SuggestionCategory::melhoria;
     const Json& status = lenient::member(object, "status");
-    if (status.is_string()) s.status = statusOf(status.get_ref<const std::string&>());
-    s.createdBy = lenient::textForm(object, "created_by");
-    s.company = lenient::textForm(object, "company");
     const std::optional<QDateTime> created = iso_date_time::read(lenient::textForm(object, "created_at"));
-    s.createdAt = created ? created->toLocalTime() : now;
-    s.spec = objectOrEmpty(object, "spec");
-    s.estimate = objectOrEmpty(object, "estimate");
-    s.approvalsTi = stamps(object, "approvals_ti");
-    s.approvalsManager = stamps(object, "approvals_manager");
-    return s;
+    // Built in place: a default EF's empty forms would be made only to be replaced.
+    return Suggestion{
+        .id = lenient::textForm(object, "id"),
+        .message = lenient::textForm(object, "message"),
+        // Only texts name a kind or a status: another value's text form never does.
+        .category = spells(object, "category", "bot") ? SuggestionCategory::bot : SuggestionCategory::melhoria,
+        .status = status.is_string() ? statusOf(status.get_ref<const std::string&>()) : SuggestionStatus::nova,
+        .createdBy = lenient::textForm(object, "created_by"),
+        .company = lenient::textForm(object, "company"),
+        .createdAt = created ? created->toLocalTime() : now,
+        .spec = objectOrEmpty(object, "spec"),
+        .estimate = objectOrEmpty(object, "estimate"),
+        .approvalsTi = stamps(object, "approvals_ti"),
+        .approvalsManager = stamps(object, "approvals_manager"),
+    };
 }
 
 template <class Body>
