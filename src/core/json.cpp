@@ -2,6 +2,10 @@
 
 #include "core/json_chosen.h"
 
+#include <simdjson.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -189,13 +193,165 @@ private:
 
 }  // namespace
 
-std::optional<Json> parseChosen(const QByteArray& bytes, const KeepMember& keep, bool* tooDeep) {
+std::optional<Json> saxParseChosen(const QByteArray& bytes, const KeepMember& keep, bool* tooDeep) {
     Json value;
     BoundedBuilder builder(value, keep);
     const bool ok = Json::sax_parse(bytes.constBegin(), bytes.constEnd(), &builder);
     if (tooDeep) *tooDeep = builder.tooDeep();
     if (!ok) return std::nullopt;
     return value;
+}
+
+namespace {
+
+// Builds the document from simdjson's tree. simdjson refuses everything
+// nlohmann refuses, and more (a byte-order mark, integers past 64 bits,
+// nesting past its bound): each refusal, and each case where the tree cannot
+// tell what nlohmann would build, goes back to the event parser, so results
+// and refusals stay exactly its own.
+class TreeReader {
+public:
+    TreeReader(std::string_view text, const KeepMember& keep) : m_text(text), m_keep(keep) {}
+
+    // False when the event parser must decide.
+    bool read(simdjson::dom::element root, Json& out) {
+        return m_keep ? value<true>(root, out, 0) : value<false>(root, out, 0);
+    }
+
+private:
+    template <bool Choosing>
+    bool value(simdjson::dom::element e, Json& out, std::size_t depth) {
+        using simdjson::dom::element_type;
+        switch (e.type()) {
+        case element_type::ARRAY: {
+            if (depth >= kMaxDepth) return false;
+            const simdjson::dom::array items = e.get_array().value_unsafe();
+            out = Json::array();
+            Json::array_t& built = *out.get_ptr<Json::array_t*>();
+            built.reserve(items.size());
+            if constexpr (Choosing) m_path.emplace_back();  // an element's place in the path
+            for (const simdjson::dom::element item : items) {
+                built.emplace_back();
+                if (!value<Choosing>(item, built.back(), depth + 1)) return false;
+            }
+            if constexpr (Choosing) m_path.pop_back();
+            return true;
+        }
+        case element_type::OBJECT: {
+            if (depth >= kMaxDepth) return false;
+            const simdjson::dom::object members = e.get_object().value_unsafe();
+            out = Json::object();
+            Json::object_t& built = *out.get_ptr<Json::object_t*>();
+            built.reserve(members.size());
+            for (const simdjson::dom::key_value_pair member : members) {
+                if constexpr (Choosing) {
+                    m_path.emplace_back(member.key);
+                    const bool kept = m_keep(m_path);
+                    if (!kept) {
+                        m_path.pop_back();
+                        continue;
+                    }
+                    const bool ok = value<Choosing>(member.value, built[member.key], depth + 1);
+                    m_path.pop_back();
+                    if (!ok) return false;
+                } else {
+                    // A repeated key lands on its first place and the last value wins.
+                    if (!value<Choosing>(member.value, built[member.key], depth + 1)) return false;
+                }
+            }
+            return true;
+        }
+        case element_type::INT64: {
+            const std::int64_t v = e.get_int64().value_unsafe();
+            if (v < 0) {
+                out = Json::number_integer_t(v);
+            } else {
+                // nlohmann makes "-0" a signed zero integer; the tree keeps no sign.
+                if (v == 0 && mayHoldMinusZero()) return false;
+                out = Json::number_unsigned_t(v);
+            }
+            return true;
+        }
+        case element_type::UINT64:
+            out = Json::number_unsigned_t(e.get_uint64().value_unsafe());
+            return true;
+        case element_type::DOUBLE:
+            out = Json::number_float_t(e.get_double().value_unsafe());
+            return true;
+        case element_type::STRING:
+            out = e.get_string().value_unsafe();
+            return true;
+        case element_type::BOOL:
+            out = e.get_bool().value_unsafe();
+            return true;
+        case element_type::NULL_VALUE:
+            out = nullptr;
+            return true;
+        }
+        return false;
+    }
+
+    // Whether "-0" may stand as a whole number somewhere: after the start, a
+    // bracket, a comma, a colon or a blank, and before the end, a closer, a
+    // comma or a blank. A text may spell that too; then the event parser
+    // decides. Looked for once, on the first zero.
+    bool mayHoldMinusZero() {
+        if (!m_minusZeroKnown) {
+            m_minusZeroKnown = true;
+            const auto opens = [](char c) { return c == '[' || c == ',' || c == ':' || isBlank(c); };
+            const auto closes = [](char c) { return c == ']' || c == '}' || c == ',' || isBlank(c); };
+            for (std::size_t at = m_text.find("-0"); at != std::string_view::npos; at = m_text.find("-0", at + 2)) {
+                if ((at == 0 || opens(m_text[at - 1])) && (at + 2 == m_text.size() || closes(m_text[at + 2]))) {
+                    m_minusZero = true;
+                    break;
+                }
+            }
+        }
+        return m_minusZero;
+    }
+    static bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+    std::string_view m_text;
+    const KeepMember& m_keep;
+    std::vector<std::string> m_path;
+    bool m_minusZeroKnown = false;
+    bool m_minusZero = false;
+};
+
+// The tree and its parser's buffers take some 15 bytes a byte of text while
+// they live; past this size a text is read event by event, which holds only
+// what it builds (and nothing of a member `keep` refuses).
+constexpr std::size_t kTreeMaxSize = std::size_t(4) << 20;
+// Texts up to this size reuse the thread's parser; a larger one gets a parser
+// of its own, freed with it, so no thread keeps large buffers.
+constexpr std::size_t kKeptParserCapacity = std::size_t(256) << 10;
+
+}  // namespace
+
+std::optional<Json> treeParseChosen(const QByteArray& bytes, const KeepMember& keep) {
+    const auto size = std::size_t(bytes.size());
+    if (size > kTreeMaxSize) return std::nullopt;
+    thread_local simdjson::dom::parser kept;
+    std::optional<simdjson::dom::parser> own;
+    simdjson::dom::parser& parser = size > kKeptParserCapacity ? own.emplace() : kept;
+    // Nesting past kMaxDepth is refused here and bounded by the event parser.
+    if ((parser.capacity() < size || parser.max_depth() != kMaxDepth) &&
+        parser.allocate(std::max(size, std::size_t(64) << 10), kMaxDepth) != simdjson::SUCCESS)
+        return std::nullopt;
+    // The text is copied into the parser's buffer, which reads past its end.
+    simdjson::dom::element root;
+    if (parser.parse(bytes.constData(), size, true).get(root) != simdjson::SUCCESS) return std::nullopt;
+    Json value;
+    if (!TreeReader(std::string_view(bytes.constData(), size), keep).read(root, value)) return std::nullopt;
+    return value;
+}
+
+std::optional<Json> parseChosen(const QByteArray& bytes, const KeepMember& keep, bool* tooDeep) {
+    if (std::optional<Json> value = treeParseChosen(bytes, keep)) {
+        if (tooDeep) *tooDeep = false;
+        return value;
+    }
+    return saxParseChosen(bytes, keep, tooDeep);
 }
 
 std::optional<Json> parse(const QByteArray& bytes, bool* tooDeep) { return parseChosen(bytes, {}, tooDeep); }

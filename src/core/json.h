@@ -64,6 +64,8 @@ public:
     using Base::end;
     using Base::max_size;
     using Base::size;
+    // Room for `n` members, so a reader that knows the count builds without regrowing.
+    void reserve(size_type n) { Container::reserve(n); }
 
     std::pair<iterator, bool> emplace(const key_type& key, T&& value) { return emplaceKey(key, std::move(value)); }
     std::pair<iterator, bool> emplace(key_type&& key, T&& value) { return emplaceKey(std::move(key), std::move(value)); }

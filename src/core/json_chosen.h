@@ -18,4 +18,12 @@ using KeepMember = std::function<bool(const std::vector<std::string>& path)>;
 // there, refused members included.
 std::optional<Json> parseChosen(const QByteArray& bytes, const KeepMember& keep, bool* tooDeep = nullptr);
 
+// The same, event by event through nlohmann's parser: what parseChosen falls
+// back on whenever its faster reader refuses a text, and the reference its
+// tests compare it with.
+std::optional<Json> saxParseChosen(const QByteArray& bytes, const KeepMember& keep, bool* tooDeep = nullptr);
+// The faster reader alone: nothing wherever it leaves the text to the event
+// parser, every refusal among them.
+std::optional<Json> treeParseChosen(const QByteArray& bytes, const KeepMember& keep);
+
 }  // namespace json

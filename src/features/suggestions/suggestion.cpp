@@ -5,6 +5,7 @@
 #include "platform/app_error.h"
 
 #include <array>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -21,18 +22,27 @@ const std::array<std::pair<SuggestionStatus, const char*>, 6> kStatusTexts{{
     {SuggestionStatus::concluida, "concluida"},
 }};
 
-// An object member that may be absent or null (an empty object) but nothing else.
-Json objectOrEmpty(const Json& object, std::string_view key) {
+// An object member that may be absent or null (an empty object) but nothing
+// else; moved out of a non-const `object`, copied from a const one.
+template <class Object>
+Json objectOrEmpty(Object& object, std::string_view key) {
+    const auto found = object.find(key);
+    if (found == object.end() || found->is_null()) return Json::object();
+    if (!found->is_object()) throw AppError(suggestions::kRespostaInesperada);
+    return std::move(*found);
+}
+
+// Whether the member is a string spelling exactly `text`.
+bool spells(const Json& object, std::string_view key, std::string_view text) {
     const Json& value = lenient::member(object, key);
-    if (value.is_null()) return Json::object();
-    if (!value.is_object()) throw AppError(suggestions::kRespostaInesperada);
-    return value;
+    return value.is_string() && value.get_ref<const std::string&>() == text;
 }
 
 QList<ApprovalStamp> stamps(const Json& object, std::string_view key) {
     QList<ApprovalStamp> out;
     const Json& list = lenient::member(object, key);
     if (!list.is_array()) return out;
+    out.reserve(qsizetype(list.size()));
     for (const Json& item : list)
         if (std::optional<ApprovalStamp> stamp = ApprovalStamp::fromJson(item)) out << *stamp;
     return out;
@@ -60,6 +70,14 @@ SuggestionCategory fromApi(const QString& text) {
 }
 }  // namespace suggestion_category
 
+namespace {
+SuggestionStatus statusOf(std::string_view text) {
+    for (const auto& [status, api] : kStatusTexts)
+        if (text == api) return status;
+    return SuggestionStatus::nova;
+}
+}  // namespace
+
 namespace SuggestionStatusX {
 SuggestionStatus fromApi(const QString& text) {
     for (const auto& [status, api] : kStatusTexts)
@@ -79,22 +97,49 @@ std::optional<ApprovalStamp> ApprovalStamp::fromJson(const Json& value) {
                          lenient::textForm(value, "comment")};
 }
 
-Suggestion Suggestion::fromJson(const Json& object, const QDateTime& now) {
-    Suggestion s;
-    s.id = lenient::textForm(object, "id");
-    s.message = lenient::textForm(object, "message");
-    s.category = suggestion_category::fromApi(lenient::textForm(object, "category"));
-    s.status = SuggestionStatusX::fromApi(lenient::textForm(object, "status", QStringLiteral("nova")));
-    s.createdBy = lenient::textForm(object, "created_by");
-    s.company = lenient::textForm(object, "company");
+namespace {
+
+// `Object` is Json (its "spec" and "estimate" are moved out) or const Json.
+template <class Object>
+Suggestion read(Object& object, const QDateTime& now) {
+    const Json& status = lenient::member(object, "status");
     const std::optional<QDateTime> created = iso_date_time::read(lenient::textForm(object, "created_at"));
-    s.createdAt = created ? created->toLocalTime() : now;
-    s.spec = objectOrEmpty(object, "spec");
-    s.estimate = objectOrEmpty(object, "estimate");
-    s.approvalsTi = stamps(object, "approvals_ti");
-    s.approvalsManager = stamps(object, "approvals_manager");
-    return s;
+    // Built in place: a default EF's empty forms would be made only to be replaced.
+    return Suggestion{
+        .id = lenient::textForm(object, "id"),
+        .message = lenient::textForm(object, "message"),
+        // Only texts name a kind or a status: another value's text form never does.
+        .category = spells(object, "category", "bot") ? SuggestionCategory::bot : SuggestionCategory::melhoria,
+        .status = status.is_string() ? statusOf(status.get_ref<const std::string&>()) : SuggestionStatus::nova,
+        .createdBy = lenient::textForm(object, "created_by"),
+        .company = lenient::textForm(object, "company"),
+        .createdAt = created ? created->toLocalTime() : now,
+        .spec = objectOrEmpty(object, "spec"),
+        .estimate = objectOrEmpty(object, "estimate"),
+        .approvalsTi = stamps(object, "approvals_ti"),
+        .approvalsManager = stamps(object, "approvals_manager"),
+    };
 }
+
+template <class Body>
+QList<Suggestion> readList(Body& body, const QDateTime& now) {
+    if (!body.is_object()) throw AppError(suggestions::kRespostaInesperada);
+    QList<Suggestion> out;
+    const auto list = body.find("suggestions");
+    if (list == body.end() || list->is_null()) return out;
+    if (!list->is_array()) throw AppError(suggestions::kRespostaInesperada);
+    out.reserve(qsizetype(list->size()));
+    for (auto& item : *list) {
+        if (!item.is_object()) throw AppError(suggestions::kRespostaInesperada);
+        out.append(read(item, now));
+    }
+    return out;
+}
+
+}  // namespace
+
+Suggestion Suggestion::fromJson(const Json& object, const QDateTime& now) { return read(object, now); }
+Suggestion Suggestion::fromJson(Json&& object, const QDateTime& now) { return read(object, now); }
 
 QString Suggestion::tituloEf() const {
     const char* key = category == SuggestionCategory::bot ? "nome" : "titulo";
@@ -130,18 +175,7 @@ Json ApproversConfig::toJson() const {
 
 namespace suggestions {
 
-QList<Suggestion> fromListAnswer(const Json& body, const QDateTime& now) {
-    if (!body.is_object()) throw AppError(kRespostaInesperada);
-    QList<Suggestion> out;
-    const Json& list = lenient::member(body, "suggestions");
-    if (list.is_null()) return out;
-    if (!list.is_array()) throw AppError(kRespostaInesperada);
-    out.reserve(qsizetype(list.size()));
-    for (const Json& item : list) {
-        if (!item.is_object()) throw AppError(kRespostaInesperada);
-        out.append(Suggestion::fromJson(item, now));
-    }
-    return out;
-}
+QList<Suggestion> fromListAnswer(const Json& body, const QDateTime& now) { return readList(body, now); }
+QList<Suggestion> fromListAnswer(Json&& body, const QDateTime& now) { return readList(body, now); }
 
 }  // namespace suggestions

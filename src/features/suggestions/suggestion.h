@@ -58,6 +58,8 @@ struct Suggestion {
     // Lenient per key; a "spec" or "estimate" that is neither an object nor
     // null throws AppError. `now` stands for a missing or unreadable date.
     static Suggestion fromJson(const Json& object, const QDateTime& now);
+    // The same, taking "spec" and "estimate" out of `object` instead of copying them.
+    static Suggestion fromJson(Json&& object, const QDateTime& now);
 
     // The short title of lists and file names: the form's name or title,
     // else the message (cut to 57 units and "…" past 60, never inside a
@@ -87,4 +89,6 @@ inline const QString kConfigInesperada =
 // The answer of GET /api/suggestions: {"suggestions": [...]} (missing or
 // null: none). Anything else, or one EF of the wrong shape, throws AppError.
 QList<Suggestion> fromListAnswer(const Json& body, const QDateTime& now);
+// The same, moving each EF's "spec" and "estimate" out of `body`.
+QList<Suggestion> fromListAnswer(Json&& body, const QDateTime& now);
 }  // namespace suggestions

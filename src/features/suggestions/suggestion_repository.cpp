@@ -53,8 +53,8 @@ SuggestionRepository::SuggestionRepository(ApiClient& api, const Clock& clock, c
     : m_api(api), m_clock(clock), m_folders(folders) {}
 
 QCoro::Task<QList<Suggestion>> SuggestionRepository::list() {
-    const ApiResponse response = co_await m_api.get(kBase);
-    QList<Suggestion> out = suggestions::fromListAnswer(response.data, m_clock.now());
+    ApiResponse response = co_await m_api.get(kBase);
+    QList<Suggestion> out = suggestions::fromListAnswer(std::move(response.data), m_clock.now());
     co_return out;
 }
 

@@ -63,9 +63,9 @@ int main(int argc, char** argv) {
     for (int r = 0; r < runs; ++r) {
         QElapsedTimer timer;
         timer.start();
-        const std::optional<Json> body = json::parse(text);
+        std::optional<Json> body = json::parse(text);
         const qint64 parsed = timer.nsecsElapsed();
-        const QList<Suggestion> read = suggestions::fromListAnswer(*body, now);
+        const QList<Suggestion> read = suggestions::fromListAnswer(std::move(*body), now);
         const qint64 total = timer.nsecsElapsed();
         totals.push_back(double(total) / 1e6);
         reads.push_back(double(total - parsed) / 1e6);
