@@ -136,13 +136,13 @@ ApproversConfigScreen::ApproversConfigScreen(ApproversConfigScreenDeps deps, QWi
     connect(m_back, &QAbstractButton::clicked, this, [this] { if (m_deps.back) m_deps.back(); });
     m_importSpinner = new SmallSpinner(16, ds.colors().primary, bar);
     row->addWidget(m_importSpinner);
-    m_import = barButton(QStringLiteral("Importar do AD"), ChatIcons::Glyph::Sync, false, bar);
+    m_import = barButton(QStringLiteral("Importar do AD"), ChatIcons::Glyph::CloudDownload, false, bar);
     m_import->setObjectName(QStringLiteral("importFromAd"));
     connect(m_import, &QAbstractButton::clicked, this, [this] { detached(importFromAd(), QStringLiteral("approvers import")); });
     row->addWidget(m_import);
     m_saveSpinner = new SmallSpinner(16, ds.colors().primary, bar);
     row->addWidget(m_saveSpinner);
-    m_saveButton = barButton(QStringLiteral("Salvar"), ChatIcons::Glyph::CheckCircle, true, bar);
+    m_saveButton = barButton(QStringLiteral("Salvar"), ChatIcons::Glyph::Save, true, bar);
     m_saveButton->setObjectName(QStringLiteral("saveApprovers"));
     connect(m_saveButton, &QAbstractButton::clicked, this, [this] { detached(save(), QStringLiteral("approvers save")); });
     row->addWidget(m_saveButton);
@@ -384,7 +384,7 @@ void ApproversConfigScreen::rebuildBody() {
     auto* ti = new SectionCard(QStringLiteral("Time de TI — 1ª etapa das EFs"),
                                QStringLiteral("Analisam a EF antes dela seguir para o gestor da área. Não participam "
                                               "dos pedidos de pasta de rede."),
-                               kTiColor, ChatIcons::Glyph::Terminal, false);
+                               kTiColor, ChatIcons::Glyph::Engineer, false);
     ti->setObjectName(QStringLiteral("tiCard"));
     auto* tiList = new EmailList(m_ti, kTiColor, ti);
     connect(tiList, &EmailList::removeRequested, this, [this](const QString& email) {
@@ -409,7 +409,7 @@ void ApproversConfigScreen::rebuildBody() {
     for (int i = 0; i < m_areas.size(); ++i) {
         const AreaApprovers& area = m_areas[i];
         auto* card = new SectionCard(area.name, QString::number(area.approvers.size()) + QStringLiteral(" gestor(es)"),
-                                     kAreaColor, ChatIcons::Glyph::Description, true);
+                                     kAreaColor, ChatIcons::Glyph::Building, true);
         card->setObjectName(QStringLiteral("areaCard"));
         connect(card, &SectionCard::removeRequested, this, [this, i] {
             if (i < m_areas.size()) m_areas.removeAt(i);

@@ -61,6 +61,7 @@ public:
     TerminalPanel* console() const { return m_console; }
     AppsFooter* footer() const { return m_footer; }
     QLineEdit* appSearchField() const { return m_appSearchField; }
+    ChatButton* clearAppSearchButton() const { return m_clearAppSearch; }
     QLabel* appCountLabel() const { return m_appCount; }
     QLabel* noAppLabel() const { return m_noApp; }
     AppChipFlow* appChips() const { return m_chips; }

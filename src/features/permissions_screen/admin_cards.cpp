@@ -481,7 +481,7 @@ void DepartmentRulesCard::rebuild() {
     m_loadDepartmentsButton = outlinedButton(m_departments.isEmpty() ? QStringLiteral("Carregar departamentos do AD")
                                                                      : QString::number(m_departments.size()) +
                                                                            QStringLiteral(" departamentos carregados"),
-                                             ChatIcons::Glyph::Sync, m_inner);
+                                             ChatIcons::Glyph::CloudDownload, m_inner);
     m_loadDepartmentsButton->setObjectName(QStringLiteral("loadDepartments"));
     m_loadDepartmentsButton->setEnabled(!m_loadingDepartments);
     connect(m_loadDepartmentsButton, &QAbstractButton::clicked, this,
@@ -491,7 +491,7 @@ void DepartmentRulesCard::rebuild() {
     actions->addStretch(1);
     if (m_dirty) {
         if (m_saving) actions->addWidget(new SmallSpinner(16, ds.colors().primary, m_inner));
-        m_saveButton = filledButton(QStringLiteral("Salvar regras"), ChatIcons::Glyph::CheckCircle, m_inner);
+        m_saveButton = filledButton(QStringLiteral("Salvar regras"), ChatIcons::Glyph::Save, m_inner);
         m_saveButton->setObjectName(QStringLiteral("saveRules"));
         m_saveButton->setEnabled(!m_saving);
         connect(m_saveButton, &QAbstractButton::clicked, this, [this] { QCoro::connect(save(), this, [] {}); });

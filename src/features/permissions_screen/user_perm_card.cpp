@@ -166,7 +166,7 @@ UserPermCard::UserPermCard(UserRecord user, QList<PermDef> catalogue, CardServic
     foot->addStretch(1);
     m_saveSpinner = new SmallSpinner(16, ds.colors().primary, m_footer);
     foot->addWidget(m_saveSpinner);
-    m_saveButton = filledButton(QStringLiteral("Salvar permissões"), ChatIcons::Glyph::CheckCircle, m_footer);
+    m_saveButton = filledButton(QStringLiteral("Salvar permissões"), ChatIcons::Glyph::Save, m_footer);
     m_saveButton->setObjectName(QStringLiteral("savePermissions"));
     connect(m_saveButton, &QAbstractButton::clicked, this, [this] { QCoro::connect(save(), this, [] {}); });
     foot->addWidget(m_saveButton);

@@ -349,27 +349,44 @@ private Q_SLOTS:
         QPointer<SuggestionDialog> d = openReady();
         QVERIFY(d);
         QVERIFY(uichecks::tabTo(d, d->categoryChip(SuggestionCategory::bot)));
+        QVERIFY(uichecks::ringDrawn(d->categoryChip(SuggestionCategory::bot)));
         QTest::keyClick(d->categoryChip(SuggestionCategory::bot), Qt::Key_Space);
         QCOMPARE(d->category(), SuggestionCategory::bot);
+        QTest::keyClick(d->categoryChip(SuggestionCategory::bot), Qt::Key_Backtab);
+        QVERIFY(uichecks::ringDrawn(d->categoryChip(SuggestionCategory::melhoria)));
+        QTest::keyClick(d->categoryChip(SuggestionCategory::melhoria), Qt::Key_Tab);
         QVERIFY(uichecks::tabTo(d, d->field(u"nome"_qs)));
+        QVERIFY(uichecks::ringDrawn(d->field(u"nome"_qs)));
         QTest::keyClicks(d->field(u"nome"_qs), u"FinBot"_qs);
         QTest::keyClick(d->field(u"nome"_qs), Qt::Key_Tab);
         QVERIFY(d->areaList()->hasFocus());
+        QVERIFY(uichecks::ringDrawn(d->areaList()));
         QTest::keyClick(d->areaList(), Qt::Key_Down);
         QCOMPARE(d->areaValue(), u"Financeiro"_qs);
         for (const char* key : {"problema", "funcoes", "exemplos", "fontes", "integracoes", "usuarios", "beneficio"}) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QVERIFY2(d->field(QLatin1String(key))->hasFocus(), key);
+            QVERIFY2(uichecks::ringDrawn(d->field(QLatin1String(key))), key);
             QTest::keyClicks(d->field(QLatin1String(key)), u"z"_qs);
         }
-        QVERIFY(uichecks::tabTo(d, d->metricChip(u"outro"_qs)));
+        for (const QString& kind : {u"tempo"_qs, u"custo"_qs, u"chamados"_qs, u"outro"_qs}) {
+            QVERIFY2(uichecks::tabTo(d, d->metricChip(kind)), qPrintable(kind));
+            QVERIFY2(uichecks::ringDrawn(d->metricChip(kind)), qPrintable(kind));
+        }
         QTest::keyClick(d->metricChip(u"outro"_qs), Qt::Key_Return);
         QTRY_COMPARE(d->baselineTipo(), u"outro"_qs);
+        QVERIFY(uichecks::tabTo(d, d->field(u"baseline_valor"_qs)));
+        QVERIFY(uichecks::ringDrawn(d->field(u"baseline_valor"_qs)));
         QVERIFY(uichecks::tabTo(d, d->periodList()));
+        QVERIFY(uichecks::ringDrawn(d->periodList()));
+        QVERIFY(uichecks::tabTo(d, d->secondaryButton()));
+        QVERIFY(uichecks::ringDrawn(d->secondaryButton()));
         QVERIFY(uichecks::tabTo(d, d->primaryButton()));
+        QVERIFY(uichecks::ringDrawn(d->primaryButton()));
         QTest::keyClick(d->primaryButton(), Qt::Key_Enter);
         QTRY_COMPARE(d->step(), SuggestionDialog::Step::preview);
         QVERIFY(uichecks::tabTo(d, d->secondaryButton()));
+        QVERIFY(uichecks::ringDrawn(d->secondaryButton()));
         QTest::keyClick(d->secondaryButton(), Qt::Key_Space);
         QCOMPARE(d->step(), SuggestionDialog::Step::form);
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : d.data(), Qt::Key_Escape);
