@@ -134,14 +134,10 @@ ApproversConfigScreen::ApproversConfigScreen(ApproversConfigScreenDeps deps, QWi
     QHBoxLayout* row = top.row;
     m_back = top.back;
     connect(m_back, &QAbstractButton::clicked, this, [this] { if (m_deps.back) m_deps.back(); });
-    m_importSpinner = new SmallSpinner(16, ds.colors().primary, bar);
-    row->addWidget(m_importSpinner);
     m_import = barButton(QStringLiteral("Importar do AD"), ChatIcons::Glyph::CloudDownload, false, bar);
     m_import->setObjectName(QStringLiteral("importFromAd"));
     connect(m_import, &QAbstractButton::clicked, this, [this] { detached(importFromAd(), QStringLiteral("approvers import")); });
     row->addWidget(m_import);
-    m_saveSpinner = new SmallSpinner(16, ds.colors().primary, bar);
-    row->addWidget(m_saveSpinner);
     m_saveButton = barButton(QStringLiteral("Salvar"), ChatIcons::Glyph::Save, true, bar);
     m_saveButton->setObjectName(QStringLiteral("saveApprovers"));
     connect(m_saveButton, &QAbstractButton::clicked, this, [this] { detached(save(), QStringLiteral("approvers save")); });
@@ -314,10 +310,8 @@ void ApproversConfigScreen::showState() {
     const bool ready = !m_loading && !m_error;
     m_import->setVisible(ready);
     m_saveButton->setVisible(ready);
-    m_import->setEnabled(!m_importing);
-    m_saveButton->setEnabled(!m_saving);
-    m_importSpinner->setVisible(ready && m_importing);
-    m_saveSpinner->setVisible(ready && m_saving);
+    m_import->setBusy(m_importing);
+    m_saveButton->setBusy(m_saving);
     if (m_loading)
         m_pages->setCurrentWidget(m_loadingPage);
     else if (m_error) {

@@ -408,6 +408,9 @@ private Q_SLOTS:
         const QString theme = QLatin1String(painttest::themeName(brightness));
         QPointer<SuggestionDialog> d = openReady();
         QVERIFY(d);
+        QTest::mouseClick(d->categoryChip(SuggestionCategory::bot), Qt::LeftButton);
+        shoot(u"ef-bot-text-area-"_qs + theme);
+        QTest::mouseClick(d->categoryChip(SuggestionCategory::melhoria), Qt::LeftButton);
         fillMelhoria(d);
         shoot(u"ef-melhoria-text-area-"_qs + theme);
         QTest::mouseClick(d->primaryButton(), Qt::LeftButton);
@@ -421,8 +424,11 @@ private Q_SLOTS:
         shoot(u"ef-sending-"_qs + theme);
         QTRY_VERIFY(!d->isSending());
         shoot(u"ef-send-failed-"_qs + theme);
-        d->dismiss();
+        QTest::mouseClick(d->primaryButton(), Qt::LeftButton);  // sent this time
         QTRY_VERIFY(!d || d->isClosed());
+        QTRY_VERIFY(windowSnack->isVisible());
+        QCOMPARE(windowSnack->look(), SnackLook::Success);
+        shoot(u"ef-sent-"_qs + theme);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
         server().clearScripts();
@@ -435,6 +441,12 @@ private Q_SLOTS:
         QTest::mouseClick(d->metricChip(u"chamados"_qs), Qt::LeftButton);
         d->findChild<QScrollArea*>()->verticalScrollBar()->setValue(10000);
         shoot(u"ef-bot-baseline-chamados-"_qs + theme);
+        QTest::mouseClick(d->metricChip(u"outro"_qs), Qt::LeftButton);
+        shoot(u"ef-bot-baseline-outro-"_qs + theme);
+        d->findChild<QScrollArea*>()->verticalScrollBar()->setValue(0);
+        QTest::mouseClick(d->categoryChip(SuggestionCategory::melhoria), Qt::LeftButton);
+        shoot(u"ef-melhoria-drop-down-"_qs + theme);
+        QTest::mouseClick(d->categoryChip(SuggestionCategory::bot), Qt::LeftButton);
         QTest::mouseClick(d->primaryButton(), Qt::LeftButton);
         shoot(u"ef-check-failed-"_qs + theme);
         d->dismiss();
