@@ -7,6 +7,7 @@
 #include "app/services.h"
 #include "app/startup.h"
 #include "app/tessuro_app.h"
+#include "design_system/molecules/chat_button.h"
 #include "design_system/molecules/dornell_sidebar_item.h"
 #include "features/hub/hub_screen.h"
 #include "features/machines/machine_collector.h"

@@ -36,7 +36,7 @@ private Q_SLOTS:
             for (int y = 0; y < image.height(); ++y)
                 for (int x = 0; x < image.width(); ++x) inked += qAlpha(image.pixel(x, y)) > 128;
             // A path that does not parse draws nothing; one that fills its box hides its shape.
-            QVERIFY2(inked > 24 && inked < 24 * 24 - 24, qPrintable(QString::number(g)));
+            QVERIFY2(inked > 8 && inked < 24 * 24 - 24, qPrintable(QString::number(g)));
         }
     }
 

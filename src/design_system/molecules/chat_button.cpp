@@ -130,7 +130,8 @@ void ChatButton::paintContent(QPainter& p) {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF s = shape();
     const qreal r = qMin(m_look.radius, qMin(s.width(), s.height()) / 2);
-    const bool enabled = isEnabled();
+    // A busy button keeps its colours: it is working, not unavailable.
+    const bool enabled = isEnabled() || m_busy;
     QPainterPath path;
     path.addRoundedRect(s, r, r);
     if (m_look.fill.alpha() > 0) p.fillPath(path, enabled ? m_look.fill : withAlpha(m_look.fill, kDisabledOpacity));

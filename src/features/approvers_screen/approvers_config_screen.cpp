@@ -71,6 +71,7 @@ SectionCard::SectionCard(const QString& title, const QString& description, const
     column->setSpacing(12);
     auto* head = new QHBoxLayout;
     head->setContentsMargins(52, 0, 0, 0);  // room for the tile
+    head->addStrut(40);                      // and the body below it
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto* titleLabel = styledLabel(title, 15, 600, ds.colors().onSurface, this);

@@ -231,7 +231,8 @@ void EfButton::paintContent(QPainter& p) {
 }
 
 PressableWidget::RingShape EfButton::focusRingShape() const {
-    return RingShape{QRectF(rect()), m_look.radius, FocusRing::color(this), false};
+    // Drawn inside: a ring outside the button's own box would be cut off.
+    return RingShape{QRectF(rect()), m_look.radius, FocusRing::color(this), true};
 }
 
 EfFieldFrame::EfFieldFrame(QWidget* editor, QWidget* parent) : QFrame(parent), m_editor(editor) {

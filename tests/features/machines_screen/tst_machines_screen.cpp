@@ -452,7 +452,7 @@ private Q_SLOTS:
         QVERIFY(uichecks::ringDrawn(console->sendButton()));
         // With a line shown, "limpar" and the lines are stops too, each with its ring.
         QVERIFY(uichecks::tabTo(screen.get(), console->clearButton()));
-        QVERIFY(uichecks::ringDrawn(console->clearButton()));
+        QVERIFY(uichecks::ringDrawn(console->clearButton(), FocusRing::brandColor()));
         QVERIFY(uichecks::tabTo(screen.get(), console->lineView()));
         QVERIFY(uichecks::ringDrawn(console->lineView(), FocusRing::brandColor()));
         QVERIFY(uichecks::tabTo(screen.get(), first->footer()));
