@@ -274,6 +274,24 @@ private Q_SLOTS:
         QVERIFY(!card(QStringLiteral("DORNELL-FIN-014")));
     }
 
+    // A console closed gives its room back: the card is as tall as before it opened.
+    void closingTheConsoleGivesItsRoomBack() {
+        openLoaded();
+        MachineCard* fin = card(QStringLiteral("DORNELL-FIN-014"));
+        QVERIFY(fin);
+        QTest::qWait(30);  // laid out
+        const int before = fin->height();
+        fin->toggleConsole();
+        QTRY_VERIFY(fin->height() > before + 50);
+        fin->console()->input()->setText(QStringLiteral("echo um"));
+        fin->console()->run();
+        QTRY_VERIFY_WITH_TIMEOUT(!fin->console()->isRunning(), 10000);
+        fin->toggleConsole();
+        QTRY_COMPARE(fin->height(), before);
+        QTest::qWait(50);
+        QCOMPARE(fin->height(), before);
+    }
+
     void enterDuringARefreshStartsNone() {
         openLoaded();
         const qsizetype before = listRequests();

@@ -356,7 +356,7 @@ private Q_SLOTS:
         QVERIFY(uichecks::ringDrawn(d->categoryChip(SuggestionCategory::melhoria)));
         QTest::keyClick(d->categoryChip(SuggestionCategory::melhoria), Qt::Key_Tab);
         QVERIFY(uichecks::tabTo(d, d->field(u"nome"_qs)));
-        QVERIFY(uichecks::ringDrawn(d->field(u"nome"_qs)));
+        QVERIFY(uichecks::ringDrawn(d->field(u"nome"_qs)->parentWidget()));  // the field's frame draws it
         QTest::keyClicks(d->field(u"nome"_qs), u"FinBot"_qs);
         QTest::keyClick(d->field(u"nome"_qs), Qt::Key_Tab);
         QVERIFY(d->areaList()->hasFocus());
@@ -366,7 +366,7 @@ private Q_SLOTS:
         for (const char* key : {"problema", "funcoes", "exemplos", "fontes", "integracoes", "usuarios", "beneficio"}) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QVERIFY2(d->field(QLatin1String(key))->hasFocus(), key);
-            QVERIFY2(uichecks::ringDrawn(d->field(QLatin1String(key))), key);
+            QVERIFY2(uichecks::ringDrawn(d->field(QLatin1String(key))->parentWidget()), key);
             QTest::keyClicks(d->field(QLatin1String(key)), u"z"_qs);
         }
         for (const QString& kind : {u"tempo"_qs, u"custo"_qs, u"chamados"_qs, u"outro"_qs}) {
@@ -376,7 +376,7 @@ private Q_SLOTS:
         QTest::keyClick(d->metricChip(u"outro"_qs), Qt::Key_Return);
         QTRY_COMPARE(d->baselineTipo(), u"outro"_qs);
         QVERIFY(uichecks::tabTo(d, d->field(u"baseline_valor"_qs)));
-        QVERIFY(uichecks::ringDrawn(d->field(u"baseline_valor"_qs)));
+        QVERIFY(uichecks::ringDrawn(d->field(u"baseline_valor"_qs)->parentWidget()));
         QVERIFY(uichecks::tabTo(d, d->periodList()));
         QVERIFY(uichecks::ringDrawn(d->periodList()));
         QVERIFY(uichecks::tabTo(d, d->secondaryButton()));
@@ -406,8 +406,11 @@ private Q_SLOTS:
         };
         painttest::useTheme(brightness);
         const QString theme = QLatin1String(painttest::themeName(brightness));
-        QPointer<SuggestionDialog> d = openReady();
+        // Opened as the home screen opens it, so the thanks show once it is sent.
+        QCoro::Task<void> shown = showSuggestionDialog(window.get(), deps());
+        QPointer<SuggestionDialog> d = window->findChild<SuggestionDialog*>();
         QVERIFY(d);
+        QTRY_VERIFY(!fx->services().suggestionAreas().isLoading());
         QTest::mouseClick(d->categoryChip(SuggestionCategory::bot), Qt::LeftButton);
         shoot(u"ef-bot-text-area-"_qs + theme);
         QTest::mouseClick(d->categoryChip(SuggestionCategory::melhoria), Qt::LeftButton);
@@ -425,6 +428,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!d->isSending());
         shoot(u"ef-send-failed-"_qs + theme);
         QTest::mouseClick(d->primaryButton(), Qt::LeftButton);  // sent this time
+        runTask(std::move(shown));
         QTRY_VERIFY(!d || d->isClosed());
         QTRY_VERIFY(windowSnack->isVisible());
         QCOMPARE(windowSnack->look(), SnackLook::Success);
