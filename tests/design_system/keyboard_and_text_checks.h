@@ -48,6 +48,34 @@ inline bool ringAbsent(const QImage& shot, const QRect& shape, const QColor& col
     return true;
 }
 
+inline int pixelsNear(const QImage& image, const QRect& rect, const QColor& color, int tolerance = 24) {
+    int count = 0;
+    const QRect r = rect & image.rect();
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) count += painttest::near(image.pixelColor(x, y), color, tolerance);
+    return count;
+}
+
+// `target`, holding the focus that Tab gave it, shows a ring in `color`
+// (FocusRing::color of it when invalid) around its shape or just inside it:
+// the window's picture there holds that colour along at least a side's
+// length more than when the focus is elsewhere. Leaves the focus on `target`.
+inline bool ringDrawn(QWidget* target, QColor color = QColor()) {
+    if (!target->hasFocus()) return false;
+    if (!color.isValid()) color = FocusRing::color(target);
+    QWidget* window = target->window();
+    const int out = int(FocusRing::reach) + 1;
+    const QRect place = QRect(target->mapTo(window, QPoint()), target->size()).adjusted(-out, -out, out, out);
+    QCoreApplication::processEvents();
+    const int focused = pixelsNear(window->grab().toImage(), place, color);
+    target->clearFocus();
+    QCoreApplication::processEvents();
+    const int plain = pixelsNear(window->grab().toImage(), place, color);
+    target->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    return focused - plain >= std::min(place.width(), place.height());
+}
+
 // `label` paints what a label told to show plain text paints with the same
 // text and look: "<b>" stays "<b>", no image is loaded.
 inline bool showsLiterally(QLabel* label) {

@@ -138,6 +138,28 @@ QString svgPath(Glyph glyph) {
         return QStringLiteral(
             "M12 2C6.47 2 2 6.47 2 12s4.47 10 10 10 10-4.47 10-10S17.53 2 12 2zm5 13.59L15.59 17 12 13.41 8.41 17 "
             "7 15.59 10.59 12 7 8.41 8.41 7 12 10.59 15.59 7 17 8.41 13.41 12 17 15.59z");
+    // Ours: holes are wound against their outline, since the fill rule is nonzero.
+    case Glyph::CloudDownload:
+        return QStringLiteral(
+            "M6.5 19A4 4 0 0 1 6.5 11A5.5 5.5 0 0 1 17.5 10A4.5 4.5 0 0 1 17.5 19Z"
+            "M10.8 8.5V12.8H8.3L12 16.5L15.7 12.8H13.2V8.5Z");
+    case Glyph::Save:
+        return QStringLiteral(
+            "M5 3H16.6L21 7.4V19Q21 21 19 21H5Q3 21 3 19V5Q3 3 5 3Z"
+            "M6 5.5V9.5H15V5.5Z"
+            "M12 12.2A2.8 2.8 0 1 0 12 17.8A2.8 2.8 0 1 0 12 12.2Z");
+    case Glyph::Engineer:
+        return QStringLiteral(
+            "M4.5 10.2V9.2Q4.5 8.4 5.3 8.4H6.6A5.4 5.4 0 0 1 17.4 8.4H18.7Q19.5 8.4 19.5 9.2V10.2Z"
+            "M8.4 11.2H15.6A3.6 3.6 0 0 1 8.4 11.2Z"
+            "M4 21V20C4 17.4 8 16.2 12 16.2S20 17.4 20 20V21Z");
+    case Glyph::Building:
+        return QStringLiteral(
+            "M3 21V4.5Q3 3 4.5 3H11.5Q13 3 13 4.5V9H19.5Q21 9 21 10.5V21H9.5V18.5H6.5V21Z"
+            "M5.5 5.5V8H7.5V5.5Z M8.5 5.5V8H10.5V5.5Z"
+            "M5.5 10V12.5H7.5V10Z M8.5 10V12.5H10.5V10Z"
+            "M5.5 14.5V17H7.5V14.5Z M8.5 14.5V17H10.5V14.5Z"
+            "M15.5 12V14.5H18.5V12Z M15.5 16.5V19H18.5V16.5Z");
     }
     return {};
 }

@@ -7,7 +7,7 @@
 class QPainter;
 class QRectF;
 
-// The Material glyphs the chat screen draws, each one colour.
+// The glyphs the screens draw, each one colour.
 namespace ChatIcons {
 
 enum class Glyph {
@@ -47,6 +47,10 @@ enum class Glyph {
     ExpandLess,     // a chevron pointing up
     Search,         // a magnifying glass
     Cancel,         // a cross in a circle
+    CloudDownload,  // a cloud with an arrow pointing down
+    Save,           // a diskette
+    Engineer,       // a person in a hard hat
+    Building,       // an office block with a lower wing
 };
 
 // SVG path data on a 24 by 24 grid.

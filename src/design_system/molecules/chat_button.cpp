@@ -2,6 +2,7 @@
 
 #include "design_system/atoms/focus_ring.h"
 #include "design_system/atoms/plain_label.h"
+#include "design_system/atoms/small_spinner.h"
 #include "design_system/tokens/colors.h"
 #include "design_system/tokens/typography.h"
 
@@ -57,7 +58,42 @@ ChatButton* ChatButton::removeAttachment(QWidget* parent, const QColor& ink, con
 void ChatButton::setLook(const Look& look) {
     m_look = look;
     updateGeometry();
+    placeSpinner();
     update();
+}
+
+void ChatButton::setBusy(bool busy) {
+    if (busy == m_busy) return;
+    m_busy = busy;
+    setEnabled(!busy);
+    if (busy && !m_spinner) {
+        m_spinner = new SmallSpinner(qMax(12, m_look.iconSize - 2), m_look.ink, this);
+        m_spinner->setObjectName(QStringLiteral("busySpinner"));
+        m_spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    placeSpinner();
+    if (m_spinner) m_spinner->setVisible(busy);
+    update();
+}
+
+void ChatButton::resizeEvent(QResizeEvent* event) {
+    PressableWidget::resizeEvent(event);
+    placeSpinner();
+}
+
+QRectF ChatButton::iconBox() const {
+    const QRectF s = shape();
+    const qreal textWidth = text().isEmpty() ? 0 : QFontMetricsF(textFont()).horizontalAdvance(text());
+    if (!m_look.icon) return QRectF(s.center().x() - m_look.iconSize / 2.0, s.top(), m_look.iconSize, s.height());
+    const qreal content = m_look.iconSize + (text().isEmpty() ? 0 : kIconGap + textWidth);
+    return QRectF(s.center().x() - content / 2, s.top(), m_look.iconSize, s.height());
+}
+
+void ChatButton::placeSpinner() {
+    if (!m_spinner) return;
+    const QRectF box = iconBox();
+    const QSize side = m_spinner->size();
+    m_spinner->move(qRound(box.center().x() - side.width() / 2.0), qRound(box.center().y() - side.height() / 2.0));
 }
 
 void ChatButton::setTip(const QString& tip) {
@@ -94,7 +130,8 @@ void ChatButton::paintContent(QPainter& p) {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF s = shape();
     const qreal r = qMin(m_look.radius, qMin(s.width(), s.height()) / 2);
-    const bool enabled = isEnabled();
+    // A busy button keeps its colours: it is working, not unavailable.
+    const bool enabled = isEnabled() || m_busy;
     QPainterPath path;
     path.addRoundedRect(s, r, r);
     if (m_look.fill.alpha() > 0) p.fillPath(path, enabled ? m_look.fill : withAlpha(m_look.fill, kDisabledOpacity));
@@ -112,8 +149,12 @@ void ChatButton::paintContent(QPainter& p) {
     if (m_look.icon) content += m_look.iconSize + (text().isEmpty() ? 0 : kIconGap);
     qreal x = s.center().x() - content / 2;
     if (m_look.icon) {
-        ChatIcons::paint(p, *m_look.icon, QRectF(x, s.top(), m_look.iconSize, s.height()), m_look.iconSize, ink);
+        // While busy the spinner stands where the icon goes.
+        if (!m_busy)
+            ChatIcons::paint(p, *m_look.icon, QRectF(x, s.top(), m_look.iconSize, s.height()), m_look.iconSize, ink);
         x += m_look.iconSize + kIconGap;
+    } else if (m_busy) {
+        return;  // the spinner takes the text's place
     }
     if (!text().isEmpty()) {
         p.setFont(font);

@@ -9,6 +9,8 @@
 
 #include <optional>
 
+class SmallSpinner;
+
 // Every button of the chat screen: a round icon button, a text button, a
 // filled button or an outlined chip, all custom-painted over PressableWidget
 // (Tab reaches it, Space and Enter press it, the focus ring shows). It is
@@ -45,6 +47,10 @@ public:
     // The tool tip, always plain text.
     void setTip(const QString& tip);
     QString tip() const { return m_tip; }
+    // While busy the button is disabled and a small spinner in its ink takes
+    // the icon's place (the text's, when it has no icon); its size stays.
+    void setBusy(bool busy);
+    bool isBusy() const { return m_busy; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -53,11 +59,17 @@ protected:
     void paintContent(QPainter& painter) override;
     RingShape focusRingShape() const override;
     void interactionChanged() override { update(); }
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QFont textFont() const;
     QRectF shape() const;
+    // Where the icon is drawn, or the content when there is no icon.
+    QRectF iconBox() const;
+    void placeSpinner();
 
     Look m_look;
     QString m_tip;
+    bool m_busy = false;
+    SmallSpinner* m_spinner = nullptr;
 };

@@ -71,6 +71,7 @@ SectionCard::SectionCard(const QString& title, const QString& description, const
     column->setSpacing(12);
     auto* head = new QHBoxLayout;
     head->setContentsMargins(52, 0, 0, 0);  // room for the tile
+    head->addStrut(40);                      // and the body below it
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto* titleLabel = styledLabel(title, 15, 600, ds.colors().onSurface, this);
@@ -134,15 +135,11 @@ ApproversConfigScreen::ApproversConfigScreen(ApproversConfigScreenDeps deps, QWi
     QHBoxLayout* row = top.row;
     m_back = top.back;
     connect(m_back, &QAbstractButton::clicked, this, [this] { if (m_deps.back) m_deps.back(); });
-    m_importSpinner = new SmallSpinner(16, ds.colors().primary, bar);
-    row->addWidget(m_importSpinner);
-    m_import = barButton(QStringLiteral("Importar do AD"), ChatIcons::Glyph::Sync, false, bar);
+    m_import = barButton(QStringLiteral("Importar do AD"), ChatIcons::Glyph::CloudDownload, false, bar);
     m_import->setObjectName(QStringLiteral("importFromAd"));
     connect(m_import, &QAbstractButton::clicked, this, [this] { detached(importFromAd(), QStringLiteral("approvers import")); });
     row->addWidget(m_import);
-    m_saveSpinner = new SmallSpinner(16, ds.colors().primary, bar);
-    row->addWidget(m_saveSpinner);
-    m_saveButton = barButton(QStringLiteral("Salvar"), ChatIcons::Glyph::CheckCircle, true, bar);
+    m_saveButton = barButton(QStringLiteral("Salvar"), ChatIcons::Glyph::Save, true, bar);
     m_saveButton->setObjectName(QStringLiteral("saveApprovers"));
     connect(m_saveButton, &QAbstractButton::clicked, this, [this] { detached(save(), QStringLiteral("approvers save")); });
     row->addWidget(m_saveButton);
@@ -314,10 +311,8 @@ void ApproversConfigScreen::showState() {
     const bool ready = !m_loading && !m_error;
     m_import->setVisible(ready);
     m_saveButton->setVisible(ready);
-    m_import->setEnabled(!m_importing);
-    m_saveButton->setEnabled(!m_saving);
-    m_importSpinner->setVisible(ready && m_importing);
-    m_saveSpinner->setVisible(ready && m_saving);
+    m_import->setBusy(m_importing);
+    m_saveButton->setBusy(m_saving);
     if (m_loading)
         m_pages->setCurrentWidget(m_loadingPage);
     else if (m_error) {
@@ -384,7 +379,7 @@ void ApproversConfigScreen::rebuildBody() {
     auto* ti = new SectionCard(QStringLiteral("Time de TI — 1ª etapa das EFs"),
                                QStringLiteral("Analisam a EF antes dela seguir para o gestor da área. Não participam "
                                               "dos pedidos de pasta de rede."),
-                               kTiColor, ChatIcons::Glyph::Terminal, false);
+                               kTiColor, ChatIcons::Glyph::Engineer, false);
     ti->setObjectName(QStringLiteral("tiCard"));
     auto* tiList = new EmailList(m_ti, kTiColor, ti);
     connect(tiList, &EmailList::removeRequested, this, [this](const QString& email) {
@@ -409,7 +404,7 @@ void ApproversConfigScreen::rebuildBody() {
     for (int i = 0; i < m_areas.size(); ++i) {
         const AreaApprovers& area = m_areas[i];
         auto* card = new SectionCard(area.name, QString::number(area.approvers.size()) + QStringLiteral(" gestor(es)"),
-                                     kAreaColor, ChatIcons::Glyph::Description, true);
+                                     kAreaColor, ChatIcons::Glyph::Building, true);
         card->setObjectName(QStringLiteral("areaCard"));
         connect(card, &SectionCard::removeRequested, this, [this, i] {
             if (i < m_areas.size()) m_areas.removeAt(i);

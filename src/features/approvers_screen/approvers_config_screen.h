@@ -132,8 +132,6 @@ private:
     ChatButton* m_back;
     ChatButton* m_import;
     ChatButton* m_saveButton;
-    SmallSpinner* m_importSpinner;
-    SmallSpinner* m_saveSpinner;
     ChatButton* m_newArea = nullptr;
     QStackedLayout* m_pages;
     QWidget* m_loadingPage;

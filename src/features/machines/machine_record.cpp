@@ -2,6 +2,7 @@
 
 #include "platform/app_error.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -155,7 +156,8 @@ std::chrono::milliseconds MachineRecord::uptime(const QDateTime& now) const {
 }
 
 QString MachineRecord::uptimeLabel(const QDateTime& now) const {
-    const qint64 ms = uptime(now).count();
+    // A boot reported ahead of this computer's clock reads as just booted.
+    const qint64 ms = std::max<qint64>(0, uptime(now).count());
     const qint64 days = ms / kDayMs;
     const qint64 hours = ms / kHourMs;
     const qint64 minutes = ms / kMinuteMs;

@@ -290,7 +290,14 @@ void MachineCard::showApps() {
 
 void MachineCard::toggleConsole() {
     if (m_console) {
+        m_console->hide();
+        m_body->removeWidget(m_console);
         delete m_console.data();
+        // The column measures the card at once: the nested body must not answer
+        // with the height it had while the console was there.
+        m_body->invalidate();
+        if (QWidget* body = m_body->parentWidget()) body->updateGeometry();
+        layout()->invalidate();
     } else {
         m_console = new TerminalPanel(m_record, m_consoleServices, this);
         m_body->addWidget(m_console);

@@ -62,6 +62,7 @@ public:
     AppsFooter* footer() const { return m_footer; }
     // The application search's parts exist once the card was expanded.
     QLineEdit* appSearchField() const { return m_appSearchField; }
+    ChatButton* clearAppSearchButton() const { return m_clearAppSearch; }
     QLabel* appCountLabel() const { return m_appCount; }
     QLabel* noAppLabel() const { return m_noApp; }
     AppChipFlow* appChips() const { return m_chips; }

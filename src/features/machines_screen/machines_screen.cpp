@@ -261,10 +261,6 @@ MachinesScreen::MachinesScreen(MachinesScreenDeps deps, QWidget* parent) : QWidg
     m_refreshButton = new ChatButton(QStringLiteral("Atualizar"), look, this);
     m_refreshButton->setObjectName(QStringLiteral("refreshButton"));
     connect(m_refreshButton, &QAbstractButton::clicked, this, &MachinesScreen::refresh);
-    m_refreshSpinner = new SmallSpinner(16, ds.colors().onSecondaryContainer, m_refreshButton);
-    m_refreshSpinner->setObjectName(QStringLiteral("refreshSpinner"));
-    m_refreshSpinner->move(16, (look.height - 16) / 2);
-    m_refreshSpinner->hide();
     refreshColumn->addWidget(m_refreshButton, 0, Qt::AlignRight);
     m_lastRefresh = new QLabel(this);
     m_lastRefresh->setObjectName(QStringLiteral("lastRefreshLabel"));
@@ -384,17 +380,7 @@ void MachinesScreen::render() {
     // each render compares every machine's times with it.
     const QDateTime now = m_deps.clock->now().toUTC();
 
-    m_refreshButton->setEnabled(!m_refreshing);
-    ChatButton::Look look = m_refreshButton->look();
-    look.icon = m_refreshing ? std::nullopt : std::optional<ChatIcons::Glyph>(ChatIcons::Glyph::Sync);
-    look.padX = 16;
-    m_refreshButton->setLook(look);
-    m_refreshSpinner->setVisible(m_refreshing);
-    if (m_refreshing) {
-        // The spinner takes the icon's place.
-        look.padX = 16 + 22;
-        m_refreshButton->setLook(look);
-    }
+    m_refreshButton->setBusy(m_refreshing);
     m_lastRefresh->setVisible(state.loadedAt.isValid());
     if (state.loadedAt.isValid())
         m_lastRefresh->setText(QStringLiteral("Atualizado ") + lastRefreshLabel(state.loadedAt, now));

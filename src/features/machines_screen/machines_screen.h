@@ -132,7 +132,6 @@ private:
     QWidget* m_header = nullptr;
     QLineEdit* m_searchField = nullptr;
     ChatButton* m_refreshButton = nullptr;
-    SmallSpinner* m_refreshSpinner = nullptr;
     QLabel* m_lastRefresh = nullptr;
     QLabel* m_listFailure = nullptr;
     QStackedWidget* m_content = nullptr;

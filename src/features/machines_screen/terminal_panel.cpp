@@ -149,6 +149,8 @@ TerminalPanel::TerminalPanel(const MachineRecord& record, ConsoleServices servic
     m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_view->document()->setDocumentMargin(10);
     m_view->setVisible(false);
+    // The lines are a keyboard stop (their text is selectable), so they show the ring too.
+    FocusRing::attach(m_view, 4, [] { return FocusRing::brandColor(); });
     column->addWidget(m_view);
 
     auto* inputRow = new QHBoxLayout;

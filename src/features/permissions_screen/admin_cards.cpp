@@ -115,8 +115,6 @@ AdministratorsCard::AdministratorsCard(AdminCardsServices services, QWidget* par
         if (!m_busy) QCoro::connect(promover(), this, [] {});
     });
     add->addWidget(m_emailField, 1);
-    m_promoteSpinner = new SmallSpinner(16, ds.colors().primary, m_body);
-    add->addWidget(m_promoteSpinner);
     m_promote = filledButton(QStringLiteral("Tornar admin"), std::nullopt, m_body);
     m_promote->setObjectName(QStringLiteral("promote"));
     connect(m_promote, &QAbstractButton::clicked, this, [this] { QCoro::connect(promover(), this, [] {}); });
@@ -215,9 +213,7 @@ void AdministratorsCard::snack(const QString& text, std::optional<int> cor) {
 
 void AdministratorsCard::setBusy(bool busy) {
     m_busy = busy;
-    m_promote->setEnabled(!busy);
-    m_promote->setVisible(!busy);
-    m_promoteSpinner->setVisible(busy);
+    m_promote->setBusy(busy);
     for (ChatButton* b : findChildren<ChatButton*>(QStringLiteral("removeAdministrator"))) b->setEnabled(!busy);
 }
 
@@ -481,19 +477,17 @@ void DepartmentRulesCard::rebuild() {
     m_loadDepartmentsButton = outlinedButton(m_departments.isEmpty() ? QStringLiteral("Carregar departamentos do AD")
                                                                      : QString::number(m_departments.size()) +
                                                                            QStringLiteral(" departamentos carregados"),
-                                             ChatIcons::Glyph::Sync, m_inner);
+                                             ChatIcons::Glyph::CloudDownload, m_inner);
     m_loadDepartmentsButton->setObjectName(QStringLiteral("loadDepartments"));
-    m_loadDepartmentsButton->setEnabled(!m_loadingDepartments);
+    m_loadDepartmentsButton->setBusy(m_loadingDepartments);
     connect(m_loadDepartmentsButton, &QAbstractButton::clicked, this,
             [this] { QCoro::connect(loadDepartments(), this, [] {}); });
-    if (m_loadingDepartments) actions->addWidget(new SmallSpinner(16, ds.colors().primary, m_inner));
     actions->addWidget(m_loadDepartmentsButton);
     actions->addStretch(1);
     if (m_dirty) {
-        if (m_saving) actions->addWidget(new SmallSpinner(16, ds.colors().primary, m_inner));
-        m_saveButton = filledButton(QStringLiteral("Salvar regras"), ChatIcons::Glyph::CheckCircle, m_inner);
+        m_saveButton = filledButton(QStringLiteral("Salvar regras"), ChatIcons::Glyph::Save, m_inner);
         m_saveButton->setObjectName(QStringLiteral("saveRules"));
-        m_saveButton->setEnabled(!m_saving);
+        m_saveButton->setBusy(m_saving);
         connect(m_saveButton, &QAbstractButton::clicked, this, [this] { QCoro::connect(save(), this, [] {}); });
         actions->addWidget(m_saveButton);
     }

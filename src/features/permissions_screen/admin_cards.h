@@ -75,7 +75,6 @@ private:
     QVBoxLayout* m_rows;
     QLineEdit* m_emailField;
     ChatButton* m_promote;
-    SmallSpinner* m_promoteSpinner;
 };
 
 // The department rules: per restricted assistant, the directory departments

@@ -164,9 +164,7 @@ UserPermCard::UserPermCard(UserRecord user, QList<PermDef> catalogue, CardServic
     m_savedMark->setObjectName(QStringLiteral("savedMark"));
     foot->addWidget(m_savedMark);
     foot->addStretch(1);
-    m_saveSpinner = new SmallSpinner(16, ds.colors().primary, m_footer);
-    foot->addWidget(m_saveSpinner);
-    m_saveButton = filledButton(QStringLiteral("Salvar permissões"), ChatIcons::Glyph::CheckCircle, m_footer);
+    m_saveButton = filledButton(QStringLiteral("Salvar permissões"), ChatIcons::Glyph::Save, m_footer);
     m_saveButton->setObjectName(QStringLiteral("savePermissions"));
     connect(m_saveButton, &QAbstractButton::clicked, this, [this] { QCoro::connect(save(), this, [] {}); });
     foot->addWidget(m_saveButton);
@@ -330,8 +328,7 @@ void UserPermCard::showState() {
     m_footer->setVisible(changes || m_saved);
     m_savedMark->setVisible(m_saved);
     m_saveButton->setVisible(changes);
-    m_saveButton->setEnabled(!m_saving);
-    m_saveSpinner->setVisible(changes && m_saving);
+    m_saveButton->setBusy(m_saving);
 }
 
 ToggleSwitch* UserPermCard::switchFor(const QString& key) const {

@@ -94,7 +94,6 @@ private:
     QWidget* m_footer;
     QWidget* m_savedMark;
     ChatButton* m_saveButton;
-    SmallSpinner* m_saveSpinner;
 };
 
 }  // namespace permissions_screen

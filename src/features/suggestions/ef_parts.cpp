@@ -1,5 +1,6 @@
 #include "features/suggestions/ef_parts.h"
 
+#include "design_system/atoms/chat_icons.h"
 #include "design_system/atoms/dornell_icons.h"
 #include "design_system/atoms/focus_ring.h"
 #include "design_system/atoms/plain_label.h"
@@ -76,9 +77,7 @@ QString pathOf(Icon icon) {
         return QStringLiteral("M12 2C6.48 2 2 6.48 2 12s4.48 10 10 10 10-4.48 10-10S17.52 2 12 2zm-2 15l-5-5 "
                               "1.41-1.41L10 14.17l7.59-7.59L19 8l-9 9z");
     case Icon::Building:
-        return QStringLiteral("M12 7V3H2v18h20V7H12zM6 19H4v-2h2v2zm0-4H4v-2h2v2zm0-4H4V9h2v2zm0-4H4V5h2v2zm4 "
-                              "12H8v-2h2v2zm0-4H8v-2h2v2zm0-4H8V9h2v2zm0-4H8V5h2v2zm10 12h-8v-2h2v-2h-2v-2h2v-2h-"
-                              "2V9h8v10zm-2-8h-2v2h2v-2zm0 4h-2v2h2v-2z");
+        return ChatIcons::svgPath(ChatIcons::Glyph::Building);
     case Icon::Person:
         return QStringLiteral("M12 12c2.21 0 4-1.79 4-4s-1.79-4-4-4-4 1.79-4 4 1.79 4 4 4zm0 2c-2.67 0-8 "
                               "1.34-8 4v2h16v-2c0-2.66-5.33-4-8-4z");
@@ -232,7 +231,8 @@ void EfButton::paintContent(QPainter& p) {
 }
 
 PressableWidget::RingShape EfButton::focusRingShape() const {
-    return RingShape{QRectF(rect()), m_look.radius, FocusRing::color(this), false};
+    // Drawn inside: a ring outside the button's own box would be cut off.
+    return RingShape{QRectF(rect()), m_look.radius, FocusRing::color(this), true};
 }
 
 EfFieldFrame::EfFieldFrame(QWidget* editor, QWidget* parent) : QFrame(parent), m_editor(editor) {

@@ -269,8 +269,20 @@ private Q_SLOTS:
         QVERIFY(loaded(page->screen));
         if (empty) QVERIFY(page->screen->findChild<QWidget*>(u"emptyAreas"_qs)->isVisible());
         QTest::qWait(50);
-        painttest::shoot(page->screen, QStringLiteral("approvers_%1_%2").arg(dark ? u"dark"_qs : u"light"_qs,
-                                                                               empty ? u"empty"_qs : u"areas"_qs));
+        const QString theme = dark ? u"dark"_qs : u"light"_qs;
+        painttest::shoot(page->screen, QStringLiteral("approvers_%1_%2").arg(theme, empty ? u"empty"_qs : u"areas"_qs));
+        if (empty) return;
+        // A save on its way: its spinner where the icon was, the import still free.
+        DevScript slow;
+        slow.delay = std::chrono::milliseconds(400);
+        slow.times = 1;
+        fx.server().script("PUT", kPath, slow);
+        page->screen->saveButton()->click();
+        QVERIFY(page->screen->saveButton()->isBusy());
+        QVERIFY(page->screen->importButton()->isEnabled());
+        QTest::qWait(30);
+        painttest::shoot(page->screen, QStringLiteral("approvers_%1_saving").arg(theme));
+        QTRY_VERIFY(!page->screen->saveButton()->isBusy());
     }
 };
 

@@ -582,7 +582,6 @@ private Q_SLOTS:
         QCOMPARE(d->corpo()->findChild<QLabel*>(u"valorAberto em"_qs)->text(), u"01/12/2026 08:42"_qs);
         QVERIFY(d->card()->width() <= DialogoChamado::kLarguraMaxima);
         QVERIFY(d->card()->height() <= DialogoChamado::kAlturaMaxima);
-        painttest::shoot(s->window(), u"equipe-detalhe-vencido-light"_qs);
         QPointer<DialogoChamado> guard(d);
         QTest::keyClick(d->botaoFechar(), Qt::Key_Escape);
         QTRY_VERIFY(!guard || guard->isClosed());
@@ -602,7 +601,6 @@ private Q_SLOTS:
         QVERIFY(!d->corpo()->findChild<QWidget*>(u"prazoUrgente"_qs));
         QVERIFY(!d->corpo()->findChild<QWidget*>(u"prazoComum"_qs));
         QCOMPARE(d->rotulos(), (QStringList{u"Atendente"_qs, u"Aberto em"_qs}));
-        painttest::shoot(s->window(), u"equipe-detalhe-sem-descricao-light"_qs);
         QTest::mouseClick(d->botaoFechar(), Qt::LeftButton);
         QTRY_VERIFY(d->isClosed() || !s->window()->findChild<DialogoChamado*>());
     }
@@ -674,13 +672,19 @@ private Q_SLOTS:
         painttest::shoot(s.get(), u"equipe-desdobrado-chat-"_qs + tema);
         s->fila()->verticalScrollBar()->setValue(500);
         painttest::shoot(s.get(), u"equipe-chamados-"_qs + tema);
-        QTest::mouseClick(s->blocos()[0]->chamados()[0], Qt::LeftButton);
-        DialogoChamado* d = nullptr;
-        QTRY_VERIFY((d = s->window()->findChild<DialogoChamado*>()) != nullptr);
-        QTRY_VERIFY(d->estado() == DialogoChamado::Estado::corpo);
-        QTest::qWait(30);
-        painttest::shoot(s.get(), u"equipe-detalhe-"_qs + tema);
-        d->dismiss();
+        // The detail of an overdue ticket, then of one opened without a description.
+        const std::pair<int, QString> detalhes[] = {{0, u"equipe-detalhe-vencido-"_qs},
+                                                    {2, u"equipe-detalhe-sem-descricao-"_qs}};
+        for (const auto& [linha, nome] : detalhes) {
+            QTest::mouseClick(s->blocos()[0]->chamados()[linha], Qt::LeftButton);
+            QPointer<DialogoChamado> d;
+            QTRY_VERIFY((d = s->window()->findChild<DialogoChamado*>()) != nullptr);
+            QTRY_VERIFY(d->estado() == DialogoChamado::Estado::corpo);
+            QTest::qWait(30);
+            painttest::shoot(s.get(), nome + tema);
+            d->dismiss();
+            QTRY_VERIFY(!d);  // gone, so the next opening is the one found
+        }
         s.reset();
         fx->server().script("GET", kVisao, DevScript::answer(200, R"({"indisponivel": true})"));
         fx->services().visaoDaEquipe().invalidate();

@@ -153,6 +153,8 @@ private Q_SLOTS:
         QTest::newRow("1 h") << qint64(3600) << "1h 0min";
         QTest::newRow("5 h 7 min") << qint64(5 * 3600 + 7 * 60) << "5h 7min";
         QTest::newRow("just booted") << qint64(0) << "0min";
+        // A boot time ahead of this clock (the machines' clocks disagree) is no negative duration.
+        QTest::newRow("booted after now") << qint64(-2 * 86400 - 5000) << "0min";
     }
     void uptimeLabel() {
         QFETCH(qint64, seconds);

@@ -12,6 +12,7 @@
 #include "features/machines_screen/machine_card.h"
 #include "features/machines_screen/machine_pieces.h"
 #include "features/machines_screen/machines_screen.h"
+#include "features/machines_screen/terminal_panel.h"
 #include "support/signed_in_fixture.h"
 #include "widgets/paint_test_helpers.h"
 
@@ -20,6 +21,7 @@
 #include <QNetworkReply>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QTextEdit>
 #include <QtTest>
 
 using namespace std::chrono_literals;
@@ -52,6 +54,22 @@ Json machine(const QString& host, const QString& user, const QDateTime& seen) {
     return m;
 }
 
+// A notifier with nothing to show: the list fails and this computer cannot be read.
+struct BrokenFleet {
+    ScriptedExecutor executor;
+    MachineCollector collector;
+    MachinesNotifier machines;
+    explicit BrokenFleet(SignedInFixture& env)
+        : collector(executor, InventoryScripts{QStringLiteral("a"), QStringLiteral("b")}, *env.fakes().clock),
+          machines(env.services().machineRepository(), collector, *env.fakes().clock) {
+        executor.throwing = true;
+        DevScript down;
+        down.status = 500;
+        down.detail = QStringLiteral("Falha geral");
+        env.server().script("GET", QStringLiteral("/api/machines"), down);
+    }
+};
+
 }  // namespace
 
 class TestMachinesScreen : public QObject {
@@ -75,6 +93,13 @@ class TestMachinesScreen : public QObject {
         screen->resize(1100, 800);
         screen->show();
         QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
+    }
+    void openOn(MachinesNotifier& machines) {
+        MachinesScreenDeps deps = machinesScreenDeps(env->services(), {});
+        deps.machines = &machines;
+        screen = std::make_unique<MachinesScreen>(deps);
+        screen->resize(1100, 800);
+        screen->show();
     }
     void openLoaded() {
         open();
@@ -249,6 +274,24 @@ private Q_SLOTS:
         QVERIFY(!card(QStringLiteral("DORNELL-FIN-014")));
     }
 
+    // A console closed gives its room back: the card is as tall as before it opened.
+    void closingTheConsoleGivesItsRoomBack() {
+        openLoaded();
+        MachineCard* fin = card(QStringLiteral("DORNELL-FIN-014"));
+        QVERIFY(fin);
+        QTest::qWait(30);  // laid out
+        const int before = fin->height();
+        fin->toggleConsole();
+        QTRY_VERIFY(fin->height() > before + 50);
+        fin->console()->input()->setText(QStringLiteral("echo um"));
+        fin->console()->run();
+        QTRY_VERIFY_WITH_TIMEOUT(!fin->console()->isRunning(), 10000);
+        fin->toggleConsole();
+        QTRY_COMPARE(fin->height(), before);
+        QTest::qWait(50);
+        QCOMPARE(fin->height(), before);
+    }
+
     void enterDuringARefreshStartsNone() {
         openLoaded();
         const qsizetype before = listRequests();
@@ -300,28 +343,16 @@ private Q_SLOTS:
     }
 
     void theErrorViewRetriesWithANonSilentLoad() {
-        // Nothing to show: the list fails and this computer cannot be read.
-        ScriptedExecutor broken;
-        broken.throwing = true;
-        MachineCollector collector(broken, InventoryScripts{QStringLiteral("a"), QStringLiteral("b")}, *env->fakes().clock);
-        MachinesNotifier machines(env->services().machineRepository(), collector, *env->fakes().clock);
-        DevScript down;
-        down.status = 500;
-        down.detail = QStringLiteral("Falha geral");
-        env->server().script("GET", QStringLiteral("/api/machines"), down);
-        MachinesScreenDeps deps = machinesScreenDeps(env->services(), {});
-        deps.machines = &machines;
-        screen = std::make_unique<MachinesScreen>(deps);
-        screen->resize(1100, 800);
-        screen->show();
+        BrokenFleet broken(*env);
+        MachinesNotifier& machines = broken.machines;
+        openOn(machines);
         QTRY_VERIFY_WITH_TIMEOUT(machines.state().hasError(), 10000);
         auto* view = qobject_cast<ErrorView*>(screen->currentContent());
         QVERIFY(view);
         QCOMPARE(view->titleLabel()->text(), QStringLiteral("Erro ao carregar máquinas"));
         QCOMPARE(view->textLabel()->text(), QStringLiteral("Falha geral"));
-        painttest::shoot(screen.get(), QStringLiteral("machines-error-light"));
         env->server().clearScripts();
-        broken.throwing = false;
+        broken.executor.throwing = false;
         QTest::mouseClick(view->retryButton(), Qt::LeftButton);
         QVERIFY(machines.state().isLoading());
         QCOMPARE(screen->currentContent()->findChild<SmallSpinner*>(QStringLiteral("loadingSpinner")) != nullptr, true);
@@ -403,6 +434,13 @@ private Q_SLOTS:
         painttest::shoot(screen.get(), QStringLiteral("machines-expanded-") + theme);
         QTest::keyClicks(screen->searchField(), QStringLiteral("nada"));
         painttest::shoot(screen.get(), QStringLiteral("machines-empty-") + theme);
+        screen.reset();
+        BrokenFleet broken(*env);
+        openOn(broken.machines);
+        QTRY_VERIFY_WITH_TIMEOUT(broken.machines.state().hasError(), 10000);
+        QTest::qWait(30);  // laid out
+        painttest::shoot(screen.get(), QStringLiteral("machines-error-") + theme);
+        screen.reset();
         painttest::useTheme(Brightness::Light);
     }
 
@@ -412,17 +450,40 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(screen.get()));
         MachineCard* first = screen->list()->shownCards().first();
         QVERIFY(uichecks::tabTo(screen.get(), screen->searchField()));
+        QVERIFY(uichecks::ringDrawn(screen->searchField()));
         QVERIFY(uichecks::tabTo(screen.get(), screen->refreshButton()));
+        QVERIFY(uichecks::ringDrawn(screen->refreshButton()));
         QVERIFY(uichecks::tabTo(screen.get(), first->consoleButton()));
+        QVERIFY(uichecks::ringDrawn(first->consoleButton()));
         QTest::keyClick(first->consoleButton(), Qt::Key_Return);
         QTRY_VERIFY(first->consoleOpen());
         // The console's field takes the focus as it opens; Tab goes on from it.
-        QTRY_VERIFY(first->console()->input()->hasFocus());
-        QVERIFY(uichecks::tabTo(screen.get(), first->console()->sendButton()));
+        TerminalPanel* console = first->console();
+        QTRY_VERIFY(console->input()->hasFocus());
+        QTest::keyClicks(console->input(), QStringLiteral("echo um"));
+        QTest::keyClick(console->input(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!console->isRunning(), 10000);
+        QTRY_VERIFY(console->input()->hasFocus());
+        // On the console's dark ground the ring is the brand's gold.
+        QVERIFY(uichecks::ringDrawn(console->input(), FocusRing::brandColor()));
+        QVERIFY(uichecks::tabTo(screen.get(), console->sendButton()));
+        QVERIFY(uichecks::ringDrawn(console->sendButton()));
+        // With a line shown, "limpar" and the lines are stops too, each with its ring.
+        QVERIFY(uichecks::tabTo(screen.get(), console->clearButton()));
+        QVERIFY(uichecks::ringDrawn(console->clearButton(), FocusRing::brandColor()));
+        QVERIFY(uichecks::tabTo(screen.get(), console->lineView()));
+        QVERIFY(uichecks::ringDrawn(console->lineView(), FocusRing::brandColor()));
         QVERIFY(uichecks::tabTo(screen.get(), first->footer()));
+        QVERIFY(uichecks::ringDrawn(first->footer()));
         QTest::keyClick(first->footer(), Qt::Key_Space);
         QTRY_VERIFY(first->isExpanded());
         QVERIFY(uichecks::tabTo(screen.get(), first->appSearchField()));
+        QVERIFY(uichecks::ringDrawn(first->appSearchField()));
+        QTest::keyClicks(first->appSearchField(), QStringLiteral("g"));
+        QVERIFY(uichecks::tabTo(screen.get(), first->clearAppSearchButton()));
+        QVERIFY(uichecks::ringDrawn(first->clearAppSearchButton()));
+        QTest::keyClick(first->clearAppSearchButton(), Qt::Key_Space);
+        QCOMPARE(first->appSearch(), QString());
         QVERIFY(uichecks::tabTo(screen.get(), screen->list()->shownCards().last()->footer(), 80));
     }
 };

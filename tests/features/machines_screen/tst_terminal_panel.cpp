@@ -304,9 +304,18 @@ private Q_SLOTS:
         type(QStringLiteral("echo Tessuro; echo falhou 1>&2"));
         waitForRun();
         painttest::shoot(panel.get(), QStringLiteral("console-local-") + theme);
-        open(QStringLiteral("NOWHERE"));
-        type(QStringLiteral("whoami"));
+        // A remote machine: one command answered, the next one failed by the back end.
+        open(kRemote);
+        type(QStringLiteral("Get-Service spooler"));
         waitForRun();
+        QVERIFY(!panel->lines().last().isError);
+        DevScript down;
+        down.status = 503;
+        down.detail = QStringLiteral("Máquina não respondeu a tempo");
+        env->server().script("POST", QStringLiteral("/api/machines/") + kRemote + QStringLiteral("/command"), down);
+        type(QStringLiteral("Restart-Computer -Force"));
+        waitForRun();
+        QVERIFY(panel->lines().last().isError);
         painttest::shoot(panel.get(), QStringLiteral("console-remote-") + theme);
         painttest::useTheme(Brightness::Light);
     }

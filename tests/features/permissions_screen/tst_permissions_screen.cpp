@@ -574,6 +574,27 @@ private Q_SLOTS:
         painttest::shoot(cardOf(page->screen, SignedInFixture::kAdmin), u"permissions_card_admin_"_qs + theme);
         painttest::shoot(page->screen->rulesCard(), u"permissions_rules_"_qs + theme);
 
+        // Changes bring the save buttons, each with its icon, and a save on its way its spinner.
+        UserPermCard* rafael = cardOf(page->screen, kRafael);
+        rafael->toggle(u"avisos"_qs);
+        DevScript slow{.delay = 400ms, .times = 1};
+        fx.server().script("PUT", u"/api/dashboard/users/"_qs + kRafael + u"/permissions"_qs, slow);
+        QTest::qWait(30);
+        painttest::shoot(rafael, u"permissions_card_changed_"_qs + theme);
+        rafael->saveButton()->click();
+        QVERIFY(rafael->saveButton()->isBusy() && !rafael->saveButton()->isEnabled());
+        QTest::qWait(30);
+        painttest::shoot(rafael, u"permissions_card_saving_"_qs + theme);
+        QTRY_VERIFY(!rafael->isSaving());
+        QVERIFY(!rafael->saveButton()->isBusy());
+        DepartmentRulesCard* rules = page->screen->rulesCard();
+        TagChip* chip = rules->findChild<TagChip*>();
+        QVERIFY(chip);
+        chip->removeButton()->click();
+        QTRY_VERIFY(rules->isDirty() && rules->saveButton());
+        QTest::qWait(30);
+        painttest::shoot(rules, u"permissions_rules_changed_"_qs + theme);
+
         // The rules card after a failed read: its line and the retry, nothing to edit.
         page.reset();
         fx.server().script("GET", kRules, DevScript{.status = 500, .detail = u"falhou"_qs, .times = 1});

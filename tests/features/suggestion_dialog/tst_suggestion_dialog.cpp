@@ -349,27 +349,44 @@ private Q_SLOTS:
         QPointer<SuggestionDialog> d = openReady();
         QVERIFY(d);
         QVERIFY(uichecks::tabTo(d, d->categoryChip(SuggestionCategory::bot)));
+        QVERIFY(uichecks::ringDrawn(d->categoryChip(SuggestionCategory::bot)));
         QTest::keyClick(d->categoryChip(SuggestionCategory::bot), Qt::Key_Space);
         QCOMPARE(d->category(), SuggestionCategory::bot);
+        QTest::keyClick(d->categoryChip(SuggestionCategory::bot), Qt::Key_Backtab);
+        QVERIFY(uichecks::ringDrawn(d->categoryChip(SuggestionCategory::melhoria)));
+        QTest::keyClick(d->categoryChip(SuggestionCategory::melhoria), Qt::Key_Tab);
         QVERIFY(uichecks::tabTo(d, d->field(u"nome"_qs)));
+        QVERIFY(uichecks::ringDrawn(d->field(u"nome"_qs)->parentWidget()));  // the field's frame draws it
         QTest::keyClicks(d->field(u"nome"_qs), u"FinBot"_qs);
         QTest::keyClick(d->field(u"nome"_qs), Qt::Key_Tab);
         QVERIFY(d->areaList()->hasFocus());
+        QVERIFY(uichecks::ringDrawn(d->areaList()));
         QTest::keyClick(d->areaList(), Qt::Key_Down);
         QCOMPARE(d->areaValue(), u"Financeiro"_qs);
         for (const char* key : {"problema", "funcoes", "exemplos", "fontes", "integracoes", "usuarios", "beneficio"}) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QVERIFY2(d->field(QLatin1String(key))->hasFocus(), key);
+            QVERIFY2(uichecks::ringDrawn(d->field(QLatin1String(key))->parentWidget()), key);
             QTest::keyClicks(d->field(QLatin1String(key)), u"z"_qs);
         }
-        QVERIFY(uichecks::tabTo(d, d->metricChip(u"outro"_qs)));
+        for (const QString& kind : {u"tempo"_qs, u"custo"_qs, u"chamados"_qs, u"outro"_qs}) {
+            QVERIFY2(uichecks::tabTo(d, d->metricChip(kind)), qPrintable(kind));
+            QVERIFY2(uichecks::ringDrawn(d->metricChip(kind)), qPrintable(kind));
+        }
         QTest::keyClick(d->metricChip(u"outro"_qs), Qt::Key_Return);
         QTRY_COMPARE(d->baselineTipo(), u"outro"_qs);
+        QVERIFY(uichecks::tabTo(d, d->field(u"baseline_valor"_qs)));
+        QVERIFY(uichecks::ringDrawn(d->field(u"baseline_valor"_qs)->parentWidget()));
         QVERIFY(uichecks::tabTo(d, d->periodList()));
+        QVERIFY(uichecks::ringDrawn(d->periodList()));
+        QVERIFY(uichecks::tabTo(d, d->secondaryButton()));
+        QVERIFY(uichecks::ringDrawn(d->secondaryButton()));
         QVERIFY(uichecks::tabTo(d, d->primaryButton()));
+        QVERIFY(uichecks::ringDrawn(d->primaryButton()));
         QTest::keyClick(d->primaryButton(), Qt::Key_Enter);
         QTRY_COMPARE(d->step(), SuggestionDialog::Step::preview);
         QVERIFY(uichecks::tabTo(d, d->secondaryButton()));
+        QVERIFY(uichecks::ringDrawn(d->secondaryButton()));
         QTest::keyClick(d->secondaryButton(), Qt::Key_Space);
         QCOMPARE(d->step(), SuggestionDialog::Step::form);
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : d.data(), Qt::Key_Escape);
@@ -389,8 +406,14 @@ private Q_SLOTS:
         };
         painttest::useTheme(brightness);
         const QString theme = QLatin1String(painttest::themeName(brightness));
-        QPointer<SuggestionDialog> d = openReady();
+        // Opened as the home screen opens it, so the thanks show once it is sent.
+        QCoro::Task<void> shown = showSuggestionDialog(window.get(), deps());
+        QPointer<SuggestionDialog> d = window->findChild<SuggestionDialog*>();
         QVERIFY(d);
+        QTRY_VERIFY(!fx->services().suggestionAreas().isLoading());
+        QTest::mouseClick(d->categoryChip(SuggestionCategory::bot), Qt::LeftButton);
+        shoot(u"ef-bot-text-area-"_qs + theme);
+        QTest::mouseClick(d->categoryChip(SuggestionCategory::melhoria), Qt::LeftButton);
         fillMelhoria(d);
         shoot(u"ef-melhoria-text-area-"_qs + theme);
         QTest::mouseClick(d->primaryButton(), Qt::LeftButton);
@@ -404,8 +427,12 @@ private Q_SLOTS:
         shoot(u"ef-sending-"_qs + theme);
         QTRY_VERIFY(!d->isSending());
         shoot(u"ef-send-failed-"_qs + theme);
-        d->dismiss();
+        QTest::mouseClick(d->primaryButton(), Qt::LeftButton);  // sent this time
+        runTask(std::move(shown));
         QTRY_VERIFY(!d || d->isClosed());
+        QTRY_VERIFY(windowSnack->isVisible());
+        QCOMPARE(windowSnack->look(), SnackLook::Success);
+        shoot(u"ef-sent-"_qs + theme);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
         server().clearScripts();
@@ -418,6 +445,12 @@ private Q_SLOTS:
         QTest::mouseClick(d->metricChip(u"chamados"_qs), Qt::LeftButton);
         d->findChild<QScrollArea*>()->verticalScrollBar()->setValue(10000);
         shoot(u"ef-bot-baseline-chamados-"_qs + theme);
+        QTest::mouseClick(d->metricChip(u"outro"_qs), Qt::LeftButton);
+        shoot(u"ef-bot-baseline-outro-"_qs + theme);
+        d->findChild<QScrollArea*>()->verticalScrollBar()->setValue(0);
+        QTest::mouseClick(d->categoryChip(SuggestionCategory::melhoria), Qt::LeftButton);
+        shoot(u"ef-melhoria-drop-down-"_qs + theme);
+        QTest::mouseClick(d->categoryChip(SuggestionCategory::bot), Qt::LeftButton);
         QTest::mouseClick(d->primaryButton(), Qt::LeftButton);
         shoot(u"ef-check-failed-"_qs + theme);
         d->dismiss();
