@@ -47,6 +47,13 @@ enum class Glyph {
     ExpandLess,     // a chevron pointing up
     Search,         // a magnifying glass
     Cancel,         // a cross in a circle
+    PlayCircle,     // a play arrow in a ring
+    StopCircle,     // a square in a ring
+    ArrowDownward,
+    Schedule,       // a clock face
+    Timer,          // a stopwatch
+    Warning,        // an exclamation mark in a triangle
+    Tag,            // the hash sign
 };
 
 // SVG path data on a 24 by 24 grid.
