@@ -8,6 +8,8 @@
 #include "app/startup.h"
 #include "app/tessuro_app.h"
 #include "core/auth/auth_controller.h"
+#include "design_system/atoms/round_icon_button.h"
+#include "design_system/atoms/text_block.h"
 #include "design_system/molecules/chat_button.h"
 #include "features/atendimento/atendimento_views.h"
 #include "features/atendimento/chat_atendimento_panel.h"

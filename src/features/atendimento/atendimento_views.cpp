@@ -23,6 +23,8 @@
 #include <QTextLayout>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace {
 
 const QString kSep = QStringLiteral("  ·  ");
@@ -153,8 +155,9 @@ TicketRow::TicketRow(Chamado chamado, Clock& clock, QWidget* parent)
     setAccessibleName(primeiraLinha(m_chamado));
     m_play->setTip(kPlayTip);
     connect(m_play, &QAbstractButton::clicked, this, &TicketRow::playRequested);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setMinimumHeight(sizeHint().height());
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
 QList<std::pair<QString, QColor>> TicketRow::badges() const {
@@ -170,11 +173,36 @@ QList<std::pair<QString, QColor>> TicketRow::badges() const {
     return out;
 }
 
-QSize TicketRow::sizeHint() const {
-    const int lines = QFontMetrics(fonte(12, 600)).height() + QFontMetrics(fonte(10.5)).height() + 4;
-    const int badgeRow = badges().isEmpty() ? 0 : QFontMetrics(fonte(10, 600)).height() + 6 + 6;
-    return {300, 8 + lines + badgeRow + 8};
+int TicketRow::badgesTop() const {
+    return 8 + QFontMetrics(fonte(12, 600)).height() + 2 + QFontMetrics(fonte(10.5)).height() + 6;
 }
+
+QList<QRectF> TicketRow::badgeBoxes(const QList<std::pair<QString, QColor>>& shown, int width) const {
+    // Left to right, 4 apart, wrapping onto the next line when one does not fit.
+    const QFontMetrics fm(fonte(10, 600));
+    const int left = 16, right = std::max(left + 1, width - 16), tall = fm.height() + 6;
+    QList<QRectF> boxes;
+    int x = left, y = badgesTop();
+    for (const auto& badge : shown) {
+        // A little slack: hinting may draw the text wider than it measures.
+        const int w = std::min(fm.horizontalAdvance(badge.first) + 18, right - left);
+        if (x > left && x + w > right) {
+            x = left;
+            y += tall + 4;
+        }
+        boxes << QRectF(x, y, w, tall);
+        x += w + 4;
+    }
+    return boxes;
+}
+
+int TicketRow::heightForWidth(int width) const {
+    const QList<QRectF> boxes = badgeBoxes(badges(), width);
+    const int bottom = boxes.isEmpty() ? badgesTop() - 6 : int(std::ceil(boxes.last().bottom()));
+    return bottom + 8;
+}
+
+QSize TicketRow::sizeHint() const { return {300, heightForWidth(width() > 0 ? width() : 300)}; }
 
 void TicketRow::resizeEvent(QResizeEvent*) { m_play->move(width() - m_play->width() - 10, 5); }
 
@@ -205,13 +233,14 @@ void TicketRow::paintContent(QPainter& p) {
                             (solicitante.isEmpty() ? QStringLiteral("sem solicitante") : solicitante);
     p.drawText(QRect(left, y, width() - left - 16, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
                fm.elidedText(segunda, Qt::ElideRight, width() - left - 16));
-    y += fm.height() + 6;
-    int x = left;
     const QFont badgeFont = fonte(10, 600);
     const QFontMetrics bfm(badgeFont);
-    for (const auto& [text, color] : badges()) {
-        const int w = qMin(bfm.horizontalAdvance(text) + 12, width() - x - 16);
-        const QRectF box(x, y, w, bfm.height() + 6);
+    const QList<std::pair<QString, QColor>> shown = badges();
+    const QList<QRectF> boxes = badgeBoxes(shown, width());
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        const auto& [text, color] = shown[i];
+        const QRectF box = boxes[i];
+        const int w = int(box.width());
         p.setPen(Qt::NoPen);
         p.setBrush(withAlpha(color, 0.12));
         p.drawRoundedRect(box, 8, 8);
@@ -219,7 +248,6 @@ void TicketRow::paintContent(QPainter& p) {
         p.setFont(badgeFont);
         p.drawText(box.adjusted(6, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft,
                    bfm.elidedText(text, Qt::ElideRight, w - 12));
-        x += w + 4;
     }
     p.setPen(QPen(ds.colors().outlineVariant, 1));
     p.drawLine(QPointF(left, height() - 0.5), QPointF(width() - 16, height() - 0.5));

@@ -35,6 +35,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 using atendimento_views::fonte;
 using atendimento_views::tingir;
 
@@ -129,7 +131,14 @@ public:
         m_text->setFont(fonte(12.5));
         m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         m_text->setContentsMargins(12, 8, 12, 8);
+        // As wide as its longest line, up to 330: a wrapped label would
+        // otherwise ask for a narrow column.
+        qreal longest = 0;
+        const QFontMetricsF metrics(m_text->font());
+        for (const QString& line : m.texto.split(QLatin1Char('\n')))
+            longest = std::max(longest, metrics.horizontalAdvance(line));
         m_text->setMaximumWidth(330);
+        m_text->setMinimumWidth(std::min(330, int(std::ceil(longest)) + 24 + 2));
         tingir(m_text, m_meu ? ds.sem().onInfoContainer : ds.colors().onSurface);
         if (m_meu) row->addStretch(1);
         row->addWidget(m_text);
@@ -395,6 +404,8 @@ void ChatAtendimentoPanel::buildBody() {
     m_input->setPlaceholderText(kInputHint);
     m_input->setFont(fonte(12.5));
     m_input->setTextMargin(6);
+    // Filled, rounded, no border line; the ring shows the keyboard's focus.
+    FocusRing::attach(m_input, 8);
     m_input->setMimeHandler([this](const QMimeData* mime) { return colarMime(mime); });
     connect(m_input, &ComposerField::enterPressed, this, [this] { m_chat->enviar(); });
     connect(m_input, &QPlainTextEdit::textChanged, this, [this] {
@@ -570,6 +581,10 @@ void ChatAtendimentoPanel::refresh() {
         m_list->setKeys(keys);
     }
 
+    const QString inputStyle = QStringLiteral("QPlainTextEdit#atendimentoInput { background: %1; color: %2; border: none; "
+                                              "border-radius: 8px; }")
+                                   .arg(css(ds.colors().surfaceContainerHighest), css(ink));
+    if (m_input->styleSheet() != inputStyle) m_input->setStyleSheet(inputStyle);
     refreshPrints();
     m_send->setVisible(!s.enviando);
     m_sending->setVisible(s.enviando);
@@ -735,9 +750,10 @@ void ChatAtendimentoPanel::refreshArea() {
     const int tall = m_areaColumn->hasHeightForWidth() ? m_areaColumn->totalHeightForWidth(inner)
                                                         : m_areaColumn->totalSizeHint().height();
     m_area->setFixedHeight(qMin(320, qMax(tall, m_areaColumn->totalMinimumSize().height())));
-    m_numero->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 8px; "
-                                           "padding: 5px 8px 5px 2px; }")
-                                .arg(css(ds.colors().surface), css(ink), css(ds.colors().outlineVariant)));
+    const QString numeroStyle = QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; "
+                                               "border-radius: 8px; padding: 5px 8px 5px 2px; }")
+                                    .arg(css(ds.colors().surface), css(ink), css(ds.colors().outlineVariant));
+    if (m_numero->styleSheet() != numeroStyle) m_numero->setStyleSheet(numeroStyle);
     QPalette numeroPalette = m_numero->palette();
     numeroPalette.setColor(QPalette::PlaceholderText, withAlpha(ink, 0.40));
     m_numero->setPalette(numeroPalette);

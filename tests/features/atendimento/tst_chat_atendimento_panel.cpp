@@ -1,6 +1,7 @@
 #include "core/auth/auth_controller.h"
 #include "design_system/atoms/plain_label.h"
 #include "design_system/atoms/round_icon_button.h"
+#include "design_system/atoms/text_block.h"
 #include "design_system/molecules/chat_button.h"
 #include "design_system/molecules/snack_bar.h"
 #include "features/atendimento/atendimento_views.h"

@@ -20,6 +20,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QPushButton>
 #include <QFile>
 #include <QImageReader>
 #include <QTemporaryDir>
@@ -196,7 +197,7 @@ private Q_SLOTS:
         QList<QWidget*> expected;
         for (AnnouncementThumbnail* t : anexos->thumbnails()) expected << t;
         for (AnnouncementFileRow* row : anexos->fileRows()) expected << row->download()->button();
-        expected << popup->entendido() << popup->header()->closeButton();
+        expected << static_cast<QWidget*>(popup->entendido()) << static_cast<QWidget*>(popup->header()->closeButton());
         for (QWidget* next : expected) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), next);
