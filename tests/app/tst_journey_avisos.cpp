@@ -7,8 +7,12 @@
 #include "app/tessuro_app.h"
 #include "core/auth/auth_controller.h"
 #include "design_system/atoms/round_icon_button.h"
+#include "design_system/molecules/snack_bar.h"
+#include "features/avisos/announcement_anexos.h"
+#include "features/avisos/attachment_services.h"
 #include "features/avisos/announcement_card.h"
 #include "features/avisos/announcement_digest.h"
+#include "features/avisos/announcement_icons.h"
 #include "features/avisos/announcement_popups.h"
 #include "features/hub/hub_screen.h"
 #include "features/hub/hub_state.h"
@@ -21,6 +25,7 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -156,6 +161,35 @@ private Q_SLOTS:
         QCOMPARE(pendencias(), checks);
         QCOMPARE(posts(u"/ciente"_qs).size(), 1);
         QCOMPARE(env->server().seed().announcements.digestsShown.value(SignedInFixture::kAdmin.toLower()), 1);
+
+        // Then, from the mural, an attachment is downloaded and opened.
+        QTemporaryDir downloads;
+        env->fakes().knownFolders->downloadsDir = downloads.path();
+        QStringList opened;
+        env->services().announcementAttachments().setOpener([&opened](const QString& path, std::function<void()>) {
+            opened << path;
+            return true;
+        });
+        env->services().notificationsOpen().set(true);
+        auto* hub = qobject_cast<HubScreen*>(root->routerView()->currentPage());
+        QVERIFY(hub);
+        QTRY_VERIFY(hub->mural() && hub->mural()->card(u"av-101"_qs));
+        AnnouncementCard* card = hub->mural()->card(u"av-101"_qs);
+        QVERIFY(card->anexos());
+        AnnouncementDownloadButton* download = nullptr;
+        for (AnnouncementFileRow* row : card->anexos()->fileRows())
+            if (row->signPath() == announcement_icons::kPdf) download = row->download();
+        QVERIFY(download);
+        click(download->button());
+        SnackBar* notice = nullptr;
+        QTRY_VERIFY((notice = window->findChild<SnackBar*>(u"attachmentNotice"_qs)) && notice->isVisible());
+        QCOMPARE(notice->look(), SnackLook::Success);
+        const QString saved = downloads.path() + u"/Comunicado.pdf"_qs;
+        QVERIFY(QFile::exists(saved));
+        QVERIFY(!env->server().requestsTo(DevAnnouncementAttachments::kPath + u"13__Comunicado.pdf"_qs).isEmpty());
+        painttest::shoot(window.get(), u"journey-avisos-download"_qs);
+        click(notice->actionButton());
+        QCOMPARE(opened, QStringList{saved});
     }
 
     // Minimised, nothing shows; restored, the check runs and the digest comes.

@@ -87,6 +87,14 @@ private Q_SLOTS:
         QVERIFY(plain.height() >= 3 * 24);
         QCOMPARE(shot(true), plain);
     }
+
+    // A line break in the text starts a new line; two leave an empty one between.
+    void breaksAtLineBreaks() {
+        TextBlock block(bodyFont(), 20);
+        block.setText(QStringLiteral("um\ndois\n\ntrês"), Qt::black);
+        QCOMPARE(block.heightForWidth(600), 4 * 20);
+        QCOMPARE(block.text(), QStringLiteral("um\ndois\n\ntrês"));
+    }
 };
 
 QTEST_MAIN(TestTextBlock)

@@ -160,6 +160,30 @@ QString svgPath(Glyph glyph) {
             "M5.5 10V12.5H7.5V10Z M8.5 10V12.5H10.5V10Z"
             "M5.5 14.5V17H7.5V14.5Z M8.5 14.5V17H10.5V14.5Z"
             "M15.5 12V14.5H18.5V12Z M15.5 16.5V19H18.5V16.5Z");
+    case Glyph::PlayCircle:
+        return QStringLiteral(
+            "M10 16.5l6-4.5-6-4.5v9zM12 2C6.48 2 2 6.48 2 12s4.48 10 10 10 10-4.48 10-10S17.52 2 12 2zm0 18"
+            "c-4.41 0-8-3.59-8-8s3.59-8 8-8 8 3.59 8 8-3.59 8-8 8z");
+    case Glyph::StopCircle:
+        return QStringLiteral(
+            "M8 16h8V8H8v8zm4-14C6.48 2 2 6.48 2 12s4.48 10 10 10 10-4.48 10-10S17.52 2 12 2zm0 18c-4.41 0-8-3.59"
+            "-8-8s3.59-8 8-8 8 3.59 8 8-3.59 8-8 8z");
+    case Glyph::ArrowDownward:
+        return QStringLiteral("M20 12l-1.41-1.41L13 16.17V4h-2v12.17l-5.58-5.59L4 12l8 8 8-8z");
+    case Glyph::Schedule:
+        return QStringLiteral(
+            "M11.99 2C6.47 2 2 6.48 2 12s4.47 10 9.99 10C17.52 22 22 17.52 22 12S17.52 2 11.99 2zM12 20c-4.42 0"
+            "-8-3.58-8-8s3.58-8 8-8 8 3.58 8 8-3.58 8-8 8zm.5-13H11v6l5.25 3.15.75-1.23-4.5-2.67z");
+    case Glyph::Timer:
+        return QStringLiteral(
+            "M15 1H9v2h6V1zm-4 13h2V8h-2v6zm8.03-6.61l1.42-1.42c-.43-.51-.9-.99-1.41-1.41l-1.42 1.42C16.07 4.74"
+            " 14.12 4 12 4c-4.97 0-9 4.03-9 9s4.02 9 9 9 9-4.03 9-9c0-2.12-.74-4.07-1.97-5.61zM12 20c-3.87 0-7"
+            "-3.13-7-7s3.13-7 7-7 7 3.13 7 7-3.13 7-7 7z");
+    case Glyph::Warning:
+        return QStringLiteral("M1 21h22L12 2 1 21zm12-3h-2v-2h2v2zm0-4h-2v-4h2v4z");
+    case Glyph::Tag:
+        return QStringLiteral(
+            "M20 10V8h-4V4h-2v4h-4V4H8v4H4v2h4v4H4v2h4v4h2v-4h4v4h2v-4h4v-2h-4v-4h4zm-6 4h-4v-4h4v4z");
     }
     return {};
 }

@@ -51,6 +51,13 @@ enum class Glyph {
     Save,           // a diskette
     Engineer,       // a person in a hard hat
     Building,       // an office block with a lower wing
+    PlayCircle,     // a play arrow in a ring
+    StopCircle,     // a square in a ring
+    ArrowDownward,
+    Schedule,       // a clock face
+    Timer,          // a stopwatch
+    Warning,        // an exclamation mark in a triangle
+    Tag,            // the hash sign
 };
 
 // SVG path data on a 24 by 24 grid.

@@ -89,7 +89,11 @@ qreal TextBlock::lineHeight() const {
 void TextBlock::prepareLayout() const {
     if (!m_layoutStale) return;
     m_layoutStale = false;
-    m_layout.setText(text());
+    // A text layout breaks lines only at the Unicode line separator; the
+    // same length keeps the spans' ranges.
+    QString shown = text();
+    shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    m_layout.setText(shown);
     m_layout.setFont(m_font);
     QTextOption option(m_alignment);
     option.setWrapMode(QTextOption::WordWrap);

@@ -12,7 +12,8 @@
 
 // Text laid out the way a design gives it: a fixed line height (glyphs
 // centred in it, never clipped by it), spans of their own colour and face,
-// wrapped at word boundaries to the width it is given. Its colours are its
+// wrapped at word boundaries to the width it is given, and broken at
+// every line break of the text. Its colours are its
 // own, not the palette's. Lets the mouse through.
 class TextBlock : public QWidget {
     Q_OBJECT

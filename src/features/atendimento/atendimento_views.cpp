@@ -1,8 +1,10 @@
 #include "features/atendimento/atendimento_views.h"
 
 #include "design_system/atoms/chat_icons.h"
+#include "design_system/atoms/icon_mark.h"
 #include "design_system/atoms/plain_label.h"
 #include "design_system/atoms/round_icon_button.h"
+#include "design_system/atoms/text_block.h"
 #include "design_system/molecules/chat_button.h"
 #include "design_system/theme/theme.h"
 #include "design_system/tokens/colors.h"
@@ -21,11 +23,10 @@
 #include <QTextLayout>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace {
-const QString kPlayCircle = QStringLiteral(
-    "M10 16.5l6-4.5-6-4.5v9zM12 2C6.48 2 2 6.48 2 12s4.48 10 10 10 10-4.48 10-10S17.52 2 12 2zm0 18c-4.41 0-8-3.59-8-8s"
-    "3.59-8 8-8 8 3.59 8 8-3.59 8-8 8z");
-const QString kExpandLess = QStringLiteral("M12 8l-6 6 1.41 1.41L12 10.83l4.59 4.58L18 14z");
+
 const QString kSep = QStringLiteral("  ·  ");
 
 using atendimento_views::fonte;
@@ -83,6 +84,25 @@ QString tresLinhas(const QString& given, const QFont& font, int width) {
     return lines.join(QLatin1Char('\n'));
 }
 
+// A rounded box of one colour behind its children.
+class RoundedGround final : public QWidget {
+public:
+    RoundedGround(QColor color, qreal radius, QWidget* parent) : QWidget(parent), m_color(color), m_radius(radius) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(m_color);
+        p.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
+    }
+
+private:
+    QColor m_color;
+    qreal m_radius;
+};
+
 PlainLabel* label(const QString& text, double px, int weight, const QColor& color, QWidget* parent) {
     auto* l = new PlainLabel(text, parent);
     l->setFont(fonte(px, weight));
@@ -130,13 +150,14 @@ void Selo::paintEvent(QPaintEvent*) {
 
 TicketRow::TicketRow(Chamado chamado, Clock& clock, QWidget* parent)
     : PressableWidget(parent), m_chamado(std::move(chamado)), m_clock(clock),
-      m_play(new RoundIconButton(kPlayCircle, 26, 15, this)) {
+      m_play(new RoundIconButton(ChatIcons::svgPath(ChatIcons::Glyph::PlayCircle), 26, 15, this)) {
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(primeiraLinha(m_chamado));
     m_play->setTip(kPlayTip);
     connect(m_play, &QAbstractButton::clicked, this, &TicketRow::playRequested);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setMinimumHeight(sizeHint().height());
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
 QList<std::pair<QString, QColor>> TicketRow::badges() const {
@@ -152,11 +173,36 @@ QList<std::pair<QString, QColor>> TicketRow::badges() const {
     return out;
 }
 
-QSize TicketRow::sizeHint() const {
-    const int lines = QFontMetrics(fonte(12, 600)).height() + QFontMetrics(fonte(10.5)).height() + 4;
-    const int badgeRow = badges().isEmpty() ? 0 : QFontMetrics(fonte(10, 600)).height() + 6 + 6;
-    return {300, 8 + lines + badgeRow + 8};
+int TicketRow::badgesTop() const {
+    return 8 + QFontMetrics(fonte(12, 600)).height() + 2 + QFontMetrics(fonte(10.5)).height() + 6;
 }
+
+QList<QRectF> TicketRow::badgeBoxes(const QList<std::pair<QString, QColor>>& shown, int width) const {
+    // Left to right, 4 apart, wrapping onto the next line when one does not fit.
+    const QFontMetrics fm(fonte(10, 600));
+    const int left = 16, right = std::max(left + 1, width - 16), tall = fm.height() + 6;
+    QList<QRectF> boxes;
+    int x = left, y = badgesTop();
+    for (const auto& badge : shown) {
+        // A little slack: hinting may draw the text wider than it measures.
+        const int w = std::min(fm.horizontalAdvance(badge.first) + 18, right - left);
+        if (x > left && x + w > right) {
+            x = left;
+            y += tall + 4;
+        }
+        boxes << QRectF(x, y, w, tall);
+        x += w + 4;
+    }
+    return boxes;
+}
+
+int TicketRow::heightForWidth(int width) const {
+    const QList<QRectF> boxes = badgeBoxes(badges(), width);
+    const int bottom = boxes.isEmpty() ? badgesTop() - 6 : int(std::ceil(boxes.last().bottom()));
+    return bottom + 8;
+}
+
+QSize TicketRow::sizeHint() const { return {300, heightForWidth(width() > 0 ? width() : 300)}; }
 
 void TicketRow::resizeEvent(QResizeEvent*) { m_play->move(width() - m_play->width() - 10, 5); }
 
@@ -187,13 +233,14 @@ void TicketRow::paintContent(QPainter& p) {
                             (solicitante.isEmpty() ? QStringLiteral("sem solicitante") : solicitante);
     p.drawText(QRect(left, y, width() - left - 16, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
                fm.elidedText(segunda, Qt::ElideRight, width() - left - 16));
-    y += fm.height() + 6;
-    int x = left;
     const QFont badgeFont = fonte(10, 600);
     const QFontMetrics bfm(badgeFont);
-    for (const auto& [text, color] : badges()) {
-        const int w = qMin(bfm.horizontalAdvance(text) + 12, width() - x - 16);
-        const QRectF box(x, y, w, bfm.height() + 6);
+    const QList<std::pair<QString, QColor>> shown = badges();
+    const QList<QRectF> boxes = badgeBoxes(shown, width());
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        const auto& [text, color] = shown[i];
+        const QRectF box = boxes[i];
+        const int w = int(box.width());
         p.setPen(Qt::NoPen);
         p.setBrush(withAlpha(color, 0.12));
         p.drawRoundedRect(box, 8, 8);
@@ -201,7 +248,6 @@ void TicketRow::paintContent(QPainter& p) {
         p.setFont(badgeFont);
         p.drawText(box.adjusted(6, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft,
                    bfm.elidedText(text, Qt::ElideRight, w - 12));
-        x += w + 4;
     }
     p.setPen(QPen(ds.colors().outlineVariant, 1));
     p.drawLine(QPointF(left, height() - 0.5), QPointF(width() - 16, height() - 0.5));
@@ -236,7 +282,7 @@ TicketCard::TicketCard(const Chamado& chamado, bool meuQuandoOmisso, bool recolh
     titulo->setWordWrap(true);
     top->addWidget(titulo, 1);
     if (recolhivel) {
-        m_recolher = new RoundIconButton(kExpandLess, 26, 16, this);
+        m_recolher = new RoundIconButton(ChatIcons::svgPath(ChatIcons::Glyph::ExpandLess), 26, 16, this);
         m_recolher->setTip(QStringLiteral("Recolher"));
         connect(m_recolher, &QAbstractButton::clicked, this, &TicketCard::recolher);
         top->addWidget(m_recolher, 0, Qt::AlignTop);
@@ -253,14 +299,13 @@ TicketCard::TicketCard(const Chamado& chamado, bool meuQuandoOmisso, bool recolh
     column->addWidget(metaLabel);
 
     if (const QString descricao = textoDaDescricao(campoDoChamado(chamado, "descricao")); !descricao.isEmpty()) {
-        const QString shown = tresLinhas(descricao, fonte(11), 330);
-        auto* box = label(shown, 11, 400, withAlpha(ink, 0.78), this);
+        auto* box = new RoundedGround(ds.colors().surfaceContainerLow, 8, this);
         box->setObjectName(QStringLiteral("ticketDescription"));
-        box->setContentsMargins(8, 6, 8, 6);
-        box->setAutoFillBackground(true);
-        QPalette pal = box->palette();
-        pal.setColor(QPalette::Window, ds.colors().surfaceContainerLow);
-        box->setPalette(pal);
+        auto* inside = new QVBoxLayout(box);
+        inside->setContentsMargins(8, 6, 8, 6);
+        auto* text = new TextBlock(fonte(11), 11 * 1.35, box);
+        text->setText(tresLinhas(descricao, fonte(11), 330), withAlpha(ink, 0.78));
+        inside->addWidget(text);
         column->addWidget(box);
     }
 
@@ -292,7 +337,11 @@ TicketCard::TicketCard(const Chamado& chamado, bool meuQuandoOmisso, bool recolh
         auto* row = new QHBoxLayout;
         if (prazo.situacao == SituacaoPrazo::vencido) row->addWidget(new Selo(detalhe, ds.sem().danger, this));
         else if (prazo.situacao == SituacaoPrazo::venceHoje) row->addWidget(new Selo(detalhe, ds.sem().warning, this));
-        else row->addWidget(label(QStringLiteral("🕑 ") + detalhe, 10.5, 400, withAlpha(ink, 0.60), this));
+        else {
+            row->setSpacing(4);
+            row->addWidget(new IconMark(ChatIcons::svgPath(ChatIcons::Glyph::Schedule), 12, withAlpha(ink, 0.50), this));
+            row->addWidget(label(detalhe, 10.5, 400, withAlpha(ink, 0.60), this));
+        }
         row->addStretch(1);
         column->addLayout(row);
     }
@@ -300,11 +349,11 @@ TicketCard::TicketCard(const Chamado& chamado, bool meuQuandoOmisso, bool recolh
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     if (m_meu && aberto) {
-        m_iniciar = compactButton(kIniciar, ChatIcons::Glyph::PlayArrow, ds.colors().primary, this);
+        m_iniciar = compactButton(kIniciar, ChatIcons::Glyph::PlayCircle, ds.colors().primary, this);
         connect(m_iniciar, &QAbstractButton::clicked, this, &TicketCard::iniciar);
         buttons->addWidget(m_iniciar);
     }
-    m_usar = compactButton(QStringLiteral("↓ ") + kUsar, std::nullopt, ds.colors().primary, this);
+    m_usar = compactButton(kUsar, ChatIcons::Glyph::ArrowDownward, ds.colors().primary, this);
     connect(m_usar, &QAbstractButton::clicked, this, &TicketCard::usar);
     buttons->addWidget(m_usar);
     column->addLayout(buttons);
@@ -340,7 +389,10 @@ void TicketCard::paintEvent(QPaintEvent*) {
 CronometroBar::CronometroBar(CronometroController& cronometro, Clock& clock, QWidget* parent)
     : QWidget(parent), m_cronometro(cronometro), m_clock(clock) {
     setObjectName(QStringLiteral("cronometroBar"));
-    m_parar = compactButton(kParar, ChatIcons::Glyph::Stop, cor(), this);
+    m_parar = compactButton(kParar, ChatIcons::Glyph::StopCircle, cor(), this);
+    ChatButton::Look look = m_parar->look();
+    look.iconSize = 15;
+    m_parar->setLook(look);
     connect(m_parar, &QAbstractButton::clicked, this, &CronometroBar::parar);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
@@ -382,7 +434,7 @@ void CronometroBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(rect(), withAlpha(c, 0.10));
-    ChatIcons::paint(p, esquecido() ? ChatIcons::Glyph::Error : ChatIcons::Glyph::Pending, QRectF(14, 0, 14, height()),
+    ChatIcons::paint(p, esquecido() ? ChatIcons::Glyph::Warning : ChatIcons::Glyph::Timer, QRectF(14, 0, 14, height()),
                      14, c);
     p.setPen(c);
     p.setFont(fonte(11.5, 600));

@@ -57,6 +57,8 @@ public:
     QList<std::pair<QString, QColor>> badges() const;
 
     QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
 Q_SIGNALS:
     void playRequested();
@@ -69,6 +71,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    int badgesTop() const;
+    QList<QRectF> badgeBoxes(const QList<std::pair<QString, QColor>>& shown, int width) const;
+
     Chamado m_chamado;
     Clock& m_clock;
     RoundIconButton* m_play;

@@ -3,9 +3,11 @@
 #include "core/async/detached.h"
 #include "design_system/atoms/chat_icons.h"
 #include "design_system/atoms/focus_ring.h"
+#include "design_system/atoms/icon_mark.h"
 #include "design_system/atoms/plain_label.h"
 #include "design_system/atoms/round_icon_button.h"
 #include "design_system/atoms/small_spinner.h"
+#include "design_system/atoms/text_block.h"
 #include "design_system/molecules/snack_bar.h"
 #include "design_system/theme/theme.h"
 #include "design_system/tokens/colors.h"
@@ -20,6 +22,7 @@
 #include <QClipboard>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QIcon>
 #include <QImageWriter>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -31,6 +34,8 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 using atendimento_views::fonte;
 using atendimento_views::tingir;
@@ -86,6 +91,33 @@ private:
     std::function<QColor()> m_color;
 };
 
+// The classification's progress: 3 high, rounded, filled to its fraction.
+class ProgressLine final : public QWidget {
+public:
+    ProgressLine(double fraction, QWidget* parent) : QWidget(parent), m_fraction(fraction) {
+        setFixedHeight(3);
+        setProperty("fraction", fraction);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const auto ds = DornellDesignSystemX::of(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        const QRectF track(rect());
+        const qreal r = qMin<qreal>(8, track.height() / 2);
+        p.setBrush(ds.colors().surfaceContainerHighest);
+        p.drawRoundedRect(track, r, r);
+        if (m_fraction <= 0) return;
+        p.setBrush(ds.sem().info);
+        p.drawRoundedRect(QRectF(0, 0, track.width() * m_fraction, track.height()), r, r);
+    }
+
+private:
+    double m_fraction;
+};
+
 // One bubble of the conversation: the user's on the right, the agent's on the left.
 class Bubble final : public QWidget {
 public:
@@ -99,7 +131,14 @@ public:
         m_text->setFont(fonte(12.5));
         m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         m_text->setContentsMargins(12, 8, 12, 8);
+        // As wide as its longest line, up to 330: a wrapped label would
+        // otherwise ask for a narrow column.
+        qreal longest = 0;
+        const QFontMetricsF metrics(m_text->font());
+        for (const QString& line : m.texto.split(QLatin1Char('\n')))
+            longest = std::max(longest, metrics.horizontalAdvance(line));
         m_text->setMaximumWidth(330);
+        m_text->setMinimumWidth(std::min(330, int(std::ceil(longest)) + 24 + 2));
         tingir(m_text, m_meu ? ds.sem().onInfoContainer : ds.colors().onSurface);
         if (m_meu) row->addStretch(1);
         row->addWidget(m_text);
@@ -248,10 +287,13 @@ void ChatAtendimentoPanel::buildBody() {
     m_banner->setObjectName(QStringLiteral("notEnabledBanner"));
     auto* bannerRow = new QHBoxLayout(m_banner);
     bannerRow->setContentsMargins(16, 8, 16, 8);
-    m_bannerText = new PlainLabel(m_banner);
-    m_bannerText->setWordWrap(true);
-    m_bannerText->setFont(fonte(11));
-    bannerRow->addWidget(m_bannerText);
+    bannerRow->setSpacing(8);
+    m_bannerIcon = new IconMark(ChatIcons::svgPath(ChatIcons::Glyph::Info), 14,
+                                [this] { return DornellDesignSystemX::of(this).sem().warning; }, m_banner);
+    bannerRow->addWidget(m_bannerIcon, 0, Qt::AlignTop);
+    m_bannerText = new TextBlock(fonte(11), 11 * 1.4, m_banner);
+    m_bannerText->setObjectName(QStringLiteral("bannerText"));
+    bannerRow->addWidget(m_bannerText, 1);
     m_banner->hide();
     column->addWidget(m_banner);
 
@@ -278,6 +320,9 @@ void ChatAtendimentoPanel::buildBody() {
     m_numero->setInputMethodHints(Qt::ImhDigitsOnly);
     m_numero->setFont(fonte(12));
     m_numero->setMaxLength(32);
+    m_numero->setAccessibleName(kNumeroHint);
+    m_hashAction = m_numero->addAction(QIcon(), QLineEdit::LeadingPosition);
+    FocusRing::attach(m_numero, 8);
     connect(m_numero, &QLineEdit::returnPressed, this, [this] { m_chat->buscarNumero(m_numero->text()); });
     lookup->addWidget(m_numero, 1);
     m_search = new RoundIconButton(kSearchIcon, 30, 17, m_areaContent);
@@ -296,7 +341,7 @@ void ChatAtendimentoPanel::buildBody() {
     m_areaColumn->addWidget(m_erroBusca);
     m_achadoSlot = new QWidget(m_areaContent);
     new QVBoxLayout(m_achadoSlot);
-    m_achadoSlot->layout()->setContentsMargins(16, 0, 16, 0);
+    m_achadoSlot->layout()->setContentsMargins(16, 0, 16, 4);
     m_areaColumn->addWidget(m_achadoSlot);
     auto* divider = new Band([this] { return DornellDesignSystemX::of(this).colors().outlineVariant; }, m_areaContent);
     divider->setFixedHeight(1);
@@ -310,6 +355,10 @@ void ChatAtendimentoPanel::buildBody() {
     m_area->setWidget(m_areaContent);
     m_area->hide();
     column->addWidget(m_area);
+    m_areaBorder = new Band([this] { return DornellDesignSystemX::of(this).colors().outlineVariant; }, this);
+    m_areaBorder->setFixedHeight(1);
+    m_areaBorder->hide();
+    column->addWidget(m_areaBorder);
 
     m_erro = new PlainLabel(this);
     m_erro->setObjectName(QStringLiteral("errorBanner"));
@@ -321,13 +370,16 @@ void ChatAtendimentoPanel::buildBody() {
     column->addWidget(m_erro);
 
     m_conversa = new QStackedWidget(this);
-    m_help = new PlainLabel(kHelp);
+    auto* helpPage = new QWidget;
+    auto* helpColumn = new QVBoxLayout(helpPage);
+    helpColumn->setContentsMargins(28, 0, 28, 0);
+    m_help = new TextBlock(fonte(12.5), 12.5 * 1.6, helpPage);
     m_help->setObjectName(QStringLiteral("emptyHelp"));
-    m_help->setWordWrap(true);
-    m_help->setAlignment(Qt::AlignCenter);
-    m_help->setFont(fonte(12.5));
-    m_help->setContentsMargins(28, 0, 28, 0);
-    m_conversa->addWidget(m_help);
+    m_help->setAlignment(Qt::AlignHCenter);
+    helpColumn->addStretch(1);
+    helpColumn->addWidget(m_help);
+    helpColumn->addStretch(1);
+    m_conversa->addWidget(helpPage);
     m_list = new MessageList([this](quint64 key, QWidget* parent) { return buildBubble(key, parent); },
                              [](quint64, int) { return 48; });
     m_conversa->addWidget(m_list);
@@ -352,6 +404,8 @@ void ChatAtendimentoPanel::buildBody() {
     m_input->setPlaceholderText(kInputHint);
     m_input->setFont(fonte(12.5));
     m_input->setTextMargin(6);
+    // Filled, rounded, no border line; the ring shows the keyboard's focus.
+    FocusRing::attach(m_input, 8);
     m_input->setMimeHandler([this](const QMimeData* mime) { return colarMime(mime); });
     connect(m_input, &ComposerField::enterPressed, this, [this] { m_chat->enviar(); });
     connect(m_input, &QPlainTextEdit::textChanged, this, [this] {
@@ -452,8 +506,11 @@ QList<TicketRow*> ChatAtendimentoPanel::rows() const {
 QString ChatAtendimentoPanel::areaText() const {
     QStringList out;
     if (!m_portfolio) return {};
-    for (const PlainLabel* l : m_portfolio->findChildren<PlainLabel*>(QString(), Qt::FindDirectChildrenOnly))
-        out << l->text();
+    for (const QWidget* w : m_portfolio->findChildren<QWidget*>()) {
+        if (!w->property("areaNote").toBool()) continue;
+        if (const auto* l = qobject_cast<const PlainLabel*>(w)) out << l->text();
+        else if (const auto* b = qobject_cast<const TextBlock*>(w)) out << b->text();
+    }
     return out.join(QLatin1Char('\n'));
 }
 
@@ -496,14 +553,15 @@ void ChatAtendimentoPanel::refresh() {
     if (naoHabilitado) {
         QString text = hab.value->motivo + kBannerTail;
         if (const QString email = m_chat->email(); !email.isEmpty()) text += QStringLiteral("\nVerificado com: ") + email;
-        m_bannerText->setText(text);
-        tingir(m_bannerText, ds.sem().warning);
+        m_bannerText->setText(text, ds.sem().warning);
+        m_bannerIcon->update();
     }
     m_banner->setVisible(naoHabilitado);
 
     m_areaToggle->setSvgPath(s.areaAberta ? kExpandLess : kManageSearch);
     m_areaToggle->setTip(s.areaAberta ? kAreaOpenTip : kAreaClosedTip);
     m_area->setVisible(s.areaAberta);
+    m_areaBorder->setVisible(s.areaAberta);
     if (s.areaAberta) refreshArea();
 
     if (s.erro) {
@@ -515,14 +573,18 @@ void ChatAtendimentoPanel::refresh() {
     }
     m_erro->setVisible(s.erro.has_value());
 
-    tingir(m_help, withAlpha(ink, 0.55));
-    m_conversa->setCurrentWidget(s.mensagens.isEmpty() ? static_cast<QWidget*>(m_help) : m_list);
+    m_help->setText(kHelp, withAlpha(ink, 0.55));
+    m_conversa->setCurrentWidget(s.mensagens.isEmpty() ? m_help->parentWidget() : static_cast<QWidget*>(m_list));
     if (m_list->keys().size() != s.mensagens.size()) {
         QList<MessageList::Key> keys;
         for (qsizetype i = 0; i < s.mensagens.size(); ++i) keys << MessageList::Key(i + 1);
         m_list->setKeys(keys);
     }
 
+    const QString inputStyle = QStringLiteral("QPlainTextEdit#atendimentoInput { background: %1; color: %2; border: none; "
+                                              "border-radius: 8px; }")
+                                   .arg(css(ds.colors().surfaceContainerHighest), css(ink));
+    if (m_input->styleSheet() != inputStyle) m_input->setStyleSheet(inputStyle);
     refreshPrints();
     m_send->setVisible(!s.enviando);
     m_sending->setVisible(s.enviando);
@@ -598,6 +660,7 @@ void ChatAtendimentoPanel::refreshArea() {
         l->setFont(fonte(px));
         l->setWordWrap(true);
         l->setContentsMargins(16, 6, 16, 6);
+        l->setProperty("areaNote", true);
         tingir(l, color);
         column->addWidget(l);
         return l;
@@ -610,25 +673,28 @@ void ChatAtendimentoPanel::refreshArea() {
     } else {
         const Carteira& c = *carteira.value;
         if (c.faltam > 0) {
-            auto* fila = note(QStringLiteral("Montando sua carteira — ") + QString::number(c.classificados) +
-                                  QStringLiteral(" de ") + QString::number(c.candidatos),
-                              10.5, withAlpha(ink, 0.70));
+            // The back end is still classifying: a spinner, "i de N" and a thin bar.
+            auto* fila = new QWidget(m_portfolio);
             fila->setObjectName(QStringLiteral("filaProgresso"));
-            fila->setFont(fonte(10.5, 600));
+            auto* filaColumn = new QVBoxLayout(fila);
+            filaColumn->setContentsMargins(16, 8, 16, 4);
+            filaColumn->setSpacing(6);
+            auto* filaRow = new QHBoxLayout;
+            filaRow->setSpacing(8);
+            filaRow->addWidget(new SmallSpinner(11, ds.sem().info, fila), 0, Qt::AlignVCenter);
+            auto* texto = new PlainLabel(QStringLiteral("Montando sua carteira — ") + QString::number(c.classificados) +
+                                             QStringLiteral(" de ") + QString::number(c.candidatos),
+                                         fila);
+            texto->setProperty("areaNote", true);
+            texto->setFont(fonte(10.5, 600));
+            tingir(texto, withAlpha(ink, 0.70));
+            filaRow->addWidget(texto, 1);
+            filaColumn->addLayout(filaRow);
             const double fraction = qBound(0.0, double(c.classificados) / double(c.candidatos == 0 ? 1 : c.candidatos), 1.0);
-            auto* bar = new Band([this] { return DornellDesignSystemX::of(this).colors().surfaceContainerHighest; },
-                                 m_portfolio);
+            auto* bar = new ProgressLine(fraction, fila);
             bar->setObjectName(QStringLiteral("filaBarra"));
-            bar->setProperty("fraction", fraction);
-            bar->setFixedHeight(3);
-            auto* fill = new Band([this] { return DornellDesignSystemX::of(this).sem().info; }, bar);
-            fill->setObjectName(QStringLiteral("filaPreenchida"));
-            fill->setGeometry(0, 0, int((m_params.largura - 32) * fraction), 3);
-            auto* holder = new QWidget(m_portfolio);
-            auto* h = new QHBoxLayout(holder);
-            h->setContentsMargins(16, 0, 16, 4);
-            h->addWidget(bar);
-            column->addWidget(holder);
+            filaColumn->addWidget(bar);
+            column->addWidget(fila);
         }
         if (!c.chamados.isEmpty() || c.faltam != 0) {
             for (const Chamado& chamado : c.chamados) {
@@ -658,8 +724,19 @@ void ChatAtendimentoPanel::refreshArea() {
             note(kVazia, 12, withAlpha(ink, 0.55));
         }
         if (!c.aviso.isEmpty()) {
-            auto* aviso = note(QStringLiteral("ⓘ ") + c.aviso, 10, withAlpha(ink, 0.45));
+            const QColor muted = withAlpha(ink, 0.45);
+            auto* aviso = new QWidget(m_portfolio);
             aviso->setObjectName(QStringLiteral("avisoCarteira"));
+            auto* avisoRow = new QHBoxLayout(aviso);
+            avisoRow->setContentsMargins(16, 8, 16, 6);
+            avisoRow->setSpacing(6);
+            avisoRow->addWidget(new IconMark(ChatIcons::svgPath(ChatIcons::Glyph::Info), 13, muted, aviso), 0,
+                                Qt::AlignTop);
+            auto* texto = new TextBlock(fonte(10), 10 * 1.35, aviso);
+            texto->setProperty("areaNote", true);
+            texto->setText(c.aviso, muted);
+            avisoRow->addWidget(texto, 1);
+            column->addWidget(aviso);
         }
     }
     // Shown now rather than on the next turn, so the height below counts them.
@@ -673,9 +750,14 @@ void ChatAtendimentoPanel::refreshArea() {
     const int tall = m_areaColumn->hasHeightForWidth() ? m_areaColumn->totalHeightForWidth(inner)
                                                         : m_areaColumn->totalSizeHint().height();
     m_area->setFixedHeight(qMin(320, qMax(tall, m_areaColumn->totalMinimumSize().height())));
-    m_numero->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 8px; "
-                                           "padding: 5px 8px; }")
-                                .arg(css(ds.colors().surface), css(ink), css(ds.colors().outlineVariant)));
+    const QString numeroStyle = QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; "
+                                               "border-radius: 8px; padding: 5px 8px 5px 2px; }")
+                                    .arg(css(ds.colors().surface), css(ink), css(ds.colors().outlineVariant));
+    if (m_numero->styleSheet() != numeroStyle) m_numero->setStyleSheet(numeroStyle);
+    QPalette numeroPalette = m_numero->palette();
+    numeroPalette.setColor(QPalette::PlaceholderText, withAlpha(ink, 0.40));
+    m_numero->setPalette(numeroPalette);
+    m_hashAction->setIcon(QIcon(ChatIcons::pixmap(ChatIcons::Glyph::Tag, 15, withAlpha(ink, 0.55), devicePixelRatioF())));
 }
 
 // ---------------------------------------------------------------------------

@@ -20,6 +20,7 @@ class QVBoxLayout;
 class RoundIconButton;
 class SmallSpinner;
 class SnackBar;
+class TextBlock;
 class TicketCard;
 class TicketRow;
 class QLineEdit;
@@ -95,7 +96,7 @@ public:
     QList<TicketRow*> rows() const;
     TicketCard* expandedCard() const { return m_expandido; }
     QString areaText() const;  // the portfolio's notes: progress, empty list, failure, aviso
-    PlainLabel* emptyHelp() const { return m_help; }
+    TextBlock* emptyHelp() const { return m_help; }
     MessageList* conversation() const { return m_list; }
     // The bubbles' texts in order (built or not).
     QStringList bubbleTexts() const;
@@ -140,12 +141,15 @@ private:
     RoundIconButton* m_end = nullptr;
     QWidget* m_header = nullptr;
     QWidget* m_banner = nullptr;
-    PlainLabel* m_bannerText = nullptr;
+    TextBlock* m_bannerText = nullptr;
+    QWidget* m_bannerIcon = nullptr;
     CronometroBar* m_bar = nullptr;
     QScrollArea* m_area = nullptr;
+    QWidget* m_areaBorder = nullptr;
     QWidget* m_areaContent = nullptr;
     QVBoxLayout* m_areaColumn = nullptr;
     QLineEdit* m_numero = nullptr;
+    class QAction* m_hashAction = nullptr;
     RoundIconButton* m_search = nullptr;
     SmallSpinner* m_searchSpinner = nullptr;
     PlainLabel* m_erroBusca = nullptr;
@@ -155,7 +159,7 @@ private:
     TicketCard* m_expandido = nullptr;
     PlainLabel* m_erro = nullptr;
     QStackedWidget* m_conversa = nullptr;
-    PlainLabel* m_help = nullptr;
+    TextBlock* m_help = nullptr;
     MessageList* m_list = nullptr;
     QWidget* m_thumbs = nullptr;
     PlainLabel* m_printsNote = nullptr;

@@ -2,6 +2,7 @@
 
 #include "design_system/atoms/dornell_icons.h"
 #include "design_system/atoms/focus_ring.h"
+#include "design_system/atoms/icon_mark.h"
 #include "design_system/atoms/keyboard_press.h"
 #include "design_system/atoms/plain_label.h"
 #include "design_system/atoms/round_icon_button.h"
@@ -48,30 +49,16 @@ private:
     QPixmap m_picture;
 };
 
-// The three dots before "e mais …".
-class MoreSign final : public QWidget {
-public:
-    explicit MoreSign(QWidget* parent) : QWidget(parent) { setFixedSize(18, 18); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        const auto ds = DornellDesignSystemX::of(this);
-        QPainter p(this);
-        p.drawPixmap(0, 0, DornellIcons::pathPixmap(announcement_icons::kMoreHoriz, 18, ds.colors().onSurfaceVariant,
-                                                    devicePixelRatioF()));
-    }
-};
-
 }  // namespace
 
 // --- dot -------------------------------------------------------------------------------
 
 AnnouncementDigestDot::AnnouncementDigestDot(bool active, QWidget* parent)
     : QWidget(parent), m_active(active), m_shown(active ? 1 : 0), m_change(new QVariantAnimation(this)) {
-    setFixedSize(20, 6);
+    place();
     connect(m_change, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         m_shown = v.toDouble();
-        update();
+        place();
     });
 }
 
@@ -82,7 +69,7 @@ void AnnouncementDigestDot::setActive(bool active) {
     const int ms = Motion::scaled(AnnouncementDigestDialog::kFadeMs);
     if (ms <= 0) {
         m_shown = active ? 1 : 0;
-        update();
+        place();
         return;
     }
     m_change->setDuration(ms);
@@ -91,11 +78,16 @@ void AnnouncementDigestDot::setActive(bool active) {
     m_change->start();
 }
 
+void AnnouncementDigestDot::place() {
+    // The pill and 2 pixels on each side: 10 wide inactive, 20 active.
+    setFixedSize(qRound(6 + 10 * m_shown) + 4, 6);
+    update();
+}
+
 void AnnouncementDigestDot::paintEvent(QPaintEvent*) {
     const auto ds = DornellDesignSystemX::of(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    // 6 wide inactive, 16 active, with 2 on each side.
     const double w = 6 + 10 * m_shown;
     const QRectF pill((width() - w) / 2, 0, w, 6);
     QPainterPath path;
@@ -166,7 +158,11 @@ AnnouncementDigestDialog::AnnouncementDigestDialog(AnnouncementPendencias digest
     auto* actions = new QHBoxLayout;
     actions->setSpacing(8);
     if (m_digest.excedente > 0) {
-        actions->addWidget(new MoreSign(footer), 0, Qt::AlignVCenter);
+        // The three dots before "e mais …".
+        actions->addWidget(new IconMark(announcement_icons::kMoreHoriz, 18,
+                                        [footer] { return DornellDesignSystemX::of(footer).colors().onSurfaceVariant; },
+                                        footer),
+                           0, Qt::AlignVCenter);
         m_excedente = new PlainLabel(announcement_text::excedente(m_digest.excedente), footer);
         m_excedente->setObjectName(QStringLiteral("digestExcedente"));
         m_excedente->setFont(ds.text().bodySmall.font());

@@ -24,12 +24,14 @@ public:
     explicit AnnouncementDigestDot(bool active, QWidget* parent = nullptr);
     void setActive(bool active);
     bool active() const { return m_active; }
-    QSize sizeHint() const override { return {20, 6}; }
+    QSize sizeHint() const override { return size(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void place();
+
     bool m_active;
     double m_shown;  // 0 inactive .. 1 active, animated
     QVariantAnimation* m_change;

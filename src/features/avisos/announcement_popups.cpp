@@ -2,6 +2,7 @@
 
 #include "design_system/atoms/dornell_icons.h"
 #include "design_system/atoms/focus_ring.h"
+#include "design_system/atoms/icon_mark.h"
 #include "design_system/atoms/keyboard_press.h"
 #include "design_system/atoms/plain_label.h"
 #include "design_system/atoms/pressable_widget.h"
@@ -35,30 +36,6 @@ namespace {
 QDateTime nowFor(const AttachmentServices* services) {
     return services ? services->clock().now() : QDateTime::currentDateTime();
 }
-
-// A small sign drawn in one colour.
-class Sign final : public QWidget {
-public:
-    Sign(QString path, int side, QWidget* parent = nullptr) : QWidget(parent), m_path(std::move(path)), m_side(side) {
-        setFixedSize(side, side);
-    }
-    void setLook(const QString& path, const QColor& color) {
-        m_path = path;
-        m_color = color;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.drawPixmap(0, 0, DornellIcons::pathPixmap(m_path, m_side, m_color, devicePixelRatioF()));
-    }
-
-private:
-    QString m_path;
-    int m_side;
-    QColor m_color = Qt::black;
-};
 
 // The acknowledgement's check box: a rounded square, filled in the danger
 // colour with the check mark in on danger when ticked.
@@ -334,7 +311,7 @@ AnnouncementUrgentePopup::AnnouncementUrgentePopup(TessuroAnnouncement announcem
     column->addWidget(m_caixa);
     auto* hintRow = new QHBoxLayout;
     hintRow->setSpacing(8);
-    m_hintIcon = new Sign(announcement_icons::kLock, 16, footer);
+    m_hintIcon = new IconMark(announcement_icons::kLock, 16, QColor(), footer);
     m_hint = new PlainLabel(footer);
     m_hint->setObjectName(QStringLiteral("urgenteHint"));
     m_hint->setWordWrap(true);
@@ -399,7 +376,7 @@ void AnnouncementUrgentePopup::refresh() {
     m_header->setCloseTip(m_ciente ? kTipCiente : kTipBloqueado);
     m_hint->setText(m_ciente ? kHintPronto : kHintBloqueado);
     const QColor color = m_ciente ? ds.sem().success : ds.colors().onSurfaceVariant;
-    static_cast<Sign*>(m_hintIcon)->setLook(m_ciente ? announcement_icons::kCheckCircle : announcement_icons::kLock,
+    static_cast<IconMark*>(m_hintIcon)->setLook(m_ciente ? announcement_icons::kCheckCircle : announcement_icons::kLock,
                                             color);
     QPalette palette = m_hint->palette();
     palette.setColor(QPalette::WindowText, color);

@@ -1,6 +1,7 @@
 #include "core/auth/auth_controller.h"
 #include "design_system/atoms/plain_label.h"
 #include "design_system/atoms/round_icon_button.h"
+#include "design_system/atoms/text_block.h"
 #include "design_system/molecules/chat_button.h"
 #include "design_system/molecules/snack_bar.h"
 #include "features/atendimento/atendimento_views.h"
@@ -58,6 +59,16 @@ class TestChatAtendimentoPanel : public QObject {
         panel->activateWindow();
         if (!QTest::qWaitForWindowActive(panel.get())) return nullptr;
         return panel;
+    }
+    // The panel as it stands, in the light and the dark theme; back to light after.
+    static void shootBoth(QWidget* widget, const QString& name) {
+        for (Brightness b : {Brightness::Light, Brightness::Dark}) {
+            useTheme(b);
+            QCoreApplication::processEvents();
+            shoot(widget, name + u'_' + QString::fromLatin1(themeName(b)));
+        }
+        useTheme(Brightness::Light);
+        QCoreApplication::processEvents();
     }
     static void settle(ChatAtendimentoPanel& panel) {
         QTRY_VERIFY(panel.chat()->habilitado().value && !panel.chat()->habilitado().loading);
@@ -325,6 +336,65 @@ private Q_SLOTS:
         QTRY_VERIFY(panel->expandedCard());
         QTest::keyClick(panel->expandedCard()->usarButton(), Qt::Key_Escape);
         QCOMPARE(closes, 1);
+    }
+
+    // A conversation under way with two prints waiting to go with the next message.
+    void bubblesWithPrintsWaiting() {
+        auto panel = docked();
+        QVERIFY(panel);
+        settle(*panel);
+        panel->input()->setFocus();
+        QTest::keyClicks(panel->input(), u"apontar 50 min no #212145"_qs);
+        QTest::keyClick(panel->input(), Qt::Key_Return);
+        QTRY_COMPARE(panel->bubbleTexts().size(), 2);
+        QGuiApplication::clipboard()->setImage(picture(300, 200));
+        QTest::keyClick(panel->input(), Qt::Key_V, Qt::ControlModifier);
+        QGuiApplication::clipboard()->setImage(picture(120, 220));
+        QTest::keyClick(panel->input(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(panel->thumbnails().size(), 2);
+        QTest::keyClicks(panel->input(), u"Segue o print do erro"_qs);
+        QTRY_VERIFY(panel->conversation()->isVisible());
+        // The input's ring shows when the keyboard brought the focus there.
+        panel->input()->setFocus(Qt::TabFocusReason);
+        shootBoth(panel.get(), u"atendimento_bolhas_prints"_qs);
+    }
+
+    // The ticket area while the back end classifies, and a card of each
+    // ownership: the user's open ticket, the user's ticket no longer open,
+    // and someone else's.
+    void ticketAreaAndCardsInBothThemes() {
+        for (Json& c : fx->server().seed().atendimento.chamados)
+            if (c["codigo"].get<qint64>() == 212147) {
+                c["em_aberto"] = false;
+                c["status_descricao"] = "Resolvido";
+            }
+        auto panel = docked();
+        QVERIFY(panel);
+        settle(*panel);
+        QTest::mouseClick(panel->areaToggle(), Qt::LeftButton);
+        QVERIFY(panel->areaText().contains(u"Montando sua carteira — 5 de 10"_qs));
+        auto* bar = panel->ticketArea()->findChild<QWidget*>(u"filaBarra"_qs);
+        QVERIFY(bar);
+        QCOMPARE(bar->property("fraction").toDouble(), 0.5);
+        panel->numeroField()->setFocus(Qt::TabFocusReason);
+        shootBoth(panel.get(), u"atendimento_carteira"_qs);
+
+        QTest::mouseClick(panel->rows().first(), Qt::LeftButton, {}, QPoint(40, 10));
+        QVERIFY(panel->expandedCard());
+        panel->numeroField()->setText(u"212147"_qs);
+        QTest::keyClick(panel->numeroField(), Qt::Key_Return);
+        QTRY_VERIFY(panel->foundCard());
+        QVERIFY(panel->foundCard()->texts().contains(u"Já resolvido"_qs));
+        QVERIFY(!panel->foundCard()->iniciarButton());
+        QTRY_VERIFY(panel->chat()->carteira().value && !panel->chat()->carteira().loading);
+        QTRY_VERIFY(panel->expandedCard());
+        panel->expandedCard()->usarButton()->setFocus(Qt::TabFocusReason);
+        shootBoth(panel->ticketArea()->widget(), u"atendimento_cartoes_meus"_qs);
+
+        panel->numeroField()->setText(u"#212300"_qs);
+        QTest::keyClick(panel->numeroField(), Qt::Key_Return);
+        QTRY_VERIFY(panel->foundCard() && panel->foundCard()->texts().contains(u"Atendido por"_qs));
+        shootBoth(panel->ticketArea()->widget(), u"atendimento_cartao_outro"_qs);
     }
 
     void emptyPanelScreenshots() {

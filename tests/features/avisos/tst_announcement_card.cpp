@@ -12,6 +12,7 @@
 #include "features/avisos/announcement_icons.h"
 #include "features/avisos/announcement_repository.h"
 #include "features/avisos/announcement_list.h"
+#include "features/avisos/announcement_popups.h"
 #include "features/avisos/attachment_services.h"
 #include "features/hub/mural_overlay.h"
 #include "support/async_test.h"
@@ -19,6 +20,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QPushButton>
 #include <QFile>
 #include <QImageReader>
 #include <QTemporaryDir>
@@ -137,6 +139,77 @@ private Q_SLOTS:
         // The bar is painted down the left edge.
         const QImage shot = card->grab().toImage();
         QCOMPARE(QColor(shot.pixel(1, shot.height() / 2)).rgb(), bar.rgb());
+    }
+
+    // A card of each mode carrying pictures and files, unread, in both themes.
+    void cardsOfEachMode_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("dark");
+        for (const bool dark : {false, true}) {
+            const char* theme = dark ? "dark" : "light";
+            QTest::addRow("mural, %s", theme) << int(AnnouncementMode::mural) << dark;
+            QTest::addRow("popup, %s", theme) << int(AnnouncementMode::popup) << dark;
+            QTest::addRow("urgent, %s", theme) << int(AnnouncementMode::popupUrgente) << dark;
+        }
+    }
+    void cardsOfEachMode() {
+        QFETCH(int, mode);
+        QFETCH(bool, dark);
+        painttest::useTheme(dark ? Brightness::Dark : Brightness::Light);
+        TessuroAnnouncement a = av101();
+        a.deliveryMode = AnnouncementMode(mode);
+        a.visualizado = false;
+        AnnouncementCard* full = show(a, true, false);
+        AnnouncementCard* compact = new AnnouncementCard(a, false, true, &services(), window.get());
+        compact->setGeometry(20, 40 + full->height(), 360, compact->heightForWidth(360));
+        compact->show();
+        for (AnnouncementCard* card : {full, compact}) {
+            QTRY_VERIFY(!card->anexos()->thumbnails().at(0)->loading());
+            QTRY_VERIFY(card->anexos()->fileRows().at(1)->sizeLabel()->isVisible());
+            QCOMPARE(card->modeColor(), mode == int(AnnouncementMode::popupUrgente) ? painttest::theme().sem.danger
+                                        : mode == int(AnnouncementMode::popup)      ? painttest::theme().sem.info
+                                                                                    : painttest::theme().colors.outline);
+        }
+        window->resize(620, 80 + full->height() + compact->height());
+        static const char* names[] = {"mural", "popup", "urgent"};
+        painttest::shoot(window.get(), QStringLiteral("announcement-card-%1-%2").arg(QLatin1String(names[mode]),
+                                                                                     dark ? u"dark"_qs : u"light"_qs));
+        painttest::useTheme(Brightness::Light);
+    }
+
+    // The ordinary pop-up with attachments: Tab goes from the X through the
+    // thumbnails and the download buttons to "Entendido", each with its ring.
+    void popupAttachmentsByTab_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void popupAttachmentsByTab() {
+        QFETCH(bool, dark);
+        painttest::useTheme(dark ? Brightness::Dark : Brightness::Light);
+        window->resize(900, 720);
+        auto* popup = new AnnouncementPopup(av101(), &services(), window.get());
+        popup->open();
+        AnnouncementAnexos* anexos = qobject_cast<AnnouncementAnexos*>(popup->body()->anexos());
+        QVERIFY(anexos);
+        QTRY_VERIFY(!anexos->thumbnails().at(0)->loading());
+        QVERIFY(popup->header()->closeButton()->hasFocus());
+        QList<QWidget*> expected;
+        for (AnnouncementThumbnail* t : anexos->thumbnails()) expected << t;
+        for (AnnouncementFileRow* row : anexos->fileRows()) expected << row->download()->button();
+        expected << static_cast<QWidget*>(popup->entendido()) << static_cast<QWidget*>(popup->header()->closeButton());
+        for (QWidget* next : expected) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), next);
+            if (next == anexos->thumbnails().at(0))
+                painttest::shoot(window.get(), dark ? u"announcement-popup-tab-thumbnail-dark"_qs
+                                                    : u"announcement-popup-tab-thumbnail-light"_qs);
+            if (next == anexos->fileRows().at(0)->download()->button())
+                painttest::shoot(window.get(), dark ? u"announcement-popup-tab-download-dark"_qs
+                                                    : u"announcement-popup-tab-download-light"_qs);
+        }
+        delete popup;
+        painttest::useTheme(Brightness::Light);
     }
 
     // A reload with the same record builds nothing again.
@@ -328,9 +401,43 @@ private Q_SLOTS:
         painttest::shoot(mural, u"announcement-mural"_qs);
     }
 
+    // Tab runs from the mural's close button into the cards' controls, in
+    // the order the cards stand, whatever order they were made in.
+    void muralByTab() {
+        env->server().seed().announcements.announcements
+            << DevAnnouncementsSeed::make("av-700", "Com anexo", "Texto.", "Todas", "2099-01-01T10:00:00Z");
+        env->server().seed().announcements.announcements.back()["attachment_paths"] =
+            Json::array({json::fromQString(kFiles + u"13__Comunicado.pdf"_qs)});
+        AnnouncementList& list = env->services().announcements();
+        runTask(static_cast<AdvancedAnnouncementsNotifier&>(list).load());
+        auto* mural = new MuralOverlay(u"Tecnologia da Informação"_qs, [] {}, list, window.get(), &services());
+        mural->setGeometry(0, 0, 400, 700);
+        mural->show();
+        QTRY_VERIFY(!mural->shownIds().isEmpty());
+        QTRY_VERIFY(mural->card(mural->shownIds().first()));
+        mural->closeButton()->setFocus(Qt::TabFocusReason);
+        QList<QWidget*> expected;
+        for (const QString& id : mural->shownIds())
+            if (AnnouncementCard* card = mural->card(id); card && card->anexos() && card->isVisible())
+                expected << card->anexos()->focusStops();
+        QVERIFY(expected.size() >= 2);
+        for (QWidget* next : expected) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), next);
+        }
+        painttest::shoot(mural, u"announcement-mural-tab"_qs);
+    }
+
     // The picture enlarged: over black, 28 from the edges, the wheel zooms,
     // a drag pans, a press on the barrier closes.
+    void zoomDialog_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
     void zoomDialog() {
+        QFETCH(bool, dark);
+        painttest::useTheme(dark ? Brightness::Dark : Brightness::Light);
         TessuroAnnouncement a = base(AnnouncementMode::mural, true);
         a.attachmentPaths = {kFiles + u"11__cartaz-vpn.png"_qs};
         AnnouncementCard* card = show(a);
@@ -355,9 +462,14 @@ private Q_SLOTS:
         QApplication::sendEvent(view, &move);
         QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(140, 120));
         QCOMPARE(zoom->pan() - panBefore, QPointF(40, 20));
-        painttest::shoot(window.get(), u"announcement-zoom"_qs);
+        painttest::shoot(window.get(), dark ? u"announcement-zoom-dark"_qs : u"announcement-zoom-light"_qs);
+        // Its one stop, the X, by Tab with its ring.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(zoom->closeButton()->hasFocus());
+        painttest::shoot(window.get(), dark ? u"announcement-zoom-tab-dark"_qs : u"announcement-zoom-tab-light"_qs);
         QTest::mouseClick(zoom, Qt::LeftButton, {}, QPoint(5, 5));
         QVERIFY(zoom->isClosed());
+        painttest::useTheme(Brightness::Light);
     }
 };
 
