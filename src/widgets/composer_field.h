@@ -40,7 +40,6 @@ protected:
 
 private:
     int contentLines() const;
-    int hintLines() const;
     void fitHeight();
 
     int m_maxLines;

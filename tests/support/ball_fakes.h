@@ -29,7 +29,6 @@ public:
         minimized = false;
         ++restores;
     }
-    bool composited() override { return compositor; }
 
     std::chrono::milliseconds latency{0};
     std::optional<std::chrono::milliseconds> moveLatency;  // moves only; else `latency`
@@ -38,7 +37,6 @@ public:
     bool minimized = false;
     bool onSomeMonitor = true;
     bool toolWindow = false;
-    bool compositor = true;
     // Ignore sizes larger than this (a window system that will not shrink).
     std::optional<QSize> minimumHonoured;
 
