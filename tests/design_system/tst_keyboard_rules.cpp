@@ -1,11 +1,13 @@
 // The shared pieces behind the keyboard and text rules: the focus ring frame
 // of style-drawn buttons, Enter pressing buttons, and plain tool tips.
+#include "design_system/atoms/drop_down.h"
 #include "design_system/atoms/focus_ring.h"
 #include "design_system/atoms/keyboard_press.h"
 #include "design_system/atoms/plain_label.h"
 #include "design_system/keyboard_and_text_checks.h"
 #include "widgets/paint_test_helpers.h"
 
+#include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -128,6 +130,64 @@ private Q_SLOTS:
 
         area->verticalScrollBar()->setValue(0);
         QVERIFY(ringShows(window.grab().toImage(), place(), ring));
+    }
+
+    // A dialog laid over the page raises itself above whatever the window
+    // adds later; the ring of a button inside it must stay above the dialog.
+    void ringStaysAboveTheDialogItIsIn() {
+        QWidget window;
+        window.resize(300, 200);
+        auto* dialog = new QWidget(&window);
+        dialog->setGeometry(window.rect());
+        dialog->setAutoFillBackground(true);  // a scrim and card hide what lies below
+        auto* field = new QLineEdit(dialog);
+        field->setGeometry(20, 20, 200, 32);
+        auto* button = new QPushButton(QStringLiteral("Entendido"), dialog);
+        button->setGeometry(40, 80, 200, 40);
+        FocusRing::attach(button, 8);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(tabTo(&window, field));
+        QVERIFY(tabTo(&window, button));
+        dialog->raise();
+        const QRect place(button->mapTo(&window, QPoint()), button->size());
+        QVERIFY(ringShows(window.grab().toImage(), place, theme().colors.primary));
+    }
+
+    // The drop-down opens from the keyboard and draws its own ring inside.
+    void dropDown_data() {
+        QTest::addColumn<Brightness>("brightness");
+        QTest::newRow("light") << Brightness::Light;
+        QTest::newRow("dark") << Brightness::Dark;
+    }
+    void dropDown() {
+        QFETCH(Brightness, brightness);
+        useTheme(brightness);
+        QWidget window;
+        window.resize(320, 120);
+        auto* field = new QLineEdit(&window);
+        field->setGeometry(20, 10, 200, 32);
+        auto* list = new DropDown(&window);
+        list->setPlaceholderText(QStringLiteral("Selecione a área"));
+        list->addItems({QStringLiteral("Financeiro"), QStringLiteral("<b>Jurídico</b>")});
+        list->setCurrentIndex(-1);
+        list->setGeometry(20, 60, 280, DropDown::fieldHeight);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(tabTo(&window, field));
+        QVERIFY(tabTo(&window, list));
+        QVERIFY(ringDrawn(list));
+        shoot(&window, QStringLiteral("drop-down-%1").arg(themeName(brightness)));
+        for (Qt::Key k : {Qt::Key_Space, Qt::Key_Return}) {
+            QTest::keyClick(list, k);
+            QTRY_VERIFY(list->view()->isVisible());
+            QTest::keyClick(list->view(), Qt::Key_Escape);
+            QTRY_VERIFY(!list->view()->isVisible());
+        }
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->currentText(), QStringLiteral("Financeiro"));
     }
 
     void ringGoesWithItsButton() {

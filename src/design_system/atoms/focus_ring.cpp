@@ -17,10 +17,12 @@ qreal clampedRadius(const QRectF& shape, qreal radius) {
     return qBound<qreal>(0, radius, qMin(shape.width(), shape.height()) / 2);
 }
 
-// The ring of a widget the style paints: a frame in the target's window,
-// above it and slightly larger, that lets the pointer through. It is a child
-// of the window rather than of the target so the ring is not cut at the
-// target's edges or at those of a tight parent.
+// The ring of a widget the style paints: a frame above it and slightly
+// larger, that lets the pointer through. It is a child of the window's layer
+// that holds the target (the page, or the dialog laid over the page) rather
+// than of the target, so the ring is not cut at the target's edges or at those
+// of a tight parent, stays above the dialog it is in when the dialog raises
+// itself, and under a dialog laid over its page.
 class RingFrame final : public QWidget {
 public:
     RingFrame(QWidget* target, qreal radius, std::function<QColor()> color)
@@ -42,18 +44,18 @@ public:
             watchAncestors(nullptr);
             return;
         }
-        QWidget* window = target->window();
-        if (parentWidget() != window) setParent(window);
+        QWidget* host = layerOf(target);
+        if (parentWidget() != host) setParent(host);
         watchAncestors(target);
         const int margin = qCeil(FocusRing::reach);
-        const QRect area(target->mapTo(window, QPoint(0, 0)), target->size());
+        const QRect area(target->mapTo(host, QPoint(0, 0)), target->size());
         const QRect frame = area.adjusted(-margin, -margin, margin, margin);
         // A scrolling area shows its content only inside its viewport; the
         // ring of a target scrolled away goes with it.
-        QRect visible = window->rect();
-        for (QWidget* w = target->parentWidget(); w && w != window; w = w->parentWidget()) {
+        QRect visible = host->rect();
+        for (QWidget* w = target->parentWidget(); w && w != host; w = w->parentWidget()) {
             const auto* scroll = qobject_cast<const QAbstractScrollArea*>(w->parentWidget());
-            if (scroll && scroll->viewport() == w) visible &= QRect(w->mapTo(window, QPoint(0, 0)), w->size());
+            if (scroll && scroll->viewport() == w) visible &= QRect(w->mapTo(host, QPoint(0, 0)), w->size());
         }
         const QRect shown = frame & visible;
         if (shown.isEmpty()) {
@@ -85,6 +87,17 @@ protected:
     }
 
 private:
+    // The layer of the window that holds `target`: the window's child that
+    // covers the whole window (a page, or a dialog laid over the page), or
+    // else the window itself.
+    static QWidget* layerOf(QWidget* target) {
+        QWidget* window = target->window();
+        QWidget* layer = target;
+        while (layer->parentWidget() && layer->parentWidget() != window) layer = layer->parentWidget();
+        const bool covers = layer != target && layer->parentWidget() && layer->geometry() == window->rect();
+        return covers ? layer : window;
+    }
+
     void watchAncestors(QWidget* target) {
         for (const QPointer<QWidget>& w : std::as_const(m_watched))
             if (w) w->removeEventFilter(this);

@@ -1,5 +1,6 @@
 #include "features/suggestion_dialog/suggestion_dialog.h"
 
+#include "design_system/atoms/drop_down.h"
 #include "design_system/atoms/focus_ring.h"
 #include "design_system/atoms/plain_label.h"
 #include "design_system/molecules/snack_bar.h"
@@ -174,17 +175,8 @@ EfButton::Look chipLook(bool selected, const QWidget* context, qreal selectedFil
 }
 
 QComboBox* newDropDown(const QString& hint, QWidget* parent) {
-    const auto ds = DornellDesignSystemX::of(parent);
-    auto* list = new QComboBox(parent);
+    auto* list = new DropDown(parent);
     list->setPlaceholderText(hint);
-    list->setFont(Fonts::font({}, 14));
-    list->setMinimumHeight(40);
-    // The same filled ground as the text fields.
-    list->setStyleSheet(QStringLiteral("QComboBox { background: %1; color: %2; border: 1px solid %3;"
-                                       " border-radius: 10px; padding: 0 12px; }")
-                            .arg(css(ds.colors().surfaceContainerHighest), css(ds.colors().onSurface),
-                                 css(withAlpha(ds.colors().outline, 0.35))));
-    FocusRing::attach(list, 8);
     return list;
 }
 

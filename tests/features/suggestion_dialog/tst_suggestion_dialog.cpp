@@ -360,6 +360,7 @@ private Q_SLOTS:
         QTest::keyClicks(d->field(u"nome"_qs), u"FinBot"_qs);
         QTest::keyClick(d->field(u"nome"_qs), Qt::Key_Tab);
         QVERIFY(d->areaList()->hasFocus());
+        QVERIFY(uichecks::ringDrawn(d->areaList()));
         QTest::keyClick(d->areaList(), Qt::Key_Down);
         QCOMPARE(d->areaValue(), u"Financeiro"_qs);
         for (const char* key : {"problema", "funcoes", "exemplos", "fontes", "integracoes", "usuarios", "beneficio"}) {
@@ -377,6 +378,7 @@ private Q_SLOTS:
         QVERIFY(uichecks::tabTo(d, d->field(u"baseline_valor"_qs)));
         QVERIFY(uichecks::ringDrawn(d->field(u"baseline_valor"_qs)->parentWidget()));
         QVERIFY(uichecks::tabTo(d, d->periodList()));
+        QVERIFY(uichecks::ringDrawn(d->periodList()));
         QVERIFY(uichecks::tabTo(d, d->secondaryButton()));
         QVERIFY(uichecks::ringDrawn(d->secondaryButton()));
         QVERIFY(uichecks::tabTo(d, d->primaryButton()));
