@@ -44,6 +44,9 @@ MachineList::MachineList(ConsoleServices console, QWidget* parent)
     setSpacing(kCardGap);
     // Cards below the view are made in idle turns, so a scroll step finds them ready.
     setPrepareAhead(1);
+    // A search keystroke may bring a dozen unmade cards near: only those in
+    // view are made within its frame, the rest in the turns after it.
+    setMakeOutsideViewPerTurn(0);
     column()->setObjectName(QStringLiteral("machineColumn"));
     viewport()->setAutoFillBackground(false);
     column()->setAutoFillBackground(false);
