@@ -26,6 +26,7 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <utility>
 
 namespace machines_screen {
 
@@ -145,7 +146,10 @@ QList<MachineCard*> MachineList::shownCards() const {
 }
 
 MachineCard* MachineList::build(qsizetype index) {
-    const MachineRecord& record = m_all[m_shown[index]];
+    // Read through a const view: a writable index would detach the list from
+    // the notifier's, copying 5,000 records, and the next search would take
+    // it for a new list.
+    const MachineRecord& record = std::as_const(m_all)[m_shown[index]];
     MachineCard* card = m_cards.value(record.hostname);
     if (!card) {
         card = new MachineCard(record, record.hostname == m_expanded, m_now, m_console, column());
