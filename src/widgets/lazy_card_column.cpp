@@ -87,6 +87,9 @@ void LazyCardColumn::relayout() {
     // Cards are made from a screen above the view to two below it; measuring
     // them may move what follows, which further passes settle.
     qsizetype first = 0, last = 0;
+    // An idle turn makes at least one, or the deferred cards would never come.
+    int outsideLeft = m_outsidePerTurn < 0 ? -1 : (m_idleTurn ? std::max(1, m_outsidePerTurn) : m_outsidePerTurn);
+    m_deferred = false;
     for (int pass = 0; pass < 6; ++pass) {
         if (m_topsDirty) recomputeTops();
         const int top = viewTop();
@@ -97,9 +100,20 @@ void LazyCardColumn::relayout() {
         first = std::clamp<qsizetype>(first, 0, n);
         last = std::clamp<qsizetype>(last, first, n);
         bool moved = false;
+        m_deferred = false;
         for (qsizetype i = first; i < last; ++i) {
             QWidget* card = m_cards[i];
-            if (!card && !(card = make(i))) continue;
+            if (!card) {
+                const bool inView = m_tops[i + 1] > top && m_tops[i] < top + viewHeight;
+                if (!inView && outsideLeft >= 0) {
+                    if (outsideLeft == 0) {
+                        m_deferred = true;
+                        continue;
+                    }
+                    --outsideLeft;
+                }
+                if (!(card = make(i))) continue;
+            }
             const int h = measure(card, width);
             if (m_estimate == 0 && isTypical(card)) {
                 m_estimate = h;
@@ -136,7 +150,7 @@ void LazyCardColumn::relayout() {
     }
     placed(m_placed, changed);
     m_laying = false;
-    if (m_prepareAhead > 0 && !m_preparePending && last < n) {
+    if (!m_preparePending && (m_deferred || (m_prepareAhead > 0 && last < n))) {
         m_preparePending = true;
         QTimer::singleShot(0, this, &LazyCardColumn::prepareNext);
     }
@@ -175,11 +189,21 @@ void LazyCardColumn::resizeColumn() {
 
 void LazyCardColumn::setPrepareAhead(int screens) { m_prepareAhead = std::max(0, screens); }
 
+void LazyCardColumn::setMakeOutsideViewPerTurn(int cards) { m_outsidePerTurn = cards < 0 ? -1 : cards; }
+
 // One card below the placed ones, made, measured and laid out hidden, so that
 // the scroll finds it ready; only what lies below the view moves.
 void LazyCardColumn::prepareNext() {
     m_preparePending = false;
-    if (m_laying || m_prepareAhead <= 0 || m_measuredWidth < 0 || !isVisible()) return;
+    if (m_laying || m_measuredWidth < 0 || !isVisible()) return;
+    // The cards near the view left unmade come first, placed as they are made.
+    if (m_deferred) {
+        m_idleTurn = true;
+        relayout();
+        m_idleTurn = false;
+        return;
+    }
+    if (m_prepareAhead <= 0) return;
     if (m_topsDirty) recomputeTops();
     const qsizetype n = m_heights.size();
     const int to = viewTop() + (2 + m_prepareAhead) * viewHeight();

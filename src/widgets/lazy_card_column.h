@@ -45,6 +45,12 @@ public:
     // and laid out hidden, one an idle turn of the event loop, so that a
     // scroll finds them ready instead of building them within its frame.
     void setPrepareAhead(int screens);
+    // Of the cards near the view but not in it, at most `cards` are made
+    // within one placing; the others follow in idle turns, `cards` a turn
+    // (at least one). Cards in view are always made at once. A search that
+    // brings a dozen unmade cards near then makes only those the user sees.
+    // Negative (the default): every card near the view is made at once.
+    void setMakeOutsideViewPerTurn(int cards);
     // Tab runs from `start` through the placed cards' stops in their order
     // (cards are made in whatever order the scroll brings them); the chain is
     // set while the focus is on `start` or in the column.
@@ -110,4 +116,7 @@ private:
     qsizetype m_lastPlaced = 0;  // the position after the last placed one
     int m_prepareAhead = 0;
     bool m_preparePending = false;
+    int m_outsidePerTurn = -1;
+    bool m_deferred = false;  // cards near the view were left unmade by the last placing
+    bool m_idleTurn = false;
 };

@@ -25,6 +25,22 @@ private:
     int m_height;
 };
 
+// A column of cards 100 px tall with 10 px between them, which records the
+// positions asked for and the cards made.
+struct RecordedColumn {
+    QList<qsizetype> asked;
+    QHash<qsizetype, QPointer<FixedCard>> made;
+    LazyCardColumn area{[this](qsizetype i) -> QWidget* {
+        asked << i;
+        if (!made.value(i)) made[i] = new FixedCard(100, area.column());
+        return made[i];
+    }};
+    RecordedColumn() {
+        area.setSpacing(10);
+        area.resize(300, 400);
+    }
+};
+
 }  // namespace
 
 class TestLazyCardColumn : public QObject {
@@ -34,17 +50,8 @@ private Q_SLOTS:
     // Of a thousand positions only those near the view are asked for; a
     // scroll to the end asks for the last ones and places nothing far away.
     void onlyCardsNearTheViewAreMade() {
-        QList<qsizetype> asked;
-        QHash<qsizetype, QPointer<FixedCard>> made;
-        LazyCardColumn* column = nullptr;
-        LazyCardColumn area([&](qsizetype i) -> QWidget* {
-            asked << i;
-            if (!made.value(i)) made[i] = new FixedCard(100, column->column());
-            return made[i];
-        });
-        column = &area;
-        area.setSpacing(10);
-        area.resize(300, 400);
+        RecordedColumn recorded;
+        auto& [asked, made, area] = recorded;
         area.show();
         area.setCount(1000);
         QVERIFY(!asked.isEmpty());
@@ -124,6 +131,41 @@ private Q_SLOTS:
         area.verticalScrollBar()->setValue(prepared.top());
         QVERIFY(made.value(placed.size() + 2)->isVisible());
         QCOMPARE(made.value(placed.size() + 2)->geometry(), prepared);
+    }
+
+    // With no card outside the view made at once, a placing makes only the
+    // cards in view; the rest of the near range follows in idle turns, placed
+    // where the estimate left room for them.
+    void cardsOutsideTheViewFollowInIdleTurns() {
+        RecordedColumn recorded;
+        auto& [asked, made, area] = recorded;
+        area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        area.setMakeOutsideViewPerTurn(0);
+        area.show();
+        area.setCount(1000);
+        const int viewHeight = area.viewport()->height();
+        const auto inView = [&](qsizetype i) {
+            const int top = area.verticalScrollBar()->value();
+            return i * 110 + 110 > top && i * 110 < top + viewHeight;
+        };
+        QVERIFY(!made.isEmpty());
+        for (qsizetype i : made.keys()) QVERIFY2(inView(i), qPrintable(QString::number(i)));
+        // Two screens below come in the next turns, each where its place says.
+        QTRY_VERIFY(made.value(2 * viewHeight / 110));
+        QTRY_COMPARE(area.placedCards().size(), qsizetype(2 * viewHeight / 110 + 1));
+        for (qsizetype i = 0; i < area.placedCards().size(); ++i)
+            QCOMPARE(made.value(i)->geometry().top(), int(i) * 110);
+
+        // A jump far down makes the cards in view within the step, then those around them.
+        made.clear();
+        asked.clear();
+        area.verticalScrollBar()->setValue(500 * 110);
+        QVERIFY(made.value(500));
+        QVERIFY(made.value(500)->isVisible());
+        for (qsizetype i : made.keys()) QVERIFY2(inView(i), qPrintable(QString::number(i)));
+        QTRY_VERIFY(made.value(499));
+        QTRY_VERIFY(made.value(500 + 2 * viewHeight / 110));
+        QCOMPARE(made.value(499)->geometry().top(), 499 * 110);
     }
 
     // A column inside a longer page stands at its whole height and makes

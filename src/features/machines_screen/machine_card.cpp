@@ -139,6 +139,8 @@ MachineCard::MachineCard(const MachineRecord& record, bool expanded, const QDate
 
 
     showRecord(now);
+    restyle();
+    showApps();
 }
 
 // The application search and chips, made when the card is first expanded:
@@ -192,8 +194,12 @@ void MachineCard::buildAppsSection() {
     m_outer->addWidget(m_appsSection);
 }
 
+// A search keystroke gives every card near the view its inputs again, most
+// of them unchanged: only what changed is set, so an unchanged card asks for
+// no new measure.
 void MachineCard::setInputs(const MachineRecord& record, bool expanded, const QDateTime& now) {
     const bool collapsing = m_expanded && !expanded;
+    const bool appsChanged = expanded != m_expanded || record.apps != m_record.apps;
     m_record = record;
     m_expanded = expanded;
     if (collapsing) {
@@ -205,6 +211,7 @@ void MachineCard::setInputs(const MachineRecord& record, bool expanded, const QD
     }
     if (m_console) m_console->setRecord(record);
     showRecord(now);
+    if (appsChanged) showApps();
 }
 
 void MachineCard::setAppSearch(const QString& text) {
@@ -257,8 +264,6 @@ void MachineCard::showRecord(const QDateTime& now) {
                         disk.freeLabel() + QStringLiteral(" livre / ") + disk.sizeLabel(), used, used * 100.0);
     }
     m_uptime->setValue(r.uptimeLabel(now));
-    restyle();
-    showApps();
 }
 
 void MachineCard::showApps() {

@@ -214,6 +214,7 @@ InfoBox::InfoBox(const QString& caption, QWidget* parent) : QWidget(parent), m_c
 }
 
 void InfoBox::setValue(const QString& value) {
+    if (value == m_value) return;
     m_value = value;
     updateGeometry();
     update();
@@ -340,6 +341,7 @@ void AppChipFlow::paintEvent(QPaintEvent* event) {
 StatusDot::StatusDot(QWidget* parent) : QWidget(parent) { setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed); }
 
 void StatusDot::setLook(QColor color, bool glow) {
+    if (color == m_color && glow == m_glow) return;
     m_color = color;
     m_glow = glow;
     update();
@@ -364,6 +366,7 @@ void StatusDot::paintEvent(QPaintEvent*) {
 StatusPill::StatusPill(QWidget* parent) : QWidget(parent) { setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed); }
 
 void StatusPill::setLook(const QString& text, QColor color) {
+    if (text == m_text && color == m_color) return;
     m_text = text;
     m_color = color;
     setAccessibleName(text);
@@ -518,6 +521,7 @@ AppsFooter::AppsFooter(QWidget* parent) : PressableWidget(parent) {
 }
 
 void AppsFooter::setState(int count, bool expanded) {
+    if (count == m_count && expanded == m_expanded) return;
     m_count = count;
     m_expanded = expanded;
     setAccessibleName(label());
@@ -536,9 +540,11 @@ QColor AppsFooter::targetBackground() const {
 void AppsFooter::paintContent(QPainter& painter) {
     const DornellDesignSystemX ds = DornellDesignSystemX::of(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(rect(), currentBackground());
-    painter.setPen(QPen(ds.colors().outlineVariant, 1));
-    painter.drawLine(QPointF(0, 0.5), QPointF(width(), 0.5));
+    const QColor background = currentBackground();
+    if (background.alpha() > 0) painter.fillRect(rect(), background);
+    // The top edge as a filled row: an antialiased line across the card was
+    // a fifth of every repaint of the list.
+    painter.fillRect(QRect(0, 0, width(), 1), ds.colors().outlineVariant);
     const QColor muted = ds.colors().onSurfaceVariant;
     drawOutline(painter, this, Outline::apps(), QRectF(16, 0, 16, height()), 16, muted);
     painter.setFont(pixelFont(this, 12, QFont::Medium));

@@ -26,6 +26,7 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <utility>
 
 namespace machines_screen {
 
@@ -44,6 +45,9 @@ MachineList::MachineList(ConsoleServices console, QWidget* parent)
     setSpacing(kCardGap);
     // Cards below the view are made in idle turns, so a scroll step finds them ready.
     setPrepareAhead(1);
+    // A search keystroke may bring a dozen unmade cards near: only those in
+    // view are made within its frame, the rest in the turns after it.
+    setMakeOutsideViewPerTurn(0);
     column()->setObjectName(QStringLiteral("machineColumn"));
     viewport()->setAutoFillBackground(false);
     column()->setAutoFillBackground(false);
@@ -142,7 +146,10 @@ QList<MachineCard*> MachineList::shownCards() const {
 }
 
 MachineCard* MachineList::build(qsizetype index) {
-    const MachineRecord& record = m_all[m_shown[index]];
+    // Read through a const view: a writable index would detach the list from
+    // the notifier's, copying 5,000 records, and the next search would take
+    // it for a new list.
+    const MachineRecord& record = std::as_const(m_all)[m_shown[index]];
     MachineCard* card = m_cards.value(record.hostname);
     if (!card) {
         card = new MachineCard(record, record.hostname == m_expanded, m_now, m_console, column());
