@@ -261,20 +261,13 @@ FolderLogRow::FolderLogRow(const FolderRequest& request, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* top = new QHBoxLayout;
-    top->setSpacing(6);
-    top->addWidget(m_header, 1);
-    m_spinner = new SmallSpinner(16, kCyan, this);
-    top->addWidget(m_spinner);
+    m_top = new QHBoxLayout;
+    m_top->setSpacing(6);
+    m_top->addWidget(m_header, 1);
     m_copy = iconButton(ChatIcons::Glyph::ContentCopy, ds.colors().onSurfaceVariant, kCopiar, this);
     m_copy->setObjectName(QStringLiteral("copyReceipt"));
-    top->addWidget(m_copy);
-    column->addLayout(top);
-    m_linesBox = new QWidget(this);
-    m_linesLayout = new QVBoxLayout(m_linesBox);
-    m_linesLayout->setContentsMargins(24, 2, 12, 10);
-    m_linesLayout->setSpacing(6);
-    column->addWidget(m_linesBox);
+    m_top->addWidget(m_copy);
+    column->addLayout(m_top);
     connect(m_header, &QAbstractButton::clicked, this, &FolderLogRow::toggle);
     connect(m_copy, &QAbstractButton::clicked, this, &FolderLogRow::copyRequested);
     setRequest(request);
@@ -284,8 +277,18 @@ void FolderLogRow::setRequest(const FolderRequest& request) {
     m_request = request;
     if (!m_request.canOpen()) m_open = false;
     m_header->setRequest(m_request, m_open);
-    m_spinner->setVisible(FolderStatusX::inProgress(m_request.status));
+    const bool working = FolderStatusX::inProgress(m_request.status);
+    // Most rows never show a spinner or open: theirs are made when needed.
+    if (working && !m_spinner) {
+        m_spinner = new SmallSpinner(16, kCyan, this);
+        m_top->insertWidget(1, m_spinner);
+    }
+    if (m_spinner) m_spinner->setVisible(working);
     rebuildLines();
+}
+
+void FolderLogRow::collapse() {
+    if (m_open) toggle();
 }
 
 void FolderLogRow::toggle() {
@@ -322,8 +325,16 @@ QList<FolderLogRow::Line> FolderLogRow::lines() const {
 }
 
 void FolderLogRow::rebuildLines() {
-    clear(m_linesLayout);
     const QList<Line> all = lines();
+    if (!m_linesBox) {
+        if (all.isEmpty()) return;
+        m_linesBox = new QWidget(this);
+        m_linesLayout = new QVBoxLayout(m_linesBox);
+        m_linesLayout->setContentsMargins(24, 2, 12, 10);
+        m_linesLayout->setSpacing(6);
+        static_cast<QVBoxLayout*>(layout())->addWidget(m_linesBox);
+    }
+    clear(m_linesLayout);
     m_linesBox->setVisible(!all.isEmpty());
     const auto ds = DornellDesignSystemX::of(this);
     for (const Line& line : all) {
@@ -840,6 +851,16 @@ void FolderAccessScreen::showHistory() {
         entries.append({r, haystackOf(r)});
         if (FolderLogRow* row = m_rows.value(r.id)) row->setRequest(r);
     }
+    // The rows of requests that left the history go.
+    for (auto it = m_rows.begin(); it != m_rows.end();) {
+        if (seen.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        it.value()->hide();
+        it.value()->deleteLater();
+        it = m_rows.erase(it);
+    }
     m_entries = std::move(entries);
     filterHistory();
 }
@@ -857,16 +878,10 @@ void FolderAccessScreen::filterHistory() {
         stays.insert(id);
         sameRows = sameRows && k < m_shownIds.size() && m_shownIds[k] == id;
     }
-    // A row whose request left the list starts closed when it comes back.
-    for (auto it = m_rows.begin(); it != m_rows.end();) {
-        if (stays.contains(it.key())) {
-            ++it;
-            continue;
-        }
-        it.value()->hide();
-        it.value()->deleteLater();
-        it = m_rows.erase(it);
-    }
+    // A row the search leaves out starts closed when it comes back; it is
+    // kept, so that erasing the search makes nothing anew.
+    for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it)
+        if (!stays.contains(it.key())) it.value()->collapse();
     m_shownAt = std::move(shown);
     if (sameRows) {
         m_history->relayout();

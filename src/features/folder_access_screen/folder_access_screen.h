@@ -24,6 +24,7 @@ class FolderRequestsNotifier;
 class LazyCardColumn;
 class PlainLabel;
 class QComboBox;
+class QHBoxLayout;
 class QLineEdit;
 class QPlainTextEdit;
 class QScrollArea;
@@ -102,8 +103,10 @@ public:
     bool isOpen() const { return m_open; }
     // Toggles when the request can open; nothing otherwise.
     void toggle();
+    void collapse();
     FolderLogHeader* header() const { return m_header; }
     ChatButton* copyButton() const { return m_copy; }
+    // Made the first time the request is in progress.
     SmallSpinner* spinner() const { return m_spinner; }
     // The open lines' main texts and sub-lines, and whether each is a failure.
     struct Line {
@@ -124,10 +127,11 @@ private:
     FolderRequest m_request;
     bool m_open = false;
     FolderLogHeader* m_header;
-    SmallSpinner* m_spinner;
+    QHBoxLayout* m_top;
+    SmallSpinner* m_spinner = nullptr;
     ChatButton* m_copy;
-    QWidget* m_linesBox;
-    QVBoxLayout* m_linesLayout;
+    QWidget* m_linesBox = nullptr;
+    QVBoxLayout* m_linesLayout = nullptr;
 };
 
 }  // namespace folder_access_screen

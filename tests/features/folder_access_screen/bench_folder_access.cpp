@@ -142,6 +142,7 @@ int main(int argc, char** argv) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         screen.repaint();
         keys.append(key.nsecsElapsed() / 1e6);
+        if (qEnvironmentVariableIsSet("TESSURO_BENCH_EACH")) std::printf("  \"%s\" %.2f ms, %lld rows made\n", qPrintable(text), keys.last(), static_cast<long long>(screen.findChildren<folder_access_screen::FolderLogRow*>().size()));
     };
     for (int n = 1; n <= typed.size(); ++n) keystroke(typed.left(n));
     for (int n = typed.size() - 1; n >= 0; --n) keystroke(typed.left(n));
