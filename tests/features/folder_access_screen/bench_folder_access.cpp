@@ -3,7 +3,8 @@
 // follow-up tick's silent reload of both lists, from the answers to the frame
 // that shows them (with nothing changed, and with one request changed), and a
 // history search typed a key at a time, each with its repaint.
-// TESSURO_BENCH_HISTORY sets the number of requests.
+// TESSURO_BENCH_HISTORY sets the number of requests; TESSURO_BENCH_EACH
+// prints every keystroke with the rows made so far.
 //
 //   cmake --build build/dev --target bench_folder_access
 //   QT_QPA_PLATFORM=offscreen build/dev/bench/bench_folder_access [ticks]
