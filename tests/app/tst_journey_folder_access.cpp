@@ -22,6 +22,8 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace std::chrono_literals;
@@ -140,6 +142,34 @@ private Q_SLOTS:
         QCOMPARE(lines, (QStringList{QStringLiteral("Acesso solicitado"), QStringLiteral("Aprovado pelo gestor"),
                                      QStringLiteral("Worker do domínio assumiu"), QStringLiteral("Validação do caminho"),
                                      QStringLiteral("Permissão aplicada na pasta — Leitura")}));
+
+        // By keyboard: Tab from the search, with the page at its top, reaches
+        // the newest row and scrolls it into view; Return closes and opens it.
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QScrollArea* page = s->pageScroll();
+        page->verticalScrollBar()->setValue(0);
+        s->searchField()->setFocus();
+        QTRY_VERIFY(s->searchField()->hasFocus());
+        const auto inView = [page](QWidget* w) {
+            return page->viewport()->rect().contains(QRect(w->mapTo(page->viewport(), QPoint(0, 0)), w->size()));
+        };
+        QVERIFY(!inView(row->header()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), row->header());
+        QVERIFY(inView(row->header()));
+        QTest::keyClick(row->header(), Qt::Key_Return);
+        QTRY_VERIFY(!row->isOpen());
+        QTRY_VERIFY(!row->header()->isDown());
+        QTest::keyClick(row->header(), Qt::Key_Return);
+        QTRY_VERIFY(row->isOpen());
+        QTRY_VERIFY(!row->header()->isDown());
+        QTest::keyClick(row->header(), Qt::Key_Space);
+        QVERIFY(!row->isOpen());
+        // Tab goes on to its copy button.
+        QTest::keyClick(row->header(), Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), row->copyButton());
+        QVERIFY(inView(row->copyButton()));
 
         // The receipt goes to the clipboard.
         QTest::mouseClick(row->copyButton(), Qt::LeftButton);

@@ -50,6 +50,7 @@ struct FolderStep {
     QString detail;
 
     static FolderStep fromJson(const Json& object);
+    friend bool operator==(const FolderStep&, const FolderStep&) = default;
 };
 
 struct FolderEvent {
@@ -62,6 +63,7 @@ struct FolderEvent {
     bool isFailure() const;
 
     static FolderEvent fromJson(const Json& object);
+    friend bool operator==(const FolderEvent&, const FolderEvent&) = default;
 };
 
 struct FolderRequest {
@@ -96,6 +98,7 @@ struct FolderRequest {
     bool hasLog() const { return !log.isEmpty(); }
     bool hasSteps() const { return !steps.isEmpty(); }
     bool canOpen() const { return hasLog() || hasSteps(); }
+    friend bool operator==(const FolderRequest&, const FolderRequest&) = default;
 };
 
 struct FolderRequestsBundle {

@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/dialog_pieces.h"
+#include "widgets/lazy_card_column.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -25,6 +26,7 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -259,20 +261,13 @@ FolderLogRow::FolderLogRow(const FolderRequest& request, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* top = new QHBoxLayout;
-    top->setSpacing(6);
-    top->addWidget(m_header, 1);
-    m_spinner = new SmallSpinner(16, kCyan, this);
-    top->addWidget(m_spinner);
+    m_top = new QHBoxLayout;
+    m_top->setSpacing(6);
+    m_top->addWidget(m_header, 1);
     m_copy = iconButton(ChatIcons::Glyph::ContentCopy, ds.colors().onSurfaceVariant, kCopiar, this);
     m_copy->setObjectName(QStringLiteral("copyReceipt"));
-    top->addWidget(m_copy);
-    column->addLayout(top);
-    m_linesBox = new QWidget(this);
-    m_linesLayout = new QVBoxLayout(m_linesBox);
-    m_linesLayout->setContentsMargins(24, 2, 12, 10);
-    m_linesLayout->setSpacing(6);
-    column->addWidget(m_linesBox);
+    m_top->addWidget(m_copy);
+    column->addLayout(m_top);
     connect(m_header, &QAbstractButton::clicked, this, &FolderLogRow::toggle);
     connect(m_copy, &QAbstractButton::clicked, this, &FolderLogRow::copyRequested);
     setRequest(request);
@@ -282,8 +277,18 @@ void FolderLogRow::setRequest(const FolderRequest& request) {
     m_request = request;
     if (!m_request.canOpen()) m_open = false;
     m_header->setRequest(m_request, m_open);
-    m_spinner->setVisible(FolderStatusX::inProgress(m_request.status));
+    const bool working = FolderStatusX::inProgress(m_request.status);
+    // Most rows never show a spinner or open: theirs are made when needed.
+    if (working && !m_spinner) {
+        m_spinner = new SmallSpinner(16, kCyan, this);
+        m_top->insertWidget(1, m_spinner);
+    }
+    if (m_spinner) m_spinner->setVisible(working);
     rebuildLines();
+}
+
+void FolderLogRow::collapse() {
+    if (m_open) toggle();
 }
 
 void FolderLogRow::toggle() {
@@ -320,8 +325,16 @@ QList<FolderLogRow::Line> FolderLogRow::lines() const {
 }
 
 void FolderLogRow::rebuildLines() {
-    clear(m_linesLayout);
     const QList<Line> all = lines();
+    if (!m_linesBox) {
+        if (all.isEmpty()) return;
+        m_linesBox = new QWidget(this);
+        m_linesLayout = new QVBoxLayout(m_linesBox);
+        m_linesLayout->setContentsMargins(24, 2, 12, 10);
+        m_linesLayout->setSpacing(6);
+        static_cast<QVBoxLayout*>(layout())->addWidget(m_linesBox);
+    }
+    clear(m_linesLayout);
     m_linesBox->setVisible(!all.isEmpty());
     const auto ds = DornellDesignSystemX::of(this);
     for (const Line& line : all) {
@@ -341,6 +354,44 @@ void FolderLogRow::rebuildLines() {
         m_linesLayout->addWidget(row);
     }
 }
+
+namespace {
+
+// The history stands on the page, its rows made only near the view; closed
+// rows set the height the unmade ones are estimated by.
+class HistoryColumn final : public LazyCardColumn {
+public:
+    using LazyCardColumn::LazyCardColumn;
+
+protected:
+    bool isTypical(QWidget* card) const override { return !static_cast<FolderLogRow*>(card)->isOpen(); }
+};
+
+// A column of the page's cards, made only near the view.
+template <class Column>
+Column* pageColumn(LazyCardColumn::CardOf cardOf, const char* name, int spacing, QWidget* page) {
+    auto* column = new Column(std::move(cardOf), page);
+    column->setObjectName(QLatin1String(name));
+    column->setFocusPolicy(Qt::NoFocus);
+    column->setSpacing(spacing);
+    column->viewport()->setAutoFillBackground(false);
+    column->column()->setAutoFillBackground(false);
+    return column;
+}
+
+// Positions of `history` newest first; equal dates keep the order received.
+QList<qsizetype> newestFirst(const QList<FolderRequest>& history) {
+    QList<std::pair<qint64, qsizetype>> keys;
+    keys.reserve(history.size());
+    for (qsizetype i = 0; i < history.size(); ++i) keys.append({history[i].createdAt.toMSecsSinceEpoch(), i});
+    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    QList<qsizetype> out;
+    out.reserve(keys.size());
+    for (const auto& key : std::as_const(keys)) out.append(key.second);
+    return out;
+}
+
+}  // namespace
 
 }  // namespace folder_access_screen
 
@@ -367,6 +418,13 @@ FolderAccessScreen::FolderAccessScreen(FolderAccessScreenDeps deps, QWidget* par
 
 FolderAccessScreen::~FolderAccessScreen() {
     if (m_followUp) m_followUp->stop();
+    // The columns ask this screen for cards: they go, with them, first.
+    delete m_history;
+    m_history = nullptr;
+    m_rows.clear();
+    delete m_mine;
+    m_mine = nullptr;
+    m_mineCards.clear();
     // The last unwatch announces a change; this screen is no longer there to show it.
     disconnect(m_deps.areas, nullptr, this, nullptr);
     m_areasWatch.reset();
@@ -386,6 +444,7 @@ void FolderAccessScreen::build() {
     outer->addWidget(top.bar);
 
     m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("folderPageScroll"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     auto* page = new QWidget(m_scroll);
@@ -406,11 +465,10 @@ void FolderAccessScreen::build() {
     column->addWidget(sectionHeader(QStringLiteral("Minhas solicitações"), ChatIcons::Glyph::FolderShared, kCyan,
                                     [this] { detached(m_deps.requests->load(), QStringLiteral("folder requests")); },
                                     &m_mineFailure));
-    auto* mine = new QWidget(page);
-    m_mineLayout = new QVBoxLayout(mine);
-    m_mineLayout->setContentsMargins(0, 0, 0, 0);
-    m_mineLayout->setSpacing(6);
-    column->addWidget(mine);
+    m_mineEmpty = text(kSemSolicitacoes, 13, 400, ds.colors().onSurfaceVariant, page);
+    column->addWidget(m_mineEmpty);
+    m_mine = pageColumn<LazyCardColumn>([this](qsizetype index) { return mineCardAt(index); }, "mineList", 6, page);
+    column->addWidget(m_mine);
 
     m_grantedBox = new QWidget(page);
     auto* grantedColumn = new QVBoxLayout(m_grantedBox);
@@ -442,18 +500,20 @@ void FolderAccessScreen::build() {
                         QLineEdit::LeadingPosition);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& value) {
         m_searchText = value.trimmed().toLower();
-        showHistory();
+        filterHistory();
     });
     column->addWidget(m_search);
-    auto* history = new QWidget(page);
-    m_historyLayout = new QVBoxLayout(history);
-    m_historyLayout->setContentsMargins(0, 0, 0, 0);
-    m_historyLayout->setSpacing(4);
-    column->addWidget(history);
+    m_history = pageColumn<HistoryColumn>([this](qsizetype index) { return historyRowAt(index); }, "historyList", 4, page);
+    column->addWidget(m_history);
     m_historyEmpty = text(kSemRegistros, 13, 400, ds.colors().onSurfaceVariant, page);
     column->addWidget(m_historyEmpty);
     column->addStretch(1);
     m_scroll->setWidget(page);
+    m_mine->scrollWith(m_scroll);
+    m_mine->setPrepareAhead(1);
+    m_history->scrollWith(m_scroll);
+    m_history->setPrepareAhead(1);
+    m_history->chainFocusFrom(m_search);
     outer->addWidget(m_scroll, 1);
     m_snack = new SnackBar(this);
 }
@@ -592,13 +652,41 @@ FolderRequestsBundle FolderAccessScreen::bundle() const {
 }
 
 void FolderAccessScreen::showRequests() {
-    const auto ds = DornellDesignSystemX::of(this);
     const FolderRequestsBundle lists = bundle();
     const bool failed = m_deps.requests->state().hasError();
     m_mineFailure->setVisible(failed);
     m_historyFailure->setVisible(failed);
     const QDateTime now = m_deps.clock->now();
 
+    // Each section is built again only when its list (or a pending age) changed.
+    QList<qint64> days;
+    days.reserve(lists.pending.size());
+    for (const FolderRequest& r : lists.pending) days.append(r.pendingDays(now));
+    bool moved = false;
+    if (!m_shownPending || *m_shownPending != lists.pending || m_shownDays != days) {
+        m_shownPending = lists.pending;
+        m_shownDays = days;
+        showPending();
+        moved = true;
+    }
+    if (!m_shownMine || *m_shownMine != lists.mine) {
+        m_shownMine = lists.mine;
+        showMine();
+        moved = true;
+    }
+    // The history is placed where the sections above now end, so that rows
+    // are made for what will be in view rather than for where it stood.
+    if (moved) {
+        m_scroll->widget()->layout()->activate();
+        QEvent grown(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(m_scroll, &grown);
+    }
+    showHistory();
+}
+
+void FolderAccessScreen::showPending() {
+    const auto ds = DornellDesignSystemX::of(this);
+    const QList<FolderRequest>& pending = *m_shownPending;
     // Pending decisions, after the header.
     while (m_pendingLayout->count() > 1) {
         QLayoutItem* item = m_pendingLayout->takeAt(1);
@@ -608,9 +696,10 @@ void FolderAccessScreen::showRequests() {
         }
         delete item;
     }
-    m_pendingBox->setVisible(!lists.pending.isEmpty());
-    for (const FolderRequest& r : lists.pending) {
-        const qint64 days = r.pendingDays(now);
+    m_pendingBox->setVisible(!pending.isEmpty());
+    for (qsizetype i = 0; i < pending.size(); ++i) {
+        const FolderRequest& r = pending[i];
+        const qint64 days = m_shownDays[i];
         QWidget* box = card(m_pendingBox, days >= 2 ? withAlpha(kAmber, 0.60) : QColor());
         box->setProperty("requestId", r.id);
         auto* v = new QVBoxLayout(box);
@@ -646,34 +735,68 @@ void FolderAccessScreen::showRequests() {
         v->addLayout(last);
         m_pendingLayout->addWidget(box);
     }
+}
 
-    clear(m_mineLayout);
-    if (lists.mine.isEmpty()) {
-        m_mineLayout->addWidget(text(kSemSolicitacoes, 13, 400, ds.colors().onSurfaceVariant, this));
+// Cards are made near the view and kept by id; a request that changed gets
+// a new card when it is next placed.
+void FolderAccessScreen::showMine() {
+    QList<FolderRequest> mine;
+    mine.reserve(m_shownMine->size());
+    QHash<QString, qsizetype> at;
+    at.reserve(m_shownMine->size());
+    for (const FolderRequest& r : std::as_const(*m_shownMine)) {
+        if (at.contains(r.id)) continue;  // one card per id
+        at.insert(r.id, mine.size());
+        mine << r;
     }
-    for (const FolderRequest& r : lists.mine) {
-        QWidget* box = card(this);
-        auto* h = new QHBoxLayout(box);
-        h->setContentsMargins(14, 10, 14, 10);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        texts->addWidget(oneLine(r.folderPath, 13, 700, ds.colors().onSurface, box));
-        texts->addWidget(text(permissionText(r) + QStringLiteral(" · ") + r.area, 12, 400, ds.colors().onSurfaceVariant, box));
-        h->addLayout(texts, 1);
-        h->addWidget(badge(FolderStatusX::label(r.status), FolderStatusX::color(r.status), 0.12, box));
-        m_mineLayout->addWidget(box);
+    for (auto it = m_mineCards.begin(); it != m_mineCards.end();) {
+        const auto now = at.constFind(it.key());
+        if (now != at.constEnd() && mine[*now] == it->request) {
+            ++it;
+            continue;
+        }
+        // No card holds a control: nothing of it is running now.
+        delete it->card;
+        it = m_mineCards.erase(it);
     }
-    showHistory();
+    const bool sameIds = mine.size() == m_mineList.size() &&
+                         std::equal(mine.cbegin(), mine.cend(), m_mineList.cbegin(),
+                                    [](const FolderRequest& a, const FolderRequest& b) { return a.id == b.id; });
+    m_mineList = std::move(mine);
+    m_mineEmpty->setVisible(m_mineList.isEmpty());
+    if (sameIds) m_mine->relayout();
+    else m_mine->setCount(m_mineList.size());
+}
+
+QWidget* FolderAccessScreen::mineCardAt(qsizetype index) {
+    if (index < 0 || index >= m_mineList.size()) return nullptr;
+    const FolderRequest& r = m_mineList[index];
+    MineCard& made = m_mineCards[r.id];
+    if (made.card) return made.card;
+    const auto ds = DornellDesignSystemX::of(this);
+    QWidget* box = card(m_mine->column());
+    auto* h = new QHBoxLayout(box);
+    h->setContentsMargins(14, 10, 14, 10);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(oneLine(r.folderPath, 13, 700, ds.colors().onSurface, box));
+    texts->addWidget(text(permissionText(r) + QStringLiteral(" · ") + r.area, 12, 400, ds.colors().onSurfaceVariant, box));
+    h->addLayout(texts, 1);
+    h->addWidget(badge(FolderStatusX::label(r.status), FolderStatusX::color(r.status), 0.12, box));
+    box->hide();
+    made = {r, box};
+    return box;
 }
 
 void FolderAccessScreen::showGranted() {
     const auto ds = DornellDesignSystemX::of(this);
     const FolderGrantedState& state = m_deps.granted->state();
+    const QList<FolderRequest> granted = state.hasData() ? state.value : QList<FolderRequest>{};
+    m_grantedBox->setVisible(!granted.isEmpty());
+    if (m_shownGranted && *m_shownGranted == granted) return;
+    m_shownGranted = granted;
     clear(m_grantedLayout);
-    const bool shown = state.hasData() && !state.value.isEmpty();
-    m_grantedBox->setVisible(shown);
-    if (!shown) return;
-    for (const FolderRequest& r : state.value) {
+    for (const FolderRequest& r : granted) {
         QWidget* box = card(m_grantedBox);
         auto* h = new QHBoxLayout(box);
         h->setContentsMargins(14, 10, 10, 10);
@@ -692,55 +815,107 @@ void FolderAccessScreen::showGranted() {
     }
 }
 
+QString FolderAccessScreen::haystackOf(const FolderRequest& r) {
+    return QStringList{r.folderPath, r.requester, r.requesterName, r.area, r.approver}.join(u' ').toLower();
+}
+
 QList<FolderRequest> FolderAccessScreen::filtrar(const QList<FolderRequest>& history, const QString& searchText) {
-    QList<FolderRequest> sorted = history;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const FolderRequest& a, const FolderRequest& b) { return a.createdAt > b.createdAt; });
-    if (searchText.isEmpty()) return sorted;
     QList<FolderRequest> kept;
-    for (const FolderRequest& r : sorted) {
-        const QString joined = QStringList{r.folderPath, r.requester, r.requesterName, r.area, r.approver}
-                                   .join(u' ')
-                                   .toLower();
-        if (joined.contains(searchText)) kept << r;
-    }
+    kept.reserve(history.size());
+    for (qsizetype i : newestFirst(history))
+        if (searchText.isEmpty() || haystackOf(history[i]).contains(searchText)) kept << history[i];
     return kept;
 }
 
+// A new history: rows of the requests that changed are brought up to date
+// in place (built or not), and only those requests get a new search text.
 void FolderAccessScreen::showHistory() {
-    const QList<FolderRequest> shown = filtrar(bundle().history, m_searchText);
-    QHash<QString, FolderLogRow*> kept;
-    // Rows follow their request's id; a row that leaves starts closed when it comes back.
-    for (int i = m_historyLayout->count() - 1; i >= 0; --i) delete m_historyLayout->takeAt(i);
-    for (const FolderRequest& r : shown) {
-        FolderLogRow* row = m_rows.take(r.id);
-        if (row) {
-            row->setRequest(r);
-        } else {
-            row = new FolderLogRow(r, m_historyLayout->parentWidget());
-            connect(row, &FolderLogRow::copyRequested, this, [this, row] { copy(row->request()); });
+    const QList<FolderRequest> history = bundle().history;
+    QHash<QString, qsizetype> before;
+    before.reserve(m_entries.size());
+    for (qsizetype i = 0; i < m_entries.size(); ++i) before.insert(m_entries[i].request.id, i);
+    QList<HistoryEntry> entries;
+    entries.reserve(history.size());
+    QSet<QString> seen;
+    seen.reserve(history.size());
+    for (qsizetype at : newestFirst(history)) {
+        const FolderRequest& r = history[at];
+        // One row per id: a repeated id would stand twice for one row.
+        if (seen.contains(r.id)) continue;
+        seen.insert(r.id);
+        const auto was = before.constFind(r.id);
+        if (was != before.constEnd() && m_entries[*was].request == r) {
+            entries.append(m_entries[*was]);
+            continue;
         }
-        kept.insert(r.id, row);
-        m_historyLayout->addWidget(row);
+        entries.append({r, haystackOf(r)});
+        if (FolderLogRow* row = m_rows.value(r.id)) row->setRequest(r);
     }
-    for (FolderLogRow* gone : std::as_const(m_rows)) {
-        gone->hide();
-        gone->deleteLater();
+    // The rows of requests that left the history go.
+    for (auto it = m_rows.begin(); it != m_rows.end();) {
+        if (seen.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        it.value()->hide();
+        it.value()->deleteLater();
+        it = m_rows.erase(it);
     }
-    m_rows = std::move(kept);
-    if (shown.isEmpty()) {
+    m_entries = std::move(entries);
+    filterHistory();
+}
+
+void FolderAccessScreen::filterHistory() {
+    QList<qsizetype> shown;
+    shown.reserve(m_entries.size());
+    for (qsizetype i = 0; i < m_entries.size(); ++i)
+        if (m_searchText.isEmpty() || m_entries[i].haystack.contains(m_searchText)) shown << i;
+    bool sameRows = shown.size() == m_shownAt.size();
+    QSet<QString> stays;
+    stays.reserve(shown.size());
+    for (qsizetype k = 0; k < shown.size(); ++k) {
+        const QString& id = m_entries[shown[k]].request.id;
+        stays.insert(id);
+        sameRows = sameRows && k < m_shownIds.size() && m_shownIds[k] == id;
+    }
+    // A row the search leaves out starts closed when it comes back; it is
+    // kept, so that erasing the search makes nothing anew.
+    for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it)
+        if (!stays.contains(it.key())) it.value()->collapse();
+    m_shownAt = std::move(shown);
+    if (sameRows) {
+        m_history->relayout();
+    } else {
+        m_shownIds.clear();
+        m_shownIds.reserve(m_shownAt.size());
+        for (qsizetype i : std::as_const(m_shownAt)) m_shownIds.append(m_entries[i].request.id);
+        m_history->setCount(m_shownAt.size());
+    }
+    if (m_shownAt.isEmpty()) {
         m_historyEmpty->setText(m_searchText.isEmpty() ? kSemRegistros
                                                        : QStringLiteral("Nada encontrado para \"") + m_searchText +
                                                              QStringLiteral("\"."));
     }
-    m_historyEmpty->setVisible(shown.isEmpty());
+    m_historyEmpty->setVisible(m_shownAt.isEmpty());
     afterFrame();
+}
+
+QWidget* FolderAccessScreen::historyRowAt(qsizetype index) {
+    if (index < 0 || index >= m_shownAt.size()) return nullptr;
+    const FolderRequest& r = m_entries[m_shownAt[index]].request;
+    FolderLogRow*& row = m_rows[r.id];
+    if (!row) {
+        row = new FolderLogRow(r, m_history->column());
+        row->hide();
+        FolderLogRow* made = row;
+        connect(made, &FolderLogRow::copyRequested, this, [this, made] { copy(made->request()); });
+    }
+    return row;
 }
 
 QList<FolderLogRow*> FolderAccessScreen::historyRows() const {
     QList<FolderLogRow*> out;
-    for (int i = 0; i < m_historyLayout->count(); ++i)
-        if (auto* row = qobject_cast<FolderLogRow*>(m_historyLayout->itemAt(i)->widget())) out << row;
+    for (QWidget* card : m_history->placedCards()) out << static_cast<FolderLogRow*>(card);
     return out;
 }
 

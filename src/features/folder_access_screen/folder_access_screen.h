@@ -21,8 +21,10 @@ class Clock;
 class FolderGrantedNotifier;
 class FolderRepository;
 class FolderRequestsNotifier;
+class LazyCardColumn;
 class PlainLabel;
 class QComboBox;
+class QHBoxLayout;
 class QLineEdit;
 class QPlainTextEdit;
 class QScrollArea;
@@ -101,8 +103,10 @@ public:
     bool isOpen() const { return m_open; }
     // Toggles when the request can open; nothing otherwise.
     void toggle();
+    void collapse();
     FolderLogHeader* header() const { return m_header; }
     ChatButton* copyButton() const { return m_copy; }
+    // Made the first time the request is in progress.
     SmallSpinner* spinner() const { return m_spinner; }
     // The open lines' main texts and sub-lines, and whether each is a failure.
     struct Line {
@@ -123,10 +127,11 @@ private:
     FolderRequest m_request;
     bool m_open = false;
     FolderLogHeader* m_header;
-    SmallSpinner* m_spinner;
+    QHBoxLayout* m_top;
+    SmallSpinner* m_spinner = nullptr;
     ChatButton* m_copy;
-    QWidget* m_linesBox;
-    QVBoxLayout* m_linesLayout;
+    QWidget* m_linesBox = nullptr;
+    QVBoxLayout* m_linesLayout = nullptr;
 };
 
 }  // namespace folder_access_screen
@@ -167,8 +172,12 @@ public:
     ChatButton* submitButton() const { return m_submit; }
     ChatButton* backButton() const { return m_back; }
     SnackBar* snackBar() const { return m_snack; }
-    // The open history rows by id, in the order shown.
+    // The history rows made near the view, in the order shown.
     QList<folder_access_screen::FolderLogRow*> historyRows() const;
+    // How many requests the filtered history holds.
+    qsizetype historyCount() const { return m_shownAt.size(); }
+    LazyCardColumn* historyColumn() const { return m_history; }
+    QScrollArea* pageScroll() const { return m_scroll; }
     // Every plain text the page shows now, for tests.
     QStringList texts() const;
     bool isSubmitting() const { return m_submitting; }
@@ -183,6 +192,8 @@ public:
 
     // The history sorted newest first and filtered by the search text.
     static QList<FolderRequest> filtrar(const QList<FolderRequest>& history, const QString& searchText);
+    // The lower-cased text a search looks into.
+    static QString haystackOf(const FolderRequest& request);
 
 private:
     void build();
@@ -192,7 +203,12 @@ private:
     void showAreas();
     void showRequests();
     void showGranted();
+    void showPending();
+    void showMine();
+    QWidget* mineCardAt(qsizetype index);
     void showHistory();
+    void filterHistory();
+    QWidget* historyRowAt(qsizetype index);
     void choosePermission(FolderPermission permission);
     void reloadBoth();
     void afterFrame();
@@ -222,14 +238,38 @@ private:
     SmallSpinner* m_submitSpinner = nullptr;
     QWidget* m_pendingBox = nullptr;
     QVBoxLayout* m_pendingLayout = nullptr;
-    QVBoxLayout* m_mineLayout = nullptr;
+    PlainLabel* m_mineEmpty = nullptr;
+    LazyCardColumn* m_mine = nullptr;
+    // The own requests as placed, and the cards made for them by id.
+    struct MineCard {
+        FolderRequest request;
+        QWidget* card = nullptr;
+    };
+    QList<FolderRequest> m_mineList;
+    QHash<QString, MineCard> m_mineCards;
     PlainLabel* m_mineFailure = nullptr;
     QWidget* m_grantedBox = nullptr;
     QVBoxLayout* m_grantedLayout = nullptr;
     PlainLabel* m_historyFailure = nullptr;
     QLineEdit* m_search = nullptr;
-    QVBoxLayout* m_historyLayout = nullptr;
+    LazyCardColumn* m_history = nullptr;
     PlainLabel* m_historyEmpty = nullptr;
+    // The history newest first, each with its search text (made again only
+    // for a request that changed); the positions the search lets through;
+    // the rows made so far, by request id.
+    struct HistoryEntry {
+        FolderRequest request;
+        QString haystack;
+    };
+    QList<HistoryEntry> m_entries;
+    QList<qsizetype> m_shownAt;
+    QList<QString> m_shownIds;
     QHash<QString, folder_access_screen::FolderLogRow*> m_rows;
+    // What the other sections were last built from: a reload that brings
+    // the same lists rebuilds nothing.
+    std::optional<QList<FolderRequest>> m_shownPending;
+    QList<qint64> m_shownDays;
+    std::optional<QList<FolderRequest>> m_shownMine;
+    std::optional<QList<FolderRequest>> m_shownGranted;
     SnackBar* m_snack = nullptr;
 };

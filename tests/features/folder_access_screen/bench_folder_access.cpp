@@ -1,7 +1,10 @@
 // The folder-access screen with a history of 1,000 requests from the
-// in-process stand-in, each with its log: a follow-up tick's silent reload of
-// both lists, from the answers to the frame that shows them, and a history
-// search typed a key at a time, each with its repaint.
+// in-process stand-in, each with its log, scrolled to the history: a
+// follow-up tick's silent reload of both lists, from the answers to the frame
+// that shows them (with nothing changed, and with one request changed), and a
+// history search typed a key at a time, each with its repaint.
+// TESSURO_BENCH_HISTORY sets the number of requests; TESSURO_BENCH_EACH
+// prints every keystroke with the rows made so far.
 //
 //   cmake --build build/dev --target bench_folder_access
 //   QT_QPA_PLATFORM=offscreen build/dev/bench/bench_folder_access [ticks]
@@ -20,6 +23,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <cstdio>
 #include <cstdlib>
@@ -85,13 +90,25 @@ int main(int argc, char** argv) {
     wait.start();
     while ((requests.state().isLoading() || requests.loadsInFlight() > 0) && wait.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // The history at the top of the view, as someone reading it has it.
+    QScrollArea* page = screen.pageScroll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    page->verticalScrollBar()->setValue(screen.searchField()->mapTo(page->widget(), QPoint(0, 0)).y());
+    QCoreApplication::processEvents();
     screen.repaint();
-    std::printf("%lld rows in the history; software rendering (%s)\n",
-                static_cast<long long>(screen.historyRows().size()), qPrintable(QGuiApplication::platformName()));
+    std::printf("%lld requests in the history, %lld rows made; software rendering (%s)\n",
+                static_cast<long long>(screen.historyCount()), static_cast<long long>(screen.historyRows().size()),
+                qPrintable(QGuiApplication::platformName()));
 
-    // A tick: two silent loads; timed is what follows the answers, up to the frame.
-    QList<double> frames;
-    for (int t = 0; t < ticks; ++t) {
+    // A tick: two silent loads; timed is what follows the answers, up to the
+    // frame. With `change`, one request shown near the top changed meanwhile.
+    const auto tick = [&](int t, bool change, QList<double>& frames) {
+        if (change) {
+            // The newest: the last seeded of the latest day.
+            const int top = history - 1 - ((history - 1) % 28 + 1) % 28;
+            Json* r = env.server().seed().folderAccess.find(QStringLiteral("fa-b%1").arg(1000 + top));
+            if (r) (*r)["comment"] = t % 2 ? "" : "revisto";
+        }
         const auto before = screen.historyRows();
         QCoro::Task<void> a = requests.load(true);
         QCoro::Task<void> b = env.services().folderGranted().load(true);
@@ -108,8 +125,13 @@ int main(int argc, char** argv) {
         screen.repaint();
         frames.append(clock.nsecsElapsed() / 1e6);
         if (screen.historyRows() != before) std::printf("  tick %d: the rows were made anew\n", t);
-    }
+    };
+    QList<double> frames;
+    for (int t = 0; t < ticks; ++t) tick(t, false, frames);
     percentiles("a tick's silent reload, a frame", frames);
+    QList<double> changedFrames;
+    for (int t = 0; t < ticks; ++t) tick(t, true, changedFrames);
+    percentiles("a tick with one request changed, a frame", changedFrames);
 
     // A search typed a key at a time, then erased.
     const QString typed = QStringLiteral("projeto-15");
@@ -121,6 +143,7 @@ int main(int argc, char** argv) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         screen.repaint();
         keys.append(key.nsecsElapsed() / 1e6);
+        if (qEnvironmentVariableIsSet("TESSURO_BENCH_EACH")) std::printf("  \"%s\" %.2f ms, %lld rows made\n", qPrintable(text), keys.last(), static_cast<long long>(screen.findChildren<folder_access_screen::FolderLogRow*>().size()));
     };
     for (int n = 1; n <= typed.size(); ++n) keystroke(typed.left(n));
     for (int n = typed.size() - 1; n >= 0; --n) keystroke(typed.left(n));

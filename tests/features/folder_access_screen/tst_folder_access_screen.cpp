@@ -14,11 +14,14 @@
 #include "support/async_test.h"
 #include "support/signed_in_fixture.h"
 #include "widgets/confirm_dialog.h"
+#include "widgets/lazy_card_column.h"
 #include "widgets/paint_test_helpers.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace std::chrono_literals;
@@ -338,6 +341,71 @@ private Q_SLOTS:
         QCOMPARE(bare->header()->focusPolicy(), Qt::NoFocus);
     }
 
+    // A long history makes rows only near the view; a tick brings the rows
+    // made up to date in place and makes none; scrolling away and back keeps
+    // an open row open; a search reaches requests never made.
+    void aLongHistoryMakesOnlyRowsNearTheView() {
+        SignedInFixture fx;
+        QVERIFY(fx.ready());
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        auto& seed = fx.server().seed().folderAccess.requests;
+        seed.clear();
+        for (int i = 0; i < 300; ++i) {
+            const QByteArray id = "fa-l" + QByteArray::number(i);
+            const QByteArray path = "\\\\fs01\\pesquisa\\lote-" + QByteArray::number(i);
+            seed << seeded(id.constData(), kThiago, "concedido", now.addSecs(-60 * i), path.constData());
+        }
+        QVERIFY(fx.signIn(kThiago));
+        auto page = open(fx);
+        FolderAccessScreen* s = page->screen;
+        QVERIFY(settled(fx));
+        // The own requests stand above the history: at the top of the page
+        // only some of their cards are made, and no history row.
+        auto* mine = s->findChild<LazyCardColumn*>(u"mineList"_qs);
+        QVERIFY(mine);
+        QCOMPARE(mine->count(), 300);
+        QVERIFY(s->findChildren<QWidget*>(u"folderCard"_qs).size() < 150);
+        QCOMPARE(s->historyCount(), 300);
+        QVERIFY(s->findChildren<FolderLogRow*>().isEmpty());
+
+        QScrollBar* bar = s->pageScroll()->verticalScrollBar();
+        const int history = s->searchField()->mapTo(s->pageScroll()->widget(), QPoint(0, 0)).y();
+        bar->setValue(history);
+        QTRY_VERIFY(!s->historyRows().isEmpty());
+        QTest::qWait(100);  // the rows prepared ahead, an idle turn each
+        const auto made = [s] { return s->findChildren<FolderLogRow*>().size(); };
+        const qsizetype first = made();
+        QVERIFY2(first < 100, qPrintable(QString::number(first)));
+        QList<FolderLogRow*> rows = s->historyRows();
+        QCOMPARE(rows.first()->request().id, u"fa-l0"_qs);
+        rows.first()->toggle();
+        QVERIFY(rows.first()->isOpen());
+
+        // A tick with one request changed: the same rows, that one up to date.
+        (*fx.server().seed().folderAccess.find(u"fa-l1"_qs))["status"] = "revogando";
+        runTask(fx.services().folderRequests().load(true));
+        QCOMPARE(s->historyRows(), rows);
+        QCOMPARE(rows[1]->request().status, FolderStatus::revogando);
+        QVERIFY(rows[1]->spinner()->isVisibleTo(rows[1]));
+        QCOMPARE(made(), first);
+
+        bar->setValue(bar->maximum());
+        QTRY_COMPARE(s->historyRows().last()->request().id, u"fa-l299"_qs);
+        bar->setValue(history);
+        QTRY_VERIFY(s->historyRows().contains(rows.first()));
+        QVERIFY(rows.first()->isOpen());
+
+        s->searchField()->setText(u"LOTE-250"_qs);
+        QCOMPARE(s->historyCount(), 1);
+        QCOMPARE(s->historyRows().size(), 1);
+        QCOMPARE(s->historyRows().first()->request().id, u"fa-l250"_qs);
+        s->searchField()->clear();
+        QCOMPARE(s->historyCount(), 300);
+        QTRY_VERIFY(!s->historyRows().isEmpty());
+        QCOMPARE(s->historyRows().first()->request().id, u"fa-l0"_qs);
+        QVERIFY(!s->historyRows().first()->isOpen());  // it left the list and came back
+    }
+
     void copyingTheReceipt() {
         SignedInFixture fx;
         QVERIFY(fx.ready() && fx.signIn(kRafael));
@@ -470,6 +538,43 @@ private Q_SLOTS:
         QTest::qWait(100);
         const QString theme = dark ? u"dark"_qs : u"light"_qs;
         painttest::shoot(s, u"folder_access_"_qs + theme);
+    }
+
+    // The request card when the areas could not be read, and when there are none.
+    void requestCardScreenshots_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("failed");
+        QTest::newRow("failed areas, light") << false << true;
+        QTest::newRow("failed areas, dark") << true << true;
+        QTest::newRow("no areas, light") << false << false;
+        QTest::newRow("no areas, dark") << true << false;
+    }
+    void requestCardScreenshots() {
+        QFETCH(bool, dark);
+        QFETCH(bool, failed);
+        painttest::useTheme(dark ? Brightness::Dark : Brightness::Light);
+        SignedInFixture fx;
+        QVERIFY(fx.ready() && fx.signIn(kThiago));
+        if (failed) {
+            DevScript broken;
+            broken.status = 500;
+            fx.server().script("GET", u"/api/suggestions/areas"_qs, broken);
+        } else {
+            fx.server().seed().suggestions.areas.clear();
+            fx.server().seed().suggestions.availableAreas.clear();
+        }
+        auto page = open(fx);
+        FolderAccessScreen* s = page->screen;
+        QVERIFY(settled(fx));
+        const QStringList texts = s->texts();
+        QCOMPARE(texts.contains(FolderAccessScreen::kFalhaAreas), failed);
+        QCOMPARE(texts.contains(FolderAccessScreen::kSemAreas), !failed);
+        QCOMPARE(s->areaRetryButton()->isVisibleTo(s), failed);
+        QVERIFY(!s->areaBox()->isVisibleTo(s));
+        QTest::qWait(50);
+        const QString name = u"folder_access_"_qs + (failed ? u"failed_areas_"_qs : u"no_areas_"_qs) +
+                             (dark ? u"dark"_qs : u"light"_qs);
+        painttest::shoot(s->pathField()->parentWidget(), name);
     }
 };
 
