@@ -26,6 +26,9 @@ SignedInFixture::SignedInFixture(const QHash<QString, QString>& config) : m_serv
 }
 
 SignedInFixture::~SignedInFixture() {
+    // What the test set going (a start's requests, a report) ends while the
+    // container it reads is still there.
+    waitForDetachedTasks();
     m_services.reset();
     // Widgets and replies the container let go of with deleteLater().
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
