@@ -26,11 +26,6 @@ SignedInFixture::SignedInFixture(const QHash<QString, QString>& config) : m_serv
 }
 
 SignedInFixture::~SignedInFixture() {
-    // What the test set going (a start's requests, a report) ends while the
-    // container it reads is still there. Bounded, and free when nothing
-    // runs: a task still waiting past it is named in the log, and a test
-    // that starts a longer one waits for it itself or raises the bound.
-    waitForDetachedTasks(m_teardownWait);
     m_services.reset();
     // Widgets and replies the container let go of with deleteLater().
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

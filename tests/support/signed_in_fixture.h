@@ -7,7 +7,6 @@
 #include <QHash>
 #include <QString>
 
-#include <chrono>
 #include <memory>
 
 class AuthController;
@@ -46,10 +45,6 @@ public:
     void answerDialogAs(const QString& email);
     int dialogsOpened() const { return m_dialogs; }
 
-    // How long the destructor lets detached tasks still running end before
-    // it takes the container down (200 ms unless raised).
-    void setTeardownWait(std::chrono::milliseconds limit) { m_teardownWait = limit; }
-
     // Signs `email` in through the dialog; whether a user is signed in after.
     bool signIn(const QString& email = kAdmin);
     // A back-end session of `email` stored on this computer, for a silent
@@ -66,5 +61,4 @@ private:
     QString m_dialogAccount;
     int m_dialogs = 0;
     int m_sessions = 0;
-    std::chrono::milliseconds m_teardownWait{200};
 };
