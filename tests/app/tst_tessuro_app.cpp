@@ -16,6 +16,7 @@
 #include "support/async_test.h"
 #include "support/signed_in_fixture.h"
 #include "support/tray_fakes.h"
+#include "widgets/await_dialog.h"
 #include "platform/autostart.h"
 
 #include <QCoroSignal>
@@ -81,8 +82,8 @@ private:
         d->setObjectName(name);
         d->open();
         open = d;
-        const int result = co_await qCoro(d, &QDialog::finished);
-        d->deleteLater();
+        // Nothing when the window takes the dialog with it.
+        const std::optional<int> result = co_await awaitDialog(d, &QDialog::finished, parent);
         co_return result == QDialog::Accepted;
     }
     void close(const QString& id) {
@@ -104,8 +105,8 @@ struct TestTray {
           service({*fakes.windowHost, host, notifier, autoStart, *fakes.knownFolders, *fakes.processControl}) {}
 };
 
-// A report past the deadline sleeps on after its test: it counts into a
-// block it shares, never into the repository, which has gone by then.
+// A report past the deadline sleeps on after the quit: the fixture waits for
+// it to end, and it counts into a block it shares, never into the repository.
 class SlowMachines final : public MachineRepository {
 public:
     struct Counts {
@@ -208,6 +209,9 @@ private Q_SLOTS:
 
     void cleanup() {
         window.reset();
+        // What the test set going ends before the doubles it reads go: the
+        // dialogs the window took with it, a last report past the deadline.
+        const bool ended = waitForDetachedTasks(10s);
         slowMachines.reset();
         other.reset();
         delivery.reset();
@@ -215,6 +219,7 @@ private Q_SLOTS:
         fakes = nullptr;
         env.reset();
         root = nullptr;
+        QVERIFY2(ended, "a task the test started still runs");
     }
 
     // The window's first activation at start is the start itself, whose update
@@ -526,7 +531,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("maxWaitMs");
         QTest::newRow("nobody signed in") << false << 0 << 0 << 50;
         QTest::newRow("a quick report") << true << 30 << 1 << 250;
-        QTest::newRow("a report past the deadline") << true << 3000 << 1 << 700;
+        QTest::newRow("a report past the deadline") << true << 1500 << 1 << 700;
     }
     void lastReport() {
         QFETCH(bool, signedIn);

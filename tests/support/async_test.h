@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/async/detached.h"
+
 #include <QCoro/QCoroTask>
+#include <QDebug>
 #include <QEventLoop>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -54,6 +57,14 @@ inline void runUntilDone(QCoro::Task<void> wrapper, Completion& completion, std:
 }
 
 }  // namespace async_test
+
+// Lets the detached tasks still running end, up to `limit`; a fixture calls
+// it before it frees what they read. Names what is left when they do not.
+inline bool waitForDetachedTasks(std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+    if (QTest::qWaitFor([] { return runningDetachedTasks().isEmpty(); }, int(limit.count()))) return true;
+    qWarning() << "detached tasks still running:" << runningDetachedTasks();
+    return false;
+}
 
 // Runs a coroutine to completion inside a test and rethrows its exception
 // (QCoro::waitFor alone hangs on one). Stops the test, naming the call site,

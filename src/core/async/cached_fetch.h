@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/detached.h"
+#include "core/async/wake.h"
 #include "platform/app_error.h"
 
 #include <QCoro/QCoroSignal>
@@ -10,6 +11,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -18,12 +20,17 @@ class CachedFetchSignals : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
+    // Readers still waiting wake, find it gone and fail.
+    ~CachedFetchSignals() override { Q_EMIT m_settled->rang(); }
 
 Q_SIGNALS:
     // A fetch ended, or the value was invalidated: watchers read state() again.
     void changed();
-    // A fetch ended, or the value was invalidated or reset.
-    void settled();
+
+protected:
+    // Rung when a fetch ends or the value is invalidated or reset: what
+    // readers wait on.
+    std::shared_ptr<Wake> m_settled = std::make_shared<Wake>();
 };
 
 // A value fetched on the first read and kept until a caller invalidates it.
@@ -60,6 +67,7 @@ public:
         QPointer<CachedFetch> self(this);
         const quint64 resets = m_resets;
         const QString sessionEnded = m_texts.sessionEnded;
+        const std::shared_ptr<Wake> settled = m_settled;
         for (;;) {
             const State& current = self->state();
             if (self->m_cached) {
@@ -67,7 +75,7 @@ public:
                 T out = current.value.value_or(T{});
                 co_return out;
             }
-            co_await qCoro(static_cast<CachedFetchSignals*>(self.data()), &CachedFetchSignals::settled);
+            co_await qCoro(settled.get(), &Wake::rang);
             if (!self || self->m_resets != resets) throw AppError(sessionEnded);
         }
     }
@@ -79,7 +87,7 @@ public:
         m_fetching = false;
         m_state.loading = false;
         Q_EMIT changed();
-        Q_EMIT settled();
+        Q_EMIT m_settled->rang();
     }
 
     // Forgets the value and the failure too, and fetches nothing: the session
@@ -90,7 +98,7 @@ public:
         m_cached = false;
         m_fetching = false;
         m_state = State{};
-        Q_EMIT settled();
+        Q_EMIT m_settled->rang();
     }
 
 private:
@@ -115,7 +123,7 @@ private:
             self->m_state.error = std::move(error);
             if (value) self->m_state.value = std::move(value);
             Q_EMIT self->changed();
-            Q_EMIT self->settled();
+            Q_EMIT self->m_settled->rang();
         };
         detached(run(QPointer<CachedFetch>(this), m_fetch, m_generation, m_texts.failure), m_texts.what);
     }

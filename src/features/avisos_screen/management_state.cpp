@@ -22,7 +22,12 @@ AnnouncementManagementPageState::AnnouncementManagementPageState(ManagementDeps 
 AnnouncementManagementPageState::~AnnouncementManagementPageState() {
     // A count of a closed page is of no use to anyone.
     if (m_alcanceStop) m_alcanceStop->stop();
+    // A press waiting for it ends.
+    m_closing = true;
+    Q_EMIT m_alcanceWake->rang();
 }
+
+void AnnouncementManagementPageState::settleAlcance() { Q_EMIT m_alcanceWake->rang(); }
 
 QDateTime AnnouncementManagementPageState::now() const { return m_deps.clock->now(); }
 
@@ -84,7 +89,7 @@ void AnnouncementManagementPageState::clearAlcance() {
         f.contandoAlcance = false;
         f.alcanceFalhou = false;
     });
-    Q_EMIT alcanceSettled();
+    settleAlcance();
 }
 
 void AnnouncementManagementPageState::setScheduled(bool on) {
@@ -153,7 +158,7 @@ QCoro::Task<void> AnnouncementManagementPageState::buscarAlcance() {
         f.alcanceFalhou = falhou;
         f.contandoAlcance = false;
     });
-    Q_EMIT self->alcanceSettled();
+    self->settleAlcance();
 }
 
 namespace {
@@ -170,9 +175,9 @@ QCoro::Task<void> AnnouncementManagementPageState::saveAnnouncement(Confirm conf
     if (m_form.modo != AnnouncementMode::mural) {
         m_confirming = true;
         // The newest count, also one started while waiting.
-        while (self && self->m_form.contandoAlcance)
-            co_await qCoro(self.data(), &AnnouncementManagementPageState::alcanceSettled);
-        if (!self) co_return;
+        const std::shared_ptr<Wake> wake = m_alcanceWake;
+        while (self && !self->m_closing && self->m_form.contandoAlcance) co_await qCoro(wake.get(), &Wake::rang);
+        if (!self || self->m_closing) co_return;
         bool yes = false;
         if (self->m_form.modo != AnnouncementMode::mural && confirm) yes = co_await confirm();
         else yes = self->m_form.modo == AnnouncementMode::mural;
@@ -267,7 +272,7 @@ void AnnouncementManagementPageState::resetAfterPublish() {
         fresh.expiresDate = padrao;
         f = fresh;
     });
-    Q_EMIT alcanceSettled();
+    settleAlcance();
 }
 
 void AnnouncementManagementPageState::onEditar(const TessuroAnnouncement& aviso) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/wake.h"
 #include "core/http/request_stop.h"
 #include "features/avisos/tessuro_announcement.h"
 #include "features/avisos_screen/management_rules.h"
@@ -12,6 +13,7 @@
 #include <QTime>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class AdvancedAnnouncementsNotifier;
@@ -109,8 +111,6 @@ public:
 
 Q_SIGNALS:
     void changed();
-    // A count ended (or was dropped for the mural).
-    void alcanceSettled();
     void notice(const QString& text, bool success);
 
 private:
@@ -119,12 +119,17 @@ private:
     void update(const std::function<void(AnnouncementForm&)>& change);
     bool samePerson() const;
     void resetAfterPublish();
+    void settleAlcance();
 
     ManagementDeps m_deps;
     QString m_autor;
     AnnouncementForm m_form;
     quint64 m_alcanceSeq = 0;
     std::optional<RequestStop> m_alcanceStop;
+    // Rung when a count ends (or is dropped for the mural) and at the close:
+    // what a press waiting for the count awaits.
+    std::shared_ptr<Wake> m_alcanceWake = std::make_shared<Wake>();
+    bool m_closing = false;
     bool m_confirming = false;
     std::optional<TessuroAnnouncement> m_loaded;  // the record behind editingId, as loaded
 };

@@ -82,6 +82,26 @@ private Q_SLOTS:
         // Nobody holds the finished task: its frame, and what it owned, is gone.
         QTRY_VERIFY(watch.expired());
     }
+
+    // What a fixture waits on before it frees what its tasks read: each task
+    // counts, under its name, from its start until its frame ends, however
+    // it ends.
+    void runningTasksCountUntilTheyEnd() {
+        QVERIFY(runningDetachedTasks().isEmpty());
+        auto trace = std::make_shared<Trace>();
+        QTest::ignoreMessage(QtInfoMsg, "upload failed: Falha do índice.");
+        QTest::ignoreMessage(QtInfoMsg, "upload failed: store locked");
+
+        detached(working(trace, std::make_shared<int>(1)), QStringLiteral("report"));
+        detached(working(std::make_shared<Trace>(), std::make_shared<int>(2)), QStringLiteral("report"));
+        detached(failing(Failing::AfterSuspending, std::make_shared<Trace>()), QStringLiteral("upload"));
+        detached(failing(Failing::BeforeSuspending, std::make_shared<Trace>()), QStringLiteral("upload"));
+        const QHash<QString, int> running{{QStringLiteral("report"), 2}, {QStringLiteral("upload"), 1}};
+        QCOMPARE(runningDetachedTasks(), running);
+
+        QTRY_VERIFY(runningDetachedTasks().isEmpty());
+        QVERIFY(trace->finished);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDetached)

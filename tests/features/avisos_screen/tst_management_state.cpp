@@ -58,6 +58,13 @@ class TestManagementState : public QObject {
             if (r.method == "POST") out << r.json().value_or(Json());
         return out;
     }
+    // A filled urgent pop-up whose first count answers after 300 ms.
+    void fillPopupWhileCounting() {
+        make();
+        fill();
+        fx->server().script("GET", kAlcance, DevScript{.delay = 300ms, .times = 1});
+        page->selecionarModo(AnnouncementMode::popupUrgente);
+    }
     int counts() const { return int(fx->server().requestsTo(kAlcance).size()); }
     static AnnouncementManagementPageState::Confirm answer(bool yes, int* asked = nullptr) {
         return [yes, asked]() -> QCoro::Task<bool> {
@@ -114,10 +121,7 @@ private Q_SLOTS:
 
     // A pop-up waits for the newest count, then asks; a dismissal sends nothing.
     void popupWaitsForTheNewestCount() {
-        make();
-        fill();
-        fx->server().script("GET", kAlcance, DevScript{.delay = 300ms, .times = 1});
-        page->selecionarModo(AnnouncementMode::popupUrgente);
+        fillPopupWhileCounting();
         QVERIFY(page->form().contandoAlcance);
         std::optional<int> seenAtConfirm;
         bool countingAtConfirm = true;
@@ -137,6 +141,22 @@ private Q_SLOTS:
         QVERIFY(notices.isEmpty());
         QVERIFY(!page->form().saving);
         QTRY_COMPARE(fx->server().requestsTo(kAlcance).size(), 2);
+    }
+
+    // The page closing while a press waits for the count ends the press:
+    // nothing asked, nothing sent, and no task left waiting for good.
+    void closingWhileAPressWaitsForTheCountEndsThePress() {
+        fillPopupWhileCounting();
+        QVERIFY(page->form().contandoAlcance);
+        int asked = 0;
+        auto saving = page->saveAnnouncement(answer(true, &asked));
+        QVERIFY(page->isAwaitingConfirmation());
+        page.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(saving.isReady(), 2000);
+        runTask(std::move(saving));
+        QCOMPARE(asked, 0);
+        QCOMPARE(posted().size(), 0);
+        QVERIFY(notices.isEmpty());
     }
 
     // Two quick target changes whose first answer arrives last: only the second count shows.

@@ -8,6 +8,8 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+#include <memory>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -96,12 +98,20 @@ private Q_SLOTS:
 
     void slowHandlerMakesTheClientGiveUp() {
         const quint16 port = freePort();
+        auto handlerDone = std::make_shared<bool>(false);
         std::unique_ptr<QTcpServer> server(ouvir(
-            port, []() -> QCoro::Task<void> { co_await QCoro::sleepFor(1500ms); }, nullptr, kRapido));
+            port,
+            [handlerDone]() -> QCoro::Task<void> {
+                co_await QCoro::sleepFor(1500ms);
+                *handlerDone = true;
+            },
+            nullptr, kRapido));
         QElapsedTimer t;
         t.start();
         QVERIFY(!runTask(pedir(port, kRapido)));
         QVERIFY2(t.elapsed() < 1400, "the client waits only its own answer limit");
+        // The server's side still ends, with nobody left to answer.
+        QTRY_VERIFY(*handlerDone);
     }
 
     void portTakenGivesNoServer() {
