@@ -139,7 +139,7 @@ public:
         // As wide as its longest line, up to 330.
         m_text->setMaximumWidth(330);
         m_text->setMinimumWidth(std::min(330, m_text->sizeHint().width()));
-        m_text->setTextColor(m_meu ? ds.sem().onInfoContainer : ds.colors().onSurface);
+        tint();
         if (m_meu) row->addStretch(1);
         row->addWidget(m_text);
         if (!m_meu) row->addStretch(1);
@@ -147,6 +147,10 @@ public:
     QString text() const { return m_text->text(); }
 
 protected:
+    void changeEvent(QEvent* event) override {
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange) tint();
+    }
     void paintEvent(QPaintEvent*) override {
         const auto ds = DornellDesignSystemX::of(this);
         QPainter p(this);
@@ -157,6 +161,12 @@ protected:
     }
 
 private:
+    // The text's colour is its own; the theme's change reaches it here.
+    void tint() {
+        const auto ds = DornellDesignSystemX::of(this);
+        m_text->setTextColor(m_meu ? ds.sem().onInfoContainer : ds.colors().onSurface);
+    }
+
     bool m_meu;
     LazyPlainText* m_text;
 };

@@ -144,7 +144,7 @@ AnnouncementPopupBody::AnnouncementPopupBody(const TessuroAnnouncement& a, Attac
         m_body->setObjectName(QStringLiteral("popupText"));
         m_body->setFont(style.font());
         m_body->setLineHeight(style.lineHeight());
-        m_body->setTextColor(withAlpha(ds.colors().onSurface, 0.9));
+        tint();
         m_body->setKeyboardSelectable(4);
         m_body->setAccessibleName(corpo);
         column->addWidget(m_body);
@@ -154,6 +154,16 @@ AnnouncementPopupBody::AnnouncementPopupBody(const TessuroAnnouncement& a, Attac
         column->addWidget(m_anexos);
     }
     column->addStretch(1);
+}
+
+void AnnouncementPopupBody::tint() {
+    if (m_body) m_body->setTextColor(withAlpha(DornellDesignSystemX::of(this).colors().onSurface, 0.9));
+}
+
+void AnnouncementPopupBody::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // The text's colour is its own; the theme's change reaches it here.
+    if (event->type() == QEvent::PaletteChange) tint();
 }
 
 QList<QWidget*> AnnouncementPopupBody::focusStops() const {

@@ -31,7 +31,12 @@ public:
     // The text, then the attachments' controls, in Tab's order.
     QList<QWidget*> focusStops() const;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void tint();
+
     PlainLabel* m_title;
     LazyPlainText* m_body = nullptr;
     QWidget* m_anexos = nullptr;

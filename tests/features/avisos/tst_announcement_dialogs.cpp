@@ -189,6 +189,14 @@ private Q_SLOTS:
         QVERIFY(popup->entendido()->hasFocus());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
         QVERIFY(text->hasFocus());
+        // Its ring shows above the pop-up, however many rings came before it.
+        QCoreApplication::processEvents();
+        QWidget* ring = nullptr;
+        for (QWidget* frame : window->findChildren<QWidget*>(u"focusRingFrame"_qs, Qt::FindDirectChildrenOnly))
+            if (frame->isVisible()) ring = frame;
+        QVERIFY(ring);
+        QVERIFY(ring->geometry().contains(text->mapTo(window.get(), text->rect().center())));
+        QVERIFY(window->children().indexOf(ring) > window->children().indexOf(popup));
         QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(text, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QApplication::clipboard()->text(), a.corpoExibicao());
