@@ -401,7 +401,13 @@ private Q_SLOTS:
         QVERIFY(mine->mapTo(panel->conversation()->viewport(), QPoint(mine->width(), 0)).x() > list.width() / 2);
         QVERIFY(theirs->mapTo(panel->conversation()->viewport(), QPoint()).x() < list.width() / 2);
 
+        // As a Tab would bring it there: the ring goes round the bubble.
+        panel->setAttribute(Qt::WA_KeyboardFocusChange);
         theirs->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        QWidget* ring = visibleRingFrame(panel.get());
+        QVERIFY(ring);
+        QVERIFY(ring->geometry().contains(theirs->mapTo(panel.get(), theirs->rect().center())));
         QTest::keyClick(theirs, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(theirs, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QGuiApplication::clipboard()->text(), answer);
@@ -409,6 +415,13 @@ private Q_SLOTS:
         QTest::keyClick(theirs, Qt::Key_Down, Qt::ShiftModifier);
         QTest::keyClick(theirs, Qt::Key_End, Qt::ShiftModifier);
         QCOMPARE(theirs->selectedText(), u"Registro pronto:\n• chamado #212145"_qs);
+        // The text's colour follows the theme.
+        useTheme(Brightness::Dark);
+        QCoreApplication::processEvents();
+        QCOMPARE(theirs->textColor(), painttest::theme().colors.onSurface);
+        useTheme(Brightness::Light);
+        QCoreApplication::processEvents();
+        QCOMPARE(theirs->textColor(), painttest::theme().colors.onSurface);
         shootBoth(panel.get(), u"atendimento_bolhas_linhas"_qs);
         // Escape from a bubble still closes the panel.
         const int before = closes;

@@ -191,9 +191,7 @@ private Q_SLOTS:
         QVERIFY(text->hasFocus());
         // Its ring shows above the pop-up, however many rings came before it.
         QCoreApplication::processEvents();
-        QWidget* ring = nullptr;
-        for (QWidget* frame : window->findChildren<QWidget*>(u"focusRingFrame"_qs, Qt::FindDirectChildrenOnly))
-            if (frame->isVisible()) ring = frame;
+        QWidget* ring = painttest::visibleRingFrame(window.get());
         QVERIFY(ring);
         QVERIFY(ring->geometry().contains(text->mapTo(window.get(), text->rect().center())));
         QVERIFY(window->children().indexOf(ring) > window->children().indexOf(popup));
