@@ -26,6 +26,13 @@ inline QImage shoot(QWidget* widget, const QString& name) {
     return shot;
 }
 
+// The focus ring's frame showing in `window`, or null.
+inline QWidget* visibleRingFrame(QWidget* window) {
+    for (QWidget* frame : window->findChildren<QWidget*>(QStringLiteral("focusRingFrame"), Qt::FindDirectChildrenOnly))
+        if (frame->isVisible()) return frame;
+    return nullptr;
+}
+
 inline void useTheme(Brightness brightness) { ThemeHost::instance().setBrightness(brightness, false); }
 inline const Theme& theme() { return ThemeHost::instance().theme().operator*(); }
 inline const char* themeName(Brightness b) { return b == Brightness::Light ? "light" : "dark"; }

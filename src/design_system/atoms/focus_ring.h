@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class QObject;
 class QPainter;
 class QWidget;
 
@@ -47,5 +48,8 @@ void paintWithin(QPainter& painter, const QRectF& bounds, qreal radius, const QC
 // `color` is asked on every paint (the theme may change), FocusRing::color of
 // the target when empty.
 void attach(QWidget* target, qreal radius, std::function<QColor()> color = {});
+// `object` is the frame attach() lays in a window, which nothing raised after
+// it should cover.
+bool isFrame(const QObject* object);
 
 }  // namespace FocusRing

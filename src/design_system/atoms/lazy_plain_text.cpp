@@ -1,5 +1,7 @@
 #include "design_system/atoms/lazy_plain_text.h"
 
+#include "design_system/atoms/focus_ring.h"
+
 #include <QClipboard>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -62,6 +64,13 @@ void LazyPlainText::setLineHeight(double height) {
     forgetLayouts();
 }
 
+void LazyPlainText::setKeyboardSelectable(qreal ringRadius) {
+    if (m_keyboard) return;
+    m_keyboard = true;
+    setFocusPolicy(Qt::StrongFocus);
+    FocusRing::attach(this, ringRadius);
+}
+
 void LazyPlainText::cut() {
     m_pieces.clear();
     const qsizetype n = m_text.size();
@@ -105,6 +114,8 @@ void LazyPlainText::forgetLayouts() {
 
 void LazyPlainText::heightsChanged() {
     m_totalWidth = -1;
+    m_exactHeights.clear();
+    m_naturalWidth = -1;
     updateGeometry();
     update();
 }
@@ -116,12 +127,15 @@ int LazyPlainText::estimate(const Piece& piece, int width) const {
 }
 
 int LazyPlainText::heightAt(const Piece& piece, int width) const {
-    return piece.laidWidth == width ? piece.height : estimate(piece, width);
+    if (piece.laidWidth == width) return piece.height;
+    if (!exact()) return estimate(piece, width);
+    layOut(piece, width);
+    return piece.height;
 }
 
-bool LazyPlainText::layOut(Piece& piece, int width) {
+bool LazyPlainText::layOut(const Piece& piece, int width) const {
     if (piece.laidWidth == width) return false;
-    const int before = heightAt(piece, width);
+    const int before = estimate(piece, width);
     if (!piece.layout) {
         piece.layout = std::make_unique<QTextLayout>(m_text.mid(piece.start, piece.length), font());
         QTextOption option;
@@ -163,20 +177,47 @@ bool LazyPlainText::layOut(Piece& piece, int width) {
     layout.endLayout();
     piece.laidWidth = width;
     piece.height = qCeil(y);
-    return piece.height != before;
+    // An exact text was counted at its laid-out height whatever the width.
+    return !exact() && piece.height != before;
 }
 
+int LazyPlainText::textWidth() const { return qMax(0, contentsRect().width()); }
+
 int LazyPlainText::heightForWidth(int width) const {
-    if (width != m_totalWidth) {
+    const QMargins m = contentsMargins();
+    const int inner = qMax(0, width - m.left() - m.right());
+    if (inner != m_totalWidth) {
+        // Box layouts ask the same few widths over and over; an exact text
+        // would be laid out again at each.
+        const std::optional<int> known = exact() ? m_exactHeights.find(inner) : std::nullopt;
         int total = 0;
-        for (const Piece& piece : m_pieces) total += heightAt(piece, width);
-        m_totalWidth = width;
+        if (known) {
+            total = *known;
+        } else {
+            for (const Piece& piece : m_pieces) total += heightAt(piece, inner);
+            if (exact()) m_exactHeights.remember(inner, total);
+        }
+        m_totalWidth = inner;
         m_totalHeight = total;
     }
-    return m_totalHeight;
+    return m_totalHeight + m.top() + m.bottom();
 }
 
 QSize LazyPlainText::sizeHint() const {
+    const QMargins m = contentsMargins();
+    if (exact()) {
+        // As wide as the longest line (its formats aside), so a short text
+        // asks for no more room than it fills.
+        if (m_naturalWidth < 0) {
+            const QFontMetricsF fm(font());
+            qreal widest = 0;
+            for (const Piece& piece : m_pieces)
+                widest = qMax(widest, fm.horizontalAdvance(m_text.mid(piece.start, piece.length)));
+            m_naturalWidth = qCeil(widest) + 1;
+        }
+        const int w = m_naturalWidth + m.left() + m.right();
+        return {w, heightForWidth(w)};
+    }
     const int w = width() > 0 ? width() : 400;
     return {w, heightForWidth(w)};
 }
@@ -185,20 +226,22 @@ QSize LazyPlainText::minimumSizeHint() const { return {0, 0}; }
 
 int LazyPlainText::laidOutPieces() const {
     int n = 0;
-    for (const Piece& piece : m_pieces) n += piece.laidWidth == width() ? 1 : 0;
+    for (const Piece& piece : m_pieces) n += piece.laidWidth == textWidth() ? 1 : 0;
     return n;
 }
 
 qsizetype LazyPlainText::laidOutCharacters() const {
     qsizetype n = 0;
-    for (const Piece& piece : m_pieces) n += piece.laidWidth == width() ? piece.length : 0;
+    for (const Piece& piece : m_pieces) n += piece.laidWidth == textWidth() ? piece.length : 0;
     return n;
 }
 
 void LazyPlainText::paintEvent(QPaintEvent* event) {
-    const int w = width();
-    const QRect area = event->rect();
+    const int w = textWidth();
+    const QPoint origin = contentsRect().topLeft();
+    const QRect area = event->rect().translated(-origin);
     QPainter p(this);
+    p.translate(origin);
     p.setPen(m_color);
     const qsizetype selFrom = qMin(m_anchor, m_cursor);
     const qsizetype selTo = qMax(m_anchor, m_cursor);
@@ -238,8 +281,9 @@ void LazyPlainText::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
 }
 
-qsizetype LazyPlainText::positionAt(const QPoint& point) {
-    const int w = width();
+qsizetype LazyPlainText::positionAt(const QPoint& widgetPoint) {
+    const QPoint point = widgetPoint - contentsRect().topLeft();
+    const int w = textWidth();
     int y = 0;
     for (Piece& piece : m_pieces) {
         if (point.y() >= y + heightAt(piece, w)) {
@@ -256,6 +300,84 @@ qsizetype LazyPlainText::positionAt(const QPoint& point) {
         return piece.start;
     }
     return m_text.size();
+}
+
+const LazyPlainText::Piece& LazyPlainText::pieceAt(qsizetype at) const {
+    auto it = std::upper_bound(m_pieces.cbegin(), m_pieces.cend(), at,
+                               [](qsizetype pos, const Piece& piece) { return pos < piece.start; });
+    return it == m_pieces.cbegin() ? *it : *std::prev(it);
+}
+
+QPointF LazyPlainText::caretPoint() {
+    const int w = textWidth();
+    const QPointF origin = contentsRect().topLeft();
+    int y = 0;
+    for (const Piece& piece : m_pieces) {
+        if (m_cursor > piece.start + piece.length) {
+            y += heightAt(piece, w);
+            continue;
+        }
+        if (layOut(piece, w)) heightsChanged();
+        const int at = int(qMax<qsizetype>(0, m_cursor - piece.start));
+        const QTextLine line = piece.layout->lineForTextPosition(at);
+        if (!line.isValid()) break;
+        return origin + QPointF(line.cursorToX(at), y + line.y() + line.height() / 2);
+    }
+    return origin + QPointF(0, y);
+}
+
+bool LazyPlainText::moveCaret(const QKeyEvent* event) {
+    const bool stretch = event->modifiers() & Qt::ShiftModifier;
+    const bool byWord = event->modifiers() & Qt::ControlModifier;
+    const qsizetype from = qMin(m_anchor, m_cursor);
+    const qsizetype to = qMax(m_anchor, m_cursor);
+    const Piece& piece = pieceAt(m_cursor);
+    if (layOut(piece, textWidth())) heightsChanged();
+    const int inPiece = int(m_cursor - piece.start);
+    qsizetype next = m_cursor;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        if (!stretch && from != to) next = from;
+        else if (inPiece > 0)
+            next = piece.start + piece.layout->previousCursorPosition(
+                                     inPiece, byWord ? QTextLayout::SkipWords : QTextLayout::SkipCharacters);
+        else next = qMax<qsizetype>(0, m_cursor - 1);  // over the line break
+        break;
+    case Qt::Key_Right:
+        if (!stretch && from != to) next = to;
+        else if (inPiece < piece.length)
+            next = piece.start + piece.layout->nextCursorPosition(
+                                     inPiece, byWord ? QTextLayout::SkipWords : QTextLayout::SkipCharacters);
+        else next = qMin(m_text.size(), m_cursor + 1);
+        break;
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        const QPointF at = caretPoint();
+        const qreal y = at.y() + (event->key() == Qt::Key_Up ? -m_lineSpacing : m_lineSpacing);
+        next = y < contentsRect().top() ? 0 : positionAt(QPointF(at.x(), y).toPoint());
+        break;
+    }
+    case Qt::Key_Home:
+    case Qt::Key_End: {
+        const bool home = event->key() == Qt::Key_Home;
+        if (byWord) {
+            next = home ? 0 : m_text.size();
+            break;
+        }
+        const QTextLine line = piece.layout->lineForTextPosition(inPiece);
+        if (!line.isValid()) break;
+        qsizetype end = line.textStart() + line.textLength();
+        // A wrapped line ends before the blank it broke at.
+        if (end > line.textStart() && end < piece.length && m_text.at(piece.start + end - 1).isSpace()) --end;
+        next = piece.start + (home ? line.textStart() : end);
+        break;
+    }
+    default: return false;
+    }
+    m_cursor = next;
+    if (!stretch) m_anchor = next;
+    update();
+    return true;
 }
 
 void LazyPlainText::mousePressEvent(QMouseEvent* event) {
@@ -300,6 +422,7 @@ void LazyPlainText::keyPressEvent(QKeyEvent* event) {
         selectAll();
         return;
     }
+    if (m_keyboard && moveCaret(event)) return;
     QWidget::keyPressEvent(event);
 }
 

@@ -4,6 +4,7 @@
 #include "design_system/atoms/chat_icons.h"
 #include "design_system/atoms/focus_ring.h"
 #include "design_system/atoms/icon_mark.h"
+#include "design_system/atoms/lazy_plain_text.h"
 #include "design_system/atoms/plain_label.h"
 #include "design_system/atoms/round_icon_button.h"
 #include "design_system/atoms/small_spinner.h"
@@ -121,25 +122,24 @@ private:
 // One bubble of the conversation: the user's on the right, the agent's on the left.
 class Bubble final : public QWidget {
 public:
+    // The text's line height, a multiple of its size.
+    static constexpr double kLineHeight = 1.45;
+
     Bubble(const ServiceDeskChat::Mensagem& m, QWidget* parent) : QWidget(parent), m_meu(m.meu) {
         const auto ds = DornellDesignSystemX::of(this);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, 0, 0);
-        m_text = new PlainLabel(m.texto, this);
+        m_text = new LazyPlainText(m.texto, this);
         m_text->setObjectName(QStringLiteral("bubbleText"));
-        m_text->setWordWrap(true);
         m_text->setFont(fonte(12.5));
-        m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        m_text->setLineHeight(12.5 * kLineHeight);
+        m_text->setKeyboardSelectable(12);
+        m_text->setAccessibleName(m.texto);
         m_text->setContentsMargins(12, 8, 12, 8);
-        // As wide as its longest line, up to 330: a wrapped label would
-        // otherwise ask for a narrow column.
-        qreal longest = 0;
-        const QFontMetricsF metrics(m_text->font());
-        for (const QString& line : m.texto.split(QLatin1Char('\n')))
-            longest = std::max(longest, metrics.horizontalAdvance(line));
+        // As wide as its longest line, up to 330.
         m_text->setMaximumWidth(330);
-        m_text->setMinimumWidth(std::min(330, int(std::ceil(longest)) + 24 + 2));
-        tingir(m_text, m_meu ? ds.sem().onInfoContainer : ds.colors().onSurface);
+        m_text->setMinimumWidth(std::min(330, m_text->sizeHint().width()));
+        tint();
         if (m_meu) row->addStretch(1);
         row->addWidget(m_text);
         if (!m_meu) row->addStretch(1);
@@ -147,6 +147,10 @@ public:
     QString text() const { return m_text->text(); }
 
 protected:
+    void changeEvent(QEvent* event) override {
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange) tint();
+    }
     void paintEvent(QPaintEvent*) override {
         const auto ds = DornellDesignSystemX::of(this);
         QPainter p(this);
@@ -157,8 +161,14 @@ protected:
     }
 
 private:
+    // The text's colour is its own; the theme's change reaches it here.
+    void tint() {
+        const auto ds = DornellDesignSystemX::of(this);
+        m_text->setTextColor(m_meu ? ds.sem().onInfoContainer : ds.colors().onSurface);
+    }
+
     bool m_meu;
-    PlainLabel* m_text;
+    LazyPlainText* m_text;
 };
 
 // Views go after the current event: a row or card may be the one whose

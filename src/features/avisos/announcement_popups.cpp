@@ -4,6 +4,7 @@
 #include "design_system/atoms/focus_ring.h"
 #include "design_system/atoms/icon_mark.h"
 #include "design_system/atoms/keyboard_press.h"
+#include "design_system/atoms/lazy_plain_text.h"
 #include "design_system/atoms/plain_label.h"
 #include "design_system/atoms/pressable_widget.h"
 #include "design_system/atoms/round_icon_button.h"
@@ -136,12 +137,16 @@ AnnouncementPopupBody::AnnouncementPopupBody(const TessuroAnnouncement& a, Attac
     column->addWidget(m_title);
     const QString corpo = a.corpoExibicao();
     if (!corpo.trimmed().isEmpty()) {
-        m_body = selectableText(corpo, this);
+        // A label cannot space its lines; this text can, and stays selectable.
+        TextStyle style = ds.text().bodyLarge;
+        style.height = kLineHeight;
+        m_body = new LazyPlainText(corpo, this);
         m_body->setObjectName(QStringLiteral("popupText"));
-        m_body->setFont(ds.text().bodyLarge.font());
-        QPalette palette = m_body->palette();
-        palette.setColor(QPalette::WindowText, withAlpha(ds.colors().onSurface, 0.9));
-        m_body->setPalette(palette);
+        m_body->setFont(style.font());
+        m_body->setLineHeight(style.lineHeight());
+        tint();
+        m_body->setKeyboardSelectable(4);
+        m_body->setAccessibleName(corpo);
         column->addWidget(m_body);
     }
     if (!a.anexos().isEmpty()) {
@@ -149,6 +154,23 @@ AnnouncementPopupBody::AnnouncementPopupBody(const TessuroAnnouncement& a, Attac
         column->addWidget(m_anexos);
     }
     column->addStretch(1);
+}
+
+void AnnouncementPopupBody::tint() {
+    if (m_body) m_body->setTextColor(withAlpha(DornellDesignSystemX::of(this).colors().onSurface, 0.9));
+}
+
+void AnnouncementPopupBody::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // The text's colour is its own; the theme's change reaches it here.
+    if (event->type() == QEvent::PaletteChange) tint();
+}
+
+QList<QWidget*> AnnouncementPopupBody::focusStops() const {
+    QList<QWidget*> stops;
+    if (m_body) stops << m_body;
+    if (auto* anexos = qobject_cast<AnnouncementAnexos*>(m_anexos)) stops << anexos->focusStops();
+    return stops;
 }
 
 // --- ordinary pop-up -------------------------------------------------------------
@@ -183,7 +205,7 @@ AnnouncementPopup::AnnouncementPopup(TessuroAnnouncement announcement, Attachmen
 
 QList<QWidget*> AnnouncementPopup::focusStops() const {
     QList<QWidget*> stops{m_header->closeButton()};
-    if (auto* anexos = qobject_cast<AnnouncementAnexos*>(m_body->anexos())) stops << anexos->focusStops();
+    stops << m_body->focusStops();
     stops << m_entendido;
     return stops;
 }
@@ -327,7 +349,7 @@ AnnouncementUrgentePopup::AnnouncementUrgentePopup(TessuroAnnouncement announcem
 
 QList<QWidget*> AnnouncementUrgentePopup::focusStops() const {
     QList<QWidget*> stops{m_header->closeButton()};
-    if (auto* anexos = qobject_cast<AnnouncementAnexos*>(m_body->anexos())) stops << anexos->focusStops();
+    stops << m_body->focusStops();
     stops << m_caixa->checkBox();
     return stops;
 }

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class AttachmentServices;
+class LazyPlainText;
 class PlainLabel;
 class QAbstractButton;
 class QPushButton;
@@ -17,17 +18,27 @@ class QVariantAnimation;
 class AnnouncementPopupBody final : public QWidget {
     Q_OBJECT
 public:
+    // The text's line height, a multiple of its size.
+    static constexpr double kLineHeight = 1.55;
+
     AnnouncementPopupBody(const TessuroAnnouncement& announcement, AttachmentServices* services,
                           QWidget* parent = nullptr);
     PlainLabel* titleLabel() const { return m_title; }
     // Null when the announcement has no text of its own.
-    PlainLabel* bodyLabel() const { return m_body; }
+    LazyPlainText* bodyText() const { return m_body; }
     // Null without attachments.
     QWidget* anexos() const { return m_anexos; }
+    // The text, then the attachments' controls, in Tab's order.
+    QList<QWidget*> focusStops() const;
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 private:
+    void tint();
+
     PlainLabel* m_title;
-    PlainLabel* m_body = nullptr;
+    LazyPlainText* m_body = nullptr;
     QWidget* m_anexos = nullptr;
 };
 

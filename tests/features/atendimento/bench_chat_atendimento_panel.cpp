@@ -1,11 +1,14 @@
 // A portfolio of 500 tickets: the time to open the ticket area, the frames of
 // a scroll through it, and the cost of the stopwatch's 1 s tick (which must
-// repaint the bar alone). Run by hand (docs/PERFORMANCE.md).
+// repaint the bar alone); then a conversation of 400 bubbles, half of them
+// several lines long: its layout at a new width and a scroll through it. Run
+// by hand (docs/PERFORMANCE.md).
 #include "features/atendimento/atendimento_views.h"
 #include "features/atendimento/chat_atendimento_panel.h"
 #include "features/chamados/cronometro.h"
 #include "support/scroll_bench.h"
 #include "support/signed_in_fixture.h"
+#include "widgets/message_list.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -94,5 +97,39 @@ int main(int argc, char** argv) {
     }
     scrollbench::percentiles("stopwatch tick (bar repaint)", ticks);
     std::printf("ticket rows repainted by the ticks: %d\n", rows.paints);
+    s.cronometro().parar();
+
+    panel.chat()->setAreaAberta(false);
+    constexpr int kSends = 200;
+    for (int i = 0; i < kSends; ++i) {
+        Json inner = Json::object();
+        inner["texto"] = json::fromQString(
+            QStringLiteral("Registro %1 pronto:\n• chamado #%2\n• %3 min\n\nConfirma que posso gravar?")
+                .arg(i)
+                .arg(300000 + i)
+                .arg(10 + i % 50));
+        Json reply = Json::object();
+        reply["resposta"] = inner;
+        seed.respostas.append(reply);
+    }
+    for (int i = 0; i < kSends; ++i) {
+        panel.chat()->setEntrada(QStringLiteral("apontar %1 min no #%2, atendimento por telefone com a loja sobre a "
+                                                "impressora fiscal que não emitia o cupom")
+                                     .arg(10 + i % 50)
+                                     .arg(300000 + i));
+        panel.chat()->enviar();
+        wait.restart();
+        while (panel.chat()->state().enviando && wait.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    QCoreApplication::processEvents();
+    std::printf("conversation of %lld bubbles\n", static_cast<long long>(panel.chat()->state().mensagens.size()));
+    QElapsedTimer relayout;
+    relayout.start();
+    panel.resize(440, 900);
+    panel.conversation()->layoutNow();
+    panel.repaint();
+    std::printf("%-34s %8.2f ms\n", "the conversation at a new width", relayout.nsecsElapsed() / 1e6);
+    scrollbench::run(panel, panel.conversation());
     return 0;
 }

@@ -1,4 +1,6 @@
 #include "core/auth/auth_controller.h"
+#include "core/json.h"
+#include "design_system/atoms/lazy_plain_text.h"
 #include "design_system/atoms/plain_label.h"
 #include "design_system/atoms/round_icon_button.h"
 #include "design_system/atoms/text_block.h"
@@ -20,6 +22,7 @@
 #include <QScrollArea>
 #include <QtTest>
 
+#include <cmath>
 #include <memory>
 
 using namespace painttest;
@@ -357,6 +360,73 @@ private Q_SLOTS:
         // The input's ring shows when the keyboard brought the focus there.
         panel->input()->setFocus(Qt::TabFocusReason);
         shootBoth(panel.get(), u"atendimento_bolhas_prints"_qs);
+    }
+
+    // Bubbles space their lines at 1.45 of the text's size, are as wide as
+    // their text up to 330, show markup as written and copy it back.
+    void bubblesSpaceTheirLines() {
+        const QString answer = u"Registro pronto:\n• chamado #212145\n• 50 min\n\nConfirma? <b>sim</b>/<i>não</i>"_qs;
+        Json inner = Json::object();
+        inner["texto"] = json::fromQString(answer);
+        Json reply = Json::object();
+        reply["resposta"] = inner;
+        fx->server().seed().atendimento.respostas.append(reply);
+        auto panel = docked();
+        QVERIFY(panel);
+        settle(*panel);
+        const QString sent = u"apontar 50 min no #212145, atendimento por telefone com a loja de Campinas sobre a "
+                             u"impressora fiscal que parou de emitir o cupom"_qs;
+        panel->input()->setFocus();
+        QTest::keyClicks(panel->input(), sent);
+        QTest::keyClick(panel->input(), Qt::Key_Return);
+        QTRY_COMPARE(panel->bubbleTexts().size(), 2);
+        QTRY_COMPARE(panel->conversation()->findChildren<LazyPlainText*>(u"bubbleText"_qs).size(), 2);
+        LazyPlainText* mine = nullptr;
+        LazyPlainText* theirs = nullptr;
+        for (LazyPlainText* t : panel->conversation()->findChildren<LazyPlainText*>(u"bubbleText"_qs))
+            (t->text() == sent ? mine : theirs) = t;
+        QVERIFY(mine && theirs);
+        QCOMPARE(theirs->text(), answer);
+        const double line = 12.5 * 1.45;
+        QTRY_COMPARE(mine->height(), mine->heightForWidth(mine->width()));
+        QCOMPARE(theirs->height(), theirs->heightForWidth(theirs->width()));
+        // The user's long text wraps at 330; the answer's five lines are each one line.
+        QCOMPARE(mine->width(), 330);
+        const double mineLines = (mine->height() - 16) / line;
+        QVERIFY2(mineLines >= 2 && qAbs(mineLines - qRound(mineLines)) < 0.1, qPrintable(QString::number(mineLines)));
+        QVERIFY(theirs->width() < 330);
+        QCOMPARE(theirs->height(), 16 + 5 * int(std::ceil(line)));
+        // The user's on the right, the agent's on the left.
+        const QRect list = panel->conversation()->viewport()->rect();
+        QVERIFY(mine->mapTo(panel->conversation()->viewport(), QPoint(mine->width(), 0)).x() > list.width() / 2);
+        QVERIFY(theirs->mapTo(panel->conversation()->viewport(), QPoint()).x() < list.width() / 2);
+
+        // As a Tab would bring it there: the ring goes round the bubble.
+        panel->setAttribute(Qt::WA_KeyboardFocusChange);
+        theirs->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        QWidget* ring = visibleRingFrame(panel.get());
+        QVERIFY(ring);
+        QVERIFY(ring->geometry().contains(theirs->mapTo(panel.get(), theirs->rect().center())));
+        QTest::keyClick(theirs, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(theirs, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), answer);
+        QTest::keyClick(theirs, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(theirs, Qt::Key_Down, Qt::ShiftModifier);
+        QTest::keyClick(theirs, Qt::Key_End, Qt::ShiftModifier);
+        QCOMPARE(theirs->selectedText(), u"Registro pronto:\n• chamado #212145"_qs);
+        // The text's colour follows the theme.
+        useTheme(Brightness::Dark);
+        QCoreApplication::processEvents();
+        QCOMPARE(theirs->textColor(), painttest::theme().colors.onSurface);
+        useTheme(Brightness::Light);
+        QCoreApplication::processEvents();
+        QCOMPARE(theirs->textColor(), painttest::theme().colors.onSurface);
+        shootBoth(panel.get(), u"atendimento_bolhas_linhas"_qs);
+        // Escape from a bubble still closes the panel.
+        const int before = closes;
+        QTest::keyClick(theirs, Qt::Key_Escape);
+        QCOMPARE(closes, before + 1);
     }
 
     // The ticket area while the back end classifies, and a card of each

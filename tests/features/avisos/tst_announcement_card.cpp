@@ -4,6 +4,7 @@
 #include "app/services.h"
 #include "core/auth/auth_controller.h"
 #include "core/http/url_guard.h"
+#include "design_system/atoms/lazy_plain_text.h"
 #include "design_system/atoms/plain_label.h"
 #include "design_system/atoms/round_icon_button.h"
 #include "design_system/molecules/snack_bar.h"
@@ -178,7 +179,8 @@ private Q_SLOTS:
     }
 
     // The ordinary pop-up with attachments: Tab goes from the X through the
-    // thumbnails and the download buttons to "Entendido", each with its ring.
+    // text, the thumbnails and the download buttons to "Entendido", each with
+    // its ring.
     void popupAttachmentsByTab_data() {
         QTest::addColumn<bool>("dark");
         QTest::newRow("light") << false;
@@ -195,6 +197,8 @@ private Q_SLOTS:
         QTRY_VERIFY(!anexos->thumbnails().at(0)->loading());
         QVERIFY(popup->header()->closeButton()->hasFocus());
         QList<QWidget*> expected;
+        QVERIFY(popup->body()->bodyText());
+        expected << popup->body()->bodyText();
         for (AnnouncementThumbnail* t : anexos->thumbnails()) expected << t;
         for (AnnouncementFileRow* row : anexos->fileRows()) expected << row->download()->button();
         expected << static_cast<QWidget*>(popup->entendido()) << static_cast<QWidget*>(popup->header()->closeButton());

@@ -1,5 +1,6 @@
 // The pop-ups and the digest driven by keys and clicks, offscreen.
 #include "../../widgets/paint_test_helpers.h"
+#include "design_system/atoms/lazy_plain_text.h"
 #include "design_system/atoms/plain_label.h"
 #include "design_system/atoms/round_icon_button.h"
 #include "design_system/theme/theme.h"
@@ -10,9 +11,12 @@
 #include "support/animation_scale.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <cmath>
 
 namespace {
 
@@ -129,7 +133,7 @@ private Q_SLOTS:
         auto* popup = new AnnouncementPopup(a, nullptr, window.get());
         popup->open();
         QCOMPARE(popup->body()->titleLabel()->text(), u"Só uma linha"_qs);
-        QVERIFY(!popup->body()->bodyLabel());
+        QVERIFY(!popup->body()->bodyText());
         QVERIFY(!popup->body()->anexos());
         QVERIFY(popup->header()->subtitleLabel()->text().startsWith(u"Todas as empresas  ·  hoje às "_qs));
         QVERIFY(popup->header()->subtitleLabel()->text().endsWith(u"  ·  por comunicacao@grupodornell.com.br"_qs));
@@ -145,6 +149,62 @@ private Q_SLOTS:
         QVERIFY(popup->header()->closeButton()->hasFocus());
         popup->entendido()->setFocus(Qt::TabFocusReason);
         shootBoth(popup, u"announcement-popup"_qs);
+        delete popup;
+    }
+
+    // The text of several paragraphs at its line height, markup as written,
+    // reached by Tab with its ring and copied as it came.
+    void popupBodyText_data() {
+        QTest::addColumn<int>("unused");
+        QTest::newRow("light") << 0;
+        QTest::newRow("dark") << 0;
+    }
+    void popupBodyText() {
+        TessuroAnnouncement a = aviso(u"p3"_qs);
+        a.message = QStringLiteral(
+            "A VPN ficará indisponível no sábado, das 22h às 2h, para a troca dos certificados de acesso.\n\n"
+            "Salve seu trabalho antes e feche as conexões abertas. <b>Não</b> é preciso reiniciar.\n"
+            "Dúvidas: ramal 2210.");
+        auto* popup = new AnnouncementPopup(a, nullptr, window.get());
+        popup->open();
+        LazyPlainText* text = popup->body()->bodyText();
+        QVERIFY(text);
+        QCOMPARE(text->text(), a.corpoExibicao());
+        QVERIFY(text->text().contains(u"<b>Não</b>"_qs));
+        const double line = 16 * AnnouncementPopupBody::kLineHeight;
+        // Four paragraphs, the blank one included, each one line when wide enough.
+        LazyPlainText probe(u"um\n\ndois\ntrês"_qs);
+        probe.setFont(text->font());
+        probe.setLineHeight(line);
+        QCOMPARE(probe.heightForWidth(2000), int(std::ceil(line)) * 4);
+        // Laid out as tall as it says at the width it has.
+        QTRY_COMPARE(text->height(), text->heightForWidth(text->width()));
+        QVERIFY(text->height() >= int(4 * line));
+
+        // Tab goes from the X to the text, then to "Entendido", and back.
+        popup->header()->closeButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(text->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(popup->entendido()->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(text->hasFocus());
+        // Its ring shows above the pop-up, however many rings came before it.
+        QCoreApplication::processEvents();
+        QWidget* ring = painttest::visibleRingFrame(window.get());
+        QVERIFY(ring);
+        QVERIFY(ring->geometry().contains(text->mapTo(window.get(), text->rect().center())));
+        QVERIFY(window->children().indexOf(ring) > window->children().indexOf(popup));
+        QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(text, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), a.corpoExibicao());
+        QTest::keyClick(text, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(text, Qt::Key_End, Qt::ShiftModifier);
+        shootBoth(popup, u"announcement-popup-paragraphs"_qs);
+        // Escape from the text still closes the pop-up.
+        QSignalSpy fechado(popup, &AnnouncementPopup::fechado);
+        key(text, Qt::Key_Escape);
+        QCOMPARE(fechado.count(), 1);
         delete popup;
     }
 
