@@ -1,7 +1,5 @@
 #include "widgets/modal_overlay.h"
 
-#include "design_system/atoms/focus_ring.h"
-
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -120,10 +118,8 @@ void ModalOverlay::keyPressEvent(QKeyEvent* event) {
 bool ModalOverlay::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget() && !m_closed) {
         if (event->type() == QEvent::Resize) coverWindow();
-        // Whatever the window adds later would otherwise lie above the scrim;
-        // a focus ring's frame belongs above it, round a control of the card.
-        if (event->type() == QEvent::ChildAdded && isVisible() &&
-            !FocusRing::isFrame(static_cast<QChildEvent*>(event)->child()))
+        // Whatever the window adds later would otherwise lie above the scrim.
+        if (event->type() == QEvent::ChildAdded && isVisible())
             QTimer::singleShot(0, this, [this] { if (!m_closed && isVisible()) raise(); });
     }
     return QWidget::eventFilter(watched, event);

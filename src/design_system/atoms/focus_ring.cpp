@@ -183,8 +183,6 @@ void paintWithin(QPainter& painter, const QRectF& bounds, qreal radius, const QC
     paint(painter, shape, clampedRadius(bounds, radius) - reach, color);
 }
 
-bool isFrame(const QObject* object) { return dynamic_cast<const RingFrame*>(object) != nullptr; }
-
 void attach(QWidget* target, qreal radius, std::function<QColor()> color) {
     if (!target) return;
     // The ring replaces the style's own dotted focus rectangle.

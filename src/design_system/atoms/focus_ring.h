@@ -5,7 +5,6 @@
 
 #include <functional>
 
-class QObject;
 class QPainter;
 class QWidget;
 
@@ -48,8 +47,5 @@ void paintWithin(QPainter& painter, const QRectF& bounds, qreal radius, const QC
 // `color` is asked on every paint (the theme may change), FocusRing::color of
 // the target when empty.
 void attach(QWidget* target, qreal radius, std::function<QColor()> color = {});
-// `object` is the frame attach() lays in a window, which nothing raised after
-// it should cover.
-bool isFrame(const QObject* object);
 
 }  // namespace FocusRing
