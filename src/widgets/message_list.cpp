@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QLayout>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QTimer>
@@ -332,8 +333,13 @@ void MessageList::buildAhead() {
         const int i = nextToBuildAhead(scrollY);
         if (i < 0) break;
         const int before = heightOf(m_slots[i]);
-        ensureView(m_slots[i].key);
+        QWidget* view = ensureView(m_slots[i].key);
+        // Polished and laid out now, hidden, so its first show in a frame
+        // only moves it.
+        view->ensurePolished();
         const int after = heightOf(m_slots[i]);
+        view->resize(m_width, after);
+        if (QLayout* layout = view->layout()) layout->activate();
         if (m_top[i] < scrollY) m_shift += after - before;
         if (after != before) measure();
         built = true;

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollBar>
+#include <QVBoxLayout>
 #include <QtTest>
 
 namespace {
@@ -40,6 +41,21 @@ struct TextModel {
     static MessageList::Estimator estimator() {
         return [](quint64, int) { return kLine; };
     }
+};
+
+// Counts the polish events its widget gets.
+class PolishCounter : public QObject {
+public:
+    PolishCounter(int& count, QObject* parent) : QObject(parent), m_count(count) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Polish) ++m_count;
+        return false;
+    }
+
+private:
+    int& m_count;
 };
 
 QList<quint64> keysUpTo(quint64 last) {
@@ -148,6 +164,45 @@ private Q_SLOTS:
         QTest::qWait(50);
         QCOMPARE(first->y(), y);
         QVERIFY(first->isVisible());
+    }
+
+    // A view built ahead is polished and laid out, hidden, at the width it
+    // will show at, so its first show in a scroll's frame only moves it.
+    void viewsBuiltAheadAreLaidOut() {
+        MessageList list(
+            [](quint64 key, QWidget* parent) {
+                auto* view = new QWidget(parent);
+                view->setObjectName(QString::number(key));
+                auto* column = new QVBoxLayout(view);
+                column->setContentsMargins(10, 10, 10, 10);
+                auto* label = new QLabel(QStringLiteral("texto"), view);
+                label->setObjectName(QStringLiteral("label"));
+                column->addWidget(label);
+                view->setFixedHeight(100);
+                return view;
+            },
+            [](quint64, int) { return 100; });
+        list.resize(600, 500);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        list.setKeys(keysUpTo(100));
+        list.layoutNow();
+        QVERIFY(!list.viewFor(88));
+        list.setBuildAhead(600, 50);
+        QTRY_VERIFY(list.viewFor(88));
+        QWidget* ahead = list.viewFor(88);
+        QVERIFY(!ahead->isVisible());
+        QVERIFY(ahead->testAttribute(Qt::WA_WState_Polished));
+        QCOMPARE(ahead->width(), list.contentWidth());
+        auto* label = ahead->findChild<QLabel*>(QStringLiteral("label"));
+        QCOMPARE(label->geometry(), QRect(10, 10, list.contentWidth() - 20, 80));
+        int polishes = 0;
+        ahead->installEventFilter(new PolishCounter(polishes, ahead));
+        list.verticalScrollBar()->setValue(MessageList::kMarginY + 87 * (100 + MessageList::kSpacing));
+        list.layoutNow();
+        QVERIFY(ahead->isVisible());
+        QCOMPARE(polishes, 0);
+        QCOMPARE(label->geometry(), QRect(10, 10, list.contentWidth() - 20, 80));
     }
 
     // Far out of view a view is deleted and counts with the height it

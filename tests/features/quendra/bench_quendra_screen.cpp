@@ -6,9 +6,13 @@
 // the answer, the model, the views. Prints the opening time (construction to
 // the first painted frame, in wall time and in the UI thread's processor
 // time, and its parts) and frame-time percentiles of scrolling from the end
-// to the top (building views on the way) and back (views built), first frame
-// after frame, or with "paced" at 60 frames a second with the event loop
-// running between frames (what builds views while it is idle gets its turn).
+// to the top (building views on the way) and back (views built again where
+// they were given back), on the clock and in the UI thread's processor time,
+// twice, each on a screen of its own: at 60 frames a second with the event
+// loop running between frames, as under a real scroll (what builds views
+// while it is idle gets its turn), then frame after frame with no turn of the
+// loop (every view reached built within its frame). "paced" or "unpaced"
+// runs only the one.
 //
 // In the program the screen opens from the home screen, after the process has
 // loaded its fonts and style and painted other widgets: so the home screen is
@@ -23,7 +27,11 @@
 // and back. "hostile=NAME" runs only the one whose name starts with NAME.
 //
 //     cmake --build build/dev --target bench_quendra_screen
-//     QT_QPA_PLATFORM=offscreen build/dev/bench/bench_quendra_screen [paced] [cold] [hostile[=NAME]]
+//     QT_QPA_PLATFORM=offscreen build/dev/bench/bench_quendra_screen [paced|unpaced] [cold] [hostile[=NAME]]
+//
+// Under `valgrind --tool=callgrind --instr-atstart=no` only the opening is
+// counted, or with "profile=scroll" only the scrolls (with "unpaced", a
+// shorter run).
 #include "app/startup.h"
 #include "core/auth/auth_controller.h"
 #include "features/hub/hub_screen.h"
@@ -167,11 +175,13 @@ int runHostile(QApplication& app, SignedInFixture& env, const QByteArray& only) 
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    bool paced = false, cold = false, hostile = false;
+    bool paced = false, unpaced = false, cold = false, hostile = false, profileScroll = false;
     QByteArray onlyHostile;
     for (int i = 1; i < argc; ++i) {
         const QByteArray arg(argv[i]);
         paced = paced || arg == "paced";
+        unpaced = unpaced || arg == "unpaced";
+        profileScroll = profileScroll || arg == "profile=scroll";
         cold = cold || arg == "cold";
         if (arg.startsWith("hostile")) {
             hostile = true;
@@ -249,8 +259,9 @@ int main(int argc, char** argv) {
         historyIn = clock.nsecsElapsed();
         cpuHistoryIn = frametiming::threadCpuMs();
     });
-    // Under `valgrind --tool=callgrind --instr-atstart=no` only the opening is counted.
-    CALLGRIND_START_INSTRUMENTATION;
+    if (!profileScroll) {
+        CALLGRIND_START_INSTRUMENTATION;
+    }
     clock.start();
     const double cpuStart = frametiming::threadCpuMs();
     auto* screen = new QuendraScreen(quendraScreenDeps(env.services(), [] {}), chatId, &window);
@@ -268,7 +279,9 @@ int main(int argc, char** argv) {
     window.repaint();
     const qint64 shown = clock.nsecsElapsed();
     const double cpuShown = frametiming::threadCpuMs();
-    CALLGRIND_STOP_INSTRUMENTATION;
+    if (!profileScroll) {
+        CALLGRIND_STOP_INSTRUMENTATION;
+    }
     std::printf("%s\n", cold ? "cold: the screen is the process's first widget"
                               : "warm: opened after the home screen was shown");
     std::printf("opening %d answers: %.1f ms to the first frame (UI thread processor time %.1f ms), "
@@ -282,9 +295,43 @@ int main(int argc, char** argv) {
                 cpuShown - cpuHistoryIn);
     std::printf("  UI thread processor time before the history came in: %.1f ms\n", cpuHistoryIn - cpuStart);
 
-    scrollbench::run(window, list, paced ? 16 : 0);
-    std::printf("views built: %d of %d\n", list->builtCount(), 2 * kAnswers);
-    delete screen;
+    // Each method on a screen of its own, its views built by its own run:
+    // first with the event loop turned between frames at 60 Hz, as under a
+    // real scroll (views built ahead in idle turns), then with no turn of the
+    // loop, every view a frame reaches built within it.
+    QList<int> periods;
+    if (!unpaced) periods.append(16);
+    if (!paced) periods.append(0);
+    for (const int period : std::as_const(periods)) {
+        if (screen == nullptr) {
+            // The conversation stays open in the controller: the new screen
+            // shows it at once.
+            screen = new QuendraScreen(quendraScreenDeps(env.services(), [] {}), chatId, &window);
+            screen->setGeometry(window.rect());
+            screen->show();
+            list = screen->list();
+            QElapsedTimer settle;
+            settle.start();
+            while (!list->isVisible() && settle.elapsed() < 10000)
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            list->layoutNow();
+            window.repaint();
+        }
+        std::printf(period > 0 ? "-- the event loop turned between frames (60 Hz)\n"
+                               : "-- no turn of the event loop between frames\n");
+        if (profileScroll) {
+            CALLGRIND_START_INSTRUMENTATION;
+        }
+        scrollbench::run(window, list, period);
+        if (profileScroll) {
+            CALLGRIND_STOP_INSTRUMENTATION;
+        }
+        std::printf("views built: %d of %d\n", list->builtCount(), 2 * kAnswers);
+        delete screen;
+        screen = nullptr;
+        QApplication::processEvents();
+    }
+    std::printf("goals: opening <= 100 ms, scrolling frames <= 8 ms at p95, <= 150 MB resident after the scrolls\n");
     QMetaObject::invokeMethod(
         &env.server(), [&] { env.server().serveFrom(app.thread()); }, Qt::BlockingQueuedConnection);
     serving.quit();
