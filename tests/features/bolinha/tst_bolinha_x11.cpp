@@ -297,7 +297,12 @@ private Q_SLOTS:
         QList<QImage> frames;
         QElapsedTimer t;
         t.start();
-        while (ballWindow() && viewable(ballWindow()->id) && t.elapsed() < 5000) frames << shot(panel, {});
+        while (t.elapsed() < 5000) {
+            // One look at the window per frame: it may be gone by the next.
+            const std::optional<XWindow> w = ballWindow();
+            if (!w || !viewable(w->id)) break;
+            frames << shot(panel, {});
+        }
         QVERIFY2(frames.size() >= 3, qPrintable(QString::number(frames.size())));
         for (const QImage& frame : frames) QCOMPARE(blackPixels(frame), 0);
         const QImage& halfWay = frames.at(frames.size() / 2);
@@ -307,7 +312,7 @@ private Q_SLOTS:
         QVERIFY(ball.waitForFinished(10000));
         QCOMPARE(ball.exitStatus(), QProcess::NormalExit);
         QCOMPARE(ball.exitCode(), 0);
-        QVERIFY(!runTask(bolinhaViva()));
+        QVERIFY(!runTask(falar(ballPort, loopback::kEstaVivo, kKnock)));
         QVERIFY(!ballWindow());
     }
 
