@@ -25,9 +25,12 @@ if [ -z "${TESSURO_BENCH_UNDER_XVFB:-}" ]; then
   preset=${TESSURO_BENCH_PRESET:-dev-release}
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j3 --target tessuro tessuro-devserver bench_bolinha_detach >/dev/null
+  # TESSURO_BENCH_DISPLAY=N runs the X server on :N instead of the first free one.
+  display=(-a)
+  if [ -n "${TESSURO_BENCH_DISPLAY:-}" ]; then display=(-n "$TESSURO_BENCH_DISPLAY"); fi
   # A session bus of its own, as a desktop has: without one every D-Bus
   # client would start a bus by itself (dbus-launch) and leave it behind.
-  TESSURO_BENCH_PRESET=$preset TESSURO_BENCH_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1600x1000x24" \
+  TESSURO_BENCH_PRESET=$preset TESSURO_BENCH_UNDER_XVFB=1 exec xvfb-run "${display[@]}" -s "-screen 0 1600x1000x24" \
     dbus-run-session -- bash "$0" "$@"
 fi
 
