@@ -13,7 +13,7 @@ PACKAGES=(
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-1-0
   fonts-noto-color-emoji
   qt6-image-formats-plugins
-  libxcb1-dev x11-utils
+  libxcb1-dev x11-utils libxtst6
 )
 
 missing=()

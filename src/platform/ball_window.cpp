@@ -26,6 +26,8 @@ struct Xcb {
     decltype(&xcb_get_property_value_length) propertyValueLength = nullptr;
     decltype(&xcb_change_property) changeProperty = nullptr;
     decltype(&xcb_flush) flush = nullptr;
+    decltype(&xcb_get_selection_owner) getSelectionOwner = nullptr;
+    decltype(&xcb_get_selection_owner_reply) getSelectionOwnerReply = nullptr;
     bool ok = false;
 
     static const Xcb& get() {
@@ -42,8 +44,13 @@ struct Xcb {
                 reinterpret_cast<decltype(x.propertyValueLength)>(lib.resolve("xcb_get_property_value_length"));
             x.changeProperty = reinterpret_cast<decltype(x.changeProperty)>(lib.resolve("xcb_change_property"));
             x.flush = reinterpret_cast<decltype(x.flush)>(lib.resolve("xcb_flush"));
+            x.getSelectionOwner =
+                reinterpret_cast<decltype(x.getSelectionOwner)>(lib.resolve("xcb_get_selection_owner"));
+            x.getSelectionOwnerReply =
+                reinterpret_cast<decltype(x.getSelectionOwnerReply)>(lib.resolve("xcb_get_selection_owner_reply"));
             x.ok = x.internAtom && x.internAtomReply && x.getProperty && x.getPropertyReply && x.propertyValue &&
-                   x.propertyValueLength && x.changeProperty && x.flush;
+                   x.propertyValueLength && x.changeProperty && x.flush && x.getSelectionOwner &&
+                   x.getSelectionOwnerReply;
             return x;
         }();
         return xcb;
@@ -90,8 +97,24 @@ void skipTaskbarOnX11(QWidget* window) {
                        atoms.constData());
     xcb.flush(c);
 }
+
+// A compositing manager owns the selection _NET_WM_CM_S<screen> while it runs.
+bool compositedOnX11() {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    const Xcb& xcb = Xcb::get();
+    if (!x11 || !x11->connection() || !xcb.ok) return true;  // cannot tell: as the toolkit assumes
+    xcb_connection_t* c = x11->connection();
+    const xcb_atom_t selection = xcb.atom(c, "_NET_WM_CM_S0");
+    if (selection == XCB_ATOM_NONE) return false;
+    xcb_get_selection_owner_reply_t* reply =
+        xcb.getSelectionOwnerReply(c, xcb.getSelectionOwner(c, selection), nullptr);
+    const bool owned = reply && reply->owner != XCB_WINDOW_NONE;
+    free(reply);
+    return owned;
+}
 #else
 void skipTaskbarOnX11(QWidget*) {}
+bool compositedOnX11() { return true; }
 #endif
 }  // namespace
 
@@ -164,6 +187,11 @@ bool QtBallWindow::estaMinimizada() { return m_window && m_window->isMinimized()
 void QtBallWindow::restaurar() {
     if (!m_window) return;
     m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
+}
+
+bool QtBallWindow::composited() {
+    // Windows and Wayland always compose; an X server only with a compositing manager.
+    return QGuiApplication::platformName() != QLatin1String("xcb") || compositedOnX11();
 }
 
 QCoro::Task<QList<QRect>> QtDisplays::workAreas() {

@@ -35,6 +35,11 @@ public:
     virtual bool estaMinimizada() = 0;
     // Back from the minimised state; nothing when it is gone.
     virtual void restaurar() = 0;
+
+    // Whether a compositor blends the window over what lies below it.
+    // Without one (a bare X server) a transparent pixel shows black, so the
+    // window's shape comes from its mask alone and nothing may fade.
+    virtual bool composited() = 0;
 };
 
 // The displays as the ball places itself on them. Each read throws
@@ -75,6 +80,7 @@ public:
     bool estaEmAlgumMonitor() override;
     bool estaMinimizada() override;
     void restaurar() override;
+    bool composited() override;
 
     // The flags of the ball's window; set once, before the first show.
     static Qt::WindowFlags flags();

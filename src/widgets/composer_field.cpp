@@ -40,7 +40,27 @@ int ComposerField::contentLines() const {
     return qMax(1, lines);
 }
 
-int ComposerField::visibleLines() const { return qBound(1, contentLines(), m_maxLines); }
+// An empty field shows its hint, wrapped as the text would be: it is as tall
+// as the hint, so a long hint in a narrow field is not cut in half.
+int ComposerField::hintLines() const {
+    if (m_maxLines == 1 || placeholderText().isEmpty() || !document()->isEmpty()) return 1;
+    const qreal width = viewport()->width() - 2 * document()->documentMargin();
+    if (width <= 0) return 1;
+    QTextLayout layout(placeholderText(), font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    int lines = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        ++lines;
+    }
+    layout.endLayout();
+    return qMax(1, lines);
+}
+
+int ComposerField::visibleLines() const { return qBound(1, qMax(contentLines(), hintLines()), m_maxLines); }
 
 QSize ComposerField::sizeHint() const {
     const int line = fontMetrics().lineSpacing();

@@ -40,6 +40,7 @@ protected:
 
 private:
     int contentLines() const;
+    int hintLines() const;
     void fitHeight();
 
     int m_maxLines;

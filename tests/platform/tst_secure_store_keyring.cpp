@@ -5,17 +5,10 @@
 #include "platform/secure_store.h"
 #include "support/async_test.h"
 #include "support/child_process.h"
+#include "support/private_keyring.h"
 
 #include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusInterface>
-#include <QDBusObjectPath>
-#include <QDBusReply>
-#include <QDeadlineTimer>
-#include <QLibrary>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QUuid>
@@ -28,101 +21,6 @@
 namespace {
 
 constexpr const char* kChildFlag = "--secure-store-child";
-const QString kSecretsName = QStringLiteral("org.freedesktop.secrets");
-
-void stop(QProcess& process) { stopChild(process); }
-
-// dbus-daemon and gnome-keyring-daemon, both children of this process.
-class PrivateKeyring {
-public:
-    ~PrivateKeyring() {
-        stop(m_keyring);
-        stop(m_bus);
-    }
-
-    QString address() const { return m_address; }
-
-    // Empty when the keyring answers with an unlocked default collection;
-    // otherwise what went wrong, with the daemons' own words.
-    QString start(const QString& dbusDaemon, const QString& keyringDaemon) {
-        if (!m_root.isValid()) return QStringLiteral("no temporary folder: ") + m_root.errorString();
-        for (const char* sub : {"home", "data", "config", "cache", "runtime"}) QDir(m_root.path()).mkpath(sub);
-        QFile::setPermissions(m_root.filePath(QStringLiteral("runtime")),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "GNOME_KEYRING_CONTROL", "SSH_AUTH_SOCK"})
-            env.remove(QString::fromLatin1(name));
-        env.insert(QStringLiteral("HOME"), m_root.filePath(QStringLiteral("home")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), m_root.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_root.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), m_root.filePath(QStringLiteral("cache")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_root.filePath(QStringLiteral("runtime")));
-
-        // Whatever the bus starts on demand inherits the same private folders.
-        m_bus.setProcessEnvironment(env);
-        dieWithParent(m_bus);
-        m_bus.start(dbusDaemon, {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                 QStringLiteral("--print-address=1"),
-                                 QStringLiteral("--address=unix:path=") + m_root.filePath(QStringLiteral("bus"))});
-        if (!m_bus.waitForStarted(5000)) return QStringLiteral("dbus-daemon did not start: ") + m_bus.errorString();
-        const QDeadlineTimer addressDeadline(5000);
-        while (!m_bus.canReadLine() && m_bus.state() == QProcess::Running && !addressDeadline.hasExpired())
-            m_bus.waitForReadyRead(int(addressDeadline.remainingTime()));
-        m_address = QString::fromUtf8(m_bus.readLine()).trimmed();
-        if (m_address.isEmpty())
-            return QStringLiteral("dbus-daemon printed no address: ") + QString::fromUtf8(m_bus.readAllStandardError());
-
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_address);
-        m_keyring.setProcessEnvironment(env);
-        dieWithParent(m_keyring);
-        m_keyring.start(keyringDaemon,
-                        {QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
-        if (!m_keyring.waitForStarted(5000))
-            return QStringLiteral("gnome-keyring-daemon did not start: ") + m_keyring.errorString();
-        // The password, read up to end of input: a bare newline is the empty
-        // password (no input at all leaves the login keyring uncreated).
-        m_keyring.write("\n");
-        m_keyring.closeWriteChannel();
-        return waitForDefaultCollection();
-    }
-
-private:
-    QString waitForDefaultCollection() {
-        auto bus = QDBusConnection::connectToBus(m_address, QStringLiteral("keyring-probe"));
-        const auto disconnect = qScopeGuard([] { QDBusConnection::disconnectFromBus(QStringLiteral("keyring-probe")); });
-        if (!bus.isConnected()) return QStringLiteral("cannot connect to the private bus: ") + bus.lastError().message();
-
-        QString lastAnswer = QStringLiteral("org.freedesktop.secrets never appeared");
-        const QDeadlineTimer deadline(10000);
-        while (!deadline.hasExpired()) {
-            if (m_keyring.state() == QProcess::NotRunning) break;
-            if (bus.interface()->isServiceRegistered(kSecretsName)) {
-                QDBusInterface service(kSecretsName, QStringLiteral("/org/freedesktop/secrets"),
-                                       QStringLiteral("org.freedesktop.Secret.Service"), bus);
-                const QDBusReply<QDBusObjectPath> alias = service.call(QStringLiteral("ReadAlias"), QStringLiteral("default"));
-                if (alias.isValid() && alias.value().path() != QStringLiteral("/")) {
-                    QDBusInterface collection(kSecretsName, alias.value().path(),
-                                              QStringLiteral("org.freedesktop.Secret.Collection"), bus);
-                    if (collection.property("Locked") == QVariant(false)) return {};
-                    lastAnswer = QStringLiteral("the default collection is locked");
-                } else {
-                    lastAnswer = alias.isValid() ? QStringLiteral("no default collection")
-                                                 : QStringLiteral("ReadAlias failed: ") + alias.error().message();
-                }
-            }
-            QTest::qWait(25);
-        }
-        return QStringLiteral("the keyring is not ready (%1); gnome-keyring-daemon said: %2")
-            .arg(lastAnswer, QString::fromUtf8(m_keyring.readAllStandardError()).trimmed());
-    }
-
-    QTemporaryDir m_root{QDir::tempPath() + QStringLiteral("/tessuro-keyring-XXXXXX")};  // socket paths stay short
-    QProcess m_bus;
-    QProcess m_keyring;
-    QString m_address;
-};
-
 // What a second process of this executable found under `key`.
 struct ChildRead {
     bool ok = false;
@@ -168,16 +66,10 @@ class TestSecureStoreKeyring : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        const QString dbusDaemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        const QString keyringDaemon = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
-        if (dbusDaemon.isEmpty() || keyringDaemon.isEmpty())
-            QSKIP("dbus-daemon or gnome-keyring-daemon is not installed (scripts/install-deps.sh installs them)");
-        // QtKeychain reaches the secret service through libsecret, loaded at run time.
-        QLibrary libsecret(QStringLiteral("secret-1"), 0);
-        QVERIFY2(libsecret.load(), qPrintable(QStringLiteral("libsecret is missing: ") + libsecret.errorString()));
-
+        const QString missing = PrivateKeyring::missing();
+        if (!missing.isEmpty()) QSKIP(qPrintable(missing));
         m_keyring = std::make_unique<PrivateKeyring>();
-        const QString failure = m_keyring->start(dbusDaemon, keyringDaemon);
+        const QString failure = m_keyring->start();
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         // Before anything in this process opens the session bus; the children inherit it.
         qputenv("DBUS_SESSION_BUS_ADDRESS", m_keyring->address().toUtf8());

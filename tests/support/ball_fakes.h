@@ -29,6 +29,7 @@ public:
         minimized = false;
         ++restores;
     }
+    bool composited() override { return compositor; }
 
     std::chrono::milliseconds latency{0};
     std::optional<std::chrono::milliseconds> moveLatency;  // moves only; else `latency`
@@ -37,6 +38,7 @@ public:
     bool minimized = false;
     bool onSomeMonitor = true;
     bool toolWindow = false;
+    bool compositor = true;
     // Ignore sizes larger than this (a window system that will not shrink).
     std::optional<QSize> minimumHonoured;
 

@@ -15,6 +15,7 @@
 #include "features/bolinha/bolinha_services.h"
 #include "features/bolinha/stored_session_person.h"
 #include "platform/ball_window.h"
+#include "platform/first_frame_report.h"
 #include "platform/logging.h"
 
 #include <QApplication>
@@ -32,10 +33,12 @@
 using namespace std::chrono_literals;
 
 namespace {
+QRegion regionOf(const QPainterPath& path) { return QRegion(path.toFillPolygon().toPolygon()); }
+
 QRegion roundedRegion(const QRect& rect, int radius) {
     QPainterPath path;
     path.addRoundedRect(QRectF(rect), radius, radius);
-    return QRegion(path.toFillPolygon().toPolygon());
+    return regionOf(path);
 }
 
 // Without a window manager that moves windows for us (Wayland without
@@ -98,17 +101,17 @@ void BolinhaAparicao::setValue(double value) {
     }
     m_value = value;
     update();
+    Q_EMIT valueChanged(value);
 }
 
 void BolinhaAparicao::paintEvent(QPaintEvent*) {
     if (m_value >= 1 || m_picture.isNull()) return;
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.setOpacity(m_value);
+    p.setOpacity(m_fades ? m_value : 1.0);
     const QPointF centre = QRectF(rect()).center();
-    const double scale = 0.55 + 0.45 * m_value;
     p.translate(centre);
-    p.scale(scale, scale);
+    p.scale(scale(), scale());
     p.translate(-centre);
     p.drawPixmap(0, 0, m_picture);
 }
@@ -143,6 +146,9 @@ BolinhaFace::BolinhaFace(BolinhaController& controller, QWidget* parent)
     setFixedSize(bolinha::kBola);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
+    // Moves without a button reach the face too: one during a press is a
+    // release the window never saw.
+    setMouseTracking(true);
     setAccessibleName(ChatAtendimentoPanel::kBallTitle);
     setToolTip(ChatAtendimentoPanel::kBallTitle);
 }
@@ -159,8 +165,15 @@ void BolinhaFace::paintEvent(QPaintEvent*) {
     if (FocusRing::shows(this)) FocusRing::paintWithin(p, QRectF(rect()), width() / 2.0, FocusRing::color(this));
 }
 
+void BolinhaFace::cancelPress() {
+    if (!m_pressed) return;
+    m_pressed = false;
+    m_controller.onPanCancel();
+}
+
 void BolinhaFace::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
+    cancelPress();  // the release of the last press never came
     m_pressed = true;
     m_systemMove = false;
     m_controller.onPanStart(local(event->globalPosition()));
@@ -168,6 +181,10 @@ void BolinhaFace::mousePressEvent(QMouseEvent* event) {
 
 void BolinhaFace::mouseMoveEvent(QMouseEvent* event) {
     if (!m_pressed) return;
+    if (!event->buttons().testFlag(Qt::LeftButton)) {
+        cancelPress();  // released where this window did not see it
+        return;
+    }
     const QPointF at = local(event->globalPosition());
     if (systemMovesOnly()) {
         if (!m_systemMove && window()->windowHandle()) {
@@ -190,10 +207,13 @@ void BolinhaFace::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 bool BolinhaFace::event(QEvent* event) {
-    // A grab lost before the release: a cancel, never a tap.
-    if ((event->type() == QEvent::UngrabMouse || event->type() == QEvent::Hide) && m_pressed) {
-        m_pressed = false;
-        m_controller.onPanCancel();
+    // A grab lost before the release (another program took the pointer, the
+    // window went away): a cancel, never a tap.
+    switch (event->type()) {
+    case QEvent::UngrabMouse:
+    case QEvent::Hide:
+    case QEvent::WindowDeactivate: cancelPress(); break;
+    default: break;
     }
     return QWidget::event(event);
 }
@@ -243,7 +263,10 @@ QCoro::Task<void> BolinhaApp::prepararJanela(std::optional<QPointF> inicio) {
 }
 
 void BolinhaApp::mount() {
+    m_composited = m_services.window().composited();
     m_aparicao = new BolinhaAparicao(this);
+    m_aparicao->setFades(m_composited);
+    connect(m_aparicao, &BolinhaAparicao::valueChanged, this, [this] { applyMask(); });
     // The page is always the panel's size, stacked from the window's corner;
     // the window shows as much of it as its state asks.
     m_superficie = new QWidget;
@@ -259,8 +282,18 @@ void BolinhaApp::mount() {
     };
     params.onEncerrar = [this] { encerrar(); };
     const auto local = [this](QPointF global) { return global - QPointF(geometry().topLeft()); };
-    params.onCabecalhoPanStart = [&controller, local](QPointF g) { controller.onPainelPanStart(local(g)); };
-    params.onCabecalhoPanUpdate = [&controller, local](QPointF g) { controller.onPanUpdate(local(g)); };
+    params.onCabecalhoPanStart = [this, &controller, local](QPointF g) {
+        m_headerSystemMove = false;
+        controller.onPainelPanStart(local(g));
+    };
+    params.onCabecalhoPanUpdate = [this, &controller, local](QPointF g) {
+        if (!systemMovesOnly()) {
+            controller.onPanUpdate(local(g));
+        } else if (windowHandle() && !m_headerSystemMove) {
+            m_headerSystemMove = true;
+            windowHandle()->startSystemMove();
+        }
+    };
     params.onCabecalhoPanEnd = [&controller](QPointF) { controller.onPainelPanEnd(); };
     params.onCabecalhoPanCancel = [&controller] { controller.onPainelPanCancel(); };
     auto* chat = new ChatAtendimentoPanel(std::move(params), m_services.serviceDesk());
@@ -279,16 +312,47 @@ void BolinhaApp::showState() {
     m_painel->setVisible(painel);
     m_face->setVisible(!painel);
     m_face->raise();
-    // The window is as big as the panel only once the panel shows; the
-    // mask keeps the rest of it off the screen.
-    setMask(painel ? roundedRegion(QRect(QPoint(0, 0), bolinha::kPainel), BolinhaPainel::kRadius)
-                   : QRegion(QRect(QPoint(0, 0), bolinha::kBola), QRegion::Ellipse));
+    applyMask();
     if (hadFocus || isActiveWindow()) {
         if (painel)
             m_painel->panel()->setFocus(Qt::OtherFocusReason);
         else
             m_face->setFocus(Qt::OtherFocusReason);
     }
+}
+
+void BolinhaApp::applyMask() {
+    // The window is as big as the panel only once the panel shows; the
+    // mask keeps the rest of it off the screen.
+    const bool painel = m_controller.state() == BolinhaEstado::painel;
+    QRectF shape(QPointF(0, 0), painel ? bolinha::kPainel : bolinha::kBola);
+    double scale = 1;
+    if (m_aparicao && m_aparicao->value() < 1) {
+        // Whatever the shrinking picture leaves uncovered is off the window
+        // too, or a display without a compositor shows it black.
+        scale = m_aparicao->scale();
+        const QPointF centre = QRectF(rect()).center();
+        shape = QRectF(centre + (shape.topLeft() - centre) * scale, shape.size() * scale);
+    }
+    if (painel) {
+        QPainterPath rounded;
+        rounded.addRoundedRect(shape, BolinhaPainel::kRadius * scale, BolinhaPainel::kRadius * scale);
+        setMask(regionOf(rounded));
+    } else {
+        setMask(QRegion(shape.toRect(), QRegion::Ellipse));
+    }
+}
+
+void BolinhaApp::paintEvent(QPaintEvent*) {
+    if (m_composited || !m_painel) return;
+    // Without a compositor a pixel the soft edge of the ball or of the frame
+    // leaves partly transparent shows dark, and one of the mask's own edge
+    // beyond it black: under the drawing, the mask is filled with the edge's
+    // colour.
+    const bool painel = m_controller.state() == BolinhaEstado::painel;
+    QPainter p(this);
+    p.setClipRegion(mask());
+    p.fillRect(rect(), painel ? DornellDesignSystemX::of(this).colors().outlineVariant : BolinhaBola::edgeColor());
 }
 
 void BolinhaApp::resizeEvent(QResizeEvent* event) {
@@ -387,6 +451,8 @@ QCoro::Task<void> runBolinhaApp(QStringList arguments) {
     co_await app->prepararJanela(lerNascerEm(arguments));
     if (!process.window) co_return;
     app->mount();
+    // The start-up benchmark's mark: the face on screen.
+    FirstFrameReport::watch(app->face());
     co_await app->encolherParaBolinha();
     controller.marcarPreparada();
     qCInfo(lcApp) << "floating ball ready at" << app->geometry();

@@ -47,9 +47,17 @@ public:
     static constexpr int kMs = 150;
     explicit BolinhaAparicao(QWidget* parent = nullptr);
     void setContent(QWidget* content);
+    // Without a compositor a fade would darken towards black: the content
+    // then only shrinks (the window's mask follows it).
+    void setFades(bool fades) { m_fades = fades; }
     double value() const { return m_value; }
+    // The content's scale at the present value (1 at rest).
+    double scale() const { return 0.55 + 0.45 * m_value; }
     // Jumps to a point of the animation (tests look at it half-way).
     void setValueForTests(double value);
+
+Q_SIGNALS:
+    void valueChanged(double value);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -63,6 +71,7 @@ private:
     QVariantAnimation* m_animation = nullptr;
     QPixmap m_picture;
     double m_value = 1;
+    bool m_fades = true;
 };
 
 // The frame of the panel in the ball's window: 16 rounded corners on the
@@ -100,6 +109,7 @@ protected:
 
 private:
     QPointF local(const QPointF& global) const;
+    void cancelPress();
 
     BolinhaController& m_controller;
     bool m_pressed = false;
@@ -138,11 +148,15 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void showState();
+    // The window's shape: the ball's circle or the panel's rounded
+    // rectangle, shrunk with the quit animation.
+    void applyMask();
 
     BolinhaServices& m_services;
     BolinhaController& m_controller;
@@ -151,5 +165,7 @@ private:
     QWidget* m_superficie = nullptr;
     BolinhaPainel* m_painel = nullptr;
     BolinhaFace* m_face = nullptr;
+    bool m_headerSystemMove = false;
     bool m_encerrando = false;
+    bool m_composited = true;
 };

@@ -10,12 +10,22 @@ BolinhaBola::BolinhaBola(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TranslucentBackground);
 }
 
+namespace {
+constexpr QRgb kTop = 0xFF3B5059;
+constexpr QRgb kBottom = 0xFF2A3B43;
+}  // namespace
+
+QColor BolinhaBola::edgeColor() {
+    return QColor((qRed(kTop) + qRed(kBottom)) / 2, (qGreen(kTop) + qGreen(kBottom)) / 2,
+                  (qBlue(kTop) + qBlue(kBottom)) / 2);
+}
+
 void BolinhaBola::paint(QPainter& p, const QRectF& square) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient fill(square.topLeft(), square.bottomRight());
-    fill.setColorAt(0, QColor::fromRgba(0xFF3B5059));
-    fill.setColorAt(1, QColor::fromRgba(0xFF2A3B43));
+    fill.setColorAt(0, QColor::fromRgba(kTop));
+    fill.setColorAt(1, QColor::fromRgba(kBottom));
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
     p.drawEllipse(square);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QRectF>
 #include <QWidget>
 
@@ -16,6 +17,8 @@ public:
 
     // The face drawn into `square` (any size; the icon keeps its share).
     static void paint(QPainter& painter, const QRectF& square);
+    // The colour of its rim, between the gradient's two ends.
+    static QColor edgeColor();
 
     QSize sizeHint() const override { return {kSize, kSize}; }
 

@@ -41,14 +41,17 @@ void BolinhaController::marcarPreparada() {
 // --- displays ---------------------------------------------------------------
 
 QCoro::Task<QList<QRect>> BolinhaController::todasAsAreas() {
+    QList<QRect> areas;
     try {
-        co_return co_await m_telas.workAreas();
+        areas = co_await m_telas.workAreas();
     } catch (...) {
-        co_return QList<QRect>{};
+        areas.clear();
     }
+    co_return areas;
 }
 
 QCoro::Task<QRect> BolinhaController::areaUtil(QRect rect) {
+    QRect chosen = kAreaPadrao;
     try {
         const QList<QRect> areas = co_await m_telas.workAreas();
         std::optional<QRect> best;
@@ -60,22 +63,27 @@ QCoro::Task<QRect> BolinhaController::areaUtil(QRect rect) {
                 bestOverlap = o;
             }
         }
-        if (best) co_return *best;
-        co_return co_await m_telas.primaryWorkArea();
+        if (best) {
+            chosen = *best;
+        } else {
+            chosen = co_await m_telas.primaryWorkArea();
+        }
     } catch (...) {
-        co_return kAreaPadrao;
+        chosen = kAreaPadrao;
     }
+    co_return chosen;
 }
 
 QCoro::Task<bool> BolinhaController::dentroDeAlgumMonitor(QRect rect) {
+    bool inside = false;
     try {
         const QList<QRect> areas = co_await m_telas.workAreas();
         for (const QRect& area : areas)
-            if (overlap(area, rect) > 0) co_return true;
-        co_return false;
+            if (overlap(area, rect) > 0) inside = true;
     } catch (...) {
-        co_return false;
+        inside = false;
     }
+    co_return inside;
 }
 
 // --- gestures ---------------------------------------------------------------
@@ -198,16 +206,24 @@ QCoro::Task<void> BolinhaController::terminarArrastePainel() {
 
 // --- expand, collapse, show -------------------------------------------------
 
+QCoro::Task<QPoint> BolinhaController::cantoDaBolinha() {
+    if (m_ultimaBolinha) co_return m_ultimaBolinha->topLeft();
+    const QRect bounds = co_await m_janela.bounds();
+    co_return bounds.topLeft();
+}
+
 QCoro::Task<void> BolinhaController::expandir() {
     if (m_ocupado) co_return;
     m_ocupado = true;
     QPointer<BolinhaController> self(this);
     try {
         if (m_antesDeMostrar) co_await m_antesDeMostrar();
-        const QPoint corner = m_ultimaBolinha ? m_ultimaBolinha->topLeft() : (co_await m_janela.bounds()).topLeft();
+        if (!self) co_return;
+        const QPoint corner = co_await cantoDaBolinha();
         const QRect bola(corner, kBola);
         if (self) m_ultimaBolinha = bola;
-        const QRect painel = ancorarPainel(bola, co_await areaUtil(bola));
+        const QRect area = co_await areaUtil(bola);
+        const QRect painel = ancorarPainel(bola, area);
         co_await m_janela.setBounds(painel);
         if (!self) co_return;
         setEstado(BolinhaEstado::painel);
@@ -226,9 +242,10 @@ QCoro::Task<void> BolinhaController::colapsar() {
     m_ocupado = true;
     QPointer<BolinhaController> self(this);
     try {
-        const QPoint corner = m_ultimaBolinha ? m_ultimaBolinha->topLeft() : (co_await m_janela.bounds()).topLeft();
+        const QPoint corner = co_await cantoDaBolinha();
         const QRect bola(corner, kBola);
-        const QRect snapped = acoplarNaBorda(bola, co_await areaUtil(bola));
+        const QRect area = co_await areaUtil(bola);
+        const QRect snapped = acoplarNaBorda(bola, area);
         if (!self) co_return;
         setEstado(BolinhaEstado::bolinha);
         co_await m_janela.setBounds(snapped);
@@ -251,7 +268,10 @@ QCoro::Task<void> BolinhaController::garantirDentroDaTela() {
 QCoro::Task<void> BolinhaController::resgatarSeForaDaTela() {
     QPointer<BolinhaController> self(this);
     const QRect bounds = co_await m_janela.bounds();
-    if (m_janela.estaEmAlgumMonitor() && co_await dentroDeAlgumMonitor(bounds)) co_return;
+    if (m_janela.estaEmAlgumMonitor()) {
+        const bool inside = co_await dentroDeAlgumMonitor(bounds);
+        if (inside) co_return;
+    }
     const QRect area = co_await areaUtil(QRect());
     const QRect bola = posicaoInicial(area);
     if (!self) co_return;
@@ -303,9 +323,13 @@ QCoro::Task<void> BolinhaController::mostrar() {
 }
 
 QCoro::Task<QRect> BolinhaController::posicaoDeAbertura(std::optional<QPointF> inicio) {
-    if (!inicio) co_return posicaoInicial(co_await areaUtil(QRect()));
+    if (!inicio) {
+        const QRect primary = co_await areaUtil(QRect());
+        co_return posicaoInicial(primary);
+    }
     // Any finite number may come on the command line; far off is far off.
     const auto coordinate = [](double v) { return int(std::lround(std::clamp(v, -1e7, 1e7))); };
     const QRect rect(QPoint(coordinate(inicio->x()), coordinate(inicio->y())), kBola);
-    co_return clampDentro(rect, comMargem(co_await areaUtil(rect), kBola));
+    const QRect area = co_await areaUtil(rect);
+    co_return clampDentro(rect, comMargem(area, kBola));
 }

@@ -91,6 +91,8 @@ private:
     QCoro::Task<void> moverNoArraste(QPointF local);
     QCoro::Task<void> buscarAreasDoGesto(quint64 gesto);
     QCoro::Task<void> mostrar();
+    // The last ball's corner, else the window's.
+    QCoro::Task<QPoint> cantoDaBolinha();
     void setEstado(BolinhaEstado estado);
     void fimDeGesto(QCoro::Task<void> fim);
 

@@ -5,6 +5,8 @@
 
 #include <QCoroAbstractSocket>
 #include <QCoroIODevice>
+#include <QCoroSignal>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTcpSocket>
 
@@ -85,9 +87,18 @@ QCoro::Task<bool> falar(quint16 port, quint8 command, loopback::Timeouts timeout
     QTcpSocket socket;
     bool ok = false;
     try {
-        const bool connected = co_await qCoro(socket).connectToHost(
-            QHostAddress(QHostAddress::LocalHost), port, QIODevice::ReadWrite, timeouts.answerWait);
-        if (connected) {
+        // Waited on its state, not on `connected` alone: a refused
+        // connection (no ball yet) ends the wait at once instead of at its limit.
+        socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+        QElapsedTimer waited;
+        waited.start();
+        while (socket.state() != QAbstractSocket::ConnectedState &&
+               socket.state() != QAbstractSocket::UnconnectedState) {
+            const qint64 left = timeouts.answerWait.count() - waited.elapsed();
+            if (left <= 0) break;
+            co_await qCoro(&socket, &QAbstractSocket::stateChanged, std::chrono::milliseconds(left));
+        }
+        if (socket.state() == QAbstractSocket::ConnectedState) {
             socket.write(QByteArray(1, char(command)));
             socket.flush();
             if (socket.bytesAvailable() == 0) co_await qCoro(socket).waitForReadyRead(timeouts.answerWait);

@@ -1,5 +1,6 @@
 #include "features/bolinha/stored_session_person.h"
 
+#include "core/async/detached.h"
 #include "core/auth/auth_repository.h"
 #include "core/http/api_client.h"
 #include "platform/logging.h"
@@ -23,32 +24,52 @@ void StoredSessionPerson::setPerson(std::optional<QString> token, QString email)
     m_token = std::move(token);
     if (m_email == email) return;
     m_email = std::move(email);
+    qCInfo(lcApp) << (m_email.isEmpty() ? "floating ball: nobody is signed in; the panel's data is dropped"
+                                        : "floating ball: a person is signed in");
     Q_EMIT changed();
 }
 
 QCoro::Task<void> StoredSessionPerson::refresh() {
     QPointer<StoredSessionPerson> self(this);
-    const quint64 generation = ++m_generation;
+    const quint64 read = ++m_reads;
     std::optional<QString> stored;
     try {
         stored = co_await m_api.readStoredToken();
     } catch (...) {
         stored.reset();  // an unreadable store is nobody signed in
     }
-    if (!self || generation != m_generation) co_return;
+    // Of two reads that overlap, the later one decides.
+    if (!self || read != m_reads) co_return;
     if (stored && stored->isEmpty()) stored.reset();
-    if (!stored) {
-        m_api.setSessionToken(std::nullopt);
-        setPerson(std::nullopt, QString());
-        co_return;
-    }
-    if (stored == m_token) co_return;  // the same session as before
-    // Another session: nothing of the one before may show while it is checked.
-    setPerson(std::nullopt, QString());
-    m_api.setSessionToken(stored);
+    if (stored == m_token) co_return;  // the same session as before, or its check on its way
+    // Another session, or none: nothing of the one before may show.
+    const quint64 generation = ++m_generation;
+    m_api.setSessionToken(std::nullopt);
+    setPerson(stored, QString());
+    if (!stored) co_return;
+    m_validation = generation;
+    detached(validate(*stored, generation), QStringLiteral("floating ball session check"));
+}
+
+QCoro::Task<void> StoredSessionPerson::validate(QString token, quint64 generation) {
+    QPointer<StoredSessionPerson> self(this);
+    m_api.setSessionToken(token);
     AuthRepository auth(m_api);
     const std::optional<DornellUser> user = co_await auth.validate();
-    if (!self || generation != m_generation) co_return;
-    if (!user) m_api.setSessionToken(std::nullopt);
-    setPerson(stored, user ? user->email : QString());
+    if (!self) co_return;
+    // Unless a later read, or a 401 (remembered as refused by the handler
+    // above), took over.
+    if (generation == m_generation) {
+        if (user) {
+            setPerson(token, user->email);
+        } else {
+            // No answer, or one that is not a session: the next showing asks again.
+            m_api.setSessionToken(std::nullopt);
+            setPerson(std::nullopt, QString());
+        }
+    }
+    if (m_validation == generation) {
+        m_validation = 0;
+        Q_EMIT validated();
+    }
 }

@@ -21,14 +21,27 @@ public:
     ~StoredSessionPerson() override;
 
     QString email() const override { return m_email; }
-    // Reads the stored token; validates it when it is not the one already read.
+    // Reads the stored token. Another token than the one held drops the
+    // person at once and is validated in the background: a showing waits
+    // for the store, never for the network (a show request must answer
+    // within the launcher's wait even when the back end is slow).
     QCoro::Task<void> refresh();
+    // Whether a validation is on its way.
+    bool validating() const { return m_validation != 0; }
+
+Q_SIGNALS:
+    // A validation ended, with or without a person.
+    void validated();
 
 private:
+    QCoro::Task<void> validate(QString token, quint64 generation);
     void setPerson(std::optional<QString> token, QString email);
 
     ApiClient& m_api;
-    std::optional<QString> m_token;  // the token `m_email` was validated with
+    // The token `m_email` stands for: validated, refused, or being validated.
+    std::optional<QString> m_token;
     QString m_email;
     quint64 m_generation = 0;
+    quint64 m_reads = 0;
+    quint64 m_validation = 0;  // the generation whose validation runs, 0: none
 };

@@ -60,14 +60,18 @@ struct BallFixture {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     BolinhaController& controller() { return services->bolinha(); }
+    // The session check that a showing starts in the background is done.
+    void settlePerson() { QTRY_VERIFY_WITH_TIMEOUT(!services->signedInPerson().validating(), 10000); }
     void show() {
         runTask(controller().trazerParaFrente());
         QVERIFY(QTest::qWaitForWindowExposed(app.get()));
+        settlePerson();
     }
     void tap() {
         QTest::mouseClick(app->face(), Qt::LeftButton, {}, QPoint(28, 28));
         QTRY_COMPARE(controller().state(), BolinhaEstado::painel);
         QTRY_VERIFY(!controller().ocupado());
+        settlePerson();
     }
     void escape() {
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : app.get(), Qt::Key_Escape);
@@ -157,7 +161,116 @@ private Q_SLOTS:
 
         b.fx.storeSession(SignedInFixture::kAdmin);
         runTask(b.controller().trazerParaFrente());
+        b.settlePerson();
         QCOMPARE(panel->chat()->email(), SignedInFixture::kAdmin);
+    }
+
+    // A show request answers once the store is read: the back end's check of
+    // the session runs on behind it (a slow back end must not make the
+    // launcher give up on a running ball and start a second one).
+    void aShowRequestDoesNotWaitForTheBackEnd() {
+        BallFixture b;
+        b.fx.storeSession(kBeatriz);
+        DevScript slow;
+        slow.delay = 1500ms;
+        b.fx.server().script("POST", u"/api/auth/validate-token"_qs, slow);
+        bool answered = false;
+        QObject scope;
+        connect(&b.fx.server(), &DevServer::requestAnswered, &scope, [&](const QString&, const QString& path, int) {
+            if (path == u"/api/auth/validate-token"_qs) answered = true;
+        });
+        runTask(b.controller().trazerParaFrente());
+        QVERIFY(b.app->isVisible());
+        QVERIFY(!answered);
+        QVERIFY(b.services->signedInPerson().validating());
+        QCOMPARE(b.app->panel()->chat()->email(), QString());
+        b.settlePerson();
+        QVERIFY(answered);
+        QCOMPARE(b.app->panel()->chat()->email(), kBeatriz);
+    }
+
+    // The check got no answer, or not a session's: the next showing asks
+    // again (the main window keeps the token for the same reason).
+    void aCheckWithoutAnAnswerIsAskedAgain_data() {
+        QTest::addColumn<bool>("drop");
+        QTest::addColumn<int>("status");
+        QTest::newRow("no answer") << true << 0;
+        QTest::newRow("server error") << false << 500;
+    }
+    // (The network layer sends a request again, once, when its connection
+    // closes without an answer: a check without one is two dropped in a row.)
+    void aCheckWithoutAnAnswerIsAskedAgain() {
+        QFETCH(bool, drop);
+        QFETCH(int, status);
+        BallFixture b;
+        const QString token = b.fx.storeSession(kBeatriz);
+        DevScript failing;
+        failing.drop = drop;
+        failing.status = status;
+        failing.times = drop ? 2 : 1;
+        b.fx.server().script("POST", u"/api/auth/validate-token"_qs, failing);
+        b.show();
+        QCOMPARE(b.app->panel()->chat()->email(), QString());
+        b.tap();
+        QCOMPARE(b.app->panel()->chat()->email(), kBeatriz);
+        QCOMPARE(b.fx.server().requestsTo(u"/api/auth/validate-token"_qs).size(), failing.times + 1);
+        // The token stays the main window's.
+        QCOMPARE(b.fx.fakes().secureStore->values.value(QString::fromLatin1(ApiClient::kTokenKey)), token);
+    }
+
+    // A grab lost before the release (another program took the pointer):
+    // a cancel, never a tap.
+    void aLostGrabNeverOpensThePanel() {
+        BallFixture b;
+        b.show();
+        QTest::mousePress(b.app->face(), Qt::LeftButton, {}, QPoint(28, 28));
+        QEvent deactivate(QEvent::WindowDeactivate);
+        QCoreApplication::sendEvent(b.app->face(), &deactivate);
+        QTest::mouseRelease(b.app->face(), Qt::LeftButton, {}, QPoint(28, 28));
+        QTest::qWait(50);
+        QTRY_COMPARE(b.controller().gestosPendentes(), 0);
+        QCOMPARE(b.controller().state(), BolinhaEstado::bolinha);
+
+        // A release the window never saw: the next move comes without the
+        // button, and is a cancel too.
+        QTest::mousePress(b.app->face(), Qt::LeftButton, {}, QPoint(28, 28));
+        QMouseEvent unpressed(QEvent::MouseMove, QPointF(40, 40), b.app->face()->mapToGlobal(QPointF(40, 40)),
+                              Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(b.app->face(), &unpressed);
+        QTest::mouseRelease(b.app->face(), Qt::LeftButton, {}, QPoint(28, 28));
+        QTest::qWait(50);
+        QTRY_COMPARE(b.controller().gestosPendentes(), 0);
+        QCOMPARE(b.controller().state(), BolinhaEstado::bolinha);
+
+        // And a plain press and release still opens it.
+        b.tap();
+    }
+
+    // Half-way through the quit the window's shape has shrunk with the
+    // picture, so nothing it leaves uncovered is on screen.
+    void theShapeShrinksWithTheQuit_data() {
+        QTest::addColumn<bool>("panel");
+        QTest::newRow("ball") << false;
+        QTest::newRow("panel") << true;
+    }
+    void theShapeShrinksWithTheQuit() {
+        QFETCH(bool, panel);
+        BallFixture b;
+        b.show();
+        if (panel) b.tap();
+        const QSize size = panel ? QSize(380, 560) : QSize(56, 56);
+        const QRect atRest = b.app->mask().boundingRect();  // Qt's ellipse leaves out a row
+        QVERIFY2(QRect(QPoint(0, 0), size).contains(atRest) && atRest.width() >= size.width() - 1 &&
+                     atRest.height() >= size.height() - 1,
+                 qPrintable(QDebug::toString(atRest)));
+        BolinhaSaindo::instance().set();
+        b.app->aparicao()->setValueForTests(0.5);
+        const QRect shrunk = b.app->mask().boundingRect();
+        const double scale = 0.55 + 0.45 * 0.5;
+        QVERIFY2(qAbs(shrunk.width() - size.width() * scale) <= 2, qPrintable(QString::number(shrunk.width())));
+        QVERIFY2(qAbs(shrunk.height() - size.height() * scale) <= 2, qPrintable(QString::number(shrunk.height())));
+        QVERIFY(qAbs(shrunk.center().x() - size.width() / 2) <= 1 && qAbs(shrunk.center().y() - size.height() / 2) <= 1);
+        QCOMPARE(b.app->aparicao()->scale(), scale);
     }
 
     // The back end refuses the session: the ball drops the person at once

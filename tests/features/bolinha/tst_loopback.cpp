@@ -142,6 +142,16 @@ private Q_SLOTS:
         QVERIFY(!runTask(falar(silent.serverPort(), loopback::kShow, kRapido)));
     }
 
+    // The launcher knocks before it starts a ball: nobody there is known at
+    // once, not after the answer's whole limit.
+    void refusedConnectionReadsFalseAtOnce() {
+        const loopback::Timeouts patient{1500ms, 4000ms};
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(!runTask(falar(freePort(), loopback::kShow, patient)));
+        QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+    }
+
     void portsComeFromTheEnvironmentForTests() {
         qunsetenv("TESSURO_MAIN_PORT");
         QCOMPARE(loopback::mainPort(), quint16(45654));
