@@ -33,6 +33,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QTimer>
@@ -862,7 +863,16 @@ void ChatAtendimentoPanel::placeRows(const QList<Chamado>& chamados, std::option
         h->addWidget(m_expandido);
         entriesChanged = true;
     }
+    // A row opened from the keyboard or the pointer hands the focus to its
+    // card, where it stood, rather than to whatever follows the hidden row.
+    QWidget* focus = QApplication::focusWidget();
+    const bool focusOnOpened = m_expandidoHolder && focus && focus == m_rowOf.value(m_expandidoKey);
+    const int scrolled = m_area->verticalScrollBar()->value();
     if (entriesChanged) m_rowsColumn->setCount(m_rowKeys.size());
+    if (focusOnOpened && m_expandido && m_expandidoHolder->isVisible()) {
+        m_area->verticalScrollBar()->setValue(scrolled);
+        m_expandido->recolherButton()->setFocus(Qt::OtherFocusReason);
+    }
     for (QWidget* row : std::as_const(regrown)) m_rowsColumn->remeasure(row);
     // A card closed from the keyboard leaves the focus on its ticket's row.
     if (focusWasInCard)

@@ -386,9 +386,12 @@ private Q_SLOTS:
         QVERIFY(third);
         QTest::mouseClick(third, Qt::LeftButton, {}, QPoint(40, 10));
         QTRY_VERIFY(panel->expandedCard());
+        QCOMPARE(panel->ticketArea()->verticalScrollBar()->value(), 0);
         QCOMPARE(panel->rowsColumn()->placedCards().value(2)->findChild<TicketCard*>(), panel->expandedCard());
         QCOMPARE(lenient::integer(panel->rows().value(2)->chamado(), "codigo"), 400003);
         QVERIFY(before.value(400002));  // kept for when the card is closed
+        panel->expandedCard()->usarButton()->setFocus(Qt::TabFocusReason);
+        shootBoth(panel.get(), u"atendimento_carteira_longa"_qs);
         QTest::mouseClick(panel->expandedCard()->recolherButton(), Qt::LeftButton);
         QTRY_VERIFY(!panel->expandedCard());
         QTRY_COMPARE(panel->rows().value(2), before.value(400002).data());
@@ -438,6 +441,7 @@ private Q_SLOTS:
         panel->rows().first()->setFocus(Qt::TabFocusReason);
         QTest::keyClick(panel->rows().first(), Qt::Key_Return);
         QTRY_VERIFY(panel->expandedCard());
+        QCOMPARE(QApplication::focusWidget(), panel->expandedCard()->recolherButton());
         QTest::keyClick(panel->expandedCard()->usarButton(), Qt::Key_Escape);
         QCOMPARE(closes, 1);
     }
