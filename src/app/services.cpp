@@ -402,7 +402,11 @@ SignedInPerson& Services::signedInPerson() {
 }
 
 CronometroController& Services::cronometro() {
-    return lazy(m_cronometro, [this] { return std::make_unique<CronometroController>(preferences(), clock()); });
+    return lazy(m_cronometro, [this] {
+        auto cronometro = std::make_unique<CronometroController>(preferences(), clock());
+        ownedByPerson(cronometro.get(), signedInPerson());
+        return cronometro;
+    });
 }
 
 ChatHabilitadoProvider& Services::chatHabilitado() {

@@ -171,7 +171,7 @@ public:
     AgentToolRunner& agentToolRunner();
     // The signed-in person as the service-desk panel reads it.
     SignedInPerson& signedInPerson();
-    // The service-desk stopwatch, stored under "chat_cronometro".
+    // The signed-in person's service-desk stopwatch, stored under "chat_cronometro".
     CronometroController& cronometro();
     // Whether the person is an active help-desk agent, and their own open
     // tickets; both kept until invalidated and forgotten when the person changes.

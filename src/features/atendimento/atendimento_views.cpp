@@ -160,6 +160,13 @@ TicketRow::TicketRow(Chamado chamado, Clock& clock, QWidget* parent)
     setSizePolicy(policy);
 }
 
+void TicketRow::setChamado(Chamado chamado) {
+    if (chamado == m_chamado) return;
+    m_chamado = std::move(chamado);
+    setAccessibleName(primeiraLinha(m_chamado));
+    update();
+}
+
 QList<std::pair<QString, QColor>> TicketRow::badges() const {
     const auto ds = DornellDesignSystemX::of(this);
     QList<std::pair<QString, QColor>> out;

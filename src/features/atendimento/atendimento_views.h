@@ -51,6 +51,8 @@ class TicketRow final : public PressableWidget {
 public:
     TicketRow(Chamado chamado, Clock& clock, QWidget* parent = nullptr);
     const Chamado& chamado() const { return m_chamado; }
+    // The same ticket as the portfolio now has it: the row is kept, drawn anew.
+    void setChamado(Chamado chamado);
     RoundIconButton* playButton() const { return m_play; }
     static inline const QString kPlayTip = QStringLiteral("Iniciar atendimento (cronômetro)");
     // The badge texts with their colours, as drawn now.

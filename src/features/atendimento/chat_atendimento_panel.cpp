@@ -9,13 +9,16 @@
 #include "design_system/atoms/round_icon_button.h"
 #include "design_system/atoms/small_spinner.h"
 #include "design_system/atoms/text_block.h"
+#include "design_system/molecules/chat_button.h"
 #include "design_system/molecules/snack_bar.h"
 #include "design_system/theme/theme.h"
 #include "design_system/tokens/colors.h"
 #include "features/atendimento/atendimento_views.h"
+#include "features/atendimento/signed_in_person.h"
 #include "platform/clock.h"
 #include "widgets/await_dialog.h"
 #include "widgets/composer_field.h"
+#include "widgets/lazy_card_column.h"
 #include "widgets/message_list.h"
 
 #include <QApplication>
@@ -31,6 +34,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QTimer>
@@ -95,9 +99,12 @@ private:
 // The classification's progress: 3 high, rounded, filled to its fraction.
 class ProgressLine final : public QWidget {
 public:
-    ProgressLine(double fraction, QWidget* parent) : QWidget(parent), m_fraction(fraction) {
-        setFixedHeight(3);
+    explicit ProgressLine(QWidget* parent) : QWidget(parent) { setFixedHeight(3); }
+    void setFraction(double fraction) {
+        if (fraction == m_fraction && property("fraction").isValid()) return;
+        m_fraction = fraction;
         setProperty("fraction", fraction);
+        update();
     }
 
 protected:
@@ -116,8 +123,27 @@ protected:
     }
 
 private:
-    double m_fraction;
+    double m_fraction = 0;
 };
+
+// Rows give the height the rows not made yet are estimated by; the open
+// ticket's card is taller.
+class TicketColumn final : public LazyCardColumn {
+public:
+    using LazyCardColumn::LazyCardColumn;
+
+protected:
+    bool isTypical(QWidget* card) const override { return qobject_cast<TicketRow*>(card) != nullptr; }
+};
+
+// A spinner in the theme's info colour, made again for another theme.
+void renewSpinner(SmallSpinner*& spinner, int side, QWidget* owner) {
+    auto* fresh = new SmallSpinner(side, DornellDesignSystemX::of(owner).sem().info, spinner->parentWidget());
+    fresh->setVisible(!spinner->isHidden());
+    if (QLayout* layout = spinner->parentWidget()->layout()) delete layout->replaceWidget(spinner, fresh, Qt::FindChildrenRecursively);
+    delete spinner;
+    spinner = fresh;
+}
 
 // One bubble of the conversation: the user's on the right, the agent's on the left.
 class Bubble final : public QWidget {
@@ -179,17 +205,6 @@ void discard(QWidget* w) {
     w->deleteLater();
 }
 
-void clearLayout(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) discard(w);
-        else if (QLayout* l = item->layout()) {
-            clearLayout(l);
-            delete l;
-        }
-        delete item;
-    }
-}
-
 QByteArray pngOf(const QImage& image) {
     QByteArray png;
     QBuffer out(&png);
@@ -218,12 +233,14 @@ ChatAtendimentoPanel::ChatAtendimentoPanel(Params params, std::optional<ServiceD
     esc->setContext(Qt::WidgetWithChildrenShortcut);
     connect(esc, &QShortcut::activated, this, [this] { m_params.onFechar(); });
     connect(&ThemeHost::instance(), &ThemeHost::themeChanged, this, [this] {
+        ++m_themeVersion;
         update();
         if (m_chat) refresh();
     });
 }
 
-ChatAtendimentoPanel::~ChatAtendimentoPanel() = default;
+// The rows' column asks this panel for rows: it goes before the members do.
+ChatAtendimentoPanel::~ChatAtendimentoPanel() { delete m_rowsColumn; }
 
 void ChatAtendimentoPanel::buildFrame() {
     const auto ds = DornellDesignSystemX::of(this);
@@ -290,6 +307,12 @@ void ChatAtendimentoPanel::buildFrame() {
 void ChatAtendimentoPanel::buildBody() {
     auto* column = static_cast<QVBoxLayout*>(layout());
     const auto ds = DornellDesignSystemX::of(this);
+    // Before the chat's own connections, whose change signal redraws: the
+    // redraw then knows the portfolio may hold another list.
+    const auto portfolioMoved = [this] { ++m_carteiraVersion; };
+    connect(&m_deps->carteira, &CachedFetchSignals::changed, this, portfolioMoved);
+    connect(&m_deps->carteira, &CachedFetchSignals::settled, this, portfolioMoved);
+    connect(&m_deps->person, &SignedInPerson::changed, this, portfolioMoved);
     m_chat = new ServiceDeskChat(*m_deps, this);
 
     // Not-enabled banner.
@@ -356,13 +379,78 @@ void ChatAtendimentoPanel::buildBody() {
     auto* divider = new Band([this] { return DornellDesignSystemX::of(this).colors().outlineVariant; }, m_areaContent);
     divider->setFixedHeight(1);
     m_areaColumn->addWidget(divider);
+    // The portfolio: its notes are made once and shown by state; its rows
+    // stand on a column that makes only those near the area's view.
     m_portfolio = new QWidget(m_areaContent);
     auto* portfolioColumn = new QVBoxLayout(m_portfolio);
     portfolioColumn->setContentsMargins(0, 0, 0, 0);
     portfolioColumn->setSpacing(0);
+    const auto note = [this, portfolioColumn](const QString& text, double px) {
+        auto* l = new PlainLabel(text, m_portfolio);
+        l->setFont(fonte(px));
+        l->setWordWrap(true);
+        l->setContentsMargins(16, 6, 16, 6);
+        l->setProperty("areaNote", true);
+        l->hide();
+        portfolioColumn->addWidget(l);
+        return l;
+    };
+    m_portfolioSpinner = new SmallSpinner(18, ds.sem().info, m_portfolio);
+    m_portfolioSpinner->hide();
+    portfolioColumn->addWidget(m_portfolioSpinner, 0, Qt::AlignHCenter);
+    m_falhaLista = note(kFalhaLista, 12);
+    m_falhaLista->setObjectName(QStringLiteral("falhaCarteira"));
+
+    // The back end is still classifying: a spinner, "i de N" and a thin bar.
+    m_fila = new QWidget(m_portfolio);
+    m_fila->setObjectName(QStringLiteral("filaProgresso"));
+    auto* filaColumn = new QVBoxLayout(m_fila);
+    filaColumn->setContentsMargins(16, 8, 16, 4);
+    filaColumn->setSpacing(6);
+    auto* filaRow = new QHBoxLayout;
+    filaRow->setSpacing(8);
+    m_filaSpinner = new SmallSpinner(11, ds.sem().info, m_fila);
+    filaRow->addWidget(m_filaSpinner, 0, Qt::AlignVCenter);
+    m_filaTexto = new PlainLabel(m_fila);
+    m_filaTexto->setProperty("areaNote", true);
+    m_filaTexto->setFont(fonte(10.5, 600));
+    filaRow->addWidget(m_filaTexto, 1);
+    filaColumn->addLayout(filaRow);
+    m_filaBarra = new ProgressLine(m_fila);
+    m_filaBarra->setObjectName(QStringLiteral("filaBarra"));
+    filaColumn->addWidget(m_filaBarra);
+    m_fila->hide();
+    portfolioColumn->addWidget(m_fila);
+
+    m_rowsColumn = new TicketColumn([this](qsizetype index) { return entryAt(index); }, m_portfolio);
+    m_rowsColumn->setObjectName(QStringLiteral("chamadosDaCarteira"));
+    m_rowsColumn->setFocusPolicy(Qt::NoFocus);
+    m_rowsColumn->viewport()->setAutoFillBackground(false);
+    m_rowsColumn->column()->setAutoFillBackground(false);
+    m_rowsColumn->setPrepareAhead(1);
+    m_rowsColumn->chainFocusFrom(m_search);
+    m_rowsColumn->hide();
+    portfolioColumn->addWidget(m_rowsColumn);
+    m_vazia = note(kVazia, 12);
+
+    m_aviso = new QWidget(m_portfolio);
+    m_aviso->setObjectName(QStringLiteral("avisoCarteira"));
+    auto* avisoRow = new QHBoxLayout(m_aviso);
+    avisoRow->setContentsMargins(16, 8, 16, 6);
+    avisoRow->setSpacing(6);
+    avisoRow->addWidget(new IconMark(ChatIcons::svgPath(ChatIcons::Glyph::Info), 13,
+                                     [this] { return withAlpha(DornellDesignSystemX::of(this).colors().onSurface, 0.45); },
+                                     m_aviso),
+                        0, Qt::AlignTop);
+    m_avisoTexto = new TextBlock(fonte(10), 10 * 1.35, m_aviso);
+    m_avisoTexto->setProperty("areaNote", true);
+    avisoRow->addWidget(m_avisoTexto, 1);
+    m_aviso->hide();
+    portfolioColumn->addWidget(m_aviso);
     m_areaColumn->addWidget(m_portfolio);
     m_areaColumn->addStretch(1);
     m_area->setWidget(m_areaContent);
+    m_rowsColumn->scrollWith(m_area);
     m_area->hide();
     column->addWidget(m_area);
     m_areaBorder = new Band([this] { return DornellDesignSystemX::of(this).colors().outlineVariant; }, this);
@@ -510,14 +598,18 @@ QString ChatAtendimentoPanel::bannerText() const { return m_banner && !m_banner-
 bool ChatAtendimentoPanel::sendingShown() const { return m_sending && !m_sending->isHidden(); }
 
 QList<TicketRow*> ChatAtendimentoPanel::rows() const {
-    return m_portfolio ? m_portfolio->findChildren<TicketRow*>() : QList<TicketRow*>{};
+    QList<TicketRow*> out;
+    if (!m_rowsColumn || m_rowsColumn->isHidden()) return out;
+    for (QWidget* card : m_rowsColumn->placedCards())
+        if (auto* row = qobject_cast<TicketRow*>(card)) out << row;
+    return out;
 }
 
 QString ChatAtendimentoPanel::areaText() const {
     QStringList out;
     if (!m_portfolio) return {};
     for (const QWidget* w : m_portfolio->findChildren<QWidget*>()) {
-        if (!w->property("areaNote").toBool()) continue;
+        if (!w->property("areaNote").toBool() || !w->isVisibleTo(m_portfolio)) continue;
         if (const auto* l = qobject_cast<const PlainLabel*>(w)) out << l->text();
         else if (const auto* b = qobject_cast<const TextBlock*>(w)) out << b->text();
     }
@@ -634,7 +726,6 @@ void ChatAtendimentoPanel::refreshArea() {
     const auto ds = DornellDesignSystemX::of(this);
     const auto& s = m_chat->state();
     const QColor ink = ds.colors().onSurface;
-    const QDateTime agora = m_deps->clock.now();
 
     m_search->setVisible(!s.buscando);
     m_searchSpinner->setVisible(s.buscando);
@@ -643,116 +734,38 @@ void ChatAtendimentoPanel::refreshArea() {
         tingir(m_erroBusca, ds.colors().error);
     }
     m_erroBusca->setVisible(s.erroBusca.has_value());
+    if (m_cardsTheme != m_themeVersion) {
+        renewSpinner(m_searchSpinner, 15, this);
+        renewSpinner(m_portfolioSpinner, 18, this);
+        renewSpinner(m_filaSpinner, 11, this);
+    }
 
     const bool focusInArea = m_areaContent->isAncestorOf(QApplication::focusWidget()) &&
                              QApplication::focusWidget() != m_numero;
-    if (m_achado) discard(m_achado);
-    m_achado = nullptr;
-    if (s.achado) {
-        m_achado = new TicketCard(*s.achado, false, false, agora, m_achadoSlot);
-        m_achadoSlot->layout()->addWidget(m_achado);
-        const std::optional<qint64> codigo = codigoDoChamado(*s.achado);
-        connect(m_achado, &TicketCard::usar, this, [this, codigo] {
-            if (codigo) m_chat->injetar(*codigo);
-        });
-        connect(m_achado, &TicketCard::iniciar, this, [this, codigo] {
-            if (codigo) iniciarCronometro(*codigo);
-        });
+    // The found ticket's card is made again only for another answer or theme.
+    if (s.achado != m_achadoShown || (m_achado && m_cardsTheme != m_themeVersion)) {
+        if (m_achado) discard(m_achado);
+        m_achado = nullptr;
+        m_achadoShown = s.achado;
+        if (s.achado) {
+            m_achado = new TicketCard(*s.achado, false, false, m_deps->clock.now(), m_achadoSlot);
+            m_achadoSlot->layout()->addWidget(m_achado);
+            const std::optional<qint64> codigo = codigoDoChamado(*s.achado);
+            connect(m_achado, &TicketCard::usar, this, [this, codigo] {
+                if (codigo) m_chat->injetar(*codigo);
+            });
+            connect(m_achado, &TicketCard::iniciar, this, [this, codigo] {
+                if (codigo) iniciarCronometro(*codigo);
+            });
+            m_achado->show();
+        }
+        m_achadoSlot->setVisible(m_achado != nullptr);
+        // Tab runs from the lookup through the found card into the rows.
+        m_rowsColumn->chainFocusFrom(m_achado ? static_cast<QWidget*>(m_achado->usarButton()) : m_search);
     }
-    m_achadoSlot->setVisible(m_achado != nullptr);
 
-    auto* column = static_cast<QVBoxLayout*>(m_portfolio->layout());
-    clearLayout(column);
-    m_expandido = nullptr;
-    const auto& carteira = m_chat->carteira();
-    const auto note = [&](const QString& text, double px, const QColor& color) {
-        auto* l = new PlainLabel(text, m_portfolio);
-        l->setFont(fonte(px));
-        l->setWordWrap(true);
-        l->setContentsMargins(16, 6, 16, 6);
-        l->setProperty("areaNote", true);
-        tingir(l, color);
-        column->addWidget(l);
-        return l;
-    };
-    if (carteira.error) {
-        note(kFalhaLista, 12, ds.colors().error);
-    } else if (!carteira.value) {
-        auto* spinner = new SmallSpinner(18, ds.sem().info, m_portfolio);
-        column->addWidget(spinner, 0, Qt::AlignHCenter);
-    } else {
-        const Carteira& c = *carteira.value;
-        if (c.faltam > 0) {
-            // The back end is still classifying: a spinner, "i de N" and a thin bar.
-            auto* fila = new QWidget(m_portfolio);
-            fila->setObjectName(QStringLiteral("filaProgresso"));
-            auto* filaColumn = new QVBoxLayout(fila);
-            filaColumn->setContentsMargins(16, 8, 16, 4);
-            filaColumn->setSpacing(6);
-            auto* filaRow = new QHBoxLayout;
-            filaRow->setSpacing(8);
-            filaRow->addWidget(new SmallSpinner(11, ds.sem().info, fila), 0, Qt::AlignVCenter);
-            auto* texto = new PlainLabel(QStringLiteral("Montando sua carteira — ") + QString::number(c.classificados) +
-                                             QStringLiteral(" de ") + QString::number(c.candidatos),
-                                         fila);
-            texto->setProperty("areaNote", true);
-            texto->setFont(fonte(10.5, 600));
-            tingir(texto, withAlpha(ink, 0.70));
-            filaRow->addWidget(texto, 1);
-            filaColumn->addLayout(filaRow);
-            const double fraction = qBound(0.0, double(c.classificados) / double(c.candidatos == 0 ? 1 : c.candidatos), 1.0);
-            auto* bar = new ProgressLine(fraction, fila);
-            bar->setObjectName(QStringLiteral("filaBarra"));
-            filaColumn->addWidget(bar);
-            column->addWidget(fila);
-        }
-        if (!c.chamados.isEmpty() || c.faltam != 0) {
-            for (const Chamado& chamado : c.chamados) {
-                const std::optional<qint64> codigo = codigoDoChamado(chamado);
-                if (codigo && s.expandido == codigo) {
-                    m_expandido = new TicketCard(chamado, true, true, agora, m_portfolio);
-                    connect(m_expandido, &TicketCard::recolher, this, [this] { m_chat->expandir(std::nullopt); });
-                    connect(m_expandido, &TicketCard::usar, this, [this, codigo] { m_chat->injetar(*codigo); });
-                    connect(m_expandido, &TicketCard::iniciar, this, [this, codigo] { iniciarCronometro(*codigo); });
-                    auto* holder = new QWidget(m_portfolio);
-                    auto* h = new QHBoxLayout(holder);
-                    h->setContentsMargins(16, 4, 16, 12);
-                    h->addWidget(m_expandido);
-                    column->addWidget(holder);
-                    continue;
-                }
-                auto* row = new TicketRow(chamado, m_deps->clock, m_portfolio);
-                connect(row, &QAbstractButton::clicked, this, [this, codigo] {
-                    if (codigo) m_chat->expandir(codigo);
-                });
-                connect(row, &TicketRow::playRequested, this, [this, codigo] {
-                    if (codigo) iniciarCronometro(*codigo);
-                });
-                column->addWidget(row);
-            }
-        } else {
-            note(kVazia, 12, withAlpha(ink, 0.55));
-        }
-        if (!c.aviso.isEmpty()) {
-            const QColor muted = withAlpha(ink, 0.45);
-            auto* aviso = new QWidget(m_portfolio);
-            aviso->setObjectName(QStringLiteral("avisoCarteira"));
-            auto* avisoRow = new QHBoxLayout(aviso);
-            avisoRow->setContentsMargins(16, 8, 16, 6);
-            avisoRow->setSpacing(6);
-            avisoRow->addWidget(new IconMark(ChatIcons::svgPath(ChatIcons::Glyph::Info), 13, muted, aviso), 0,
-                                Qt::AlignTop);
-            auto* texto = new TextBlock(fonte(10), 10 * 1.35, aviso);
-            texto->setProperty("areaNote", true);
-            texto->setText(c.aviso, muted);
-            avisoRow->addWidget(texto, 1);
-            column->addWidget(aviso);
-        }
-    }
-    // Shown now rather than on the next turn, so the height below counts them.
-    for (QWidget* w : m_portfolio->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        if (!w->testAttribute(Qt::WA_WState_ExplicitShowHide)) w->show();
-    if (m_achado) m_achado->show();
+    refreshPortfolio();
+    m_cardsTheme = m_themeVersion;
     if (focusInArea && !m_areaContent->isAncestorOf(QApplication::focusWidget())) m_areaToggle->setFocus();
     // As tall as what it holds, up to 320; past that it scrolls.
     m_areaColumn->activate();
@@ -763,11 +776,136 @@ void ChatAtendimentoPanel::refreshArea() {
     const QString numeroStyle = QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; "
                                                "border-radius: 8px; padding: 5px 8px 5px 2px; }")
                                     .arg(css(ds.colors().surface), css(ink), css(ds.colors().outlineVariant));
-    if (m_numero->styleSheet() != numeroStyle) m_numero->setStyleSheet(numeroStyle);
-    QPalette numeroPalette = m_numero->palette();
-    numeroPalette.setColor(QPalette::PlaceholderText, withAlpha(ink, 0.40));
-    m_numero->setPalette(numeroPalette);
-    m_hashAction->setIcon(QIcon(ChatIcons::pixmap(ChatIcons::Glyph::Tag, 15, withAlpha(ink, 0.55), devicePixelRatioF())));
+    if (m_numero->styleSheet() != numeroStyle) {
+        m_numero->setStyleSheet(numeroStyle);
+        QPalette numeroPalette = m_numero->palette();
+        numeroPalette.setColor(QPalette::PlaceholderText, withAlpha(ink, 0.40));
+        m_numero->setPalette(numeroPalette);
+        m_hashAction->setIcon(
+            QIcon(ChatIcons::pixmap(ChatIcons::Glyph::Tag, 15, withAlpha(ink, 0.55), devicePixelRatioF())));
+    }
+}
+
+void ChatAtendimentoPanel::refreshPortfolio() {
+    const auto ds = DornellDesignSystemX::of(this);
+    const QColor ink = ds.colors().onSurface;
+    const auto& carteira = m_chat->carteira();
+    const Carteira* c = !carteira.error && carteira.value ? &*carteira.value : nullptr;
+
+    m_portfolioSpinner->setVisible(!carteira.error && !carteira.value);
+    m_falhaLista->setVisible(carteira.error.has_value());
+    tingir(m_falhaLista, ds.colors().error);
+    m_fila->setVisible(c && c->faltam > 0);
+    if (c && c->faltam > 0) {
+        m_filaTexto->setText(QStringLiteral("Montando sua carteira — ") + QString::number(c->classificados) +
+                             QStringLiteral(" de ") + QString::number(c->candidatos));
+        tingir(m_filaTexto, withAlpha(ink, 0.70));
+        static_cast<ProgressLine*>(m_filaBarra)
+            ->setFraction(qBound(0.0, double(c->classificados) / double(c->candidatos == 0 ? 1 : c->candidatos), 1.0));
+    }
+    const bool lista = c && (!c->chamados.isEmpty() || c->faltam != 0);
+    placeRows(lista ? c->chamados : QList<Chamado>{}, m_chat->state().expandido);
+    m_rowsColumn->setVisible(lista);
+    m_vazia->setVisible(c && !lista);
+    tingir(m_vazia, withAlpha(ink, 0.55));
+    m_aviso->setVisible(c && !c->aviso.isEmpty());
+    if (c && !c->aviso.isEmpty()) m_avisoTexto->setText(c->aviso, withAlpha(ink, 0.45));
+}
+
+void ChatAtendimentoPanel::placeRows(const QList<Chamado>& chamados, std::optional<qint64> expandido) {
+    bool entriesChanged = false;
+    QList<QWidget*> regrown;
+    if (m_carteiraPlaced != m_carteiraVersion) {
+        m_carteiraPlaced = m_carteiraVersion;
+        QList<qint64> keys;
+        keys.reserve(chamados.size());
+        QHash<qint64, qsizetype> at;
+        at.reserve(chamados.size());
+        for (qsizetype i = 0; i < chamados.size(); ++i) {
+            qint64 key = codigoDoChamado(chamados[i]).value_or(-(i + 1));
+            if (at.contains(key)) key = -(i + 1);  // the same number twice: the second by its place
+            at.insert(key, i);
+            keys << key;
+        }
+        // Rows of tickets gone go; the others take their ticket as it is now.
+        for (auto it = m_rowOf.begin(); it != m_rowOf.end();) {
+            TicketRow* row = it.value();
+            const auto found = at.constFind(it.key());
+            if (!row || found == at.constEnd()) {
+                if (row) discard(row);
+                it = m_rowOf.erase(it);
+                continue;
+            }
+            const int before = row->heightForWidth(row->width());
+            row->setChamado(chamados[*found]);
+            if (row->heightForWidth(row->width()) != before) regrown << row;
+            ++it;
+        }
+        m_rowKeys = std::move(keys);
+        m_rowChamados = chamados;
+        entriesChanged = true;
+    }
+
+    // The open ticket's card, made again for another ticket, its new record or a theme.
+    const qsizetype openAt = expandido ? m_rowKeys.indexOf(*expandido) : -1;
+    bool focusWasInCard = false;
+    const qint64 closedKey = m_expandidoKey;
+    if (m_expandidoHolder && (openAt < 0 || m_expandidoKey != *expandido ||
+                              m_rowChamados[openAt] != m_expandidoChamado || m_cardsTheme != m_themeVersion)) {
+        focusWasInCard = m_expandidoHolder->isAncestorOf(QApplication::focusWidget());
+        discard(m_expandidoHolder);
+        m_expandidoHolder = nullptr;
+        m_expandido = nullptr;
+        entriesChanged = true;
+    }
+    if (!m_expandidoHolder && openAt >= 0) {
+        m_expandidoKey = *expandido;
+        m_expandidoChamado = m_rowChamados[openAt];
+        const qint64 codigo = *expandido;
+        m_expandido = new TicketCard(m_expandidoChamado, true, true, m_deps->clock.now());
+        connect(m_expandido, &TicketCard::recolher, this, [this] { m_chat->expandir(std::nullopt); });
+        connect(m_expandido, &TicketCard::usar, this, [this, codigo] { m_chat->injetar(codigo); });
+        connect(m_expandido, &TicketCard::iniciar, this, [this, codigo] { iniciarCronometro(codigo); });
+        m_expandidoHolder = new QWidget(m_rowsColumn->column());
+        m_expandidoHolder->setObjectName(QStringLiteral("chamadoAberto"));
+        auto* h = new QHBoxLayout(m_expandidoHolder);
+        h->setContentsMargins(16, 4, 16, 12);
+        h->addWidget(m_expandido);
+        entriesChanged = true;
+    }
+    // A row opened from the keyboard or the pointer hands the focus to its
+    // card, where it stood, rather than to whatever follows the hidden row.
+    QWidget* focus = QApplication::focusWidget();
+    const bool focusOnOpened = m_expandidoHolder && focus && focus == m_rowOf.value(m_expandidoKey);
+    const int scrolled = m_area->verticalScrollBar()->value();
+    if (entriesChanged) m_rowsColumn->setCount(m_rowKeys.size());
+    if (focusOnOpened && m_expandido && m_expandidoHolder->isVisible()) {
+        m_area->verticalScrollBar()->setValue(scrolled);
+        m_expandido->recolherButton()->setFocus(Qt::OtherFocusReason);
+    }
+    for (QWidget* row : std::as_const(regrown)) m_rowsColumn->remeasure(row);
+    // A card closed from the keyboard leaves the focus on its ticket's row.
+    if (focusWasInCard)
+        if (TicketRow* row = m_rowOf.value(closedKey); row && m_rowsColumn->placedCards().contains(row))
+            row->setFocus(Qt::OtherFocusReason);
+}
+
+QWidget* ChatAtendimentoPanel::entryAt(qsizetype index) {
+    if (index < 0 || index >= m_rowKeys.size()) return nullptr;
+    const qint64 key = m_rowKeys[index];
+    if (m_expandidoHolder && key == m_expandidoKey) return m_expandidoHolder;
+    TicketRow*& row = m_rowOf[key];
+    if (!row) {
+        row = new TicketRow(m_rowChamados[index], m_deps->clock, m_rowsColumn->column());
+        TicketRow* made = row;
+        connect(made, &QAbstractButton::clicked, this, [this, made] {
+            if (const std::optional<qint64> codigo = codigoDoChamado(made->chamado())) m_chat->expandir(codigo);
+        });
+        connect(made, &TicketRow::playRequested, this, [this, made] {
+            if (const std::optional<qint64> codigo = codigoDoChamado(made->chamado())) iniciarCronometro(*codigo);
+        });
+    }
+    return row;
 }
 
 // ---------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "features/atendimento/service_desk_chat.h"
 
+#include <QHash>
 #include <QPointF>
 #include <QPointer>
 #include <QWidget>
@@ -12,6 +13,7 @@
 class ChatButton;
 class ComposerField;
 class CronometroBar;
+class LazyCardColumn;
 class MessageList;
 class PlainLabel;
 class QScrollArea;
@@ -93,7 +95,9 @@ public:
     RoundIconButton* searchButton() const { return m_search; }
     PlainLabel* lookupError() const { return m_erroBusca; }
     TicketCard* foundCard() const { return m_achado; }
+    // The portfolio's rows placed near the view, in order (the rest are made as a scroll nears them).
     QList<TicketRow*> rows() const;
+    LazyCardColumn* rowsColumn() const { return m_rowsColumn; }
     TicketCard* expandedCard() const { return m_expandido; }
     QString areaText() const;  // the portfolio's notes: progress, empty list, failure, aviso
     TextBlock* emptyHelp() const { return m_help; }
@@ -121,6 +125,9 @@ private:
     void buildBody();
     void refresh();
     void refreshArea();
+    void refreshPortfolio();
+    void placeRows(const QList<Chamado>& chamados, std::optional<qint64> expandido);
+    QWidget* entryAt(qsizetype index);
     void refreshPrints();
     void refreshCronometro();
     bool colarMime(const class QMimeData* mime);
@@ -156,7 +163,33 @@ private:
     QWidget* m_achadoSlot = nullptr;
     TicketCard* m_achado = nullptr;
     QWidget* m_portfolio = nullptr;
+    SmallSpinner* m_portfolioSpinner = nullptr;
+    SmallSpinner* m_filaSpinner = nullptr;
+    PlainLabel* m_falhaLista = nullptr;
+    QWidget* m_fila = nullptr;
+    PlainLabel* m_filaTexto = nullptr;
+    QWidget* m_filaBarra = nullptr;
+    PlainLabel* m_vazia = nullptr;
+    QWidget* m_aviso = nullptr;
+    TextBlock* m_avisoTexto = nullptr;
+    // The portfolio's rows, kept by ticket number (a ticket without one by
+    // its place) while it stays in the portfolio and updated in place; only
+    // those near the view are made. The open ticket's card stands in its row's place.
+    LazyCardColumn* m_rowsColumn = nullptr;
+    QList<qint64> m_rowKeys;
+    QList<Chamado> m_rowChamados;
+    QHash<qint64, TicketRow*> m_rowOf;
+    QWidget* m_expandidoHolder = nullptr;
+    qint64 m_expandidoKey = 0;
     TicketCard* m_expandido = nullptr;
+    Chamado m_expandidoChamado;
+    std::optional<Chamado> m_achadoShown;
+    // Bumped when the portfolio may hold another list, and at a theme change
+    // (the cards take their colours when they are made).
+    quint64 m_carteiraVersion = 1;
+    quint64 m_carteiraPlaced = 0;
+    quint64 m_themeVersion = 1;
+    quint64 m_cardsTheme = 0;
     PlainLabel* m_erro = nullptr;
     QStackedWidget* m_conversa = nullptr;
     TextBlock* m_help = nullptr;

@@ -30,6 +30,13 @@ private:
     QString m_email;
 };
 
+// Hands `holder` the person's e-mail now and each time it changes.
+template <typename Holder>
+void ownedByPerson(Holder* holder, SignedInPerson& person) {
+    holder->setDono(person.email());
+    QObject::connect(&person, &SignedInPerson::changed, holder, [holder, &person] { holder->setDono(person.email()); });
+}
+
 // Runs `reset` on `holder` each time the person changes.
 template <typename Holder>
 void resetOnPersonChange(Holder* holder, SignedInPerson& person) {

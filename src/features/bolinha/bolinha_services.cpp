@@ -45,7 +45,9 @@ StoredSessionPerson& BolinhaServices::signedInPerson() {
 
 CronometroController& BolinhaServices::cronometro() {
     return lazy(m_cronometro, [this] {
-        return std::make_unique<CronometroController>(*m_parts.platform.preferences, *m_parts.platform.clock);
+        auto cronometro = std::make_unique<CronometroController>(*m_parts.platform.preferences, *m_parts.platform.clock);
+        ownedByPerson(cronometro.get(), signedInPerson());
+        return cronometro;
     });
 }
 

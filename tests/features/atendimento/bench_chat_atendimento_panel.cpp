@@ -6,6 +6,7 @@
 #include "features/atendimento/atendimento_views.h"
 #include "features/atendimento/chat_atendimento_panel.h"
 #include "features/chamados/cronometro.h"
+#include "support/frame_timing.h"
 #include "support/scroll_bench.h"
 #include "support/signed_in_fixture.h"
 #include "widgets/message_list.h"
@@ -14,21 +15,32 @@
 #include <QElapsedTimer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <cstdio>
 
 namespace {
-// Counts the paints of the widgets it watches.
+// Counts the paints of the widgets it watches, the stopwatch bar's apart.
 class PaintCounter final : public QObject {
 public:
+    QWidget* bar = nullptr;
     int paints = 0;
+    int barPaints = 0;
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++paints;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint) return false;
+        auto* w = static_cast<QWidget*>(watched);
+        if (w == bar || bar->isAncestorOf(w)) ++barPaints;
+        else ++paints;
         return false;
     }
 };
+
+// What a frame does before it paints: the layouts that showing or moving asked for.
+void settleLayouts() {
+    for (int i = 0; i < 4; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -63,40 +75,77 @@ int main(int argc, char** argv) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     std::printf("portfolio of %lld tickets\n", static_cast<long long>(panel.chat()->carteira().value->chamados.size()));
 
-    QElapsedTimer open;
-    open.start();
+    // The first opening makes the rows; the later ones find them made.
+    QList<double> opens;
+    for (int i = 0; i < 10; ++i) {
+        QElapsedTimer open;
+        open.start();
+        panel.chat()->setAreaAberta(true);
+        settleLayouts();
+        panel.repaint();
+        opens.append(open.nsecsElapsed() / 1e6);
+        if (i == 0) std::printf("%-34s %8.2f ms\n", "opening the ticket area, first", opens.first());
+        panel.chat()->setAreaAberta(false);
+        settleLayouts();
+        QCoreApplication::processEvents();
+    }
+    opens.removeFirst();
+    scrollbench::percentiles("opening it again", opens);
     panel.chat()->setAreaAberta(true);
-    panel.repaint();
-    std::printf("%-34s %8.2f ms\n", "opening the ticket area", open.nsecsElapsed() / 1e6);
+    settleLayouts();
+    QCoreApplication::processEvents();
+    std::printf("rows made once open: %lld\n", static_cast<long long>(panel.findChildren<TicketRow*>().size()));
 
     QScrollArea* area = panel.ticketArea();
     QScrollBar* bar = area->verticalScrollBar();
-    QList<double> frames;
-    while (bar->value() < bar->maximum()) {
-        QElapsedTimer frame;
-        frame.start();
-        bar->setValue(bar->value() + 40);
-        area->viewport()->repaint();
-        frames.append(frame.nsecsElapsed() / 1e6);
+    for (int pass = 0; pass < 2; ++pass) {
+        QList<double> frames, cpu;
+        bar->setValue(0);
+        QCoreApplication::processEvents();
+        while (bar->value() < bar->maximum()) {
+            QElapsedTimer frame;
+            frame.start();
+            const double cpuStart = frametiming::threadCpuMs();
+            bar->setValue(bar->value() + 40);
+            settleLayouts();
+            area->viewport()->repaint();
+            frames.append(frame.nsecsElapsed() / 1e6);
+            cpu.append(frametiming::threadCpuMs() - cpuStart);
+        }
+        scrollbench::percentiles(pass == 0 ? "scrolling the area, 40 px a frame" : "scrolling it again, rows made",
+                                 frames);
+        scrollbench::percentiles("  in the UI thread's processor time", cpu);
     }
-    scrollbench::percentiles("scrolling the area, 40 px a frame", frames);
+    std::printf("rows made after the scrolls: %lld\n", static_cast<long long>(panel.findChildren<TicketRow*>().size()));
 
     s.cronometro().iniciar(300000);
     QCoreApplication::processEvents();
-    PaintCounter rows;
-    for (TicketRow* row : panel.rows()) row->installEventFilter(&rows);
+    settleLayouts();
+    panel.repaint();
+    PaintCounter counter;
+    counter.bar = panel.cronometroBar();
+    // The panel itself paints under the bar, which is translucent; its children count.
+    for (QWidget* w : panel.findChildren<QWidget*>()) w->installEventFilter(&counter);
+    const QList<TicketRow*> rowsBefore = panel.findChildren<TicketRow*>();
+    // The panel's own 1 s timer, fired by hand: its timeout is the tick.
+    QTimer* relogio = nullptr;
+    for (QTimer* t : panel.findChildren<QTimer*>())
+        if (t->interval() == ChatAtendimentoPanel::kTickMs) relogio = t;
+    if (!relogio) return 2;
     QList<double> ticks;
     for (int i = 0; i < 200; ++i) {
         fx.fakes().clock->advance(1000);
         QElapsedTimer tick;
         tick.start();
-        panel.cronometroBar()->update();  // what the 1 s tick does
+        if (!QMetaObject::invokeMethod(relogio, "timeout", Qt::DirectConnection)) return 3;
         QCoreApplication::sendPostedEvents();
+        settleLayouts();
         panel.repaint(panel.cronometroBar()->geometry());
         ticks.append(tick.nsecsElapsed() / 1e6);
     }
-    scrollbench::percentiles("stopwatch tick (bar repaint)", ticks);
-    std::printf("ticket rows repainted by the ticks: %d\n", rows.paints);
+    scrollbench::percentiles("stopwatch tick (timer to bar painted)", ticks);
+    std::printf("paints by the ticks: bar %d, anything else %d; rows rebuilt: %s\n", counter.barPaints, counter.paints,
+                panel.findChildren<TicketRow*>() == rowsBefore ? "none" : "some");
     s.cronometro().parar();
 
     panel.chat()->setAreaAberta(false);

@@ -11,6 +11,7 @@
 #include "features/chamados/cronometro.h"
 #include "support/signed_in_fixture.h"
 #include "widgets/composer_field.h"
+#include "widgets/lazy_card_column.h"
 #include "widgets/message_list.h"
 #include "widgets/paint_test_helpers.h"
 
@@ -19,7 +20,9 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 #include <cmath>
@@ -28,6 +31,21 @@
 using namespace painttest;
 
 namespace {
+// Calls back for every paint of the widgets it watches.
+class PaintSpy final : public QObject {
+public:
+    explicit PaintSpy(std::function<void(QObject*)> onPaint) : m_onPaint(std::move(onPaint)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) m_onPaint(watched);
+        return false;
+    }
+
+private:
+    std::function<void(QObject*)> m_onPaint;
+};
+
 const QString kBeatriz = u"beatriz.fonseca@grupodornell.com.br"_qs;
 
 QImage picture(int w, int h) {
@@ -313,6 +331,95 @@ private Q_SLOTS:
         QVERIFY(panel->ticketArea()->isHidden());
     }
 
+    // A long portfolio: rows are made as the area's scroll nears them, kept by
+    // ticket number across a reload that changes a ticket, and the stopwatch's
+    // tick repaints its bar alone.
+    void longPortfolioRowsAreKeptByNumber() {
+        DevAtendimentoSeed& seed = fx->server().seed().atendimento;
+        const QString email = SignedInFixture::kAdmin;
+        const Json modelo = *seed.find(212145);
+        QList<qint64> candidatos;
+        for (int i = 0; i < 80; ++i) {
+            Json c = modelo;
+            c["codigo"] = 400000 + i;
+            c["titulo"] = json::fromQString(u"Chamado longo %1"_qs.arg(i));
+            seed.chamados.append(c);
+            seed.donos.insert(400000 + i, email);
+            candidatos << 400000 + i;
+        }
+        seed.candidatos.insert(email, candidatos);
+        seed.classificados.insert(email, 75);
+        auto panel = docked();
+        QVERIFY(panel);
+        settle(*panel);
+        QCOMPARE(panel->chat()->carteira().value->chamados.size(), 80);
+        QTest::mouseClick(panel->areaToggle(), Qt::LeftButton);
+        QTRY_VERIFY(!panel->rows().isEmpty());
+        QCOMPARE(panel->ticketArea()->height(), 320);
+        QCOMPARE(panel->rowsColumn()->count(), 80);
+        QVERIFY2(panel->findChildren<TicketRow*>().size() < 30,
+                 qPrintable(QString::number(panel->findChildren<TicketRow*>().size())));
+        QCOMPARE(lenient::integer(panel->rows().first()->chamado(), "codigo"), 400000);
+
+        // The end of the scroll brings the last ticket's row.
+        QScrollBar* scroll = panel->ticketArea()->verticalScrollBar();
+        QTRY_VERIFY(scroll->maximum() > 0);
+        for (int step = 0; step < 100 && scroll->value() < scroll->maximum(); ++step) {
+            scroll->setValue(scroll->value() + 120);
+            QCoreApplication::processEvents();
+        }
+        QTRY_COMPARE(lenient::integer(panel->rows().last()->chamado(), "codigo"), 400079);
+        scroll->setValue(0);
+        QTRY_COMPARE(lenient::integer(panel->rows().first()->chamado(), "codigo"), 400000);
+
+        // A reload in which one ticket changed: the same rows, that one drawn anew.
+        QHash<qint64, QPointer<TicketRow>> before;
+        for (TicketRow* row : panel->findChildren<TicketRow*>()) before.insert(lenient::integer(row->chamado(), "codigo"), row);
+        for (Json& c : seed.chamados)
+            if (c["codigo"].get<qint64>() == 400001) c["titulo"] = "Título novo";
+        fx->services().chatCarteira().invalidate();
+        (void)fx->services().chatCarteira().state();
+        QTRY_VERIFY(!panel->chat()->carteira().loading);
+        QTRY_COMPARE(campoDoChamado(before.value(400001)->chamado(), "titulo"), u"Título novo"_qs);
+        for (TicketRow* row : panel->findChildren<TicketRow*>())
+            QCOMPARE(before.value(lenient::integer(row->chamado(), "codigo")), QPointer<TicketRow>(row));
+
+        // A card opened in the middle stands in its row's place; the rows after it stay.
+        TicketRow* third = panel->rows().value(2);
+        QVERIFY(third);
+        QTest::mouseClick(third, Qt::LeftButton, {}, QPoint(40, 10));
+        QTRY_VERIFY(panel->expandedCard());
+        QCOMPARE(panel->ticketArea()->verticalScrollBar()->value(), 0);
+        QCOMPARE(panel->rowsColumn()->placedCards().value(2)->findChild<TicketCard*>(), panel->expandedCard());
+        QCOMPARE(lenient::integer(panel->rows().value(2)->chamado(), "codigo"), 400003);
+        QVERIFY(before.value(400002));  // kept for when the card is closed
+        panel->expandedCard()->usarButton()->setFocus(Qt::TabFocusReason);
+        shootBoth(panel.get(), u"atendimento_carteira_longa"_qs);
+        QTest::mouseClick(panel->expandedCard()->recolherButton(), Qt::LeftButton);
+        QTRY_VERIFY(!panel->expandedCard());
+        QTRY_COMPARE(panel->rows().value(2), before.value(400002).data());
+
+        // The tick moves the bar and repaints nothing else.
+        fx->services().cronometro().iniciar(400000);
+        QTRY_VERIFY(panel->cronometroBar()->isVisible());
+        QTest::qWait(50);
+        // What the area holds (its scroll bar repaints on its own, tick or not).
+        QList<QWidget*> watched{panel->ticketArea()->widget()};
+        for (QWidget* w : panel->ticketArea()->widget()->findChildren<QWidget*>()) watched << w;
+        watched << panel->conversation() << panel->input();
+        int others = 0;
+        QStringList painted;
+        PaintSpy spy([&](QObject* w) {
+            ++others;
+            painted << QString::fromLatin1(w->metaObject()->className()) + u':' + w->objectName();
+        });
+        for (QWidget* w : std::as_const(watched)) w->installEventFilter(&spy);
+        const int paints = panel->cronometroBar()->paints();
+        QTRY_VERIFY_WITH_TIMEOUT(panel->cronometroBar()->paints() >= paints + 3, 6000);
+        QVERIFY2(others == 0, qPrintable(painted.join(u", "_qs)));
+        QCOMPARE(panel->findChildren<TicketRow*>().size(), before.size());
+    }
+
     void keyboardReachesEverything() {
         auto panel = docked();
         QVERIFY(panel);
@@ -337,6 +444,7 @@ private Q_SLOTS:
         panel->rows().first()->setFocus(Qt::TabFocusReason);
         QTest::keyClick(panel->rows().first(), Qt::Key_Return);
         QTRY_VERIFY(panel->expandedCard());
+        QCOMPARE(QApplication::focusWidget(), panel->expandedCard()->recolherButton());
         QTest::keyClick(panel->expandedCard()->usarButton(), Qt::Key_Escape);
         QCOMPARE(closes, 1);
     }

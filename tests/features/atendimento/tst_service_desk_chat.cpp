@@ -506,6 +506,30 @@ private Q_SLOTS:
         QCOMPARE(chat->state().entrada, u"apontar 1 min no #7"_qs);
     }
 
+    // The stopwatch is the person's: the next one signed in neither sees nor
+    // stops it, and it is back, still counting, when its owner signs in again.
+    void stopwatchBelongsToThePerson() {
+        FakeClock& clock = *fx->fakes().clock;
+        auto chat = make();
+        chat->iniciarCronometro(212145);
+        clock.advance(20 * 60000);
+        runTask(fx->auth().signOut());
+        QVERIFY(!chat->cronometro());
+        QVERIFY(fx->signIn(kThiago));
+        chat->mostrado();
+        QVERIFY(!chat->cronometro());
+        QCOMPARE(chat->trocaPara(212300), std::nullopt);  // nothing of hers to switch from
+        chat->pararCronometro();
+        QVERIFY(chat->state().entrada.isEmpty());  // no phrase for time that is not his
+
+        QVERIFY(fx->signIn());
+        auto again = make();
+        QVERIFY(again->cronometro());
+        QCOMPARE(again->cronometro()->codigo, 212145);
+        again->pararCronometro();
+        QCOMPARE(again->state().entrada, u"apontar 20 min no #212145"_qs);
+    }
+
     // Closed during a send, an upload, a lookup and a scheduled reload: nothing lands, nothing breaks.
     void closedMeanwhile() {
         DevScript slow;

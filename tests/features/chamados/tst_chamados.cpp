@@ -147,6 +147,83 @@ private Q_SLOTS:
         QCOMPARE(later.state()->codigo, 212148);
     }
 
+    // The stopwatch is the person's: the next one signed in on the machine,
+    // in either process, sees none, and the first finds theirs again.
+    void stopwatchBelongsToItsPerson() {
+        const QString ana = u"ana.souza@grupodornell.com.br"_qs, bruno = u"bruno.lima@grupodornell.com.br"_qs;
+        QTemporaryDir dir;
+        const QString file = dir.filePath(u"Tessuro.ini"_qs);
+        SettingsPreferences mainStore(file), ballStore(file);
+        FakeClock clock(kAgora);
+        CronometroController mainWindow(mainStore, clock), ball(ballStore, clock);
+        mainWindow.setDono(ana);
+        ball.setDono(ana);
+        mainWindow.iniciar(212145);
+        ball.releia();
+        QCOMPARE(ball.state(), mainWindow.state());
+        QCOMPARE(SettingsPreferences(file).value(CronometroController::kKey),
+                 std::optional<QString>(mainWindow.state()->serializar() + u'|' + ana));
+
+        // Bruno signs in in both: nothing runs for him; he starts his own.
+        clock.advance(10 * 60000);
+        mainWindow.setDono(bruno);
+        ball.setDono(bruno);
+        QVERIFY(!mainWindow.state());
+        QVERIFY(!ball.state());
+        QCOMPARE(ball.parar(), std::nullopt);  // his stop finds nothing of Ana's to log
+        ball.iniciar(300001);
+        clock.advance(5 * 60000);
+        mainWindow.releia();
+        QCOMPARE(mainWindow.state()->codigo, 300001);
+
+        // Nobody signed in sees no one's.
+        mainWindow.setDono(QString());
+        QVERIFY(!mainWindow.state());
+
+        // Ana again (the e-mail's case aside): hers is back as it was, and Bruno's stays for him.
+        mainWindow.setDono(ana.toUpper());
+        QCOMPARE(mainWindow.state()->codigo, 212145);
+        QCOMPARE(mainWindow.parar(), std::optional<milliseconds>(minutes(15)));
+        ball.releia();
+        QCOMPARE(ball.state()->codigo, 300001);
+        ball.setDono(ana);
+        QVERIFY(!ball.state());
+        ball.setDono(bruno);
+        QCOMPARE(ball.parar(), std::optional<milliseconds>(minutes(5)));
+        QCOMPARE(SettingsPreferences(file).value(CronometroController::kKey), std::nullopt);
+    }
+
+    // A value from before stopwatches had owners goes to the first person it is read for.
+    void stopwatchWithoutOwnerIsTakenOnce() {
+        const QString ana = u"ana.souza@grupodornell.com.br"_qs, bruno = u"bruno.lima@grupodornell.com.br"_qs;
+        QTemporaryDir dir;
+        const QString file = dir.filePath(u"Tessuro.ini"_qs);
+        SettingsPreferences store(file);
+        store.setValue(CronometroController::kKey, u"212145|2026-03-10T12:00:00.000Z"_qs);
+        SettingsPreferences other(file);
+        FakeClock clock(kAgora);
+        CronometroController before(other, clock);
+        QCOMPARE(before.state()->codigo, 212145);  // nobody signed in yet: the old value shows
+
+        CronometroController controller(store, clock);
+        controller.setDono(ana);
+        QCOMPARE(controller.state()->codigo, 212145);
+        QCOMPARE(store.value(CronometroController::kKey), std::optional<QString>(u"212145|2026-03-10T12:00:00.000Z|"_qs + ana));
+        controller.setDono(bruno);
+        QVERIFY(!controller.state());
+        controller.iniciar(7);
+        controller.setDono(ana);
+        QCOMPARE(controller.state()->codigo, 212145);
+
+        // Another person's line and an unreadable one are left as they are.
+        store.setValue(CronometroController::kKey, u"lixo\n5|2026-03-10T12:00:00.000Z|"_qs + bruno);
+        controller.releia();
+        QVERIFY(!controller.state());
+        controller.iniciar(9);
+        controller.parar();
+        QCOMPARE(store.value(CronometroController::kKey), std::optional<QString>(u"lixo\n5|2026-03-10T12:00:00.000Z|"_qs + bruno));
+    }
+
     void prazo_data() {
         QTest::addColumn<QString>("data");
         QTest::addColumn<QString>("hora");
