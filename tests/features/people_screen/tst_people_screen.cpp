@@ -678,7 +678,9 @@ private Q_SLOTS:
     // Tab and Shift+Tab through the history's rows scroll the page, and the
     // list inside it, so that the focused row shows whole; a click scrolls
     // nothing.
+    void focusedRowScrollsIntoView_data() { themes(); }
     void focusedRowScrollsIntoView() {
+        const QString shade = theme();
         const Json base = server().seed().offboarding.jobs[0];
         for (int i = 0; i < 40; ++i) {
             Json job = base;
@@ -723,6 +725,8 @@ private Q_SLOTS:
         QVERIFY(page->verticalScrollBar()->value() > 0);
         QVERIFY(list->verticalScrollBar()->value() > 0);
         QVERIFY(walked.size() >= 20);
+        QTest::qWait(50);
+        painttest::shoot(screen, u"people_history_focus_"_qs + shade);
 
         // Back up, into rows the list scrolled past.
         page->verticalScrollBar()->setValue(0);
