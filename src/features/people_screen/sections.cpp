@@ -19,14 +19,17 @@
 #include "widgets/confirm_dialog.h"
 #include "widgets/lazy_card_column.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
 #include <QTimer>
@@ -337,10 +340,69 @@ QString JobRow::chipText() const { return people_texts::statusChipText(m_job, m_
 QString JobRow::comprovante() const { return people_texts::comprovante(m_job); }
 
 namespace {
+// What the history's search looks in.
 QString haystackOf(const OffboardingJob& job) {
     return QStringList{job.targetName, job.targetEmail, job.createdBy, job.reason}.join(QLatin1Char(' ')).toLower();
 }
+
+bool sameHaystack(const OffboardingJob& a, const OffboardingJob& b) {
+    return a.targetName == b.targetName && a.targetEmail == b.targetEmail && a.createdBy == b.createdBy &&
+           a.reason == b.reason;
+}
 }  // namespace
+
+namespace {
+// Scrolls `area` so that `want` (in its content's coordinates) shows, with a
+// little room around it when it fits; a part taller than the view shows from
+// `focus` (the focused stop) down.
+void scrollToShow(QScrollArea* area, QRect want, const QRect& focus) {
+    constexpr int kRoom = 6;
+    const int view = area->viewport()->height();
+    if (want.height() > view) want = focus;
+    if (want.height() + 2 * kRoom <= view) want.adjust(0, -kRoom, 0, kRoom);
+    const int top = -area->widget()->y();
+    QScrollBar* bar = area->verticalScrollBar();
+    if (want.top() < top) bar->setValue(bar->value() - (top - want.top()));
+    else if (want.bottom() >= top + view) bar->setValue(bar->value() + (want.bottom() - (top + view) + 1));
+}
+
+// Brings `row` into view in every scroll area it stands in, the innermost
+// first; an outer one is given only the part an inner one shows.
+void revealRow(QWidget* row, QWidget* focus) {
+    QList<QScrollArea*> inner;
+    for (QWidget* w = row->parentWidget(); w && !w->isWindow(); w = w->parentWidget()) {
+        auto* area = qobject_cast<QScrollArea*>(w);
+        if (!area || !area->widget() || !area->widget()->isAncestorOf(row)) continue;
+        QWidget* content = area->widget();
+        // Placing the cards near the new view may move the row: settle it.
+        for (int pass = 0; pass < 3; ++pass) {
+            QRect rect(row->mapTo(content, QPoint(0, 0)), row->size());
+            QRect stop(focus->mapTo(content, QPoint(0, 0)), focus->size());
+            for (QScrollArea* in : std::as_const(inner)) {
+                const QRect shown(in->viewport()->mapTo(content, QPoint(0, 0)), in->viewport()->size());
+                rect &= shown;
+                stop &= shown;
+            }
+            const int before = area->verticalScrollBar()->value();
+            scrollToShow(area, rect, stop.isEmpty() ? rect : stop);
+            if (area->verticalScrollBar()->value() == before) break;
+        }
+        inner << area;
+    }
+}
+}  // namespace
+
+bool JobRow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn) {
+        // A click lands on what is in view already, and scrolling under the
+        // pointer would move the button between press and release; a window
+        // or popup handing the focus back keeps the page where it was.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::MouseFocusReason && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            revealRow(this, static_cast<QWidget*>(watched));
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 QList<QWidget*> JobRow::focusStops() const {
     QList<QWidget*> out;
@@ -350,7 +412,12 @@ QList<QWidget*> JobRow::focusStops() const {
 }
 
 void JobRow::rebuild() {
-    m_search = haystackOf(m_job);
+    // The keyboard stays on this row: the row holds the focus while the old
+    // line goes, and gives it to the same stop of the new line (the copy
+    // button when that one is gone).
+    QWidget* focus = QApplication::focusWidget();
+    const QString focusedStop = focus && m_main && m_main->isAncestorOf(focus) ? focus->objectName() : QString();
+    if (!focusedStop.isEmpty()) setFocus(Qt::OtherFocusReason);
     // Hidden at once: a button of the old line may be the one being pressed.
     for (QWidget* old : {m_main, m_steps}) {
         if (!old) continue;
@@ -418,6 +485,7 @@ void JobRow::rebuild() {
         row->addWidget(arrow);
     }
     column->insertWidget(0, m_main);
+    for (QWidget* stop : focusStops()) stop->installEventFilter(this);
 
     if (m_expanded && !m_job.steps.isEmpty()) {
         m_steps = new QWidget(this);
@@ -453,6 +521,11 @@ void JobRow::rebuild() {
             lines->addLayout(note);
         }
         column->addWidget(m_steps);
+    }
+    if (!focusedStop.isEmpty() && hasFocus()) {
+        m_main->show();
+        QWidget* again = m_main->findChild<QWidget*>(focusedStop);
+        (again ? again : m_copy)->setFocus(Qt::OtherFocusReason);
     }
     update();
 }
@@ -658,10 +731,25 @@ void HistorySection::rebuild() {
     QList<Entry> entries;
     entries.reserve(state.jobs.size());
     QSet<QString> seen;
+    // A job's haystack is made again only when the fields it is made of
+    // changed: a tick's reload changes a few statuses among thousands of jobs.
+    // The old entries are looked up by position first (a reload mostly keeps
+    // the order), by id only when that misses.
+    QHash<QString, qsizetype> oldAt;
+    const auto previous = [&](const OffboardingJob& job, qsizetype at) -> const Entry* {
+        if (at < m_entries.size() && m_entries[at].job.id == job.id) return &m_entries[at];
+        if (oldAt.isEmpty() && !m_entries.isEmpty()) {
+            oldAt.reserve(m_entries.size());
+            for (qsizetype i = 0; i < m_entries.size(); ++i) oldAt.insert(m_entries[i].job.id, i);
+        }
+        const auto found = oldAt.constFind(job.id);
+        return found == oldAt.constEnd() ? nullptr : &m_entries[*found];
+    };
     for (const OffboardingJob& job : state.jobs) {
         if (seen.contains(job.id)) continue;  // one row per id
         seen.insert(job.id);
-        entries.append({job, haystackOf(job)});
+        const Entry* old = previous(job, entries.size());
+        entries.append({job, old && sameHaystack(old->job, job) ? old->haystack : haystackOf(job)});
         if (JobRow* row = m_rows.take(job.id)) {
             row->setJob(job);
             kept.insert(job.id, row);

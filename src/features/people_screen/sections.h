@@ -139,14 +139,14 @@ public:
     // Its keyboard stops, in reading order.
     QList<QWidget*> focusStops() const;
     QWidget* stepsBox() const { return m_steps; }
-    // The haystack of the history's search, lower-cased.
-    const QString& searchText() const { return m_search; }
 
     QString comprovante() const;
     QCoro::Task<void> copyComprovante();
     QCoro::Task<void> refazerFalhos();
 
 protected:
+    // The focus coming to a stop by keyboard scrolls the row into view.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -156,7 +156,6 @@ private:
 
     PeopleContext& m_context;
     OffboardingJob m_job;
-    QString m_search;
     bool m_expanded = false;
     bool m_retrying = false;
     QWidget* m_main = nullptr;

@@ -12,12 +12,15 @@
 #include "support/async_test.h"
 #include "support/signed_in_fixture.h"
 #include "widgets/confirm_dialog.h"
+#include "widgets/lazy_card_column.h"
 #include "widgets/paint_test_helpers.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace std::chrono_literals;
@@ -613,6 +616,170 @@ private Q_SLOTS:
             QCOMPARE(clipboard::plainText(), divergent->comprovante());
             QCOMPARE(snackText(), u"Comprovante copiado — cole no chamado ou e-mail."_qs);
         }
+    }
+
+    // A reload that changes a job's searched fields makes the search find
+    // it by the new text and no longer by the old; a change elsewhere keeps
+    // it found. Kept filters apply to the new list at once.
+    void searchFollowsChangedJobs_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("oldQuery");
+        QTest::addColumn<QString>("newQuery");
+        QTest::addColumn<bool>("reordered");  // a new job ahead: every job moves down
+        QTest::addColumn<bool>("oldFindsIt");
+        QTest::newRow("name") << u"target_name"_qs << u"Eduarda Moura"_qs << u"eduardo maia"_qs << u"eduarda moura"_qs
+                              << false << false;
+        QTest::newRow("e-mail") << u"target_email"_qs << u"eduarda.moura@grupodornell.com.br"_qs << u"eduardo.maia@"_qs
+                                << u"eduarda.moura@"_qs << false << false;
+        QTest::newRow("requester") << u"created_by"_qs << u"rafael.tavares@grupodornell.com.br"_qs
+                                   << u"juliana.ribeiro"_qs << u"rafael.tavares"_qs << false << false;
+        QTest::newRow("reason") << u"reason"_qs << u"Transferência de área"_qs << u"contrato"_qs << u"transferência"_qs
+                                << false << false;
+        QTest::newRow("reason, list reordered") << u"reason"_qs << u"Transferência de área"_qs << u"contrato"_qs
+                                                << u"TRANSFERÊNCIA DE"_qs << true << false;
+        QTest::newRow("status only") << u"status"_qs << u"done"_qs << u"contrato"_qs << u"fim de contrato"_qs << false
+                                     << true;
+        QTest::newRow("status only, list reordered") << u"status"_qs << u"done"_qs << u"contrato"_qs
+                                                     << u"fim de contrato"_qs << true << true;
+    }
+    void searchFollowsChangedJobs() {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QString, oldQuery);
+        QFETCH(QString, newQuery);
+        QFETCH(bool, reordered);
+        QFETCH(bool, oldFindsIt);
+        open();
+        HistorySection* history = screen->historySection();
+        const auto shown = [&] {
+            QStringList ids;
+            for (JobRow* row : history->visibleRows()) ids << row->job().id;
+            return ids;
+        };
+        QTRY_COMPARE(history->visibleRows().size(), 5);
+        history->searchField()->setText(oldQuery);
+        QVERIFY(shown().contains(u"job-2"_qs));
+
+        for (Json& job : server().seed().offboarding.jobs)
+            if (job["id"] == "job-2") job[field.toStdString()] = value.toStdString();
+        if (reordered) {
+            seedPartialJob();
+            server().seed().offboarding.jobs[0]["reason"] = "Mudança de contrato";
+        }
+        runTask(fx->services().offboardingJobs().load(true));
+        QCOMPARE(shown().contains(u"job-2"_qs), oldFindsIt);
+        if (reordered) QCOMPARE(shown().contains(u"job-partial"_qs), oldQuery == u"contrato"_qs);
+        history->searchField()->setText(newQuery);
+        QVERIFY(shown().contains(u"job-2"_qs));
+        QCOMPARE(history->countText(), u"1 de %1 ações"_qs.arg(reordered ? 6 : 5));
+    }
+
+    // Tab and Shift+Tab through the history's rows scroll the page, and the
+    // list inside it, so that the focused row shows whole; a click scrolls
+    // nothing.
+    void focusedRowScrollsIntoView_data() { themes(); }
+    void focusedRowScrollsIntoView() {
+        const QString shade = theme();
+        const Json base = server().seed().offboarding.jobs[0];
+        for (int i = 0; i < 40; ++i) {
+            Json job = base;
+            job["id"] = "job-many-" + std::to_string(i);
+            job["target_name"] = "Pessoa " + std::to_string(i);
+            server().seed().offboarding.jobs << job;
+        }
+        open();
+        window->resize(1000, 700);
+        screen->resize(1000, 700);
+        auto* page = screen->findChild<QScrollArea*>(u"peopleScroll"_qs);
+        QVERIFY(page);
+        HistorySection* history = screen->historySection();
+        LazyCardColumn* list = history->list();
+        QTRY_VERIFY(history->visibleRows().size() > 8);
+        QTest::qWait(50);
+        page->verticalScrollBar()->setValue(0);
+        // The list's lower part is below the page's fold.
+        QVERIFY(list->viewport()->mapTo(page->viewport(), QPoint(0, list->viewport()->height())).y() >
+                page->viewport()->height());
+        const auto focusedRow = []() -> JobRow* {
+            for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
+                if (auto* row = qobject_cast<JobRow*>(w)) return row;
+            return nullptr;
+        };
+        const auto whole = [&](JobRow* row) {
+            const QRect inPage(row->mapTo(page->viewport(), QPoint(0, 0)), row->size());
+            const QRect inList(row->mapTo(list->viewport(), QPoint(0, 0)), row->size());
+            return page->viewport()->rect().contains(inPage) && list->viewport()->rect().contains(inList);
+        };
+
+        history->typeFilter()->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(history->typeFilter()));
+        QList<JobRow*> walked;
+        for (int i = 0; i < 50; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            JobRow* row = focusedRow();
+            QVERIFY2(row, qPrintable(u"Tab %1 left the rows"_qs.arg(i + 1)));
+            QVERIFY2(whole(row), qPrintable(u"Tab %1: %2 not in view"_qs.arg(i + 1).arg(row->job().displayName())));
+            if (walked.isEmpty() || walked.last() != row) walked << row;
+        }
+        QVERIFY(page->verticalScrollBar()->value() > 0);
+        QVERIFY(list->verticalScrollBar()->value() > 0);
+        QVERIFY(walked.size() >= 20);
+        QTest::qWait(50);
+        painttest::shoot(screen, u"people_history_focus_"_qs + shade);
+
+        // Back up, into rows the list scrolled past.
+        page->verticalScrollBar()->setValue(0);
+        for (int i = 0; i < 49; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+            JobRow* row = focusedRow();
+            QVERIFY(row);
+            QVERIFY2(whole(row), qPrintable(u"Shift+Tab %1: %2 not in view"_qs.arg(i + 1).arg(row->job().displayName())));
+        }
+        QCOMPARE(focusedRow(), walked.first());
+        QCOMPARE(list->verticalScrollBar()->value(), 0);
+
+        // Focus given to a stop out of view, below both folds.
+        JobRow* far = history->visibleRows().last();
+        QVERIFY(!whole(far));
+        far->copyButton()->setFocus(Qt::OtherFocusReason);
+        QVERIFY(whole(far));
+
+        // A row cut by the page's top edge, clicked: nothing moves.
+        JobRow* row = walked.first();
+        const int cut = row->mapTo(page->viewport(), QPoint(0, 0)).y() + 6;
+        page->verticalScrollBar()->setValue(page->verticalScrollBar()->value() + cut);
+        const int pageAt = page->verticalScrollBar()->value();
+        QVERIFY(!whole(row));
+        window->setFocus();
+        QTest::mouseClick(row->copyButton(), Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(row->copyButton()));
+        QCOMPARE(page->verticalScrollBar()->value(), pageAt);
+    }
+
+    // A row drawn anew (unfolded by Space, or its job changed by a reload)
+    // keeps the keyboard on the same stop.
+    void keyboardStaysOnARebuiltRow() {
+        open();
+        HistorySection* history = screen->historySection();
+        JobRow* row = nullptr;
+        QTRY_VERIFY((row = history->rowFor(u"job-2"_qs)) != nullptr);
+        auto* arrow = row->findChild<ChatButton*>(u"jobExpand"_qs);
+        QVERIFY(arrow);
+        arrow->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(arrow, Qt::Key_Space);
+        QTRY_VERIFY(row->isExpanded());
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus && row->isAncestorOf(focus));
+        QCOMPARE(focus->objectName(), u"jobExpand"_qs);
+
+        row->copyButton()->setFocus(Qt::TabFocusReason);
+        for (Json& job : server().seed().offboarding.jobs)
+            if (job["id"] == "job-2") job["status"] = "done";
+        runTask(fx->services().offboardingJobs().load(true));
+        QCOMPARE(history->rowFor(u"job-2"_qs), row);
+        QCOMPARE(row->chipText(), u"Concluído"_qs);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(row->copyButton()));
     }
 
     void retryFailedSteps() {
