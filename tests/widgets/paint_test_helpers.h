@@ -28,9 +28,14 @@ inline QImage shoot(QWidget* widget, const QString& name) {
 
 // The focus ring's frame showing in `window`, or null.
 inline QWidget* visibleRingFrame(QWidget* window) {
-    for (QWidget* frame : window->findChildren<QWidget*>(QStringLiteral("focusRingFrame"), Qt::FindDirectChildrenOnly))
+    for (QWidget* frame : window->findChildren<QWidget*>(QStringLiteral("focusRingFrame")))
         if (frame->isVisible()) return frame;
     return nullptr;
+}
+
+// Where `widget` stands in `window`'s coordinates.
+inline QRect placeIn(const QWidget* widget, const QWidget* window) {
+    return {widget->mapTo(window, QPoint()), widget->size()};
 }
 
 inline void useTheme(Brightness brightness) { ThemeHost::instance().setBrightness(brightness, false); }

@@ -26,10 +26,18 @@ public:
 Q_SIGNALS:
     // A fetch ended, or the value was invalidated: watchers read state() again.
     void changed();
+    // A fetch ended, or the value was invalidated or reset.
+    void settled();
 
 protected:
-    // Rung when a fetch ends or the value is invalidated or reset: what
-    // readers wait on.
+    void settle() {
+        Q_EMIT settled();
+        Q_EMIT m_settled->rang();
+    }
+
+    // Rung when a fetch ends or the value is invalidated or reset, and when
+    // this goes: what readers wait on (a signal of this would not wake them
+    // once it is gone).
     std::shared_ptr<Wake> m_settled = std::make_shared<Wake>();
 };
 
@@ -87,7 +95,7 @@ public:
         m_fetching = false;
         m_state.loading = false;
         Q_EMIT changed();
-        Q_EMIT m_settled->rang();
+        settle();
     }
 
     // Forgets the value and the failure too, and fetches nothing: the session
@@ -98,7 +106,7 @@ public:
         m_cached = false;
         m_fetching = false;
         m_state = State{};
-        Q_EMIT m_settled->rang();
+        settle();
     }
 
 private:
@@ -123,7 +131,7 @@ private:
             self->m_state.error = std::move(error);
             if (value) self->m_state.value = std::move(value);
             Q_EMIT self->changed();
-            Q_EMIT self->m_settled->rang();
+            self->settle();
         };
         detached(run(QPointer<CachedFetch>(this), m_fetch, m_generation, m_texts.failure), m_texts.what);
     }

@@ -61,7 +61,7 @@ private:
             self->m_state.value = std::move(value);
             self->m_state.error = std::move(error);
             Q_EMIT self->changed();
-            Q_EMIT self->m_settled->rang();
+            self->settle();
         };
         detached(run(QPointer<WatchedFetch>(this), m_fetch, generation, m_failure), m_what);
     }

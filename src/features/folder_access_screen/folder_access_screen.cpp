@@ -513,6 +513,8 @@ void FolderAccessScreen::build() {
     m_mine->setPrepareAhead(1);
     m_history->scrollWith(m_scroll);
     m_history->setPrepareAhead(1);
+    // A keystroke that brings many unmade rows near makes only those in view.
+    m_history->setMakeOutsideViewPerTurn(0);
     m_history->chainFocusFrom(m_search);
     outer->addWidget(m_scroll, 1);
     m_snack = new SnackBar(this);

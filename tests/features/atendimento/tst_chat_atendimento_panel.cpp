@@ -515,7 +515,7 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QWidget* ring = visibleRingFrame(panel.get());
         QVERIFY(ring);
-        QVERIFY(ring->geometry().contains(theirs->mapTo(panel.get(), theirs->rect().center())));
+        QVERIFY(placeIn(ring, panel.get()).contains(theirs->mapTo(panel.get(), theirs->rect().center())));
         QTest::keyClick(theirs, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(theirs, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QGuiApplication::clipboard()->text(), answer);

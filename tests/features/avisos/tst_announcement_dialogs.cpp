@@ -193,8 +193,10 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QWidget* ring = painttest::visibleRingFrame(window.get());
         QVERIFY(ring);
-        QVERIFY(ring->geometry().contains(text->mapTo(window.get(), text->rect().center())));
-        QVERIFY(window->children().indexOf(ring) > window->children().indexOf(popup));
+        QVERIFY(painttest::placeIn(ring, window.get()).contains(text->mapTo(window.get(), text->rect().center())));
+        // Above the pop-up's card: in the pop-up's own layer, over its children.
+        QVERIFY(popup->isAncestorOf(ring) || window->children().indexOf(ring) > window->children().indexOf(popup));
+        QVERIFY(ring->parentWidget()->children().indexOf(ring) == ring->parentWidget()->children().size() - 1);
         QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(text, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QApplication::clipboard()->text(), a.corpoExibicao());
