@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTextEdit>
+#include <QDeadlineTimer>
 #include <QtTest>
 
 using namespace std::chrono_literals;
@@ -111,7 +112,13 @@ class TestMachinesScreen : public QObject {
         for (const MachineRecord& r : screen->list()->shownMachines()) hosts << r.hostname;
         return hosts;
     }
-    MachineCard* card(const QString& host) const { return screen->list()->cardOf(host); }
+    // Cards beyond the view are made in the next idle turns: waits for one.
+    MachineCard* card(const QString& host) const {
+        MachineCard* made = screen->list()->cardOf(host);
+        for (QDeadlineTimer until(5000); !made && !until.hasExpired(); made = screen->list()->cardOf(host))
+            QTest::qWait(5);
+        return made;
+    }
     qsizetype listRequests() { return env->server().requestsTo(QStringLiteral("/api/machines")).size(); }
 
 private Q_SLOTS:
@@ -271,7 +278,7 @@ private Q_SLOTS:
         env->server().seed().machines.machines.removeFirst();
         screen->refresh();
         QTRY_VERIFY_WITH_TIMEOUT(!screen->isRefreshing(), 10000);
-        QVERIFY(!card(QStringLiteral("DORNELL-FIN-014")));
+        QVERIFY(!screen->list()->cardOf(QStringLiteral("DORNELL-FIN-014")));
     }
 
     // A console closed gives its room back: the card is as tall as before it opened.
