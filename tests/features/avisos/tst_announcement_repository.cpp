@@ -284,7 +284,8 @@ private Q_SLOTS:
     }
 
     void uploadSendsTheRawBytes() {
-        const QByteArray bytes("PK\x03\x04 conteúdo", 16);
+        static const char raw[] = "PK\x03\x04 conteúdo";
+        const QByteArray bytes(raw, sizeof raw - 1);
         const QString path = writeFile(u"Relatório de março (v2)!.docx"_qs, bytes);
         QVERIFY(!path.isEmpty());
         const QString url = runTask(repo().uploadAttachment(path));
