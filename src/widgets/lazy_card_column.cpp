@@ -24,6 +24,9 @@ LazyCardColumn::LazyCardColumn(CardOf cardOf, QWidget* parent)
 // not report to it then.
 LazyCardColumn::~LazyCardColumn() {
     for (QWidget* card : std::as_const(m_watched)) disconnect(card, nullptr, this, nullptr);
+    // Deleting the cards below moves the focus; the handler must not see a
+    // column that is already half gone.
+    disconnect(qApp, nullptr, this, nullptr);
 }
 
 void LazyCardColumn::setMargin(int margin) {
