@@ -1,6 +1,8 @@
 #include "features/ef_review/suggestion_detail_dialog.h"
 
+
 #include "core/async/detached.h"
+#include "design_system/atoms/drop_down.h"
 #include "design_system/atoms/plain_label.h"
 #include "design_system/molecules/snack_bar.h"
 #include "design_system/theme/theme.h"
@@ -66,9 +68,9 @@ private:
 };
 
 QString fieldStyle(const ColorScheme& colors) {
-    return QStringLiteral("QLineEdit, QPlainTextEdit, QComboBox { background: %1; color: %2; border: 1px solid "
+    return QStringLiteral("QLineEdit, QPlainTextEdit { background: %1; color: %2; border: 1px solid "
                           "transparent; border-radius: 10px; padding: 6px 8px; } QLineEdit:focus, "
-                          "QPlainTextEdit:focus, QComboBox:focus { border: 2px solid %3; }")
+                          "QPlainTextEdit:focus { border: 2px solid %3; }")
         .arg(colors.surfaceContainerHighest.name(QColor::HexArgb), colors.onSurface.name(QColor::HexArgb),
              colors.primary.name(QColor::HexArgb));
 }
@@ -153,8 +155,10 @@ SuggestionDetailDialog::SuggestionDetailDialog(const Suggestion& suggestion, con
     m_parecer = box(review::estimateText(e, "parecer"), 2, 4, QStringLiteral("Observações da TI sobre viabilidade…"), body);
     const bool hasPriority = e.is_object() && !lenient::member(e, "prioridade").is_null();
     m_prioridade = hasPriority ? review::estimateText(e, "prioridade") : QStringLiteral("media");
-    m_prioridadeBox = new QComboBox(body);
+    m_prioridadeBox = new DropDown(body);
     m_prioridadeBox->setObjectName(QStringLiteral("detailPrioridade"));
+    // As tall as the estimate fields beside it.
+    m_prioridadeBox->setFixedHeight(m_prazo->sizeHint().height());
     for (const Priority& p : kPriorities) m_prioridadeBox->addItem(QString::fromUtf8(p.label), QString::fromUtf8(p.value));
     m_prioridadeBox->setCurrentIndex(m_prioridadeBox->findData(m_prioridade));
     connect(m_prioridadeBox, &QComboBox::activated, this, [this](int index) {

@@ -1,7 +1,9 @@
 #include "features/folder_access_screen/folder_access_screen.h"
 
+
 #include "core/async/detached.h"
 #include "core/auth/auth_controller.h"
+#include "design_system/atoms/drop_down.h"
 #include "design_system/atoms/plain_label.h"
 #include "design_system/atoms/small_spinner.h"
 #include "design_system/molecules/chat_button.h"
@@ -538,7 +540,7 @@ QWidget* FolderAccessScreen::buildRequestCard() {
     column->addWidget(m_path);
 
     fieldLabel(QStringLiteral("Área (define quem aprova)"));
-    m_areaBox = new QComboBox(box);
+    m_areaBox = new DropDown(box);
     m_areaBox->setObjectName(QStringLiteral("areaBox"));
     m_areaBox->setPlaceholderText(QStringLiteral("Selecione a área"));
     connect(m_areaBox, &QComboBox::activated, this, [this](int index) { m_selectedArea = m_areaBox->itemText(index); });
