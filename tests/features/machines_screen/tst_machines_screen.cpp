@@ -152,7 +152,7 @@ private Q_SLOTS:
         MachineCard* idle = card(QStringLiteral("dornell-lab-007"));
         QVERIFY(idle);
         QCOMPARE(idle->pill()->text(), QStringLiteral("Inativo"));
-        QCOMPARE(idle->lastSeenLabel()->text(), QStringLiteral("há 1h"));
+        QCOMPARE(idle->lastSeenText(), QStringLiteral("há 1h"));
         QCOMPARE(idle->uptimeBox()->value(), QStringLiteral("1d 4h"));
     }
 
@@ -212,7 +212,7 @@ private Q_SLOTS:
         openLoaded();
         MachineCard* c = card(QStringLiteral("ZERO"));
         QVERIFY(c);
-        const QList<StatBar*> bars = c->bars();
+        const QList<const StatBar*> bars = c->bars();
         QCOMPARE(bars.size(), 3);
         QCOMPARE(bars[0]->caption(), QStringLiteral("Intel(R) Core(TM) i5-10400 CPU"));
         QCOMPARE(bars[0]->figureText(), QStringLiteral("42%"));
