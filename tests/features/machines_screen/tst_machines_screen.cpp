@@ -156,6 +156,41 @@ private Q_SLOTS:
         QCOMPARE(idle->uptimeBox()->value(), QStringLiteral("1d 4h"));
     }
 
+    // The chips count each machine as its own pill reads it, at the edges of the states.
+    void theChipsCountEachStateAtItsEdges_data() {
+        QTest::addColumn<qint64>("secondsAgo");
+        QTest::addColumn<int>("chip");
+        QTest::newRow("reported from the future") << qint64(-300) << 0;
+        QTest::newRow("19 min 59 s") << qint64(20 * 60 - 1) << 0;
+        QTest::newRow("20 min") << qint64(20 * 60) << 1;
+        QTest::newRow("1 h 59 min 59 s") << qint64(2 * 3600 - 1) << 1;
+        QTest::newRow("2 h") << qint64(2 * 3600) << 2;
+        QTest::newRow("9 days") << qint64(9 * 86400) << 2;
+    }
+    void theChipsCountEachStateAtItsEdges() {
+        QFETCH(qint64, secondsAgo);
+        QFETCH(int, chip);
+        env->server().seed().machines.machines = {
+            machine(QStringLiteral("EDGE-001"), QStringLiteral("edge"), now().addSecs(-secondsAgo))};
+        openLoaded();
+        // This computer, collected here, is online.
+        QCOMPARE(shownHosts().size(), 2);
+        QList<int> expected{1, 0, 0};
+        ++expected[chip];
+        for (int i = 0; i < 3; ++i) QCOMPARE(screen->chips()[i]->count(), expected[i]);
+        MachineCard* edge = card(QStringLiteral("EDGE-001"));
+        QVERIFY(edge);
+        const QStringList words{"Online", "Inativo", "Offline"};
+        QCOMPARE(edge->pill()->text(), words[chip]);
+        // Time goes on: the counts follow the clock, not the moment the list came.
+        env->fakes().clock->advance(3 * 3600 * 1000);
+        QTest::keyClicks(screen->searchField(), QStringLiteral("edge"));
+        QCOMPARE(shownHosts(), QStringList{"EDGE-001"});
+        QCOMPARE(screen->chips()[0]->count(), 0);
+        QCOMPARE(screen->chips()[1]->count(), 0);
+        QCOMPARE(screen->chips()[2]->count(), 1);
+    }
+
     void theSearchIsLowerCaseAndUntrimmed_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QStringList>("expected");
