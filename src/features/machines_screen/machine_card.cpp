@@ -95,8 +95,9 @@ MachineCard::MachineCard(const MachineRecord& record, bool expanded, const QDate
     connect(m_footer, &QAbstractButton::clicked, this, [this] { Q_EMIT toggleRequested(m_record.hostname); });
     m_outer->addWidget(m_footer);
 
-    showRecord(now);
+    // The button's look first: the face is laid out round its size.
     restyle();
+    showRecord(now);
     showApps();
 }
 

@@ -132,7 +132,11 @@ bool ShapedLine::setText(const QString& text) {
 }
 
 int ShapedLine::naturalWidth() const {
-    if (m_natural < 0) m_natural = QFontMetrics(m_font).horizontalAdvance(m_text);
+    // Measured from the whole line shaped for drawing: one shaping serves both.
+    if (m_natural < 0) {
+        prepare(INT_MAX);
+        m_natural = qRound(m_shaped.size().width());
+    }
     return m_natural;
 }
 
@@ -141,17 +145,19 @@ int ShapedLine::lineHeight() const {
     return m_lineHeight;
 }
 
+void ShapedLine::prepare(int room) const {
+    if (room == m_preparedRoom) return;
+    m_preparedRoom = room;
+    m_shaped.setTextFormat(Qt::PlainText);
+    m_shaped.setPerformanceHint(QStaticText::AggressiveCaching);
+    m_shaped.setText(room == INT_MAX ? m_text : QFontMetrics(m_font).elidedText(m_text, Qt::ElideRight, room));
+    m_shaped.prepare(QTransform(), m_font);
+}
+
 void ShapedLine::draw(QPainter& painter, QPointF topLeft, int room) {
     if (m_text.isEmpty() || room <= 0) return;
     // Any room the whole line fits in shows the same: shaped once for all of them.
-    const int key = naturalWidth() <= room ? INT_MAX : room;
-    if (key != m_preparedRoom) {
-        m_preparedRoom = key;
-        m_shaped.setTextFormat(Qt::PlainText);
-        m_shaped.setPerformanceHint(QStaticText::AggressiveCaching);
-        m_shaped.setText(key == INT_MAX ? m_text : QFontMetrics(m_font).elidedText(m_text, Qt::ElideRight, room));
-        m_shaped.prepare(QTransform(), m_font);
-    }
+    prepare(naturalWidth() <= room ? INT_MAX : room);
     painter.setFont(m_font);
     painter.drawStaticText(topLeft, m_shaped);
 }
@@ -568,9 +574,10 @@ void AppsFooter::paintContent(QPainter& painter) {
     painter.fillRect(QRect(0, 0, width(), 1), ds.colors().outlineVariant);
     const QColor muted = ds.colors().onSurfaceVariant;
     drawOutline(painter, this, Outline::apps(), QRectF(16, 0, 16, height()), 16, muted);
-    painter.setFont(pixelFont(this, 12, QFont::Medium));
+    m_labelText.setFont(pixelFont(this, 12, QFont::Medium));
+    m_labelText.setText(label());
     painter.setPen(muted);
-    painter.drawText(QRectF(40, 0, width() - 80, height()), Qt::AlignLeft | Qt::AlignVCenter, label());
+    m_labelText.draw(painter, QPointF(40, (height() - m_labelText.lineHeight()) / 2.0), width() - 80);
     drawOutline(painter, this, m_expanded ? Outline::expandLess() : Outline::expandMore(),
                 QRectF(width() - 40, 0, 24, height()), 20, muted);
 }

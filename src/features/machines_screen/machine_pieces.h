@@ -80,12 +80,15 @@ public:
     void draw(QPainter& painter, QPointF topLeft, int room);
 
 private:
+    // Shaped whole (INT_MAX) or cut to `room`.
+    void prepare(int room) const;
+
     QFont m_font;
     QString m_text;
     mutable int m_natural = -1;
     mutable int m_lineHeight = -1;
-    int m_preparedRoom = -1;
-    QStaticText m_shaped;
+    mutable int m_preparedRoom = -1;
+    mutable QStaticText m_shaped;
 };
 
 // One figure of a machine: the label, the figure in percent in the colour of
@@ -296,6 +299,7 @@ protected:
 private:
     int m_count = 0;
     bool m_expanded = false;
+    ShapedLine m_labelText;
 };
 
 }  // namespace machines_screen

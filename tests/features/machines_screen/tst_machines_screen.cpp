@@ -257,6 +257,23 @@ private Q_SLOTS:
         QCOMPARE(bars[2]->figureText(), QStringLiteral("0%"));
     }
 
+    // The column measures a card as it is made: the card must not settle at
+    // another height once shown (each change is a second measure and a jump).
+    void aCardIsMadeAtTheHeightItKeeps() {
+        const MachineRecord record =
+            MachineRecord::fromJson(machine(QStringLiteral("DORNELL-X-001"), QStringLiteral("x"), now()), now());
+        MachineCard card(record, false, now(), ConsoleServices{});
+        const int made = card.sizeHint().height();
+        card.resize(900, made);
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        QTest::qWait(20);
+        QCOMPARE(card.sizeHint().height(), made);
+        // The footer closes the card, inside its edge.
+        QCOMPARE(card.footer()->geometry().bottom(), card.height() - 2);
+        QCOMPARE(card.consoleButton()->height(), 34);
+    }
+
     void oneCardIsExpandedAndTheOtherLosesItsSearch() {
         env->server().seed().machines.machines[0]["apps"].push_back("<b>x</b>");
         openLoaded();
