@@ -145,11 +145,13 @@ MachineRecord MachineRecord::fromJson(const Json& machine, const QDateTime& now)
     return record;
 }
 
-bool MachineRecord::isOnline(const QDateTime& now) const { return elapsedMs(lastSeen, now) / kMinuteMs < 20; }
+bool MachineRecord::isOnlineAfter(qint64 elapsed) { return elapsed / kMinuteMs < 20; }
 
-bool MachineRecord::isIdle(const QDateTime& now) const {
-    return !isOnline(now) && elapsedMs(lastSeen, now) / kHourMs < 2;
-}
+bool MachineRecord::isIdleAfter(qint64 elapsed) { return !isOnlineAfter(elapsed) && elapsed / kHourMs < 2; }
+
+bool MachineRecord::isOnline(const QDateTime& now) const { return isOnlineAfter(elapsedMs(lastSeen, now)); }
+
+bool MachineRecord::isIdle(const QDateTime& now) const { return isIdleAfter(elapsedMs(lastSeen, now)); }
 
 std::chrono::milliseconds MachineRecord::uptime(const QDateTime& now) const {
     return std::chrono::milliseconds(elapsedMs(lastBoot, now));

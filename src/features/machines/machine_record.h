@@ -56,6 +56,10 @@ struct MachineRecord {
     bool isOnline(const QDateTime& now) const;
     // Not online, but fewer than 2 whole hours since the last report ("Inativo").
     bool isIdle(const QDateTime& now) const;
+    // The same by the milliseconds since the last report (0 when a time is
+    // unknown), for counting a long list against one moment.
+    static bool isOnlineAfter(qint64 elapsedMs);
+    static bool isIdleAfter(qint64 elapsedMs);
     std::chrono::milliseconds uptime(const QDateTime& now) const;
     // "1d 2h", "3h 5min" or "59min".
     QString uptimeLabel(const QDateTime& now) const;

@@ -10,9 +10,16 @@
 #include <QAction>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QSpacerItem>
+#include <QToolTip>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace machines_screen {
 
@@ -53,94 +60,157 @@ QColor MachineCard::statusColor(const MachineRecord& record, const QDateTime& no
     return QColor::fromRgba(kRed);
 }
 
+namespace {
+constexpr int kPadX = 16;
+constexpr int kPadTop = 14;
+constexpr int kPadBottom = 12;
+constexpr int kRowGap = 10;
+constexpr int kRadius = 16;
+constexpr int kEdge = 1;  // the hairline round the card, inside its box
+}  // namespace
+
 MachineCard::MachineCard(const MachineRecord& record, bool expanded, const QDateTime& now, ConsoleServices console,
                          QWidget* parent)
     : QFrame(parent), m_record(record), m_expanded(expanded), m_consoleServices(std::move(console)) {
     setObjectName(QStringLiteral("machineCard"));
-    setProperty("variant", "card");
-    setAttribute(Qt::WA_StyledBackground);
+    setAccessibleName(record.hostname);
     const DornellDesignSystemX ds = DornellDesignSystemX::of(this);
     const QColor muted = ds.colors().onSurfaceVariant;
+    setFonts();
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    auto* bodyWidget = new QWidget(this);
-    m_body = new QVBoxLayout(bodyWidget);
-    m_body->setContentsMargins(16, 14, 16, 12);
-    m_body->setSpacing(10);
-    outer->addWidget(bodyWidget);
+    m_outer = new QVBoxLayout(this);
+    m_outer->setContentsMargins(kEdge, kEdge, kEdge, kEdge);
+    m_outer->setSpacing(0);
+    // The face is drawn over this room; the console, the footer and the
+    // applications follow it.
+    m_faceItem = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    m_outer->addItem(m_faceItem);
 
-    // Heading row.
-    auto* heading = new QHBoxLayout;
-    heading->setSpacing(10);
-    m_dot = new StatusDot(this);
-    heading->addWidget(m_dot);
-    heading->addWidget(iconLabel(Outline::computer(), 20, muted, this));
-    auto* names = new QVBoxLayout;
-    names->setSpacing(0);
-    m_host = new PlainLabel(this);
-    m_host->setObjectName(QStringLiteral("hostLabel"));
-    m_host->setFont(pixelFont(this, 14, QFont::Bold));
-    m_user = new PlainLabel(this);
-    m_user->setObjectName(QStringLiteral("userLabel"));
-    m_user->setFont(pixelFont(this, 12));
-    m_user->setForegroundRole(QPalette::PlaceholderText);
-    names->addWidget(m_host);
-    names->addWidget(m_user);
-    heading->addLayout(names, 1);
     m_consoleButton = ChatButton::headerIcon(this, ChatIcons::Glyph::Terminal, muted, QStringLiteral("Executar comando"),
                                              "consoleButton");
     connect(m_consoleButton, &QAbstractButton::clicked, this, &MachineCard::toggleConsole);
-    heading->addWidget(m_consoleButton);
-    m_pill = new StatusPill(this);
-    heading->addWidget(m_pill);
-    m_lastSeen = new PlainLabel(this);
-    m_lastSeen->setObjectName(QStringLiteral("lastSeenLabel"));
-    m_lastSeen->setFont(pixelFont(this, 11));
-    m_lastSeen->setForegroundRole(QPalette::PlaceholderText);
-    heading->addWidget(m_lastSeen);
-    m_body->addLayout(heading);
-
-    // Operating system.
-    m_osRow = new QWidget(this);
-    auto* osLine = new QHBoxLayout(m_osRow);
-    osLine->setContentsMargins(0, 0, 0, 0);
-    osLine->setSpacing(6);
-    osLine->addWidget(iconLabel(Outline::window(), 14, muted, m_osRow));
-    m_os = new PlainLabel(m_osRow);
-    m_os->setObjectName(QStringLiteral("osLabel"));
-    m_os->setFont(pixelFont(this, 12));
-    m_os->setForegroundRole(QPalette::PlaceholderText);
-    osLine->addWidget(m_os, 1);
-    m_body->addWidget(m_osRow);
-
-    // Figures.
-    m_figures = new QHBoxLayout;
-    m_figures->setSpacing(16);
-    m_cpu = new StatBar(this);
-    m_cpu->setObjectName(QStringLiteral("cpuBar"));
-    m_ram = new StatBar(this);
-    m_ram->setObjectName(QStringLiteral("ramBar"));
-    m_figures->addWidget(m_cpu, 1);
-    m_figures->addWidget(m_ram, 1);
-    m_uptime = new InfoBox(QStringLiteral("Sem reiniciar"), this);
-    m_uptime->setObjectName(QStringLiteral("uptimeBox"));
-    m_figures->addWidget(m_uptime);
-    m_body->addLayout(m_figures);
-
-    // The console goes in here when open (index 3 of the body).
 
     m_footer = new AppsFooter(this);
     m_footer->setObjectName(QStringLiteral("appsFooter"));
     connect(m_footer, &QAbstractButton::clicked, this, [this] { Q_EMIT toggleRequested(m_record.hostname); });
-    outer->addWidget(m_footer);
-    m_outer = outer;
+    m_outer->addWidget(m_footer);
 
-
-    showRecord(now);
+    // The button's look first: the face is laid out round its size.
     restyle();
+    showRecord(now);
     showApps();
+}
+
+void MachineCard::setFonts() {
+    m_host.setFont(pixelFont(this, 14, QFont::Bold));
+    m_user.setFont(pixelFont(this, 12));
+    m_pill.setFont(pixelFont(this, 11, QFont::DemiBold));
+    m_lastSeen.setFont(pixelFont(this, 11));
+    m_os.setFont(pixelFont(this, 12));
+    const QFont label = pixelFont(this, 12, QFont::DemiBold);
+    const QFont caption = pixelFont(this, 11);
+    m_cpu.setFonts(label, caption);
+    m_ram.setFonts(label, caption);
+    for (StatBar& disk : m_disks) disk.setFonts(label, caption);
+    m_uptime.setFonts(caption, pixelFont(this, 13, QFont::DemiBold));
+}
+
+void MachineCard::layOutFace() {
+    // In the card's coordinates, inside its edge.
+    const int w = width() - kEdge;
+    const QSize button = m_consoleButton->sizeHint();
+    const int namesHeight = m_host.lineHeight() + m_user.lineHeight();
+    const int row = std::max({button.height(), namesHeight, StatusPill::kHeight, 18, 20});
+    int y = kEdge + kPadTop;
+    const auto centred = [&](int x, int width, int height) { return QRect(x, y + (row - height) / 2, width, height); };
+    const int left = kEdge + kPadX;
+    m_dotBox = centred(left, 18, 18);
+    m_iconBox = centred(left + 18 + 10, 20, 20);
+    const int lastSeenWidth = m_lastSeen.naturalWidth();
+    m_lastSeenBox = centred(w - kPadX - lastSeenWidth, lastSeenWidth, m_lastSeen.lineHeight());
+    m_pillBox = centred(m_lastSeenBox.left() - 10 - m_pill.width(), m_pill.width(), StatusPill::kHeight);
+    const QRect buttonBox = centred(m_pillBox.left() - 10 - button.width(), button.width(), button.height());
+    m_consoleButton->setGeometry(buttonBox);
+    const int namesLeft = m_iconBox.right() + 1 + 10;
+    const int namesWidth = std::max(0, buttonBox.left() - 10 - namesLeft);
+    const int namesTop = y + (row - namesHeight) / 2;
+    m_hostBox = QRect(namesLeft, namesTop, namesWidth, m_host.lineHeight());
+    m_userBox = QRect(namesLeft, namesTop + m_host.lineHeight(), namesWidth, m_user.lineHeight());
+    y += row + kRowGap;
+
+    if (!m_record.osName.isEmpty()) {
+        const int line = std::max(14, m_os.lineHeight());
+        m_osIconBox = QRect(left, y + (line - 14) / 2, 14, 14);
+        m_osBox = QRect(left + 14 + 6, y + (line - m_os.lineHeight()) / 2, std::max(0, w - kPadX - left - 20),
+                        m_os.lineHeight());
+        y += line + kRowGap;
+    }
+
+    // The bars share what the uptime leaves, 16 pixels apart.
+    const int bars = 2 + int(m_disks.size());
+    const int uptimeWidth = m_uptime.width();
+    const int room = std::max(bars * StatBar::kMinimumWidth, w - kPadX - left - uptimeWidth - 16 * bars);
+    m_barBoxes.clear();
+    int x = left;
+    for (int i = 0; i < bars; ++i) {
+        const int share = room / bars + (i < room % bars ? 1 : 0);
+        m_barBoxes << QRect(x, y, share, StatBar::kHeight);
+        x += share + 16;
+    }
+    m_uptimeBox = QRect(x, y, uptimeWidth, InfoBox::kHeight);
+    y += StatBar::kHeight + (m_console ? kRowGap : kPadBottom);
+
+    if (y != m_faceHeight) {
+        m_faceHeight = y;
+        m_faceItem->changeSize(0, y - kEdge, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        m_outer->invalidate();
+    }
+}
+
+void MachineCard::resizeEvent(QResizeEvent* event) {
+    QFrame::resizeEvent(event);
+    layOutFace();
+}
+
+void MachineCard::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) {
+        setFonts();
+        layOutFace();
+        update();
+    }
+    QFrame::changeEvent(event);
+}
+
+void MachineCard::paintEvent(QPaintEvent* event) {
+    const DornellDesignSystemX ds = DornellDesignSystemX::of(this);
+    QPainter p(this);
+    paintCardGround(p, rect(), ds.colors().surfaceContainerLow, ds.colors().outlineVariant, kRadius,
+                    devicePixelRatioF());
+    if (!event->rect().intersects(QRect(0, 0, width(), m_faceHeight))) return;
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink = palette().color(QPalette::WindowText);
+    const QColor quiet = palette().color(QPalette::PlaceholderText);
+    const QColor muted = ds.colors().onSurfaceVariant;
+    paintStatusDot(p, m_dotBox, m_statusColor, m_glow);
+    drawOutline(p, this, Outline::computer(), m_iconBox, 20, muted);
+    p.setPen(ink);
+    m_host.draw(p, m_hostBox.topLeft(), m_hostBox.width());
+    p.setPen(quiet);
+    m_user.draw(p, m_userBox.topLeft(), m_userBox.width());
+    m_pill.paint(p, m_pillBox);
+    p.setPen(quiet);
+    m_lastSeen.draw(p, m_lastSeenBox.topLeft(), m_lastSeenBox.width() + 1);
+    if (!m_record.osName.isEmpty()) {
+        drawOutline(p, this, Outline::window(), m_osIconBox, 14, muted);
+        p.setPen(quiet);
+        m_os.draw(p, m_osBox.topLeft(), m_osBox.width());
+    }
+    const QColor barInk = ds.colors().onSurface;
+    for (qsizetype i = 0; i < m_barBoxes.size(); ++i) {
+        StatBar& bar = i == 0 ? m_cpu : i == 1 ? m_ram : m_disks[i - 2];
+        bar.paint(p, m_barBoxes[i], barInk, muted);
+    }
+    m_uptime.paint(p, m_uptimeBox, this);
 }
 
 // The application search and chips, made when the card is first expanded:
@@ -220,9 +290,9 @@ void MachineCard::setAppSearch(const QString& text) {
     showApps();
 }
 
-QList<StatBar*> MachineCard::bars() const {
-    QList<StatBar*> all{m_cpu, m_ram};
-    all += m_disks;
+QList<const StatBar*> MachineCard::bars() const {
+    QList<const StatBar*> all{&m_cpu, &m_ram};
+    for (const StatBar& disk : m_disks) all << &disk;
     return all;
 }
 
@@ -234,36 +304,42 @@ QList<QWidget*> MachineCard::focusStops() const {
     return stops;
 }
 
+// Only what changed is set; a change of a width moves the face's pieces.
 void MachineCard::showRecord(const QDateTime& now) {
     const MachineRecord& r = m_record;
+    bool changed = false, moved = false;
     const QColor status = statusColor(r, now);
-    m_dot->setLook(status, r.isOnline(now));
-    m_host->setText(r.hostname);
-    m_user->setText(r.username);
-    m_pill->setLook(statusLabel(r, now), status);
-    m_lastSeen->setText(r.lastSeenLabel(now));
-    m_osRow->setVisible(!r.osName.isEmpty());
-    m_os->setText(r.osName);
+    const bool glow = r.isOnline(now);
+    if (status != m_statusColor || glow != m_glow) {
+        m_statusColor = status;
+        m_glow = glow;
+        changed = true;
+    }
+    changed |= m_host.setText(r.hostname);
+    changed |= m_user.setText(r.username);
+    moved |= m_pill.setLook(statusLabel(r, now), status);
+    moved |= m_lastSeen.setText(r.lastSeenLabel(now));
+    moved |= m_os.setText(r.osName);
 
-    m_cpu->set(QStringLiteral("CPU"), CardFigures::cpuCaption(r.cpuName), r.cpuUsage / 100.0, r.cpuUsage);
+    changed |= m_cpu.set(QStringLiteral("CPU"), CardFigures::cpuCaption(r.cpuName), r.cpuUsage / 100.0, r.cpuUsage);
     const double ram = CardFigures::ramFraction(r);
-    m_ram->set(QStringLiteral("RAM"), r.ramUsedLabel() + QStringLiteral(" usado / ") + r.ramTotalLabel() +
-                                          QStringLiteral(" total"),
-               ram, ram * 100.0);
-    while (m_disks.size() > r.disks.size()) delete m_disks.takeLast();
-    while (m_disks.size() < r.disks.size()) {
-        auto* bar = new StatBar(this);
-        bar->setObjectName(QStringLiteral("diskBar"));
-        m_figures->insertWidget(2 + m_disks.size(), bar, 1);
-        m_disks.append(bar);
+    changed |= m_ram.set(QStringLiteral("RAM"),
+                         r.ramUsedLabel() + QStringLiteral(" usado / ") + r.ramTotalLabel() + QStringLiteral(" total"),
+                         ram, ram * 100.0);
+    if (m_disks.size() != r.disks.size()) {
+        m_disks.resize(r.disks.size());
+        setFonts();
+        moved = true;
     }
     for (qsizetype i = 0; i < r.disks.size(); ++i) {
         const DiskInfo& disk = r.disks[i];
         const double used = CardFigures::diskFraction(disk);
-        m_disks[i]->set(QStringLiteral("SSD/HD ") + disk.letter,
-                        disk.freeLabel() + QStringLiteral(" livre / ") + disk.sizeLabel(), used, used * 100.0);
+        changed |= m_disks[i].set(QStringLiteral("SSD/HD ") + disk.letter,
+                                  disk.freeLabel() + QStringLiteral(" livre / ") + disk.sizeLabel(), used, used * 100.0);
     }
-    m_uptime->setValue(r.uptimeLabel(now));
+    moved |= m_uptime.setValue(r.uptimeLabel(now));
+    if (moved || m_faceHeight == 0) layOutFace();
+    if (changed || moved) update(QRect(0, 0, width(), m_faceHeight));
 }
 
 void MachineCard::showApps() {
@@ -295,20 +371,25 @@ void MachineCard::showApps() {
 
 void MachineCard::toggleConsole() {
     if (m_console) {
-        m_console->hide();
-        m_body->removeWidget(m_console);
-        delete m_console.data();
-        // The column measures the card at once: the nested body must not answer
-        // with the height it had while the console was there.
-        m_body->invalidate();
-        if (QWidget* body = m_body->parentWidget()) body->updateGeometry();
-        layout()->invalidate();
+        m_consoleHolder->hide();
+        m_outer->removeWidget(m_consoleHolder);
+        delete m_consoleHolder;
+        m_consoleHolder = nullptr;
     } else {
-        m_console = new TerminalPanel(m_record, m_consoleServices, this);
-        m_body->addWidget(m_console);
-        m_console->show();
+        m_consoleHolder = new QWidget(this);
+        auto* holder = new QVBoxLayout(m_consoleHolder);
+        holder->setContentsMargins(kPadX, 0, kPadX, kPadBottom);
+        m_console = new TerminalPanel(m_record, m_consoleServices, m_consoleHolder);
+        holder->addWidget(m_console);
+        m_outer->insertWidget(1, m_consoleHolder);
+        m_consoleHolder->show();
         m_console->input()->setFocus(Qt::OtherFocusReason);
     }
+    // The face ends closer to an open console.
+    layOutFace();
+    // The column measures the card at once: the layout must not answer with
+    // the height it had before.
+    m_outer->invalidate();
     restyle();
     Q_EMIT resized();
 }
@@ -325,6 +406,20 @@ void MachineCard::restyle() {
 
 bool MachineCard::event(QEvent* event) {
     if (event->type() == QEvent::LayoutRequest) Q_EMIT resized();
+    // A figure's caption may be cut: its whole text is the tip.
+    if (event->type() == QEvent::ToolTip) {
+        const QPoint at = static_cast<QHelpEvent*>(event)->pos();
+        const QList<const StatBar*> all = bars();
+        for (qsizetype i = 0; i < m_barBoxes.size() && i < all.size(); ++i) {
+            if (!m_barBoxes[i].contains(at)) continue;
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), PlainText::toolTip(all[i]->caption()), this,
+                               m_barBoxes[i]);
+            return true;
+        }
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
     return QFrame::event(event);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/machines/machine_record.h"
+#include "features/machines_screen/machine_pieces.h"
 #include "features/machines_screen/terminal_panel.h"
 
 #include <QColor>
@@ -11,19 +12,15 @@
 #include <QString>
 
 class ChatButton;
-class QHBoxLayout;
 class QLabel;
 class QLineEdit;
+class QSpacerItem;
 class QVBoxLayout;
 
 namespace machines_screen {
 
 class AppChipFlow;
 class AppsFooter;
-class InfoBox;
-class StatBar;
-class StatusDot;
-class StatusPill;
 
 // The figures of a card, as its bars show them.
 struct CardFigures {
@@ -36,7 +33,9 @@ struct CardFigures {
 
 // One machine of the list. Its own state (the console, the application
 // search) belongs to its machine: the list keeps the card while the machine
-// is listed, whatever the order or the search.
+// is listed, whatever the order or the search. The card draws its face
+// (status, names, figures) itself: a list of thousands makes a card per
+// scroll step, and each widget is one more style-sheet polish and paint.
 class MachineCard final : public QFrame {
     Q_OBJECT
 public:
@@ -66,10 +65,10 @@ public:
     QLabel* appCountLabel() const { return m_appCount; }
     QLabel* noAppLabel() const { return m_noApp; }
     AppChipFlow* appChips() const { return m_chips; }
-    StatusPill* pill() const { return m_pill; }
-    QLabel* lastSeenLabel() const { return m_lastSeen; }
-    QList<StatBar*> bars() const;
-    InfoBox* uptimeBox() const { return m_uptime; }
+    const StatusPill* pill() const { return &m_pill; }
+    const QString& lastSeenText() const { return m_lastSeen.text(); }
+    QList<const StatBar*> bars() const;
+    const InfoBox* uptimeBox() const { return &m_uptime; }
     // The card's keyboard stops, in order.
     QList<QWidget*> focusStops() const;
 
@@ -81,32 +80,43 @@ Q_SIGNALS:
 
 protected:
     bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void showRecord(const QDateTime& now);
     void showApps();
     void restyle();
     void buildAppsSection();
+    void setFonts();
+    // Places the face's pieces at the card's width; its height follows.
+    void layOutFace();
 
     MachineRecord m_record;
     bool m_expanded = false;
     ConsoleServices m_consoleServices;
     QString m_appSearch;
 
-    StatusDot* m_dot = nullptr;
-    QLabel* m_host = nullptr;
-    QLabel* m_user = nullptr;
+    // The face, drawn by the card.
+    QColor m_statusColor;
+    bool m_glow = false;
+    ShapedLine m_host;
+    ShapedLine m_user;
+    StatusPill m_pill;
+    ShapedLine m_lastSeen;
+    ShapedLine m_os;
+    StatBar m_cpu;
+    StatBar m_ram;
+    QList<StatBar> m_disks;
+    InfoBox m_uptime{QStringLiteral("Sem reiniciar")};
+    QRect m_dotBox, m_iconBox, m_hostBox, m_userBox, m_pillBox, m_lastSeenBox, m_osIconBox, m_osBox, m_uptimeBox;
+    QList<QRect> m_barBoxes;  // CPU, RAM, then each disk
+    int m_faceHeight = 0;
+    QSpacerItem* m_faceItem = nullptr;
+
     ChatButton* m_consoleButton = nullptr;
-    StatusPill* m_pill = nullptr;
-    QLabel* m_lastSeen = nullptr;
-    QWidget* m_osRow = nullptr;
-    QLabel* m_os = nullptr;
-    QHBoxLayout* m_figures = nullptr;
-    StatBar* m_cpu = nullptr;
-    StatBar* m_ram = nullptr;
-    QList<StatBar*> m_disks;
-    InfoBox* m_uptime = nullptr;
-    QVBoxLayout* m_body = nullptr;
+    QWidget* m_consoleHolder = nullptr;
     QPointer<TerminalPanel> m_console;
     AppsFooter* m_footer = nullptr;
     QVBoxLayout* m_outer = nullptr;

@@ -13,10 +13,12 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QStaticText>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace machines_screen {
@@ -69,15 +71,10 @@ QFont pixelFont(const QWidget* widget, int pixelSize, int weight) {
     return font;
 }
 
-namespace {
-
-
 void drawOutline(QPainter& p, const QWidget* w, const QString& path, const QRectF& box, int size, const QColor& color) {
     const QPixmap pix = outlinePixmap(path, size, color, w);
     p.drawPixmap(QPointF(box.center().x() - size / 2.0, box.center().y() - size / 2.0), pix);
 }
-
-}  // namespace
 
 // --- StatChip
 
@@ -116,26 +113,73 @@ void StatChip::paintEvent(QPaintEvent*) {
     p.drawText(QRectF(24, 0, width() - 24, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
 }
 
-// --- StatBar
+// --- ShapedLine
 
-StatBar::StatBar(QWidget* parent) : QWidget(parent) {
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+void ShapedLine::setFont(const QFont& font) {
+    if (font == m_font) return;
+    m_font = font;
+    m_natural = -1;
+    m_lineHeight = -1;
+    m_preparedRoom = -1;
 }
 
-void StatBar::set(const QString& label, const QString& caption, double fraction, double figure) {
-    if (label == m_label && caption == m_caption && fraction == m_fraction && figure == m_figure) return;
+bool ShapedLine::setText(const QString& text) {
+    if (text == m_text) return false;
+    m_text = text;
+    m_natural = -1;
+    m_preparedRoom = -1;
+    return true;
+}
+
+int ShapedLine::naturalWidth() const {
+    // Measured from the whole line shaped for drawing: one shaping serves both.
+    if (m_natural < 0) {
+        prepare(INT_MAX);
+        m_natural = qRound(m_shaped.size().width());
+    }
+    return m_natural;
+}
+
+int ShapedLine::lineHeight() const {
+    if (m_lineHeight < 0) m_lineHeight = QFontMetrics(m_font).height();
+    return m_lineHeight;
+}
+
+void ShapedLine::prepare(int room) const {
+    if (room == m_preparedRoom) return;
+    m_preparedRoom = room;
+    m_shaped.setTextFormat(Qt::PlainText);
+    m_shaped.setPerformanceHint(QStaticText::AggressiveCaching);
+    m_shaped.setText(room == INT_MAX ? m_text : QFontMetrics(m_font).elidedText(m_text, Qt::ElideRight, room));
+    m_shaped.prepare(QTransform(), m_font);
+}
+
+void ShapedLine::draw(QPainter& painter, QPointF topLeft, int room) {
+    if (m_text.isEmpty() || room <= 0) return;
+    // Any room the whole line fits in shows the same: shaped once for all of them.
+    prepare(naturalWidth() <= room ? INT_MAX : room);
+    painter.setFont(m_font);
+    painter.drawStaticText(topLeft, m_shaped);
+}
+
+// --- StatBar
+
+bool StatBar::set(const QString& label, const QString& caption, double fraction, double figure) {
+    if (label == m_label && caption == m_caption && fraction == m_fraction && figure == m_figure) return false;
     m_label = label;
     m_caption = caption;
     m_fraction = fraction;
     m_figure = figure;
-    setToolTip(PlainText::toolTip(caption));
-    m_laidWidth = -1;
-    update();
+    m_labelText.setText(label);
+    m_figureText.setText(figureText());
+    m_captionText.setText(caption);
+    return true;
 }
 
-void StatBar::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) m_laidWidth = -1;
-    QWidget::changeEvent(event);
+void StatBar::setFonts(const QFont& labelFont, const QFont& captionFont) {
+    m_labelText.setFont(labelFont);
+    m_figureText.setFont(labelFont);
+    m_captionText.setFont(captionFont);
 }
 
 double StatBar::clamped(double fraction) {
@@ -155,46 +199,15 @@ QString StatBar::figureText() const {
     return QString::number(figure, 'f', 0) + u'%';
 }
 
-QSize StatBar::sizeHint() const { return {160, 52}; }
-QSize StatBar::minimumSizeHint() const { return {90, 52}; }
-
-// The texts are shaped once per width and content: a scroll repaints every
-// bar in view each frame.
-void StatBar::layOut() {
-    m_laidWidth = width();
-    const QFont labelFont = pixelFont(this, 12, QFont::DemiBold);
-    const QFont captionFont = pixelFont(this, 11);
-    const QFontMetrics fm(labelFont);
-    const QFontMetrics cm(captionFont);
-    const QString figure = figureText();
-    const auto prepared = [](QStaticText& text, const QString& content, const QFont& font) {
-        text.setTextFormat(Qt::PlainText);
-        text.setPerformanceHint(QStaticText::AggressiveCaching);
-        text.setText(content);
-        text.prepare(QTransform(), font);
-    };
-    m_figureWidth = fm.horizontalAdvance(figure);
-    prepared(m_labelText, fm.elidedText(m_label, Qt::ElideRight, width() - m_figureWidth - 6), labelFont);
-    prepared(m_figureText, figure, labelFont);
-    prepared(m_captionText, cm.elidedText(m_caption, Qt::ElideRight, width()), captionFont);
-    m_labelTop = (18 - fm.height()) / 2.0;
-    m_captionTop = 33 + (18 - cm.height()) / 2.0;
-}
-
-void StatBar::paintEvent(QPaintEvent*) {
-    const DornellDesignSystemX ds = DornellDesignSystemX::of(this);
-    if (m_laidWidth != width()) layOut();
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor ink = ds.colors().onSurface;
-    const QColor muted = ds.colors().onSurfaceVariant;
-    const QColor tone = color();
-    p.setFont(pixelFont(this, 12, QFont::DemiBold));
+void StatBar::paint(QPainter& p, const QRect& box, const QColor& ink, const QColor& muted) {
+    const int figureWidth = m_figureText.naturalWidth();
+    const qreal labelTop = box.top() + (18 - m_labelText.lineHeight()) / 2.0;
     p.setPen(ink);
-    p.drawStaticText(QPointF(0, m_labelTop), m_labelText);
+    m_labelText.draw(p, QPointF(box.left(), labelTop), box.width() - figureWidth - 6);
+    const QColor tone = color();
     p.setPen(tone);
-    p.drawStaticText(QPointF(width() - m_figureWidth, m_labelTop), m_figureText);
-    const QRectF track(0, 23, width(), 6);
+    m_figureText.draw(p, QPointF(box.right() + 1 - figureWidth, labelTop), figureWidth + 1);
+    const QRectF track(box.left(), box.top() + 23, box.width(), 6);
     p.setPen(Qt::NoPen);
     p.setBrush(withAlpha(ink, 0.10));
     p.drawRoundedRect(track, 3, 3);
@@ -202,45 +215,112 @@ void StatBar::paintEvent(QPaintEvent*) {
         p.setBrush(tone);
         p.drawRoundedRect(QRectF(track.left(), track.top(), track.width() * fraction(), track.height()), 3, 3);
     }
-    p.setFont(pixelFont(this, 11));
     p.setPen(muted);
-    p.drawStaticText(QPointF(0, m_captionTop), m_captionText);
+    m_captionText.draw(p, QPointF(box.left(), box.top() + 33 + (18 - m_captionText.lineHeight()) / 2.0),
+                       box.width());
 }
 
 // --- InfoBox
 
-InfoBox::InfoBox(const QString& caption, QWidget* parent) : QWidget(parent), m_caption(caption) {
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+InfoBox::InfoBox(const QString& caption) { m_caption.setText(caption); }
+
+void InfoBox::setFonts(const QFont& captionFont, const QFont& valueFont) {
+    m_caption.setFont(captionFont);
+    m_value.setFont(valueFont);
 }
 
-void InfoBox::setValue(const QString& value) {
-    if (value == m_value) return;
-    m_value = value;
-    updateGeometry();
-    update();
-}
+bool InfoBox::setValue(const QString& value) { return m_value.setText(value); }
 
-QSize InfoBox::sizeHint() const {
-    const int text = std::max(QFontMetrics(pixelFont(this, 11)).horizontalAdvance(m_caption),
-                              18 + QFontMetrics(pixelFont(this, 13, QFont::DemiBold)).horizontalAdvance(m_value));
-    return {text + 20, 52};
-}
+int InfoBox::width() const { return std::max(m_caption.naturalWidth(), 18 + m_value.naturalWidth()) + 20; }
 
-void InfoBox::paintEvent(QPaintEvent*) {
-    const DornellDesignSystemX ds = DornellDesignSystemX::of(this);
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+void InfoBox::paint(QPainter& p, const QRect& area, const QWidget* on) {
+    const DornellDesignSystemX ds = DornellDesignSystemX::of(on);
+    const QRectF box = QRectF(area).adjusted(0.5, 0.5, -0.5, -0.5);
     p.setPen(QPen(ds.colors().outlineVariant, 1));
     p.setBrush(ds.colors().surfaceContainerHigh);
     p.drawRoundedRect(box, 10, 10);
-    p.setFont(pixelFont(this, 11));
+    const int x = area.left(), y = area.top();
     p.setPen(ds.colors().onSurfaceVariant);
-    p.drawText(QRectF(10, 6, width() - 20, 18), Qt::AlignLeft | Qt::AlignVCenter, m_caption);
-    drawOutline(p, this, Outline::clock(), QRectF(10, 28, 14, 18), 14, ds.colors().onSurfaceVariant);
-    p.setFont(pixelFont(this, 13, QFont::DemiBold));
+    m_caption.draw(p, QPointF(x + 10, y + 6 + (18 - m_caption.lineHeight()) / 2.0), area.width() - 20);
+    drawOutline(p, on, Outline::clock(), QRectF(x + 10, y + 28, 14, 18), 14, ds.colors().onSurfaceVariant);
     p.setPen(ds.colors().onSurface);
-    p.drawText(QRectF(28, 28, width() - 38, 18), Qt::AlignLeft | Qt::AlignVCenter, m_value);
+    m_value.draw(p, QPointF(x + 28, y + 28 + (18 - m_value.lineHeight()) / 2.0), area.width() - 38);
+}
+
+// --- StatusPill, the status dot
+
+bool StatusPill::setLook(const QString& text, QColor color) {
+    if (text == m_text.text() && color == m_color) return false;
+    m_text.setText(text);
+    m_color = color;
+    return true;
+}
+
+void StatusPill::paint(QPainter& p, const QRect& box) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(withAlpha(m_color, 0.15));
+    p.drawRoundedRect(QRectF(box), box.height() / 2.0, box.height() / 2.0);
+    p.setPen(m_color);
+    m_text.draw(p,
+                QPointF(box.left() + (box.width() - m_text.naturalWidth()) / 2.0,
+                        box.top() + (box.height() - m_text.lineHeight()) / 2.0),
+                box.width());
+}
+
+void paintStatusDot(QPainter& p, const QRectF& box, const QColor& color, bool glow) {
+    const QPointF c = box.center();
+    p.setPen(Qt::NoPen);
+    if (glow) {
+        QRadialGradient halo(c, 9);
+        halo.setColorAt(0, withAlpha(color, 0.55));
+        halo.setColorAt(1, withAlpha(color, 0));
+        p.setBrush(halo);
+        p.drawEllipse(c, 9, 9);
+    }
+    p.setBrush(color);
+    p.drawEllipse(c, 5, 5);
+}
+
+void paintCardGround(QPainter& p, const QRect& r, const QColor& fill, const QColor& edge, int radius, qreal dpr) {
+    // A whole rounded square drawn once; its quarters are the corners.
+    const int q = radius + 1;
+    const QString key = QStringLiteral("machines.cardCorner:%1:%2:%3:%4")
+                            .arg(fill.rgba())
+                            .arg(edge.rgba())
+                            .arg(radius)
+                            .arg(dpr);
+    QPixmap corners;
+    if (!QPixmapCache::find(key, &corners)) {
+        const int side = 2 * q;
+        QImage image(QSize(side, side) * dpr, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        image.fill(Qt::transparent);
+        QPainter ip(&image);
+        ip.setRenderHint(QPainter::Antialiasing);
+        ip.setPen(QPen(edge, 1));
+        ip.setBrush(fill);
+        ip.drawRoundedRect(QRectF(0.5, 0.5, side - 1, side - 1), radius, radius);
+        ip.end();
+        corners = QPixmap::fromImage(image);
+        QPixmapCache::insert(key, corners);
+    }
+    if (r.width() < 2 * q || r.height() < 2 * q) return;
+    const int d = int(std::lround(q * dpr));
+    const int l = r.left(), t = r.top(), rr = r.left() + r.width() - q, bb = r.top() + r.height() - q;
+    p.drawPixmap(QRect(l, t, q, q), corners, QRect(0, 0, d, d));
+    p.drawPixmap(QRect(rr, t, q, q), corners, QRect(d, 0, d, d));
+    p.drawPixmap(QRect(l, bb, q, q), corners, QRect(0, d, d, d));
+    p.drawPixmap(QRect(rr, bb, q, q), corners, QRect(d, d, d, d));
+    const int innerW = r.width() - 2 * q;
+    const int innerH = r.height() - 2 * q;
+    // The edges as one-pixel rows and columns, the ground as filled bands.
+    p.fillRect(QRect(l + q, t, innerW, 1), edge);
+    p.fillRect(QRect(l + q, r.bottom(), innerW, 1), edge);
+    p.fillRect(QRect(l, t + q, 1, innerH), edge);
+    p.fillRect(QRect(r.right(), t + q, 1, innerH), edge);
+    p.fillRect(QRect(l + q, t + 1, innerW, q - 1), fill);
+    p.fillRect(QRect(l + 1, t + q, r.width() - 2, innerH), fill);
+    p.fillRect(QRect(l + q, bb, innerW, q - 1), fill);
 }
 
 // --- AppChip
@@ -334,59 +414,6 @@ void AppChipFlow::paintEvent(QPaintEvent* event) {
         draw(chip.parts.match, boldFont, bold, QColor::fromRgba(kHighlight));
         draw(chip.parts.after, plainFont, plain, ds.colors().onSurface);
     }
-}
-
-// --- StatusDot, StatusPill
-
-StatusDot::StatusDot(QWidget* parent) : QWidget(parent) { setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed); }
-
-void StatusDot::setLook(QColor color, bool glow) {
-    if (color == m_color && glow == m_glow) return;
-    m_color = color;
-    m_glow = glow;
-    update();
-}
-
-void StatusDot::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QPointF c = QRectF(rect()).center();
-    p.setPen(Qt::NoPen);
-    if (m_glow) {
-        QRadialGradient glow(c, 9);
-        glow.setColorAt(0, withAlpha(m_color, 0.55));
-        glow.setColorAt(1, withAlpha(m_color, 0));
-        p.setBrush(glow);
-        p.drawEllipse(c, 9, 9);
-    }
-    p.setBrush(m_color);
-    p.drawEllipse(c, 5, 5);
-}
-
-StatusPill::StatusPill(QWidget* parent) : QWidget(parent) { setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed); }
-
-void StatusPill::setLook(const QString& text, QColor color) {
-    if (text == m_text && color == m_color) return;
-    m_text = text;
-    m_color = color;
-    setAccessibleName(text);
-    updateGeometry();
-    update();
-}
-
-QSize StatusPill::sizeHint() const {
-    return {QFontMetrics(pixelFont(this, 11, QFont::DemiBold)).horizontalAdvance(m_text) + 20, 22};
-}
-
-void StatusPill::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(withAlpha(m_color, 0.15));
-    p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-    p.setFont(pixelFont(this, 11, QFont::DemiBold));
-    p.setPen(m_color);
-    p.drawText(rect(), Qt::AlignCenter, m_text);
 }
 
 // --- PageHeader
@@ -547,9 +574,10 @@ void AppsFooter::paintContent(QPainter& painter) {
     painter.fillRect(QRect(0, 0, width(), 1), ds.colors().outlineVariant);
     const QColor muted = ds.colors().onSurfaceVariant;
     drawOutline(painter, this, Outline::apps(), QRectF(16, 0, 16, height()), 16, muted);
-    painter.setFont(pixelFont(this, 12, QFont::Medium));
+    m_labelText.setFont(pixelFont(this, 12, QFont::Medium));
+    m_labelText.setText(label());
     painter.setPen(muted);
-    painter.drawText(QRectF(40, 0, width() - 80, height()), Qt::AlignLeft | Qt::AlignVCenter, label());
+    m_labelText.draw(painter, QPointF(40, (height() - m_labelText.lineHeight()) / 2.0), width() - 80);
     drawOutline(painter, this, m_expanded ? Outline::expandLess() : Outline::expandMore(),
                 QRectF(width() - 40, 0, 24, height()), 20, muted);
 }

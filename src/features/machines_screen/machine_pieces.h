@@ -12,6 +12,7 @@
 
 class ChatButton;
 class QLabel;
+class QPainter;
 
 // The small drawn pieces of the machines screen, which no other screen uses.
 namespace machines_screen {
@@ -40,6 +41,9 @@ QFont pixelFont(const QWidget* widget, int pixelSize, int weight = QFont::Normal
 
 // `path` drawn `size` pixels square in `color`, for `widget`'s pixel ratio.
 QPixmap outlinePixmap(const QString& path, int size, const QColor& color, const QWidget* widget);
+// That pixmap centred in `box`.
+void drawOutline(QPainter& painter, const QWidget* widget, const QString& path, const QRectF& box, int size,
+                 const QColor& color);
 
 // A count on a light tint of its colour: a dot, the number, a blank and the label.
 class StatChip final : public QWidget {
@@ -61,13 +65,43 @@ private:
     int m_count = 0;
 };
 
-// One figure of a machine: the label, the figure in percent in the colour of
-// its share, a thin bar filled to the share and a caption under it.
-class StatBar final : public QWidget {
-    Q_OBJECT
+// A line of plain text shaped once per content, font and room: the cards
+// draw their texts themselves and repaint at every scroll step.
+class ShapedLine final {
 public:
-    StatBar(QWidget* parent = nullptr);
-    void set(const QString& label, const QString& caption, double fraction, double figure);
+    void setFont(const QFont& font);
+    // Whether the text changed.
+    bool setText(const QString& text);
+    const QString& text() const { return m_text; }
+    const QFont& font() const { return m_font; }
+    int naturalWidth() const;
+    int lineHeight() const;
+    // At `topLeft`, cut with an ellipsis to `room` pixels.
+    void draw(QPainter& painter, QPointF topLeft, int room);
+
+private:
+    // Shaped whole (INT_MAX) or cut to `room`.
+    void prepare(int room) const;
+
+    QFont m_font;
+    QString m_text;
+    mutable int m_natural = -1;
+    mutable int m_lineHeight = -1;
+    mutable int m_preparedRoom = -1;
+    mutable QStaticText m_shaped;
+};
+
+// One figure of a machine: the label, the figure in percent in the colour of
+// its share, a thin bar filled to the share and a caption under it. Drawn by
+// its card, which holds no widget per figure.
+class StatBar final {
+public:
+    static constexpr int kHeight = 52;
+    static constexpr int kMinimumWidth = 90;
+
+    // Whether anything shown changed.
+    bool set(const QString& label, const QString& caption, double fraction, double figure);
+    void setFonts(const QFont& labelFont, const QFont& captionFont);
 
     // Green below 0.7, amber below 0.9, red from there on; the fraction clamped to 0..1.
     static QColor colorFor(double fraction);
@@ -78,46 +112,64 @@ public:
     double fraction() const { return clamped(m_fraction); }
     QColor color() const { return colorFor(m_fraction); }
     QString figureText() const;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
+    void paint(QPainter& painter, const QRect& box, const QColor& ink, const QColor& muted);
 
 private:
-    void layOut();
-
     QString m_label;
     QString m_caption;
     double m_fraction = 0;
     double m_figure = 0;
-    int m_laidWidth = -1;
-    int m_figureWidth = 0;
-    qreal m_labelTop = 0;
-    qreal m_captionTop = 0;
-    QStaticText m_labelText;
-    QStaticText m_figureText;
-    QStaticText m_captionText;
+    ShapedLine m_labelText;
+    ShapedLine m_figureText;
+    ShapedLine m_captionText;
 };
 
-// A caption over a clock and a value ("Sem reiniciar" and the uptime).
-class InfoBox final : public QWidget {
-    Q_OBJECT
+// A caption over a clock and a value ("Sem reiniciar" and the uptime), drawn by its card.
+class InfoBox final {
 public:
-    InfoBox(const QString& caption, QWidget* parent = nullptr);
-    void setValue(const QString& value);
-    const QString& value() const { return m_value; }
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    static constexpr int kHeight = 52;
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
+    explicit InfoBox(const QString& caption = {});
+    void setFonts(const QFont& captionFont, const QFont& valueFont);
+    // Whether it changed.
+    bool setValue(const QString& value);
+    const QString& value() const { return m_value.text(); }
+    int width() const;
+
+    void paint(QPainter& painter, const QRect& box, const QWidget* on);
 
 private:
-    QString m_caption;
-    QString m_value;
+    ShapedLine m_caption;
+    ShapedLine m_value;
 };
+
+// A status word in its colour on a light tint of it, drawn by its card.
+class StatusPill final {
+public:
+    static constexpr int kHeight = 22;
+
+    void setFont(const QFont& font) { m_text.setFont(font); }
+    // Whether it changed.
+    bool setLook(const QString& text, QColor color);
+    const QString& text() const { return m_text.text(); }
+    QColor color() const { return m_color; }
+    int width() const { return m_text.naturalWidth() + 20; }
+
+    void paint(QPainter& painter, const QRect& box);
+
+private:
+    ShapedLine m_text;
+    QColor m_color;
+};
+
+// A round status dot in `box`; the online one glows.
+void paintStatusDot(QPainter& painter, const QRectF& box, const QColor& color, bool glow);
+
+// A card's rounded ground with its hairline edge: cached corners and filled
+// rows, far cheaper than a rounded path over the whole card at every repaint.
+void paintCardGround(QPainter& painter, const QRect& box, const QColor& fill, const QColor& edge, int radius,
+                     qreal devicePixelRatio);
 
 // How an application's name shows under a search: the first place the
 // search occurs (compared in lower case) is the match, drawn bold in the
@@ -158,41 +210,6 @@ private:
 
     QStringList m_apps;
     QString m_search;
-};
-
-// A round status dot; the online one glows.
-class StatusDot final : public QWidget {
-    Q_OBJECT
-public:
-    explicit StatusDot(QWidget* parent = nullptr);
-    void setLook(QColor color, bool glow);
-    QColor color() const { return m_color; }
-    QSize sizeHint() const override { return {18, 18}; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QColor m_color;
-    bool m_glow = false;
-};
-
-// A status word in its colour on a light tint of it.
-class StatusPill final : public QWidget {
-    Q_OBJECT
-public:
-    explicit StatusPill(QWidget* parent = nullptr);
-    void setLook(const QString& text, QColor color);
-    const QString& text() const { return m_text; }
-    QColor color() const { return m_color; }
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString m_text;
-    QColor m_color;
 };
 
 // The top of the screen: back, a monitor tile, "Máquinas" and its subtitle.
@@ -282,6 +299,7 @@ protected:
 private:
     int m_count = 0;
     bool m_expanded = false;
+    ShapedLine m_labelText;
 };
 
 }  // namespace machines_screen

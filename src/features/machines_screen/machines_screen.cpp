@@ -22,10 +22,12 @@
 #include <QSet>
 #include <QSequentialAnimationGroup>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace machines_screen {
@@ -358,6 +360,19 @@ void MachinesScreen::toggle(const QString& hostname) {
     render();
 }
 
+void MachinesScreen::keyList(const QList<MachineRecord>& machines) {
+    if (machines.isSharedWith(m_keyed) && machines.size() == m_keyed.size()) return;
+    m_keyed = machines;
+    m_hostKeys.clear();
+    m_userKeys.clear();
+    m_hostKeys.reserve(machines.size());
+    m_userKeys.reserve(machines.size());
+    for (const MachineRecord& r : machines) {
+        m_hostKeys << r.hostname.toLower();
+        m_userKeys << r.username.toLower();
+    }
+}
+
 QList<qsizetype> MachinesScreen::filtered(const QList<MachineRecord>& machines) {
     QList<qsizetype> shown;
     shown.reserve(machines.size());
@@ -365,20 +380,34 @@ QList<qsizetype> MachinesScreen::filtered(const QList<MachineRecord>& machines) 
         for (qsizetype i = 0; i < machines.size(); ++i) shown << i;
         return shown;
     }
-    if (!machines.isSharedWith(m_keyed) || machines.size() != m_keyed.size()) {
-        m_keyed = machines;
-        m_hostKeys.clear();
-        m_userKeys.clear();
-        m_hostKeys.reserve(machines.size());
-        m_userKeys.reserve(machines.size());
-        for (const MachineRecord& r : machines) {
-            m_hostKeys << r.hostname.toLower();
-            m_userKeys << r.username.toLower();
-        }
-    }
+    keyList(machines);
     for (qsizetype i = 0; i < machines.size(); ++i)
         if (m_hostKeys[i].contains(m_search) || m_userKeys[i].contains(m_search)) shown << i;
     return shown;
+}
+
+std::pair<int, int> MachinesScreen::countStates(const QList<MachineRecord>& machines, const QList<qsizetype>& shown,
+                                               const QDateTime& now) {
+    // An unknown time reads as no time elapsed, as a record's own states read it.
+    constexpr qint64 kUnknown = std::numeric_limits<qint64>::min();
+    if (!machines.isSharedWith(m_timed) || machines.size() != m_timed.size()) {
+        m_timed = machines;
+        m_seenMs.clear();
+        m_seenMs.reserve(machines.size());
+        for (const MachineRecord& r : machines)
+            m_seenMs << (r.lastSeen.isValid() ? r.lastSeen.toMSecsSinceEpoch() : kUnknown);
+    }
+    const qint64 nowMs = now.isValid() ? now.toMSecsSinceEpoch() : kUnknown;
+    int online = 0, idle = 0;
+    for (qsizetype i : shown) {
+        const qint64 seen = m_seenMs[i];
+        const qint64 elapsed = seen == kUnknown || nowMs == kUnknown ? 0 : nowMs - seen;
+        if (MachineRecord::isOnlineAfter(elapsed))
+            ++online;
+        else if (MachineRecord::isIdleAfter(elapsed))
+            ++idle;
+    }
+    return {online, idle};
 }
 
 void MachinesScreen::render() {
@@ -420,20 +449,22 @@ void MachinesScreen::render() {
         m_content->setCurrentWidget(m_empty);
         return;
     }
-    int online = 0, idle = 0;
-    for (qsizetype i : shown) {
-        const MachineRecord& r = state.machines[i];
-        if (r.isOnline(now))
-            ++online;
-        else if (r.isIdle(now))
-            ++idle;
-    }
+    const auto [online, idle] = countStates(state.machines, shown, now);
     m_chips[0]->setCount(online);
     m_chips[1]->setCount(idle);
     m_chips[2]->setCount(int(shown.size()) - online - idle);
     m_count->setText(QString::number(shown.size()) + QStringLiteral(" máquinas"));
     m_content->setCurrentWidget(m_data);
     m_list->setMachines(state.machines, std::move(shown), m_expanded, now);
+    // The search keys of a new list are made in the next idle turn, not
+    // within the first keystroke.
+    if (!state.machines.isSharedWith(m_keyed) && !m_keying) {
+        m_keying = true;
+        QTimer::singleShot(0, this, [this] {
+            m_keying = false;
+            keyList(m_deps.machines->state().machines);
+        });
+    }
     if (!m_listShown) {
         m_listShown = true;
         m_list->playEntrance();

@@ -117,6 +117,11 @@ private:
     void render();
     void toggle(const QString& hostname);
     QList<qsizetype> filtered(const QList<MachineRecord>& machines);
+    // The lower-case keys of `machines`, unless they are the list keyed last.
+    void keyList(const QList<MachineRecord>& machines);
+    // Online and idle among `shown`, from report times read once per list.
+    std::pair<int, int> countStates(const QList<MachineRecord>& machines, const QList<qsizetype>& shown,
+                                    const QDateTime& now);
 
     MachinesScreenDeps m_deps;
     QString m_search;
@@ -125,6 +130,11 @@ private:
     QList<MachineRecord> m_keyed;
     QStringList m_hostKeys;
     QStringList m_userKeys;
+    bool m_keying = false;
+    // Each machine's last report in milliseconds since the epoch, for the
+    // list last counted.
+    QList<MachineRecord> m_timed;
+    QList<qint64> m_seenMs;
     QString m_expanded;
     bool m_refreshing = false;
     bool m_listShown = false;

@@ -152,8 +152,43 @@ private Q_SLOTS:
         MachineCard* idle = card(QStringLiteral("dornell-lab-007"));
         QVERIFY(idle);
         QCOMPARE(idle->pill()->text(), QStringLiteral("Inativo"));
-        QCOMPARE(idle->lastSeenLabel()->text(), QStringLiteral("há 1h"));
+        QCOMPARE(idle->lastSeenText(), QStringLiteral("há 1h"));
         QCOMPARE(idle->uptimeBox()->value(), QStringLiteral("1d 4h"));
+    }
+
+    // The chips count each machine as its own pill reads it, at the edges of the states.
+    void theChipsCountEachStateAtItsEdges_data() {
+        QTest::addColumn<qint64>("secondsAgo");
+        QTest::addColumn<int>("chip");
+        QTest::newRow("reported from the future") << qint64(-300) << 0;
+        QTest::newRow("19 min 59 s") << qint64(20 * 60 - 1) << 0;
+        QTest::newRow("20 min") << qint64(20 * 60) << 1;
+        QTest::newRow("1 h 59 min 59 s") << qint64(2 * 3600 - 1) << 1;
+        QTest::newRow("2 h") << qint64(2 * 3600) << 2;
+        QTest::newRow("9 days") << qint64(9 * 86400) << 2;
+    }
+    void theChipsCountEachStateAtItsEdges() {
+        QFETCH(qint64, secondsAgo);
+        QFETCH(int, chip);
+        env->server().seed().machines.machines = {
+            machine(QStringLiteral("EDGE-001"), QStringLiteral("edge"), now().addSecs(-secondsAgo))};
+        openLoaded();
+        // This computer, collected here, is online.
+        QCOMPARE(shownHosts().size(), 2);
+        QList<int> expected{1, 0, 0};
+        ++expected[chip];
+        for (int i = 0; i < 3; ++i) QCOMPARE(screen->chips()[i]->count(), expected[i]);
+        MachineCard* edge = card(QStringLiteral("EDGE-001"));
+        QVERIFY(edge);
+        const QStringList words{"Online", "Inativo", "Offline"};
+        QCOMPARE(edge->pill()->text(), words[chip]);
+        // Time goes on: the counts follow the clock, not the moment the list came.
+        env->fakes().clock->advance(3 * 3600 * 1000);
+        QTest::keyClicks(screen->searchField(), QStringLiteral("edge"));
+        QCOMPARE(shownHosts(), QStringList{"EDGE-001"});
+        QCOMPARE(screen->chips()[0]->count(), 0);
+        QCOMPARE(screen->chips()[1]->count(), 0);
+        QCOMPARE(screen->chips()[2]->count(), 1);
     }
 
     void theSearchIsLowerCaseAndUntrimmed_data() {
@@ -212,7 +247,7 @@ private Q_SLOTS:
         openLoaded();
         MachineCard* c = card(QStringLiteral("ZERO"));
         QVERIFY(c);
-        const QList<StatBar*> bars = c->bars();
+        const QList<const StatBar*> bars = c->bars();
         QCOMPARE(bars.size(), 3);
         QCOMPARE(bars[0]->caption(), QStringLiteral("Intel(R) Core(TM) i5-10400 CPU"));
         QCOMPARE(bars[0]->figureText(), QStringLiteral("42%"));
@@ -220,6 +255,23 @@ private Q_SLOTS:
         QCOMPARE(bars[1]->caption(), QStringLiteral("0 GB usado / 0 GB total"));
         QCOMPARE(bars[2]->label(), QStringLiteral("SSD/HD C:"));
         QCOMPARE(bars[2]->figureText(), QStringLiteral("0%"));
+    }
+
+    // The column measures a card as it is made: the card must not settle at
+    // another height once shown (each change is a second measure and a jump).
+    void aCardIsMadeAtTheHeightItKeeps() {
+        const MachineRecord record =
+            MachineRecord::fromJson(machine(QStringLiteral("DORNELL-X-001"), QStringLiteral("x"), now()), now());
+        MachineCard card(record, false, now(), ConsoleServices{});
+        const int made = card.sizeHint().height();
+        card.resize(900, made);
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        QTest::qWait(20);
+        QCOMPARE(card.sizeHint().height(), made);
+        // The footer closes the card, inside its edge.
+        QCOMPARE(card.footer()->geometry().bottom(), card.height() - 2);
+        QCOMPARE(card.consoleButton()->height(), 34);
     }
 
     void oneCardIsExpandedAndTheOtherLosesItsSearch() {
