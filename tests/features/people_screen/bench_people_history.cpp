@@ -7,6 +7,8 @@
 // shown is timed, and the worst turn of each tick is what a frame waits for.
 // Times are on the clock and in the UI thread's processor time (a busy
 // machine inflates the clock). TESSURO_BENCH_EACH prints every keystroke.
+// Under `valgrind --tool=callgrind --instr-atstart=no` only the ticks are
+// counted.
 //
 //   cmake --build build/dev --target bench_people_history
 //   QT_QPA_PLATFORM=offscreen build/dev/bench/bench_people_history [ticks]
@@ -23,6 +25,13 @@
 #include "support/signed_in_fixture.h"
 
 #include "support/frame_timing.h"
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -163,6 +172,7 @@ int main(int argc, char** argv) {
         const QList<people_screen::LeaveRow*> leaveBefore = screen.onLeaveSection()->rows();
         double handledMs = 0;
         auto* watch = new QObject(&screen);
+        CALLGRIND_START_INSTRUMENTATION;
         QCoro::Task<void> a = jobs.load(true);
         QCoro::Task<void> b = onLeave.load(true);
         // After the screen's own slots.
@@ -179,6 +189,7 @@ int main(int argc, char** argv) {
             longestCpu = std::max(longestCpu, frametiming::threadCpuMs() - cpu);
             if (!a.isReady() || !b.isReady()) QThread::usleep(100);
         }
+        CALLGRIND_STOP_INSTRUMENTATION;
         delete watch;
         QElapsedTimer f;
         f.start();
