@@ -110,6 +110,55 @@ void freeLater(QObject* context, T value) {
     QTimer::singleShot(0, context, [kept = std::move(value)]() mutable { kept = T(); });
 }
 
+// Scrolls `area` so that `want` (in its content's coordinates) shows, with a
+// little room around it when it fits; a part taller than the view shows from
+// `focus` (the focused stop) down.
+void scrollToShow(QScrollArea* area, QRect want, const QRect& focus) {
+    constexpr int kRoom = 6;
+    const int view = area->viewport()->height();
+    if (want.height() > view) want = focus;
+    if (want.height() + 2 * kRoom <= view) want.adjust(0, -kRoom, 0, kRoom);
+    const int top = -area->widget()->y();
+    QScrollBar* bar = area->verticalScrollBar();
+    if (want.top() < top) bar->setValue(bar->value() - (top - want.top()));
+    else if (want.bottom() >= top + view) bar->setValue(bar->value() + (want.bottom() - (top + view) + 1));
+}
+
+// Brings `row` into view in every scroll area it stands in, the innermost
+// first; an outer one is given only the part an inner one shows.
+void revealRow(QWidget* row, QWidget* focus) {
+    QList<QScrollArea*> inner;
+    for (QWidget* w = row->parentWidget(); w && !w->isWindow(); w = w->parentWidget()) {
+        auto* area = qobject_cast<QScrollArea*>(w);
+        if (!area || !area->widget() || !area->widget()->isAncestorOf(row)) continue;
+        QWidget* content = area->widget();
+        // Placing the cards near the new view may move the row: settle it.
+        for (int pass = 0; pass < 3; ++pass) {
+            QRect rect(row->mapTo(content, QPoint(0, 0)), row->size());
+            QRect stop(focus->mapTo(content, QPoint(0, 0)), focus->size());
+            for (QScrollArea* in : std::as_const(inner)) {
+                const QRect shown(in->viewport()->mapTo(content, QPoint(0, 0)), in->viewport()->size());
+                rect &= shown;
+                stop &= shown;
+            }
+            const int before = area->verticalScrollBar()->value();
+            scrollToShow(area, rect, stop.isEmpty() ? rect : stop);
+            if (area->verticalScrollBar()->value() == before) break;
+        }
+        inner << area;
+    }
+}
+
+// A stop of `row` that the keyboard focused brings the row into view. A click
+// lands on what is in view already, and scrolling under the pointer would
+// move the button between press and release; a window or popup handing the
+// focus back keeps the page where it was.
+void revealOnKeyboardFocus(QWidget* row, QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::FocusIn) return;
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason != Qt::MouseFocusReason && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+        revealRow(row, static_cast<QWidget*>(watched));
+}
 }  // namespace
 
 const DornellUser* PeopleContext::user() const {
@@ -240,8 +289,14 @@ LeaveRow::LeaveRow(const OffboardingJob& job, const QDate& today, bool allowed, 
                                  : QStringLiteral("Requer a permissão \"Gente & Gestão (bloqueios temporários)\""),
                          "leaveMenu", this);
     m_menu->setEnabled(allowed);
+    m_menu->installEventFilter(this);
     row->addWidget(m_menu, 0, Qt::AlignTop);
     connect(m_menu, &QAbstractButton::clicked, this, &LeaveRow::openMenu);
+}
+
+bool LeaveRow::eventFilter(QObject* watched, QEvent* event) {
+    revealOnKeyboardFocus(this, watched, event);
+    return QWidget::eventFilter(watched, event);
 }
 
 QString LeaveRow::statusText() const { return m_status->text(); }
@@ -435,56 +490,9 @@ bool sameHaystack(const OffboardingJob& a, const OffboardingJob& b) {
 }
 }  // namespace
 
-namespace {
-// Scrolls `area` so that `want` (in its content's coordinates) shows, with a
-// little room around it when it fits; a part taller than the view shows from
-// `focus` (the focused stop) down.
-void scrollToShow(QScrollArea* area, QRect want, const QRect& focus) {
-    constexpr int kRoom = 6;
-    const int view = area->viewport()->height();
-    if (want.height() > view) want = focus;
-    if (want.height() + 2 * kRoom <= view) want.adjust(0, -kRoom, 0, kRoom);
-    const int top = -area->widget()->y();
-    QScrollBar* bar = area->verticalScrollBar();
-    if (want.top() < top) bar->setValue(bar->value() - (top - want.top()));
-    else if (want.bottom() >= top + view) bar->setValue(bar->value() + (want.bottom() - (top + view) + 1));
-}
-
-// Brings `row` into view in every scroll area it stands in, the innermost
-// first; an outer one is given only the part an inner one shows.
-void revealRow(QWidget* row, QWidget* focus) {
-    QList<QScrollArea*> inner;
-    for (QWidget* w = row->parentWidget(); w && !w->isWindow(); w = w->parentWidget()) {
-        auto* area = qobject_cast<QScrollArea*>(w);
-        if (!area || !area->widget() || !area->widget()->isAncestorOf(row)) continue;
-        QWidget* content = area->widget();
-        // Placing the cards near the new view may move the row: settle it.
-        for (int pass = 0; pass < 3; ++pass) {
-            QRect rect(row->mapTo(content, QPoint(0, 0)), row->size());
-            QRect stop(focus->mapTo(content, QPoint(0, 0)), focus->size());
-            for (QScrollArea* in : std::as_const(inner)) {
-                const QRect shown(in->viewport()->mapTo(content, QPoint(0, 0)), in->viewport()->size());
-                rect &= shown;
-                stop &= shown;
-            }
-            const int before = area->verticalScrollBar()->value();
-            scrollToShow(area, rect, stop.isEmpty() ? rect : stop);
-            if (area->verticalScrollBar()->value() == before) break;
-        }
-        inner << area;
-    }
-}
-}  // namespace
 
 bool JobRow::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusIn) {
-        // A click lands on what is in view already, and scrolling under the
-        // pointer would move the button between press and release; a window
-        // or popup handing the focus back keeps the page where it was.
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::MouseFocusReason && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-            revealRow(this, static_cast<QWidget*>(watched));
-    }
+    revealOnKeyboardFocus(this, watched, event);
     return QWidget::eventFilter(watched, event);
 }
 

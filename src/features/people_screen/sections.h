@@ -95,6 +95,10 @@ public:
     QList<Entry> entries() const;
     void choose(const QString& value);
 
+protected:
+    // The focus coming to the menu by keyboard scrolls the row into view.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void openMenu();
 
