@@ -124,6 +124,17 @@ class TestPeopleScreen : public QObject {
         job["steps"] = Json::array({ok, failed});
         server().seed().offboarding.jobs.prepend(job);
     }
+    // `count` more people on leave ahead of the seed's, "Pessoa 0" the oldest.
+    void seedBlocked(int count) {
+        const Json base = server().seed().offboarding.jobs[1];  // Ana's leave
+        for (int i = 0; i < count; ++i) {
+            Json job = base;
+            job["id"] = "leave-" + std::to_string(i);
+            job["target_email"] = "pessoa" + std::to_string(i) + "@grupodornell.com.br";
+            job["target_name"] = "Pessoa " + std::to_string(i);
+            server().seed().offboarding.jobs.prepend(job);
+        }
+    }
     void addPasted(const QString& text) {
         screen->pasteBox()->setPlainText(text);
         screen->addPastedButton()->click();
@@ -516,14 +527,7 @@ private Q_SLOTS:
     }
     void onLeaveRowsKeptAcrossReloads() {
         QFETCH(QString, change);
-        const Json base = server().seed().offboarding.jobs[1];  // Ana's leave
-        for (int i = 0; i < 150; ++i) {
-            Json job = base;
-            job["id"] = "leave-" + std::to_string(i);
-            job["target_email"] = "pessoa" + std::to_string(i) + "@grupodornell.com.br";
-            job["target_name"] = "Pessoa " + std::to_string(i);
-            server().seed().offboarding.jobs.prepend(job);
-        }
+        seedBlocked(150);
         open();
         OnLeaveSection* section = screen->onLeaveSection();
         QTRY_VERIFY(!section->rows().isEmpty());
@@ -564,14 +568,7 @@ private Q_SLOTS:
     // Tab runs from the section's refresh through every row's menu, in the
     // list's order, into rows below the page's fold that were not made yet.
     void onLeaveRowsByKeyboard() {
-        const Json base = server().seed().offboarding.jobs[1];
-        for (int i = 0; i < 30; ++i) {
-            Json job = base;
-            job["id"] = "leave-" + std::to_string(i);
-            job["target_email"] = "pessoa" + std::to_string(i) + "@grupodornell.com.br";
-            job["target_name"] = "Pessoa " + std::to_string(i);
-            server().seed().offboarding.jobs.prepend(job);
-        }
+        seedBlocked(30);
         open();
         window->resize(1000, 700);
         screen->resize(1000, 700);
@@ -579,6 +576,9 @@ private Q_SLOTS:
         QTRY_VERIFY(!section->rows().isEmpty());
         auto* page = screen->findChild<QScrollArea*>(u"peopleScroll"_qs);
         QVERIFY(page);
+        // The page laid out at its new size, as it is between a person's key presses.
+        QTRY_VERIFY(page->verticalScrollBar()->maximum() > 2000);
+        QTest::qWait(50);
         auto* refresh = section->findChild<ChatButton*>(u"onLeaveRefresh"_qs);
         QVERIFY(refresh);
         refresh->setFocus(Qt::TabFocusReason);
