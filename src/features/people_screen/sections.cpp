@@ -406,13 +406,23 @@ void OnLeaveSection::rebuild() {
     m_today = m_context.now().date();
     // One row per id; the list is the notifier's own while its ids are unique.
     QList<OffboardingJob> jobs = listed ? uniqueById(state.jobs) : QList<OffboardingJob>{};
-    // Rows of jobs no longer listed go; the others are checked as they are placed.
-    keepRows(m_rows, jobs, [](LeaveRow*, const OffboardingJob&) {});
+    // Rows of jobs no longer listed go, and so do those whose job changed
+    // (made anew when placed); the others stay where they are.
+    QList<LeaveRow*> stale;
+    keepRows(m_rows, jobs, [&](LeaveRow* row, const OffboardingJob& job) {
+        if (!row->shows(job, m_today, m_allowed)) stale << row;
+    });
+    for (LeaveRow* row : std::as_const(stale)) {
+        m_rows.remove(m_rows.key(row));
+        delete row;  // the column forgets it now, and asks for its place again
+    }
+    const bool sameIds = jobs.size() == m_jobs.size() &&
+                         std::equal(jobs.cbegin(), jobs.cend(), m_jobs.cbegin(),
+                                    [](const OffboardingJob& a, const OffboardingJob& b) { return a.id == b.id; });
     freeLater(this, std::exchange(m_jobs, std::move(jobs)));
     m_list->setVisible(!m_jobs.isEmpty());
-    // The rows are asked for again: one kept shows its job as before, or is
-    // made anew; the measured heights of the kept ones stay.
-    m_list->setCount(m_jobs.size());
+    if (sameIds && m_list->count() == m_jobs.size()) m_list->relayout();
+    else m_list->setCount(m_jobs.size());
 }
 
 LeaveRow* OnLeaveSection::rowAt(qsizetype index) {

@@ -548,12 +548,12 @@ private Q_SLOTS:
         if (change == u"postponed"_qs) first["return_date"] = QDate::currentDate().addDays(30).toString(Qt::ISODate).toStdString();
         if (change == u"gone"_qs) server().seed().offboarding.jobs.removeFirst();
         runTask(fx->services().onLeave().load(true));
-        QTest::qWait(20);
+        // At once: no row waits for an idle turn to be placed again.
         const QList<LeaveRow*> after = section->rows();
         if (change.isEmpty()) {
             QCOMPARE(after, before);
         } else if (change == u"postponed"_qs) {
-            QVERIFY(after[0] != before[0]);
+            QVERIFY(!firstRow);  // made anew (its address may be the old one's)
             QCOMPARE(nameOf(after[0]), u"Pessoa 149"_qs);
             QCOMPARE(after[0]->findChild<PlainLabel*>(u"leaveReturn"_qs)->text(),
                      u"retorno "_qs + QDate::currentDate().addDays(30).toString(u"dd/MM/yyyy"_qs));
