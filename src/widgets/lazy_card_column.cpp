@@ -91,7 +91,9 @@ void LazyCardColumn::relayout() {
     // them may move what follows, which further passes settle.
     qsizetype first = 0, last = 0;
     // An idle turn makes at least one, or the deferred cards would never come.
-    int outsideLeft = m_outsidePerTurn < 0 ? -1 : (m_idleTurn ? std::max(1, m_outsidePerTurn) : m_outsidePerTurn);
+    int outsideLeft = m_outsidePerTurn < 0 || m_makeAllNear
+                          ? -1
+                          : (m_idleTurn ? std::max(1, m_outsidePerTurn) : m_outsidePerTurn);
     m_deferred = false;
     for (int pass = 0; pass < 6; ++pass) {
         if (m_topsDirty) recomputeTops();
@@ -321,6 +323,12 @@ void LazyCardColumn::scrollContentsBy(int dx, int dy) {
 }
 
 bool LazyCardColumn::focusNextPrevChild(bool next) {
+    // The keyboard goes to the next card: the ones left unmade near the view come now.
+    if (m_deferred && !m_laying) {
+        m_makeAllNear = true;
+        relayout();
+        m_makeAllNear = false;
+    }
     const bool moved = QScrollArea::focusNextPrevChild(next);
     // The focused card scrolled into view may bring the next ones near.
     relayout();

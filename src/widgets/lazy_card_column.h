@@ -49,7 +49,9 @@ public:
     // within one placing; the others follow in idle turns, `cards` a turn
     // (at least one). Cards in view are always made at once. A search that
     // brings a dozen unmade cards near then makes only those the user sees.
-    // Negative (the default): every card near the view is made at once.
+    // Tab or Shift+Tab from inside the column makes the ones left at once, so
+    // the keyboard finds the next card. Negative (the default): every card
+    // near the view is made at once.
     void setMakeOutsideViewPerTurn(int cards);
     // Tab runs from `start` through the placed cards' stops in their order
     // (cards are made in whatever order the scroll brings them); the chain is
@@ -119,4 +121,5 @@ private:
     int m_outsidePerTurn = -1;
     bool m_deferred = false;  // cards near the view were left unmade by the last placing
     bool m_idleTurn = false;
+    bool m_makeAllNear = false;  // this placing makes every card near the view
 };

@@ -2,7 +2,6 @@
 
 #include "core/text_cut.h"
 
-#include <QRegularExpression>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -131,36 +130,72 @@ QList<JobStep> JobStep::listFromJson(const Json& value) {
     return steps;
 }
 
+namespace {
+// The number written by `count` ASCII digits at `at`; -1 when they are not there.
+int digitsAt(QStringView s, qsizetype at, int count) {
+    if (at < 0 || at + count > s.size()) return -1;
+    int value = 0;
+    for (qsizetype i = at; i < at + count; ++i) {
+        const char16_t c = s[i].unicode();
+        if (c < u'0' || c > u'9') return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+bool charAt(QStringView s, qsizetype at, char16_t c) { return at < s.size() && s[at].unicode() == c; }
+}  // namespace
+
+// Read by hand rather than by pattern: a history of thousands of jobs reads
+// two or three dates each within one reload.
 std::optional<QDateTime> OffboardingJob::date(const Json& value) {
     const QString raw = lenient::textFormOf(value);
     if (raw.isEmpty()) return std::nullopt;
-    const QString trimmed = raw.trimmed();
-    static const QRegularExpression bareDate(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
-    if (bareDate.match(trimmed).hasMatch()) {
-        const QDate day = QDate::fromString(trimmed, Qt::ISODate);
+    const QStringView s = QStringView(raw).trimmed();
+    // YYYY-MM-DD
+    const int year = digitsAt(s, 0, 4), month = digitsAt(s, 5, 2), dayOfMonth = digitsAt(s, 8, 2);
+    if (year < 0 || month < 0 || dayOfMonth < 0 || !charAt(s, 4, u'-') || !charAt(s, 7, u'-')) return std::nullopt;
+    const QDate day(year, month, dayOfMonth);
+    if (s.size() == 10) {
         if (!day.isValid()) return std::nullopt;
         return QDateTime(day, QTime(0, 0));
     }
-    static const QRegularExpression shape(QStringLiteral(
-        "^(\\d{4}-\\d{2}-\\d{2})[T ](\\d{2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d+))?)?(Z|[+-]\\d{2}:?\\d{2})?$"));
-    const QRegularExpressionMatch m = shape.match(trimmed);
-    if (!m.hasMatch()) return std::nullopt;
-    const QDate day = QDate::fromString(m.captured(1), Qt::ISODate);
-    const int hour = m.captured(2).toInt();
-    const int minute = m.captured(3).toInt();
-    const int second = m.captured(4).isEmpty() ? 0 : m.captured(4).toInt();
-    const int ms = m.captured(5).isEmpty() ? 0 : (m.captured(5) + QStringLiteral("00")).left(3).toInt();
+    // [T ]HH:MM[:SS[(.|,)fraction]][Z|±HH[:]MM]
+    if (!charAt(s, 10, u'T') && !charAt(s, 10, u' ')) return std::nullopt;
+    const int hour = digitsAt(s, 11, 2), minute = digitsAt(s, 14, 2);
+    if (hour < 0 || minute < 0 || !charAt(s, 13, u':')) return std::nullopt;
+    qsizetype at = 16;
+    int second = 0, ms = 0;
+    if (charAt(s, at, u':')) {
+        if ((second = digitsAt(s, at + 1, 2)) < 0) return std::nullopt;
+        at += 3;
+        if (charAt(s, at, u'.') || charAt(s, at, u',')) {
+            const qsizetype from = ++at;
+            while (digitsAt(s, at, 1) >= 0) ++at;
+            if (at == from) return std::nullopt;
+            // The first three digits, padded: ".5" is 500 ms.
+            for (qsizetype i = from; i < from + 3; ++i) ms = ms * 10 + (i < at ? digitsAt(s, i, 1) : 0);
+        }
+    }
+    std::optional<int> offset;
+    if (charAt(s, at, u'Z')) {
+        ++at;
+    } else if (charAt(s, at, u'+') || charAt(s, at, u'-')) {
+        const int sign = charAt(s, at, u'-') ? -1 : 1;
+        const int offsetHours = digitsAt(s, at + 1, 2);
+        at += 3;
+        if (charAt(s, at, u':')) ++at;
+        const int offsetMinutes = digitsAt(s, at, 2);
+        at += 2;
+        if (offsetHours < 0 || offsetMinutes < 0) return std::nullopt;
+        if (offsetHours > 23 || offsetMinutes > 59) return std::nullopt;
+        offset = sign * (offsetHours * 3600 + offsetMinutes * 60);
+    }
+    if (at != s.size()) return std::nullopt;
     const QTime time(hour, minute, second, ms);
     if (!day.isValid() || !time.isValid()) return std::nullopt;
-    const QString zone = m.captured(6);
-    if (zone.isEmpty() || zone == QLatin1String("Z")) return QDateTime(day, time, QTimeZone::utc());
-    QString digits = zone.mid(1);
-    digits.remove(QLatin1Char(':'));
-    const int offsetHours = digits.left(2).toInt();
-    const int offsetMinutes = digits.mid(2, 2).toInt();
-    if (offsetHours > 23 || offsetMinutes > 59) return std::nullopt;
-    const int sign = zone.startsWith(QLatin1Char('-')) ? -1 : 1;
-    return QDateTime(day, time, QTimeZone(sign * (offsetHours * 3600 + offsetMinutes * 60)));
+    if (!offset) return QDateTime(day, time, QTimeZone::utc());
+    return QDateTime(day, time, QTimeZone(*offset));
 }
 
 OffboardingJob OffboardingJob::fromJson(const Json& map, const QDateTime& now) {

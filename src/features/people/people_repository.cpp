@@ -4,6 +4,10 @@
 #include "core/http/path.h"
 #include "platform/app_error.h"
 
+#include <QCoro/QCoroTimer>
+
+#include <chrono>
+
 namespace {
 
 const QString kUnexpectedAnswer = QStringLiteral("O servidor enviou uma resposta em formato inesperado.");
@@ -22,6 +26,18 @@ const Json& listAt(const Json& map, std::string_view key) {
     return list;
 }
 
+// The list under `key`, taken out of `map` so that its items can be freed
+// as they are read.
+Json takeListAt(Json& map, std::string_view key) {
+    const Json& found = listAt(mapOf(map), key);
+    if (found.empty()) return Json::array();
+    return std::move(const_cast<Json&>(found));  // a member of `map`, which is ours
+}
+
+// Jobs read (and their wire values freed) in one turn of the event loop: a
+// history of thousands is read over several turns, each well within a frame.
+constexpr int kJobsPerTurn = 250;
+
 QString jobPath(const QString& id, const char* tail) {
     return QStringLiteral("/api/offboarding/jobs/") + pathSegment(id) + QLatin1Char('/') + QLatin1String(tail);
 }
@@ -33,12 +49,21 @@ std::string isoDay(const QDate& day) { return day.toString(Qt::ISODate).toStdStr
 PeopleRepository::PeopleRepository(ApiClient& api) : m_api(api) {}
 
 QCoro::Task<QList<OffboardingJob>> PeopleRepository::jobsAt(QString path) {
-    const ApiResponse response = co_await m_api.get(std::move(path));
+    ApiResponse response = co_await m_api.get(std::move(path));
     const QDateTime now = QDateTime::currentDateTime();
+    Json list = takeListAt(response.data, "jobs");
+    response = ApiResponse();
     QList<OffboardingJob> jobs;
-    for (const Json& item : listAt(mapOf(response.data), "jobs")) {
+    jobs.reserve(qsizetype(list.size()));
+    int inTurn = 0;
+    for (Json& item : list) {
         if (!item.is_object()) throw AppError(kUnexpectedAnswer);
         jobs << OffboardingJob::fromJson(item, now);
+        item = Json();
+        if (++inTurn == kJobsPerTurn) {
+            inTurn = 0;
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        }
     }
     co_return jobs;
 }

@@ -136,6 +136,7 @@ PeopleScreen::PeopleScreen(PeopleScreenDeps deps, QWidget* parent) : QWidget(par
     column->addWidget(m_history);
     column->addStretch(1);
     m_scroll->setWidget(page);
+    m_onLeave->scrollWith(m_scroll);
     outer->addWidget(m_scroll, 1);
     m_snack = new SnackBar(this);
 

@@ -63,6 +63,102 @@ PlainLabel* chip(const QString& value, const QColor& colour, QWidget* parent) {
     return label;
 }
 
+// The jobs once per id, in their order: the list itself (shared, not
+// copied) when its ids are already unique.
+QList<OffboardingJob> uniqueById(const QList<OffboardingJob>& jobs) {
+    QSet<QString> seen;
+    seen.reserve(jobs.size());
+    qsizetype firstTwice = -1;
+    for (qsizetype i = 0; i < jobs.size() && firstTwice < 0; ++i) {
+        if (seen.contains(jobs[i].id)) firstTwice = i;
+        else seen.insert(jobs[i].id);
+    }
+    if (firstTwice < 0) return jobs;
+    QList<OffboardingJob> once = jobs.first(firstTwice);
+    for (qsizetype i = firstTwice; i < jobs.size(); ++i) {
+        if (seen.contains(jobs[i].id)) continue;
+        seen.insert(jobs[i].id);
+        once << jobs[i];
+    }
+    return once;
+}
+
+// Keeps the rows of the jobs still listed, each given its job by `keep`; the
+// others go.
+template <typename Row, typename Keep>
+void keepRows(QHash<QString, Row*>& rows, const QList<OffboardingJob>& jobs, Keep keep) {
+    if (rows.isEmpty()) return;
+    QHash<QString, Row*> kept;
+    for (const OffboardingJob& job : jobs) {
+        if (Row* row = rows.take(job.id)) {
+            keep(row, job);
+            kept.insert(job.id, row);
+        }
+    }
+    for (Row* gone : std::as_const(rows)) {
+        gone->hide();
+        gone->deleteLater();
+    }
+    rows = std::move(kept);
+}
+
+// Drops `value` in a later turn of the event loop: the last copies of a long
+// list are freed outside the frame that replaced it.
+template <typename T>
+void freeLater(QObject* context, T value) {
+    if (value.isEmpty()) return;
+    QTimer::singleShot(0, context, [kept = std::move(value)]() mutable { kept = T(); });
+}
+
+// Scrolls `area` so that `want` (in its content's coordinates) shows, with a
+// little room around it when it fits; a part taller than the view shows from
+// `focus` (the focused stop) down.
+void scrollToShow(QScrollArea* area, QRect want, const QRect& focus) {
+    constexpr int kRoom = 6;
+    const int view = area->viewport()->height();
+    if (want.height() > view) want = focus;
+    if (want.height() + 2 * kRoom <= view) want.adjust(0, -kRoom, 0, kRoom);
+    const int top = -area->widget()->y();
+    QScrollBar* bar = area->verticalScrollBar();
+    if (want.top() < top) bar->setValue(bar->value() - (top - want.top()));
+    else if (want.bottom() >= top + view) bar->setValue(bar->value() + (want.bottom() - (top + view) + 1));
+}
+
+// Brings `row` into view in every scroll area it stands in, the innermost
+// first; an outer one is given only the part an inner one shows.
+void revealRow(QWidget* row, QWidget* focus) {
+    QList<QScrollArea*> inner;
+    for (QWidget* w = row->parentWidget(); w && !w->isWindow(); w = w->parentWidget()) {
+        auto* area = qobject_cast<QScrollArea*>(w);
+        if (!area || !area->widget() || !area->widget()->isAncestorOf(row)) continue;
+        QWidget* content = area->widget();
+        // Placing the cards near the new view may move the row: settle it.
+        for (int pass = 0; pass < 3; ++pass) {
+            QRect rect(row->mapTo(content, QPoint(0, 0)), row->size());
+            QRect stop(focus->mapTo(content, QPoint(0, 0)), focus->size());
+            for (QScrollArea* in : std::as_const(inner)) {
+                const QRect shown(in->viewport()->mapTo(content, QPoint(0, 0)), in->viewport()->size());
+                rect &= shown;
+                stop &= shown;
+            }
+            const int before = area->verticalScrollBar()->value();
+            scrollToShow(area, rect, stop.isEmpty() ? rect : stop);
+            if (area->verticalScrollBar()->value() == before) break;
+        }
+        inner << area;
+    }
+}
+
+// A stop of `row` that the keyboard focused brings the row into view. A click
+// lands on what is in view already, and scrolling under the pointer would
+// move the button between press and release; a window or popup handing the
+// focus back keeps the page where it was.
+void revealOnKeyboardFocus(QWidget* row, QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::FocusIn) return;
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason != Qt::MouseFocusReason && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+        revealRow(row, static_cast<QWidget*>(watched));
+}
 }  // namespace
 
 const DornellUser* PeopleContext::user() const {
@@ -141,7 +237,7 @@ bool WorkerStatusBanner::staleShown() const { return m_stale->isVisibleTo(this);
 // The people on temporary block
 
 LeaveRow::LeaveRow(const OffboardingJob& job, const QDate& today, bool allowed, Actions actions, QWidget* parent)
-    : QWidget(parent), m_job(job), m_actions(std::move(actions)) {
+    : QWidget(parent), m_job(job), m_today(today), m_allowed(allowed), m_actions(std::move(actions)) {
     setObjectName(QStringLiteral("leaveRow"));
     setAttribute(Qt::WA_StyledBackground);
     const auto ds = DornellDesignSystemX::of(parent);
@@ -193,8 +289,14 @@ LeaveRow::LeaveRow(const OffboardingJob& job, const QDate& today, bool allowed, 
                                  : QStringLiteral("Requer a permissão \"Gente & Gestão (bloqueios temporários)\""),
                          "leaveMenu", this);
     m_menu->setEnabled(allowed);
+    m_menu->installEventFilter(this);
     row->addWidget(m_menu, 0, Qt::AlignTop);
     connect(m_menu, &QAbstractButton::clicked, this, &LeaveRow::openMenu);
+}
+
+bool LeaveRow::eventFilter(QObject* watched, QEvent* event) {
+    revealOnKeyboardFocus(this, watched, event);
+    return QWidget::eventFilter(watched, event);
 }
 
 QString LeaveRow::statusText() const { return m_status->text(); }
@@ -259,50 +361,97 @@ OnLeaveSection::OnLeaveSection(PeopleContext& context, PersonAction reactivate, 
     m_body = new QVBoxLayout;
     m_body->setSpacing(6);
     column->addLayout(m_body);
+    m_list = new LazyCardColumn([this](qsizetype index) -> QWidget* { return rowAt(index); }, this);
+    m_list->setObjectName(QStringLiteral("onLeaveList"));
+    m_list->setSpacing(6);
+    m_list->setMakeOutsideViewPerTurn(0);
+    m_list->setVisible(false);
+    m_list->chainFocusFrom(header.refresh);
+    column->addWidget(m_list);
     connect(m_context.onLeave, &JobListNotifier::changed, this, &OnLeaveSection::rebuild);
     if (m_context.auth) connect(m_context.auth, &AuthController::stateChanged, this, &OnLeaveSection::rebuild);
     rebuild();
 }
 
+void OnLeaveSection::scrollWith(QAbstractScrollArea* page) { m_list->scrollWith(page); }
+
 void OnLeaveSection::rebuild() {
     if (m_content) {
         m_content->hide();
         m_content->deleteLater();
+        m_content = nullptr;
     }
-    m_content = new QWidget(this);
-    m_content->setObjectName(QStringLiteral("onLeaveContent"));
-    auto* column = new QVBoxLayout(m_content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
-    m_body->addWidget(m_content);
     const JobListState& state = m_context.onLeave->state();
-    auto line = [&](const QString& message) {
-        auto* label = text(message, 13, 400, muted(this), m_content);
-        label->setObjectName(QStringLiteral("onLeaveMessage"));
-        column->addWidget(label);
+    const auto line = [&](QWidget* widget, Qt::Alignment alignment) {
+        m_content = new QWidget(this);
+        m_content->setObjectName(QStringLiteral("onLeaveContent"));
+        auto* column = new QVBoxLayout(m_content);
+        column->setContentsMargins(0, 0, 0, 0);
+        widget->setParent(m_content);
+        column->addWidget(widget, 0, alignment);
+        m_body->addWidget(m_content);
     };
-    if (state.isLoading()) {
-        column->addWidget(new SmallSpinner(20, muted(this), m_content), 0, Qt::AlignHCenter);
-        return;
-    }
-    if (state.hasError()) return line(QStringLiteral("Não foi possível carregar."));
-    if (state.jobs.isEmpty()) return line(QStringLiteral("Ninguém bloqueado temporariamente no momento."));
+    const auto message = [&](const QString& value) {
+        auto* label = text(value, 13, 400, muted(this), this);
+        label->setObjectName(QStringLiteral("onLeaveMessage"));
+        line(label, {});
+    };
+    const bool listed = state.hasData() && !state.jobs.isEmpty();
+    if (state.isLoading()) line(new SmallSpinner(20, muted(this), this), Qt::AlignHCenter);
+    else if (state.hasError()) message(QStringLiteral("Não foi possível carregar."));
+    else if (!listed) message(QStringLiteral("Ninguém bloqueado temporariamente no momento."));
+
     const DornellUser* user = m_context.user();
-    const bool allowed = user && user->canBloqueioTemporario();
-    const QDate today = m_context.now().date();
-    for (const OffboardingJob& job : state.jobs) {
+    m_allowed = user && user->canBloqueioTemporario();
+    m_today = m_context.now().date();
+    // One row per id; the list is the notifier's own while its ids are unique.
+    QList<OffboardingJob> jobs = listed ? uniqueById(state.jobs) : QList<OffboardingJob>{};
+    // Rows of jobs no longer listed go, and so do those whose job changed
+    // (made anew when placed); the others stay where they are.
+    QList<LeaveRow*> stale;
+    keepRows(m_rows, jobs, [&](LeaveRow* row, const OffboardingJob& job) {
+        if (!row->shows(job, m_today, m_allowed)) stale << row;
+    });
+    for (LeaveRow* row : std::as_const(stale)) {
+        m_rows.remove(m_rows.key(row));
+        delete row;  // the column forgets it now, and asks for its place again
+    }
+    const bool sameIds = jobs.size() == m_jobs.size() &&
+                         std::equal(jobs.cbegin(), jobs.cend(), m_jobs.cbegin(),
+                                    [](const OffboardingJob& a, const OffboardingJob& b) { return a.id == b.id; });
+    freeLater(this, std::exchange(m_jobs, std::move(jobs)));
+    m_list->setVisible(!m_jobs.isEmpty());
+    if (sameIds && m_list->count() == m_jobs.size()) m_list->relayout();
+    else m_list->setCount(m_jobs.size());
+}
+
+LeaveRow* OnLeaveSection::rowAt(qsizetype index) {
+    if (index < 0 || index >= m_jobs.size()) return nullptr;
+    const OffboardingJob& job = m_jobs[index];
+    LeaveRow*& row = m_rows[job.id];
+    if (row && !row->shows(job, m_today, m_allowed)) {
+        row->hide();
+        row->deleteLater();
+        row = nullptr;
+    }
+    if (!row) {
         LeaveRow::Actions actions;
         actions.reactivate = [this, job] {
             m_reactivate(DirectoryUser{job.targetName, job.targetEmail, QString(), false});
         };
         actions.postpone = [this, job] { m_postpone(job); };
         actions.toggle = [this, job] { m_toggle(job); };
-        column->addWidget(new LeaveRow(job, today, allowed, std::move(actions), m_content));
+        row = new LeaveRow(job, m_today, m_allowed, std::move(actions), m_list->column());
+        row->hide();
     }
+    return row;
 }
 
 QList<LeaveRow*> OnLeaveSection::rows() const {
-    return m_content ? m_content->findChildren<LeaveRow*>(Qt::FindDirectChildrenOnly) : QList<LeaveRow*>{};
+    QList<LeaveRow*> out;
+    if (!m_list->isVisibleTo(this)) return out;
+    for (QWidget* card : m_list->placedCards()) out << static_cast<LeaveRow*>(card);
+    return out;
 }
 
 QString OnLeaveSection::message() const {
@@ -351,56 +500,9 @@ bool sameHaystack(const OffboardingJob& a, const OffboardingJob& b) {
 }
 }  // namespace
 
-namespace {
-// Scrolls `area` so that `want` (in its content's coordinates) shows, with a
-// little room around it when it fits; a part taller than the view shows from
-// `focus` (the focused stop) down.
-void scrollToShow(QScrollArea* area, QRect want, const QRect& focus) {
-    constexpr int kRoom = 6;
-    const int view = area->viewport()->height();
-    if (want.height() > view) want = focus;
-    if (want.height() + 2 * kRoom <= view) want.adjust(0, -kRoom, 0, kRoom);
-    const int top = -area->widget()->y();
-    QScrollBar* bar = area->verticalScrollBar();
-    if (want.top() < top) bar->setValue(bar->value() - (top - want.top()));
-    else if (want.bottom() >= top + view) bar->setValue(bar->value() + (want.bottom() - (top + view) + 1));
-}
-
-// Brings `row` into view in every scroll area it stands in, the innermost
-// first; an outer one is given only the part an inner one shows.
-void revealRow(QWidget* row, QWidget* focus) {
-    QList<QScrollArea*> inner;
-    for (QWidget* w = row->parentWidget(); w && !w->isWindow(); w = w->parentWidget()) {
-        auto* area = qobject_cast<QScrollArea*>(w);
-        if (!area || !area->widget() || !area->widget()->isAncestorOf(row)) continue;
-        QWidget* content = area->widget();
-        // Placing the cards near the new view may move the row: settle it.
-        for (int pass = 0; pass < 3; ++pass) {
-            QRect rect(row->mapTo(content, QPoint(0, 0)), row->size());
-            QRect stop(focus->mapTo(content, QPoint(0, 0)), focus->size());
-            for (QScrollArea* in : std::as_const(inner)) {
-                const QRect shown(in->viewport()->mapTo(content, QPoint(0, 0)), in->viewport()->size());
-                rect &= shown;
-                stop &= shown;
-            }
-            const int before = area->verticalScrollBar()->value();
-            scrollToShow(area, rect, stop.isEmpty() ? rect : stop);
-            if (area->verticalScrollBar()->value() == before) break;
-        }
-        inner << area;
-    }
-}
-}  // namespace
 
 bool JobRow::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusIn) {
-        // A click lands on what is in view already, and scrolling under the
-        // pointer would move the button between press and release; a window
-        // or popup handing the focus back keeps the page where it was.
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::MouseFocusReason && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-            revealRow(this, static_cast<QWidget*>(watched));
-    }
+    revealOnKeyboardFocus(this, watched, event);
     return QWidget::eventFilter(watched, event);
 }
 
@@ -698,6 +800,8 @@ HistorySection::HistorySection(PeopleContext& context, QWidget* parent) : QWidge
     m_list = new JobColumn([this](qsizetype index) -> QWidget* { return rowAt(index); }, m_type, this);
     m_list->setObjectName(QStringLiteral("historyList"));
     m_list->setSpacing(6);
+    // A keystroke makes only the rows it brings into view; those near it follow in idle turns.
+    m_list->setMakeOutsideViewPerTurn(0);
     m_list->setFixedHeight(0);
     column->addWidget(m_list);
 
@@ -727,43 +831,34 @@ void HistorySection::rebuild() {
         m_message->setText(QStringLiteral("Não foi possível carregar."));
         return;
     }
-    QHash<QString, JobRow*> kept;
-    QList<Entry> entries;
-    entries.reserve(state.jobs.size());
-    QSet<QString> seen;
+    QList<OffboardingJob> jobs = uniqueById(state.jobs);
     // A job's haystack is made again only when the fields it is made of
     // changed: a tick's reload changes a few statuses among thousands of jobs.
-    // The old entries are looked up by position first (a reload mostly keeps
+    // The old jobs are looked up by position first (a reload mostly keeps
     // the order), by id only when that misses.
     QHash<QString, qsizetype> oldAt;
-    const auto previous = [&](const OffboardingJob& job, qsizetype at) -> const Entry* {
-        if (at < m_entries.size() && m_entries[at].job.id == job.id) return &m_entries[at];
-        if (oldAt.isEmpty() && !m_entries.isEmpty()) {
-            oldAt.reserve(m_entries.size());
-            for (qsizetype i = 0; i < m_entries.size(); ++i) oldAt.insert(m_entries[i].job.id, i);
+    const auto previous = [&](const OffboardingJob& job, qsizetype at) -> qsizetype {
+        if (at < m_jobs.size() && m_jobs[at].id == job.id) return at;
+        if (oldAt.isEmpty() && !m_jobs.isEmpty()) {
+            oldAt.reserve(m_jobs.size());
+            for (qsizetype i = 0; i < m_jobs.size(); ++i) oldAt.insert(m_jobs[i].id, i);
         }
-        const auto found = oldAt.constFind(job.id);
-        return found == oldAt.constEnd() ? nullptr : &m_entries[*found];
+        return oldAt.value(job.id, -1);
     };
-    for (const OffboardingJob& job : state.jobs) {
-        if (seen.contains(job.id)) continue;  // one row per id
-        seen.insert(job.id);
-        const Entry* old = previous(job, entries.size());
-        entries.append({job, old && sameHaystack(old->job, job) ? old->haystack : haystackOf(job)});
-        if (JobRow* row = m_rows.take(job.id)) {
-            row->setJob(job);
-            kept.insert(job.id, row);
-        }
+    QList<QString> haystacks;
+    haystacks.reserve(jobs.size());
+    bool sameIds = jobs.size() == m_jobs.size();
+    for (qsizetype i = 0; i < jobs.size(); ++i) {
+        const OffboardingJob& job = jobs[i];
+        const qsizetype old = previous(job, i);
+        sameIds = sameIds && old == i;
+        haystacks << (old >= 0 && sameHaystack(m_jobs[old], job) ? m_haystacks[old] : haystackOf(job));
     }
-    for (JobRow* gone : std::as_const(m_rows)) {
-        gone->hide();
-        gone->deleteLater();
-    }
-    m_rows = std::move(kept);
-    const bool sameIds = entries.size() == m_entries.size() &&
-                         std::equal(entries.cbegin(), entries.cend(), m_entries.cbegin(),
-                                    [](const Entry& a, const Entry& b) { return a.job.id == b.job.id; });
-    m_entries = std::move(entries);
+    // The made rows take their jobs' new values; those of jobs gone go.
+    keepRows(m_rows, jobs, [](JobRow* row, const OffboardingJob& job) { row->setJob(job); });
+    // The previous list's last copies are freed after this frame.
+    freeLater(this, std::exchange(m_jobs, std::move(jobs)));
+    freeLater(this, std::exchange(m_haystacks, std::move(haystacks)));
     if (!sameIds) m_shown.clear();
     m_list->setVisible(true);
     applyFilter();
@@ -771,7 +866,7 @@ void HistorySection::rebuild() {
 
 JobRow* HistorySection::rowAt(qsizetype index) {
     if (index < 0 || index >= m_shown.size()) return nullptr;
-    const OffboardingJob& job = m_entries[m_shown[index]].job;
+    const OffboardingJob& job = m_jobs[m_shown[index]];
     JobRow*& row = m_rows[job.id];
     if (!row) {
         row = new JobRow(m_context, job, m_list->column());
@@ -784,7 +879,7 @@ void HistorySection::applyFilter() {
     m_clear->setVisible(!m_query.isEmpty());
     const JobListState& state = m_context.jobs->state();
     if (!state.hasData()) return;
-    if (m_entries.isEmpty()) {
+    if (m_jobs.isEmpty()) {
         static_cast<JobColumn*>(m_list)->showRows(0);
         m_message->setText(QStringLiteral("Nenhuma ação registrada."));
         m_message->setVisible(true);
@@ -792,10 +887,10 @@ void HistorySection::applyFilter() {
         return;
     }
     QList<qsizetype> shown;
-    shown.reserve(m_entries.size());
-    for (qsizetype i = 0; i < m_entries.size(); ++i) {
-        const Entry& entry = m_entries[i];
-        if ((!m_filter || entry.job.type == *m_filter) && (m_query.isEmpty() || entry.haystack.contains(m_query))) shown << i;
+    shown.reserve(m_jobs.size());
+    for (qsizetype i = 0; i < m_jobs.size(); ++i) {
+        if ((!m_filter || m_jobs[i].type == *m_filter) && (m_query.isEmpty() || m_haystacks[i].contains(m_query)))
+            shown << i;
     }
     // The same rows in the same order keep their places (and the scroll).
     const bool sameRows = shown == m_shown && m_list->count() == shown.size();
@@ -805,8 +900,8 @@ void HistorySection::applyFilter() {
     const qsizetype passed = m_shown.size();
     m_message->setVisible(passed == 0);
     m_message->setText(QStringLiteral("Nenhuma ação encontrada para esse filtro."));
-    m_count->setVisible(passed > 0 && passed < m_entries.size());
-    m_count->setText(QStringLiteral("%1 de %2 ações").arg(passed).arg(m_entries.size()));
+    m_count->setVisible(passed > 0 && passed < m_jobs.size());
+    m_count->setText(QStringLiteral("%1 de %2 ações").arg(passed).arg(m_jobs.size()));
 }
 
 bool HistorySection::followHintShown() const { return m_hint->isVisibleTo(this); }

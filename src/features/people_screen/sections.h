@@ -19,6 +19,7 @@ class ChatButton;
 class LazyCardColumn;
 class PeopleRepository;
 class PlainLabel;
+class QAbstractScrollArea;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -78,6 +79,10 @@ public:
     };
     LeaveRow(const OffboardingJob& job, const QDate& today, bool allowed, Actions actions, QWidget* parent);
 
+    // Whether the row shows this job as it would be made now.
+    bool shows(const OffboardingJob& job, const QDate& today, bool allowed) const {
+        return m_today == today && m_allowed == allowed && m_job == job;
+    }
     bool isHighlighted() const { return m_highlighted; }
     QString statusText() const;
     ChatButton* menuButton() const { return m_menu; }
@@ -90,17 +95,25 @@ public:
     QList<Entry> entries() const;
     void choose(const QString& value);
 
+protected:
+    // The focus coming to the menu by keyboard scrolls the row into view.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void openMenu();
 
     OffboardingJob m_job;
+    QDate m_today;
+    bool m_allowed;
     Actions m_actions;
     bool m_highlighted = false;
     PlainLabel* m_status;
     ChatButton* m_menu;
 };
 
-// "Bloqueados temporariamente — reativação automática".
+// "Bloqueados temporariamente — reativação automática". Its rows stand in
+// the page at their whole height, made only near the page's view and kept by
+// job id across reloads.
 class OnLeaveSection final : public QWidget {
     Q_OBJECT
 public:
@@ -108,11 +121,15 @@ public:
     using JobAction = std::function<void(const OffboardingJob&)>;
     OnLeaveSection(PeopleContext& context, PersonAction reactivate, JobAction postpone, JobAction toggle, QWidget* parent);
 
+    // The page that scrolls the section.
+    void scrollWith(QAbstractScrollArea* page);
+    // The rows placed near the view, in order.
     QList<LeaveRow*> rows() const;
     QString message() const;  // the muted line, when one shows
 
 private:
     void rebuild();
+    LeaveRow* rowAt(qsizetype index);
 
     PeopleContext& m_context;
     PersonAction m_reactivate;
@@ -120,6 +137,13 @@ private:
     JobAction m_toggle;
     QVBoxLayout* m_body;
     QWidget* m_content = nullptr;
+    LazyCardColumn* m_list;
+    // The list on show (shared with the notifier's), one per id; the rows
+    // made so far by id.
+    QList<OffboardingJob> m_jobs;
+    QHash<QString, LeaveRow*> m_rows;
+    QDate m_today;
+    bool m_allowed = false;
 };
 
 // One job of the history, kept by id across reloads.
@@ -200,14 +224,12 @@ private:
     PlainLabel* m_count;
     SmallSpinner* m_spinner;
     LazyCardColumn* m_list;
-    // Every job once per id, with its lower-cased haystack; the positions of
-    // those passing the filter; the rows made so far, kept by id (their
-    // expanded and retrying state goes with them).
-    struct Entry {
-        OffboardingJob job;
-        QString haystack;
-    };
-    QList<Entry> m_entries;
+    // Every job once per id (the notifier's own list while its ids are
+    // unique) and, at the same positions, the lower-cased texts the search
+    // looks in; the positions of those passing the filter; the rows made so
+    // far, kept by id (their expanded and retrying state goes with them).
+    QList<OffboardingJob> m_jobs;
+    QList<QString> m_haystacks;
     QList<qsizetype> m_shown;
     QHash<QString, JobRow*> m_rows;
     QString m_query;

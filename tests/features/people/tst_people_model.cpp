@@ -111,6 +111,27 @@ private Q_SLOTS:
         QTest::newRow("word") << QByteArray(R"("amanhã")") << std::optional<QDateTime>();
         QTest::newRow("null") << QByteArray("null") << std::optional<QDateTime>();
         QTest::newRow("impossible day") << QByteArray(R"("2025-02-30")") << std::optional<QDateTime>();
+        QTest::newRow("impossible hour") << QByteArray(R"("2025-03-05T24:00:00Z")") << std::optional<QDateTime>();
+        QTest::newRow("no seconds") << QByteArray(R"("2025-03-05T08:07")")
+                                    << std::optional(QDateTime(day, QTime(8, 7), QTimeZone::utc()));
+        QTest::newRow("short fraction, comma") << QByteArray(R"("2025-03-05T08:00:00,5Z")")
+                                               << std::optional(QDateTime(day, QTime(8, 0, 0, 500), QTimeZone::utc()));
+        QTest::newRow("spaces around") << QByteArray(R"("  2025-03-05T08:00:00Z ")")
+                                       << std::optional(QDateTime(day, QTime(8, 0), QTimeZone::utc()));
+        QTest::newRow("offset +00:00") << QByteArray(R"("2025-03-05T08:00:00+00:00")")
+                                       << std::optional(QDateTime(day, QTime(8, 0), QTimeZone::utc()));
+        // What the shape refuses.
+        QTest::newRow("fraction without seconds") << QByteArray(R"("2025-03-05T08:00.5")") << std::optional<QDateTime>();
+        QTest::newRow("point without digits") << QByteArray(R"("2025-03-05T08:00:00.Z")") << std::optional<QDateTime>();
+        QTest::newRow("colon without seconds") << QByteArray(R"("2025-03-05T08:00:")") << std::optional<QDateTime>();
+        QTest::newRow("text after the zone") << QByteArray(R"("2025-03-05T08:00:00Zx")") << std::optional<QDateTime>();
+        QTest::newRow("text after the day") << QByteArray(R"("2025-03-05x")") << std::optional<QDateTime>();
+        QTest::newRow("other separator") << QByteArray(R"("2025-03-05_08:00:00")") << std::optional<QDateTime>();
+        QTest::newRow("offset hours 24") << QByteArray(R"("2025-03-05T08:00:00+24:00")") << std::optional<QDateTime>();
+        QTest::newRow("offset minutes 60") << QByteArray(R"("2025-03-05T08:00:00+01:60")") << std::optional<QDateTime>();
+        QTest::newRow("offset cut short") << QByteArray(R"("2025-03-05T08:00:00+01")") << std::optional<QDateTime>();
+        QTest::newRow("year of three digits") << QByteArray(R"("925-03-05")") << std::optional<QDateTime>();
+        QTest::newRow("other digits") << QByteArray("\"\u0662\u0660\u0662\u0665-03-05\"") << std::optional<QDateTime>();
     }
     void dateRule() {
         QFETCH(QByteArray, value);

@@ -6,6 +6,7 @@
 #include "support/failure_of.h"
 #include "support/signed_in_fixture.h"
 
+#include <QTimeZone>
 #include <QtTest>
 
 using namespace std::chrono_literals;
@@ -222,6 +223,53 @@ private Q_SLOTS:
         runTask(jobs.load(true));  // silent, but nothing to keep
         QVERIFY(jobs.state().hasError());
         QCOMPARE(jobs.state().error->message(), u"fora"_qs);
+    }
+
+    // A long list is read a part a turn: every job comes, in order, and an
+    // item that is no job fails the whole list wherever it stands.
+    void longListReadWhole_data() {
+        QTest::addColumn<int>("badAt");  // -1: none
+        QTest::newRow("all jobs") << -1;
+        QTest::newRow("bad first") << 0;
+        QTest::newRow("bad in a later part") << 700;
+        QTest::newRow("bad last") << 999;
+    }
+    void longListReadWhole() {
+        QFETCH(int, badAt);
+        Json list = Json::array();
+        for (int i = 0; i < 1000; ++i) {
+            if (i == badAt) {
+                list.push_back("não é um job");
+                continue;
+            }
+            Json job = Json::object();
+            job["id"] = "long-" + std::to_string(i);
+            job["target_email"] = "pessoa" + std::to_string(i) + "@grupodornell.com.br";
+            job["created_at"] = "2026-12-01T10:00:00Z";
+            list.push_back(std::move(job));
+        }
+        Json body = Json::object();
+        body["jobs"] = std::move(list);
+        DevScript answer;
+        answer.times = 1;
+        answer.status = 200;
+        answer.rawBody = QByteArray::fromStdString(body.dump());
+        server().script("GET", kJobs, answer);
+        QList<OffboardingJob> jobs;
+        QString failure;
+        try {
+            jobs = runTask(repo().listJobs());
+        } catch (const AppError& e) {
+            failure = e.message();
+        }
+        if (badAt >= 0) {
+            QCOMPARE(failure, u"O servidor enviou uma resposta em formato inesperado."_qs);
+            return;
+        }
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QCOMPARE(jobs.size(), 1000);
+        for (int i : {0, 249, 250, 251, 999}) QCOMPARE(jobs[i].id, u"long-%1"_qs.arg(i));
+        QCOMPARE(jobs[500].createdAt, QDateTime(QDate(2026, 12, 1), QTime(10, 0), QTimeZone::utc()));
     }
 
     // A load started later is never replaced by an older answer arriving after it.

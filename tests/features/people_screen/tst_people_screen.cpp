@@ -124,6 +124,17 @@ class TestPeopleScreen : public QObject {
         job["steps"] = Json::array({ok, failed});
         server().seed().offboarding.jobs.prepend(job);
     }
+    // `count` more people on leave ahead of the seed's, "Pessoa 0" the oldest.
+    void seedBlocked(int count) {
+        const Json base = server().seed().offboarding.jobs[1];  // Ana's leave
+        for (int i = 0; i < count; ++i) {
+            Json job = base;
+            job["id"] = "leave-" + std::to_string(i);
+            job["target_email"] = "pessoa" + std::to_string(i) + "@grupodornell.com.br";
+            job["target_name"] = "Pessoa " + std::to_string(i);
+            server().seed().offboarding.jobs.prepend(job);
+        }
+    }
     void addPasted(const QString& text) {
         screen->pasteBox()->setPlainText(text);
         screen->addPastedButton()->click();
@@ -503,6 +514,89 @@ private Q_SLOTS:
         for (const DevRequest& r : server().requestsTo(kJobs))
             if (r.method == "POST") body = r.json().value_or(Json());
         QCOMPARE(body["type"], Json("reativacao"));
+    }
+
+    // Many people blocked: only the rows near the page's view are made, and
+    // a silent reload keeps them in place; a job that changed gets its row
+    // made anew, a job no longer listed loses its row.
+    void onLeaveRowsKeptAcrossReloads_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("nothing changed") << u""_qs;
+        QTest::newRow("a return postponed") << u"postponed"_qs;
+        QTest::newRow("a person reactivated") << u"gone"_qs;
+    }
+    void onLeaveRowsKeptAcrossReloads() {
+        QFETCH(QString, change);
+        seedBlocked(150);
+        open();
+        OnLeaveSection* section = screen->onLeaveSection();
+        QTRY_VERIFY(!section->rows().isEmpty());
+        // The rows near the view but out of it come in idle turns.
+        for (qsizetype made = -1; made != section->rows().size();) {
+            made = section->rows().size();
+            QTest::qWait(150);
+        }
+        const QList<LeaveRow*> before = section->rows();
+        QVERIFY2(before.size() < 80, qPrintable(u"%1 rows made"_qs.arg(before.size())));
+        const auto nameOf = [](LeaveRow* row) { return row->findChild<PlainLabel*>(u"leaveName"_qs)->text(); };
+        // The newest first, in the order the server gave.
+        QCOMPARE(nameOf(before[0]), u"Pessoa 149"_qs);
+        QCOMPARE(nameOf(before[1]), u"Pessoa 148"_qs);
+
+        const QPointer<LeaveRow> firstRow(before[0]);
+        Json& first = server().seed().offboarding.jobs[0];
+        if (change == u"postponed"_qs) first["return_date"] = QDate::currentDate().addDays(30).toString(Qt::ISODate).toStdString();
+        if (change == u"gone"_qs) server().seed().offboarding.jobs.removeFirst();
+        runTask(fx->services().onLeave().load(true));
+        // At once: no row waits for an idle turn to be placed again.
+        const QList<LeaveRow*> after = section->rows();
+        if (change.isEmpty()) {
+            QCOMPARE(after, before);
+        } else if (change == u"postponed"_qs) {
+            QVERIFY(!firstRow);  // made anew (its address may be the old one's)
+            QCOMPARE(nameOf(after[0]), u"Pessoa 149"_qs);
+            QCOMPARE(after[0]->findChild<PlainLabel*>(u"leaveReturn"_qs)->text(),
+                     u"retorno "_qs + QDate::currentDate().addDays(30).toString(u"dd/MM/yyyy"_qs));
+            QCOMPARE(after.mid(1, 5), before.mid(1, 5));
+        } else {
+            QCOMPARE(nameOf(after[0]), u"Pessoa 148"_qs);
+            QCOMPARE(after[0], before[1]);
+            QTRY_VERIFY(!firstRow);
+        }
+    }
+
+    // Tab runs from the section's refresh through every row's menu, in the
+    // list's order, into rows below the page's fold that were not made yet.
+    void onLeaveRowsByKeyboard() {
+        seedBlocked(30);
+        open();
+        window->resize(1000, 700);
+        screen->resize(1000, 700);
+        OnLeaveSection* section = screen->onLeaveSection();
+        QTRY_VERIFY(!section->rows().isEmpty());
+        auto* page = screen->findChild<QScrollArea*>(u"peopleScroll"_qs);
+        QVERIFY(page);
+        // The page laid out at its new size, as it is between a person's key presses.
+        QTRY_VERIFY(page->verticalScrollBar()->maximum() > 2000);
+        QTest::qWait(50);
+        auto* refresh = section->findChild<ChatButton*>(u"onLeaveRefresh"_qs);
+        QVERIFY(refresh);
+        refresh->setFocus(Qt::TabFocusReason);
+        QStringList names;
+        for (int i = 0; i < 33; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* focus = QApplication::focusWidget();
+            LeaveRow* row = nullptr;
+            for (QWidget* w = focus; w && !row; w = w->parentWidget()) row = qobject_cast<LeaveRow*>(w);
+            QVERIFY2(row, qPrintable(u"Tab %1 left the rows"_qs.arg(i + 1)));
+            QCOMPARE(focus, static_cast<QWidget*>(row->menuButton()));
+            QVERIFY2(page->viewport()->rect().contains(QRect(row->mapTo(page->viewport(), QPoint(0, 0)), row->size())),
+                     qPrintable(u"Tab %1: the row is not in view"_qs.arg(i + 1)));
+            names << row->findChild<PlainLabel*>(u"leaveName"_qs)->text();
+        }
+        QCOMPARE(names.first(), u"Pessoa 29"_qs);
+        QCOMPARE(names[29], u"Pessoa 0"_qs);
+        QCOMPARE(names.last(), u"Gustavo Reis"_qs);
     }
 
     void onLeaveMenuNeedsTheBlockRight() {
