@@ -1,6 +1,7 @@
 #include "core/http/http_client.h"
 
 #include "core/http/chosen_answer.h"
+#include "core/http/decode_on_worker.h"
 
 #include "platform/logging.h"
 
@@ -323,7 +324,8 @@ QCoro::Task<ApiResponse> HttpClient::send(QByteArray method, QUrl url, ApiBody b
 
     if (!options.asBytes) {
         try {
-            decodeChosenMembers(response, {});
+            if (response.body.size() >= kDecodeOnWorkerFrom) response = co_await decodeOnWorker(std::move(response), {});
+            else decodeChosenMembers(response, {});
         } catch (const ApiError& e) {
             if (e.kind() == ApiError::Kind::Connection)
                 qCDebug(lcHttp).noquote() << method << url.host() + url.path() << "-> chunked JSON cut short";

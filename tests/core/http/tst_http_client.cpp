@@ -1,3 +1,4 @@
+#include "core/http/decode_on_worker.h"
 #include "core/http/http_client.h"
 #include "dev_server.h"
 #include "support/async_test.h"
@@ -459,6 +460,50 @@ private Q_SLOTS:
         const ApiResponse response = runTask(client.send("GET", url, {}, {}));
         QVERIFY(response.isJson);
         QCOMPARE(lenient::textForm(response.data, "latest").size(), 2 * fine);
+    }
+
+    // A large answer is read on a pool thread, whole, and the caller resumes
+    // on its own thread; a failure there comes back as the caller's.
+    void largeAnswersAreReadOffTheWindowThread() {
+        QByteArray big = "{\"items\":[";
+        int count = 0;
+        while (big.size() < 2 * kDecodeOnWorkerFrom) {
+            if (count) big += ',';
+            big += QByteArray::number(++count);
+        }
+        big += "]}";
+        DevServer server;
+        QVERIFY(server.listen() != 0);
+        server.script("GET", QStringLiteral("/api/version"), DevScript{.status = 200, .rawBody = big});
+        HttpClient client;
+        const QUrl url = server.baseUrl().resolved(QUrl(QStringLiteral("/api/version")));
+        const ApiResponse response = runTask(client.send("GET", url, {}, {}));
+        QVERIFY(response.isJson);
+        QCOMPARE(int(response.data["items"].size()), count);
+        QCOMPARE(response.data["items"].back(), Json(count));
+
+        ApiResponse raw;
+        raw.status = 200;
+        raw.headers = {{"Content-Type", "application/json"}};
+        raw.body = big;
+        QThread* readOn = nullptr;
+        const auto keep = [&readOn](const std::vector<std::string>&) {
+            readOn = QThread::currentThread();
+            return true;
+        };
+        const ApiResponse chosen = runTask(decodeOnWorker(raw, keep));
+        QVERIFY(readOn && readOn != QThread::currentThread());
+        QCOMPARE(chosen.data, response.data);
+
+        const int tooDeep = int(json::kMaxDepth) + 10;
+        raw.body = "{\"latest\":" + QByteArray(tooDeep, '[') + QByteArray(tooDeep, ']') + "}";
+        bool failed = false;
+        try {
+            runTask(decodeOnWorker(raw, keep));
+        } catch (const ApiError& e) {
+            failed = e.kind() == ApiError::Kind::BadResponse;
+        }
+        QVERIFY(failed);
     }
 };
 
