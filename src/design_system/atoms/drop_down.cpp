@@ -30,8 +30,12 @@ void DropDown::setGround(const QColor& ground) {
 }
 
 QSize DropDown::sizeHint() const {
-    const QSize base = QComboBox::sizeHint();
-    return {base.width() + padX, qMax(fieldHeight, base.height())};
+    // Wide enough for the longest option as this widget draws it: the
+    // style's own measure counts its arrow box, not this chevron.
+    const QFontMetrics metrics(font());
+    int widest = metrics.horizontalAdvance(placeholderText());
+    for (int i = 0; i < count(); ++i) widest = qMax(widest, metrics.horizontalAdvance(itemText(i)));
+    return {padX + widest + 4 + chevron + padX + 2, qMax(fieldHeight, QComboBox::sizeHint().height())};
 }
 
 QSize DropDown::minimumSizeHint() const { return {padX * 2 + chevron + 40, fieldHeight}; }

@@ -6,6 +6,7 @@
 #include "design_system/atoms/elided_text.h"
 #include "design_system/tokens/typography.h"
 #include "design_system/atoms/focus_ring.h"
+#include "design_system/atoms/drop_down.h"
 #include "design_system/atoms/plain_label.h"
 #include "design_system/atoms/small_spinner.h"
 #include "design_system/molecules/chat_button.h"
@@ -778,14 +779,14 @@ HistorySection::HistorySection(PeopleContext& context, QWidget* parent) : QWidge
     searchRow->addWidget(m_search, 1);
     m_clear = compactIcon(ChatIcons::Glyph::Close, muted(this), QStringLiteral("Limpar busca"), "historyClear", this);
     searchRow->addWidget(m_clear);
-    m_type = new QComboBox(this);
+    m_type = new DropDown(this);
     m_type->setObjectName(QStringLiteral("historyType"));
+    m_type->setFixedHeight(m_search->sizeHint().height());
     m_type->addItem(QStringLiteral("Todos os tipos"));
     for (JobType type : JobTypeX::known()) {
         m_type->addItem(JobTypeX::shortLabel(type), int(type));
         m_type->setItemData(m_type->count() - 1, actionColor(type), Qt::ForegroundRole);
     }
-    FocusRing::attach(m_type, 6);
     searchRow->addWidget(m_type);
     column->addLayout(searchRow);
 
