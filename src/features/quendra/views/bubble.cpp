@@ -71,6 +71,11 @@ bool sameMessage(const MensagemQuendra& a, const MensagemQuendra& b) {
 constexpr int kBodyCorner = 22;
 constexpr int kShadowSpread = 4;
 constexpr int kShadowCorner = 26;
+// Past this far from its edge a side of the body is its plain fill; an opaque
+// body covers its shadow from this far in (the shadow reaches 2 + spread below
+// it, and its edge pixels are half covered).
+constexpr int kBodyEdge = 3;
+constexpr int kShadowDepth = 2 + kShadowSpread + 2;
 
 void drawBody(QPainter& p, const QRectF& box, const QColor& fill, const QColor& border, bool ehUsuario) {
     p.setPen(border.alpha() > 0 ? QPen(border, 1) : Qt::NoPen);
@@ -137,8 +142,14 @@ protected:
             drawBody(p, QRectF(rect()), fill, border, ehUsuario);
             return;
         }
-        StretchedPicture::draw(p, rect(), bodyPicture(fill, border, ehUsuario, devicePixelRatioF()), kBodyCorner, false);
-        p.fillRect(rect().adjusted(kBodyCorner, kBodyCorner, -kBodyCorner, -kBodyCorner), fill);
+        const QRect r = rect();
+        StretchedPicture::draw(p, r, bodyPicture(fill, border, ehUsuario, devicePixelRatioF()), kBodyCorner, false,
+                               kBodyEdge);
+        // The inside in three parts that do not overlap, for a translucent fill.
+        const int side = kBodyCorner - kBodyEdge;
+        p.fillRect(r.adjusted(kBodyCorner, kBodyEdge, -kBodyCorner, -kBodyEdge), fill);
+        p.fillRect(QRect(r.left() + kBodyEdge, r.top() + kBodyCorner, side, r.height() - 2 * kBodyCorner), fill);
+        p.fillRect(QRect(r.right() - kBodyCorner + 1, r.top() + kBodyCorner, side, r.height() - 2 * kBodyCorner), fill);
     }
 };
 
@@ -387,5 +398,6 @@ void QuendraBolha::paintEvent(QPaintEvent*) {
     }
     // An opaque body hides the shadow's middle.
     const bool middle = m_bubble->fill.alpha() < 255;
-    StretchedPicture::draw(p, area, shadowPicture(m_cores.acento, devicePixelRatioF()), kShadowCorner, middle);
+    StretchedPicture::draw(p, area, shadowPicture(m_cores.acento, devicePixelRatioF()), kShadowCorner, middle,
+                           kShadowDepth);
 }
