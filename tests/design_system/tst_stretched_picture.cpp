@@ -10,7 +10,7 @@ constexpr int kCorner = 20;
 
 // A box with unequal rounded corners and a thin translucent border, like the
 // shapes that use the picture.
-void drawShape(QPainter& p, const QRectF& area) {
+void drawShapeIn(QPainter& p, const QRectF& area, const QColor& fill) {
     const QRectF r = area.adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath path;
     path.moveTo(r.left() + 6, r.top());
@@ -23,9 +23,15 @@ void drawShape(QPainter& p, const QRectF& area) {
     path.lineTo(r.left(), r.top() + 6);
     path.arcTo(QRectF(r.left(), r.top(), 12, 12), 180, -90);
     p.setPen(QPen(QColor(40, 90, 200, 60), 1));
-    p.setBrush(QColor(250, 240, 230, 200));
+    p.setBrush(fill);
     p.drawPath(path);
 }
+
+const QColor kTranslucent(250, 240, 230, 200);
+const QColor kOpaque(250, 240, 230);
+
+void drawShape(QPainter& p, const QRectF& area) { drawShapeIn(p, area, kTranslucent); }
+void drawOpaqueShape(QPainter& p, const QRectF& area) { drawShapeIn(p, area, kOpaque); }
 
 QImage canvas(const QSize& size, qreal ratio) {
     QImage image((QSizeF(size) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
@@ -99,6 +105,40 @@ private Q_SLOTS:
         QVERIFY(qAlpha(image.pixel(kCorner - 1, 60)) > 0);
         QVERIFY(qAlpha(image.pixel(200 - kCorner, 60)) > 0);
         QVERIFY(qAlpha(image.pixel(100, 120 - kCorner)) > 0);
+    }
+
+    // Its sides drawn only a few pixels deep and its inside filled plainly, a
+    // shape whose inside is one colour shows as drawn whole.
+    void shallowSidesAndAPlainInside_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<qreal>("ratio");
+        QTest::newRow("wide, 1x") << QSize(517, 96) << 1.0;
+        QTest::newRow("tall, 2x") << QSize(83, 640) << 2.0;
+    }
+    void shallowSidesAndAPlainInside() {
+        QFETCH(QSize, size);
+        QFETCH(qreal, ratio);
+        constexpr int kDepth = 3;
+        QImage whole = canvas(size, ratio);
+        {
+            QPainter p(&whole);
+            p.setRenderHint(QPainter::Antialiasing);
+            drawOpaqueShape(p, QRectF(QPointF(0, 0), QSizeF(size)));
+        }
+        const QPixmap picture = StretchedPicture::make(kCorner, ratio, drawOpaqueShape);
+        QImage shallow = canvas(size, ratio);
+        {
+            QPainter p(&shallow);
+            const QRect r(QPoint(0, 0), size);
+            StretchedPicture::draw(p, r, picture, kCorner, false, kDepth);
+            QCOMPARE(qAlpha(shallow.pixel(QPoint(size.width() / 2, kDepth + 1) * ratio)), 0);
+            const int side = kCorner - kDepth;
+            p.fillRect(r.adjusted(kCorner, kDepth, -kCorner, -kDepth), kOpaque);
+            p.fillRect(QRect(kDepth, kCorner, side, size.height() - 2 * kCorner), kOpaque);
+            p.fillRect(QRect(size.width() - kCorner, kCorner, side, size.height() - 2 * kCorner), kOpaque);
+        }
+        const int difference = largestDifference(whole, shallow);
+        QVERIFY2(difference <= 2, qPrintable(QStringLiteral("differs by %1").arg(difference)));
     }
 
     void fitsOnlyWithRoomBetweenTheCorners_data() {

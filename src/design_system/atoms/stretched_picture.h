@@ -20,7 +20,11 @@ QPixmap make(int corner, qreal ratio, const std::function<void(QPainter&, const 
 bool fits(const QSize& size, int corner);
 // `picture` (from make() with the same corner) over `target`; without
 // `middle` the part between the four sides is left out, for a shape whose
-// middle something else covers.
-void draw(QPainter& painter, const QRect& target, const QPixmap& picture, int corner, bool middle = true);
+// middle something else covers; then a `depth` below the corner's draws the
+// sides only that deep from the edge and leaves the rest of them out too:
+// most of a side of a large shape is its inside, which a plain fill or an
+// opaque body over it draws for far less.
+void draw(QPainter& painter, const QRect& target, const QPixmap& picture, int corner, bool middle = true,
+          int depth = 0);
 
 }  // namespace StretchedPicture

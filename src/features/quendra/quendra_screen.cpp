@@ -143,6 +143,7 @@ QuendraScreen::QuendraScreen(QuendraScreenDeps deps, std::optional<QString> chat
     if (d.auth) connect(d.auth, &AuthController::stateChanged, this, &QuendraScreen::refresh);
     if (d.photos) connect(d.photos, &AgentPhotosNotifier::changed, this, &QuendraScreen::refresh);
     connect(&ThemeHost::instance(), &ThemeHost::themeChanged, this, &QuendraScreen::refresh);
+    m_awaitingRoute = m_routeChat && d.chat && d.chat->state().chatId != *m_routeChat;
     buildContent();
     refresh();
 }
@@ -288,9 +289,10 @@ void QuendraScreen::refresh() {
     m_header->setActionShown(AssistantHeader::Action::GenerateDocument, docs.disponivel);
     m_header->setActionShown(AssistantHeader::Action::AdminMenu, m_look.admin);
 
-    const bool loading = chat.carregandoHistorico;
-    const bool vazia = !loading && !chat.hasItems() && !running && !docs.temAvisoNaConversa() &&
-                       !docs.showsNewerProposalCard() && !chat.preparandoSessao;
+    const bool nothingShown = !chat.carregandoHistorico && !chat.hasItems() && !running &&
+                              !docs.temAvisoNaConversa() && !docs.showsNewerProposalCard() && !chat.preparandoSessao;
+    const bool loading = chat.carregandoHistorico || (nothingShown && m_awaitingRoute);
+    const bool vazia = nothingShown && !loading;
     if (vazia || m_welcome) {
         QuendraWelcome::Values welcome;
         if (const DornellUser* u = userEmail()) welcome.userName = u->name;
@@ -577,7 +579,10 @@ void QuendraScreen::showEvent(QShowEvent* event) {
 QCoro::Task<void> QuendraScreen::abrir() {
     QPointer<QuendraScreen> self(this);
     const QString mail = email();
-    if (mail.isEmpty() || !d.chat || !d.docs) co_return;
+    if (mail.isEmpty() || !d.chat || !d.docs) {
+        routeSettled();
+        co_return;
+    }
     QuendraChatController* chat = d.chat;
     QuendraDocsController* docs = d.docs;
     AuthController* auth = d.auth;
@@ -588,9 +593,16 @@ QCoro::Task<void> QuendraScreen::abrir() {
     if (!self) co_return;
     co_await chat->iniciar(mail, m_routeChat);
     if (!self) co_return;
+    routeSettled();
     co_await docs->iniciar();
     if (!self) co_return;
     rolarParaOFim();
+}
+
+void QuendraScreen::routeSettled() {
+    if (!m_awaitingRoute) return;
+    m_awaitingRoute = false;
+    refresh();
 }
 
 void QuendraScreen::rolarParaOFim() {
@@ -720,6 +732,7 @@ void QuendraScreen::closeSources() {
 
 void QuendraScreen::novaConversa() {
     if (!d.chat) return;
+    m_awaitingRoute = false;
     d.chat->novaConversa();
     m_fontesAbertas.reset();
     m_fontesDe.reset();

@@ -182,6 +182,10 @@ private:
     DornellAgent m_agente;
     Look m_look;
     bool m_opened = false;
+    // Opened on a conversation it does not show yet: until that one has been
+    // asked for, the screen shows it on its way, not an empty one's welcome.
+    bool m_awaitingRoute = false;
+    void routeSettled();
 
     // The screen's own state.
     std::optional<QList<FonteQuendra>> m_fontesAbertas;

@@ -1002,6 +1002,39 @@ private Q_SLOTS:
 
     // Closing the screen stops nothing: the answer lands in the controller
     // and shows when the screen is opened again.
+    // A screen opened on a conversation it has not loaded shows it on its
+    // way, never an empty one's welcome, until the history is in; a
+    // conversation that turns out empty gets the welcome then.
+    void openedOnAConversationShowsItComing_data() {
+        QTest::addColumn<int>("messages");
+        QTest::newRow("with messages") << 2;
+        QTest::newRow("empty") << 0;
+    }
+    void openedOnAConversationShowsItComing() {
+        QFETCH(int, messages);
+        DevAssistantChat seeded{QStringLiteral("chat_1"), QStringLiteral("Calibração dos instrumentos"), {}};
+        if (messages > 0)
+            seeded.history = {{QStringLiteral("user"), kQuestion}, {QStringLiteral("bot"), QStringLiteral("A cada **12 meses**.")}};
+        env->server().seed().assistants.quendra.chats[QStringLiteral("carolina.menezes")] = {seeded};
+        QVERIFY(env->signIn());
+        QTRY_VERIFY(env->services().quendraRepository().sessaoAberta());
+        QVERIFY(chatState().chatId != QStringLiteral("chat_1"));
+
+        QuendraScreen screen(quendraScreenDeps(env->services(), [] {}), QStringLiteral("chat_1"));
+        QVERIFY(!screen.welcome());
+        QVERIFY(screen.historySpinner()->isVisibleTo(&screen));
+        screen.resize(1180, 820);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        if (messages > 0) {
+            QTRY_VERIFY(screen.list()->isVisible() && chatState().itens().size() == messages);
+            QVERIFY(!screen.welcome());
+        } else {
+            QTRY_VERIFY(screen.welcome() && screen.welcome()->isVisible());
+            QVERIFY(!screen.historySpinner()->isVisible());
+        }
+    }
+
     // A screen opened on a conversation with messages builds no welcome
     // block; it comes when a conversation is empty (a new one, or after a
     // theme change rebuilt the screen) and goes when messages come.

@@ -71,6 +71,11 @@ bool sameMessage(const MensagemQuendra& a, const MensagemQuendra& b) {
 constexpr int kBodyCorner = 22;
 constexpr int kShadowSpread = 4;
 constexpr int kShadowCorner = 26;
+// Past this far from its edge a side of the body is its plain fill; an opaque
+// body covers its shadow from this far in (the shadow reaches 2 + spread below
+// it, and its edge pixels are half covered).
+constexpr int kBodyEdge = 3;
+constexpr int kShadowDepth = 2 + kShadowSpread + 2;
 
 void drawBody(QPainter& p, const QRectF& box, const QColor& fill, const QColor& border, bool ehUsuario) {
     p.setPen(border.alpha() > 0 ? QPen(border, 1) : Qt::NoPen);
@@ -137,8 +142,14 @@ protected:
             drawBody(p, QRectF(rect()), fill, border, ehUsuario);
             return;
         }
-        StretchedPicture::draw(p, rect(), bodyPicture(fill, border, ehUsuario, devicePixelRatioF()), kBodyCorner, false);
-        p.fillRect(rect().adjusted(kBodyCorner, kBodyCorner, -kBodyCorner, -kBodyCorner), fill);
+        const QRect r = rect();
+        StretchedPicture::draw(p, r, bodyPicture(fill, border, ehUsuario, devicePixelRatioF()), kBodyCorner, false,
+                               kBodyEdge);
+        // The inside in three parts that do not overlap, for a translucent fill.
+        const int side = kBodyCorner - kBodyEdge;
+        p.fillRect(r.adjusted(kBodyCorner, kBodyEdge, -kBodyCorner, -kBodyEdge), fill);
+        p.fillRect(QRect(r.left() + kBodyEdge, r.top() + kBodyCorner, side, r.height() - 2 * kBodyCorner), fill);
+        p.fillRect(QRect(r.right() - kBodyCorner + 1, r.top() + kBodyCorner, side, r.height() - 2 * kBodyCorner), fill);
     }
 };
 
@@ -169,24 +180,40 @@ QuendraBolha::QuendraBolha(Values valores, DornellAgent agente, CoresDoQuendra c
     row->addSpacing(kAvatarGap);
 
     m_bubble = new QuendraBubbleFrame(this);
-    auto* column = new QVBoxLayout(m_bubble);
-    column->setContentsMargins(18, 12, 18, 12);
-    column->setSpacing(0);
+    m_column = new QVBoxLayout(m_bubble);
+    m_column->setContentsMargins(18, 12, 18, 12);
+    m_column->setSpacing(0);
     m_texto = new TextoDoQuendra(m_valores.mensagem.texto, m_cores.texto, 15, m_cores.acento, m_bubble);
-    column->addWidget(m_texto);
+    m_column->addWidget(m_texto);
 
-    m_thumbnail = new QLabel(m_bubble);
-    m_thumbnail->setTextFormat(Qt::PlainText);
-    m_thumbnail->setContentsMargins(0, 8, 0, 0);
-    column->addWidget(m_thumbnail, 0, Qt::AlignLeft);
+    row->addWidget(m_bubble, 0);
+    row->addStretch(0);
 
+    applyValues(m_valores, acoes, true);
+    applyColours();
+}
+
+QLabel* QuendraBolha::thumbnail() {
+    if (!m_thumbnail) {
+        m_thumbnail = new QLabel(m_bubble);
+        m_thumbnail->setTextFormat(Qt::PlainText);
+        m_thumbnail->setContentsMargins(0, 8, 0, 0);
+        m_thumbnail->setVisible(false);
+        m_column->insertWidget(m_column->indexOf(m_texto) + 1, m_thumbnail, 0, Qt::AlignLeft);
+    }
+    return m_thumbnail;
+}
+
+void QuendraBolha::buildFooter() {
+    if (m_footer) return;
     m_footer = new QWidget(m_bubble);
-    auto* footer = new QVBoxLayout(m_footer);
-    footer->setContentsMargins(0, 12, 0, 0);
-    footer->setSpacing(0);
+    m_footer->setVisible(false);
+    m_footerColumn = new QVBoxLayout(m_footer);
+    m_footerColumn->setContentsMargins(0, 12, 0, 0);
+    m_footerColumn->setSpacing(0);
     m_divider = new QuendraDivider(m_footer);
-    footer->addWidget(m_divider);
-    footer->addSpacing(9);
+    m_footerColumn->addWidget(m_divider);
+    m_footerColumn->addSpacing(9);
     auto* actions = new QWidget(m_footer);
     auto* wrap = new QuendraWrapRow(actions, 4, 4);
     m_sources = new QuendraSubtleButton(QuendraIcon::document, {}, std::nullopt, m_cores.acento, {}, actions);
@@ -203,24 +230,55 @@ QuendraBolha::QuendraBolha(Values valores, DornellAgent agente, CoresDoQuendra c
     wrap->addWidget(m_use);
     wrap->addWidget(m_export);
     wrap->addWidget(m_elapsed);
-    footer->addWidget(actions);
-    m_error = new PlainLabel(m_footer);
-    m_error->setWordWrap(true);
-    m_error->setFont(Fonts::font({}, 12, 500));
-    m_error->setContentsMargins(0, 6, 0, 0);
-    setTextColor(m_error, kRed);
-    footer->addWidget(m_error);
-    m_saved = new QuendraArquivoSalvo({}, {}, m_footer);
-    footer->addSpacing(0);
-    footer->addWidget(m_saved, 0, Qt::AlignLeft);
-    column->addWidget(m_footer);
-
-    row->addWidget(m_bubble, 0);
-    row->addStretch(0);
-
-    applyValues(m_valores, acoes, true);
-    applyColours();
+    m_footerColumn->addWidget(actions);
+    m_column->addWidget(m_footer);
+    // Made after the bubble's later neighbours, its buttons would come last in
+    // the window's Tab order: they follow the text.
+    QWidget::setTabOrder(m_texto, m_sources);
+    QWidget::setTabOrder(m_sources, m_use);
+    QWidget::setTabOrder(m_use, m_export);
+    applyFooterColours();
 }
+
+PlainLabel* QuendraBolha::errorLabel() {
+    if (!m_error) {
+        buildFooter();
+        m_error = new PlainLabel(m_footer);
+        m_error->setWordWrap(true);
+        m_error->setFont(Fonts::font({}, 12, 500));
+        m_error->setContentsMargins(0, 6, 0, 0);
+        m_error->setVisible(false);
+        setTextColor(m_error, kRed);
+        // Under the actions, above the saved file.
+        m_footerColumn->insertWidget(m_footerColumn->indexOf(m_elapsed->parentWidget()) + 1, m_error);
+    }
+    return m_error;
+}
+
+QuendraArquivoSalvo* QuendraBolha::savedChip() {
+    if (!m_saved) {
+        buildFooter();
+        m_saved = new QuendraArquivoSalvo({}, {}, m_footer);
+        m_saved->setVisible(false);
+        m_footerColumn->addWidget(m_saved, 0, Qt::AlignLeft);
+        QWidget::setTabOrder(m_export, m_saved->openButton());
+    }
+    return m_saved;
+}
+
+QLabel* QuendraBolha::miniatura() const { return const_cast<QuendraBolha*>(this)->thumbnail(); }
+
+QWidget* QuendraBolha::rodape() const {
+    const_cast<QuendraBolha*>(this)->buildFooter();
+    return m_footer;
+}
+
+QuendraSubtleButton* QuendraBolha::sourcesButton() const { return rodape() ? m_sources : nullptr; }
+QuendraSubtleButton* QuendraBolha::useButton() const { return rodape() ? m_use : nullptr; }
+QuendraSubtleButton* QuendraBolha::exportButton() const { return rodape() ? m_export : nullptr; }
+ElidedText* QuendraBolha::elapsed() const { return rodape() ? m_elapsed : nullptr; }
+PlainLabel* QuendraBolha::erro() const { return const_cast<QuendraBolha*>(this)->errorLabel(); }
+QuendraArquivoSalvo* QuendraBolha::arquivo() const { return const_cast<QuendraBolha*>(this)->savedChip(); }
 
 void QuendraBolha::present(const Values& valores, const CoresDoQuendra& cores, Actions acoes) {
     applyValues(valores, acoes, false);
@@ -250,17 +308,19 @@ void QuendraBolha::applyValues(const Values& v, const Actions& acoes, bool first
     if (messageChanged) m_texto->setSourceText(m.texto);
     if (imageChanged) {
         const QImage image = m.imagemBase64 ? thumbnailImage(*m.imagemBase64) : QImage();
-        if (image.isNull()) {
+        if (!image.isNull()) {
+            thumbnail()->setPixmap(roundedThumbnail(image));
+            m_thumbnail->setVisible(true);
+        } else if (m_thumbnail) {
             m_thumbnail->clear();
             m_thumbnail->setVisible(false);
-        } else {
-            m_thumbnail->setPixmap(roundedThumbnail(image));
-            m_thumbnail->setVisible(true);
         }
     }
 
     const bool sources = !m.ehUsuario && m.temFontesParaMostrar();
     const bool exportable = !m.ehUsuario && m.podeExportar();
+    if (!sources && !exportable && !m_footer) return;
+    buildFooter();
     m_footer->setVisible(sources || exportable);
 
     m_sources->setVisible(sources);
@@ -278,13 +338,17 @@ void QuendraBolha::applyValues(const Values& v, const Actions& acoes, bool first
     m_elapsed->setText(elapsed);
     m_elapsed->setVisible(m.decorrido.has_value());
 
-    const QString error = v.erroDeExportacao.value_or(QString());
-    if (m_error->text() != error) m_error->setText(error);
-    m_error->setVisible(v.erroDeExportacao.has_value());
+    if (v.erroDeExportacao || m_error) {
+        const QString error = v.erroDeExportacao.value_or(QString());
+        if (errorLabel()->text() != error) m_error->setText(error);
+        m_error->setVisible(v.erroDeExportacao.has_value());
+    }
 
-    m_saved->setVisible(v.arquivoSalvo.has_value());
-    if (v.arquivoSalvo) m_saved->setPath(*v.arquivoSalvo);
-    m_saved->setOnOpen(acoes.aoAbrirArquivo);
+    if (v.arquivoSalvo || m_saved) {
+        savedChip()->setVisible(v.arquivoSalvo.has_value());
+        if (v.arquivoSalvo) m_saved->setPath(*v.arquivoSalvo);
+        m_saved->setOnOpen(acoes.aoAbrirArquivo);
+    }
 }
 
 void QuendraBolha::applyColours() {
@@ -295,11 +359,15 @@ void QuendraBolha::applyColours() {
         m_texto->setCores(Qt::white, withAlpha(QColor(Qt::white), 0.90));
     else
         m_texto->setCores(m_cores.texto, m_cores.acento);
+    if (m_footer) applyFooterColours();
+    m_bubble->update();
+    update();
+}
+
+void QuendraBolha::applyFooterColours() {
     for (QuendraSubtleButton* b : {m_sources, m_use, m_export}) b->setColor(m_cores.acento);
     m_elapsed->setColor(withAlpha(m_cores.texto, 0.38));
     m_divider->setColor(withAlpha(m_cores.acento, 0.12));
-    m_bubble->update();
-    update();
 }
 
 void QuendraBolha::fitWidth() {
@@ -330,5 +398,6 @@ void QuendraBolha::paintEvent(QPaintEvent*) {
     }
     // An opaque body hides the shadow's middle.
     const bool middle = m_bubble->fill.alpha() < 255;
-    StretchedPicture::draw(p, area, shadowPicture(m_cores.acento, devicePixelRatioF()), kShadowCorner, middle);
+    StretchedPicture::draw(p, area, shadowPicture(m_cores.acento, devicePixelRatioF()), kShadowCorner, middle,
+                           kShadowDepth);
 }

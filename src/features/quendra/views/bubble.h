@@ -55,14 +55,16 @@ public:
     void present(const Values& valores, const CoresDoQuendra& cores, Actions acoes);
 
     TextoDoQuendra* texto() const { return m_texto; }
-    QLabel* miniatura() const { return m_thumbnail; }
-    QWidget* rodape() const { return m_footer; }
-    QuendraSubtleButton* sourcesButton() const { return m_sources; }
-    QuendraSubtleButton* useButton() const { return m_use; }
-    QuendraSubtleButton* exportButton() const { return m_export; }
-    ElidedText* elapsed() const { return m_elapsed; }
-    PlainLabel* erro() const { return m_error; }
-    QuendraArquivoSalvo* arquivo() const { return m_saved; }
+    // The parts below are made when first shown; asking for one makes it,
+    // hidden when it has nothing to show.
+    QLabel* miniatura() const;
+    QWidget* rodape() const;
+    QuendraSubtleButton* sourcesButton() const;
+    QuendraSubtleButton* useButton() const;
+    QuendraSubtleButton* exportButton() const;
+    ElidedText* elapsed() const;
+    PlainLabel* erro() const;
+    QuendraArquivoSalvo* arquivo() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -72,20 +74,30 @@ protected:
 private:
     void applyValues(const Values& valores, const Actions& acoes, bool first);
     void applyColours();
+    void applyFooterColours();
     void fitWidth();
+    // Most bubbles show no picture, no error and no saved file, and a
+    // question no footer: each is made only when it shows, so a bubble built
+    // while scrolling makes, polishes and later frees no widget it never shows.
+    QLabel* thumbnail();
+    void buildFooter();
+    PlainLabel* errorLabel();
+    QuendraArquivoSalvo* savedChip();
 
     Values m_valores;
     CoresDoQuendra m_cores;
     AgentAvatar* m_avatar = nullptr;
     QuendraBubbleFrame* m_bubble;
+    QVBoxLayout* m_column;
     TextoDoQuendra* m_texto;
-    QLabel* m_thumbnail;
-    QWidget* m_footer;
-    QuendraDivider* m_divider;
-    QuendraSubtleButton* m_sources;
-    QuendraSubtleButton* m_use;
-    QuendraSubtleButton* m_export;
-    ElidedText* m_elapsed;
-    PlainLabel* m_error;
-    QuendraArquivoSalvo* m_saved;
+    QLabel* m_thumbnail = nullptr;
+    QWidget* m_footer = nullptr;
+    QVBoxLayout* m_footerColumn = nullptr;
+    QuendraDivider* m_divider = nullptr;
+    QuendraSubtleButton* m_sources = nullptr;
+    QuendraSubtleButton* m_use = nullptr;
+    QuendraSubtleButton* m_export = nullptr;
+    ElidedText* m_elapsed = nullptr;
+    PlainLabel* m_error = nullptr;
+    QuendraArquivoSalvo* m_saved = nullptr;
 };

@@ -154,6 +154,9 @@ TextoDoQuendra::TextoDoQuendra(QString texto, QColor color, double tamanho, QCol
     document()->setDocumentMargin(0);
     document()->setUndoRedoEnabled(false);
     viewport()->installEventFilter(this);
+    // Places the viewport now: the first layout would, and lay the text out
+    // again at the width it found.
+    setViewportMargins(0, 0, 0, 0);
     rebuild();
 }
 
@@ -185,6 +188,7 @@ void TextoDoQuendra::rebuild() {
     m_blocks = QuendraMarkdown::parseBlocks(shown.size() == m_texto.size() ? m_texto : shown.toString());
     m_markers.clear();
     m_naturalWidth = -1;
+    m_naturalHeight = -1;
     m_heights.clear();
     if (tooLongForWhole(shown, kWholeLine, kWholeText)) {
         buildLazy();
@@ -358,11 +362,18 @@ void TextoDoQuendra::buildDocument() {
 
 int TextoDoQuendra::naturalWidth() const {
     if (m_naturalWidth < 0 && !m_lazy) {
+        // One layout tells both the widest line and the height at every width
+        // it fits in, the width a bubble is usually shown at.
         layOutAt(-1);
         m_naturalWidth = int(std::ceil(document()->idealWidth()));
-        if (m_shownWidth >= 0) layOutAt(m_shownWidth);
+        m_naturalHeight = int(std::ceil(document()->size().height()));
+        if (m_shownWidth >= 0) layOutAt(layoutWidthFor(m_shownWidth));
     }
     return m_naturalWidth;
+}
+
+int TextoDoQuendra::layoutWidthFor(int width) const {
+    return m_naturalWidth >= 0 && width >= m_naturalWidth ? -1 : width;
 }
 
 void TextoDoQuendra::layOutAt(int width) const {
@@ -370,17 +381,21 @@ void TextoDoQuendra::layOutAt(int width) const {
     // The text edit lays the document out at its viewport's width whenever
     // that changes, here too (the document's size changes the scroll bars),
     // so the document's own width is what tells.
-    for (int tries = 0; tries < 3 && doc->textWidth() != width; ++tries) doc->setTextWidth(width);
+    for (int tries = 0; tries < 3 && doc->textWidth() != width; ++tries) {
+        doc->setTextWidth(width);
+        ++m_layouts;
+    }
 }
 
 int TextoDoQuendra::heightForWidth(int width) const {
     if (m_lazy) return m_lazy->heightForWidth(width);
+    if (layoutWidthFor(width) < 0) return m_naturalHeight;
     if (const std::optional<int> known = m_heights.find(width)) return *known;
     // Until the text is shown at a width it stays laid out at the last one
     // asked for, the width a list measures it at and then shows it at.
     layOutAt(width);
     const int height = int(std::ceil(document()->size().height()));
-    if (m_shownWidth >= 0) layOutAt(m_shownWidth);
+    if (m_shownWidth >= 0) layOutAt(layoutWidthFor(m_shownWidth));
     m_heights.remember(width, height);
     return height;
 }
@@ -401,7 +416,11 @@ void TextoDoQuendra::resizeEvent(QResizeEvent* event) {
         m_lazy->setGeometry(viewport()->rect());
         return;
     }
-    if (document()->textWidth() == m_shownWidth) {
+    const int layoutWidth = layoutWidthFor(m_shownWidth);
+    if (layoutWidth < 0 || document()->textWidth() == layoutWidth) {
+        // Measured for this width already, or fitting in it unwrapped, where
+        // its lines are the ones laid out without a width.
+        layOutAt(layoutWidth);
         // What the skipped layout would have set: the text is as wide and as
         // tall as the box, so nothing scrolls (a range left from a narrower
         // box would shift the text).
@@ -409,7 +428,9 @@ void TextoDoQuendra::resizeEvent(QResizeEvent* event) {
         verticalScrollBar()->setRange(0, 0);
         return;
     }
+    const qreal before = document()->textWidth();
     QTextEdit::resizeEvent(event);
+    if (document()->textWidth() != before) ++m_layouts;
     updateGeometry();
 }
 

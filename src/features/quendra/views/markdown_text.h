@@ -42,6 +42,8 @@ public:
     const QList<QuendraMarkdown::Block>& blocks() const { return m_blocks; }
     // How many times the document was laid out again; tests read it.
     int rebuilds() const { return m_rebuilds; }
+    // How many times its lines were broken at a width (or at none); tests read it.
+    int layouts() const { return m_layouts; }
     // The widest line when nothing wraps.
     int naturalWidth() const;
     // The text drawn piece by piece for a long text, else null.
@@ -73,6 +75,9 @@ private:
     void buildLazy();
     // Lays the document out at `width` unless it is already.
     void layOutAt(int width) const;
+    // What the document is laid out at to be shown `width` wide: no width
+    // when its natural width fits (the lines are the same), else `width`.
+    int layoutWidthFor(int width) const;
 
     QString m_texto;
     QColor m_color;
@@ -81,11 +86,15 @@ private:
     QList<QuendraMarkdown::Block> m_blocks;
     QList<Marker> m_markers;
     mutable int m_naturalWidth = -1;
+    // The height laid out without a width, known with the natural width: at
+    // any width from that one up nothing wraps, and the height is this.
+    mutable int m_naturalHeight = -1;
     // The height at the widths asked for since the last rebuild; a list asks
     // again on every layout, and each new width is a full layout of the text.
     mutable RecentHeights<int, 4> m_heights;
     // The width of the last resize, what the text is painted at; -1 before.
     int m_shownWidth = -1;
     int m_rebuilds = 0;
+    mutable int m_layouts = 0;
     LazyPlainText* m_lazy = nullptr;
 };

@@ -156,6 +156,52 @@ private Q_SLOTS:
         QVERIFY(!b.arquivo()->openButton()->isVisible());  // no action, no button
     }
 
+    // What a bubble does not show it does not make: a question no footer, an
+    // answer no error, saved file or picture, until one shows.
+    void partsMadeOnlyWhenShown_data() {
+        QTest::addColumn<bool>("user");
+        QTest::addColumn<int>("buttons");
+        QTest::newRow("question") << true << 0;
+        QTest::newRow("answer") << false << 3;
+    }
+    void partsMadeOnlyWhenShown() {
+        QFETCH(bool, user);
+        QFETCH(int, buttons);
+        MensagemQuendra m = reply(2, true, true, "q");
+        m.ehUsuario = user;
+        const CoresDoQuendra cores = CoresDoQuendra::de(quendra(), false);
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        auto* b = new QuendraBolha({m}, quendra(), cores, everyAction(), nullptr, &window);
+        column->addWidget(b);
+        window.resize(900, 400);
+        window.show();
+        QCOMPARE(b->findChildren<QuendraSubtleButton*>().size(), buttons);
+        QVERIFY(b->findChildren<QuendraArquivoSalvo*>().isEmpty());
+        QVERIFY(b->findChildren<PlainLabel*>().isEmpty());
+        QVERIFY(b->findChildren<QLabel*>().isEmpty());
+        if (user) return;
+
+        // Made later, the saved file's button still follows the answer's in Tab order.
+        auto* after = new QuendraSubtleButton(QuendraIcon::document, QStringLiteral("depois"), std::nullopt,
+                                              cores.acento, [] {}, &window);
+        column->addWidget(after);
+        after->show();
+        b->present({m, false, QStringLiteral("Sem espaço em disco."), QStringLiteral("/home/ana/Downloads/r.docx")},
+                   cores, everyAction());
+        QVERIFY(b->erro()->isVisible());
+        QCOMPARE(b->erro()->text(), QStringLiteral("Sem espaço em disco."));
+        QVERIFY(b->arquivo()->isVisible());
+        QVERIFY(b->erro()->geometry().bottom() <= b->arquivo()->geometry().top());
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        b->exportButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), b->arquivo()->openButton());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), after);
+    }
+
     void thumbnail_data() {
         QTest::addColumn<QString>("image");
         QTest::addColumn<bool>("shown");

@@ -202,6 +202,47 @@ private Q_SLOTS:
         QCOMPARE(primed.grab().toImage(), narrow.grab().toImage());
     }
 
+    // A text that fits where it is shown is laid out once, without a width,
+    // and its height there and its picture are the ones of lines broken at
+    // that width; narrower than it, it is broken anew.
+    void fittingTextIsLaidOutOnce_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("one line") << QStringLiteral("Confira o **POP-MAN-012**.");
+        QTest::newRow("heading, list and spans")
+            << QStringLiteral("## Calibração\nSegue o **POP** e o `FR-031`.\n- item *1*: a etiqueta\n"
+                              "    - subitem\n\n1) Etiquete.\n2) Arquive em [SGQ](x).\nConsulte a metrologia.");
+        QTest::newRow("line breaks inside a line") << QStringLiteral("um\u2028dois\rtrês\r\nquatro");
+    }
+    void fittingTextIsLaidOutOnce() {
+        QFETCH(QString, text);
+        // Each in a window of its own, as in a bubble: a text edit made
+        // alone lays its viewport out on its first layout.
+        QWidget hosts[3];
+        auto* w = new TextoDoQuendra(text, kText, 15, kLink, &hosts[0]);
+        const QSize hint = w->sizeHint();
+        const int width = hint.width() + 40;
+        QCOMPARE(w->heightForWidth(width), hint.height());
+        w->resize(width, w->heightForWidth(width));
+        hosts[0].show();
+        const QImage shown = w->grab().toImage();
+        QCOMPARE(w->layouts(), 1);
+
+        auto* broken = new TextoDoQuendra(text, kText, 15, kLink, &hosts[1]);
+        broken->document()->setTextWidth(width);
+        QCOMPARE(int(std::ceil(broken->document()->size().height())), hint.height());
+        broken->resize(width, hint.height());
+        hosts[1].show();
+        QCOMPARE(shown, broken->grab().toImage());
+
+        const int narrow = hint.width() / 2;
+        w->resize(narrow, w->heightForWidth(narrow));
+        auto* cold = new TextoDoQuendra(text, kText, 15, kLink, &hosts[2]);
+        cold->resize(narrow, cold->heightForWidth(narrow));
+        hosts[2].show();
+        QVERIFY(w->height() > hint.height());
+        QCOMPARE(w->grab().toImage(), cold->grab().toImage());
+    }
+
     // The whole text goes in as one edit: the document announces as few
     // changes for two thousand spans as for one.
     void manySpansAreOneEdit_data() {
