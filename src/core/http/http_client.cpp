@@ -8,6 +8,7 @@
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QSslConfiguration>
 #include <QTimer>
 #include <QUrlQuery>
@@ -165,6 +166,16 @@ public:
         QMetaObject::invokeMethod(this, [this] { m_reply->abort(); }, Qt::QueuedConnection);
     }
 
+    // The client goes: the reply ends now, as cancelled, so its waiter
+    // resumes instead of waiting for good on a reply the manager deletes.
+    void abandon() {
+        if (m_stop == Stop::None) m_stop = Stop::Cancelled;
+        m_body.clear();
+        m_phase.stop();
+        m_deadline.stop();
+        if (!m_reply->isFinished()) m_reply->abort();
+    }
+
     Stop stopped() const { return m_stop; }
     QByteArray takeBody() { return std::move(m_body); }
 
@@ -198,6 +209,21 @@ HttpClient::HttpClient(ApiClientSettings settings) : m_settings(std::move(settin
     // Qt carries the request's headers (Authorization included) along a
     // redirect, so only redirects within the same origin are followed.
     m_network.setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+}
+
+HttpClient::~HttpClient() {
+    // Each waiter resumes inside abort() and may let go of other replies.
+    QList<QPointer<QNetworkReply>> replies;
+    for (QNetworkReply* reply : m_network.findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly))
+        replies.append(reply);
+    for (const QPointer<QNetworkReply>& reply : replies) {
+        if (!reply || reply->isFinished()) continue;
+        ReplyGuard* guard = nullptr;
+        for (QObject* child : reply->children())
+            if ((guard = dynamic_cast<ReplyGuard*>(child))) break;
+        if (guard) guard->abandon();
+        else reply->abort();
+    }
 }
 
 // Memory only; the manager deletes the jar it replaces.
