@@ -4,7 +4,6 @@
 
 #include "platform/logging.h"
 
-#include <QCoroNetworkReply>
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -15,6 +14,9 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <coroutine>
+#include <memory>
+#include <utility>
 
 ApiBody ApiBody::bytes(QByteArray data, QByteArray type) {
     ApiBody body;
@@ -106,6 +108,21 @@ bool isChunked(const ApiResponse& response) {
     return response.header("Transfer-Encoding").toLower().contains("chunked");
 }
 
+// Where a request's frame waits for its reply. Shared with the frame, so a
+// wait its client ended is known as such once the reply and guard are gone.
+struct ReplyWait {
+    std::coroutine_handle<> waiter;
+    bool finished = false;
+    bool abandoned = false;
+};
+
+struct AwaitReply {
+    std::shared_ptr<ReplyWait> wait;
+    bool await_ready() const noexcept { return wait->finished || wait->abandoned; }
+    void await_suspend(std::coroutine_handle<> waiter) noexcept { wait->waiter = waiter; }
+    void await_resume() const noexcept {}
+};
+
 // Watches one reply and aborts it when a phase stalls (connecting, sending the
 // request, then receiving, reset by every chunk), when the whole exchange
 // passes its deadline, when the answer grows past the size cap, or when its
@@ -137,9 +154,13 @@ public:
             receiving();
             collect();
         });
+        m_wait->finished = reply->isFinished();
         connect(reply, &QNetworkReply::finished, this, [this] {
             m_phase.stop();
             m_deadline.stop();
+            m_wait->finished = true;
+            // Resumed here, as the reply finishes; nothing of this is touched after.
+            if (const std::coroutine_handle<> waiter = std::exchange(m_wait->waiter, {})) waiter.resume();
         });
         m_phase.start(m_timeouts.connect);
         m_deadline.start(deadline);
@@ -166,15 +187,21 @@ public:
         QMetaObject::invokeMethod(this, [this] { m_reply->abort(); }, Qt::QueuedConnection);
     }
 
-    // The client goes: the reply ends now, as cancelled, so its waiter
-    // resumes instead of waiting for good on a reply the manager deletes.
+    // The client goes: the reply ends now, and its waiter resumes from the
+    // event loop, once whatever is destroying the client is gone too, so it
+    // finds its owners gone instead of half destroyed.
     void abandon() {
         if (m_stop == Stop::None) m_stop = Stop::Cancelled;
         m_body.clear();
         m_phase.stop();
         m_deadline.stop();
+        m_wait->abandoned = true;
+        const std::coroutine_handle<> waiter = std::exchange(m_wait->waiter, {});
         if (!m_reply->isFinished()) m_reply->abort();
+        if (waiter) QTimer::singleShot(0, [waiter] { waiter.resume(); });
     }
+
+    std::shared_ptr<ReplyWait> wait() const { return m_wait; }
 
     Stop stopped() const { return m_stop; }
     QByteArray takeBody() { return std::move(m_body); }
@@ -200,6 +227,7 @@ private:
     QByteArray m_body;
     bool m_sent = false;
     Stop m_stop = Stop::None;
+    std::shared_ptr<ReplyWait> m_wait = std::make_shared<ReplyWait>();
 };
 
 }  // namespace
@@ -212,7 +240,6 @@ HttpClient::HttpClient(ApiClientSettings settings) : m_settings(std::move(settin
 }
 
 HttpClient::~HttpClient() {
-    // Each waiter resumes inside abort() and may let go of other replies.
     QList<QPointer<QNetworkReply>> replies;
     for (QNetworkReply* reply : m_network.findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly))
         replies.append(reply);
@@ -316,7 +343,15 @@ QCoro::Task<ApiResponse> HttpClient::send(QByteArray method, QUrl url, ApiBody b
     // nothing. A stop after the answer is in but before it is handed over
     // still marks the request cancelled.
     if (options.stop) options.stop->whenStopped(guard, [guard] { guard->cancel(); });
-    co_await reply;
+    const std::shared_ptr<ReplyWait> wait = guard->wait();
+    // A named awaiter: GCC 12 destroys a temporary one twice.
+    AwaitReply replied{wait};
+    co_await replied;
+    if (wait->abandoned) {
+        // The reply and its guard went with the client.
+        qCDebug(lcHttp).noquote() << method << url.host() + url.path() << "-> cancelled (client gone)";
+        throw cancelledError();
+    }
 
     guard->collect();
     const ReplyGuard::Stop stopped = guard->stopped();

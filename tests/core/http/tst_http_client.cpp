@@ -388,9 +388,9 @@ private Q_SLOTS:
         QTRY_COMPARE(repliesAlive(client), 0);
     }
 
-    // Requests still out when their client goes end at once as cancelled, so
-    // whatever awaits them unwinds instead of waiting for good on a reply the
-    // manager deletes with itself.
+    // Requests still out when their client goes end as cancelled, soon after
+    // and from the event loop, so whatever awaits them unwinds instead of
+    // waiting for good on a reply the manager deletes with itself.
     void requestsOutWhenTheClientGoesEndCancelled_data() {
         QTest::addColumn<QString>("when");
         QTest::addColumn<int>("requests");
@@ -426,7 +426,9 @@ private Q_SLOTS:
         QCOMPARE(ended, 0);
 
         client.reset();
-        QCOMPARE(ended, requests);
+        // Never inside the client's destructor: its owner may be half gone.
+        QCOMPARE(ended, 0);
+        QTRY_COMPARE(ended, requests);
         QCOMPARE(failures.size(), requests);
         for (const Failure& failure : failures) {
             QCOMPARE(failure.kind, ApiError::Kind::Cancelled);
