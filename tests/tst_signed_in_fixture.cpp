@@ -54,6 +54,10 @@ private Q_SLOTS:
             port = env.server().baseUrl().port();
         }
         QVERIFY(!Config::value(QStringLiteral("API_BASE_URL")));
+        // The sign-in's sessions, machine report and inventory script ended
+        // with the container, rather than waiting on what it freed.
+        const QHash<QString, int> running = runningDetachedTasks();
+        QVERIFY2(running.isEmpty(), qPrintable(QStringList(running.keys()).join(u", ")));
         QTcpSocket probe;
         probe.connectToHost(QHostAddress::LocalHost, port);
         QVERIFY(!probe.waitForConnected(1000));

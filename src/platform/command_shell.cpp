@@ -144,6 +144,11 @@ QCoro::Task<ProcessRunResult> runProcess(ShellInvocation invocation, ProcessRunL
                      [&] { err.take(process.readAllStandardError()); });
     QObject::connect(&process, &QProcess::finished, &process, [&] { finished = true; });
 
+    if (limits.owner)
+        QObject::connect(limits.owner, &QObject::destroyed, &process, [&] {
+            if (process.state() != QProcess::NotRunning) group.killAll();
+        });
+
     bool failedToStart = false;
     QObject::connect(&process, &QProcess::errorOccurred, &process, [&](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart) failedToStart = true;

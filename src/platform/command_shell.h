@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -45,6 +47,9 @@ struct ProcessRunLimits {
     qsizetype maxStderrBytes = 1 << 20;
     // How long to wait for the exit after the kill at the time limit.
     std::chrono::milliseconds afterKillWait{2000};
+    // When set and it goes, the whole group is killed at once, so the run
+    // ends soon after instead of at its time limit.
+    QPointer<QObject> owner;
 };
 
 struct ProcessRunResult {

@@ -295,8 +295,10 @@ void LazyCardColumn::forget(QObject* gone) {
 }
 
 bool LazyCardColumn::eventFilter(QObject* watched, QEvent* event) {
-    if (m_outer && watched == m_outer->viewport()) {
-        if (event->type() == QEvent::Resize) relayout();
+    // Only a resize asks for the outer area: while that area is being
+    // destroyed its viewport still gets events, and it is no longer one.
+    if (event->type() == QEvent::Resize) {
+        if (m_outer && watched == m_outer->viewport()) relayout();
         return QScrollArea::eventFilter(watched, event);
     }
     // A card that changed its size hint is measured again.

@@ -162,11 +162,15 @@ private Q_SLOTS:
             auto* page = qobject_cast<RecarregarEfsAoAbrir*>(view()->currentPage());
             return page ? qobject_cast<SuggestionsScreen*>(page->child()) : nullptr;
         };
-        QTRY_VERIFY(inbox() && !inbox()->cards().isEmpty());
+        // Cards past the first ones are made in the next idle turns.
+        const auto cardOf = [&inbox](const QString& id) -> SuggestionCard* {
+            if (!inbox()) return nullptr;
+            for (SuggestionCard* c : inbox()->cards())
+                if (c->id() == id) return c;
+            return nullptr;
+        };
         SuggestionCard* card = nullptr;
-        for (SuggestionCard* c : inbox()->cards())
-            if (c->id() == u"ef-2"_qs) card = c;
-        QVERIFY(card);
+        QTRY_VERIFY((card = cardOf(u"ef-2"_qs)));
         click(card->evaluateButton());
         SuggestionDetailDialog* evaluation = nullptr;
         QTRY_VERIFY((evaluation = window->findChild<SuggestionDetailDialog*>()) && evaluation->isVisible());

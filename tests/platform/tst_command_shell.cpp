@@ -152,6 +152,42 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!processAlive(grandchild), 3000);
     }
 
+    // A run whose owner goes ends soon after, with what it started in the
+    // background, rather than at its time limit; the owner may go while the
+    // shell starts or while it runs.
+    void aRunEndsWithItsOwner_data() {
+        QTest::addColumn<bool>("whileStarting");
+        QTest::newRow("while running") << false;
+        QTest::newRow("while starting") << true;
+    }
+    void aRunEndsWithItsOwner() {
+        QFETCH(bool, whileStarting);
+        QTemporaryDir dir;
+        const QString pidFile = dir.filePath(QStringLiteral("grandchild"));
+        auto owner = std::make_unique<QObject>();
+        ProcessRunLimits limits;
+        limits.timeLimit = 60s;
+        limits.owner = owner.get();
+        const QString script = QStringLiteral("sleep 30 & echo $! > '%1'; sleep 30").arg(pidFile);
+        QElapsedTimer clock;
+        clock.start();
+        QCoro::Task<ProcessRunResult> run = runProcess(CommandShell::posix().invocationFor(script), limits);
+        if (!whileStarting) QTRY_VERIFY(QFileInfo(pidFile).size() > 0);
+        owner.reset();
+        const ProcessRunResult r = runTask(std::move(run));
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!r.exitCode);
+        QVERIFY(!r.timedOut);
+        if (!whileStarting) {
+            QVERIFY(r.started);
+            QFile file(pidFile);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const qint64 grandchild = file.readAll().trimmed().toLongLong();
+            QVERIFY(grandchild > 0);
+            QTRY_VERIFY_WITH_TIMEOUT(!processAlive(grandchild), 3000);
+        }
+    }
+
     void aNormalExitDoesNotWaitForAGrandchildsPipe() {
         QElapsedTimer clock;
         clock.start();

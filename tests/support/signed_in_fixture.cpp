@@ -9,6 +9,13 @@
 #include <QCoreApplication>
 #include <QEvent>
 
+#include <chrono>
+
+namespace {
+// Cancelled requests unwind at once; the inventory script takes a moment.
+constexpr std::chrono::milliseconds kStoppedTasksLimit{5000};
+}  // namespace
+
 SignedInFixture::SignedInFixture(const QHash<QString, QString>& config) : m_server(std::make_unique<DevServer>()) {
     m_ready = m_server->listen() != 0 && m_server->listenTls() != 0;
     const QString tls = m_server->tlsBaseUrl().toString();
@@ -27,6 +34,9 @@ SignedInFixture::SignedInFixture(const QHash<QString, QString>& config) : m_serv
 
 SignedInFixture::~SignedInFixture() {
     m_services.reset();
+    // What the container's end cancelled unwinds, and a sign-in's inventory
+    // script ends, before the fakes and the stand-in they may still read go.
+    waitForDetachedTasks(kStoppedTasksLimit);
     // Widgets and replies the container let go of with deleteLater().
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_fakes.reset();

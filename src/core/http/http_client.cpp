@@ -5,16 +5,19 @@
 
 #include "platform/logging.h"
 
-#include <QCoroNetworkReply>
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QSslConfiguration>
 #include <QTimer>
 #include <QUrlQuery>
 #include <QUuid>
 
 #include <algorithm>
+#include <coroutine>
+#include <memory>
+#include <utility>
 
 ApiBody ApiBody::bytes(QByteArray data, QByteArray type) {
     ApiBody body;
@@ -106,6 +109,21 @@ bool isChunked(const ApiResponse& response) {
     return response.header("Transfer-Encoding").toLower().contains("chunked");
 }
 
+// Where a request's frame waits for its reply. Shared with the frame, so a
+// wait its client ended is known as such once the reply and guard are gone.
+struct ReplyWait {
+    std::coroutine_handle<> waiter;
+    bool finished = false;
+    bool abandoned = false;
+};
+
+struct AwaitReply {
+    std::shared_ptr<ReplyWait> wait;
+    bool await_ready() const noexcept { return wait->finished || wait->abandoned; }
+    void await_suspend(std::coroutine_handle<> waiter) noexcept { wait->waiter = waiter; }
+    void await_resume() const noexcept {}
+};
+
 // Watches one reply and aborts it when a phase stalls (connecting, sending the
 // request, then receiving, reset by every chunk), when the whole exchange
 // passes its deadline, when the answer grows past the size cap, or when its
@@ -137,9 +155,13 @@ public:
             receiving();
             collect();
         });
+        m_wait->finished = reply->isFinished();
         connect(reply, &QNetworkReply::finished, this, [this] {
             m_phase.stop();
             m_deadline.stop();
+            m_wait->finished = true;
+            // Resumed here, as the reply finishes; nothing of this is touched after.
+            if (const std::coroutine_handle<> waiter = std::exchange(m_wait->waiter, {})) waiter.resume();
         });
         m_phase.start(m_timeouts.connect);
         m_deadline.start(deadline);
@@ -166,6 +188,22 @@ public:
         QMetaObject::invokeMethod(this, [this] { m_reply->abort(); }, Qt::QueuedConnection);
     }
 
+    // The client goes: the reply ends now, and its waiter resumes from the
+    // event loop, once whatever is destroying the client is gone too, so it
+    // finds its owners gone instead of half destroyed.
+    void abandon() {
+        if (m_stop == Stop::None) m_stop = Stop::Cancelled;
+        m_body.clear();
+        m_phase.stop();
+        m_deadline.stop();
+        m_wait->abandoned = true;
+        const std::coroutine_handle<> waiter = std::exchange(m_wait->waiter, {});
+        if (!m_reply->isFinished()) m_reply->abort();
+        if (waiter) QTimer::singleShot(0, [waiter] { waiter.resume(); });
+    }
+
+    std::shared_ptr<ReplyWait> wait() const { return m_wait; }
+
     Stop stopped() const { return m_stop; }
     QByteArray takeBody() { return std::move(m_body); }
 
@@ -190,6 +228,7 @@ private:
     QByteArray m_body;
     bool m_sent = false;
     Stop m_stop = Stop::None;
+    std::shared_ptr<ReplyWait> m_wait = std::make_shared<ReplyWait>();
 };
 
 }  // namespace
@@ -199,6 +238,20 @@ HttpClient::HttpClient(ApiClientSettings settings) : m_settings(std::move(settin
     // Qt carries the request's headers (Authorization included) along a
     // redirect, so only redirects within the same origin are followed.
     m_network.setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+}
+
+HttpClient::~HttpClient() {
+    QList<QPointer<QNetworkReply>> replies;
+    for (QNetworkReply* reply : m_network.findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly))
+        replies.append(reply);
+    for (const QPointer<QNetworkReply>& reply : replies) {
+        if (!reply || reply->isFinished()) continue;
+        ReplyGuard* guard = nullptr;
+        for (QObject* child : reply->children())
+            if ((guard = dynamic_cast<ReplyGuard*>(child))) break;
+        if (guard) guard->abandon();
+        else reply->abort();
+    }
 }
 
 // Memory only; the manager deletes the jar it replaces.
@@ -291,7 +344,15 @@ QCoro::Task<ApiResponse> HttpClient::send(QByteArray method, QUrl url, ApiBody b
     // nothing. A stop after the answer is in but before it is handed over
     // still marks the request cancelled.
     if (options.stop) options.stop->whenStopped(guard, [guard] { guard->cancel(); });
-    co_await reply;
+    const std::shared_ptr<ReplyWait> wait = guard->wait();
+    // A named awaiter: GCC 12 destroys a temporary one twice.
+    AwaitReply replied{wait};
+    co_await replied;
+    if (wait->abandoned) {
+        // The reply and its guard went with the client.
+        qCDebug(lcHttp).noquote() << method << url.host() + url.path() << "-> cancelled (client gone)";
+        throw cancelledError();
+    }
 
     guard->collect();
     const ReplyGuard::Stop stopped = guard->stopped();

@@ -106,6 +106,10 @@ private:
 class HttpClient {
 public:
     explicit HttpClient(ApiClientSettings settings = {});
+    // Requests still out end as cancelled before the manager goes.
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
 
     QCoro::Task<ApiResponse> send(QByteArray method, QUrl url, ApiBody body, ApiRequestOptions options);
 

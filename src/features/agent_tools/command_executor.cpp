@@ -49,8 +49,15 @@ PowerShellCommandExecutor::PowerShellCommandExecutor(CommandShell shell) : m_she
 
 QCoro::Task<CommandOutput> PowerShellCommandExecutor::run(QString command, std::chrono::milliseconds timeLimit,
                                                           int maxOutputChars) const {
+    return runOwnedBy(nullptr, std::move(command), timeLimit, maxOutputChars);
+}
+
+QCoro::Task<CommandOutput> PowerShellCommandExecutor::runOwnedBy(QObject* owner, QString command,
+                                                                 std::chrono::milliseconds timeLimit,
+                                                                 int maxOutputChars) const {
     const qsizetype outLimit = qMax(0, maxOutputChars);
     ProcessRunLimits limits;
+    limits.owner = owner;
     limits.timeLimit = timeLimit;
     limits.maxStdoutBytes = byteBudget(outLimit);
     limits.maxStderrBytes = byteBudget(maxErrorChars);

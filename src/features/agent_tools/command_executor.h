@@ -3,6 +3,7 @@
 #include "platform/command_shell.h"
 
 #include <QCoro/QCoroTask>
+#include <QObject>
 #include <QString>
 
 #include <chrono>
@@ -34,6 +35,14 @@ public:
     // Never throws: every failure is reported inside the result.
     virtual QCoro::Task<CommandOutput> run(QString command, std::chrono::milliseconds timeLimit,
                                            int maxOutputChars = defaultMaxOutputChars) const = 0;
+    // As run(); where the command is a process of its own, it is killed as
+    // soon as `owner` goes, so the run ends then instead of at its limit.
+    virtual QCoro::Task<CommandOutput> runOwnedBy(QObject* owner, QString command,
+                                                  std::chrono::milliseconds timeLimit,
+                                                  int maxOutputChars = defaultMaxOutputChars) const {
+        static_cast<void>(owner);
+        return run(std::move(command), timeLimit, maxOutputChars);
+    }
 };
 
 // Runs commands in the platform's command shell (Windows PowerShell on
@@ -45,6 +54,8 @@ public:
 
     QCoro::Task<CommandOutput> run(QString command, std::chrono::milliseconds timeLimit,
                                    int maxOutputChars = defaultMaxOutputChars) const override;
+    QCoro::Task<CommandOutput> runOwnedBy(QObject* owner, QString command, std::chrono::milliseconds timeLimit,
+                                          int maxOutputChars = defaultMaxOutputChars) const override;
 
 private:
     CommandShell m_shell;

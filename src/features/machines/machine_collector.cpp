@@ -31,7 +31,7 @@ QString MachineCollector::localUsername() {
 }
 
 QCoro::Task<MachineRecord> MachineCollector::collect() {
-    return collectWith(Parts{m_executor, m_scripts, m_clock, m_state});
+    return collectWith(Parts{m_executor, m_scripts, m_clock, m_state, m_scriptsOwner.get()});
 }
 
 QCoro::Task<QString> MachineCollector::runCommand(QString command) {
@@ -39,16 +39,17 @@ QCoro::Task<QString> MachineCollector::runCommand(QString command) {
     co_return output.combined();
 }
 
-QCoro::Task<QString> MachineCollector::runScript(const CommandExecutor& executor, QString script, int maxChars) {
+QCoro::Task<QString> MachineCollector::runScript(const Parts& parts, QString script, int maxChars) {
     // Only the standard output counts; the executor already marked a cut in it.
-    const CommandOutput output = co_await executor.run(script, kScriptTimeLimit, maxChars);
+    const CommandOutput output =
+        co_await parts.executor.runOwnedBy(parts.scriptsOwner.data(), script, kScriptTimeLimit, maxChars);
     co_return output.stdOut;
 }
 
 QCoro::Task<MachineRecord> MachineCollector::collectWith(Parts parts) {
     const QString hostname = localHostname();
     const QString username = localUsername();
-    const QString output = co_await runScript(parts.executor, parts.scripts.inventory, kInventoryMaxChars);
+    const QString output = co_await runScript(parts, parts.scripts.inventory, kInventoryMaxChars);
     stopIfGone(parts.state->collectorGone);
     const InventoryReading reading = parseInventoryOutput(output, parts.clock.now());
     const QStringList apps = co_await cachedApps(parts);
@@ -65,7 +66,7 @@ QCoro::Task<QStringList> MachineCollector::cachedApps(Parts parts) {
         QStringList kept = cache.apps;
         co_return kept;
     }
-    const QString output = co_await runScript(parts.executor, parts.scripts.installedApps, kAppsMaxChars);
+    const QString output = co_await runScript(parts, parts.scripts.installedApps, kAppsMaxChars);
     stopIfGone(cache.collectorGone);
     const QStringList apps = parseInstalledApps(output);
     // An empty read keeps the last list, however old.

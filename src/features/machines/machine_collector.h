@@ -5,6 +5,8 @@
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -18,7 +20,8 @@ class CommandExecutor;
 // through the command executor, and runs the console's local commands.
 // The installed-applications list is cached: reading it is the slow step.
 // A collection still running when the collector goes ends with a failure
-// at its next step, touching neither the executor nor the clock again.
+// at its next step, touching neither the executor nor the clock again; a
+// script still running then is killed, so that step comes at once.
 class MachineCollector {
 public:
     static constexpr std::chrono::seconds kScriptTimeLimit{20};
@@ -57,13 +60,15 @@ private:
         InventoryScripts scripts;
         const Clock& clock;
         std::shared_ptr<State> state;
+        QPointer<QObject> scriptsOwner;  // goes with the collector
     };
     static QCoro::Task<MachineRecord> collectWith(Parts parts);
     static QCoro::Task<QStringList> cachedApps(Parts parts);
-    static QCoro::Task<QString> runScript(const CommandExecutor& executor, QString script, int maxChars);
+    static QCoro::Task<QString> runScript(const Parts& parts, QString script, int maxChars);
 
     const CommandExecutor& m_executor;
     InventoryScripts m_scripts;
     const Clock& m_clock;
     std::shared_ptr<State> m_state;
+    std::unique_ptr<QObject> m_scriptsOwner = std::make_unique<QObject>();
 };

@@ -40,7 +40,11 @@ MachineReportSettings MachineReportSettings::fromEnvironment() {
 BackendMachineRepository::BackendMachineRepository(ApiClient& api, MachineCollector& collector, Settings settings)
     : m_api(api), m_collector(collector), m_settings(settings), m_state(std::make_shared<ReportState>()) {}
 
-BackendMachineRepository::~BackendMachineRepository() { m_state->gone = true; }
+BackendMachineRepository::~BackendMachineRepository() {
+    m_state->gone = true;
+    // Whoever waits for the report in progress stops waiting with it.
+    m_state->wakeWaiting();
+}
 
 bool BackendMachineRepository::reportInProgress() const { return m_state->inProgress; }
 

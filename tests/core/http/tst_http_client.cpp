@@ -114,6 +114,21 @@ const QString kCancelled = QStringLiteral("A requisição foi cancelada.");
 
 int repliesAlive(HttpClient& client) { return int(client.network().findChildren<QNetworkReply*>().size()); }
 
+// `path` answers an empty JSON object, or (`unfinished`) the first 1000 of
+// the 100000 bytes it announces, and then nothing.
+void routeAnswer(DevServer& server, const QString& path, bool unfinished) {
+    if (!unfinished) {
+        server.route("GET", path, [](DevRequest&) { return DevResponse::json(Json::object()); });
+        return;
+    }
+    server.route("GET", path, [](DevRequest&) {
+        DevResponse r = DevResponse::text({});
+        r.headers = {{"Content-Length", "100000"}};
+        r.stream = [](QTcpSocket* socket) { socket->write(QByteArray(1000, 'a')); };
+        return r;
+    });
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(RawPeer::Then)
@@ -330,16 +345,7 @@ private Q_SLOTS:
         DevServer server;
         QVERIFY(server.listen() != 0);
         const QString path = QStringLiteral("/slow");
-        if (when == "body") {
-            server.route("GET", path, [](DevRequest&) {
-                DevResponse r = DevResponse::text({});
-                r.headers = {{"Content-Length", "100000"}};
-                r.stream = [](QTcpSocket* socket) { socket->write(QByteArray(1000, 'a')); };
-                return r;
-            });
-        } else {
-            server.route("GET", path, [](DevRequest&) { return DevResponse::json(Json::object()); });
-        }
+        routeAnswer(server, path, when == "body");
         if (when == "held") server.script("GET", path, DevScript{.delay = 10s});
 
         HttpClient client;
@@ -381,6 +387,54 @@ private Q_SLOTS:
         QCOMPARE(server.requestsTo(path).size(), when == "before" ? 0 : 1);
         if (when != "before") QCOMPARE(pendingAfterStop, std::optional(true));
         QTRY_COMPARE(repliesAlive(client), 0);
+    }
+
+    // Requests still out when their client goes end as cancelled, soon after
+    // and from the event loop, so whatever awaits them unwinds instead of
+    // waiting for good on a reply the manager deletes with itself.
+    void requestsOutWhenTheClientGoesEndCancelled_data() {
+        QTest::addColumn<QString>("when");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("answer held") << "held" << 1;
+        QTest::newRow("body arriving") << "body" << 1;
+        QTest::newRow("several held") << "held" << 3;
+    }
+    void requestsOutWhenTheClientGoesEndCancelled() {
+        QFETCH(QString, when);
+        QFETCH(int, requests);
+        DevServer server;
+        QVERIFY(server.listen() != 0);
+        const QString path = QStringLiteral("/slow");
+        routeAnswer(server, path, when == "body");
+        if (when == "held") server.script("GET", path, DevScript{.delay = 10s});
+        auto client = std::make_unique<HttpClient>();
+        int ended = 0;
+        QList<Failure> failures;
+        const auto request = [&]() -> QCoro::Task<void> {
+            try {
+                co_await client->send("GET", server.baseUrl().resolved(QUrl(path)), {}, {});
+            } catch (const ApiError& e) {
+                failures.append(Failure{e.kind(), e.message()});
+            }
+            ++ended;
+        };
+        int answered = 0;
+        connect(&server, &DevServer::requestAnswered, &server, [&answered] { ++answered; });
+        std::vector<QCoro::Task<void>> tasks;
+        for (int i = 0; i < requests; ++i) tasks.push_back(request());
+        if (when == "body") QTRY_COMPARE(answered, requests);
+        else QTRY_COMPARE(server.requestsTo(path).size(), requests);
+        QCOMPARE(ended, 0);
+
+        client.reset();
+        // Never inside the client's destructor: its owner may be half gone.
+        QCOMPARE(ended, 0);
+        QTRY_COMPARE(ended, requests);
+        QCOMPARE(failures.size(), requests);
+        for (const Failure& failure : failures) {
+            QCOMPARE(failure.kind, ApiError::Kind::Cancelled);
+            QCOMPARE(failure.message, kCancelled);
+        }
     }
 
     // The peer sees its connection closed: nothing is left reading an answer

@@ -51,6 +51,8 @@ struct MainWindowSide {
     }
     ~MainWindowSide() {
         services.reset();
+        // The sign-in's inventory script, killed with the container, ends.
+        waitForDetachedTasks(5s);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     AuthController& auth() { return services->authController(); }

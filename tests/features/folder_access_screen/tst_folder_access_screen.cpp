@@ -372,8 +372,17 @@ private Q_SLOTS:
         const int history = s->searchField()->mapTo(s->pageScroll()->widget(), QPoint(0, 0)).y();
         bar->setValue(history);
         QTRY_VERIFY(!s->historyRows().isEmpty());
-        QTest::qWait(100);  // the rows prepared ahead, an idle turn each
         const auto made = [s] { return s->findChildren<FolderLogRow*>().size(); };
+        // The rows prepared ahead, an idle turn each: until no more come
+        // (a slow build takes more than a fixed wait).
+        qsizetype seen = -1;
+        const auto settledRows = [&] {
+            const qsizetype now = made();
+            const bool same = now == seen;
+            seen = now;
+            return same;
+        };
+        QTRY_VERIFY(settledRows());
         const qsizetype first = made();
         QVERIFY2(first < 100, qPrintable(QString::number(first)));
         QList<FolderLogRow*> rows = s->historyRows();

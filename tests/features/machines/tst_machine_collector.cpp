@@ -1,9 +1,13 @@
 #include "features/machines/machine_collector.h"
 #include "machine_test_support.h"
 #include "support/async_test.h"
+#include "support/failure_of.h"
 #include "support/fakes.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QSysInfo>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace std::chrono_literals;
@@ -114,6 +118,32 @@ private Q_SLOTS:
         QCOMPARE(runTask(collector->runCommand(QStringLiteral("Get-Thing"))), QStringLiteral("linha\n[STDERR]\nfalhou"));
         QCOMPARE(executor.calls.last().timeLimit, 20000ms);
         QCOMPARE(executor.calls.last().maxOutputChars, 20000);
+    }
+
+    // A collection whose collector goes while a script runs ends at once,
+    // failing, with the script killed rather than left to its 20 s limit;
+    // whichever script it was in.
+    void aScriptRunningWhenTheCollectorGoesIsKilled_data() {
+        QTest::addColumn<bool>("inTheAppsList");
+        QTest::newRow("inventory") << false;
+        QTest::newRow("installed applications") << true;
+    }
+    void aScriptRunningWhenTheCollectorGoesIsKilled() {
+        QFETCH(bool, inTheAppsList);
+        QTemporaryDir dir;
+        const QString started = dir.filePath(QStringLiteral("started"));
+        const QString slow = QStringLiteral("touch '%1'; sleep 30").arg(started);
+        InventoryScripts scripts{inTheAppsList ? QStringLiteral("echo") : slow, inTheAppsList ? slow : QStringLiteral("echo")};
+        PowerShellCommandExecutor shell(CommandShell::posix());
+        auto real = std::make_unique<MachineCollector>(shell, scripts, clock);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QCoro::Task<MachineRecord> collecting = real->collect();
+        QTRY_VERIFY(QFile::exists(started));
+        real.reset();
+        const QString message = messageOf(std::move(collecting));
+        QCOMPARE(message, QStringLiteral("A coleta foi interrompida."));
+        QVERIFY2(elapsed.elapsed() < 10000, qPrintable(QString::number(elapsed.elapsed())));
     }
 
     void theLinuxScriptsRunThroughTheRealExecutor() {

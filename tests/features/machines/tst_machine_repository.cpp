@@ -175,6 +175,27 @@ private Q_SLOTS:
         QCOMPARE(reports(), 0);
     }
 
+    // "Sair" waiting for the report in progress stops waiting when the
+    // repository goes, rather than for good.
+    void aWaitForTheReportInProgressEndsWithTheRepository() {
+        executor->delay = 400ms;
+        repository->startPeriodicReporting();
+        QTRY_VERIFY(executor->running() > 0);
+        bool waited = false;
+        const auto waitForIt = [&]() -> QCoro::Task<void> {
+            co_await repository->reportBeforeExit();
+            waited = true;
+        };
+        QCoro::Task<void> wait = waitForIt();
+        QTest::qWait(20);
+        QVERIFY(!waited);
+        repository.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(waited, 200);
+        QVERIFY2(executor->running() > 0, "woken by the report's end, not by the repository's");
+        runTask(std::move(wait));
+        QTRY_COMPARE(executor->running(), 0);
+    }
+
     // The program may quit with the last report past its deadline: the
     // container goes (in its order) while the report still collects or waits
     // for its answer. What wakes afterwards touches nothing of it and sends nothing.

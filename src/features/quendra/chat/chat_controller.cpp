@@ -8,6 +8,7 @@
 
 #include <QCoroSignal>
 #include <QElapsedTimer>
+#include <QPointer>
 
 #include <algorithm>
 #include <memory>
@@ -218,8 +219,10 @@ QCoro::Task<void> QuendraChatController::iniciar(QString email, std::optional<QS
         }
         publish(std::move(next));
     }
+    QPointer<QuendraChatController> self(this);
     const bool read = co_await recarregarConversas(email);
-    if (generation != m_generation) co_return;
+    // Gone with the container while the list was read: nothing of it is left.
+    if (!self || generation != m_generation) co_return;
     const QString current = m_state.chatId;
     const bool listed = std::any_of(m_state.conversas.cbegin(), m_state.conversas.cend(),
                                      [&](const ChatSummary& s) { return s.id == current; });
@@ -240,13 +243,14 @@ QCoro::Task<void> QuendraChatController::abrirConversa(QString email, QString ch
     publish(std::move(next));
     storeActiveChat(chatId);
 
+    QPointer<QuendraChatController> self(this);
     std::optional<QList<ChatMessage>> mensagens;
     try {
         mensagens = co_await m_repository.historico(email, chatId);
     } catch (...) {
         mensagens.reset();
     }
-    if (generation != m_generation) co_return;
+    if (!self || generation != m_generation) co_return;
     next = m_state;
     if (mensagens) {
         next.historico.insert(chatId, withoutBuffered(emItens(*mensagens), next.buffer.value(chatId)));
@@ -261,6 +265,7 @@ QCoro::Task<void> QuendraChatController::abrirConversa(QString email, QString ch
 
 QCoro::Task<bool> QuendraChatController::recarregarConversas(QString email) {
     const quint64 generation = m_generation;
+    QPointer<QuendraChatController> self(this);
     std::optional<QList<ChatSummary>> list;
     try {
         list = co_await m_repository.listarConversas(email);
@@ -268,7 +273,7 @@ QCoro::Task<bool> QuendraChatController::recarregarConversas(QString email) {
         // The list on screen stays as it was: a refused read is no empty list.
         list.reset();
     }
-    if (!list || generation != m_generation) co_return false;
+    if (!self || !list || generation != m_generation) co_return false;
     QuendraChatState next = m_state;
     next.conversas = std::move(*list);
     publish(std::move(next));
@@ -299,7 +304,9 @@ QCoro::Task<void> QuendraChatController::enviar(QString email, QString texto, st
         if (generation == m_generation && m_reservations.value(c) == serial) m_reservations.remove(c);
     };
 
+    QPointer<QuendraChatController> self(this);
     const bool ready = co_await sessaoPronta(c, p, generation);
+    if (!self) co_return;
     // The reservation goes when the conversation is deleted meanwhile.
     if (!ready || generation != m_generation || m_reservations.value(c) != serial) {
         release();
@@ -331,7 +338,7 @@ QCoro::Task<void> QuendraChatController::enviar(QString email, QString texto, st
             documento.reset();
         }
         // Given up, deleted with its conversation, or another person's now.
-        if (generation != m_generation || m_reservations.value(c) != serial) co_return;
+        if (!self || generation != m_generation || m_reservations.value(c) != serial) co_return;
         if (documento) {
             release();
             endRecognition(c, serial);
@@ -369,7 +376,7 @@ QCoro::Task<void> QuendraChatController::enviar(QString email, QString texto, st
     try {
         QStringList subconsultas;
         if (!imagemBase64) subconsultas = co_await m_repository.decompor(p);
-        if (generation != m_generation || !isCurrentQuery(c, serial)) co_return;  // given up meanwhile
+        if (!self || generation != m_generation || !isCurrentQuery(c, serial)) co_return;  // given up meanwhile
         QuendraChatState decomposta = m_state;
         decomposta.consultas.insert(c, decomposta.consultas.value(c).withSubqueries(subconsultas));
         publish(std::move(decomposta));
@@ -385,7 +392,7 @@ QCoro::Task<void> QuendraChatController::enviar(QString email, QString texto, st
         falha = kConnectionError;
     }
     // After a reset, or once the user gave this question up, it shows nothing.
-    if (generation != m_generation || !isCurrentQuery(c, serial)) co_return;
+    if (!self || generation != m_generation || !isCurrentQuery(c, serial)) co_return;
 
     if (reply) {
         const QString decorrido = relogio(m_state.consultas.value(c).segundos());
@@ -423,8 +430,9 @@ QCoro::Task<bool> QuendraChatController::sessaoPronta(QString chatId, QString pe
     // The time-out ends only this wait: a login that completes later still
     // opens the session.
     detached(runLogin(m_repository, std::move(fetchTokens), wait), QStringLiteral("document assistant session check"));
+    QPointer<QuendraChatController> self(this);
     if (!wait->done) co_await qCoro(wait.get(), &QuendraLoginWait::finished, m_settings.loginWait);
-    if (generation != m_generation) co_return false;
+    if (!self || generation != m_generation) co_return false;
 
     std::optional<QString> falha;
     if (!wait->done) {
@@ -516,8 +524,9 @@ void QuendraChatController::novaConversa() {
 
 QCoro::Task<void> QuendraChatController::apagarConversa(QString email, QString chatId) {
     const quint64 generation = m_generation;
+    QPointer<QuendraChatController> self(this);
     co_await m_repository.apagarConversa(email, chatId);
-    if (generation != m_generation) co_return;
+    if (!self || generation != m_generation) co_return;
     QuendraChatState next = m_state;
     next.conversas.removeIf([&](const ChatSummary& s) { return s.id == chatId; });
     next.historico.remove(chatId);
