@@ -1,9 +1,9 @@
 #include "core/http/file_download.h"
 
+#include "core/http/reply_wait.h"
 #include "core/json.h"
 #include "platform/logging.h"
 
-#include <QCoroNetworkReply>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -170,9 +170,25 @@ QCoro::Task<FileDownloadResult> FileDownload::fetch(QUrl url, QString path, Prog
     QMetaObject::Connection stopping;
     if (stop) stopping = stop->whenStopped(reply, [&end] { end(Ending::Cancelled); });
 
-    co_await reply;
+    // A manager destroyed meanwhile deletes the reply without finishing it:
+    // the wait then ends from the event loop, as cancelled, touching nothing
+    // of the reply.
+    const auto wait = std::make_shared<ReplyWait>();
+    wait->finished = reply->isFinished();
+    QObject::connect(reply, &QNetworkReply::finished, reply, [wait] {
+        wait->finished = true;
+        if (const std::coroutine_handle<> waiter = std::exchange(wait->waiter, {})) waiter.resume();
+    });
+    QObject::connect(reply, &QObject::destroyed, [wait] {
+        if (wait->finished) return;
+        wait->abandoned = true;
+        if (const std::coroutine_handle<> waiter = std::exchange(wait->waiter, {}))
+            QTimer::singleShot(0, [waiter] { waiter.resume(); });
+    });
+    co_await AwaitReply{wait};
     // The handler points into this frame, which may end before the reply is freed.
     QObject::disconnect(stopping);
+    if (wait->abandoned) throw HttpClient::cancelledError();
     stall.stop();
     deadline.stop();
     drain();  // what is still buffered

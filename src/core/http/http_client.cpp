@@ -2,6 +2,7 @@
 
 #include "core/http/chosen_answer.h"
 #include "core/http/decode_on_worker.h"
+#include "core/http/reply_wait.h"
 
 #include "platform/logging.h"
 
@@ -108,21 +109,6 @@ bool shorterThanAnnounced(const QByteArray& method, const ApiResponse& response)
 bool isChunked(const ApiResponse& response) {
     return response.header("Transfer-Encoding").toLower().contains("chunked");
 }
-
-// Where a request's frame waits for its reply. Shared with the frame, so a
-// wait its client ended is known as such once the reply and guard are gone.
-struct ReplyWait {
-    std::coroutine_handle<> waiter;
-    bool finished = false;
-    bool abandoned = false;
-};
-
-struct AwaitReply {
-    std::shared_ptr<ReplyWait> wait;
-    bool await_ready() const noexcept { return wait->finished || wait->abandoned; }
-    void await_suspend(std::coroutine_handle<> waiter) noexcept { wait->waiter = waiter; }
-    void await_resume() const noexcept {}
-};
 
 // Watches one reply and aborts it when a phase stalls (connecting, sending the
 // request, then receiving, reset by every chunk), when the whole exchange

@@ -92,4 +92,6 @@ private:
     std::unique_ptr<FileDownload> m_download;
     std::function<QCoro::Task<void>()> m_beforeExit;
     QSet<QString> m_ownFolders;
+    // Waits that outlive the service see it gone through this.
+    std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
 };

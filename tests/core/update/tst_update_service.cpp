@@ -177,6 +177,21 @@ private Q_SLOTS:
         QCOMPARE(reports, 0);
     }
 
+    // The service goes while its download runs (the app closing): the wait
+    // ends, as cancelled, and nothing of the gone service is touched.
+    void aDownloadWhoseServiceGoesEndsCancelled() {
+        StandIn env;
+        env.server.seed().update.chunkSize = 1024;
+        env.server.seed().update.chunkDelay = std::chrono::milliseconds(20);
+        bool started = false;
+        QTimer::singleShot(150, [&env] { env.service.reset(); });
+        const auto failure = failureOf<AppError>(
+            env.service->download(env.installerUrl(), env.hash(), [&started](double) { started = true; }));
+        QVERIFY(started);
+        QVERIFY(failure);
+        QCOMPARE(failure->message(), HttpClient::cancelledError().message());
+    }
+
     void eachDownloadHasItsOwnFolder() {
         StandIn env;  // the clock stands still: both downloads read the same time
         const QString first = runTask(env.service->download(env.installerUrl(), env.hash()));
