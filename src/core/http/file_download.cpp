@@ -53,6 +53,28 @@ bool replaceFile(const QString& from, const QString& to) {
     return !error;
 }
 
+// Ends a frame's wait when its reply finishes; deleted with a reply that
+// never finished, it ends the wait from the event loop, as abandoned.
+class ReplyWatch final : public QObject {
+public:
+    ReplyWatch(QNetworkReply* reply, std::shared_ptr<ReplyWait> wait) : QObject(reply), m_wait(std::move(wait)) {
+        m_wait->finished = reply->isFinished();
+        connect(reply, &QNetworkReply::finished, this, [this] {
+            m_wait->finished = true;
+            if (const std::coroutine_handle<> waiter = std::exchange(m_wait->waiter, {})) waiter.resume();
+        });
+    }
+    ~ReplyWatch() override {
+        if (m_wait->finished) return;
+        m_wait->abandoned = true;
+        if (const std::coroutine_handle<> waiter = std::exchange(m_wait->waiter, {}))
+            QTimer::singleShot(0, [waiter] { waiter.resume(); });
+    }
+
+private:
+    std::shared_ptr<ReplyWait> m_wait;
+};
+
 }  // namespace
 
 FileDownload::FileDownload(FileDownloadSettings settings, QNetworkAccessManager* network)
@@ -174,18 +196,9 @@ QCoro::Task<FileDownloadResult> FileDownload::fetch(QUrl url, QString path, Prog
     // the wait then ends from the event loop, as cancelled, touching nothing
     // of the reply.
     const auto wait = std::make_shared<ReplyWait>();
-    wait->finished = reply->isFinished();
-    QObject::connect(reply, &QNetworkReply::finished, reply, [wait] {
-        wait->finished = true;
-        if (const std::coroutine_handle<> waiter = std::exchange(wait->waiter, {})) waiter.resume();
-    });
-    QObject::connect(reply, &QObject::destroyed, [wait] {
-        if (wait->finished) return;
-        wait->abandoned = true;
-        if (const std::coroutine_handle<> waiter = std::exchange(wait->waiter, {}))
-            QTimer::singleShot(0, [waiter] { waiter.resume(); });
-    });
-    co_await AwaitReply{wait};
+    new ReplyWatch(reply, wait);
+    AwaitReply replied{wait};  // a local: GCC 12 destroys a temporary awaiter twice
+    co_await replied;
     // The handler points into this frame, which may end before the reply is freed.
     QObject::disconnect(stopping);
     if (wait->abandoned) throw HttpClient::cancelledError();

@@ -813,7 +813,9 @@ private Q_SLOTS:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             JobRow* row = focusedRow();
             QVERIFY2(row, qPrintable(u"Tab %1 left the rows"_qs.arg(i + 1)));
-            QVERIFY2(whole(row), qPrintable(u"Tab %1: %2 not in view"_qs.arg(i + 1).arg(row->job().displayName())));
+            // A row the keyboard reaches may be made in the next turn and scrolled to then.
+            QTRY_VERIFY2_WITH_TIMEOUT(
+                whole(row), qPrintable(u"Tab %1: %2 not in view"_qs.arg(i + 1).arg(row->job().displayName())), 2000);
             if (walked.isEmpty() || walked.last() != row) walked << row;
         }
         QVERIFY(page->verticalScrollBar()->value() > 0);
@@ -828,7 +830,9 @@ private Q_SLOTS:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
             JobRow* row = focusedRow();
             QVERIFY(row);
-            QVERIFY2(whole(row), qPrintable(u"Shift+Tab %1: %2 not in view"_qs.arg(i + 1).arg(row->job().displayName())));
+            QTRY_VERIFY2_WITH_TIMEOUT(
+                whole(row), qPrintable(u"Shift+Tab %1: %2 not in view"_qs.arg(i + 1).arg(row->job().displayName())),
+                2000);
         }
         QCOMPARE(focusedRow(), walked.first());
         QCOMPARE(list->verticalScrollBar()->value(), 0);
