@@ -184,9 +184,13 @@ private Q_SLOTS:
         env.server.seed().update.chunkSize = 1024;
         env.server.seed().update.chunkDelay = std::chrono::milliseconds(20);
         bool started = false;
-        QTimer::singleShot(150, [&env] { env.service.reset(); });
-        const auto failure = failureOf<AppError>(
-            env.service->download(env.installerUrl(), env.hash(), [&started](double) { started = true; }));
+        // Once bytes come in, the service goes at the next turn of the loop.
+        const auto onProgress = [&started, &env](double) {
+            if (std::exchange(started, true)) return;
+            QTimer::singleShot(0, [&env] { env.service.reset(); });
+        };
+        const auto failure = failureOf<AppError>(env.service->download(env.installerUrl(), env.hash(), onProgress));
+        QVERIFY(!env.service);
         QVERIFY(started);
         QVERIFY(failure);
         QCOMPARE(failure->message(), HttpClient::cancelledError().message());
