@@ -1,6 +1,7 @@
 #include "widgets/assistant_header.h"
 
 #include "design_system/atoms/elided_text.h"
+#include "design_system/atoms/glow_dot.h"
 #include "design_system/atoms/plain_label.h"
 #include "design_system/atoms/small_spinner.h"
 #include "design_system/molecules/chat_button.h"
@@ -27,21 +28,8 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
         const QColor green = QColor::fromRgba(kOnlineGreen);
-        if (!m_glows) {
-            p.setBrush(green);
-            p.drawEllipse(QRectF(rect()));
-            return;
-        }
-        const QPointF c = QRectF(rect()).center();
-        QRadialGradient glow(c, 7);
-        glow.setColorAt(0, withAlpha(green, 0.55));
-        glow.setColorAt(1, withAlpha(green, 0.0));
-        p.setBrush(glow);
-        p.drawEllipse(c, 7, 7);
-        p.setBrush(green);
-        p.drawEllipse(c, 4, 4);
+        paintGlowDot(p, QRectF(rect()).center(), 4, m_glows ? 7 : 0, green);
     }
 
 private:

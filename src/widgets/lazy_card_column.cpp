@@ -189,7 +189,41 @@ void LazyCardColumn::resizeColumn() {
     const qsizetype n = m_heights.size();
     const int total = std::max(0, n > 0 ? m_tops[n] - m_spacing + m_margin : 0);
     m_column->resize(viewport()->width(), total);
-    if (m_outer && height() != total) setFixedHeight(total);
+    if (m_outer && height() != total) setStandingHeight(total);
+}
+
+void LazyCardColumn::setStandingHeight(int height) {
+    setFixedHeight(height);
+    if (m_settlePending) return;
+    m_settlePending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_settlePending = false;
+        settleLayoutsAbove(this);
+    });
+}
+
+void settleLayoutsAbove(QWidget* widget) {
+    if (!widget->isVisible()) return;
+    // Activating a layout that is in place does nothing; one whose request
+    // was lost between nested layouts runs now. A page that sizes its
+    // content to fit learns the new size from a posted request: it is asked
+    // now, so its scroll range is the new one. What all this moves may ask
+    // once more.
+    for (int pass = 0; pass < 3; ++pass) {
+        bool ran = false;
+        for (QWidget* w = widget->parentWidget(); w; w = w->parentWidget()) {
+            if (QLayout* layout = w->layout()) ran = layout->activate() || ran;
+            auto* page = qobject_cast<QScrollArea*>(w);
+            if (page && page->widgetResizable() && page->widget() && page->widget()->isAncestorOf(widget)) {
+                const QSize before = page->widget()->size();
+                QEvent request(QEvent::LayoutRequest);
+                QCoreApplication::sendEvent(page, &request);
+                ran = ran || page->widget()->size() != before;
+            }
+            if (w->isWindow()) break;
+        }
+        if (!ran) return;
+    }
 }
 
 void LazyCardColumn::setPrepareAhead(int screens) { m_prepareAhead = std::max(0, screens); }

@@ -77,6 +77,10 @@ protected:
         Q_UNUSED(changed);
     }
 
+    // Gives the column a new standing height in its page and sees, in the
+    // next turn, that the page's layouts have taken it up.
+    void setStandingHeight(int height);
+
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -118,8 +122,13 @@ private:
     qsizetype m_lastPlaced = 0;  // the position after the last placed one
     int m_prepareAhead = 0;
     bool m_preparePending = false;
+    bool m_settlePending = false;
     int m_outsidePerTurn = -1;
     bool m_deferred = false;  // cards near the view were left unmade by the last placing
     bool m_idleTurn = false;
     bool m_makeAllNear = false;  // this placing makes every card near the view
 };
+
+// Runs now whatever layouts above `widget` are out of date, innermost first,
+// so that a part that grew in a page is in place before anyone measures.
+void settleLayoutsAbove(QWidget* widget);

@@ -25,6 +25,44 @@ private:
     int m_height;
 };
 
+// A card whose height follows its width, as a wrapped text's does.
+class WrappingCard final : public QWidget {
+public:
+    using QWidget::QWidget;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return 30000 / std::max(1, width); }
+    QSize sizeHint() const override { return {100, heightForWidth(100)}; }
+};
+
+// A page holding a section with a column scrolled with the page, and a
+// button after the section, as on a screen.
+struct SectionedPage {
+    explicit SectionedPage(std::function<QWidget*(QWidget*)> cardIn) {
+        page.setWidgetResizable(true);
+        page.resize(600, 400);
+        auto* layout = new QVBoxLayout(content);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        sectionLayout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(section);
+        column = new LazyCardColumn([this, cardIn](qsizetype) { return cardIn(column->column()); }, section);
+        sectionLayout->addWidget(column);
+        after = new QPushButton(QStringLiteral("depois"), content);
+        layout->addWidget(after);
+        layout->addStretch(1);
+        page.setWidget(content);
+        column->scrollWith(&page);
+    }
+    void show() { page.show(); }
+
+    QScrollArea page;
+    QWidget* content = new QWidget;
+    QWidget* section = new QWidget(content);
+    QVBoxLayout* sectionLayout = new QVBoxLayout(section);
+    LazyCardColumn* column = nullptr;
+    QPushButton* after = nullptr;
+};
+
 // A column of cards 100 px tall with 10 px between them, which records the
 // positions asked for and the cards made.
 struct RecordedColumn {
@@ -234,6 +272,47 @@ private Q_SLOTS:
         for (int i = 0; i < 30; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), made.value(29).data());
         QVERIFY(page.verticalScrollBar()->value() > 0);
+    }
+
+    // A column whose cards grow when the page narrows tells the page's layout
+    // so, though it learns its new width in the middle of that layout's pass:
+    // what follows it moves down instead of lying under its cards.
+    void pageMakesRoomWhenTheColumnGrowsInItsLayout() {
+        SectionedPage p([](QWidget* parent) -> QWidget* { return new WrappingCard(parent); });
+        p.sectionLayout->insertWidget(0, new QPushButton(QStringLiteral("título"), p.section));
+        p.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&p.page));
+        p.column->setCount(3);
+        const auto followsTheColumn = [&] { return p.after->y() >= p.section->geometry().bottom(); };
+        QTRY_VERIFY(followsTheColumn());
+        const int wide = p.column->height();
+
+        p.page.resize(200, 400);
+        QTRY_VERIFY(p.column->height() > wide);
+        QTest::qWait(20);
+        QVERIFY2(followsTheColumn(), qPrintable(u"section %1-%2, next at %3"_qs.arg(p.section->y())
+                                                    .arg(p.section->geometry().bottom())
+                                                    .arg(p.after->y())));
+    }
+
+    // A page whose layout requests got lost between its nested layouts (the
+    // column grew, its section and the page did not) is set right in the
+    // next turn, not left with its next part under the cards.
+    void lostLayoutRequestIsMadeGoodInTheNextTurn() {
+        SectionedPage p([](QWidget* parent) -> QWidget* { return new FixedCard(100, parent); });
+        p.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&p.page));
+        p.column->setCount(1);
+        QTRY_COMPARE(p.after->y(), p.section->y() + p.section->height());
+
+        p.column->setCount(5);
+        QCoreApplication::removePostedEvents(p.section, QEvent::LayoutRequest);
+        QCoreApplication::removePostedEvents(p.content, QEvent::LayoutRequest);
+        QCOMPARE(p.column->height(), 500);
+        QTRY_COMPARE(p.section->height(), 500);
+        QCOMPARE(p.after->y(), p.section->y() + p.section->height());
+        QVERIFY(p.page.verticalScrollBar()->maximum() > 0);
+        QCOMPARE(p.page.verticalScrollBar()->maximum(), p.content->height() - p.page.viewport()->height());
     }
 };
 

@@ -3,6 +3,7 @@
 #include "design_system/atoms/chat_icons.h"
 #include "design_system/atoms/dornell_icons.h"
 #include "design_system/atoms/focus_ring.h"
+#include "design_system/atoms/glow_dot.h"
 #include "design_system/atoms/plain_label.h"
 #include "design_system/molecules/chat_button.h"
 #include "design_system/theme/theme.h"
@@ -268,17 +269,7 @@ void StatusPill::paint(QPainter& p, const QRect& box) {
 }
 
 void paintStatusDot(QPainter& p, const QRectF& box, const QColor& color, bool glow) {
-    const QPointF c = box.center();
-    p.setPen(Qt::NoPen);
-    if (glow) {
-        QRadialGradient halo(c, 9);
-        halo.setColorAt(0, withAlpha(color, 0.55));
-        halo.setColorAt(1, withAlpha(color, 0));
-        p.setBrush(halo);
-        p.drawEllipse(c, 9, 9);
-    }
-    p.setBrush(color);
-    p.drawEllipse(c, 5, 5);
+    paintGlowDot(p, box.center(), 5, glow ? 9 : 0, color);
 }
 
 void paintCardGround(QPainter& p, const QRect& r, const QColor& fill, const QColor& edge, int radius, qreal dpr) {

@@ -128,6 +128,8 @@ void scrollToShow(QScrollArea* area, QRect want, const QRect& focus) {
 // Brings `row` into view in every scroll area it stands in, the innermost
 // first; an outer one is given only the part an inner one shows.
 void revealRow(QWidget* row, QWidget* focus) {
+    // A section above that grew may not have pushed the rest down yet.
+    settleLayoutsAbove(row);
     QList<QScrollArea*> inner;
     for (QWidget* w = row->parentWidget(); w && !w->isWindow(); w = w->parentWidget()) {
         auto* area = qobject_cast<QScrollArea*>(w);
@@ -733,10 +735,7 @@ protected:
             }
         }
         const int height = std::min(column()->height(), kMaxHeight);
-        if (height != maximumHeight()) {
-            setFixedHeight(height);
-            resize(width(), height);
-        }
+        if (height != maximumHeight()) setStandingHeight(height);
     }
 
 private:

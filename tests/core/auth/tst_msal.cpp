@@ -91,8 +91,10 @@ private Q_SLOTS:
         settings.graphScopeResource = QStringLiteral("https://graph.microsoft.com");
         settings.signInHosts = {QStringLiteral("localhost")};
         settings.extraCaCertificates = DevServer::testCaCertificates();
-        settings.refreshTimeouts = {300ms, 300ms, 300ms};
-        settings.exchangeTimeouts = {300ms, 300ms, 300ms};
+        // Roomy enough for a TLS exchange in an instrumented build; the
+        // time-out rows shorten the wait for the answer only.
+        settings.refreshTimeouts = {10s, 10s, 10s};
+        settings.exchangeTimeouts = {10s, 10s, 10s};
         store.values.clear();
         msal = std::make_unique<MsalService>(store, settings);
     }
@@ -282,11 +284,14 @@ private Q_SLOTS:
         if (failure == "redirect") redirect += QStringLiteral("/x");
         if (failure == "500") server->script("POST", tokenPath(), DevScript{.status = 500});
         if (failure == "unreachable") settings.identityBase = QStringLiteral("https://localhost:%1").arg(closedPort());
-        if (failure == "slow") server->script("POST", tokenPath(), DevScript{.delay = 1500ms});
+        if (failure == "slow") {
+            server->script("POST", tokenPath(), DevScript{.delay = 5s});
+            settings.exchangeTimeouts.receive = 300ms;
+        }
         QElapsedTimer clock;
         clock.start();
         QVERIFY(!runTask(OAuth2WebviewWindows::exchangeCode(*code, sentVerifier, redirect, settings)));
-        QVERIFY(clock.elapsed() < 1400);  // the shortened time-outs, not the stand-in's delay
+        QVERIFY(clock.elapsed() < 4500);  // the shortened time-out, not the stand-in's delay
     }
 
     void renewalRotatesTheStoredToken() {
@@ -358,7 +363,11 @@ private Q_SLOTS:
         if (failure == "400 html")
             server->script("POST", tokenPath(), DevScript{.status = 400, .rawBody = QByteArray("<html>Bad Request</html>"), .contentType = "text/html"});
         if (failure == "200 empty") server->script("POST", tokenPath(), DevScript{.status = 200, .rawBody = QByteArray("{}")});
-        if (failure == "slow") server->script("POST", tokenPath(), DevScript{.delay = 1500ms});
+        if (failure == "slow") {
+            server->script("POST", tokenPath(), DevScript{.delay = 5s});
+            settings.refreshTimeouts.receive = 300ms;
+            msal = std::make_unique<MsalService>(store, settings);
+        }
         if (failure == "drop") server->script("POST", tokenPath(), DevScript{.drop = true, .times = -1});
         if (failure == "unreachable") {
             settings.identityBase = QStringLiteral("https://localhost:%1").arg(closedPort());

@@ -805,6 +805,27 @@ private Q_SLOTS:
             const QRect inList(row->mapTo(list->viewport(), QPoint(0, 0)), row->size());
             return page->viewport()->rect().contains(inPage) && list->viewport()->rect().contains(inList);
         };
+        // Where a row stands, for a failure's message.
+        const auto where = [&](JobRow* row) {
+            const QPoint inPage = row->mapTo(page->viewport(), QPoint(0, 0));
+            const QPoint inList = row->mapTo(list->viewport(), QPoint(0, 0));
+            return u"%1 (%2 tall) at %3 in the page (view %4, scrolled %5 of %9, content %10 tall), at %6 in the "
+                   u"list (view %7, scrolled %8; the list %11 tall at %12 in its section, %13 tall at %14)"_qs
+                .arg(row->job().displayName())
+                .arg(row->height())
+                .arg(inPage.y())
+                .arg(page->viewport()->height())
+                .arg(page->verticalScrollBar()->value())
+                .arg(inList.y())
+                .arg(list->viewport()->height())
+                .arg(list->verticalScrollBar()->value())
+                .arg(page->verticalScrollBar()->maximum())
+                .arg(page->widget()->height())
+                .arg(list->height())
+                .arg(list->y())
+                .arg(history->height())
+                .arg(history->mapTo(page->widget(), QPoint(0, 0)).y());
+        };
 
         history->typeFilter()->setFocus(Qt::TabFocusReason);
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(history->typeFilter()));
@@ -815,7 +836,7 @@ private Q_SLOTS:
             QVERIFY2(row, qPrintable(u"Tab %1 left the rows"_qs.arg(i + 1)));
             // A row the keyboard reaches may be made in the next turn and scrolled to then.
             QTRY_VERIFY2_WITH_TIMEOUT(
-                whole(row), qPrintable(u"Tab %1: %2 not in view"_qs.arg(i + 1).arg(row->job().displayName())), 2000);
+                whole(row), qPrintable(u"Tab %1: %2 not in view"_qs.arg(i + 1).arg(where(row))), 2000);
             if (walked.isEmpty() || walked.last() != row) walked << row;
         }
         QVERIFY(page->verticalScrollBar()->value() > 0);
@@ -831,8 +852,7 @@ private Q_SLOTS:
             JobRow* row = focusedRow();
             QVERIFY(row);
             QTRY_VERIFY2_WITH_TIMEOUT(
-                whole(row), qPrintable(u"Shift+Tab %1: %2 not in view"_qs.arg(i + 1).arg(row->job().displayName())),
-                2000);
+                whole(row), qPrintable(u"Shift+Tab %1: %2 not in view"_qs.arg(i + 1).arg(where(row))), 2000);
         }
         QCOMPARE(focusedRow(), walked.first());
         QCOMPARE(list->verticalScrollBar()->value(), 0);
