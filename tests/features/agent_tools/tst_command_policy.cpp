@@ -100,6 +100,19 @@ void TestCommandPolicy::editorsCases_data() {
     row("reg delete after a harmless command", "hostname; reg delete HKLM\\X /f", deny, kBlocked);
     row("-enc after a harmless command", "echo ok; powershell -encodedcommand AAAA", deny, kBlocked);
 
+    // Reads that reach another host or reconfigure what they read ask.
+    row("dir of another host's share", "dir \\\\servidor\\publico", ask, kApproval);
+    row("Test-Path of another host's share", "Test-Path //servidor/publico", ask, kApproval);
+    row("installed products through WMI", "wmic product get name", ask, kApproval);
+    // Read-only diagnostics an IT assistant uses run at once.
+    row("members of a local group", "Get-LocalGroupMember -Group Administradores", allow, kReadOnly);
+    row("performance counter", "Get-Counter '\\Processor(_Total)\\% Processor Time'", allow, kReadOnly);
+    row("file hash", "Get-FileHash C:\\Windows\\notepad.exe", allow, kReadOnly);
+    // Typographic dashes and quotes read as their ASCII forms.
+    row("en dash before a parameter", "Get-Process " + u(0x2013) + "Name svchost", allow, kReadOnly);
+    row("typographic quotes in a filter",
+        "Get-Service | Where-Object { $_.Status -eq " + u(0x2018) + "Running" + u(0x2019) + " }", allow, kReadOnly);
+
     row("blank", "   \t ", deny, QStringLiteral("Comando vazio."));
 }
 
