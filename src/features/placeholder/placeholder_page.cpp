@@ -54,6 +54,12 @@ PlaceholderPage::PlaceholderPage(const QString& title, const QString& location, 
     connect(m_back, &QAbstractButton::clicked, this, [this] {
         if (m_onBack) m_onBack();
     });
+    // The arrow's ink is a colour, not a role: it follows the theme by hand.
+    connect(&ThemeHost::instance(), &ThemeHost::themeChanged, this, [this] {
+        ChatButton::Look look = m_back->look();
+        look.ink = DornellDesignSystemX::of(this).colors().onSurface;
+        m_back->setLook(look);
+    });
     page->addWidget(m_back, 0, Qt::AlignLeft | Qt::AlignTop);
     auto* column = new QVBoxLayout;
     column->setSpacing(ds.space().md);

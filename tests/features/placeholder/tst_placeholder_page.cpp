@@ -99,6 +99,21 @@ private Q_SLOTS:
         QTRY_COMPARE(router.location(), Router::kHub);
     }
 
+    // The theme changes under an open page (the system's own switch): the
+    // arrow takes the new ink instead of staying dark on dark.
+    void backArrowFollowsTheTheme() {
+        PlaceholderPage page(QStringLiteral("Máquinas"), QStringLiteral("/machines"), {});
+        showPage(page);
+        const QColor lightInk = page.backButton()->look().ink;
+        QCOMPARE(lightInk, theme().colors.onSurface);
+        useTheme(Brightness::Dark);
+        QCOMPARE(page.backButton()->look().ink, theme().colors.onSurface);
+        QVERIFY(page.backButton()->look().ink != lightInk);
+        shoot(&page, QStringLiteral("placeholder-dark-after-light"));
+        useTheme(Brightness::Light);
+        QCOMPARE(page.backButton()->look().ink, lightInk);
+    }
+
     // The back end's refusal, markup and all, under the button that Enter pressed.
     void signInErrorShowsAsWritten() {
         const QString detail = QStringLiteral("<b>Manutenção</b><img src=x>");
