@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
     AdminRepository admin(api);
     AdDirectoryService directory;
     AuthController auth(
-        {authRepository, msal, machines, selka, quendra, admin, directory, api, preferences, clock});
+        {authRepository, msal, {&machines, &selka, &quendra}, admin, directory, api, preferences, clock});
 
     // One frame at 60 Hz moves the 30 s loop on by 1/1800.
     auto tOf = [](int i) { return std::fmod(0.137 + i / 1800.0, 1.0); };
