@@ -1,11 +1,12 @@
 #pragma once
 
 // What the screen benchmarks share: frame-time percentiles, and scrolling a
-// message list from one end to the other one step a frame.
+// list (a message list, a table) from one end to the other one step a frame.
 
 #include "support/frame_timing.h"
 #include "widgets/message_list.h"
 
+#include <QAbstractScrollArea>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -31,7 +32,7 @@ inline void percentiles(const char* what, QList<double> ms) {
 // under a real scroll; what it runs past the next frame's start is printed
 // as the lateness it would give that frame. The frame's cost in the UI
 // thread's processor time is printed too: a busy machine inflates the clock.
-inline void scroll(MessageList* list, int step, const char* what, int periodMs = 0) {
+inline void scroll(QAbstractScrollArea* list, int step, const char* what, int periodMs = 0) {
     QScrollBar* bar = list->verticalScrollBar();
     QList<double> total, layout, late, cpu;
     QElapsedTimer frame;

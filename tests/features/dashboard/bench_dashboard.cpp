@@ -2,7 +2,8 @@
 // companies and 50 tickets, from the in-process stand-in: the time from
 // building the screen to its first whole frame with every answer in, a
 // switch to each tab, and a change of days to the redrawn chart once the
-// series is in (the daily provider asked for 365 days).
+// series is in (the daily provider asked for 365 days); in the first run,
+// the "Usuários" table scrolled to its end and back at 60 Hz.
 //
 //   cmake --build build/dev --target bench_dashboard
 //   QT_QPA_PLATFORM=offscreen build/dev/bench/bench_dashboard [runs]
@@ -13,10 +14,12 @@
 #include "features/dashboard/dashboard_providers.h"
 #include "features/dashboard/views/daily_tab.h"
 #include "features/dashboard/views/dashboard_screen.h"
+#include "support/scroll_bench.h"
 #include "support/signed_in_fixture.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTableView>
 #include <QtTest>
 
 #include <algorithm>
@@ -89,6 +92,14 @@ int main(int argc, char** argv) {
         daily->setDays(run % 2 ? 30 : 365);
         frame(screen.get());
         chip << clock.nsecsElapsed() / 1e6;
+        if (run == 0) {
+            // The users table scrolled to its end and back at 60 Hz, the loop turning between frames.
+            screen->setTab(2);
+            frame(screen.get());
+            auto* table = screen->findChild<QTableView*>(QStringLiteral("usersTable"));
+            scrollbench::scroll(table, 120, "users table: scroll down", 16);
+            scrollbench::scroll(table, -120, "users table: scroll up", 16);
+        }
         screen.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

@@ -6,7 +6,9 @@
 #include "features/dashboard/views/dashboard_parts.h"
 
 #include <QHeaderView>
+#include <QCache>
 #include <QPainter>
+#include <QStaticText>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -41,38 +43,106 @@ QList<QRect> tagBoxes(const QStringList& tags, const QFont& font, int width) {
     return boxes;
 }
 
-// Draws the systems column: rounded tags, or a grey "-".
-class TagsDelegate final : public QStyledItemDelegate {
+// Paints every cell of the table. Each cell's text is elided and shaped once
+// and drawn from the cache afterwards: a scroll repaints some twenty rows of
+// seven cells every frame, and laying their texts out again each time was
+// most of the frame.
+class UsersTableDelegate final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        if (index.column() != DashboardUsersModel::Systems) return QStyledItemDelegate::paint(p, option, index);
         const DornellDesignSystemX ds = DornellDesignSystemX::of(qobject_cast<const QWidget*>(parent()));
-        const QStringList tags = index.data(DashboardUsersModel::TagsRole).toStringList();
-        const QRect cell = option.rect.adjusted(kCellPad, kCellPad, -kCellPad, -kCellPad);
-        p->save();
-        p->setRenderHint(QPainter::Antialiasing);
-        if (tags.isEmpty()) {
-            p->setPen(ds.colors().outline);
-            p->drawText(cell, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("-"));
-        } else {
-            p->setFont(tagFont(option.font));
-            const QList<QRect> boxes = tagBoxes(tags, option.font, cell.width());
-            const int used = boxes.last().bottom() + 1;
-            const int top = cell.top() + std::max(0, (cell.height() - used) / 2);
-            QColor fill = ds.colors().primary;
-            fill.setAlphaF(0.14);
-            for (qsizetype i = 0; i < tags.size(); ++i) {
-                const QRect box = boxes[i].translated(cell.left(), top);
-                p->setPen(Qt::NoPen);
-                p->setBrush(fill);
-                p->drawRoundedRect(box, 6, 6);
-                p->setPen(ds.colors().primary);
-                p->drawText(box, Qt::AlignCenter, tags[i]);
-            }
+        if (!m_shaped || option.font != m_font) {
+            m_shaped = true;
+            m_font = option.font;
+            m_tagFont = tagFont(option.font);
+            m_texts.clear();
+            m_tags.clear();
         }
+        p->save();
+        p->setPen(ds.colors().outlineVariant);
+        p->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        if (index.column() == DashboardUsersModel::Systems) paintTags(p, option.rect, index, ds);
+        else paintText(p, option.rect, index, ds);
         p->restore();
     }
+
+private:
+    struct RowTags {
+        QList<QStaticText> texts;
+        QList<QRect> boxes;
+    };
+
+    void paintText(QPainter* p, const QRect& rect, const QModelIndex& index, const DornellDesignSystemX& ds) const {
+        const QRect box = rect.adjusted(kTextInset, 0, -kTextInset, 0);
+        const quint64 key = (quint64(index.row()) << 8) | quint64(index.column());
+        QStaticText* text = m_texts.object(key);
+        if (!text) {
+            const QFontMetrics fm(m_font);
+            text = new QStaticText(fm.elidedText(index.data().toString(), Qt::ElideRight, box.width()));
+            text->setTextFormat(Qt::PlainText);
+            text->setPerformanceHint(QStaticText::AggressiveCaching);
+            text->prepare(QTransform(), m_font);
+            m_texts.insert(key, text);
+        }
+        const QSizeF size = text->size();
+        const bool right = index.data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight;
+        const qreal x = right ? box.right() + 1 - size.width() : box.left();
+        p->setFont(m_font);
+        p->setPen(ds.colors().onSurface);
+        p->drawStaticText(QPointF(x, box.top() + (box.height() - size.height()) / 2), *text);
+    }
+
+    // The systems column: rounded tags, or a grey "-".
+    void paintTags(QPainter* p, const QRect& rect, const QModelIndex& index, const DornellDesignSystemX& ds) const {
+        const QRect cell = rect.adjusted(kCellPad, kCellPad, -kCellPad, -kCellPad);
+        RowTags* tags = m_tags.object(index.row());
+        if (!tags) {
+            tags = new RowTags;
+            const QStringList names = index.data(DashboardUsersModel::TagsRole).toStringList();
+            tags->boxes = tagBoxes(names, m_font, cell.width());
+            for (const QString& name : names) {
+                QStaticText text(name);
+                text.setTextFormat(Qt::PlainText);
+                text.prepare(QTransform(), m_tagFont);
+                tags->texts.append(text);
+            }
+            m_tags.insert(index.row(), tags);
+        }
+        if (tags->texts.isEmpty()) {
+            p->setFont(m_font);
+            p->setPen(ds.colors().outline);
+            p->drawText(cell, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("-"));
+            return;
+        }
+        p->setRenderHint(QPainter::Antialiasing);
+        p->setFont(m_tagFont);
+        const int used = tags->boxes.last().bottom() + 1;
+        const int top = cell.top() + std::max(0, (cell.height() - used) / 2);
+        QColor fill = ds.colors().primary;
+        fill.setAlphaF(0.14);
+        for (qsizetype i = 0; i < tags->texts.size(); ++i) {
+            const QRect box = tags->boxes[i].translated(cell.left(), top);
+            p->setPen(Qt::NoPen);
+            p->setBrush(fill);
+            p->drawRoundedRect(box, 6, 6);
+            p->setPen(ds.colors().primary);
+            const QSizeF size = tags->texts[i].size();
+            p->drawStaticText(QPointF(box.left() + (box.width() - size.width()) / 2,
+                                      box.top() + (box.height() - size.height()) / 2),
+                              tags->texts[i]);
+        }
+    }
+
+    // Where the cell's text stands: the cell's padding and the style's text margin.
+    static constexpr int kTextInset = 11;
+    // Far more than the cells on screen; a long scroll sheds the oldest.
+    mutable QCache<quint64, QStaticText> m_texts{3000};
+    mutable QCache<int, RowTags> m_tags{600};
+    mutable bool m_shaped = false;
+    mutable QFont m_font;
+    mutable QFont m_tagFont;
 };
 
 }  // namespace
@@ -156,7 +226,7 @@ QWidget* UsersTab::buildPage(const QList<DashboardUser>& users) {
     table->setObjectName(QStringLiteral("usersTable"));
     auto* model = new DashboardUsersModel(users, table);
     table->setModel(model);
-    table->setItemDelegate(new TagsDelegate(table));
+    table->setItemDelegate(new UsersTableDelegate(table));
     table->setSelectionMode(QAbstractItemView::NoSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setWordWrap(false);
@@ -183,7 +253,6 @@ QWidget* UsersTab::buildPage(const QList<DashboardUser>& users) {
     }
     table->setStyleSheet(QStringLiteral("QTableView#usersTable { border: 1px solid %1; border-radius: 12px;"
                                         " background: %2; color: %3; }"
-                                        " QTableView#usersTable::item { border-bottom: 1px solid %1; padding: 0 8px; }"
                                         " QHeaderView::section { background: %4; color: %5; border: none;"
                                         " border-bottom: 1px solid %1; padding: 8px; font-weight: 600; }")
                              .arg(ds.colors().outlineVariant.name(), ds.colors().surfaceContainerLow.name(),
