@@ -126,9 +126,6 @@ QIcon icon(Glyph glyph, const QColor& color) { return QIcon(new GlyphEngine(glyp
 
 QPixmap tinted(const QIcon& icon, int logicalSize, const QColor& color, qreal devicePixelRatio) {
     if (icon.isNull()) return {};
-    const QString key = cacheKey("tint", icon.cacheKey(), logicalSize, color, devicePixelRatio);
-    QPixmap pm;
-    if (QPixmapCache::find(key, &pm)) return pm;
     const int side = qMax(1, qCeil(logicalSize * devicePixelRatio));
     QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -143,9 +140,19 @@ QPixmap tinted(const QIcon& icon, int logicalSize, const QColor& color, qreal de
         p.fillRect(image.rect(), color);
     }
     image.setDevicePixelRatio(devicePixelRatio);
-    pm = QPixmap::fromImage(image);
-    QPixmapCache::insert(key, pm);
-    return pm;
+    return QPixmap::fromImage(image);
+}
+
+const QPixmap& TintedIcon::get(const QIcon& icon, int logicalSize, const QColor& color, qreal devicePixelRatio) {
+    if (icon.cacheKey() != m_icon || logicalSize != m_size || color.rgba() != m_color || devicePixelRatio != m_ratio ||
+        m_picture.isNull() != icon.isNull()) {
+        m_icon = icon.cacheKey();
+        m_size = logicalSize;
+        m_color = color.rgba();
+        m_ratio = devicePixelRatio;
+        m_picture = tinted(icon, logicalSize, color, devicePixelRatio);
+    }
+    return m_picture;
 }
 
 }  // namespace DornellIcons

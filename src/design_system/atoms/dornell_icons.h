@@ -33,7 +33,23 @@ QIcon icon(Glyph glyph, const QColor& color);
 QPixmap pathPixmap(const QString& svgPath, int logicalSize, const QColor& color, qreal devicePixelRatio);
 
 // Any icon used as a shape: each pixel keeps its coverage and takes `color`,
-// the way a monochrome icon font is coloured.
+// the way a monochrome icon font is coloured. Not cached: an icon's cache key
+// is its instance's, so a shared cache would fill with the pictures of icons
+// long gone; what draws one often keeps it in a `TintedIcon`.
 QPixmap tinted(const QIcon& icon, int logicalSize, const QColor& color, qreal devicePixelRatio);
+
+// The last tinted picture of one widget's icon, made again when the icon,
+// size, colour or pixel ratio changes; it goes with its widget.
+class TintedIcon {
+public:
+    const QPixmap& get(const QIcon& icon, int logicalSize, const QColor& color, qreal devicePixelRatio);
+
+private:
+    QPixmap m_picture;
+    qint64 m_icon = 0;
+    int m_size = 0;
+    QRgb m_color = 0;
+    qreal m_ratio = 0;
+};
 
 }  // namespace DornellIcons

@@ -162,7 +162,7 @@ void DornellSidebarItem::paintContent(QPainter& p) {
     const qreal dpr = devicePixelRatioF();
     const QRectF iconRect(s.padX, (r.height() - s.iconSide) / 2, s.iconSide, s.iconSide);
     if (!m_icon.isNull())
-        p.drawPixmap(iconRect.topLeft(), DornellIcons::tinted(m_icon, s.iconSide, ink, dpr));
+        p.drawPixmap(iconRect.topLeft(), m_tintedIcon.get(m_icon, s.iconSide, ink, dpr));
 
     const TextStyle& style = DornellDesignSystemX::of(this).text().labelLarge;
     const qreal lineHeight = style.lineHeight();

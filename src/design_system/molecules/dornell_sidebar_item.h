@@ -1,5 +1,6 @@
 #pragma once
 
+#include "design_system/atoms/dornell_icons.h"
 #include "design_system/atoms/pressable_widget.h"
 #include "design_system/tokens/pressable_styles.h"
 
@@ -68,6 +69,7 @@ private:
 
     SidebarItemStyle m_style;
     QIcon m_icon;
+    DornellIcons::TintedIcon m_tintedIcon;
     QString m_label;
     bool m_selected = false;
     int m_badgeCount = 0;

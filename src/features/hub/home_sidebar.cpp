@@ -16,6 +16,7 @@
 #include "widgets/tessuro_mark.h"
 
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -99,7 +100,7 @@ void RecentChatsToggle::paintContent(QPainter& p) {
     const QColor ink = ds.colors().onSurfaceVariant;
     const qreal dpr = devicePixelRatioF();
     p.drawPixmap(QRectF(12, (height() - 20) / 2.0, 20, 20),
-                 DornellIcons::tinted(hub::sidebarIcon(hub::SidebarGlyph::History), 20, ink, dpr),
+                 m_tintedHistory.get(m_historyIcon, 20, ink, dpr),
                  QRectF(0, 0, 20 * dpr, 20 * dpr));
     p.setPen(ink);
     p.setFont(ds.text().labelLarge.font());
@@ -168,9 +169,17 @@ UserCard::UserCard(const DornellUser& user, QWidget* parent)
     KeyboardPress::onEnter(m_signOut);
     FocusRing::attach(m_signOut, 18);
     auto refreshIcon = [this] {
-        m_signOut->setIcon(QIcon(DornellIcons::tinted(hub::sidebarIcon(hub::SidebarGlyph::Logout), 20,
-                                                      DornellDesignSystemX::of(this).colors().onSurfaceVariant,
-                                                      devicePixelRatioF())));
+        // One icon per ink and pixel ratio: the button's hover picture is
+        // cached under the icon instance's key, so an icon made at every
+        // build of the home screen would leave one behind each time.
+        static QHash<QString, QIcon> made;
+        const QColor ink = DornellDesignSystemX::of(this).colors().onSurfaceVariant;
+        const qreal dpr = devicePixelRatioF();
+        const QString key = ink.name(QColor::HexArgb) + QString::number(dpr);
+        auto it = made.find(key);
+        if (it == made.end())
+            it = made.insert(key, QIcon(DornellIcons::tinted(hub::sidebarIcon(hub::SidebarGlyph::Logout), 20, ink, dpr)));
+        m_signOut->setIcon(*it);
     };
     refreshIcon();
     connect(&ThemeHost::instance(), &ThemeHost::themeChanged, this, refreshIcon);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/models/dornell_user.h"
+#include "design_system/atoms/dornell_icons.h"
 #include "design_system/atoms/pressable_widget.h"
 #include "features/hub/recent_chats_panel.h"
 #include "features/hub/sidebar_navigation.h"
@@ -39,6 +40,8 @@ private:
     bool m_open = false;
     double m_turns = 0;
     QVariantAnimation* m_turn;
+    QIcon m_historyIcon = hub::sidebarIcon(hub::SidebarGlyph::History);
+    DornellIcons::TintedIcon m_tintedHistory;
 };
 
 // One assistant category with its count; the selected one bold in the primary colour.

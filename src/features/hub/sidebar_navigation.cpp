@@ -1,5 +1,6 @@
 #include "features/hub/sidebar_navigation.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -181,6 +182,11 @@ void draw(QPainter& p, SidebarGlyph glyph) {
 }  // namespace
 
 QIcon sidebarIcon(SidebarGlyph glyph) {
+    // One icon per glyph for the process: Qt caches an icon's scaled pictures
+    // under the instance's key, so a new instance at every build of the home
+    // screen would leave its pictures behind in that cache.
+    static QHash<int, QIcon> made;
+    if (const auto it = made.constFind(int(glyph)); it != made.constEnd()) return *it;
     QIcon icon;
     for (int size : {24, 48, 72}) {
         QPixmap pixmap(size, size);
@@ -192,6 +198,7 @@ QIcon sidebarIcon(SidebarGlyph glyph) {
         p.end();
         icon.addPixmap(pixmap);
     }
+    made.insert(int(glyph), icon);
     return icon;
 }
 

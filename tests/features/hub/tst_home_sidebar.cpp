@@ -9,6 +9,7 @@
 #include "features/hub/home_sidebar.h"
 #include "features/hub/hub_state.h"
 #include "support/async_test.h"
+#include "support/heap_peak.h"
 #include "support/signed_in_fixture.h"
 #include "widgets/paint_test_helpers.h"
 
@@ -247,6 +248,32 @@ private Q_SLOTS:
         QTRY_VERIFY(!stage.sidebar->recentPanel());
         QCOMPARE(toggle->chevronTurns(), 0.0);
         QCOMPARE(list->watchers(email), 0);
+    }
+
+    // The pictures a sidebar draws go with it: sidebars built, painted and
+    // dropped again and again (each visit of the home screen builds one)
+    // leave the heap where it was (they had left 670 KB over 20 visits in
+    // the picture cache, under keys of icon instances long gone).
+    void sidebarsBuiltAgainLeaveNothingBehind() {
+#ifndef COUNTS_HEAP
+        QSKIP("the heap is not counted under a sanitizer");
+#else
+        const DornellUser admin = person({}, true);
+        auto visit = [&] {
+            Stage stage(admin, sources());
+            for (int i = 0; i < 5; ++i) (void)stage.window.grab();
+        };
+        auto settled = [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); };
+        for (int i = 0; i < 3; ++i) visit();
+        heappeak::inUse = 0;
+        heappeak::counting = true;
+        for (int i = 0; i < 20; ++i) {
+            visit();
+            settled();
+        }
+        heappeak::counting = false;
+        QVERIFY2(heappeak::inUse < 64 * 1024, qPrintable(QString::number(heappeak::inUse / 1024) + " KB kept"));
+#endif
     }
 
     void signOutLeavesForTheLogin() {
