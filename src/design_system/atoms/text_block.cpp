@@ -111,7 +111,7 @@ int TextBlock::layoutFor(qreal width) const {
 
 qreal TextBlock::naturalWidth() const {
     if (m_naturalWidth < 0) {
-        layoutFor(1e6);
+        m_naturalLines = layoutFor(1e6);
         m_naturalWidth = m_widestLine;
     }
     return m_naturalWidth;
@@ -123,7 +123,9 @@ int TextBlock::heightForWidth(int width) const {
     if (const std::optional<int> known = m_heights.find(w)) return *known;
     int height = 0;
     if (m_lineHeight > 0) {
-        if (!text().isEmpty()) height = qCeil(layoutFor(w) * m_lineHeight);
+        // Wider than the text needs, it breaks only where it breaks at its
+        // natural width: no new layout (each one shapes the text again).
+        if (!text().isEmpty()) height = qCeil((w > naturalWidth() ? m_naturalLines : layoutFor(w)) * m_lineHeight);
     } else if (!text().isEmpty()) {
         layoutFor(w);
         height = qCeil(m_layout.boundingRect().height());

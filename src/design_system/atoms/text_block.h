@@ -65,6 +65,7 @@ private:
     // Measured once per text; -1 until then. Every layout shapes the text
     // anew, and box layouts ask the same widths over and over.
     mutable qreal m_naturalWidth = -1;
+    mutable int m_naturalLines = 0;  // the lines at any width past the natural one
     mutable int m_minimumWidth = -1;
     mutable RecentHeights<qreal, 8> m_heights;  // by the width laid out at
 };

@@ -4,8 +4,11 @@
 #include "design_system/tokens/typography.h"
 
 #include <QPainter>
+#include <QPainterPath>
 #include <QtMath>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace LoginArt {
@@ -98,6 +101,52 @@ void boxBlur(QImage& image, int radius) {
         boxPass(px, w, h, 1, stride, radius, padded.data());
         boxPass(px, h, w, stride, 1, radius, padded.data());
     }
+}
+
+QImage roundedRectShadow(QSize size, const QRectF& body, qreal cornerRadius, const QColor& color, int blurRadius,
+                         qreal devicePixelRatio) {
+    const qreal dpr = devicePixelRatio;
+    const QSize pixels = (QSizeF(size) * dpr).toSize();
+    // The device columns (rows) from `from` to `to` are alike: the straight
+    // part of the sides, less what three passes of the blur reach from the
+    // corners, with a pixel to spare for the edges' antialiasing.
+    const int reach = 3 * qMax(0, blurRadius) + 2;
+    auto alike = [&](qreal start, qreal end) {
+        const int from = qCeil((start + cornerRadius) * dpr) + reach;
+        const int to = qFloor((end - cornerRadius) * dpr) - reach;
+        return std::pair{from, qMax(0, to - from)};  // the first of them, and how many to drop after it
+    };
+    const auto [x0, dropX] = alike(body.left(), body.right());
+    const auto [y0, dropY] = alike(body.top(), body.bottom());
+
+    QImage small(pixels.width() - dropX, pixels.height() - dropY, QImage::Format_ARGB32_Premultiplied);
+    small.fill(Qt::transparent);
+    {
+        QPainter p(&small);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(dpr, dpr);
+        QPainterPath shape;
+        shape.addRoundedRect(body.adjusted(0, 0, -dropX / dpr, -dropY / dpr), cornerRadius, cornerRadius);
+        p.fillPath(shape, color);
+    }
+    boxBlur(small, blurRadius);
+    if (dropX == 0 && dropY == 0) return small;
+
+    QImage out(pixels, QImage::Format_ARGB32_Premultiplied);
+    const int w = out.width();
+    for (int y = 0; y < out.height(); ++y) {
+        const int sy = y <= y0 ? y : (y <= y0 + dropY ? y0 : y - dropY);
+        const auto* in = reinterpret_cast<const quint32*>(small.constScanLine(sy));
+        auto* line = reinterpret_cast<quint32*>(out.scanLine(y));
+        if (dropX == 0) {
+            std::copy(in, in + w, line);
+            continue;
+        }
+        std::copy(in, in + x0 + 1, line);
+        std::fill(line + x0 + 1, line + x0 + 1 + dropX, in[x0]);
+        std::copy(in + x0 + 1, in + small.width(), line + x0 + 1 + dropX);
+    }
+    return out;
 }
 
 }  // namespace LoginArt

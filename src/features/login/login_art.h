@@ -39,4 +39,12 @@ QPixmap lockIcon(Lock kind, int logicalSize, const QColor& color, qreal devicePi
 // Gaussian of sigma ≈ radius × 1.2. The edges repeat their last pixel.
 void boxBlur(QImage& image, int radius);
 
+// The shadow of a rounded rectangle: `body` (in logical pixels, within
+// `size`) filled with `color` and blurred by `blurRadius` device pixels, as
+// boxBlur() over the whole picture would give it, pixel for pixel. Far
+// from the corners each row (and column) of the straight sides is the same,
+// so it blurs a picture with one such line and stretches that line.
+QImage roundedRectShadow(QSize size, const QRectF& body, qreal cornerRadius, const QColor& color, int blurRadius,
+                         qreal devicePixelRatio);
+
 }  // namespace LoginArt

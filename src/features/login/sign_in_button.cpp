@@ -81,18 +81,9 @@ void SignInButton::interactionChanged() {
 }
 
 QImage SignInButton::renderShadow(const SignInButtonStyle::Shadow& shadow, qreal dpr) const {
-    const QSize pixels = (QSizeF(size()) * dpr).toSize();
-    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.scale(dpr, dpr);
-        QPainterPath body;
-        body.addRoundedRect(QRectF(bodyRect()).translated(0, shadow.dy), cornerRadius, cornerRadius);
-        p.fillPath(body, QColor(0, 0, 0, qRound(255 * shadow.opacity)));
-    }
-    LoginArt::boxBlur(image, qRound(shadow.blur * dpr));
+    QImage image = LoginArt::roundedRectShadow(size(), QRectF(bodyRect()).translated(0, shadow.dy), cornerRadius,
+                                               QColor(0, 0, 0, qRound(255 * shadow.opacity)), qRound(shadow.blur * dpr),
+                                               dpr);
     image.setDevicePixelRatio(dpr);
     return image;
 }
