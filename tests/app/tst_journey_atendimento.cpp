@@ -88,7 +88,7 @@ private Q_SLOTS:
         QTest::keyClick(input, Qt::Key_V, Qt::ControlModifier);
         QGuiApplication::clipboard()->setImage(screenshot(200, 320, QColor(40, 120, 200)));
         QTest::keyClick(input, Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(panel->thumbnails().size(), 2);
+        QTRY_COMPARE(panel->thumbnails().size(), 2);
         QTest::keyClicks(input, u"Impressora sem rede, segue o erro"_qs);
         QTest::keyClick(input, Qt::Key_Return);
         QTRY_COMPARE(panel->bubbleTexts().size(), 2);

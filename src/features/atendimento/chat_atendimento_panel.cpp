@@ -22,12 +22,10 @@
 #include "widgets/message_list.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QClipboard>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QIcon>
-#include <QImageWriter>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
@@ -203,14 +201,6 @@ void discard(QWidget* w) {
     w->hide();
     w->setParent(nullptr);
     w->deleteLater();
-}
-
-QByteArray pngOf(const QImage& image) {
-    QByteArray png;
-    QBuffer out(&png);
-    out.open(QIODevice::WriteOnly);
-    QImageWriter(&out, "png").write(image);
-    return png;
 }
 }  // namespace
 
@@ -937,7 +927,8 @@ void ChatAtendimentoPanel::colar() {
 
 bool ChatAtendimentoPanel::colarMime(const QMimeData* mime) {
     if (!mime) return false;
-    // The encoded bytes when the source offers them: decoded here, under the reader's limit.
+    // The encoded bytes when the source offers them, else the picture the
+    // clipboard decoded; either is converted on a worker.
     for (const QString& format : mime->formats()) {
         if (!format.startsWith(QLatin1String("image/"))) continue;
         const QByteArray bytes = mime->data(format);
@@ -946,9 +937,7 @@ bool ChatAtendimentoPanel::colarMime(const QMimeData* mime) {
         return true;
     }
     if (mime->hasImage()) {
-        const QImage image = qvariant_cast<QImage>(mime->imageData());
-        if (image.isNull()) m_chat->adicionarPrint(QByteArray());
-        else m_chat->adicionarPrint(pngOf(image));
+        m_chat->adicionarPrint(qvariant_cast<QImage>(mime->imageData()));
         return true;
     }
     return false;

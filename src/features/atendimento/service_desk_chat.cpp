@@ -9,6 +9,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <utility>
 
 using namespace std::chrono;
 
@@ -116,6 +117,8 @@ void ServiceDeskChat::personChanged() {
     m_recarga.stop();
     m_recargas = 0;
     m_state = State{};
+    m_convertendo.clear();  // their pictures are dropped when they come
+    m_sendWaiting.reset();
     Q_EMIT entradaReescrita();
     emitChanged();
 }
@@ -127,11 +130,29 @@ void ServiceDeskChat::setEntrada(const QString& text) { m_state.entrada = text; 
 
 void ServiceDeskChat::enviar() {
     const QString texto = m_state.entrada.trimmed();
-    if ((texto.isEmpty() && m_state.prints.isEmpty()) || m_state.enviando) return;
+    if ((texto.isEmpty() && m_state.prints.isEmpty() && m_convertendo.isEmpty()) || m_state.enviando) return;
     m_state.enviando = true;
     m_state.erro.reset();
     emitChanged();
-    detached(runEnviar(texto, m_state.prints, m_generation), QStringLiteral("service-desk send"));
+    m_sendWaiting = WaitingSend{texto, m_nextPrint};
+    continueSend();
+}
+
+// A picture pasted before the send goes with it, once converted; one
+// pasted after it waits for the next message.
+void ServiceDeskChat::continueSend() {
+    if (!m_sendWaiting) return;
+    const quint64 pastedBefore = m_sendWaiting->pastedBefore;
+    if (std::any_of(m_convertendo.begin(), m_convertendo.end(), [&](quint64 id) { return id < pastedBefore; })) return;
+    const QString texto = std::exchange(m_sendWaiting, std::nullopt)->texto;
+    QList<Print> prints = m_state.prints;
+    prints.removeIf([&](const Print& p) { return p.id >= pastedBefore; });
+    if (texto.isEmpty() && prints.isEmpty()) {  // the pictures were refused
+        m_state.enviando = false;
+        emitChanged();
+        return;
+    }
+    detached(runEnviar(texto, prints, m_generation), QStringLiteral("service-desk send"));
 }
 
 QCoro::Task<void> ServiceDeskChat::runEnviar(QString texto, QList<Print> prints, quint64 generation) {
@@ -237,18 +258,51 @@ QString ServiceDeskChat::extrairTexto(const Json& answer) {
 // ---------------------------------------------------------------------------
 // Prints
 
-void ServiceDeskChat::adicionarPrint(const QByteArray& bytes) {
-    if (m_state.prints.size() >= kMaxPrints) {
+QString ServiceDeskChat::printComPixelsDemais(QSize size) {
+    return QStringLiteral("Print muito grande (") + QString::number(size.width()) + QStringLiteral(" × ") +
+           QString::number(size.height()) + QStringLiteral(" pixels). Recorte a área que importa e cole de novo.");
+}
+
+void ServiceDeskChat::adicionarPrint(const QByteArray& bytes) { startPrint(bytes); }
+void ServiceDeskChat::adicionarPrint(const QImage& image) { startPrint(image); }
+
+void ServiceDeskChat::startPrint(PastedPicture picture) {
+    // Those being converted count too, so no more than three pictures are
+    // ever decoded for one panel at a time.
+    if (m_state.prints.size() + m_convertendo.size() >= kMaxPrints) {
         Q_EMIT snack(kMaxPrintsText);
         return;
     }
-    const std::optional<QByteArray> png = paraPng(bytes);
-    if (!png) {
+    const quint64 id = m_nextPrint++;
+    m_convertendo.insert(id);
+    detached(runAdicionarPrint(std::move(picture), id, m_generation), QStringLiteral("pasted picture conversion"));
+}
+
+QCoro::Task<void> ServiceDeskChat::runAdicionarPrint(PastedPicture picture, quint64 id, quint64 generation) {
+    QPointer<ServiceDeskChat> self(this);
+    QCoro::Task<PngConversion> converting = std::holds_alternative<QByteArray>(picture)
+                                                ? paraPng(std::get<QByteArray>(std::move(picture)))
+                                                : paraPng(std::get<QImage>(std::move(picture)));
+    const PngConversion converted = co_await converting;
+    // The panel closed or the person changed meanwhile: the picture is dropped.
+    if (!self || self->m_generation != generation) co_return;
+    m_convertendo.remove(id);
+    takePrint(id, converted);
+    continueSend();
+}
+
+void ServiceDeskChat::takePrint(quint64 id, const PngConversion& converted) {
+    if (converted.tooLarge) {
+        Q_EMIT snack(printComPixelsDemais(*converted.tooLarge));
+        return;
+    }
+    if (!converted.png) {
         Q_EMIT snack(kPrintIlegivel);
         return;
     }
-    if (png->size() > kMaxPrintBytes) {
-        const double mb = double(png->size()) / 1024.0 / 1024.0;
+    const QByteArray& png = *converted.png;
+    if (png.size() > kMaxPrintBytes) {
+        const double mb = double(png.size()) / 1024.0 / 1024.0;
         Q_EMIT snack(QStringLiteral("Print muito grande (") + QString::number(mb, 'f', 1) +
                      QStringLiteral(" MB). Recorte a área que importa e cole de novo."));
         return;
@@ -258,7 +312,9 @@ void ServiceDeskChat::adicionarPrint(const QByteArray& bytes) {
         Q_EMIT snack(kMaxPrintsText);
         return;
     }
-    m_state.prints.append({m_nextPrint++, *png});
+    // In the order pasted, whichever conversion ended first.
+    const auto at = std::find_if(m_state.prints.begin(), m_state.prints.end(), [id](const Print& p) { return p.id > id; });
+    m_state.prints.insert(at, {id, png});
     emitChanged();
 }
 

@@ -4,16 +4,20 @@
 #include "features/atendimento/atendimento_providers.h"
 #include "features/chamados/chamado.h"
 #include "features/chamados/cronometro.h"
+#include "features/chamados/print_imagem.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
+#include <QImage>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 
 #include <chrono>
 #include <optional>
+#include <variant>
 
 class ApiClient;
 class Clock;
@@ -50,7 +54,7 @@ public:
         QString texto;
     };
     struct Print {
-        quint64 id = 0;  // never reused, so a send removes exactly what it sent
+        quint64 id = 0;  // in the order pasted, never reused, so a send removes exactly what it sent
         QByteArray png;
     };
     struct State {
@@ -98,8 +102,13 @@ public:
 
     void setEntrada(const QString& text);
     void enviar();
-    // Pasted image bytes, in any format the platform reads.
+    // Pasted image bytes, in any format the platform reads, or a picture
+    // the clipboard decoded itself: converted to PNG on a worker, then
+    // taken (or refused with a snack) after a later turn of the event loop.
     void adicionarPrint(const QByteArray& bytes);
+    void adicionarPrint(const QImage& image);
+    // Pastes still being converted.
+    int convertendo() const { return int(m_convertendo.size()); }
     void removerPrint(quint64 id);
 
     void setAreaAberta(bool open);
@@ -117,6 +126,8 @@ public:
 
     static inline const QString kMaxPrintsText = QStringLiteral("Máximo de 3 prints por mensagem.");
     static inline const QString kPrintIlegivel = QStringLiteral("Não consegui ler a imagem da área de transferência.");
+    // A picture refused for its pixels before it was decoded.
+    static QString printComPixelsDemais(QSize size);
     static inline const QString kInformeNumero = QStringLiteral("Informe o número do chamado.");
 
 Q_SIGNALS:
@@ -131,6 +142,11 @@ Q_SIGNALS:
     void cronometroChanged();
 
 private:
+    using PastedPicture = std::variant<QByteArray, QImage>;
+    void startPrint(PastedPicture picture);
+    QCoro::Task<void> runAdicionarPrint(PastedPicture picture, quint64 id, quint64 generation);
+    void takePrint(quint64 id, const PngConversion& converted);
+    void continueSend();
     QCoro::Task<void> runEnviar(QString texto, QList<Print> prints, quint64 generation);
     QCoro::Task<std::optional<QStringList>> subirPrints(QList<Print> prints, quint64 generation);
     QCoro::Task<void> runBusca(qint64 codigo, RequestStop stop, quint64 busca, quint64 generation);
@@ -143,6 +159,13 @@ private:
     Settings m_settings;
     State m_state;
     quint64 m_nextPrint = 1;
+    QSet<quint64> m_convertendo;  // ids of the pastes being converted
+    // A send that waits for the pictures pasted before it (ids below `pastedBefore`).
+    struct WaitingSend {
+        QString texto;
+        quint64 pastedBefore = 0;
+    };
+    std::optional<WaitingSend> m_sendWaiting;
     quint64 m_generation = 0;  // bumped when the person changes
     quint64 m_busca = 0;       // the newest lookup
     std::optional<RequestStop> m_buscaStop;

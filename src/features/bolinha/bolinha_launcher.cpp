@@ -1,6 +1,7 @@
 #include "features/bolinha/bolinha_launcher.h"
 
 #include "core/async/detached.h"
+#include "core/async/wake.h"
 #include "platform/logging.h"
 
 #include <QCoroAbstractSocket>
@@ -11,6 +12,7 @@
 #include <QTcpSocket>
 
 #include <cmath>
+#include <memory>
 
 namespace loopback {
 namespace {
@@ -37,28 +39,62 @@ void closeSocket(QTcpSocket* socket) {
     socket->disconnectFromHost();
 }
 
-QCoro::Task<void> serveRequest(QTcpSocket* raw, loopback::ShowHandler action, loopback::Timeouts timeouts) {
+// The one show of a server at a time, shared by the requests that come
+// while it runs or just after it. Held by the server's connections, so a
+// request waiting on it outlives the server safely.
+struct ShowCoalescer {
+    loopback::ShowHandler action;
+    std::chrono::milliseconds settle;
+    bool running = false;
+    bool lastOk = false;
+    QElapsedTimer succeeded;  // since the last show that succeeded
+    std::shared_ptr<Wake> ended = std::make_shared<Wake>();
+};
+
+// True when the window was shown; a failing show handler gives false.
+QCoro::Task<bool> requestShow(std::shared_ptr<ShowCoalescer> show) {
+    if (show->running) {
+        const std::shared_ptr<Wake> ended = show->ended;
+        co_await qCoro(ended.get(), &Wake::rang);
+        co_return show->lastOk;
+    }
+    if (show->succeeded.isValid() && show->succeeded.elapsed() < show->settle.count()) co_return true;
+    show->running = true;
+    bool ok = true;
+    try {
+        if (show->action) co_await show->action();
+    } catch (...) {
+        ok = false;
+    }
+    show->running = false;
+    show->lastOk = ok;
+    if (ok) show->succeeded.start();
+    Q_EMIT show->ended->rang();
+    co_return ok;
+}
+
+QCoro::Task<void> serveRequest(QTcpSocket* raw, std::shared_ptr<ShowCoalescer> show, loopback::Timeouts timeouts) {
     QPointer<QTcpSocket> socket(raw);
     quint8 command = loopback::kShow;
     try {
         if (socket->bytesAvailable() == 0)
             co_await qCoro(socket.data()).waitForReadyRead(timeouts.leituraServidor);
+        if (socket && socket->bytesAvailable() > 1) {
+            // Not our client, which sends its byte alone: a web page can make
+            // a browser send an HTTP request here.
+            socket->abort();
+            socket->deleteLater();
+            co_return;
+        }
         if (socket && socket->bytesAvailable() > 0) {
             char first = 0;
             if (socket->getChar(&first)) command = quint8(first);
-            socket->readAll();
         }
     } catch (...) {
     }
 
     bool answer = true;
-    if (command != loopback::kEstaVivo) {
-        try {
-            if (action) co_await action();
-        } catch (...) {
-            answer = false;  // a failing show handler gets no answer
-        }
-    }
+    if (command != loopback::kEstaVivo) answer = co_await requestShow(show);  // no answer when the show failed
     if (!socket) co_return;
     if (answer && socket->state() == QAbstractSocket::ConnectedState) {
         socket->write(QByteArray(1, char(loopback::kAnswer)));
@@ -76,9 +112,12 @@ QTcpServer* ouvir(quint16 port, loopback::ShowHandler action, QObject* parent, l
         delete server;
         return nullptr;
     }
-    QObject::connect(server, &QTcpServer::newConnection, server, [server, action, timeouts] {
+    auto show = std::make_shared<ShowCoalescer>();
+    show->action = std::move(action);
+    show->settle = timeouts.showSettle;
+    QObject::connect(server, &QTcpServer::newConnection, server, [server, show, timeouts] {
         while (QTcpSocket* socket = server->nextPendingConnection())
-            detached(serveRequest(socket, action, timeouts), QStringLiteral("loopback request"));
+            detached(serveRequest(socket, show, timeouts), QStringLiteral("loopback request"));
     });
     return server;
 }

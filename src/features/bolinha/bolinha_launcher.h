@@ -28,6 +28,8 @@ quint16 ballPort();
 struct Timeouts {
     std::chrono::milliseconds leituraServidor{1500};  // server waits this long for the command
     std::chrono::milliseconds answerWait{4000};  // client waits this long for the answer
+    // A show request this soon after a show ended is answered by that show.
+    std::chrono::milliseconds showSettle{500};
 };
 
 using ShowHandler = std::function<QCoro::Task<void>()>;
@@ -35,7 +37,11 @@ using ShowHandler = std::function<QCoro::Task<void>()>;
 }  // namespace loopback
 
 // Binds 127.0.0.1:port and answers every connection; nullptr when the port
-// cannot be bound (another process holds it).
+// cannot be bound (another process holds it). Show requests are coalesced:
+// one show runs at a time, and a request that comes while it runs, or
+// within `showSettle` after it succeeded, is answered by it. A connection
+// whose first chunk is longer than the one command byte (a browser's HTTP
+// request, say) is closed without an answer and shows nothing.
 QTcpServer* ouvir(quint16 port, loopback::ShowHandler action, QObject* parent = nullptr,
                   loopback::Timeouts timeouts = {});
 

@@ -185,7 +185,7 @@ private Q_SLOTS:
         clipboard->setImage(picture(300, 200));
         panel->input()->setFocus();
         QTest::keyClick(panel->input(), Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(panel->chat()->state().prints.size(), 1);
+        QTRY_COMPARE(panel->chat()->state().prints.size(), 1);
         QCOMPARE(panel->thumbnails().size(), 1);
         QCOMPARE(panel->printsNote()->text(), u"1 print(s) — vão com a mensagem"_qs);
         QCOMPARE(panel->input()->toPlainText(), QString());
@@ -205,7 +205,7 @@ private Q_SLOTS:
         clipboard->setImage(picture(20, 20));
         QTest::keyClick(panel->input(), Qt::Key_Insert, Qt::ShiftModifier);
         QTest::mouseClick(panel->pasteButton(), Qt::LeftButton);
-        QCOMPARE(panel->thumbnails().size(), 3);
+        QTRY_COMPARE(panel->thumbnails().size(), 3);
         QTest::mouseClick(panel->pasteButton(), Qt::LeftButton);
         QCOMPARE(panel->thumbnails().size(), 3);
         QVERIFY(panel->snackBar()->isVisible());
@@ -237,10 +237,30 @@ private Q_SLOTS:
         QGuiApplication::clipboard()->setMimeData(mime);
         panel->input()->setFocus();
         QTest::keyClick(panel->input(), Qt::Key_V, Qt::ControlModifier);
+        QTRY_COMPARE(panel->chat()->convertendo(), 0);
         QCOMPARE(panel->chat()->state().prints.size(), accepted ? 1 : 0);
         if (!accepted)
             QCOMPARE(panel->snackBar()->text(),
                      u"Print muito grande (8.0 MB). Recorte a área que importa e cole de novo."_qs);
+    }
+
+    // A picture the clipboard decoded itself, past the pixel bound: refused
+    // with its size, without a PNG made of it on the window's thread.
+    void pictureOverThePixelBoundIsRefused() {
+        auto panel = docked();
+        QVERIFY(panel);
+        QImage huge(8000, 5200, QImage::Format_Grayscale8);
+        huge.fill(200);
+        QGuiApplication::clipboard()->setImage(huge);
+        panel->input()->setFocus();
+        QTest::keyClick(panel->input(), Qt::Key_V, Qt::ControlModifier);
+        QVERIFY(!panel->snackBar()->isVisible());
+        QTRY_VERIFY(panel->snackBar()->isVisible());
+        QCOMPARE(panel->snackBar()->text(),
+                 u"Print muito grande (8000 × 5200 pixels). Recorte a área que importa e cole de novo."_qs);
+        QCOMPARE(panel->thumbnails().size(), 0);
+        QGuiApplication::clipboard()->clear();
+        shootBoth(panel.get(), u"atendimento_print_pixels"_qs);
     }
 
     void conversationAndEnter() {
@@ -462,7 +482,7 @@ private Q_SLOTS:
         QTest::keyClick(panel->input(), Qt::Key_V, Qt::ControlModifier);
         QGuiApplication::clipboard()->setImage(picture(120, 220));
         QTest::keyClick(panel->input(), Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(panel->thumbnails().size(), 2);
+        QTRY_COMPARE(panel->thumbnails().size(), 2);
         QTest::keyClicks(panel->input(), u"Segue o print do erro"_qs);
         QTRY_VERIFY(panel->conversation()->isVisible());
         // The input's ring shows when the keyboard brought the focus there.

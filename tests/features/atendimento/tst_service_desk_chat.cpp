@@ -4,6 +4,7 @@
 #include "features/atendimento/service_desk_chat.h"
 #include "features/atendimento/signed_in_person.h"
 #include "features/chamados/cronometro.h"
+#include "features/chamados/print_imagem.h"
 #include "support/async_test.h"
 #include "support/signed_in_fixture.h"
 
@@ -38,6 +39,50 @@ QByteArray pngOfSize(qint64 size) {
     bytes.append(QByteArray(size - bytes.size(), 'x'));
     return bytes;
 }
+QByteArray encodedAs(const QImage& image, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+// A real JPEG of a flat grey picture.
+QByteArray jpeg(int w, int h) {
+    QImage image(w, h, QImage::Format_Grayscale8);
+    image.fill(128);
+    return encodedAs(image, "JPEG");
+}
+
+quint32 crc32(const QByteArray& bytes) {
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+QByteArray bigEndian32(quint32 v) {
+    const char bytes[] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    return QByteArray(bytes, 4);
+}
+const QByteArray kPngSignature("\x89PNG\r\n\x1a\n", 8);
+// The signature and a well-formed header chunk declaring w×h, nothing more.
+QByteArray pngHeaderOnly(quint32 w, quint32 h) {
+    const QByteArray chunk = QByteArray("IHDR") + bigEndian32(w) + bigEndian32(h) + QByteArray("\x08\x06\x00\x00\x00", 5);
+    return kPngSignature + bigEndian32(13) + chunk + bigEndian32(crc32(chunk));
+}
+// 48 bytes that declare a w×h GIF with almost no picture data in it.
+QByteArray tinyGif(quint16 w, quint16 h) {
+    const auto le16 = [](quint16 v) {
+        const char bytes[] = {char(v & 0xFF), char(v >> 8)};
+        return QByteArray(bytes, 2);
+    };
+    QByteArray gif = QByteArray("GIF89a") + le16(w) + le16(h) + QByteArray(3, '\0');
+    gif += QByteArray(",") + QByteArray(4, '\0') + le16(w) + le16(h) + QByteArray(1, '\0');
+    gif += QByteArray("\x02\x02\x44\x01\x00", 5);
+    gif += QByteArray(48 - gif.size() - 1, '\0') + QByteArray(";");
+    return gif;
+}
 }  // namespace
 
 class TestServiceDeskChat : public QObject {
@@ -56,6 +101,11 @@ class TestServiceDeskChat : public QObject {
     }
     int count(const QString& path) const { return int(fx->server().requestsTo(path).size()); }
     DevAtendimentoSeed& seed() { return fx->server().seed().atendimento; }
+    // Pastes and waits for the conversion to end, taken or refused.
+    static bool pasted(ServiceDeskChat& chat, const QByteArray& bytes) {
+        chat.adicionarPrint(bytes);
+        return QTest::qWaitFor([&] { return chat.convertendo() == 0; }, 20000);
+    }
     // Waits until every request the stand-in got was answered.
     void settle() {
         QTRY_VERIFY(!fx->services().chatCarteira().state().loading && !fx->services().chatHabilitado().state().loading);
@@ -295,21 +345,130 @@ private Q_SLOTS:
     void printLimits() {
         auto chat = make();
         QSignalSpy snacks(chat.get(), &ServiceDeskChat::snack);
-        chat->adicionarPrint(pngOfSize(8388608));
+        QVERIFY(pasted(*chat, pngOfSize(8388608)));
         QCOMPARE(chat->state().prints.size(), 1);
-        chat->adicionarPrint(pngOfSize(8388609));
+        QVERIFY(pasted(*chat, pngOfSize(8388609)));
         QCOMPARE(snacks.takeLast().at(0).toString(),
                  u"Print muito grande (8.0 MB). Recorte a área que importa e cole de novo."_qs);
-        chat->adicionarPrint(QByteArray("nada de imagem"));
+        QVERIFY(pasted(*chat, QByteArray("nada de imagem")));
         QCOMPARE(snacks.takeLast().at(0).toString(), ServiceDeskChat::kPrintIlegivel);
-        chat->adicionarPrint(png(2, 2));
-        chat->adicionarPrint(png(3, 3));
+        QVERIFY(pasted(*chat, png(2, 2)));
+        QVERIFY(pasted(*chat, png(3, 3)));
         QCOMPARE(chat->state().prints.size(), 3);
         chat->adicionarPrint(png(4, 4));
         QCOMPARE(snacks.takeLast().at(0).toString(), ServiceDeskChat::kMaxPrintsText);
         QCOMPARE(chat->state().prints.size(), 3);
         chat->removerPrint(chat->state().prints[1].id);
         QCOMPARE(chat->state().prints.size(), 2);
+    }
+
+    // Every paste is converted off the window's thread, whatever it holds:
+    // nothing is taken or refused before the event loop turns. Bytes that
+    // only look like a picture are refused as unreadable; a picture that
+    // declares more than the pixel bound is refused before it is decoded.
+    void pastedPicturesAreConvertedOffTheWindowsThread_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("refusal");  // empty: taken
+        QTest::addColumn<QSize>("taken");
+        const QString ilegivel = ServiceDeskChat::kPrintIlegivel;
+        const QByteArray real = png(300, 200);
+        const QByteArray photo = jpeg(300, 200);
+        QTest::newRow("PNG header declaring 30000×30000") << pngHeaderOnly(30000, 30000) << ilegivel << QSize();
+        QTest::newRow("PNG signature then garbage") << kPngSignature + QByteArray(200, 'x') << ilegivel << QSize();
+        QTest::newRow("PNG signature alone") << kPngSignature << ilegivel << QSize();
+        QTest::newRow("PNG cut short") << real.left(real.size() - 20) << ilegivel << QSize();
+        QTest::newRow("JPEG cut before its picture") << photo.left(150) << ilegivel << QSize();
+        QTest::newRow("GIF of 48 bytes declaring 1129×8200") << tinyGif(1129, 8200) << QString() << QSize(1129, 8200);
+        QTest::newRow("GIF of 48 bytes declaring 10000×8200")
+            << tinyGif(10000, 8200) << u"Print muito grande (10000 × 8200 pixels). Recorte a área que importa e cole de novo."_qs
+            << QSize();
+        QTest::newRow("JPEG of 8000×5200") << jpeg(8000, 5200)
+                                           << u"Print muito grande (8000 × 5200 pixels). Recorte a área que importa e cole de novo."_qs
+                                           << QSize();
+        QTest::newRow("JPEG of 7680×4320") << jpeg(7680, 4320) << QString() << QSize(7680, 4320);
+    }
+    void pastedPicturesAreConvertedOffTheWindowsThread() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, refusal);
+        QFETCH(QSize, taken);
+        auto chat = make();
+        QSignalSpy snacks(chat.get(), &ServiceDeskChat::snack);
+        chat->adicionarPrint(bytes);
+        QVERIFY(chat->state().prints.isEmpty());
+        QCOMPARE(snacks.size(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!snacks.isEmpty() || !chat->state().prints.isEmpty(), 20000);
+        if (refusal.isEmpty()) {
+            QCOMPARE(snacks.size(), 0);
+            QCOMPARE(chat->state().prints.size(), 1);
+            QVERIFY(ehPng(chat->state().prints[0].png));
+            QCOMPARE(QImage::fromData(chat->state().prints[0].png).size(), taken);
+        } else {
+            QCOMPARE(snacks.size(), 1);
+            QCOMPARE(snacks[0].at(0).toString(), refusal);
+            QVERIFY(chat->state().prints.isEmpty());
+        }
+    }
+
+    // Pastes that race keep the limit of three and the order they were
+    // pasted in, whichever conversion ends first.
+    void racingPastesKeepTheLimitAndTheOrder() {
+        auto chat = make();
+        QSignalSpy snacks(chat.get(), &ServiceDeskChat::snack);
+        chat->adicionarPrint(jpeg(4000, 3000));
+        chat->adicionarPrint(png(30, 20));
+        QCOMPARE(chat->convertendo(), 2);
+        QTRY_COMPARE(chat->convertendo(), 0);
+        QCOMPARE(chat->state().prints.size(), 2);
+        QCOMPARE(QImage::fromData(chat->state().prints[0].png).size(), QSize(4000, 3000));
+        QCOMPARE(QImage::fromData(chat->state().prints[1].png).size(), QSize(30, 20));
+
+        chat->adicionarPrint(png(40, 10));
+        chat->adicionarPrint(png(50, 10));  // the third is still converting
+        QCOMPARE(snacks.size(), 1);
+        QCOMPARE(snacks[0].at(0).toString(), ServiceDeskChat::kMaxPrintsText);
+        QTRY_COMPARE(chat->convertendo(), 0);
+        QCOMPARE(chat->state().prints.size(), 3);
+        QCOMPARE(snacks.size(), 1);
+    }
+
+    // A send right after a paste waits for its picture; one pasted after
+    // the send stays for the next message.
+    void sendTakesThePicturePastedBeforeIt() {
+        auto chat = make();
+        chat->adicionarPrint(jpeg(4000, 3000));
+        chat->setEntrada(u"segue o erro"_qs);
+        chat->enviar();
+        QVERIFY(chat->state().enviando);
+        chat->adicionarPrint(png(20, 20));
+        QTRY_COMPARE(chat->state().mensagens.size(), 2);
+        QCOMPARE(seed().uploads.size(), 1);
+        QCOMPARE(seed().mensagens[0].text, u"segue o erro\nprint: "_qs + seed().uploads[0].url);
+        QCOMPARE(chat->state().prints.size(), 1);
+        QCOMPARE(QImage::fromData(chat->state().prints[0].png).size(), QSize(20, 20));
+    }
+
+    // The panel closed or the person changed while a picture converts: it
+    // lands nowhere and nothing breaks.
+    void lateConversionIsDropped() {
+        const QByteArray big = jpeg(4000, 3000);
+        {
+            auto chat = make();
+            chat->adicionarPrint(big);
+        }
+        QVERIFY(waitForDetachedTasks(20s));
+        auto chat = make();
+        QSignalSpy snacks(chat.get(), &ServiceDeskChat::snack);
+        chat->adicionarPrint(big);
+        chat->setEntrada(u"com print"_qs);
+        chat->enviar();
+        runTask(fx->auth().signOut());
+        QCOMPARE(chat->convertendo(), 0);
+        QVERIFY(!chat->state().enviando);
+        QVERIFY(waitForDetachedTasks(20s));
+        QVERIFY(chat->state().prints.isEmpty());
+        QCOMPARE(snacks.size(), 0);
+        QCOMPARE(count(kImagem), 0);
+        QCOMPARE(count(kMensagem), 0);
     }
 
     void portfolioReloadsWhileClassifying() {
@@ -540,7 +699,7 @@ private Q_SLOTS:
         QSignalSpy answered(&fx->server(), &DevServer::requestAnswered);
         {
             auto chat = make(ServiceDeskChat::Settings{50ms, 40});
-            chat->adicionarPrint(png(3, 3));
+            QVERIFY(pasted(*chat, png(3, 3)));
             chat->enviar();
         }
         QTRY_VERIFY(std::any_of(answered.begin(), answered.end(),

@@ -8,7 +8,9 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -56,7 +58,6 @@ private Q_SLOTS:
         QTest::newRow("0 shows") << QByteArray(1, 0) << 1;
         QTest::newRow("3 shows") << QByteArray(1, 3) << 1;
         QTest::newRow("255 shows") << QByteArray(1, char(255)) << 1;
-        QTest::newRow("several bytes: first one counts") << QByteArray("\x02\x01\x01", 3) << 0;
         QTest::newRow("nothing sent: shows after the read limit") << QByteArray() << 1;
     }
     void commandByteDecidesWhetherToShow() {
@@ -69,6 +70,133 @@ private Q_SLOTS:
         QVERIFY(server);
         QCOMPARE(exchangeRaw(port, request), QByteArray(1, char(loopback::kAnswer)));
         QCOMPARE(calls, shows);
+    }
+
+    // Only our client's lone byte is a request: a longer first chunk, such
+    // as the HTTP request a web page can make a browser send to 127.0.0.1,
+    // is closed without an answer and shows nothing.
+    void longerFirstChunkIsClosedUnanswered_data() {
+        QTest::addColumn<QByteArray>("request");
+        QTest::newRow("two command bytes") << QByteArray("\x01\x01", 2);
+        QTest::newRow("a probe and more") << QByteArray("\x02\x01\x01", 3);
+        QTest::newRow("HTTP request") << QByteArray(
+            "GET /favicon.ico HTTP/1.1\r\nHost: 127.0.0.1:45654\r\nUser-Agent: Mozilla/5.0\r\n"
+            "Accept: */*\r\nConnection: keep-alive\r\n\r\n");
+        QTest::newRow("HTTP form post") << QByteArray(
+            "POST / HTTP/1.1\r\nHost: 127.0.0.1:45654\r\nContent-Type: text/plain\r\nContent-Length: 1\r\n\r\n\x01");
+    }
+    void longerFirstChunkIsClosedUnanswered() {
+        QFETCH(QByteArray, request);
+        int calls = 0;
+        const quint16 port = freePort();
+        std::unique_ptr<QTcpServer> server(ouvir(
+            port, [&calls]() -> QCoro::Task<void> { ++calls; co_return; }, nullptr, kRapido));
+        QVERIFY(server);
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(exchangeRaw(port, request), QByteArray());
+        QVERIFY2(t.elapsed() < 1000, "closed at once, not after the read limit");
+        QCOMPARE(calls, 0);
+        // The server goes on answering our client.
+        QVERIFY(runTask(pedir(port, kRapido)));
+        QCOMPARE(calls, 1);
+    }
+
+    // The command is the byte that came alone; what follows it later is
+    // ignored, and the answer goes once.
+    void loneByteThenMoreIsOneRequest() {
+        const quint16 port = freePort();
+        int calls = 0;
+        std::unique_ptr<QTcpServer> server(ouvir(
+            port,
+            [&calls]() -> QCoro::Task<void> {
+                ++calls;
+                co_await QCoro::sleepFor(100ms);
+            },
+            nullptr, kRapido));
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(socket.waitForConnected(1000));
+        socket.write(QByteArray(1, loopback::kShow));
+        socket.flush();
+        QTRY_COMPARE(calls, 1);
+        socket.write("GET / HTTP/1.1\r\n\r\n");
+        socket.flush();
+        QByteArray answer;
+        connect(&socket, &QTcpSocket::readyRead, this, [&] { answer += socket.readAll(); });
+        QTRY_COMPARE(socket.state(), QAbstractSocket::UnconnectedState);
+        answer += socket.readAll();
+        QCOMPARE(answer, QByteArray(1, char(loopback::kAnswer)));
+        QCOMPARE(calls, 1);
+    }
+
+    // Another local program opening many connections at once gets one
+    // show, shared by every request; each is answered.
+    void showRequestsAtOnceShareOneShow_data() {
+        QTest::addColumn<int>("handlerMs");  // how long a show takes
+        QTest::newRow("show at once, as the main window's") << 0;
+        QTest::newRow("show that waits, as the ball's") << 50;
+    }
+    void showRequestsAtOnceShareOneShow() {
+        QFETCH(int, handlerMs);
+        const quint16 port = freePort();
+        int calls = 0;
+        const loopback::Timeouts patient{10000ms, 4000ms, 3000ms};
+        std::unique_ptr<QTcpServer> server(ouvir(
+            port,
+            [&calls, handlerMs]() -> QCoro::Task<void> {
+                ++calls;
+                if (handlerMs > 0) co_await QCoro::sleepFor(std::chrono::milliseconds(handlerMs));
+            },
+            nullptr, patient));
+        QVERIFY(server);
+        constexpr int kClients = 40;  // within the listen backlog, so all come in one go
+        std::vector<std::unique_ptr<QTcpSocket>> clients;
+        for (int i = 0; i < kClients; ++i) {
+            clients.push_back(std::make_unique<QTcpSocket>());
+            clients.back()->connectToHost(QHostAddress::LocalHost, port);
+        }
+        const auto allConnected = [&] {
+            return std::all_of(clients.begin(), clients.end(),
+                               [](const auto& c) { return c->state() == QAbstractSocket::ConnectedState; });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(allConnected(), 10000);
+        for (auto& c : clients) {
+            c->write(QByteArray(1, loopback::kShow));
+            c->flush();
+        }
+        const auto allAnswered = [&] {
+            return std::all_of(clients.begin(), clients.end(), [](const auto& c) { return c->bytesAvailable() > 0; });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(allAnswered(), 10000);
+        for (auto& c : clients) QCOMPARE(c->readAll(), QByteArray(1, char(loopback::kAnswer)));
+        QCOMPARE(calls, 1);
+    }
+
+    // Once the show has settled, the next request shows again; a failed
+    // show is no reason to answer the next one without showing.
+    void showAfterTheSettleShowsAgain() {
+        const quint16 port = freePort();
+        int calls = 0;
+        bool fail = true;
+        const loopback::Timeouts settling{200ms, 600ms, 150ms};
+        std::unique_ptr<QTcpServer> server(ouvir(
+            port,
+            [&calls, &fail]() -> QCoro::Task<void> {
+                ++calls;
+                if (fail) throw std::runtime_error("not yet");
+                co_return;
+            },
+            nullptr, settling));
+        QVERIFY(!runTask(pedir(port, settling)));
+        fail = false;
+        QVERIFY(runTask(pedir(port, settling)));
+        QCOMPARE(calls, 2);
+        QVERIFY(runTask(pedir(port, settling)));  // just shown
+        QCOMPARE(calls, 2);
+        QTest::qWait(200);
+        QVERIFY(runTask(pedir(port, settling)));
+        QCOMPARE(calls, 3);
     }
 
     void answerComesAfterTheShowHandlerFinishes() {

@@ -5,6 +5,7 @@
 #include "features/chamados/prazo_chamado.h"
 #include "features/chamados/print_imagem.h"
 #include "platform/preferences.h"
+#include "support/async_test.h"
 #include "support/fakes.h"
 
 #include <QBuffer>
@@ -343,16 +344,16 @@ private Q_SLOTS:
         QVERIFY(!ehPng(QByteArray("\x89PNG\r\n\x1a", 7)));
         const QByteArray png = encoded("PNG");
         QVERIFY(ehPng(png));
-        QCOMPARE(paraPng(png), std::optional<QByteArray>(png));  // unchanged
+        QCOMPARE(convertToPng(png).png, std::optional<QByteArray>(png));  // unchanged
 
         const QByteArray jpeg = encoded("JPEG");
         QVERIFY(!ehPng(jpeg));
-        const std::optional<QByteArray> converted = paraPng(jpeg);
+        const std::optional<QByteArray> converted = runTask(paraPng(jpeg)).png;
         QVERIFY(converted && ehPng(*converted));
         QCOMPARE(QImage::fromData(*converted).size(), QSize(40, 30));
 
-        QCOMPARE(paraPng(QByteArray("not an image at all")), std::nullopt);
-        QCOMPARE(paraPng(QByteArray()), std::nullopt);
+        QCOMPARE(convertToPng(QByteArray("not an image at all")).png, std::nullopt);
+        QCOMPARE(convertToPng(QByteArray()).png, std::nullopt);
     }
 
     void ehMeu() {
