@@ -398,18 +398,24 @@ void TerminalPanel::scrollDown() {
         if (!self || !self->m_view->isVisible()) return;
         QScrollBar* bar = self->m_view->verticalScrollBar();
         if (self->m_scroll) self->m_scroll->stop();
+        const int duration = Motion::scaled(150);
+        if (duration == 0) {
+            bar->setValue(bar->maximum());
+            return;
+        }
         auto* animation = new QVariantAnimation(self);
         self->m_scroll = animation;
         // Towards the end as it stands at each step: the document may report
-        // its new size after the animation began.
+        // its new size after the animation began; and at the end itself.
         const int start = bar->value();
         animation->setStartValue(0.0);
         animation->setEndValue(1.0);
-        animation->setDuration(Motion::scaled(150));
+        animation->setDuration(duration);
         animation->setEasingCurve(Motion::easeOut());
         connect(animation, &QVariantAnimation::valueChanged, bar, [bar, start](const QVariant& v) {
             bar->setValue(start + int(std::lround((bar->maximum() - start) * v.toDouble())));
         });
+        connect(animation, &QAbstractAnimation::finished, bar, [bar] { bar->setValue(bar->maximum()); });
         animation->start(QAbstractAnimation::DeleteWhenStopped);
     });
 }

@@ -414,6 +414,12 @@ private Q_SLOTS:
         QCOMPARE(panel->lines().first(), (TermLine{QStringLiteral("> echo 3"), true, false}));
         QCOMPARE(shown(), expectedShown(QStringLiteral("… 4 entradas mais antigas foram retiradas do console.")));
         QCOMPARE(panel->lines().last().isCommand, false);
+        // The view stands at its most and follows the newest entry.
+        QCOMPARE(panel->lineView()->height(), TerminalPanel::kMaxLinesHeight);
+        QScrollBar* bar = panel->lineView()->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        QTRY_COMPARE(bar->value(), bar->maximum());
+        painttest::shoot(panel.get(), QStringLiteral("console-bounded-") + QString::fromLatin1(QTest::currentDataTag()));
     }
 
     void clearingWhileRunningLeavesOnlyTheResult() {
@@ -513,6 +519,11 @@ private Q_SLOTS:
         type(QStringLiteral("Restart-Computer -Force"));
         waitForRun();
         QVERIFY(panel->lines().last().isError);
+        env->server().script("POST", commandPath(kRemote),
+                             DevScript::answer(200, "<html><body>Bad gateway</body></html>", "text/html"));
+        type(QStringLiteral("Get-Service"));
+        waitForRun();
+        QCOMPARE(panel->lines().last().text, QStringLiteral("[ERRO] Resposta inválida do servidor ao comando remoto."));
         painttest::shoot(panel.get(), QStringLiteral("console-remote-") + theme);
         painttest::useTheme(Brightness::Light);
     }
