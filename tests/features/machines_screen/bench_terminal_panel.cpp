@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
     std::printf("%d commands of 20,000 characters to %s; software rendering (%s)\n", commands, qPrintable(kRemote),
                 qPrintable(QGuiApplication::platformName()));
 
-    QList<double> wall, cpu, wallAfterBound, cpuAfterBound;
+    QList<double> wall, cpu, wallAfterBound, cpuAfterBound, frames;
     for (int i = 1; i <= commands; ++i) {
         QElapsedTimer clock;
         clock.start();
@@ -102,7 +102,10 @@ int main(int argc, char** argv) {
         while (panel.isRunning()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
         // The scroll to the end, queued for the next turn, then the frame.
         QCoreApplication::processEvents();
+        QElapsedTimer frame;
+        frame.start();
         panel.repaint();
+        frames.append(frame.nsecsElapsed() / 1e6);
         const double ms = clock.nsecsElapsed() / 1e6;
         const double cpuMs = frametiming::threadCpuMs() - cpuStart;
         wall.append(ms);
@@ -129,6 +132,7 @@ int main(int argc, char** argv) {
     }
     percentiles("every command, Enter to painted", wall);
     percentiles("  in the UI thread's processor time", cpu);
+    percentiles("  of which the frame", frames);
     percentiles("commands after the 60th", wallAfterBound);
     percentiles("  in the UI thread's processor time", cpuAfterBound);
 
