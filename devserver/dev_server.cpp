@@ -538,6 +538,11 @@ void DevServer::script(const QByteArray& method, const QString& path, DevScript 
 
 void DevServer::clearScripts() { d->scripts.clear(); }
 
+void DevServer::answerDelayedNow() {
+    for (QTimer* timer : d->pending->findChildren<QTimer*>(Qt::FindDirectChildrenOnly))
+        if (timer->isActive()) timer->start(0);
+}
+
 const QList<DevRequest>& DevServer::requests() const { return d->log; }
 
 QList<DevRequest> DevServer::requestsTo(const QString& path) const {

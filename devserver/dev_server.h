@@ -188,6 +188,9 @@ public:
     // Scripted behaviour for method+path (exact decoded path; method "*" = any).
     void script(const QByteArray& method, const QString& path, DevScript script);
     void clearScripts();
+    // Sends every answer a script's delay still holds, now: a test holds a
+    // reply with a long delay and lets it go when it is ready.
+    void answerDelayedNow();
 
     // Every request received, in order (handled, scripted or unknown).
     const QList<DevRequest>& requests() const;

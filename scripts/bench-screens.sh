@@ -15,7 +15,7 @@ cores=${TESSURO_BENCH_CORES:-0-1}
 
 all=(bench_hub bench_chat_screen bench_quendra_screen bench_mural bench_announcements
      bench_history_search bench_chat_atendimento_panel bench_equipe_screen bench_suggestions
-     bench_suggestions_screen bench_permissions_screen bench_machines_screen
+     bench_suggestions_screen bench_permissions_screen bench_machines_screen bench_terminal_panel
      bench_people_history bench_folder_access)
 if [ $# -gt 0 ]; then benches=("$@"); else benches=("${all[@]}"); fi
 

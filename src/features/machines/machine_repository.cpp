@@ -133,5 +133,9 @@ QCoro::Task<QString> BackendMachineRepository::sendRemoteCommand(QString hostnam
     body["command"] = json::fromQString(command);
     const QString path = QStringLiteral("/api/machines/") + pathSegment(hostname) + QStringLiteral("/command");
     const ApiResponse response = co_await m_api.post(path, ApiBody(std::move(body)));
+    // A list, a bare text, a page or nothing at all is no answer of the
+    // machine's: read leniently it would pass for an empty output.
+    if (!response.data.is_object())
+        throw AppError(QStringLiteral("Resposta inválida do servidor ao comando remoto."));
     co_return lenient::textForm(response.data, "output");
 }

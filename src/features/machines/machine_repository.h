@@ -79,7 +79,8 @@ public:
     // a "machines" list.
     QCoro::Task<QList<MachineRecord>> listMachines();
     // Has the back end run `command` on `hostname`; its "output", or "" when
-    // it sent none. Throws the client's error on a failed request.
+    // it sent none. Throws the client's error on a failed request, and a
+    // failure of its own on a reply that is not an object.
     QCoro::Task<QString> sendRemoteCommand(QString hostname, QString command);
 
     bool isReporting() const { return m_timer != nullptr; }

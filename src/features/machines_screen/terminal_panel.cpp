@@ -16,10 +16,13 @@
 #include "features/machines_screen/machine_pieces.h"
 #include "platform/app_error.h"
 #include "platform/clock.h"
+#include "platform/logging.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPainterPath>
 #include <QPainter>
 #include <QScrollBar>
@@ -31,6 +34,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+
+#include <cmath>
 
 namespace machines_screen {
 
@@ -45,11 +50,34 @@ QFont mono(int pixelSize, int weight = QFont::Normal) {
     return font;
 }
 
-// The audit's verdict of a local run: how it ended, not what it printed.
-ToolExitStatus localStatus(const CommandOutput& output) {
-    if (output.timedOut) return ToolExitStatus::timeout;
-    if (output.failedToRun || !output.exitCode || *output.exitCode != 0) return ToolExitStatus::error;
-    return ToolExitStatus::ok;
+const QColor kNoticeInk(0x8B, 0x94, 0x9E);
+
+// One entry is one block of the view: its line breaks become breaks inside
+// the block, and the document's own frame marks cannot start another.
+QString asOneBlock(QString text) {
+    text.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
+    for (QChar& c : text) {
+        if (c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator) c = QChar::LineSeparator;
+        else if (c == QChar(0xFDD0) || c == QChar(0xFDD1)) c = QChar::ReplacementCharacter;
+    }
+    return text;
+}
+
+QString retiredNotice(qsizetype count) {
+    if (count == 1) return QStringLiteral("… 1 entrada mais antiga foi retirada do console.");
+    return QStringLiteral("… %1 entradas mais antigas foram retiradas do console.").arg(count);
+}
+
+// A remote machine's output past the local runs' bound, cut here and marked
+// as cut by this console, not by the machine.
+QString boundedRemoteOutput(QString output) {
+    const qsizetype limit = CommandExecutor::defaultMaxOutputChars;
+    if (output.size() <= limit) return output;
+    const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
+    const QString mark = QStringLiteral("\n…[resposta cortada pelo console: os primeiros %1 de %2 caracteres]")
+                             .arg(brazil.toString(limit), brazil.toString(output.size()));
+    output.truncate(wholeCharacterPrefixLength(output, limit));
+    return output + mark;
 }
 
 // A frame on the console's own dark colours, whatever the theme.
@@ -148,7 +176,15 @@ TerminalPanel::TerminalPanel(const MachineRecord& record, ConsoleServices servic
     m_view->setAutoFillBackground(false);
     m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_view->document()->setDocumentMargin(10);
+    // Nothing is typed into the lines: an undo history would keep every
+    // entry ever shown, and stop the document from giving back what it drops.
+    m_view->document()->setUndoRedoEnabled(false);
+    connect(m_view->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            [this](const QSizeF& size) {
+                if (!m_lines.isEmpty()) fitHeight(size.height());
+            });
     m_view->setVisible(false);
+    m_view->setFixedHeight(0);
     // The lines are a keyboard stop (their text is selectable), so they show the ring too.
     FocusRing::attach(m_view, 4, [] { return FocusRing::brandColor(); });
     column->addWidget(m_view);
@@ -218,8 +254,10 @@ void TerminalPanel::run() {
     m_input->clear();
     setRunning(true);
     scrollDown();
+    // Who ran it is who was signed in now, not when the answer lands.
+    const QString ranBy = m_services.userEmail ? m_services.userEmail() : QString();
     // Decided again now, from the card's record.
-    QCoro::connect(execute(m_services, m_record.hostname, isLocalMachine(), command), this,
+    QCoro::connect(execute(m_services, m_record.hostname, isLocalMachine(), command, ranBy), this,
                    [this](const Outcome& outcome) {
                        append({outcome.text, false, outcome.isError});
                        setRunning(false);
@@ -228,21 +266,18 @@ void TerminalPanel::run() {
 }
 
 QCoro::Task<TerminalPanel::Outcome> TerminalPanel::execute(ConsoleServices services, QString hostname, bool local,
-                                                           QString command) {
+                                                           QString command, QString ranBy) {
     Outcome outcome;
+    // A local run always gives a text, whatever its exit: only a remote call
+    // that fails is an error.
     ToolExitStatus status = ToolExitStatus::ok;
     if (local) {
         const CommandOutput output = co_await services.executor->run(command, services.timeLimit);
         const QString text = output.combined();
         outcome.text = text.isEmpty() ? QStringLiteral("(sem output)") : text;
-        status = localStatus(output);
     } else {
         try {
-            QString output = co_await services.repository->sendRemoteCommand(hostname, command);
-            // The same bound as a local run's output: the console stays responsive.
-            if (output.size() > CommandExecutor::defaultMaxOutputChars)
-                output = output.left(wholeCharacterPrefixLength(output, CommandExecutor::defaultMaxOutputChars)) +
-                         QStringLiteral("\n…[saída truncada]");
+            const QString output = boundedRemoteOutput(co_await services.repository->sendRemoteCommand(hostname, command));
             outcome.text = output.isEmpty() ? QStringLiteral("(sem output)") : output;
         } catch (const std::exception& e) {
             outcome.text = QStringLiteral("[ERRO] ") + failureText(e);
@@ -250,7 +285,16 @@ QCoro::Task<TerminalPanel::Outcome> TerminalPanel::execute(ConsoleServices servi
             status = ToolExitStatus::error;
         }
     }
-    // Written whether or not the console is still open to show the result.
+    // Written whether or not the console is still open to show the result,
+    // but only while the person who ran it is still the one signed in: the
+    // post goes with the session of its moment, never another person's.
+    const QString signedInNow = services.userEmail ? services.userEmail() : QString();
+    if (signedInNow.compare(ranBy, Qt::CaseInsensitive) != 0) {
+        qCDebug(lcApp).noquote() << "console audit of" << command << "on" << hostname << "dropped:"
+                                 << (signedInNow.isEmpty() ? QStringLiteral("signed out before the answer")
+                                                           : QStringLiteral("another person signed in before the answer"));
+        co_return outcome;
+    }
     const QDateTime now = services.clock->now();
     AgentAuditEntry entry;
     entry.actionId = QStringLiteral("term_") + QString::number(now.toMSecsSinceEpoch());
@@ -260,8 +304,7 @@ QCoro::Task<TerminalPanel::Outcome> TerminalPanel::execute(ConsoleServices servi
     entry.verdict = PolicyVerdict::needsApproval;
     entry.status = status;
     entry.approvedByUser = true;
-    const QString email = services.userEmail ? services.userEmail() : QString();
-    entry.user = email.isEmpty() ? QStringLiteral("desconhecido") : email;
+    entry.user = ranBy.isEmpty() ? QStringLiteral("desconhecido") : ranBy;
     entry.chatId = QStringLiteral("terminal");
     entry.hostname = hostname;
     entry.at = now;
@@ -271,34 +314,71 @@ QCoro::Task<TerminalPanel::Outcome> TerminalPanel::execute(ConsoleServices servi
 
 void TerminalPanel::clear() {
     m_lines.clear();
-    showLines();
+    m_keptChars = 0;
+    m_retired = 0;
+    m_view->document()->clear();
+    m_view->setFixedHeight(0);
+    showState();
 }
 
 void TerminalPanel::append(TermLine line) {
+    QTextDocument* document = m_view->document();
+    QTextCharFormat format;
+    format.setForeground(QColor::fromRgba(line.isCommand ? kCommandInk : line.isError ? kErrorInk : kOutputInk));
+    // Only the new entry is laid out: the rest of the document stays as it is.
+    QTextCursor cursor(document);
+    cursor.movePosition(QTextCursor::End);
+    if (!m_lines.isEmpty()) cursor.insertBlock(QTextBlockFormat(), format);
+    // Inserted as plain text: output is never read as markup.
+    cursor.insertText(asOneBlock(line.text), format);
+    m_keptChars += line.text.size();
     m_lines.append(std::move(line));
-    showLines();
+    retireOldest();
+    showState();
 }
 
-void TerminalPanel::showLines() {
-    m_view->clear();
-    QTextCursor cursor(m_view->document());
-    bool first = true;
-    for (const TermLine& line : m_lines) {
-        if (!first) cursor.insertBlock();
-        first = false;
-        QTextCharFormat format;
-        format.setForeground(QColor::fromRgba(line.isCommand ? kCommandInk : line.isError ? kErrorInk : kOutputInk));
-        // Inserted as plain text: output is never read as markup.
-        cursor.insertText(line.text, format);
+void TerminalPanel::retireOldest() {
+    qsizetype count = 0;
+    while (m_lines.size() > 1 && (m_lines.size() > kMaxEntries || m_keptChars > kMaxKeptChars)) {
+        m_keptChars -= m_lines.first().text.size();
+        m_lines.removeFirst();
+        ++count;
     }
+    if (count == 0) return;
+    QTextDocument* document = m_view->document();
+    const int first = m_retired > 0 ? 1 : 0;  // the notice stands before the entries
+    QTextCursor cut(document->findBlockByNumber(first));
+    cut.setPosition(document->findBlockByNumber(first + int(count)).position(), QTextCursor::KeepAnchor);
+    cut.removeSelectedText();
+    m_retired += count;
+    QTextCharFormat noticeFormat;
+    noticeFormat.setForeground(kNoticeInk);
+    QTextCursor notice(document->firstBlock());
+    if (first == 1) {
+        notice.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        notice.insertText(retiredNotice(m_retired), noticeFormat);
+    } else {
+        notice.insertText(retiredNotice(m_retired), noticeFormat);
+        notice.insertBlock(QTextBlockFormat(), noticeFormat);
+    }
+}
+
+void TerminalPanel::showState() {
     const bool any = !m_lines.isEmpty();
     m_view->setVisible(any);
     m_clear->setVisible(any);
-    if (any) {
-        m_view->document()->setTextWidth(m_view->viewport()->width() > 50 ? m_view->viewport()->width() : width() - 20);
-        const int height = int(m_view->document()->size().height()) + 2;
-        m_view->setFixedHeight(std::min(height, kMaxLinesHeight));
-    }
+    if (!any) return;
+    QTextDocument* document = m_view->document();
+    // Setting a width lays the whole document out again: only when it changed.
+    const int width = m_view->viewport()->width() > 50 ? m_view->viewport()->width() : this->width() - 20;
+    if (!qFuzzyCompare(document->textWidth(), qreal(width))) document->setTextWidth(width);
+    // Once the lines stand at their most, a longer document changes nothing
+    // here; a shorter one (a wider view) reports its size itself.
+    if (m_view->maximumHeight() < kMaxLinesHeight) fitHeight(document->size().height());
+}
+
+void TerminalPanel::fitHeight(qreal documentHeight) {
+    m_view->setFixedHeight(std::min(int(documentHeight) + 2, kMaxLinesHeight));
 }
 
 void TerminalPanel::setRunning(bool running) {
@@ -318,13 +398,24 @@ void TerminalPanel::scrollDown() {
         if (!self || !self->m_view->isVisible()) return;
         QScrollBar* bar = self->m_view->verticalScrollBar();
         if (self->m_scroll) self->m_scroll->stop();
+        const int duration = Motion::scaled(150);
+        if (duration == 0) {
+            bar->setValue(bar->maximum());
+            return;
+        }
         auto* animation = new QVariantAnimation(self);
         self->m_scroll = animation;
-        animation->setStartValue(bar->value());
-        animation->setEndValue(bar->maximum());
-        animation->setDuration(Motion::scaled(150));
+        // Towards the end as it stands at each step: the document may report
+        // its new size after the animation began; and at the end itself.
+        const int start = bar->value();
+        animation->setStartValue(0.0);
+        animation->setEndValue(1.0);
+        animation->setDuration(duration);
         animation->setEasingCurve(Motion::easeOut());
-        connect(animation, &QVariantAnimation::valueChanged, bar, [bar](const QVariant& v) { bar->setValue(v.toInt()); });
+        connect(animation, &QVariantAnimation::valueChanged, bar, [bar, start](const QVariant& v) {
+            bar->setValue(start + int(std::lround((bar->maximum() - start) * v.toDouble())));
+        });
+        connect(animation, &QAbstractAnimation::finished, bar, [bar] { bar->setValue(bar->maximum()); });
         animation->start(QAbstractAnimation::DeleteWhenStopped);
     });
 }

@@ -60,6 +60,10 @@ public:
     static constexpr QRgb kOutputInk = 0xFFE6EDF3;
     static constexpr QRgb kRemoteBadge = 0xFFF59E0B;
     static constexpr int kMaxLinesHeight = 240;
+    // The kept history: past either bound the oldest entries go, and a line
+    // at the top says how many went.
+    static constexpr qsizetype kMaxEntries = 400;
+    static constexpr qsizetype kMaxKeptChars = 1'000'000;
 
     TerminalPanel(const MachineRecord& record, ConsoleServices services, QWidget* parent = nullptr);
 
@@ -68,7 +72,9 @@ public:
     // This computer's own card: the host names equal ignoring case.
     bool isLocalMachine() const;
 
+    // The entries kept, oldest first, and how many older ones were retired.
     const QList<TermLine>& lines() const { return m_lines; }
+    qsizetype retiredCount() const { return m_retired; }
     bool isRunning() const { return m_running; }
     QLineEdit* input() const { return m_input; }
     QLabel* titleLabel() const { return m_title; }
@@ -88,10 +94,14 @@ private:
         QString text;
         bool isError = false;
     };
-    static QCoro::Task<Outcome> execute(ConsoleServices services, QString hostname, bool local, QString command);
+    // `ranBy`: who was signed in when the run started.
+    static QCoro::Task<Outcome> execute(ConsoleServices services, QString hostname, bool local, QString command,
+                                        QString ranBy);
 
     void append(TermLine line);
-    void showLines();
+    void retireOldest();
+    void showState();
+    void fitHeight(qreal documentHeight);
     void setRunning(bool running);
     void refreshHeader();
     void scrollDown();
@@ -99,6 +109,8 @@ private:
     MachineRecord m_record;
     ConsoleServices m_services;
     QList<TermLine> m_lines;
+    qsizetype m_keptChars = 0;
+    qsizetype m_retired = 0;
     bool m_running = false;
     bool m_refocus = false;
     QLabel* m_title = nullptr;

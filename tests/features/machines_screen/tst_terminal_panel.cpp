@@ -7,11 +7,15 @@
 #include "features/machines/machine_collector.h"
 #include "features/machines_screen/machine_pieces.h"
 #include "features/machines_screen/terminal_panel.h"
+#include "support/async_test.h"
 #include "support/signed_in_fixture.h"
 #include "widgets/paint_test_helpers.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -66,6 +70,47 @@ class TestTerminalPanel : public QObject {
         return env->server().seed().agentAudit.last().second;
     }
     static QString local() { return MachineCollector::localHostname(); }
+    static QString commandPath(const QString& host) {
+        return QStringLiteral("/api/machines/") + host + QStringLiteral("/command");
+    }
+    // Runs `command` as the send button does, and waits for its end.
+    void runNow(const QString& command) {
+        panel->input()->setText(command);
+        panel->run();
+        waitForRun();
+    }
+
+    // What the lines show, one block each: its text and its one colour (0
+    // when a block mixes colours).
+    struct Shown {
+        QString text;
+        QRgb ink = 0;
+        bool operator==(const Shown&) const = default;
+    };
+    QList<Shown> shown() const {
+        QList<Shown> out;
+        const QTextDocument* document = panel->lineView()->document();
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+            Shown line{block.text().replace(QChar::LineSeparator, u'\n'), 0};
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QRgb ink = it.fragment().charFormat().foreground().color().rgba();
+                line.ink = it == block.begin() || line.ink == ink ? ink : 0;
+                if (line.ink == 0) break;
+            }
+            out << line;
+        }
+        return out;
+    }
+    // What the lines should show for the entries kept.
+    QList<Shown> expectedShown(const QString& notice = {}) const {
+        QList<Shown> out;
+        if (!notice.isEmpty()) out << Shown{notice, 0xFF8B949E};
+        for (const TermLine& line : panel->lines())
+            out << Shown{line.text, line.isCommand ? TerminalPanel::kCommandInk
+                                    : line.isError ? TerminalPanel::kErrorInk
+                                                   : TerminalPanel::kOutputInk};
+        return out;
+    }
 
 private Q_SLOTS:
     void init() {
@@ -97,7 +142,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("status");
         QTest::newRow("silent") << "exit 0" << "(sem output)" << "ok";
         QTest::newRow("prints") << "echo tessuro" << "tessuro" << "ok";
-        QTest::newRow("fails") << "echo quebrou 1>&2; exit 3" << "[STDERR]\nquebrou" << "error";
+        // A local run always gives a text: its audit is ok whatever its exit.
+        QTest::newRow("fails") << "echo quebrou 1>&2; exit 3" << "[STDERR]\nquebrou" << "ok";
     }
     void aLocalCommandRunsHereAndIsAudited() {
         QFETCH(QString, command);
@@ -125,7 +171,7 @@ private Q_SLOTS:
         QVERIFY(env->server().seed().machines.commands.isEmpty());
     }
 
-    void aLocalCommandPastItsLimitIsAuditedAsTimeout() {
+    void aLocalCommandPastItsLimitIsAuditedAsOk() {
         open(local(), 300ms);
         type(QStringLiteral("echo antes; sleep 5"));
         waitForRun();
@@ -134,7 +180,7 @@ private Q_SLOTS:
         QVERIFY(!out.isError);
         QVERIFY2(out.text.startsWith(QStringLiteral("antes")), qPrintable(out.text));
         QVERIFY2(out.text.contains(QStringLiteral("tempo limite")), qPrintable(out.text));
-        QCOMPARE(lenient::text(lastAudit(), "status"), QStringLiteral("timeout"));
+        QCOMPARE(lenient::text(lastAudit(), "status"), QStringLiteral("ok"));
     }
 
     void theAuditRecordHasItsKeysInOrder() {
@@ -207,16 +253,173 @@ private Q_SLOTS:
         QCOMPARE(lenient::text(lastAudit(), "status"), QStringLiteral("ok"));
     }
 
-    void aHugeRemoteOutputIsCut() {
+    void aHugeRemoteOutputIsCutByTheConsole_data() {
+        QTest::addColumn<QByteArray>("output");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("past the bound") << QByteArray(100000, 'x')
+                                        << QString(20000, u'x') +
+                                               "\n…[resposta cortada pelo console: os primeiros 20.000 de 100.000 caracteres]";
+        // What the machine cut itself, within the bound, shows as it came.
+        const QByteArray machineCut = QByteArray(19000, 'y') + "\\n…[saída truncada]";
+        QTest::newRow("cut by the machine") << machineCut << QString(19000, u'y') + "\n…[saída truncada]";
+    }
+    void aHugeRemoteOutputIsCutByTheConsole() {
+        QFETCH(QByteArray, output);
+        QFETCH(QString, shown);
         DevScript huge;
         huge.status = 200;
-        huge.rawBody = QByteArray(R"({"output":")") + QByteArray(100000, 'x') + QByteArray(R"("})");
-        env->server().script("POST", QStringLiteral("/api/machines/DORNELL-RH-003/command"), huge);
+        huge.rawBody = QByteArray(R"({"output":")") + output + QByteArray(R"("})");
+        env->server().script("POST", commandPath(kRemote), huge);
         open(kRemote);
         type(QStringLiteral("Get-EventLog System"));
         waitForRun();
-        const QString shown = panel->lines().last().text;
-        QCOMPARE(shown, QString(20000, u'x') + QStringLiteral("\n…[saída truncada]"));
+        QCOMPARE(panel->lines().last().text, shown);
+    }
+
+    void aReplyThatIsNotAnObjectIsAFailure_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::newRow("a list") << 200 << QByteArray(R"(["ok"])") << QByteArray("application/json");
+        QTest::newRow("a bare string") << 200 << QByteArray(R"("ok")") << QByteArray("application/json");
+        QTest::newRow("plain text") << 200 << QByteArray("tudo certo") << QByteArray("text/plain");
+        QTest::newRow("an HTML page") << 200 << QByteArray("<html><body>Bad gateway</body></html>")
+                                      << QByteArray("text/html");
+        QTest::newRow("an empty body") << 200 << QByteArray() << QByteArray("application/json");
+        QTest::newRow("no content") << 204 << QByteArray() << QByteArray("application/json");
+    }
+    void aReplyThatIsNotAnObjectIsAFailure() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, contentType);
+        env->server().script("POST", commandPath(kRemote), DevScript::answer(status, body, contentType));
+        open(kRemote);
+        type(QStringLiteral("whoami"));
+        waitForRun();
+        QCOMPARE(panel->lines().last(),
+                 (TermLine{QStringLiteral("[ERRO] Resposta inválida do servidor ao comando remoto."), false, true}));
+        QCOMPARE(shown().last().ink, TerminalPanel::kErrorInk);
+        QCOMPARE(lenient::text(lastAudit(), "status"), QStringLiteral("error"));
+    }
+
+    // The record names who ran the command, and goes only under that
+    // person's session: an answer that lands after a change of person
+    // leaves none.
+    void theAuditBelongsToWhoRanTheCommand_data() {
+        QTest::addColumn<QString>("signedInAtTheAnswer");
+        QTest::addColumn<bool>("recorded");
+        QTest::newRow("signed out") << QString() << false;
+        QTest::newRow("another person") << SignedInFixture::kAdmin << false;
+        QTest::newRow("the same person again") << kOperator << true;
+    }
+    void theAuditBelongsToWhoRanTheCommand() {
+        QFETCH(QString, signedInAtTheAnswer);
+        QFETCH(bool, recorded);
+        DevScript held;
+        held.delay = 60s;
+        env->server().script("POST", commandPath(kRemote), held);
+        open(kRemote);
+        type(QStringLiteral("Get-LocalUser"));
+        QTRY_COMPARE_WITH_TIMEOUT(env->server().seed().machines.commands.size(), 1, 5000);
+        runTask(env->auth().signOut());
+        if (!signedInAtTheAnswer.isEmpty()) QVERIFY(env->signIn(signedInAtTheAnswer));
+        if (!recorded)
+            QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral(
+                                                 "^console audit of Get-LocalUser on DORNELL-RH-003 dropped: .+")));
+        env->server().answerDelayedNow();
+        waitForRun();
+        QCOMPARE(panel->lines().last().text, QStringLiteral("DORNELL-RH-003> Get-LocalUser"));
+        if (recorded) {
+            QTRY_COMPARE_WITH_TIMEOUT(env->server().seed().agentAudit.size(), 1, 5000);
+            const auto& [session, body] = env->server().seed().agentAudit.first();
+            QCOMPARE(session, kOperator);
+            QCOMPARE(lenient::text(body, "user"), kOperator);
+        } else {
+            QTest::qWait(300);
+            QVERIFY(env->server().requestsTo(QStringLiteral("/api/agent/audit")).isEmpty());
+        }
+    }
+
+    // Each entry is one block in its colour, in order, however many lines
+    // it holds; a new one is added below the others.
+    void theLinesShowEachEntryInOrderInItsColour() {
+        DevScript lines;
+        lines.status = 200;
+        lines.rawBody = QByteArray(R"({"output":"linha 1\r\nlinha 2\nlinha 3"})");
+        lines.times = 1;
+        env->server().script("POST", commandPath(kRemote), lines);
+        open(kRemote);
+        runNow(QStringLiteral("Get-Content notas.txt"));
+        DevScript refused;
+        refused.status = 403;
+        refused.detail = QStringLiteral("Sem permissão para o inventário de máquinas.");
+        refused.times = 1;
+        env->server().script("POST", commandPath(kRemote), refused);
+        runNow(QStringLiteral("Restart-Service spooler"));
+        runNow(QStringLiteral("hostname"));
+        const QList<Shown> expected{
+            {QStringLiteral("> Get-Content notas.txt"), TerminalPanel::kCommandInk},
+            {QStringLiteral("linha 1\nlinha 2\nlinha 3"), TerminalPanel::kOutputInk},
+            {QStringLiteral("> Restart-Service spooler"), TerminalPanel::kCommandInk},
+            {QStringLiteral("[ERRO] Sem permissão para o inventário de máquinas."), TerminalPanel::kErrorInk},
+            {QStringLiteral("> hostname"), TerminalPanel::kCommandInk},
+            {QStringLiteral("DORNELL-RH-003> hostname"), TerminalPanel::kOutputInk}};
+        QCOMPARE(shown(), expected);
+        // The view follows the newest entry.
+        QScrollBar* bar = panel->lineView()->verticalScrollBar();
+        QTRY_COMPARE(bar->value(), bar->maximum());
+        // "limpar" empties it; what comes next starts afresh.
+        QTest::mouseClick(panel->clearButton(), Qt::LeftButton);
+        QVERIFY(!panel->lineView()->isVisible());
+        runNow(QStringLiteral("whoami"));
+        QCOMPARE(shown(), (QList<Shown>{{QStringLiteral("> whoami"), TerminalPanel::kCommandInk},
+                                        {QStringLiteral("DORNELL-RH-003> whoami"), TerminalPanel::kOutputInk}}));
+    }
+
+    // Past either bound of the kept history the oldest entries go, from the
+    // list and from the view, and a line at the top says how many.
+    void theKeptHistoryIsBounded_data() {
+        QTest::addColumn<int>("outputChars");
+        QTest::addColumn<int>("commands");
+        QTest::addColumn<QString>("notice");
+        // 201 commands: 402 entries, two past the count.
+        QTest::newRow("entries") << 0 << 201 << QStringLiteral("… 2 entradas mais antigas foram retiradas do console.");
+        // 50 outputs of 20,000 characters and their commands: past a million.
+        QTest::newRow("characters") << 20000 << 50
+                                    << QStringLiteral("… 2 entradas mais antigas foram retiradas do console.");
+    }
+    void theKeptHistoryIsBounded() {
+        QFETCH(int, outputChars);
+        QFETCH(int, commands);
+        QFETCH(QString, notice);
+        if (outputChars > 0) {
+            DevScript big;
+            big.status = 200;
+            big.rawBody = QByteArray(R"({"output":")") + QByteArray(outputChars, 'z') + QByteArray(R"("})");
+            env->server().script("POST", commandPath(kRemote), big);
+        }
+        open(kRemote);
+        for (int i = 1; i <= commands; ++i) runNow(QStringLiteral("echo %1").arg(i));
+        QVERIFY(panel->lines().size() <= TerminalPanel::kMaxEntries);
+        qsizetype kept = 0;
+        for (const TermLine& line : panel->lines()) kept += line.text.size();
+        QVERIFY(kept <= TerminalPanel::kMaxKeptChars);
+        QCOMPARE(panel->retiredCount(), 2);
+        // The first command and its output went; the second is the oldest kept.
+        QCOMPARE(panel->lines().first(), (TermLine{QStringLiteral("> echo 2"), true, false}));
+        QCOMPARE(shown(), expectedShown(notice));
+        // One more: the count on the top line grows, nothing else is there twice.
+        runNow(QStringLiteral("echo fim"));
+        QCOMPARE(panel->retiredCount(), 4);
+        QCOMPARE(panel->lines().first(), (TermLine{QStringLiteral("> echo 3"), true, false}));
+        QCOMPARE(shown(), expectedShown(QStringLiteral("… 4 entradas mais antigas foram retiradas do console.")));
+        QCOMPARE(panel->lines().last().isCommand, false);
+        // The view stands at its most and follows the newest entry.
+        QCOMPARE(panel->lineView()->height(), TerminalPanel::kMaxLinesHeight);
+        QScrollBar* bar = panel->lineView()->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        QTRY_COMPARE(bar->value(), bar->maximum());
+        painttest::shoot(panel.get(), QStringLiteral("console-bounded-") + QString::fromLatin1(QTest::currentDataTag()));
     }
 
     void clearingWhileRunningLeavesOnlyTheResult() {
@@ -316,6 +519,11 @@ private Q_SLOTS:
         type(QStringLiteral("Restart-Computer -Force"));
         waitForRun();
         QVERIFY(panel->lines().last().isError);
+        env->server().script("POST", commandPath(kRemote),
+                             DevScript::answer(200, "<html><body>Bad gateway</body></html>", "text/html"));
+        type(QStringLiteral("Get-Service"));
+        waitForRun();
+        QCOMPARE(panel->lines().last().text, QStringLiteral("[ERRO] Resposta inválida do servidor ao comando remoto."));
         painttest::shoot(panel.get(), QStringLiteral("console-remote-") + theme);
         painttest::useTheme(Brightness::Light);
     }
