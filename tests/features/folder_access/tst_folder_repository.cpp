@@ -243,6 +243,111 @@ private Q_SLOTS:
         QVERIFY(notifier.state().value.pending.isEmpty());
     }
 
+    // A back end slower than the follow-up's period: every answer comes
+    // after the next tick has started, and each still lands.
+    void slowAnswersLandThoughALaterLoadStarted_data() {
+        QTest::addColumn<bool>("granted");
+        QTest::newRow("requests") << false;
+        QTest::newRow("granted") << true;
+    }
+    void slowAnswersLandThoughALaterLoadStarted() {
+        QFETCH(bool, granted);
+        as(kManager);
+        FolderRequestsNotifier requests(*repository);
+        FolderGrantedNotifier grants(*repository);
+        FolderListHolder& holder = granted ? static_cast<FolderListHolder&>(grants) : requests;
+        const QString path = granted ? QStringLiteral("/api/folder-access/granted") : kRequests;
+        const auto shown = [&] {
+            return granted ? grants.state().value.size() : requests.state().value.pending.size();
+        };
+        runTask(holder.load());
+        QCOMPARE(shown(), 1);
+        // What the next answers will tell: the pending request decided, the granted access gone.
+        server->seed().folderAccess.find(granted ? QStringLiteral("fa-101") : QStringLiteral("fa-102"))
+            ->operator[]("status") = granted ? "revogado" : "negado";
+        DevScript slow;
+        slow.delay = 300ms;
+        server->script("GET", path, slow);
+        int changes = 0;
+        connect(&holder, &FolderListHolder::changed, this, [&] { ++changes; });
+        auto first = holder.load(true);
+        QTRY_COMPARE_WITH_TIMEOUT(server->requestsTo(path).size(), 2, 2000);
+        auto second = holder.load(true);  // the next tick, before the first answered
+        QTRY_COMPARE_WITH_TIMEOUT(server->requestsTo(path).size(), 3, 2000);
+        runTask(std::move(first));
+        QCOMPARE(changes, 1);
+        QCOMPARE(shown(), 0);
+        QCOMPARE(holder.loadsInFlight(), 1);
+        runTask(std::move(second));
+        QCOMPARE(changes, 2);
+        QCOMPARE(shown(), 0);
+    }
+
+    // The later load lands first: the earlier answer, older, is dropped.
+    void anEarlierAnswerNeverReplacesALaterOneThatLanded() {
+        as(kManager);
+        FolderRequestsNotifier notifier(*repository);
+        runTask(notifier.load());
+        DevScript slow;
+        slow.delay = 400ms;
+        slow.times = 1;
+        server->script("GET", kRequests, slow);
+        auto first = notifier.load(true);
+        QTRY_COMPARE_WITH_TIMEOUT(server->requestsTo(kRequests).size(), 2, 2000);
+        server->seed().folderAccess.find(QStringLiteral("fa-102"))->operator[]("status") = "negado";
+        runTask(notifier.load(true));
+        QVERIFY(notifier.state().value.pending.isEmpty());
+        runTask(std::move(first));
+        QVERIFY(notifier.state().value.pending.isEmpty());
+    }
+
+    // A tick that left before a decision and answers while the reload after
+    // it runs: its answer predates the decision and never shows.
+    void aTickFromBeforeADecisionNeverLandsDuringTheReload() {
+        as(kManager);
+        FolderRequestsNotifier notifier(*repository);
+        runTask(notifier.load());
+        DevScript tickDelay;
+        tickDelay.delay = 200ms;
+        tickDelay.times = 1;
+        server->script("GET", kRequests, tickDelay);
+        auto tick = notifier.load(true);
+        QTRY_COMPARE_WITH_TIMEOUT(server->requestsTo(kRequests).size(), 2, 2000);
+        runTask(repository->decide(QStringLiteral("fa-102"), false, {}));
+        DevScript reloadDelay;
+        reloadDelay.delay = 600ms;
+        reloadDelay.times = 1;
+        server->script("GET", kRequests, reloadDelay);
+        auto reload = notifier.load();
+        runTask(std::move(tick));
+        QVERIFY(notifier.state().isLoading());
+        runTask(std::move(reload));
+        QVERIFY(notifier.state().hasData());
+        QVERIFY(notifier.state().value.pending.isEmpty());
+    }
+
+    // A silent failure that lands while a loud load runs does not keep the
+    // loud load's answer, which comes after it, from landing.
+    void aLoudAnswerLandsAfterALaterSilentFailure() {
+        as(kManager);
+        FolderRequestsNotifier notifier(*repository);
+        DevScript slow;
+        slow.delay = 400ms;
+        slow.times = 1;
+        server->script("GET", kRequests, slow);
+        auto loud = notifier.load();
+        QTRY_COMPARE_WITH_TIMEOUT(server->requestsTo(kRequests).size(), 1, 2000);
+        DevScript broken;
+        broken.status = 500;
+        broken.times = 1;
+        server->script("GET", kRequests, broken);
+        runTask(notifier.load(true));
+        QVERIFY(notifier.state().hasError());
+        runTask(std::move(loud));
+        QVERIFY(notifier.state().hasData());
+        QCOMPARE(notifier.state().value.pending.size(), 1);
+    }
+
     void grantedNotifier() {
         as(kManager);
         FolderGrantedNotifier notifier(*repository);

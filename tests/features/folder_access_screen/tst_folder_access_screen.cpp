@@ -295,6 +295,36 @@ private Q_SLOTS:
         QCOMPARE(gets(fx, kRequests), closedAt);
     }
 
+    // A back end slower than the follow-up's period: each tick starts before
+    // the last one answered, and the answers still land until the work is done.
+    void aSlowBackEndStillLands() {
+        SignedInFixture fx;
+        QVERIFY(fx.ready());
+        fx.server().seed().folderAccess.workerStepTime = 150ms;
+        fx.server().seed().folderAccess.requests << seeded("fa-900", kThiago, "pendente", QDateTime::currentDateTimeUtc());
+        QVERIFY(fx.signIn(kRafael));
+        auto page = open(fx, 100ms);
+        FolderAccessScreen* s = page->screen;
+        QVERIFY(settled(fx));
+        DevScript slow;
+        slow.delay = 350ms;
+        fx.server().script("GET", kRequests, slow);
+        fx.server().script("GET", kGranted, slow);
+        runTask(fx.services().folderRepository().decide(u"fa-900"_qs, true, {}));
+        QTest::mouseClick(named(s, u"refresh"_qs).first(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(s->isFollowingUp(), 5000);
+        FolderLogRow* row = nullptr;
+        for (FolderLogRow* r : s->historyRows())
+            if (r->request().id == u"fa-900"_qs) row = r;
+        QVERIFY(row);
+        QTRY_COMPARE_WITH_TIMEOUT(row->request().status, FolderStatus::concedido, 10000);
+        QVERIFY(!row->header()->secondLine().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!s->isFollowingUp(), 5000);
+        QVERIFY(!row->spinner()->isVisibleTo(row));
+        // Ticks overlapped: more requests left than answers could have landed one by one.
+        QVERIFY(fx.server().requestsTo(kRequests).size() >= 4);
+    }
+
     void rowsKeepTheirStateAcrossReorderingAndSearch() {
         SignedInFixture fx;
         QVERIFY(fx.ready());
