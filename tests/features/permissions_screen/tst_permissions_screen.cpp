@@ -31,6 +31,8 @@
 using namespace std::chrono_literals;
 using namespace permissions_screen;
 
+Q_DECLARE_METATYPE(DevScript)
+
 namespace {
 const QString kUsers = u"/api/dashboard/users"_qs;
 const QString kRules = u"/api/config/access-rules"_qs;
@@ -445,10 +447,21 @@ private Q_SLOTS:
         QVERIFY(fx.server().requestsTo(kRules).last().body.contains("quendra"));
     }
 
+    void failedRulesReadBlocksSaving_data() {
+        QTest::addColumn<DevScript>("reply");
+        QTest::newRow("server error") << DevScript{.status = 500, .detail = u"falhou"_qs, .times = 1};
+        DevScript list = DevScript::answer(200, R"({"rules":[["machines",["TI"]]]})");
+        list.times = 1;
+        QTest::newRow("rules a list") << list;
+        DevScript text = DevScript::answer(200, R"({"rules":"machines"})");
+        text.times = 1;
+        QTest::newRow("rules a text") << text;
+    }
     void failedRulesReadBlocksSaving() {
+        QFETCH(DevScript, reply);
         SignedInFixture fx;
         QVERIFY(fx.ready() && fx.signIn());
-        fx.server().script("GET", kRules, DevScript{.status = 500, .detail = u"falhou"_qs, .times = 1});
+        fx.server().script("GET", kRules, reply);
         auto page = open(fx);
         DepartmentRulesCard* card = page->screen->rulesCard();
         card->setExpanded(true);
