@@ -317,7 +317,14 @@ private Q_SLOTS:
 
     // Each right's row draws its own icon in its tile, and the
     // administrators' locked rows a lock.
+    void eachRightDrawsItsOwnIcon_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
     void eachRightDrawsItsOwnIcon() {
+        QFETCH(bool, dark);
+        painttest::useTheme(dark ? Brightness::Dark : Brightness::Light);
         SignedInFixture fx;
         QVERIFY(fx.ready() && fx.signIn());
         auto page = open(fx);
@@ -394,6 +401,17 @@ private Q_SLOTS:
         QVERIFY(lock);
         const QColor muted = DornellDesignSystemX::of(lock).colors().onSurfaceVariant;
         QCOMPARE(lock->pixmap().toImage(), ChatIcons::pixmap(G::Lock, 18, muted, lock->devicePixelRatioF()).toImage());
+
+        // At the window's smallest size.
+        page->window->resize(960, 640);
+        page->screen->resize(960, 640);
+        QTest::qWait(50);
+        const QString theme = dark ? u"dark"_qs : u"light"_qs;
+        painttest::shoot(page->screen, u"permissions_960_"_qs + theme);
+        page->screen->results()->verticalScrollBar()->setValue(400);
+        QTest::qWait(50);
+        painttest::shoot(page->screen, u"permissions_960_rows_"_qs + theme);
+        painttest::useTheme(Brightness::Light);
     }
 
     void administratorsCard() {
