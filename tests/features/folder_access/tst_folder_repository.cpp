@@ -21,6 +21,14 @@ QStringList statuses(const QList<FolderRequest>& list) {
     return out;
 }
 
+// Holds the next answer of a path this long.
+DevScript slowOnce(std::chrono::milliseconds delay) {
+    DevScript s;
+    s.delay = delay;
+    s.times = 1;
+    return s;
+}
+
 QStringList events(const FolderRequest& r) {
     QStringList out;
     for (const FolderEvent& e : r.log) out << e.event;
@@ -222,21 +230,24 @@ private Q_SLOTS:
         QVERIFY(notifier.state().hasError());
     }
 
+    void anEarlierLoadNeverReplacesALaterOne_data() {
+        QTest::addColumn<bool>("laterSilent");
+        QTest::newRow("a reload after it") << false;
+        QTest::newRow("the next tick") << true;
+    }
     void anEarlierLoadNeverReplacesALaterOne() {
+        QFETCH(bool, laterSilent);
         as(kManager);
         FolderRequestsNotifier notifier(*repository);
         runTask(notifier.load());
         // The tick's silent load leaves first and answers last.
-        DevScript slow;
-        slow.delay = 400ms;
-        slow.times = 1;
-        server->script("GET", kRequests, slow);
+        server->script("GET", kRequests, slowOnce(400ms));
         auto tick = notifier.load(true);
         QTRY_COMPARE_WITH_TIMEOUT(server->requestsTo(kRequests).size(), 2, 2000);
-        // Meanwhile the pending request is decided and a reload started.
+        // Meanwhile the pending request is decided and a later load lands.
         runTask(repository->decide(QStringLiteral("fa-102"), false, {}));
         // (fa-102 is Financeiro's: rafael manages it too.)
-        runTask(notifier.load());
+        runTask(notifier.load(laterSilent));
         QVERIFY(notifier.state().value.pending.isEmpty());
         runTask(std::move(tick));
         QVERIFY(notifier.state().hasData());
@@ -283,41 +294,17 @@ private Q_SLOTS:
         QCOMPARE(shown(), 0);
     }
 
-    // The later load lands first: the earlier answer, older, is dropped.
-    void anEarlierAnswerNeverReplacesALaterOneThatLanded() {
-        as(kManager);
-        FolderRequestsNotifier notifier(*repository);
-        runTask(notifier.load());
-        DevScript slow;
-        slow.delay = 400ms;
-        slow.times = 1;
-        server->script("GET", kRequests, slow);
-        auto first = notifier.load(true);
-        QTRY_COMPARE_WITH_TIMEOUT(server->requestsTo(kRequests).size(), 2, 2000);
-        server->seed().folderAccess.find(QStringLiteral("fa-102"))->operator[]("status") = "negado";
-        runTask(notifier.load(true));
-        QVERIFY(notifier.state().value.pending.isEmpty());
-        runTask(std::move(first));
-        QVERIFY(notifier.state().value.pending.isEmpty());
-    }
-
     // A tick that left before a decision and answers while the reload after
     // it runs: its answer predates the decision and never shows.
     void aTickFromBeforeADecisionNeverLandsDuringTheReload() {
         as(kManager);
         FolderRequestsNotifier notifier(*repository);
         runTask(notifier.load());
-        DevScript tickDelay;
-        tickDelay.delay = 200ms;
-        tickDelay.times = 1;
-        server->script("GET", kRequests, tickDelay);
+        server->script("GET", kRequests, slowOnce(200ms));
         auto tick = notifier.load(true);
         QTRY_COMPARE_WITH_TIMEOUT(server->requestsTo(kRequests).size(), 2, 2000);
         runTask(repository->decide(QStringLiteral("fa-102"), false, {}));
-        DevScript reloadDelay;
-        reloadDelay.delay = 600ms;
-        reloadDelay.times = 1;
-        server->script("GET", kRequests, reloadDelay);
+        server->script("GET", kRequests, slowOnce(600ms));
         auto reload = notifier.load();
         runTask(std::move(tick));
         QVERIFY(notifier.state().isLoading());
@@ -331,10 +318,7 @@ private Q_SLOTS:
     void aLoudAnswerLandsAfterALaterSilentFailure() {
         as(kManager);
         FolderRequestsNotifier notifier(*repository);
-        DevScript slow;
-        slow.delay = 400ms;
-        slow.times = 1;
-        server->script("GET", kRequests, slow);
+        server->script("GET", kRequests, slowOnce(400ms));
         auto loud = notifier.load();
         QTRY_COMPARE_WITH_TIMEOUT(server->requestsTo(kRequests).size(), 1, 2000);
         DevScript broken;
