@@ -276,13 +276,12 @@ private Q_SLOTS:
         // What the next answers will tell: the pending request decided, the granted access gone.
         server->seed().folderAccess.find(granted ? QStringLiteral("fa-101") : QStringLiteral("fa-102"))
             ->operator[]("status") = granted ? "revogado" : "negado";
-        DevScript slow;
-        slow.delay = 300ms;
-        server->script("GET", path, slow);
+        server->script("GET", path, slowOnce(300ms));
         int changes = 0;
         connect(&holder, &FolderListHolder::changed, this, [&] { ++changes; });
         auto first = holder.load(true);
         QTRY_COMPARE_WITH_TIMEOUT(server->requestsTo(path).size(), 2, 2000);
+        server->script("GET", path, slowOnce(900ms));
         auto second = holder.load(true);  // the next tick, before the first answered
         QTRY_COMPARE_WITH_TIMEOUT(server->requestsTo(path).size(), 3, 2000);
         runTask(std::move(first));
