@@ -16,7 +16,7 @@ Q_DECLARE_METATYPE(Glyph)
 namespace {
 
 constexpr int kFirst = int(Glyph::ArrowBack);
-constexpr int kLast = int(Glyph::Building);
+constexpr int kLast = int(Glyph::Lock);
 
 // Coverage of the glyph drawn 240 pixels square, at a point of its 24 by 24 grid.
 int coverage(const QImage& image, double x, double y) { return qAlpha(image.pixel(int(x * 10), int(y * 10))); }
@@ -54,6 +54,17 @@ private Q_SLOTS:
                                   << QList<QPointF>{{12, 10.7}, {12, 15.5}, {7, 12}};
         QTest::newRow("building") << Glyph::Building << QList<QPointF>{{4, 12}, {12, 4}, {20, 20}, {17, 10.5}}
                                   << QList<QPointF>{{6.5, 6.75}, {9.5, 11.25}, {17, 13.25}, {8, 20}, {17, 6}};
+        // The rights' icons: outlined, their insides open.
+        QTest::newRow("lock") << Glyph::Lock << QList<QPointF>{{12, 15}, {5, 15}, {12, 2}, {12, 21}}
+                              << QList<QPointF>{{12, 5.5}, {8, 12}, {16, 18.5}};
+        QTest::newRow("verified") << Glyph::Verified << QList<QPointF>{{10.1, 15.5}, {12, 3.6}, {1.8, 12}}
+                                  << QList<QPointF>{{12, 6}, {14, 15}, {7, 9}};
+        QTest::newRow("pause circle") << Glyph::PauseCircle << QList<QPointF>{{10, 12}, {14, 12}, {12, 3}}
+                                      << QList<QPointF>{{12, 12}, {7, 12}, {12, 17}};
+        QTest::newRow("dns") << Glyph::Dns << QList<QPointF>{{7, 7}, {7, 17}, {12, 3.5}, {12, 13.5}}
+                             << QList<QPointF>{{14, 7}, {14, 17}, {12, 12}};
+        QTest::newRow("lightbulb") << Glyph::Lightbulb << QList<QPointF>{{12, 21}, {5.5, 9}, {12, 3}}
+                                   << QList<QPointF>{{12, 9}, {12, 15}};
     }
     void holesStayOpen() {
         QFETCH(Glyph, glyph);
@@ -88,8 +99,10 @@ private Q_SLOTS:
             for (int row = 0; row < 3; ++row)
                 ChatIcons::paint(p, Glyph(g), QRectF(8 + (g - kFirst) * cell, 8 + row * cell, cell, cell), sizes[row],
                                  theme.colors.onSurface);
-        const Glyph drawn[] = {Glyph::CloudDownload, Glyph::Save, Glyph::Engineer, Glyph::Building};
-        for (int i = 0; i < 4; ++i)
+        const Glyph drawn[] = {Glyph::Campaign, Glyph::Monitor,    Glyph::Lightbulb, Glyph::Verified,
+                               Glyph::PauseCircle, Glyph::NoAccounts, Glyph::Groups, Glyph::Dns,
+                               Glyph::Terminal, Glyph::HeadsetMic, Glyph::LockOpen, Glyph::Lock};
+        for (int i = 0; i < int(std::size(drawn)); ++i)
             ChatIcons::paint(p, drawn[i], QRectF(8 + i * cell, 8 + 3 * cell, cell, cell), 32, theme.colors.primary);
         p.end();
         image.save(painttest::artifactDir() + QStringLiteral("/chat-icons-") + painttest::themeName(brightness) +

@@ -58,6 +58,16 @@ enum class Glyph {
     Timer,          // a stopwatch
     Warning,        // an exclamation mark in a triangle
     Tag,            // the hash sign
+    Campaign,       // a loudspeaker with sound lines
+    Monitor,        // a screen on a stand
+    Lightbulb,      // a light bulb, outlined
+    Verified,       // a seal with a tick
+    PauseCircle,    // two bars in a ring
+    NoAccounts,     // a person crossed out in a circle
+    Groups,         // three people
+    Dns,            // two stacked servers
+    HeadsetMic,     // a headset with a microphone
+    Lock,           // a closed padlock, outlined
 };
 
 // SVG path data on a 24 by 24 grid.

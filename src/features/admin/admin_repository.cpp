@@ -47,7 +47,8 @@ QCoro::Task<bool> AdminRepository::setAdmin(QString email, bool isAdmin) {
     const ApiResponse response = co_await m_api.put(userPath(email, "admin"), body);
     if (response.data.is_object() && response.data.contains("is_admin"))
         co_return lenient::isTrue(response.data, "is_admin");
-    co_return true;
+    // An accepted change without a report (empty body, 204, {"ok": true}) made what was asked.
+    co_return isAdmin;
 }
 
 QCoro::Task<void> AdminRepository::setPermissions(QString email, QStringList keys) {
@@ -73,6 +74,9 @@ QCoro::Task<QList<AdminRecord>> AdminRepository::listAdministrators() {
 QCoro::Task<AccessRules> AdminRepository::readAccessRules() {
     const ApiResponse response = co_await m_api.get(QStringLiteral("/api/config/access-rules"));
     if (!response.data.is_object()) throw AppError(kUnexpectedAnswer);
+    // A "rules" of another kind (null included) is no table: read as none, a
+    // save would delete every stored rule. Without "rules" the reply is the table.
+    if (response.data.contains("rules") && !lenient::member(response.data, "rules").is_object()) throw AppError(kUnexpectedAnswer);
     co_return AccessRules::fromJson(response.data);
 }
 

@@ -25,15 +25,16 @@ public:
     // empty query keeps all), in the order received.
     // A stopped request ends as cancelled.
     QCoro::Task<QList<UserRecord>> searchUsers(QString query, std::optional<RequestStop> stop = {});
-    // The administrator state the back end reports; true when it reports none.
+    // The administrator state the back end reports; the state asked when it reports none.
     QCoro::Task<bool> setAdmin(QString email, bool isAdmin);
     QCoro::Task<void> setPermissions(QString email, QStringList keys);
     QCoro::Task<QList<AdminRecord>> listAdministrators();
     // Never fails: any failure gives the empty table, so sign-in goes on
     // without department rules.
     QCoro::Task<AccessRules> getAccessRules() override;
-    // The same read for the screen that edits the rules: it fails, so that a
-    // failed read is never taken for an empty table and saved over the stored one.
+    // The same read for the screen that edits the rules: it fails (a reply
+    // whose "rules" is not a map included), so that a failed read is never
+    // taken for an empty table and saved over the stored one.
     QCoro::Task<AccessRules> readAccessRules();
     QCoro::Task<void> setAccessRules(AccessRules rules);
 

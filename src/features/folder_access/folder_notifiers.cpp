@@ -64,10 +64,25 @@ void FolderListHolder::followSession(AuthController& auth) {
                 const QString now = signedInEmail(state);
                 if (now == email) return;
                 email = now;
-                ++m_generation;
+                m_barrier = ++m_generation;
                 m_started = false;
                 reset();
             });
+}
+
+quint64 FolderListHolder::beginLoad(bool silent) {
+    const quint64 load = ++m_generation;
+    if (!silent) m_barrier = load;
+    m_started = true;
+    ++m_inFlight;
+    return load;
+}
+
+bool FolderListHolder::answerLands(quint64 load, bool withData) {
+    if (load < m_barrier || load < m_landed) return false;
+    // A failure is no newer data: an earlier answer still on its way may follow it.
+    if (withData) m_landed = load;
+    return true;
 }
 
 FolderRequestsNotifier::FolderRequestsNotifier(FolderRepository& repository, QObject* parent)
@@ -76,9 +91,7 @@ FolderRequestsNotifier::FolderRequestsNotifier(FolderRepository& repository, QOb
 QCoro::Task<void> FolderRequestsNotifier::load(bool silent) {
     QPointer<FolderRequestsNotifier> self(this);
     FolderRepository& repository = m_repository;
-    const quint64 generation = ++m_generation;
-    m_started = true;
-    ++m_inFlight;
+    const quint64 generation = beginLoad(silent);
     if (!silent && !(m_state.isLoading())) {
         m_state = FolderRequestsState{};
         Q_EMIT changed();
@@ -86,11 +99,10 @@ QCoro::Task<void> FolderRequestsNotifier::load(bool silent) {
     Reading<FolderRequestsBundle> reading =
         co_await readOnce<FolderRequestsBundle>([&repository] { return repository.listRequests(); });
     if (!self) co_return;
-    --self->m_inFlight;
-    // Overtaken by a later load or by a change of person.
-    if (generation != self->m_generation) co_return;
+    // A silent failure that keeps the data lands nothing.
     std::optional<FolderRequestsState> next = settled(self->m_state, std::move(reading), silent);
-    if (!next) co_return;
+    --self->m_inFlight;
+    if (!next || !self->answerLands(generation, next->hasData())) co_return;
     self->m_state = std::move(*next);
     Q_EMIT self->changed();
 }
@@ -106,9 +118,7 @@ FolderGrantedNotifier::FolderGrantedNotifier(FolderRepository& repository, QObje
 QCoro::Task<void> FolderGrantedNotifier::load(bool silent) {
     QPointer<FolderGrantedNotifier> self(this);
     FolderRepository& repository = m_repository;
-    const quint64 generation = ++m_generation;
-    m_started = true;
-    ++m_inFlight;
+    const quint64 generation = beginLoad(silent);
     if (!silent && !(m_state.isLoading())) {
         m_state = FolderGrantedState{};
         Q_EMIT changed();
@@ -116,10 +126,9 @@ QCoro::Task<void> FolderGrantedNotifier::load(bool silent) {
     Reading<QList<FolderRequest>> reading =
         co_await readOnce<QList<FolderRequest>>([&repository] { return repository.listGranted(); });
     if (!self) co_return;
-    --self->m_inFlight;
-    if (generation != self->m_generation) co_return;
     std::optional<FolderGrantedState> next = settled(self->m_state, std::move(reading), silent);
-    if (!next) co_return;
+    --self->m_inFlight;
+    if (!next || !self->answerLands(generation, next->hasData())) co_return;
     self->m_state = std::move(*next);
     Q_EMIT self->changed();
 }

@@ -27,8 +27,11 @@ struct FolderListState {
 
 // What both folder-access lists share: they belong to the signed-in person
 // (a change of person drops the list and any load on its way; the next
-// watch loads again), and a load started earlier never replaces the answer
-// of one started later.
+// watch loads again). Loads may overlap, and a back end slower than the
+// follow-up's period answers each after the next has started, so an answer
+// is dropped only when a load started later has already landed its data, or when a
+// loud load (a refresh, the reload after an action) started after it: what
+// it read may predate that action.
 class FolderListHolder : public QObject {
     Q_OBJECT
 public:
@@ -47,9 +50,15 @@ Q_SIGNALS:
 
 protected:
     virtual void reset() = 0;
+    // Counts a load as started; `silent` false makes it a barrier to the older ones.
+    quint64 beginLoad(bool silent);
+    // True when the answer of `load` may land, which it then does.
+    bool answerLands(quint64 load, bool withData);
 
     bool m_started = false;
     quint64 m_generation = 0;  // bumped by every load and every reset
+    quint64 m_barrier = 0;     // the last loud load or reset: answers of loads before it are stale
+    quint64 m_landed = 0;      // the load whose data the state holds
     int m_inFlight = 0;
 };
 

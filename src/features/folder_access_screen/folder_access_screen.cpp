@@ -204,7 +204,43 @@ void FolderLogHeader::setRequest(const FolderRequest& request, bool open) {
     setAccessibleName(request.folderPath);
     setFocusPolicy(request.canOpen() ? Qt::StrongFocus : Qt::NoFocus);
     setCursor(request.canOpen() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    placeControls();
     update();
+}
+
+void FolderLogHeader::setControls(SmallSpinner* spinner, QWidget* copy) {
+    m_spinner = spinner;
+    m_copy = copy;
+    placeControls();
+}
+
+void FolderLogHeader::resizeEvent(QResizeEvent* event) {
+    PressableWidget::resizeEvent(event);
+    placeControls();
+}
+
+// From the far end: arrow, copy button, badge, spinner; the texts take what
+// is left. The arrow's room stays when there is none, so that the copy
+// buttons of all rows stand in one column.
+void FolderLogHeader::placeControls() {
+    const qreal middle = height() / 2.0;
+    int right = width() - 8;
+    m_arrow = m_request.canOpen() ? QRectF(right - 22, middle - 11, 22, 22) : QRectF();
+    right -= 22 + 4;
+    if (m_copy) {
+        const QSize size = m_copy->sizeHint();
+        m_copy->setGeometry(right - size.width(), qRound(middle - size.height() / 2.0), size.width(), size.height());
+        right -= size.width() + 6;
+    }
+    const int badgeWidth = QFontMetrics(pixelFont(11, 700)).horizontalAdvance(FolderStatusX::label(m_request.status)) + 18;
+    m_badge = QRectF(right - badgeWidth, middle - 11, badgeWidth, 22);
+    right -= badgeWidth + 10;
+    if (m_spinner && m_spinner->isVisibleTo(this)) {
+        const QSize size = m_spinner->size();  // fixed at its side
+        m_spinner->setGeometry(right - size.width(), qRound(middle - size.height() / 2.0), size.width(), size.height());
+        right -= size.width() + 10;
+    }
+    m_textRight = right;
 }
 
 QSize FolderLogHeader::sizeHint() const { return {300, 52}; }
@@ -223,21 +259,13 @@ void FolderLogHeader::paintContent(QPainter& p) {
     p.setPen(Qt::NoPen);
     p.setBrush(currentBackground());
     p.drawRoundedRect(QRectF(rect()), 8, 8);
-    // Right side, from the far end: arrow, (copy button and spinner are
-    // children of the row, beside this header), badge.
-    int right = width() - 8;
-    if (m_request.canOpen()) {
-        ChatIcons::paint(p, m_open ? ChatIcons::Glyph::ExpandLess : ChatIcons::Glyph::ExpandMore,
-                         QRectF(right - 22, (height() - 22) / 2.0, 22, 22), 20, ds.colors().onSurfaceVariant);
-        right -= 28;
-    }
-    const QString label = FolderStatusX::label(m_request.status);
-    const int badgeWidth = QFontMetrics(pixelFont(11, 700)).horizontalAdvance(label) + 18;
-    paintBadge(p, QRectF(right - badgeWidth, (height() - 22) / 2.0, badgeWidth, 22), label,
-               FolderStatusX::color(m_request.status));
-    right -= badgeWidth + 12;
+    // The spinner and the copy button draw themselves where placeControls put them.
+    if (!m_arrow.isEmpty())
+        ChatIcons::paint(p, m_open ? ChatIcons::Glyph::ExpandLess : ChatIcons::Glyph::ExpandMore, m_arrow, 20,
+                         ds.colors().onSurfaceVariant);
+    paintBadge(p, m_badge, FolderStatusX::label(m_request.status), FolderStatusX::color(m_request.status));
     const int left = 12;
-    const int textWidth = std::max(20, right - left);
+    const int textWidth = std::max(20, m_textRight - left);
     p.setFont(pixelFont(13, 700));
     p.setPen(ds.colors().onSurface);
     QFontMetrics bold(p.font());
@@ -263,13 +291,10 @@ FolderLogRow::FolderLogRow(const FolderRequest& request, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_top = new QHBoxLayout;
-    m_top->setSpacing(6);
-    m_top->addWidget(m_header, 1);
-    m_copy = iconButton(ChatIcons::Glyph::ContentCopy, ds.colors().onSurfaceVariant, kCopiar, this);
+    column->addWidget(m_header);
+    m_copy = iconButton(ChatIcons::Glyph::ContentCopy, ds.colors().onSurfaceVariant, kCopiar, m_header);
     m_copy->setObjectName(QStringLiteral("copyReceipt"));
-    m_top->addWidget(m_copy);
-    column->addLayout(m_top);
+    m_header->setControls(nullptr, m_copy);
     connect(m_header, &QAbstractButton::clicked, this, &FolderLogRow::toggle);
     connect(m_copy, &QAbstractButton::clicked, this, &FolderLogRow::copyRequested);
     setRequest(request);
@@ -278,14 +303,14 @@ FolderLogRow::FolderLogRow(const FolderRequest& request, QWidget* parent)
 void FolderLogRow::setRequest(const FolderRequest& request) {
     m_request = request;
     if (!m_request.canOpen()) m_open = false;
-    m_header->setRequest(m_request, m_open);
     const bool working = FolderStatusX::inProgress(m_request.status);
     // Most rows never show a spinner or open: theirs are made when needed.
     if (working && !m_spinner) {
-        m_spinner = new SmallSpinner(16, kCyan, this);
-        m_top->insertWidget(1, m_spinner);
+        m_spinner = new SmallSpinner(16, kCyan, m_header);
+        m_header->setControls(m_spinner, m_copy);
     }
     if (m_spinner) m_spinner->setVisible(working);
+    m_header->setRequest(m_request, m_open);  // places the spinner as now shown
     rebuildLines();
 }
 

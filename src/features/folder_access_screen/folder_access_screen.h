@@ -70,26 +70,41 @@ private:
     bool m_chosen = false;
 };
 
-// The closed part of a history row: path, the line below it, the spinner
-// room, the badge and the arrow. Pressing it toggles the row when it can open.
+// The closed part of a history row: path and the line below it, then at the
+// right the spinner, the badge, the copy button and the arrow, in that
+// order. The spinner and the copy button are its children, placed by it.
+// Pressing it elsewhere toggles the row when it can open.
 class FolderLogHeader final : public PressableWidget {
     Q_OBJECT
 public:
     explicit FolderLogHeader(QWidget* parent = nullptr);
     void setRequest(const FolderRequest& request, bool open);
+    // The controls it places; the spinner may come later, when first needed.
+    void setControls(SmallSpinner* spinner, QWidget* copy);
     QString secondLine() const { return m_second; }
     QSize sizeHint() const override;
+    // Where the badge and the arrow are drawn (the arrow's is empty when the row cannot open).
+    QRectF badgeRect() const { return m_badge; }
+    QRectF arrowRect() const { return m_arrow; }
 
 protected:
     void paintContent(QPainter& painter) override;
     RingShape focusRingShape() const override;
     QColor targetBackground() const override;
     void interactionChanged() override { update(); }
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void placeControls();
+
     FolderRequest m_request;
     QString m_second;
     bool m_open = false;
+    QPointer<SmallSpinner> m_spinner;
+    QPointer<QWidget> m_copy;
+    QRectF m_badge;
+    QRectF m_arrow;
+    int m_textRight = 0;
 };
 
 // One history row, kept for its request's id: its open state survives
@@ -127,7 +142,6 @@ private:
     FolderRequest m_request;
     bool m_open = false;
     FolderLogHeader* m_header;
-    QHBoxLayout* m_top;
     SmallSpinner* m_spinner = nullptr;
     ChatButton* m_copy;
     QWidget* m_linesBox = nullptr;

@@ -188,7 +188,7 @@ QWidget* AdministratorsCard::linha(const AdminRecord& record) {
         connect(remove, &QAbstractButton::clicked, this, [this, record] { QCoro::connect(rebaixar(record), this, [] {}); });
         line->addWidget(remove);
     } else {
-        auto* lock = iconLabel(ChatIcons::Glyph::Block, ds.colors().onSurfaceVariant, row, 18);
+        auto* lock = iconLabel(ChatIcons::Glyph::Lock, ds.colors().onSurfaceVariant, row, 18);
         lock->setObjectName(QStringLiteral("lockedAdministrator"));
         lock->setToolTip(PlainText::toolTip(QStringLiteral("Definido no servidor (ADMIN_EMAILS) — não removível pelo app")));
         line->addWidget(lock);
@@ -309,7 +309,7 @@ DepartmentRulesCard::DepartmentRulesCard(AdminCardsServices services, QWidget* p
     column->setContentsMargins(16, 12, 16, 12);
     column->setSpacing(8);
     auto* head = new QHBoxLayout;
-    head->addWidget(iconLabel(ChatIcons::Glyph::ChatBubble, ds.colors().primary, this), 0, Qt::AlignTop);
+    head->addWidget(iconLabel(ChatIcons::Glyph::Groups, ds.colors().primary, this), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
     m_header = headerButton(QStringLiteral("Acesso por departamento (AD)"), this);

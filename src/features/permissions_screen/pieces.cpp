@@ -8,6 +8,7 @@
 
 #include "design_system/tokens/motion.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QVariantAnimation>
 
@@ -33,6 +34,24 @@ ChatButton* outlinedButton(const QString& text, std::optional<ChatIcons::Glyph> 
     look.padX = 14;
     look.radius = 18;
     return new ChatButton(text, look, parent);
+}
+
+ChatIcons::Glyph permGlyph(const QString& materialName) {
+    using G = ChatIcons::Glyph;
+    static const QHash<QString, G> glyphs = {
+        {QStringLiteral("campaign_outlined"), G::Campaign},
+        {QStringLiteral("monitor_rounded"), G::Monitor},
+        {QStringLiteral("lightbulb_outline_rounded"), G::Lightbulb},
+        {QStringLiteral("verified_outlined"), G::Verified},
+        {QStringLiteral("pause_circle_outline"), G::PauseCircle},
+        {QStringLiteral("no_accounts_outlined"), G::NoAccounts},
+        {QStringLiteral("groups_outlined"), G::Groups},
+        {QStringLiteral("dns_outlined"), G::Dns},
+        {QStringLiteral("terminal_outlined"), G::Terminal},
+        {QStringLiteral("headset_mic_outlined"), G::HeadsetMic},
+        {QStringLiteral("lock_open_outlined"), G::LockOpen},
+    };
+    return glyphs.value(materialName, G::Shield);
 }
 
 void paintCardGround(QWidget* card) {

@@ -20,6 +20,9 @@ ChatButton* filledButton(const QString& text, std::optional<ChatIcons::Glyph> ic
 ChatButton* outlinedButton(const QString& text, std::optional<ChatIcons::Glyph> icon, QWidget* parent);
 // A card's rounded ground.
 void paintCardGround(QWidget* card);
+// The glyph of a right's row, by the Material icon name its catalogue entry
+// gives; the shield for a name it does not know.
+ChatIcons::Glyph permGlyph(const QString& materialName);
 
 // The arrow at the end of a card's header: down while the card is open,
 // right while closed, turning between the two.

@@ -60,9 +60,14 @@ private:
 // A row of one right: a tap anywhere on it switches it.
 class PermRow final : public QWidget {
 public:
-    PermRow(std::function<void()> onTap, QColor color, QWidget* parent)
-        : QWidget(parent), m_onTap(std::move(onTap)), m_color(std::move(color)) {
+    PermRow(std::function<void()> onTap, QColor color, ChatIcons::Glyph glyph, QWidget* parent)
+        : QWidget(parent), m_onTap(std::move(onTap)), m_color(std::move(color)), m_glyph(glyph) {
         setCursor(Qt::PointingHandCursor);
+    }
+    // Where the icon's tile stands.
+    QRectF tile() const {
+        const int indent = layout() ? layout()->contentsMargins().left() : 0;
+        return {qreal(indent), (height() - 30) / 2.0, 30, 30};
     }
     void setOn(bool on) {
         m_on = on;
@@ -78,15 +83,15 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(withAlpha(m_color, m_on ? 0.18 : 0.10));
-        const int indent = layout() ? layout()->contentsMargins().left() : 0;
-        const QRectF tile(indent, (height() - 30) / 2.0, 30, 30);
-        p.drawRoundedRect(tile, 8, 8);
-        ChatIcons::paint(p, ChatIcons::Glyph::Shield, tile, 16, m_color);
+        const QRectF box = tile();
+        p.drawRoundedRect(box, 8, 8);
+        ChatIcons::paint(p, m_glyph, box, 18, m_color);
     }
 
 private:
     std::function<void()> m_onTap;
     QColor m_color;
+    ChatIcons::Glyph m_glyph;
     bool m_on = false;
 };
 
@@ -208,7 +213,7 @@ void UserPermCard::buildRows() {
 QWidget* UserPermCard::permRow(const PermDef& def) {
     const auto ds = DornellDesignSystemX::of(this);
     const QString key = def.key;
-    auto* row = new PermRow([this, key] { toggle(key); }, def.color, m_rowsBox);
+    auto* row = new PermRow([this, key] { toggle(key); }, def.color, permGlyph(def.icon), m_rowsBox);
     row->setObjectName(QStringLiteral("permRow"));
     row->setProperty("permKey", key);
     auto* line = new QHBoxLayout(row);

@@ -160,9 +160,15 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("raw");
         QTest::addColumn<int>("status");
         QTest::addColumn<bool>("result");
-        QTest::newRow("demotion, empty body") << false << QByteArray() << 200 << true;
-        QTest::newRow("demotion, 204") << false << QByteArray() << 204 << true;
-        QTest::newRow("demotion, object without is_admin") << false << QByteArray(R"({"ok":true})") << 200 << true;
+        // Without "is_admin" the change asked is the change made.
+        QTest::newRow("demotion, empty body") << false << QByteArray() << 200 << false;
+        QTest::newRow("demotion, 204") << false << QByteArray() << 204 << false;
+        QTest::newRow("demotion, object without is_admin") << false << QByteArray(R"({"ok":true})") << 200 << false;
+        QTest::newRow("demotion, not an object") << false << QByteArray(R"([true])") << 200 << false;
+        QTest::newRow("promotion, empty body") << true << QByteArray() << 200 << true;
+        QTest::newRow("promotion, 204") << true << QByteArray() << 204 << true;
+        QTest::newRow("promotion, object without is_admin") << true << QByteArray(R"({"ok":true})") << 200 << true;
+        QTest::newRow("demotion kept by the server") << false << QByteArray(R"({"is_admin":true})") << 200 << true;
         QTest::newRow("demotion reported") << false << QByteArray(R"({"email":"x","is_admin":false})") << 200 << false;
         QTest::newRow("promotion refused") << true << QByteArray(R"({"is_admin":false})") << 200 << false;
         QTest::newRow("is_admin not a boolean") << true << QByteArray(R"({"is_admin":"true"})") << 200 << false;
@@ -270,6 +276,38 @@ private Q_SLOTS:
         else
             QCOMPARE(json::dump(runTask(repo->readAccessRules()).toJson()), expected);
         QCOMPARE(expiries, 0);
+    }
+
+    // The editing screen's read of a reply whose "rules" is of another kind
+    // fails, so that no save replaces the stored rules with an empty table;
+    // without "rules" the reply is the table itself.
+    void readAccessRulesByKindOfRules_data() {
+        QTest::addColumn<QByteArray>("raw");
+        QTest::addColumn<QByteArray>("expected");  // empty when the read fails
+        QTest::newRow("list") << QByteArray(R"({"rules":[["avisos",["RH"]]]})") << QByteArray();
+        QTest::newRow("string") << QByteArray(R"({"rules":"avisos=RH"})") << QByteArray();
+        QTest::newRow("number") << QByteArray(R"({"rules":3})") << QByteArray();
+        QTest::newRow("boolean") << QByteArray(R"({"rules":true})") << QByteArray();
+        QTest::newRow("null") << QByteArray(R"({"rules":null})") << QByteArray();
+        QTest::newRow("map") << QByteArray(R"({"rules":{"avisos":["RH"],"x":"TI"}})")
+                             << QByteArray(R"({"rules":{"avisos":["RH"]}})");
+        QTest::newRow("empty map") << QByteArray(R"({"rules":{}})") << QByteArray(R"({"rules":{}})");
+        QTest::newRow("missing, a bare table") << QByteArray(R"({"avisos":["RH"]})")
+                                               << QByteArray(R"({"rules":{"avisos":["RH"]}})");
+        QTest::newRow("missing, an empty object") << QByteArray(R"({})") << QByteArray(R"({"rules":{}})");
+    }
+    void readAccessRulesByKindOfRules() {
+        QFETCH(QByteArray, raw);
+        QFETCH(QByteArray, expected);
+        server->script("GET", u"/api/config/access-rules"_qs, body(raw));
+        if (expected.isEmpty()) {
+            QCOMPARE(messageOf(repo->readAccessRules()), u"O servidor enviou uma resposta em formato inesperado."_qs);
+            // The sign-in's read goes on without rules.
+            QVERIFY(runTask(repo->getAccessRules()).isEmpty());
+        } else {
+            QCOMPARE(json::dump(runTask(repo->readAccessRules()).toJson()), expected);
+            QCOMPARE(json::dump(runTask(repo->getAccessRules()).toJson()), expected);
+        }
     }
 
     // The back end answers the rights administration to administrators only.

@@ -1,4 +1,5 @@
 #include "core/auth/auth_controller.h"
+#include "design_system/atoms/elided_text.h"
 #include "design_system/molecules/chat_button.h"
 #include "design_system/molecules/dornell_sidebar_item.h"
 #include "dev_server.h"
@@ -17,6 +18,7 @@
 
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QTableView>
 #include <QtTest>
 
@@ -227,6 +229,70 @@ private Q_SLOTS:
         QCOMPARE(highlighted.rgba(), 0xFFE07856u);
         QVERIFY(s->findChild<QWidget*>(u"pieChart"_qs));
         QVERIFY(Charts::loaded());
+    }
+
+    // At the window's smallest size the pie's legend still names each
+    // company, cut with an ellipsis when it must be, beside its share.
+    void legendKeepsCompanyNamesAtTheSmallestWindow_data() {
+        QTest::addColumn<int>("brightness");
+        QTest::newRow("light") << int(Brightness::Light);
+        QTest::newRow("dark") << int(Brightness::Dark);
+    }
+    void legendKeepsCompanyNamesAtTheSmallestWindow() {
+        QFETCH(int, brightness);
+        painttest::useTheme(Brightness(brightness));
+        SignedInFixture fx;
+        QVERIFY(fx.ready());
+        // A long company name among the short ones.
+        fx.server().seed().dashboard.usage[u"beatriz.fonseca@grupodornell.com.br"_qs].company =
+            u"Companhia Brasileira de Distribuição Farmacêutica"_qs;
+        QVERIFY(fx.signIn());
+        auto o = open(fx);
+        o->screen->resize(960, 640);
+        QVERIFY(summaryShown(o->screen.get()));
+        QTest::qWait(50);
+        QWidget* legend = shown(o->screen.get(), u"pieLegend"_qs);
+        QVERIFY(legend);
+        QList<ElidedText*> names;
+        // (ElidedText has no meta-object of its own: found by name.)
+        for (QWidget* name : legend->findChildren<QWidget*>(u"legendName"_qs))
+            if (name->isVisibleTo(legend)) names << static_cast<ElidedText*>(name);
+        QStringList texts;
+        for (ElidedText* name : names) texts << name->text();
+        QCOMPARE(texts, (QStringList{u"Servitra"_qs, u"Quellon"_qs, u"Quellon"_qs, u"Cendral"_qs,
+                                     u"Companhia Brasileira de Distribuição Farmacêutica"_qs}));
+        const QFontMetrics fm(names.first()->font());
+        for (ElidedText* name : names) {
+            QVERIFY(name->isVisible());
+            // Room for at least a few letters and the ellipsis, inside the legend's view.
+            QVERIFY2(name->width() >= fm.horizontalAdvance(u"Cend…"_qs), qPrintable(name->text()));
+            const QRect inView(name->mapTo(legend->parentWidget(), QPoint(0, 0)), name->size());
+            QVERIFY(legend->parentWidget()->rect().contains(inView.topLeft()));
+            // Drawn: some ink on its line.
+            const QImage shot = name->grab().toImage();
+            const QColor ground = shot.pixelColor(shot.width() - 1, 0);
+            int ink = 0;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x) ink += shot.pixelColor(x, y) != ground;
+            QVERIFY2(ink > 20, qPrintable(name->text()));
+        }
+        // Each share beside its name, inside the card.
+        for (QWidget* share : legend->findChildren<QWidget*>(u"legendShare"_qs))
+            QVERIFY(legend->parentWidget()->rect().contains(
+                QRect(share->mapTo(legend->parentWidget(), QPoint(0, 0)), share->size())));
+        // Both chart cards fit the page: nothing runs past its right edge.
+        QWidget* week = shown(o->screen.get(), u"weekCard"_qs);
+        QWidget* pieCard = shown(o->screen.get(), u"pieCard"_qs);
+        QVERIFY(week && pieCard);
+        QScrollArea* page = nullptr;
+        for (QScrollArea* area : o->screen->findChildren<QScrollArea*>())
+            if (area->isVisible() && area->widget() && area->widget()->isAncestorOf(week)) page = area;
+        QVERIFY(page);
+        QVERIFY2(week->mapTo(page->viewport(), QPoint(week->width(), 0)).x() <= page->viewport()->width(),
+                 qPrintable(QString::number(week->mapTo(page->viewport(), QPoint(week->width(), 0)).x())));
+        const QString theme = QString::fromLatin1(painttest::themeName(Brightness(brightness)));
+        painttest::shoot(o->screen.get(), u"dashboard-summary-960-"_qs + theme);
+        painttest::useTheme(Brightness::Light);
     }
 
     void toolLogFiltersAndOpens() {

@@ -21,6 +21,14 @@ QStringList statuses(const QList<FolderRequest>& list) {
     return out;
 }
 
+// Holds the next answer of a path this long.
+DevScript slowOnce(std::chrono::milliseconds delay) {
+    DevScript s;
+    s.delay = delay;
+    s.times = 1;
+    return s;
+}
+
 QStringList events(const FolderRequest& r) {
     QStringList out;
     for (const FolderEvent& e : r.log) out << e.event;
@@ -222,25 +230,105 @@ private Q_SLOTS:
         QVERIFY(notifier.state().hasError());
     }
 
+    void anEarlierLoadNeverReplacesALaterOne_data() {
+        QTest::addColumn<bool>("laterSilent");
+        QTest::newRow("a reload after it") << false;
+        QTest::newRow("the next tick") << true;
+    }
     void anEarlierLoadNeverReplacesALaterOne() {
+        QFETCH(bool, laterSilent);
         as(kManager);
         FolderRequestsNotifier notifier(*repository);
         runTask(notifier.load());
         // The tick's silent load leaves first and answers last.
-        DevScript slow;
-        slow.delay = 400ms;
-        slow.times = 1;
-        server->script("GET", kRequests, slow);
+        server->script("GET", kRequests, slowOnce(400ms));
         auto tick = notifier.load(true);
         QTRY_COMPARE_WITH_TIMEOUT(server->requestsTo(kRequests).size(), 2, 2000);
-        // Meanwhile the pending request is decided and a reload started.
+        // Meanwhile the pending request is decided and a later load lands.
         runTask(repository->decide(QStringLiteral("fa-102"), false, {}));
         // (fa-102 is Financeiro's: rafael manages it too.)
-        runTask(notifier.load());
+        runTask(notifier.load(laterSilent));
         QVERIFY(notifier.state().value.pending.isEmpty());
         runTask(std::move(tick));
         QVERIFY(notifier.state().hasData());
         QVERIFY(notifier.state().value.pending.isEmpty());
+    }
+
+    // A back end slower than the follow-up's period: every answer comes
+    // after the next tick has started, and each still lands.
+    void slowAnswersLandThoughALaterLoadStarted_data() {
+        QTest::addColumn<bool>("granted");
+        QTest::newRow("requests") << false;
+        QTest::newRow("granted") << true;
+    }
+    void slowAnswersLandThoughALaterLoadStarted() {
+        QFETCH(bool, granted);
+        as(kManager);
+        FolderRequestsNotifier requests(*repository);
+        FolderGrantedNotifier grants(*repository);
+        FolderListHolder& holder = granted ? static_cast<FolderListHolder&>(grants) : requests;
+        const QString path = granted ? QStringLiteral("/api/folder-access/granted") : kRequests;
+        const auto shown = [&] {
+            return granted ? grants.state().value.size() : requests.state().value.pending.size();
+        };
+        runTask(holder.load());
+        QCOMPARE(shown(), 1);
+        // What the next answers will tell: the pending request decided, the granted access gone.
+        server->seed().folderAccess.find(granted ? QStringLiteral("fa-101") : QStringLiteral("fa-102"))
+            ->operator[]("status") = granted ? "revogado" : "negado";
+        server->script("GET", path, slowOnce(300ms));
+        int changes = 0;
+        connect(&holder, &FolderListHolder::changed, this, [&] { ++changes; });
+        auto first = holder.load(true);
+        QTRY_COMPARE_WITH_TIMEOUT(server->requestsTo(path).size(), 2, 2000);
+        server->script("GET", path, slowOnce(900ms));
+        auto second = holder.load(true);  // the next tick, before the first answered
+        QTRY_COMPARE_WITH_TIMEOUT(server->requestsTo(path).size(), 3, 2000);
+        runTask(std::move(first));
+        QCOMPARE(changes, 1);
+        QCOMPARE(shown(), 0);
+        QCOMPARE(holder.loadsInFlight(), 1);
+        runTask(std::move(second));
+        QCOMPARE(changes, 2);
+        QCOMPARE(shown(), 0);
+    }
+
+    // A tick that left before a decision and answers while the reload after
+    // it runs: its answer predates the decision and never shows.
+    void aTickFromBeforeADecisionNeverLandsDuringTheReload() {
+        as(kManager);
+        FolderRequestsNotifier notifier(*repository);
+        runTask(notifier.load());
+        server->script("GET", kRequests, slowOnce(200ms));
+        auto tick = notifier.load(true);
+        QTRY_COMPARE_WITH_TIMEOUT(server->requestsTo(kRequests).size(), 2, 2000);
+        runTask(repository->decide(QStringLiteral("fa-102"), false, {}));
+        server->script("GET", kRequests, slowOnce(600ms));
+        auto reload = notifier.load();
+        runTask(std::move(tick));
+        QVERIFY(notifier.state().isLoading());
+        runTask(std::move(reload));
+        QVERIFY(notifier.state().hasData());
+        QVERIFY(notifier.state().value.pending.isEmpty());
+    }
+
+    // A silent failure that lands while a loud load runs does not keep the
+    // loud load's answer, which comes after it, from landing.
+    void aLoudAnswerLandsAfterALaterSilentFailure() {
+        as(kManager);
+        FolderRequestsNotifier notifier(*repository);
+        server->script("GET", kRequests, slowOnce(400ms));
+        auto loud = notifier.load();
+        QTRY_COMPARE_WITH_TIMEOUT(server->requestsTo(kRequests).size(), 1, 2000);
+        DevScript broken;
+        broken.status = 500;
+        broken.times = 1;
+        server->script("GET", kRequests, broken);
+        runTask(notifier.load(true));
+        QVERIFY(notifier.state().hasError());
+        runTask(std::move(loud));
+        QVERIFY(notifier.state().hasData());
+        QCOMPARE(notifier.state().value.pending.size(), 1);
     }
 
     void grantedNotifier() {

@@ -295,6 +295,116 @@ private Q_SLOTS:
         QCOMPARE(gets(fx, kRequests), closedAt);
     }
 
+    // A back end slower than the follow-up's period: each tick starts before
+    // the last one answered, and the answers still land until the work is done.
+    void aSlowBackEndStillLands() {
+        SignedInFixture fx;
+        QVERIFY(fx.ready());
+        fx.server().seed().folderAccess.workerStepTime = 150ms;
+        fx.server().seed().folderAccess.requests << seeded("fa-900", kThiago, "pendente", QDateTime::currentDateTimeUtc());
+        QVERIFY(fx.signIn(kRafael));
+        auto page = open(fx, 100ms);
+        FolderAccessScreen* s = page->screen;
+        QVERIFY(settled(fx));
+        DevScript slow;
+        slow.delay = 350ms;
+        fx.server().script("GET", kRequests, slow);
+        fx.server().script("GET", kGranted, slow);
+        runTask(fx.services().folderRepository().decide(u"fa-900"_qs, true, {}));
+        QTest::mouseClick(named(s, u"refresh"_qs).first(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(s->isFollowingUp(), 5000);
+        FolderLogRow* row = nullptr;
+        for (FolderLogRow* r : s->historyRows())
+            if (r->request().id == u"fa-900"_qs) row = r;
+        QVERIFY(row);
+        QTRY_COMPARE_WITH_TIMEOUT(row->request().status, FolderStatus::concedido, 10000);
+        QVERIFY(!row->header()->secondLine().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!s->isFollowingUp(), 5000);
+        QVERIFY(!row->spinner()->isVisibleTo(row));
+        // Ticks overlapped: more requests left than answers could have landed one by one.
+        QVERIFY(fx.server().requestsTo(kRequests).size() >= 4);
+    }
+
+    // A history row's controls at the right, in order: progress circle,
+    // status badge, copy button, arrow; each drawn where it stands.
+    void historyRowControlsStandInOrder_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void historyRowControlsStandInOrder() {
+        QFETCH(bool, dark);
+        painttest::useTheme(dark ? Brightness::Dark : Brightness::Light);
+        SignedInFixture fx;
+        QVERIFY(fx.ready());
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        fx.server().seed().folderAccess.requests << seeded("fa-w1", kRafael, "aplicando", now.addSecs(-600));
+        Json undecided = seeded("fa-w2", kRafael, "negado", now.addSecs(-900));
+        undecided["log"] = Json::array();
+        fx.server().seed().folderAccess.requests << undecided;
+        QVERIFY(fx.signIn(kRafael));
+        auto page = open(fx);
+        FolderAccessScreen* s = page->screen;
+        QVERIFY(settled(fx));
+        FolderLogRow* working = nullptr;
+        FolderLogRow* closed = nullptr;
+        const auto find = [&] {
+            for (FolderLogRow* r : s->historyRows()) {
+                if (r->request().id == u"fa-w1"_qs) working = r;
+                if (r->request().id == u"fa-w2"_qs) closed = r;
+            }
+            return working && closed;
+        };
+        QTRY_VERIFY(find());
+        QTest::qWait(20);
+        FolderLogHeader* header = working->header();
+        const QRect spinner = working->spinner()->geometry();
+        const QRect copy = working->copyButton()->geometry();
+        QVERIFY(working->spinner()->isVisibleTo(working) && working->copyButton()->isVisibleTo(working));
+        QCOMPARE(working->spinner()->parentWidget(), header);
+        QCOMPARE(working->copyButton()->parentWidget(), header);
+        QVERIFY(spinner.right() < header->badgeRect().left());
+        QVERIFY(header->badgeRect().right() < copy.left());
+        QVERIFY(copy.right() < header->arrowRect().left());
+        QVERIFY(header->arrowRect().right() <= header->width());
+        for (const QRectF& box : {QRectF(spinner), header->badgeRect(), QRectF(copy), header->arrowRect()})
+            QVERIFY(box.top() < header->height() / 2.0 && box.bottom() > header->height() / 2.0);
+
+        // What is drawn there: the badge in its status colour, the arrow's ink.
+        const QImage shot = header->grab().toImage();
+        const auto inks = [&](const QRectF& box, const QColor& color, int tolerance) {
+            int n = 0;
+            for (int y = int(box.top()); y < int(box.bottom()); ++y)
+                for (int x = int(box.left()); x < int(box.right()); ++x) {
+                    const QColor c = shot.pixelColor(QPoint(x, y) * shot.devicePixelRatio());
+                    n += qAbs(c.red() - color.red()) + qAbs(c.green() - color.green()) + qAbs(c.blue() - color.blue()) <
+                         tolerance;
+                }
+            return n;
+        };
+        const QColor ground = shot.pixelColor(QPoint(header->width() / 2, 2) * shot.devicePixelRatio());
+        QVERIFY(inks(header->badgeRect(), FolderStatusX::color(FolderStatus::aplicando), 60) > 10);
+        const QRectF arrow = header->arrowRect();
+        QVERIFY(inks(arrow, ground, 30) < int(arrow.width() * arrow.height()) - 10);
+
+        // A row that cannot open has no arrow; its copy button stands in the same column.
+        FolderLogHeader* bare = closed->header();
+        QVERIFY(bare->arrowRect().isEmpty());
+        QVERIFY(bare->badgeRect().right() < closed->copyButton()->geometry().left());
+        QCOMPARE(closed->copyButton()->geometry().right(), copy.right());
+
+        // At the window's smallest, scrolled to the history.
+        page->window->resize(960, 640);
+        s->resize(960, 640);
+        QTest::qWait(50);
+        for (QScrollArea* area : s->findChildren<QScrollArea*>())
+            if (area->widget() && area->widget()->isAncestorOf(working)) area->ensureWidgetVisible(working, 0, 200);
+        QTest::qWait(50);
+        const QString theme = dark ? u"dark"_qs : u"light"_qs;
+        painttest::shoot(s, u"folder_access_960_"_qs + theme);
+        painttest::shoot(working, u"folder_access_row_"_qs + theme);
+    }
+
     void rowsKeepTheirStateAcrossReorderingAndSearch() {
         SignedInFixture fx;
         QVERIFY(fx.ready());

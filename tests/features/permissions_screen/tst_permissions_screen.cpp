@@ -1,13 +1,16 @@
 #include "core/auth/ad_directory_service.h"
 #include "core/auth/msal_service.h"
+#include "design_system/atoms/chat_icons.h"
 #include "design_system/atoms/plain_label.h"
 #include "design_system/atoms/toggle_switch.h"
 #include "design_system/molecules/chat_button.h"
 #include "design_system/molecules/snack_bar.h"
+#include "design_system/theme/theme.h"
 #include "dev_server.h"
 #include "seed_dashboard.h"
 #include "features/admin/admin_repository.h"
 #include "features/admin/administrators_provider.h"
+#include "features/admin/permission_catalogue.h"
 #include "features/admin/user_search_query.h"
 #include "features/permissions_screen/admin_cards.h"
 #include "features/permissions_screen/permissions_screen.h"
@@ -23,6 +26,7 @@
 #include "widgets/text_entry_dialog.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -30,6 +34,8 @@
 
 using namespace std::chrono_literals;
 using namespace permissions_screen;
+
+Q_DECLARE_METATYPE(DevScript)
 
 namespace {
 const QString kUsers = u"/api/dashboard/users"_qs;
@@ -309,6 +315,105 @@ private Q_SLOTS:
         QVERIFY(juliana->isAdmin() && juliana->adminSwitch()->isChecked());
     }
 
+    // Each right's row draws its own icon in its tile, and the
+    // administrators' locked rows a lock.
+    void eachRightDrawsItsOwnIcon_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void eachRightDrawsItsOwnIcon() {
+        QFETCH(bool, dark);
+        painttest::useTheme(dark ? Brightness::Dark : Brightness::Light);
+        SignedInFixture fx;
+        QVERIFY(fx.ready() && fx.signIn());
+        auto page = open(fx);
+        type(page->screen, u"rafael"_qs);
+        UserPermCard* card = cardOf(page->screen, kRafael);  // with "equipe", so its refinements show
+        QVERIFY(card);
+        QTest::qWait(20);
+        using G = ChatIcons::Glyph;
+        const QList<QPair<QString, G>> expected = {
+            {u"avisos"_qs, G::Campaign},        {u"machines"_qs, G::Monitor},   {u"suggestions"_qs, G::Lightbulb},
+            {u"approvals"_qs, G::Verified},     {u"gente-gestao"_qs, G::PauseCircle},
+            {u"desligamento"_qs, G::NoAccounts}, {u"equipe"_qs, G::Groups},     {u"equipe-infra"_qs, G::Dns},
+            {u"equipe-sistemas"_qs, G::Terminal}, {u"analista"_qs, G::HeadsetMic}, {u"tuli-v2"_qs, G::LockOpen},
+            {u"selka"_qs, G::LockOpen},
+        };
+        const QList<PermDef> catalogue = buildPermDefs({});
+        // The glyph's coverage at each pixel of the tile: how far the pixel
+        // stands from the tile's ground towards the entry's colour.
+        const auto inkOf = [&](const QString& key) {
+            QWidget* row = nullptr;
+            for (QWidget* w : card->findChildren<QWidget*>(u"permRow"_qs))
+                if (w->property("permKey").toString() == key && w->isVisible()) row = w;
+            QList<QPoint> ink;
+            if (!row) return ink;
+            QColor color;
+            for (const PermDef& d : catalogue)
+                if (d.key == key) color = d.color;
+            const QImage shot = row->grab().toImage();
+            const qreal dpr = shot.devicePixelRatio();
+            const QPoint origin(row->layout()->contentsMargins().left(), (row->height() - 30) / 2);
+            const QColor ground = shot.pixelColor((origin + QPoint(15, 2)) * dpr);
+            const double dr = color.redF() - ground.redF(), dg = color.greenF() - ground.greenF(),
+                         db = color.blueF() - ground.blueF();
+            const double span = dr * dr + dg * dg + db * db;
+            for (int y = 0; y < 30; ++y)
+                for (int x = 0; x < 30; ++x) {
+                    const QColor c = shot.pixelColor((origin + QPoint(x, y)) * dpr);
+                    const double toward = ((c.redF() - ground.redF()) * dr + (c.greenF() - ground.greenF()) * dg +
+                                           (c.blueF() - ground.blueF()) * db) / span;
+                    if (toward > 0.5) ink << QPoint(x, y);
+                }
+            return ink;
+        };
+        // The glyph as drawn alone, 18 pixels square in the middle of the tile.
+        const auto glyphInk = [](G glyph) {
+            const QImage alone = ChatIcons::pixmap(glyph, 18, Qt::black, 1.0).toImage();
+            QList<QPoint> ink;
+            for (int y = 0; y < 18; ++y)
+                for (int x = 0; x < 18; ++x)
+                    if (qAlpha(alone.pixel(x, y)) > 128) ink << QPoint(x + 6, y + 6);
+            return ink;
+        };
+        // Pixels in one and not the other, in parts of a hundred of the glyph's.
+        const auto apart = [](const QList<QPoint>& drawn, const QList<QPoint>& glyph) {
+            int off = 0;
+            for (const QPoint& p : drawn) off += !glyph.contains(p);
+            for (const QPoint& p : glyph) off += !drawn.contains(p);
+            return 100 * off / int(std::max<qsizetype>(1, glyph.size()));
+        };
+        // Each tile is nearest its own glyph among all of them and the shield.
+        QList<G> candidates{G::Shield};
+        for (const auto& entry : expected) candidates << entry.second;
+        for (const auto& [key, glyph] : expected) {
+            const QList<QPoint> drawn = inkOf(key);
+            G nearest = G::Shield;
+            for (G g : candidates)
+                if (apart(drawn, glyphInk(g)) < apart(drawn, glyphInk(nearest))) nearest = g;
+            QVERIFY2(nearest == glyph, qPrintable(key));
+        }
+
+        AdministratorsCard* admins = page->screen->administratorsCard();
+        QTRY_VERIFY(shown(admins, u"lockedAdministrator"_qs));
+        auto* lock = qobject_cast<QLabel*>(shown(admins, u"lockedAdministrator"_qs));
+        QVERIFY(lock);
+        const QColor muted = DornellDesignSystemX::of(lock).colors().onSurfaceVariant;
+        QCOMPARE(lock->pixmap().toImage(), ChatIcons::pixmap(G::Lock, 18, muted, lock->devicePixelRatioF()).toImage());
+
+        // At the window's smallest size.
+        page->window->resize(960, 640);
+        page->screen->resize(960, 640);
+        QTest::qWait(50);
+        const QString theme = dark ? u"dark"_qs : u"light"_qs;
+        painttest::shoot(page->screen, u"permissions_960_"_qs + theme);
+        page->screen->results()->verticalScrollBar()->setValue(400);
+        QTest::qWait(50);
+        painttest::shoot(page->screen, u"permissions_960_rows_"_qs + theme);
+        painttest::useTheme(Brightness::Light);
+    }
+
     void administratorsCard() {
         SignedInFixture fx;
         QVERIFY(fx.ready() && fx.signIn());
@@ -445,10 +550,21 @@ private Q_SLOTS:
         QVERIFY(fx.server().requestsTo(kRules).last().body.contains("quendra"));
     }
 
+    void failedRulesReadBlocksSaving_data() {
+        QTest::addColumn<DevScript>("reply");
+        QTest::newRow("server error") << DevScript{.status = 500, .detail = u"falhou"_qs, .times = 1};
+        DevScript list = DevScript::answer(200, R"({"rules":[["machines",["TI"]]]})");
+        list.times = 1;
+        QTest::newRow("rules a list") << list;
+        DevScript text = DevScript::answer(200, R"({"rules":"machines"})");
+        text.times = 1;
+        QTest::newRow("rules a text") << text;
+    }
     void failedRulesReadBlocksSaving() {
+        QFETCH(DevScript, reply);
         SignedInFixture fx;
         QVERIFY(fx.ready() && fx.signIn());
-        fx.server().script("GET", kRules, DevScript{.status = 500, .detail = u"falhou"_qs, .times = 1});
+        fx.server().script("GET", kRules, reply);
         auto page = open(fx);
         DepartmentRulesCard* card = page->screen->rulesCard();
         card->setExpanded(true);

@@ -339,7 +339,10 @@ QWidget* SummaryTab::pieCard(const QList<DashboardUser>& users, QWidget* parent)
     QFrame* card = dashboard_parts::card(parent);
     card->setObjectName(QStringLiteral("pieCard"));
     card->setFixedHeight(340);
-    card->layout()->addWidget(dashboard_parts::title(QStringLiteral("Total de Usuários Cadastrados por Empresa"), card, 15));
+    // Titles wrap rather than widen the card past the page at the window's smallest.
+    PlainLabel* heading = dashboard_parts::title(QStringLiteral("Total de Usuários Cadastrados por Empresa"), card, 15);
+    heading->setWordWrap(true);
+    card->layout()->addWidget(heading);
     auto* row = new QHBoxLayout;
     static_cast<QVBoxLayout*>(card->layout())->addLayout(row, 1);
 
@@ -353,7 +356,8 @@ QWidget* SummaryTab::pieCard(const QList<DashboardUser>& users, QWidget* parent)
     spec.background = DornellDesignSystemX::of(this).colors().surfaceContainerLow;
     QWidget* pie = Charts::pie(spec, card);
     pie->setObjectName(QStringLiteral("pieChart"));
-    pie->setMinimumSize(200, 200);
+    // Small enough that, at the window's smallest, the legend keeps room for names.
+    pie->setMinimumSize(130, 130);
     row->addWidget(pie, 3);
 
     QScrollArea* legendArea = dashboard_parts::scrollArea(card);
@@ -369,6 +373,7 @@ QWidget* SummaryTab::pieCard(const QList<DashboardUser>& users, QWidget* parent)
         line->setSpacing(8);
         line->addWidget(new Swatch(dashboard::getCompanyColor(label), legend));
         auto* name = new ElidedText(legend);
+        name->setObjectName(QStringLiteral("legendName"));
         name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         name->setText(dashboard::formatCompanyDisplayName(label));
         name->setColor(DornellDesignSystemX::of(this).colors().onSurface);
@@ -384,6 +389,11 @@ QWidget* SummaryTab::pieCard(const QList<DashboardUser>& users, QWidget* parent)
     }
     lines->addStretch();
     dashboard_parts::setScrolled(legendArea, legend);
+    // A name keeps a few letters and its ellipsis beside its share, never nothing.
+    const QFontMetrics metrics(font());
+    const int shareWidth = metrics.horizontalAdvance(QStringLiteral("100%")) + 2;
+    const int nameWidth = metrics.horizontalAdvance(QStringLiteral("Quellon…"));
+    legendArea->setMinimumWidth(12 + 8 + nameWidth + 8 + shareWidth + 12);  // swatch, gaps, scroll bar room
     row->addWidget(legendArea, 2);
     return card;
 }
@@ -392,8 +402,9 @@ QWidget* SummaryTab::lineCard(const DashboardDaily& daily, QWidget* parent) {
     QFrame* card = dashboard_parts::card(parent);
     card->setObjectName(QStringLiteral("weekCard"));
     card->setFixedHeight(340);
-    card->layout()->addWidget(
-        dashboard_parts::title(QStringLiteral("Volume Diário de Interações (Últimos 7 dias)"), card, 15));
+    PlainLabel* heading = dashboard_parts::title(QStringLiteral("Volume Diário de Interações (Últimos 7 dias)"), card, 15);
+    heading->setWordWrap(true);
+    card->layout()->addWidget(heading);
     const int n = int(daily.labels.size());
     if (n == 0) {
         auto* none = coloured(new PlainLabel(QStringLiteral("Sem dados no período"), card), faded(this));
