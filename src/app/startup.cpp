@@ -303,6 +303,7 @@ void installSuggestionPages(Router& router, Services& services) {
             deps.suggestions = &services.suggestions();
             deps.repository = &services.suggestionRepository();
             deps.clock = &services.clock();
+            deps.auth = &services.authController();
             deps.back = [&router] { router.go(Router::kHub); };
             QWidget* page = route == QStringLiteral("/approvals") ? static_cast<QWidget*>(new ApprovalsScreen(deps))
                                                                   : new SuggestionsScreen(deps);

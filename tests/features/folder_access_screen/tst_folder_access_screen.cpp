@@ -202,6 +202,12 @@ private Q_SLOTS:
             QCOMPARE(card->styleSheet().contains(css(withAlpha(QColor(0xFFF59E0B), 0.60))), old);
             auto* age = card->findChild<QLabel*>(u"badge"_qs);
             QCOMPARE(age->styleSheet().contains(u"color: #c62828"_qs, Qt::CaseInsensitive), old);
+            // What is drawn: the ground is an amber tint whatever the age (more
+            // green than blue in it; a red tint has as much of both).
+            const QImage drawn = age->grab().toImage();
+            const QColor ground = drawn.pixelColor(3, drawn.height() / 2);
+            QVERIFY2(ground.green() - ground.blue() >= 10,
+                     qPrintable(id + u": "_qs + ground.name() + u" ("_qs + age->text() + u')'));
         }
         // The granted section names the requester too, and its dialog.
         QVERIFY(texts.contains(u"Beatriz Fonseca <beatriz.fonseca@grupodornell.com.br> · Leitura"_qs));
