@@ -293,6 +293,7 @@ SuggestionDialogDeps suggestionDialogDeps(Services& services, SnackBar* resultSn
     const AuthState& state = services.authController().state();
     deps.requester = state.user ? state.user->name : QString();
     deps.resultSnack = resultSnack;
+    deps.session = SessionMark(&services.authController());
     return deps;
 }
 

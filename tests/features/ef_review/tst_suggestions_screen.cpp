@@ -1,3 +1,4 @@
+#include "core/auth/auth_controller.h"
 #include "design_system/atoms/plain_label.h"
 #include "design_system/molecules/snack_bar.h"
 #include "ef_review_fixture.h"
@@ -208,6 +209,22 @@ private Q_SLOTS:
         QVERIFY(d);
         delete screen.data();
         QVERIFY(!d);
+    }
+
+    // The download's notice inside the evaluation stands above its footer:
+    // every button stays free to press for the notice's six seconds.
+    void theDownloadNoticeLeavesTheFooterFree() {
+        QVERIFY(open());
+        SuggestionDetailDialog* d = evaluate(u"ef-4"_qs);
+        QVERIFY(d);
+        QTest::mouseClick(d->docxButton()->button(), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return EfReviewFixture::snackText(d->ownSnack()).startsWith(EfDocxButton::kSalvoEm); }));
+        const QRect notice = d->ownSnack()->geometry();
+        for (QWidget* button : QList<QWidget*>{d->rejectButton(), d->docxButton(), d->saveButton(), d->approveButton()}) {
+            const QRect at(button->mapTo(d->card(), QPoint(0, 0)), button->size());
+            QVERIFY2(!notice.intersects(at), qPrintable(button->objectName()));
+        }
+        painttest::shoot(f->window.get(), u"evaluation-download-saved"_qs);
     }
 
     // Approving sends two calls: once the person changed between them, the
