@@ -45,11 +45,13 @@ inline QString strayCards(const LazyCardColumn* column) {
     return problems;
 }
 
-// Lets idle turns make cards ahead, then checks the column at the top, a
-// screen at a time down to the end, and back at the top: the first problem
-// found, with where it was, or empty.
-inline QString strayCardsWhileScrolling(LazyCardColumn* column, QAbstractScrollArea* scrolled = nullptr) {
-    QAbstractScrollArea* area = scrolled ? scrolled : column;
+// Lets idle turns make cards ahead, then checks the columns at the top, half
+// a screen at a time down to the end, and back at the top: the first problem
+// found, with where it was, or empty. `scrolled` is the page the columns
+// scroll with, none for a column that scrolls itself.
+inline QString strayCardsWhileScrolling(const QList<LazyCardColumn*>& columns, QAbstractScrollArea* scrolled) {
+    QAbstractScrollArea* area = scrolled ? scrolled : columns.value(0);
+    if (!area) return QStringLiteral("no column");
     QScrollBar* bar = area->verticalScrollBar();
     const auto idle = [] {
         for (int i = 0; i < 20; ++i) {
@@ -59,7 +61,9 @@ inline QString strayCardsWhileScrolling(LazyCardColumn* column, QAbstractScrollA
     };
     const auto at = [&](const QString& where) -> QString {
         idle();
-        const QString problems = strayCards(column);
+        QString problems;
+        for (const LazyCardColumn* column : columns)
+            if (column) problems += strayCards(column);
         return problems.isEmpty() ? QString() : where + QStringLiteral(" (scroll %1): ").arg(bar->value()) + problems;
     };
     bar->setValue(0);
@@ -71,6 +75,10 @@ inline QString strayCardsWhileScrolling(LazyCardColumn* column, QAbstractScrollA
     }
     bar->setValue(0);
     return at(QStringLiteral("back at the top"));
+}
+
+inline QString strayCardsWhileScrolling(LazyCardColumn* column, QAbstractScrollArea* scrolled = nullptr) {
+    return strayCardsWhileScrolling(QList<LazyCardColumn*>{column}, scrolled);
 }
 
 }  // namespace card_column_check

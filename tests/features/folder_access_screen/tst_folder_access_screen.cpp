@@ -12,6 +12,7 @@
 #include "features/suggestions/suggestion_areas.h"
 #include "platform/clipboard.h"
 #include "support/async_test.h"
+#include "support/card_column_check.h"
 #include "support/signed_in_fixture.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/lazy_card_column.h"
@@ -419,6 +420,29 @@ private Q_SLOTS:
         QTRY_VERIFY(!s->historyRows().isEmpty());
         QCOMPARE(s->historyRows().first()->request().id, u"fa-l0"_qs);
         QVERIFY(!s->historyRows().first()->isOpen());  // it left the list and came back
+    }
+
+    // The own requests and the history: no card or row shows before it is
+    // placed, at any scroll position of the page.
+    void noStrayCardAtAnyScrollPosition() {
+        SignedInFixture fx;
+        QVERIFY(fx.ready());
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        auto& seed = fx.server().seed().folderAccess.requests;
+        seed.clear();
+        for (int i = 0; i < 40; ++i) {
+            const QByteArray id = "fa-s" + QByteArray::number(i);
+            const QByteArray path = "\\\\fs01\\pesquisa\\lote-" + QByteArray::number(i);
+            seed << seeded(id.constData(), kThiago, "concedido", now.addSecs(-60 * i), path.constData());
+        }
+        QVERIFY(fx.signIn(kThiago));
+        auto page = open(fx);
+        FolderAccessScreen* s = page->screen;
+        QVERIFY(settled(fx));
+        const QString problems = card_column_check::strayCardsWhileScrolling(
+            {s->findChild<LazyCardColumn*>(u"mineList"_qs), s->findChild<LazyCardColumn*>(u"historyList"_qs)},
+            s->pageScroll());
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
     }
 
     void copyingTheReceipt() {
