@@ -154,11 +154,15 @@ private Q_SLOTS:
     void dialogsOutliveTheReloadNotTheSession() {
         QVERIFY(env->signIn(kRafael));
         QVERIFY(onHub());
+        // The sign-in's own load has landed.
+        QTRY_VERIFY(env->services().suggestions().state().hasData());
+        QTest::qWait(200);
         DevScript held;
-        held.delay = std::chrono::milliseconds(600);
+        held.delay = std::chrono::milliseconds(2000);
         held.times = 1;
         env->server().script("GET", kList, held);
         env->server().clearRequests();
+        QSignalSpy landed(&env->services().suggestions(), &SuggestionsNotifier::changed);
         root->router().go(u"/approvals"_qs);
         const auto approvals = [this] {
             auto* page = qobject_cast<RecarregarEfsAoAbrir*>(view()->currentPage());
@@ -170,8 +174,8 @@ private Q_SLOTS:
         ConfirmDialog* question = nullptr;
         QTRY_VERIFY((question = window->findChild<ConfirmDialog*>()) && question->isVisible());
         question->commentField()->setPlainText(u"Segue"_qs);
-        QSignalSpy landed(&env->services().suggestions(), &SuggestionsNotifier::changed);
-        QVERIFY(landed.wait(3000));
+        QCOMPARE(landed.count(), 0);  // the reload is still on its way
+        QVERIFY(landed.wait(5000));
         QTest::qWait(50);
         QVERIFY(window->findChild<ConfirmDialog*>() == question && question->isVisible());
         QCOMPARE(question->commentField()->toPlainText(), u"Segue"_qs);

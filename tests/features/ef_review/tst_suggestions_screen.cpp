@@ -233,14 +233,22 @@ private Q_SLOTS:
         QVERIFY(open());
         SuggestionDetailDialog* d = evaluate(u"ef-2"_qs);
         QVERIFY(d);
-        f->hold("PUT", u"/api/suggestions/ef-2"_qs, 1500);
+        f->hold("PUT", u"/api/suggestions/ef-2"_qs, 4000);
         f->server().clearRequests();
         const QString status = lenient::textForm(*f->server().seed().suggestions.find(u"ef-2"_qs), "status");
+        QSignalSpy answered(&f->server(), &DevServer::requestAnswered);
         QTest::mouseClick(d->approveButton(), Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return f->calls("PUT").size() == 1; }));
         runTask(f->fx->auth().signOut());
         QVERIFY(f->fx->signIn(u"thiago.albuquerque@grupodornell.com.br"_qs));
-        QTest::qWait(1800);
+        const auto putAnswered = [&] {
+            for (const QList<QVariant>& a : answered)
+                if (a.value(0).toString() == u"PUT"_qs) return true;
+            return false;
+        };
+        QVERIFY(!putAnswered());  // the person changed while the first call ran
+        QVERIFY(QTest::qWaitFor(putAnswered, 8000));
+        QTest::qWait(200);
         QList<DevRequest> votes;
         for (const DevRequest& r : f->calls("POST"))
             if (r.path.endsWith(u"/approve"_qs)) votes << r;
