@@ -233,7 +233,14 @@ private Q_SLOTS:
 
     // Escape leaves at once without edits; with edits it asks first, and
     // only a yes leaves. A save makes the edits saved ones.
+    void escapeAsksBeforeDroppingEdits_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
     void escapeAsksBeforeDroppingEdits() {
+        QFETCH(bool, dark);
+        painttest::useTheme(dark ? Brightness::Dark : Brightness::Light);
         SignedInFixture fx;
         QVERIFY(fx.ready() && fx.signIn());
         auto page = open(fx);
@@ -249,7 +256,7 @@ private Q_SLOTS:
         QuestionDialog* question = nullptr;
         QVERIFY(QTest::qWaitFor([&] { return (question = page->window->findChild<QuestionDialog*>()) && question->isVisible(); }));
         QCOMPARE(page->backs, 1);
-        painttest::shoot(page->window.get(), u"approvers_escape_question"_qs);
+        painttest::shoot(page->window.get(), u"approvers_escape_question_"_qs + (dark ? u"dark"_qs : u"light"_qs));
         question->noButton()->click();
         QVERIFY(QTest::qWaitFor([&] { return !page->window->findChild<QuestionDialog*>(); }));
         QCOMPARE(page->backs, 1);

@@ -176,7 +176,14 @@ private Q_SLOTS:
         QTRY_COMPARE(snack(s), FolderAccessScreen::kNaoAtualizado);
     }
 
+    void pendingCardsShowAgeAndWhoAsked_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
     void pendingCardsShowAgeAndWhoAsked() {
+        QFETCH(bool, dark);
+        painttest::useTheme(dark ? Brightness::Dark : Brightness::Light);
         SignedInFixture fx;
         QVERIFY(fx.ready());
         const QDateTime now = fx.services().clock().now();
@@ -195,6 +202,7 @@ private Q_SLOTS:
         QVERIFY(texts.contains(u"há 1d"_qs));
         QVERIFY(texts.contains(u"há 2d"_qs));
         QVERIFY(texts.contains(u"\"Projeto novo\""_qs));
+        painttest::shoot(page->window.get(), u"folder-pending-ages-"_qs + (dark ? u"dark"_qs : u"light"_qs));
         for (QWidget* card : s->findChildren<QWidget*>(u"folderCard"_qs)) {
             const QString id = card->property("requestId").toString();
             if (id.isEmpty()) continue;
