@@ -145,6 +145,9 @@ void ApprovalCard::showSuggestion() {
     }
     m_layout->insertWidget(0, shown);
     m_shown = shown;
+    // In place of the old part at once, not a turn later with a frame between.
+    shown->show();
+    m_layout->activate();
 }
 
 QStringList ApprovalCard::infoTexts() const {

@@ -184,6 +184,9 @@ void SuggestionCard::showSuggestion() {
             m_estimateChips->addWidget(shown(chip));
         }
     }
+    // In place of the old parts at once, not a turn later with a frame between.
+    for (QWidget* part : std::as_const(m_shown)) part->show();
+    m_layout->activate();
 }
 
 QStringList SuggestionCard::chipTexts() const {

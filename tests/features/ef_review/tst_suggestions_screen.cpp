@@ -186,6 +186,16 @@ private Q_SLOTS:
         QCOMPARE(card(u"ef-1"_qs), kept.data());
         QCOMPARE(kept->chipTexts(), (QStringList{u"Melhoria"_qs, u"Em análise"_qs}));
         QTRY_VERIFY(card_column_check::strayCards(screen->findChild<LazyCardColumn*>()).isEmpty());
+        // What shows is the new version: its chips, in place of the old ones.
+        const auto shownNames = [&kept] {
+            QStringList names;
+            for (QWidget* part : kept->findChildren<QWidget*>())
+                if (part->isVisible() && !part->accessibleName().isEmpty()) names << part->accessibleName();
+            return names;
+        };
+        QVERIFY(shownNames().contains(u"Em análise"_qs));
+        QVERIFY(!shownNames().contains(u"Nova"_qs));
+        painttest::shoot(f->window.get(), u"inbox-card-updated"_qs);
     }
 
     // Opened over the page, the evaluation goes with it; a sign-out closes
