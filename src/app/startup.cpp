@@ -293,6 +293,7 @@ SuggestionDialogDeps suggestionDialogDeps(Services& services, SnackBar* resultSn
     const AuthState& state = services.authController().state();
     deps.requester = state.user ? state.user->name : QString();
     deps.resultSnack = resultSnack;
+    deps.session = SessionMark(&services.authController());
     return deps;
 }
 
@@ -303,6 +304,7 @@ void installSuggestionPages(Router& router, Services& services) {
             deps.suggestions = &services.suggestions();
             deps.repository = &services.suggestionRepository();
             deps.clock = &services.clock();
+            deps.auth = &services.authController();
             deps.back = [&router] { router.go(Router::kHub); };
             QWidget* page = route == QStringLiteral("/approvals") ? static_cast<QWidget*>(new ApprovalsScreen(deps))
                                                                   : new SuggestionsScreen(deps);

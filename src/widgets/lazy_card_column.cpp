@@ -177,6 +177,10 @@ QWidget* LazyCardColumn::make(qsizetype index) {
     if (!card) return nullptr;
     m_cards[index] = card;
     if (card->parentWidget() != m_column) card->setParent(m_column);
+    // Hidden until placed: one made while the column is not shown yet would
+    // otherwise show with it, wherever it stands, a card made for a first
+    // guess of the heights and then left out included.
+    if (!m_placed.contains(card)) card->hide();
     if (!m_watched.contains(card)) {
         m_watched.insert(card);
         card->installEventFilter(this);

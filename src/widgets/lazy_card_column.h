@@ -25,6 +25,7 @@ public:
 
     QWidget* column() const { return m_column; }
     void setMargin(int margin);
+    int margin() const { return m_margin; }
     void setSpacing(int spacing);
 
     // A new list of `count` positions: cards are asked for again as they near

@@ -21,6 +21,7 @@
 #include "features/suggestions/suggestions_notifier.h"
 #include "design_system/molecules/chat_button.h"
 #include "widgets/confirm_dialog.h"
+#include "support/async_test.h"
 #include "support/root_view_window.h"
 #include "support/signed_in_fixture.h"
 
@@ -146,6 +147,61 @@ private Q_SLOTS:
         QVERIFY(env->signIn(kBeatriz));
         QVERIFY(onHub());
         QVERIFY(!hub()->sidebar()->item(u"Aprovar EFs"_qs));
+    }
+
+    // In the program as built: the question opened before the opening's
+    // reload lands survives it; the evaluation goes with its page at sign-out.
+    void dialogsOutliveTheReloadNotTheSession() {
+        QVERIFY(env->signIn(kRafael));
+        QVERIFY(onHub());
+        // The sign-in's own load has landed.
+        QTRY_VERIFY(env->services().suggestions().state().hasData());
+        QTest::qWait(200);
+        DevScript held;
+        held.delay = std::chrono::milliseconds(2000);
+        held.times = 1;
+        env->server().script("GET", kList, held);
+        env->server().clearRequests();
+        QSignalSpy landed(&env->services().suggestions(), &SuggestionsNotifier::changed);
+        root->router().go(u"/approvals"_qs);
+        const auto approvals = [this] {
+            auto* page = qobject_cast<RecarregarEfsAoAbrir*>(view()->currentPage());
+            return page ? qobject_cast<ApprovalsScreen*>(page->child()) : nullptr;
+        };
+        QTRY_VERIFY(approvals() && !approvals()->cards().isEmpty() && !view()->isAnimating());
+        QTRY_VERIFY(!env->server().requestsTo(kList).isEmpty());
+        click(approvals()->cards().first()->approveButton());
+        ConfirmDialog* question = nullptr;
+        QTRY_VERIFY((question = window->findChild<ConfirmDialog*>()) && question->isVisible());
+        question->commentField()->setPlainText(u"Segue"_qs);
+        QCOMPARE(landed.count(), 0);  // the reload is still on its way
+        QVERIFY(landed.wait(5000));
+        QTest::qWait(50);
+        QVERIFY(window->findChild<ConfirmDialog*>() == question && question->isVisible());
+        QCOMPARE(question->commentField()->toPlainText(), u"Segue"_qs);
+        painttest::shoot(window.get(), u"journey-approval-after-reload"_qs);
+        click(question->cancelButton());
+
+        QVERIFY(env->signIn(SignedInFixture::kAdmin));
+        root->router().go(u"/suggestions"_qs);
+        const auto inbox = [this] {
+            auto* page = qobject_cast<RecarregarEfsAoAbrir*>(view()->currentPage());
+            return page ? qobject_cast<SuggestionsScreen*>(page->child()) : nullptr;
+        };
+        SuggestionCard* card = nullptr;
+        QTRY_VERIFY(inbox() && !view()->isAnimating() && [&] {
+            for (SuggestionCard* c : inbox()->cards())
+                if (c->id() == u"ef-2"_qs) card = c;
+            return card != nullptr;
+        }());
+        click(card->evaluateButton());
+        QPointer<SuggestionDetailDialog> evaluation;
+        QTRY_VERIFY((evaluation = window->findChild<SuggestionDetailDialog*>()) && evaluation->isVisible());
+        env->server().clearRequests();
+        runTask(env->auth().signOut());
+        QTRY_VERIFY(!evaluation);
+        QTest::qWait(100);
+        for (const DevRequest& r : env->server().requests()) QVERIFY2(r.method != "PUT", qPrintable(r.path));
     }
 
     // IT evaluates a new assistant and sends it on; the area's manager approves it.

@@ -1,5 +1,7 @@
 #include "widgets/lazy_card_column.h"
 
+#include "support/card_column_check.h"
+
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -28,10 +30,13 @@ private:
 // A card whose height follows its width, as a wrapped text's does.
 class WrappingCard final : public QWidget {
 public:
-    using QWidget::QWidget;
+    explicit WrappingCard(QWidget* parent, int area = 30000) : QWidget(parent), m_area(area) {}
     bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return 30000 / std::max(1, width); }
+    int heightForWidth(int width) const override { return m_area / std::max(1, width); }
     QSize sizeHint() const override { return {100, heightForWidth(100)}; }
+
+private:
+    int m_area;
 };
 
 // A page holding a section with a column scrolled with the page, and a
@@ -169,6 +174,52 @@ private Q_SLOTS:
         area.verticalScrollBar()->setValue(prepared.top());
         QVERIFY(made.value(placed.size() + 2)->isVisible());
         QCOMPARE(made.value(placed.size() + 2)->geometry(), prepared);
+    }
+
+    // Whatever the column makes before it shows, and between frames after,
+    // shows only once placed: at its place, at full width, over no other,
+    // alone or scrolled with a page, at every scroll position.
+    void noCardShowsBeforeItIsPlaced_data() {
+        QTest::addColumn<bool>("withPage");
+        QTest::newRow("own scroll") << false;
+        QTest::newRow("scrolled with its page") << true;
+    }
+    void noCardShowsBeforeItIsPlaced() {
+        QFETCH(bool, withPage);
+        // Cards whose height follows their width, filled before anything
+        // shows, taller than a first guess: measured, they take the place of
+        // some that were made for the guess.
+        const auto makeCard = [](QWidget* parent) -> QWidget* {
+            auto* card = new WrappingCard(parent, 120000);
+            card->setAutoFillBackground(true);
+            return card;
+        };
+        QWidget window;
+        window.resize(500, 400);
+        auto* layout = new QVBoxLayout(&window);
+        SectionedPage* page = nullptr;
+        LazyCardColumn* column = nullptr;
+        std::unique_ptr<SectionedPage> ownPage;
+        if (withPage) {
+            ownPage = std::make_unique<SectionedPage>(makeCard);
+            page = ownPage.get();
+            page->page.setParent(&window);
+            layout->addWidget(&page->page);
+            column = page->column;
+        } else {
+            column = new LazyCardColumn(
+                [&column, makeCard](qsizetype) { return makeCard(column->column()); }, &window);
+            layout->addWidget(column);
+        }
+        column->setSpacing(12);
+        column->setPrepareAhead(2);
+        column->setCount(60);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QString problems =
+            card_column_check::strayCardsWhileScrolling(column, page ? &page->page : nullptr);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
+        if (page) page->page.setParent(nullptr);
     }
 
     // With no card outside the view made at once, a placing makes only the

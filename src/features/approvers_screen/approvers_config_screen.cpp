@@ -13,6 +13,7 @@
 #include "widgets/await_dialog.h"
 #include "widgets/dialog_pieces.h"
 #include "widgets/flow_layout.h"
+#include "widgets/question_dialog.h"
 #include "widgets/tag_chip.h"
 #include "widgets/text_entry_dialog.h"
 
@@ -173,10 +174,31 @@ ApproversConfigScreen::~ApproversConfigScreen() = default;
 
 void ApproversConfigScreen::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && m_deps.back) {
-        m_deps.back();
+        // A key pressed by mistake must not lose the edits: it asks first.
+        if (hasUnsavedEdits()) detached(leaveAfterAsking(), QStringLiteral("approvers leave"));
+        else m_deps.back();
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+bool ApproversConfigScreen::hasUnsavedEdits() const {
+    return !m_loading && !m_error && ApproversConfig{m_ti, m_areas, m_availableAreas} != m_saved;
+}
+
+QCoro::Task<void> ApproversConfigScreen::leaveAfterAsking() {
+    if (m_asking) co_return;
+    QPointer<ApproversConfigScreen> self(this);
+    m_asking = true;
+    auto* question = new QuestionDialog(QStringLiteral("Sair sem salvar?"),
+                                        QStringLiteral("As alterações feitas nesta página ainda não foram salvas e "
+                                                       "serão perdidas."),
+                                        QStringLiteral("Sair sem salvar"), QuestionDialog::Yes::Harmful, this);
+    question->open();
+    const std::optional<bool> yes = co_await awaitDialog(question, &QuestionDialog::answered, this);
+    if (!self) co_return;
+    m_asking = false;
+    if (yes && *yes && m_deps.back) m_deps.back();
 }
 
 QCoro::Task<void> ApproversConfigScreen::load() {
@@ -185,10 +207,9 @@ QCoro::Task<void> ApproversConfigScreen::load() {
     std::optional<QString> failure;
     try {
         config = co_await m_deps.repository->getApproversConfig();
-    } catch (const AppError& e) {
-        failure = classifyError(e) == ErrorClass::ServerNotUpdated ? kNaoAtualizado : kFalhaCarregar;
     } catch (const std::exception& e) {
-        failure = failureText(e).contains(QLatin1String("404")) ? kNaoAtualizado : kFalhaCarregar;
+        // By the error's text: a 404 whose detail names no 404 is another failure.
+        failure = classifyErrorText(failureText(e)) == ErrorClass::ServerNotUpdated ? kNaoAtualizado : kFalhaCarregar;
     }
     if (!self) co_return;
     if (config) {
@@ -196,6 +217,7 @@ QCoro::Task<void> ApproversConfigScreen::load() {
         m_areas.clear();
         for (const AreaApprovers& a : config->areas) m_areas.append(AreaApprovers{a.name, QStringList(a.approvers)});
         m_availableAreas = config->availableAreas;
+        m_saved = ApproversConfig{m_ti, m_areas, m_availableAreas};
     } else {
         m_error = failure;
     }
@@ -217,10 +239,12 @@ QCoro::Task<void> ApproversConfigScreen::save() {
         failure = failureText(e);
     }
     if (!self) co_return;
-    if (failure)
+    if (failure) {
         m_snack->show(QStringLiteral("Erro ao salvar: ") + *failure, SnackLook::ErrorAccent);
-    else
+    } else {
+        m_saved = config;
         m_snack->show(kSalva, SnackLook::Success);
+    }
     m_saving = false;
     showState();
 }

@@ -2,6 +2,7 @@
 
 #include "core/auth/area_approvers.h"
 #include "design_system/atoms/chat_icons.h"
+#include "features/suggestions/suggestion.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -95,6 +96,8 @@ public:
     bool isSaving() const { return m_saving; }
     bool isImporting() const { return m_importing; }
     const std::optional<QString>& error() const { return m_error; }
+    // The lists on screen differ from those last read or saved.
+    bool hasUnsavedEdits() const;
 
     ChatButton* backButton() const { return m_back; }
     ChatButton* importButton() const { return m_import; }
@@ -114,6 +117,7 @@ protected:
 private:
     QCoro::Task<void> load();
     QCoro::Task<std::optional<QString>> askEmail(QString title);
+    QCoro::Task<void> leaveAfterAsking();
     void showState();
     void rebuildBody();
     QWidget* intro();
@@ -128,6 +132,8 @@ private:
     bool m_saving = false;
     bool m_importing = false;
     std::optional<QString> m_error;
+    ApproversConfig m_saved;  // as last read or saved
+    bool m_asking = false;
 
     ChatButton* m_back;
     ChatButton* m_import;

@@ -38,63 +38,12 @@ const InfoRow kInfo[] = {
 
 ApprovalCard::ApprovalCard(const Suggestion& suggestion, const EfReviewDeps& deps, QPointer<SnackBar> snack,
                            QWidget* parent)
-    : QFrame(parent), m_id(suggestion.id), m_deps(deps), m_snack(std::move(snack)) {
+    : EfCard(suggestion, parent), m_deps(deps), m_snack(std::move(snack)) {
     setObjectName(QStringLiteral("approvalCard"));
     const auto ds = DornellDesignSystemX::of(parent ? parent : this);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 18, 20, 18);
-    column->setSpacing(12);
-
-    auto* who = new QHBoxLayout;
-    who->setSpacing(8);
-    who->addWidget(new review::IconPicture(ef_look::Icon::Robot, review::purple, 20, this));
-    who->addWidget(review::text(QStringLiteral("Solicitado por ") + suggestion.createdBy + QStringLiteral(" · ") +
-                                    suggestion.company,
-                                14, 600, ds.colors().onSurface, this),
-                   1);
-    column->addLayout(who);
-
-    auto* document = new QPlainTextEdit(this);
-    document->setObjectName(QStringLiteral("approvalDocument"));
-    document->setPlainText(suggestion.message);
-    document->setReadOnly(true);
-    document->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    document->setTabChangesFocus(true);
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPixelSize(12);
-    document->setFont(mono);
-    const int lines = std::clamp(int(suggestion.message.count(u'\n')) + 1, 3, 14);
-    document->setFixedHeight(lines * document->fontMetrics().lineSpacing() + 20);
-    document->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: 1px solid %3; "
-                                           "border-radius: 10px; padding: 4px; }")
-                                .arg(ds.colors().surfaceContainerHighest.name(QColor::HexArgb),
-                                     ds.colors().onSurface.name(QColor::HexArgb),
-                                     withAlpha(ds.colors().outline, 0.3).name(QColor::HexArgb)));
-    column->addWidget(document);
-
-    column->addWidget(review::text(QStringLiteral("AVALIAÇÃO DA TI"), 11, 700, ds.colors().onSurfaceVariant, this));
-    auto* chips = new QHBoxLayout;
-    chips->setSpacing(8);
-    for (const InfoRow& row : kInfo) {
-        QString value = review::estimateText(suggestion.estimate, row.key);
-        if (value.isEmpty()) value = QStringLiteral("—");
-        auto* chip = new review::Chip(QString::fromUtf8(row.label) + QStringLiteral(": ") + value, row.icon,
-                                      ds.colors().onSurfaceVariant, this);
-        m_info << chip;
-        chips->addWidget(chip);
-    }
-    chips->addStretch(1);
-    column->addLayout(chips);
-
-    const QString parecer = review::estimateText(suggestion.estimate, "parecer");
-    if (!parecer.isEmpty()) {
-        m_parecer = review::text(QStringLiteral("Parecer da TI: ") + parecer, 13, 400, ds.colors().onSurfaceVariant, this);
-        QFont italic = m_parecer->font();
-        italic.setItalic(true);
-        m_parecer->setFont(italic);
-        m_parecer->setObjectName(QStringLiteral("approvalParecer"));
-        column->addWidget(m_parecer);
-    }
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(20, 18, 20, 18);
+    m_layout->setSpacing(12);
 
     auto* actions = new QHBoxLayout;
     actions->setSpacing(8);
@@ -117,7 +66,7 @@ ApprovalCard::ApprovalCard(const Suggestion& suggestion, const EfReviewDeps& dep
     m_approve->setObjectName(QStringLiteral("approvalApprove"));
     actions->addWidget(m_refuse);
     actions->addWidget(m_approve);
-    column->addLayout(actions);
+    m_layout->addLayout(actions);
 
     connect(m_approve, &PressableWidget::clicked, this, [this] {
         if (!m_busy) detached(decide(true), QStringLiteral("EF vote"));
@@ -125,6 +74,80 @@ ApprovalCard::ApprovalCard(const Suggestion& suggestion, const EfReviewDeps& dep
     connect(m_refuse, &PressableWidget::clicked, this, [this] {
         if (!m_busy) detached(decide(false), QStringLiteral("EF vote"));
     });
+    showSuggestion();
+}
+
+// Above the card's own buttons: who asked, the document and IT's evaluation.
+void ApprovalCard::showSuggestion() {
+    const Suggestion& suggestion = this->suggestion();
+    const auto ds = DornellDesignSystemX::of(parentWidget() ? parentWidget() : this);
+    if (m_shown) {
+        m_shown->hide();
+        m_shown->deleteLater();
+    }
+    m_info.clear();
+    m_parecer = nullptr;
+    m_docx->setTitle(suggestion.tituloEf());
+    auto* shown = new QWidget(this);
+    auto* column = new QVBoxLayout(shown);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+
+    auto* who = new QHBoxLayout;
+    who->setSpacing(8);
+    who->addWidget(new review::IconPicture(ef_look::Icon::Robot, review::purple, 20, shown));
+    who->addWidget(review::text(QStringLiteral("Solicitado por ") + suggestion.createdBy + QStringLiteral(" · ") +
+                                    suggestion.company,
+                                14, 600, ds.colors().onSurface, shown),
+                   1);
+    column->addLayout(who);
+
+    auto* document = new QPlainTextEdit(shown);
+    document->setObjectName(QStringLiteral("approvalDocument"));
+    document->setPlainText(suggestion.message);
+    document->setReadOnly(true);
+    document->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    document->setTabChangesFocus(true);
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPixelSize(12);
+    document->setFont(mono);
+    const int lines = std::clamp(int(suggestion.message.count(u'\n')) + 1, 3, 14);
+    document->setFixedHeight(lines * document->fontMetrics().lineSpacing() + 20);
+    document->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: 1px solid %3; "
+                                           "border-radius: 10px; padding: 4px; }")
+                                .arg(ds.colors().surfaceContainerHighest.name(QColor::HexArgb),
+                                     ds.colors().onSurface.name(QColor::HexArgb),
+                                     withAlpha(ds.colors().outline, 0.3).name(QColor::HexArgb)));
+    column->addWidget(document);
+
+    column->addWidget(review::text(QStringLiteral("AVALIAÇÃO DA TI"), 11, 700, ds.colors().onSurfaceVariant, shown));
+    auto* chips = new QHBoxLayout;
+    chips->setSpacing(8);
+    for (const InfoRow& row : kInfo) {
+        QString value = review::estimateText(suggestion.estimate, row.key);
+        if (value.isEmpty()) value = QStringLiteral("—");
+        auto* chip = new review::Chip(QString::fromUtf8(row.label) + QStringLiteral(": ") + value, row.icon,
+                                      ds.colors().onSurfaceVariant, shown);
+        m_info << chip;
+        chips->addWidget(chip);
+    }
+    chips->addStretch(1);
+    column->addLayout(chips);
+
+    const QString parecer = review::estimateText(suggestion.estimate, "parecer");
+    if (!parecer.isEmpty()) {
+        m_parecer = review::text(QStringLiteral("Parecer da TI: ") + parecer, 13, 400, ds.colors().onSurfaceVariant, shown);
+        QFont italic = m_parecer->font();
+        italic.setItalic(true);
+        m_parecer->setFont(italic);
+        m_parecer->setObjectName(QStringLiteral("approvalParecer"));
+        column->addWidget(m_parecer);
+    }
+    m_layout->insertWidget(0, shown);
+    m_shown = shown;
+    // In place of the old part at once, not a turn later with a frame between.
+    shown->show();
+    m_layout->activate();
 }
 
 QStringList ApprovalCard::infoTexts() const {
@@ -149,27 +172,29 @@ QCoro::Task<void> ApprovalCard::decide(bool approved) {
     question.confirmLabel = approved ? kAprovar : kRecusar;
     question.confirmColor = approved ? review::green : review::red;
     question.commentHint = QStringLiteral("Comentário (opcional)");
+    const SessionMark session(m_deps.auth);
     const ConfirmDialog::Answer answer = co_await ConfirmDialog::ask(this, question);
-    if (!self || !answer.confirmed) co_return;
+    // A vote is the signed-in person's: none goes once the person changed.
+    if (!self || !answer.confirmed || !session.holds()) co_return;
     self->setBusy(true);
     SuggestionsNotifier& suggestions = *self->m_deps.suggestions;
     const QPointer<SnackBar> snack = self->m_snack;
-    const QString id = self->m_id;
+    const QString id = self->id();
     std::optional<QString> failure;
     try {
         co_await suggestions.approve(id, approved, QStringLiteral("manager"), answer.comment);
     } catch (const std::exception& e) {
         failure = failureText(e);
     }
-    // The reload after a vote rebuilds the cards: the page's notice outlives this one.
+    if (self) self->setBusy(false);
     if (failure) {
         if (!self) co_return;
-        self->setBusy(false);
         SnackOptions options;
         options.docked = true;
         if (snack) snack->show(review::kErroPrefixo + *failure, SnackLook::ErrorAccent, options);
         co_return;
     }
+    // The page's notice: the card goes when its EF no longer waits for the managers.
     if (!snack) co_return;
     SnackOptions options;
     snack->show(approved ? kAprovada : kRecusada, approved ? SnackLook::Success : SnackLook::ErrorAccent, options);
@@ -183,23 +208,22 @@ ApprovalsScreen::ApprovalsScreen(EfReviewDeps deps, QWidget* parent)
                                 QStringLiteral("EFs avaliadas pela TI que aguardam seu aval como gestor")},
                  parent) {
     setObjectName(QStringLiteral("approvalsScreen"));
-    follow();
+    follow(QStringLiteral("approvalsList"));
 }
 
 QWidget* ApprovalsScreen::failureView(bool serverNotUpdated) {
     return review::centredMessage(std::nullopt, {}, serverNotUpdated ? kDesatualizado : kFalhou, {}, this);
 }
 
-QWidget* ApprovalsScreen::listView(const QList<Suggestion>& suggestions) {
-    QList<const Suggestion*> waiting;
-    for (const Suggestion& s : suggestions)
-        if (s.status == SuggestionStatus::aguardandoGestor) waiting << &s;
-    if (waiting.isEmpty()) {
-        const auto ds = DornellDesignSystemX::of(this);
-        return review::centredMessage(ef_look::Icon::Inbox, withAlpha(ds.colors().onSurfaceVariant, 0.5), kVazio, {},
-                                      this);
-    }
-    return cardColumn(QStringLiteral("approvalsList"), waiting, [this](const Suggestion& s, QWidget* list) {
-        return new ApprovalCard(s, m_deps, m_snack, list);
-    });
+QWidget* ApprovalsScreen::emptyView() {
+    const auto ds = DornellDesignSystemX::of(this);
+    return review::centredMessage(ef_look::Icon::Inbox, withAlpha(ds.colors().onSurfaceVariant, 0.5), kVazio, {}, this);
+}
+
+bool ApprovalsScreen::listed(const Suggestion& suggestion) const {
+    return suggestion.status == SuggestionStatus::aguardandoGestor;
+}
+
+EfCard* ApprovalsScreen::makeCard(const Suggestion& suggestion, QWidget* column) {
+    return new ApprovalCard(suggestion, m_deps, m_snack, column);
 }

@@ -19,7 +19,7 @@ struct SuggestionsState;
 
 // One EF waiting for the managers: who asked, the document, IT's
 // evaluation, the download, and the vote with an optional comment.
-class ApprovalCard final : public QFrame {
+class ApprovalCard final : public EfCard {
     Q_OBJECT
 public:
     static inline const QString kAprovar = QStringLiteral("Aprovar");
@@ -30,7 +30,6 @@ public:
     ApprovalCard(const Suggestion& suggestion, const EfReviewDeps& deps, QPointer<SnackBar> snack,
                  QWidget* parent = nullptr);
 
-    const QString& id() const { return m_id; }
     bool isBusy() const { return m_busy; }
     EfButton* approveButton() const { return m_approve; }
     EfButton* refuseButton() const { return m_refuse; }
@@ -42,12 +41,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showSuggestion() override;
 
 private:
     QCoro::Task<void> decide(bool approved);
     void setBusy(bool busy);
 
-    QString m_id;
     EfReviewDeps m_deps;
     QPointer<SnackBar> m_snack;
     EfButton* m_approve;
@@ -55,6 +54,8 @@ private:
     EfDocxButton* m_docx;
     PlainLabel* m_parecer = nullptr;
     QList<QWidget*> m_info;
+    QVBoxLayout* m_layout;
+    QWidget* m_shown = nullptr;  // who asked, the document, IT's evaluation
     bool m_busy = false;
 };
 
@@ -74,5 +75,7 @@ public:
 
 protected:
     QWidget* failureView(bool serverNotUpdated) override;
-    QWidget* listView(const QList<Suggestion>& suggestions) override;
+    QWidget* emptyView() override;
+    bool listed(const Suggestion& suggestion) const override;
+    EfCard* makeCard(const Suggestion& suggestion, QWidget* column) override;
 };

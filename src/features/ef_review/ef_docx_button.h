@@ -33,6 +33,8 @@ public:
                  QPointer<SnackBar> snack, QWidget* parent = nullptr);
 
     bool isBusy() const { return m_busy; }
+    // The EF's title changed: the next download is named after the new one.
+    void setTitle(QString title) { m_title = std::move(title); }
     EfButton* button() const { return m_button; }
     SmallSpinner* spinner() const { return m_spinner; }
 

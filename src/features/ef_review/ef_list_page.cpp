@@ -9,14 +9,20 @@
 
 #include "widgets/lazy_card_column.h"
 
-#include <QPointer>
+#include <QSet>
 #include <QVBoxLayout>
 
-#include <memory>
+EfCard::EfCard(const Suggestion& suggestion, QWidget* parent) : QFrame(parent), m_suggestion(suggestion) {}
+
+void EfCard::setSuggestion(const Suggestion& suggestion) {
+    if (suggestion == m_suggestion) return;
+    m_suggestion = suggestion;
+    showSuggestion();
+}
 
 EfListPage::EfListPage(EfReviewDeps deps, ef_look::Icon icon, const QString& title, const review::Banner& banner,
                        QWidget* parent)
-    : QWidget(parent), m_deps(std::move(deps)) {
+    : QWidget(parent), m_deps(std::move(deps)), m_session(m_deps.auth) {
     setAutoFillBackground(true);
     const review::PageFrame frame = review::buildPage(this, icon, title, banner);
     m_back = frame.back;
@@ -30,15 +36,17 @@ EfListPage::EfListPage(EfReviewDeps deps, ef_look::Icon icon, const QString& tit
             [this] { detached(m_deps.suggestions->load(true), QStringLiteral("EF list")); });
 }
 
-void EfListPage::follow() {
+void EfListPage::follow(const QString& listName) {
+    m_listName = listName;
     connect(m_deps.suggestions, &SuggestionsNotifier::changed, this, &EfListPage::present);
     present(m_deps.suggestions->state());
 }
 
 void EfListPage::present(const SuggestionsState& state) {
-    if (m_content) {
-        m_content->hide();
-        m_content->deleteLater();
+    // Another person's list: nothing of the last one's cards stays.
+    if (!m_session.holds()) {
+        clearList();
+        m_session = SessionMark(m_deps.auth);
     }
     if (state.isLoading()) {
         auto* box = new QWidget(this);
@@ -46,45 +54,102 @@ void EfListPage::present(const SuggestionsState& state) {
         auto* column = new QVBoxLayout(box);
         column->addWidget(new SmallSpinner(32, DornellDesignSystemX::of(this).colors().primary, box), 0,
                           Qt::AlignCenter);
-        m_content = box;
+        showInstead(box);
     } else if (state.hasError()) {
-        m_content = failureView(state.error && classifyError(*state.error) == ErrorClass::ServerNotUpdated);
+        // By the error's text: a 404 whose detail names no 404 is another failure.
+        const bool notUpdated =
+            state.error && classifyErrorText(state.error->message()) == ErrorClass::ServerNotUpdated;
+        showInstead(failureView(notUpdated));
     } else {
-        m_content = listView(state.suggestions);
+        QList<Suggestion> shown;
+        QSet<QString> ids;
+        for (const Suggestion& s : state.suggestions) {
+            // One card per id: a repeated id would stand twice for one card.
+            if (!listed(s) || ids.contains(s.id)) continue;
+            ids.insert(s.id);
+            shown << s;
+        }
+        if (shown.isEmpty()) {
+            clearList();
+            showInstead(emptyView());
+        } else {
+            showList(std::move(shown));
+        }
     }
-    m_body->addWidget(m_content, 1);
     m_snack->raise();
 }
 
-QWidget* EfListPage::cardColumn(const QString& name, const QList<const Suggestion*>& suggestions,
-                                const std::function<QWidget*(const Suggestion&, QWidget*)>& card) {
-    QList<Suggestion> copies;
-    copies.reserve(suggestions.size());
-    for (const Suggestion* s : suggestions) copies << *s;
-    // The cards are kept once made: a card made again would lose what it shows.
-    auto made = std::make_shared<QList<QPointer<QWidget>>>(copies.size());
-    auto self = std::make_shared<LazyCardColumn*>(nullptr);
-    auto* column = new LazyCardColumn(
-        [self, copies = std::move(copies), made, card](qsizetype index) -> QWidget* {
-            QPointer<QWidget>& kept = (*made)[index];
-            if (!kept) kept = card(copies.at(index), (*self)->column());
-            return kept;
-        },
-        this);
-    *self = column;
-    column->setObjectName(name);
-    column->setSpacing(12);
-    column->chainFocusFrom(m_refresh);
-    // A card is costly to lay out: the next ones are made between frames.
-    column->setPrepareAhead(2);
-    column->setCount(made->size());
-    return column;
+// The cards of EFs still listed are kept and shown as the list has them
+// now; the others go, and with them whatever they had open.
+void EfListPage::showList(QList<Suggestion> listed) {
+    dropCards(listed);
+    for (const Suggestion& s : std::as_const(listed))
+        if (EfCard* card = m_cards.value(s.id)) card->setSuggestion(s);
+    bool sameIds = listed.size() == m_listed.size();
+    for (qsizetype i = 0; sameIds && i < listed.size(); ++i) sameIds = listed[i].id == m_listed[i].id;
+    m_listed = std::move(listed);
+    const bool made = !m_column;
+    if (made) {
+        m_column = new LazyCardColumn(
+            [this](qsizetype index) -> QWidget* {
+                const Suggestion& s = m_listed.at(index);
+                QPointer<EfCard>& kept = m_cards[s.id];
+                if (!kept) kept = makeCard(s, m_column->column());
+                return kept;
+            },
+            this);
+        m_column->setObjectName(m_listName);
+        m_column->setSpacing(12);
+        m_column->chainFocusFrom(m_refresh);
+        // A card is costly to lay out: the next ones are made between frames.
+        m_column->setPrepareAhead(2);
+        m_body->addWidget(m_column, 1);
+    }
+    showInstead(nullptr);
+    // The same EFs in the same order keep their places and the scroll.
+    if (made || !sameIds) m_column->setCount(m_listed.size());
+    else m_column->relayout();
 }
 
+void EfListPage::showInstead(QWidget* view) {
+    if (m_instead) {
+        m_instead->hide();
+        m_instead->deleteLater();
+    }
+    m_instead = view;
+    if (m_column) m_column->setVisible(!view);
+    if (view) m_body->addWidget(view, 1);
+}
+
+void EfListPage::dropCards(const QList<Suggestion>& kept) {
+    QSet<QString> stays;
+    for (const Suggestion& s : kept) stays.insert(s.id);
+    for (auto it = m_cards.begin(); it != m_cards.end();) {
+        if (stays.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        // It goes after this turn: the press that changed the list may come from inside it.
+        if (EfCard* card = it.value()) {
+            card->hide();
+            card->deleteLater();
+        }
+        it = m_cards.erase(it);
+    }
+}
+
+void EfListPage::clearList() {
+    dropCards({});
+    m_listed.clear();
+    if (m_column) m_column->setCount(0);
+}
+
+bool EfListPage::listShows() const { return m_column && !m_instead; }
+
 QString EfListPage::message() const {
-    if (!m_content) return {};
-    const auto* label = m_content->findChild<PlainLabel*>(QStringLiteral("efMessage"));
+    if (!m_instead) return {};
+    const auto* label = m_instead->findChild<PlainLabel*>(QStringLiteral("efMessage"));
     return label ? label->text() : QString();
 }
 
-bool EfListPage::isLoading() const { return m_content && m_content->objectName() == QStringLiteral("efLoading"); }
+bool EfListPage::isLoading() const { return m_instead && m_instead->objectName() == QStringLiteral("efLoading"); }

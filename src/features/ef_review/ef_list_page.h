@@ -2,21 +2,46 @@
 
 #include "features/ef_review/ef_review_deps.h"
 #include "features/ef_review/review_parts.h"
+#include "features/suggestions/session_mark.h"
 #include "features/suggestions/suggestion.h"
 
+#include <QFrame>
+#include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
-#include <functional>
-
 class EfButton;
+class LazyCardColumn;
 class QVBoxLayout;
 class SnackBar;
 struct SuggestionsState;
 
+// One EF's card on an EF page. The page keeps it while its EF stays in the
+// list, so what it has open (a question, a vote, a download) goes on across
+// reloads; a new version of the EF is shown in place.
+class EfCard : public QFrame {
+    Q_OBJECT
+public:
+    const QString& id() const { return m_suggestion.id; }
+    const Suggestion& suggestion() const { return m_suggestion; }
+    // Shows the EF as the list now has it; nothing when it did not change.
+    void setSuggestion(const Suggestion& suggestion);
+
+protected:
+    EfCard(const Suggestion& suggestion, QWidget* parent);
+    // Builds what shows the EF anew from suggestion(); the card's own
+    // controls (its buttons, a download) are kept by the subclass.
+    virtual void showSuggestion() = 0;
+
+private:
+    Suggestion m_suggestion;
+};
+
 // An EF page over the shared list: the top bar and banner, then a spinner
-// while it loads, the subclass's view of a failure, or of the list.
+// while it loads, the subclass's view of a failure or of an empty list, or
+// the column of its EFs' cards.
 class EfListPage : public QWidget {
     Q_OBJECT
 public:
@@ -26,23 +51,36 @@ public:
     SnackBar* snackBar() const { return m_snack; }
     EfButton* backButton() const { return m_back; }
     EfButton* refreshButton() const { return m_refresh; }
+    // The column of cards, once the list had some.
+    LazyCardColumn* cardColumn() const { return m_column; }
 
 protected:
     EfListPage(EfReviewDeps deps, ef_look::Icon icon, const QString& title, const review::Banner& banner,
                QWidget* parent);
-    // Shows the list's state and follows it; the end of the subclass's constructor.
-    void follow();
+    // Shows the list's state and follows it; the end of the subclass's
+    // constructor. `listName` names the column of cards.
+    void follow(const QString& listName);
 
     virtual QWidget* failureView(bool serverNotUpdated) = 0;
-    virtual QWidget* listView(const QList<Suggestion>& suggestions) = 0;
+    // The view of a list in which no EF has a card.
+    virtual QWidget* emptyView() = 0;
+    // Whether the EF has a card on this page.
+    virtual bool listed(const Suggestion& suggestion) const {
+        Q_UNUSED(suggestion);
+        return true;
+    }
+    // The card of an EF, inside `column`, made as the scroll comes near it.
+    virtual EfCard* makeCard(const Suggestion& suggestion, QWidget* column) = 0;
 
-    // A scrolling column of one card per EF, made by `card` inside the
-    // column as the scroll comes near it.
-    QWidget* cardColumn(const QString& name, const QList<const Suggestion*>& suggestions,
-                        const std::function<QWidget*(const Suggestion&, QWidget*)>& card);
+    // The cards made for the list on show, in its order; none while the
+    // list does not show.
     template <typename Card>
     QList<Card*> cardsShown() const {
-        return m_content ? m_content->findChildren<Card*>() : QList<Card*>();
+        QList<Card*> out;
+        if (!listShows()) return out;
+        for (const Suggestion& s : m_listed)
+            if (auto* card = qobject_cast<Card*>(m_cards.value(s.id).data())) out << card;
+        return out;
     }
 
     EfReviewDeps m_deps;
@@ -50,9 +88,22 @@ protected:
 
 private:
     void present(const SuggestionsState& state);
+    void showList(QList<Suggestion> listed);
+    // Puts `view` in place of the list (a spinner, a failure, the empty list).
+    void showInstead(QWidget* view);
+    void dropCards(const QList<Suggestion>& kept);
+    void clearList();
+    bool listShows() const;
 
     QVBoxLayout* m_body;
-    QWidget* m_content = nullptr;
+    QWidget* m_instead = nullptr;
+    LazyCardColumn* m_column = nullptr;
+    QString m_listName;
+    // The EFs of the column, in list order, and the cards made of them by id.
+    QList<Suggestion> m_listed;
+    QHash<QString, QPointer<EfCard>> m_cards;
+    // The session the cards were made in: another person's list makes its own.
+    SessionMark m_session;
     EfButton* m_back;
     EfButton* m_refresh;
 };

@@ -107,8 +107,10 @@ QLineEdit* line(const QString& value, const QString& hint, QWidget* parent) {
 
 SuggestionDetailDialog::SuggestionDetailDialog(const Suggestion& suggestion, const EfReviewDeps& deps,
                                                QPointer<SnackBar> snack, QWidget* parent)
-    : ModalOverlay(parent), m_suggestion(suggestion), m_deps(deps), m_snack(std::move(snack)) {
+    : ModalOverlay(parent, Covers::Parent), m_suggestion(suggestion), m_deps(deps), m_snack(std::move(snack)),
+      m_session(deps.auth) {
     setObjectName(QStringLiteral("suggestionDetailDialog"));
+    setTakesEveryKey();
     const auto ds = DornellDesignSystemX::of(parent);
     auto* card = new RoundedCard(cornerRadius, &ColorScheme::surface, this);
     setCard(card);
@@ -237,7 +239,11 @@ SuggestionDetailDialog::SuggestionDetailDialog(const Suggestion& suggestion, con
     actions->addWidget(m_approve);
     column->addWidget(footer);
 
+    // The download's notice and failures stand clear of the footer's buttons.
+    m_ownSnack->keepAbove(footer);
     m_ownSnack->raise();
+    // Another person's session is none of this dialog's business: it goes.
+    m_session.onEnd(this, [this] { dismiss(); });
 
     connect(m_save, &PressableWidget::clicked, this,
             [this] { if (!m_busy) detached(run([this] { return save(); }, kSalvas), QStringLiteral("EF save")); });
@@ -276,17 +282,22 @@ void SuggestionDetailDialog::setBusy(bool busy) {
 
 // Each action reads what it sends before its first wait, so a dialog closed
 // meanwhile is never touched.
+// Nothing goes out for a session that is over, a second call included.
 QCoro::Task<void> SuggestionDetailDialog::save() {
     SuggestionsNotifier& suggestions = *m_deps.suggestions;
     SuggestionChanges changes{m_ef->toPlainText().trimmed(), estimate(), SuggestionStatus::emAnalise};
+    if (!m_session.holds()) co_return;
     co_await suggestions.update(m_suggestion.id, std::move(changes));
 }
 
 QCoro::Task<void> SuggestionDetailDialog::approveToManager() {
     SuggestionsNotifier& suggestions = *m_deps.suggestions;
+    const SessionMark session = m_session;
     const QString id = m_suggestion.id;
     SuggestionChanges changes{m_ef->toPlainText().trimmed(), estimate(), std::nullopt};
+    if (!session.holds()) co_return;
     co_await suggestions.update(id, std::move(changes));
+    if (!session.holds()) co_return;
     co_await suggestions.approve(id, true, QStringLiteral("ti"), QString());
 }
 
@@ -294,6 +305,7 @@ QCoro::Task<void> SuggestionDetailDialog::reject() {
     SuggestionsNotifier& suggestions = *m_deps.suggestions;
     const QString id = m_suggestion.id;
     const QString comment = m_parecer->toPlainText().trimmed();
+    if (!m_session.holds()) co_return;
     co_await suggestions.approve(id, false, QStringLiteral("ti"), comment);
 }
 
@@ -307,7 +319,7 @@ QCoro::Task<void> SuggestionDetailDialog::run(std::function<QCoro::Task<void>()>
     } catch (const std::exception& e) {
         failure = failureText(e);
     }
-    if (!self || self->isClosed()) co_return;
+    if (!self || self->isClosed() || !self->m_session.holds()) co_return;
     if (failure) {
         self->setBusy(false);
         self->m_ownSnack->show(review::kErroPrefixo + *failure, SnackLook::ErrorAccent);
@@ -332,9 +344,9 @@ QList<QWidget*> SuggestionDetailDialog::focusStops() const {
     return stops;
 }
 
-QCoro::Task<void> showSuggestionDetail(QWidget* parent, Suggestion suggestion, EfReviewDeps deps,
+QCoro::Task<void> showSuggestionDetail(QWidget* page, Suggestion suggestion, EfReviewDeps deps,
                                        QPointer<SnackBar> snack) {
-    auto* dialog = new SuggestionDetailDialog(suggestion, deps, std::move(snack), parent);
+    auto* dialog = new SuggestionDetailDialog(suggestion, deps, std::move(snack), page);
     dialog->open();
-    co_await awaitDialog(dialog, &SuggestionDetailDialog::closed, parent);
+    co_await awaitDialog(dialog, &SuggestionDetailDialog::closed, page);
 }

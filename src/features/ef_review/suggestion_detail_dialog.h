@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/ef_review/ef_review_deps.h"
+#include "features/suggestions/session_mark.h"
 #include "features/suggestions/suggestion.h"
 #include "widgets/modal_overlay.h"
 
@@ -21,7 +22,9 @@ class SnackBar;
 // IT's evaluation of a new-assistant EF, on a snapshot of it: the editable
 // document, the estimates, the votes so far, and saving, approving towards
 // the managers or refusing. A press beside the card or Escape closes it,
-// also while an action runs: the action goes on, silently.
+// also while an action runs: the action goes on, silently. It covers the
+// page it was opened over and goes with it, and closes when the person
+// changes; nothing is sent for a session that is over.
 class SuggestionDetailDialog final : public ModalOverlay {
     Q_OBJECT
 public:
@@ -78,6 +81,7 @@ private:
     Suggestion m_suggestion;
     EfReviewDeps m_deps;
     QPointer<SnackBar> m_snack;
+    SessionMark m_session;
     SnackBar* m_ownSnack;
     QPlainTextEdit* m_ef;
     QLineEdit* m_prazo;
@@ -94,6 +98,6 @@ private:
     bool m_busy = false;
 };
 
-// Opens the evaluation over `parent`'s window; completes when it closes.
-QCoro::Task<void> showSuggestionDetail(QWidget* parent, Suggestion suggestion, EfReviewDeps deps,
+// Opens the evaluation over `page`; completes when it closes.
+QCoro::Task<void> showSuggestionDetail(QWidget* page, Suggestion suggestion, EfReviewDeps deps,
                                        QPointer<SnackBar> snack);

@@ -57,43 +57,37 @@ QPlainTextEdit* documentBox(const QString& message, bool mono, const QColor& bor
 }  // namespace
 
 SuggestionCard::SuggestionCard(const Suggestion& suggestion, const EfReviewDeps& deps, QPointer<SnackBar> snack,
-                               QWidget* parent)
-    : QFrame(parent), m_suggestion(suggestion), m_deps(deps), m_snack(std::move(snack)) {
+                               QPointer<QWidget> page, QWidget* parent)
+    : EfCard(suggestion, parent), m_deps(deps), m_snack(std::move(snack)), m_page(std::move(page)) {
     setObjectName(QStringLiteral("suggestionCard"));
     const auto ds = DornellDesignSystemX::of(parent ? parent : this);
-    const bool bot = suggestion.category == SuggestionCategory::bot;
-    const review::KindLook kind = review::kindLook(suggestion.category);
-    const review::StatusLook status = review::statusLook(suggestion.status);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(18, 14, 14, 14);
-    column->setSpacing(10);
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(18, 14, 14, 14);
+    m_layout->setSpacing(10);
 
+    // The header: the kind and status chips, then the card's own controls.
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
-    auto* kindChip = new review::Chip(kind.label, kind.icon, kind.color, this);
-    auto* statusChip = new review::Chip(status.label, std::nullopt, status.color, this);
-    m_chips << kindChip << statusChip;
-    header->addWidget(kindChip);
-    header->addWidget(statusChip);
+    m_headerChips = new QHBoxLayout;
+    m_headerChips->setSpacing(8);
+    header->addLayout(m_headerChips);
     header->addStretch(1);
-    if (!bot) {
-        m_statusButton = review::iconButton(Icon::Flag, kMudarStatus, ds.colors().onSurfaceVariant, this);
-        m_statusButton->setObjectName(QStringLiteral("suggestionStatusButton"));
-        m_statusMenu = new QMenu(this);
-        m_statusMenu->setObjectName(QStringLiteral("suggestionStatusMenu"));
-        for (SuggestionStatus choice : {SuggestionStatus::nova, SuggestionStatus::emAnalise, SuggestionStatus::concluida}) {
-            QAction* action = m_statusMenu->addAction(review::statusLook(choice).label);
-            connect(action, &QAction::triggered, this, [suggestions = m_deps.suggestions, id = suggestion.id, choice] {
-                // A failed change says nothing and leaves the list as it was.
-                detached(suggestions->update(id, SuggestionChanges{std::nullopt, std::nullopt, choice}),
-                         QStringLiteral("EF status"));
-            });
-        }
-        connect(m_statusButton, &PressableWidget::clicked, this, [this] {
-            m_statusMenu->popup(m_statusButton->mapToGlobal(QPoint(0, m_statusButton->height())));
+    m_statusButton = review::iconButton(Icon::Flag, kMudarStatus, ds.colors().onSurfaceVariant, this);
+    m_statusButton->setObjectName(QStringLiteral("suggestionStatusButton"));
+    m_statusMenu = new QMenu(this);
+    m_statusMenu->setObjectName(QStringLiteral("suggestionStatusMenu"));
+    for (SuggestionStatus choice : {SuggestionStatus::nova, SuggestionStatus::emAnalise, SuggestionStatus::concluida}) {
+        QAction* action = m_statusMenu->addAction(review::statusLook(choice).label);
+        connect(action, &QAction::triggered, this, [suggestions = m_deps.suggestions, id = suggestion.id, choice] {
+            // A failed change says nothing and leaves the list as it was.
+            detached(suggestions->update(id, SuggestionChanges{std::nullopt, std::nullopt, choice}),
+                     QStringLiteral("EF status"));
         });
-        header->addWidget(m_statusButton);
     }
+    connect(m_statusButton, &PressableWidget::clicked, this, [this] {
+        m_statusMenu->popup(m_statusButton->mapToGlobal(QPoint(0, m_statusButton->height())));
+    });
+    header->addWidget(m_statusButton);
     m_docx = new EfDocxButton(suggestion.id, suggestion.tituloEf(), true, *deps.repository, m_snack, this);
     header->addWidget(m_docx);
     m_delete = review::iconButton(Icon::Delete, kExcluir, withAlpha(ds.colors().error, 0.6), this);
@@ -101,26 +95,81 @@ SuggestionCard::SuggestionCard(const Suggestion& suggestion, const EfReviewDeps&
     connect(m_delete, &PressableWidget::clicked, this,
             [this] { detached(confirmDelete(), QStringLiteral("EF delete")); });
     header->addWidget(m_delete);
-    column->addLayout(header);
+    m_layout->addLayout(header);
 
-    column->addWidget(documentBox(suggestion.message, bot, kind.color, this));
+    // A new assistant's estimates and "Avaliar EF", below the document and the requester.
+    m_estimates = new QWidget(this);
+    auto* estimates = new QHBoxLayout(m_estimates);
+    estimates->setContentsMargins(0, 0, 0, 0);
+    estimates->setSpacing(8);
+    m_estimateChips = new QHBoxLayout;
+    m_estimateChips->setSpacing(8);
+    estimates->addLayout(m_estimateChips);
+    estimates->addStretch(1);
+    EfButton::Look tonal;
+    tonal.ink = review::purple;
+    tonal.fill = withAlpha(review::purple, 0.14);
+    tonal.height = 36;
+    tonal.radius = 18;
+    tonal.iconSize = 16;
+    tonal.textSize = 13;
+    m_evaluate = new EfButton(kAvaliar, Icon::Review, tonal, m_estimates);
+    m_evaluate->setObjectName(QStringLiteral("suggestionEvaluate"));
+    connect(m_evaluate, &PressableWidget::clicked, this, [this] {
+        // Over the page, which it goes with.
+        if (m_page)
+            detached(showSuggestionDetail(m_page, this->suggestion(), m_deps, m_snack),
+                     QStringLiteral("EF evaluation"));
+    });
+    estimates->addWidget(m_evaluate);
+    m_layout->addWidget(m_estimates);
+    showSuggestion();
+}
 
-    auto* who = new QHBoxLayout;
-    who->setSpacing(6);
-    who->addWidget(new review::IconPicture(Icon::Person, ds.colors().onSurfaceVariant, 16, this));
+void SuggestionCard::showSuggestion() {
+    const Suggestion& suggestion = this->suggestion();
+    const auto ds = DornellDesignSystemX::of(parentWidget() ? parentWidget() : this);
+    const bool bot = isBot();
+    const review::KindLook kind = review::kindLook(suggestion.category);
+    const review::StatusLook status = review::statusLook(suggestion.status);
+    for (QWidget* old : std::as_const(m_shown)) {
+        old->hide();
+        old->deleteLater();
+    }
+    m_shown.clear();
+    m_chips.clear();
+    const auto shown = [this](QWidget* widget) {
+        m_shown << widget;
+        return widget;
+    };
+
+    auto* kindChip = new review::Chip(kind.label, kind.icon, kind.color, this);
+    auto* statusChip = new review::Chip(status.label, std::nullopt, status.color, this);
+    m_chips << kindChip << statusChip;
+    m_headerChips->addWidget(shown(kindChip));
+    m_headerChips->addWidget(shown(statusChip));
+    // New assistants move through the evaluation, never through the menu.
+    m_statusButton->setVisible(!bot);
+    m_docx->setTitle(suggestion.tituloEf());
+
+    m_layout->insertWidget(1, shown(documentBox(suggestion.message, bot, kind.color, this)));
+
+    auto* who = new QWidget(this);
+    auto* whoRow = new QHBoxLayout(who);
+    whoRow->setContentsMargins(0, 0, 0, 0);
+    whoRow->setSpacing(6);
+    whoRow->addWidget(new review::IconPicture(Icon::Person, ds.colors().onSurfaceVariant, 16, who));
     m_requester = suggestion.createdBy;
     if (!suggestion.company.isEmpty()) m_requester += QStringLiteral("  ·  ") + suggestion.company;
-    auto* requester = review::text(m_requester, 13, 500, ds.colors().onSurfaceVariant, this);
-    who->addWidget(requester, 1);
-    m_date = review::fmtDate(suggestion.createdAt, deps.clock ? deps.clock->now() : QDateTime::currentDateTime());
-    auto* date = review::text(m_date, 12, 400, ds.colors().onSurfaceVariant, this);
+    whoRow->addWidget(review::text(m_requester, 13, 500, ds.colors().onSurfaceVariant, who), 1);
+    m_date = review::fmtDate(suggestion.createdAt, m_deps.clock ? m_deps.clock->now() : QDateTime::currentDateTime());
+    auto* date = review::text(m_date, 12, 400, ds.colors().onSurfaceVariant, who);
     date->setWordWrap(false);
-    who->addWidget(date);
-    column->addLayout(who);
+    whoRow->addWidget(date);
+    m_layout->insertWidget(2, shown(who));
 
+    m_estimates->setVisible(bot);
     if (bot) {
-        auto* estimates = new QHBoxLayout;
-        estimates->setSpacing(8);
         const struct {
             const char* key;
             Icon icon;
@@ -129,26 +178,15 @@ SuggestionCard::SuggestionCard(const Suggestion& suggestion, const EfReviewDeps&
         for (const auto& e : kEstimates) {
             const QString value = review::estimateText(suggestion.estimate, e.key);
             if (value.isEmpty()) continue;
-            auto* chip = new review::Chip(QString::fromUtf8(e.prefix) + value, e.icon, ds.colors().onSurfaceVariant, this);
+            auto* chip = new review::Chip(QString::fromUtf8(e.prefix) + value, e.icon, ds.colors().onSurfaceVariant,
+                                          m_estimates);
             m_chips << chip;
-            estimates->addWidget(chip);
+            m_estimateChips->addWidget(shown(chip));
         }
-        estimates->addStretch(1);
-        EfButton::Look tonal;
-        tonal.ink = kind.color;
-        tonal.fill = withAlpha(kind.color, 0.14);
-        tonal.height = 36;
-        tonal.radius = 18;
-        tonal.iconSize = 16;
-        tonal.textSize = 13;
-        m_evaluate = new EfButton(kAvaliar, Icon::Review, tonal, this);
-        m_evaluate->setObjectName(QStringLiteral("suggestionEvaluate"));
-        connect(m_evaluate, &PressableWidget::clicked, this, [this] {
-            detached(showSuggestionDetail(window(), m_suggestion, m_deps, m_snack), QStringLiteral("EF evaluation"));
-        });
-        estimates->addWidget(m_evaluate);
-        column->addLayout(estimates);
     }
+    // In place of the old parts at once, not a turn later with a frame between.
+    for (QWidget* part : std::as_const(m_shown)) part->show();
+    m_layout->activate();
 }
 
 QStringList SuggestionCard::chipTexts() const {
@@ -163,14 +201,15 @@ QString SuggestionCard::dateText() const { return m_date; }
 QCoro::Task<void> SuggestionCard::confirmDelete() {
     QPointer<SuggestionCard> self(this);
     SuggestionsNotifier& suggestions = *m_deps.suggestions;
-    const QString id = m_suggestion.id;
+    const QString id = this->id();
     ConfirmDialog::Question question;
     question.title = QStringLiteral("Excluir sugestão?");
     question.text = QStringLiteral("Esta sugestão será removida permanentemente.");
     question.confirmLabel = kExcluir;
     question.confirmColor = review::red;
+    const SessionMark session(m_deps.auth);
     const ConfirmDialog::Answer answer = co_await ConfirmDialog::ask(this, question);
-    if (!self || !answer.confirmed) co_return;
+    if (!self || !answer.confirmed || !session.holds()) co_return;
     co_await suggestions.deleteSuggestion(id);
 }
 
@@ -183,7 +222,7 @@ SuggestionsScreen::SuggestionsScreen(EfReviewDeps deps, QWidget* parent)
                                 true},
                  parent) {
     setObjectName(QStringLiteral("suggestionsScreen"));
-    follow();
+    follow(QStringLiteral("suggestionsList"));
 }
 
 QWidget* SuggestionsScreen::failureView(bool serverNotUpdated) {
@@ -192,15 +231,12 @@ QWidget* SuggestionsScreen::failureView(bool serverNotUpdated) {
                                   this);
 }
 
-QWidget* SuggestionsScreen::listView(const QList<Suggestion>& suggestions) {
-    if (suggestions.isEmpty()) {
-        const auto ds = DornellDesignSystemX::of(this);
-        return review::centredMessage(Icon::Lightbulb, withAlpha(ds.colors().onSurfaceVariant, 0.4), kVazio,
-                                      kVazioDetalhe, this);
-    }
-    QList<const Suggestion*> all;
-    for (const Suggestion& s : suggestions) all << &s;
-    return cardColumn(QStringLiteral("suggestionsList"), all, [this](const Suggestion& s, QWidget* list) {
-        return new SuggestionCard(s, m_deps, m_snack, list);
-    });
+QWidget* SuggestionsScreen::emptyView() {
+    const auto ds = DornellDesignSystemX::of(this);
+    return review::centredMessage(Icon::Lightbulb, withAlpha(ds.colors().onSurfaceVariant, 0.4), kVazio, kVazioDetalhe,
+                                  this);
+}
+
+EfCard* SuggestionsScreen::makeCard(const Suggestion& suggestion, QWidget* column) {
+    return new SuggestionCard(suggestion, m_deps, m_snack, this, column);
 }

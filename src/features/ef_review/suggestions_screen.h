@@ -12,6 +12,7 @@
 
 class EfButton;
 class EfDocxButton;
+class QHBoxLayout;
 class QMenu;
 class QVBoxLayout;
 class SnackBar;
@@ -20,43 +21,53 @@ struct SuggestionsState;
 // One EF of the IT inbox: kind and status, the status menu of an
 // improvement, the download and delete, the document, who sent it and when,
 // and for a new assistant its estimates and "Avaliar EF".
-class SuggestionCard final : public QFrame {
+class SuggestionCard final : public EfCard {
     Q_OBJECT
 public:
     static inline const QString kMudarStatus = QStringLiteral("Mudar status");
     static inline const QString kExcluir = QStringLiteral("Excluir");
     static inline const QString kAvaliar = QStringLiteral("Avaliar EF");
 
+    // `page` is what the evaluation dialog opens over, and goes with.
     SuggestionCard(const Suggestion& suggestion, const EfReviewDeps& deps, QPointer<SnackBar> snack,
-                   QWidget* parent = nullptr);
+                   QPointer<QWidget> page, QWidget* parent = nullptr);
 
-    const QString& id() const { return m_suggestion.id; }
     // Chip texts in order: kind, status, then the estimate chips.
     QStringList chipTexts() const;
     QString requesterLine() const;
     QString dateText() const;
-    EfButton* statusButton() const { return m_statusButton; }
-    QMenu* statusMenu() const { return m_statusMenu; }
+    // Of an improvement only.
+    EfButton* statusButton() const { return isBot() ? nullptr : m_statusButton; }
+    QMenu* statusMenu() const { return isBot() ? nullptr : m_statusMenu; }
     EfButton* deleteButton() const { return m_delete; }
-    EfButton* evaluateButton() const { return m_evaluate; }
+    // Of a new assistant only.
+    EfButton* evaluateButton() const { return isBot() ? m_evaluate : nullptr; }
     EfDocxButton* docxButton() const { return m_docx; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showSuggestion() override;
 
 private:
     QCoro::Task<void> confirmDelete();
+    bool isBot() const { return suggestion().category == SuggestionCategory::bot; }
 
-    Suggestion m_suggestion;
     EfReviewDeps m_deps;
     QPointer<SnackBar> m_snack;
+    QPointer<QWidget> m_page;
     QList<QWidget*> m_chips;
     QString m_requester;
     QString m_date;
-    EfButton* m_statusButton = nullptr;
-    QMenu* m_statusMenu = nullptr;
+    QVBoxLayout* m_layout;
+    QHBoxLayout* m_headerChips;
+    QHBoxLayout* m_estimateChips;
+    // What shows the EF, made anew when it changes; the controls stay.
+    QList<QWidget*> m_shown;
+    QWidget* m_estimates;
+    EfButton* m_statusButton;
+    QMenu* m_statusMenu;
     EfButton* m_delete;
-    EfButton* m_evaluate = nullptr;
+    EfButton* m_evaluate;
     EfDocxButton* m_docx;
 };
 
@@ -77,5 +88,6 @@ public:
 
 protected:
     QWidget* failureView(bool serverNotUpdated) override;
-    QWidget* listView(const QList<Suggestion>& suggestions) override;
+    QWidget* emptyView() override;
+    EfCard* makeCard(const Suggestion& suggestion, QWidget* column) override;
 };

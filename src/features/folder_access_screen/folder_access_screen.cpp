@@ -70,13 +70,13 @@ QLabel* icon(ChatIcons::Glyph glyph, const QColor& color, int size, QWidget* par
     return label;
 }
 
-// A badge: bold text in `color` on that colour at `alpha`.
-QLabel* badge(const QString& value, const QColor& color, double alpha, QWidget* parent) {
+// A badge: bold text in `ink` on `ground` at `alpha`.
+QLabel* badge(const QString& value, const QColor& ink, const QColor& ground, double alpha, QWidget* parent) {
     auto* label = new PlainLabel(value, parent);
     label->setObjectName(QStringLiteral("badge"));
     label->setFont(pixelFont(11, 700));
     label->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 8px; padding: 2px 8px; }")
-                             .arg(css(color), css(withAlpha(color, alpha))));
+                             .arg(css(ink), css(withAlpha(ground, alpha))));
     label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return label;
 }
@@ -739,8 +739,9 @@ void FolderAccessScreen::showPending() {
                                      r.area,
                                  13, 700, ds.colors().onSurface, box),
                          1);
+        // The age turns red from two days on; its ground stays amber.
         first->addWidget(badge(days > 0 ? QStringLiteral("há %1d").arg(days) : QStringLiteral("hoje"),
-                               days >= 2 ? kRed : kAmber, 0.14, box));
+                               days >= 2 ? kRed : kAmber, kAmber, 0.14, box));
         v->addLayout(first);
         auto* last = new QHBoxLayout;
         auto* texts = new QVBoxLayout;
@@ -811,7 +812,8 @@ QWidget* FolderAccessScreen::mineCardAt(qsizetype index) {
     texts->addWidget(oneLine(r.folderPath, 13, 700, ds.colors().onSurface, box));
     texts->addWidget(text(permissionText(r) + QStringLiteral(" · ") + r.area, 12, 400, ds.colors().onSurfaceVariant, box));
     h->addLayout(texts, 1);
-    h->addWidget(badge(FolderStatusX::label(r.status), FolderStatusX::color(r.status), 0.12, box));
+    h->addWidget(badge(FolderStatusX::label(r.status), FolderStatusX::color(r.status), FolderStatusX::color(r.status),
+                       0.12, box));
     box->hide();
     made = {r, box};
     return box;

@@ -198,6 +198,7 @@ QCoro::Task<std::optional<QString>> sendCatching(SuggestionsNotifier& suggestion
 SuggestionDialog::SuggestionDialog(QWidget* over, SuggestionDialogDeps deps)
     : ModalOverlay(over), m_deps(std::move(deps)) {
     setObjectName(QStringLiteral("suggestionDialog"));
+    m_deps.session.onEnd(this, [this] { dismiss(); });
     auto* card = new RoundedCard(SuggestionDialog::cornerRadius, &ColorScheme::surface, this);
     card->setObjectName(QStringLiteral("suggestionDialogCard"));
     setCard(card);
@@ -545,7 +546,7 @@ void SuggestionDialog::showPreview() {
 }
 
 void SuggestionDialog::send() {
-    if (m_sending || m_step != Step::preview || !m_deps.suggestions) return;
+    if (m_sending || m_step != Step::preview || !m_deps.suggestions || !m_deps.session.holds()) return;
     if (!m_spec) m_spec = buildSpec();
     const Json spec = *m_spec;
     m_sending = true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "design_system/molecules/snack_bar.h"
+#include "features/suggestions/session_mark.h"
 #include "features/suggestions/suggestion.h"
 #include "widgets/modal_overlay.h"
 
@@ -36,6 +37,9 @@ struct SuggestionDialogDeps {
     // Where the thanks show once the dialog closed; none: a snack of its own
     // over the window.
     QPointer<SnackBar> resultSnack;
+    // The session it was opened in: it closes when the person changes, and
+    // sends nothing for a session that is over.
+    SessionMark session;
 };
 
 // Writing an EF: the kind and its answers, how the area measures the work

@@ -65,6 +65,7 @@ struct Suggestion {
     // else the message (cut to 57 units and "…" past 60, never inside a
     // character), else "EF " and the id.
     QString tituloEf() const;
+    bool operator==(const Suggestion&) const = default;
 };
 
 // Who approves EFs: IT first, then each area's managers.

@@ -12,6 +12,13 @@ const QString kFalhaGenerica = QStringLiteral("Não foi possível carregar as es
 const QString kWhat = QStringLiteral("EF list load");
 
 QString signedInEmail(const AuthState& state) { return state.user ? state.user->email : QString(); }
+
+// Whose sign-in loads the list at once: those whose screens show it. The
+// list of anyone else is loaded when something of theirs needs it (a page,
+// a sent EF), not refused at every sign-in.
+bool showsTheList(const AuthState& state) {
+    return state.user && (state.user->canApprovals() || state.user->canSuggestions());
+}
 }  // namespace
 
 int SuggestionsState::awaitingManagers() const {
@@ -103,7 +110,7 @@ void SuggestionsNotifier::followSession(AuthController& auth) {
                 if (now == email) return;
                 email = now;
                 reset();
-                if (!now.isEmpty()) detached(load(), kWhat);
+                if (showsTheList(state)) detached(load(), kWhat);
             });
 }
 

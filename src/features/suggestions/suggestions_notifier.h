@@ -30,7 +30,7 @@ struct SuggestionsState {
 // Loads may overlap: an answer never replaces what a later-started load, an
 // optimistic removal or a change of person published. What one person's
 // session loaded is dropped when the person changes, and the next person's
-// list is loaded.
+// list is loaded when that person has a screen that shows it.
 class SuggestionsNotifier final : public QObject {
     Q_OBJECT
 public:
@@ -55,7 +55,7 @@ public:
     // Back to loading, fetching nothing; every answer on its way is dropped.
     void reset();
     // From now on: when the signed-in person changes, reset, and load again
-    // when someone is signed in.
+    // when the one signed in may see the approvals or the inbox.
     void followSession(AuthController& auth);
 
 Q_SIGNALS:

@@ -7,6 +7,7 @@
 #include "support/async_test.h"
 #include "support/signed_in_fixture.h"
 #include "widgets/paint_test_helpers.h"
+#include "widgets/question_dialog.h"
 #include "widgets/tag_chip.h"
 #include "widgets/text_entry_dialog.h"
 
@@ -85,17 +86,24 @@ class TestApproversConfigScreen : public QObject {
 private Q_SLOTS:
     void init() { painttest::useTheme(Brightness::Light); }
 
+    // The wording follows the error's text: a detail takes the status's place.
     void loadFailureShowsOnlyItsText_data() {
         QTest::addColumn<int>("status");
+        QTest::addColumn<std::optional<QString>>("detail");
         QTest::addColumn<QString>("text");
-        QTest::newRow("not there yet") << 404 << ApproversConfigScreen::kNaoAtualizado;
-        QTest::newRow("other") << 500 << ApproversConfigScreen::kFalhaCarregar;
+        QTest::newRow("not there yet") << 404 << std::optional<QString>() << ApproversConfigScreen::kNaoAtualizado;
+        QTest::newRow("404 with another detail")
+            << 404 << std::optional<QString>(u"falhou"_qs) << ApproversConfigScreen::kFalhaCarregar;
+        QTest::newRow("detail naming a 404")
+            << 500 << std::optional<QString>(u"rota 404"_qs) << ApproversConfigScreen::kNaoAtualizado;
+        QTest::newRow("other") << 500 << std::optional<QString>(u"falhou"_qs) << ApproversConfigScreen::kFalhaCarregar;
     }
     void loadFailureShowsOnlyItsText() {
         QFETCH(int, status);
+        QFETCH(std::optional<QString>, detail);
         SignedInFixture fx;
         QVERIFY(fx.ready() && fx.signIn());
-        fx.server().script("GET", kPath, DevScript{.status = status, .detail = u"falhou"_qs});
+        fx.server().script("GET", kPath, DevScript{.status = status, .detail = detail});
         auto page = open(fx);
         QVERIFY(loaded(page->screen));
         QTEST(*page->screen->error(), "text");
@@ -221,6 +229,48 @@ private Q_SLOTS:
         QTRY_COMPARE(s->snackBar()->text(), u"Importado do AD: 0 área(s) nova(s), 7 atualizada(s). Revise e salve."_qs);
         QCOMPARE(s->areas().size(), 9);
         QCOMPARE(int(fx.server().requestsTo(kPath).size()), puts);
+    }
+
+    // Escape leaves at once without edits; with edits it asks first, and
+    // only a yes leaves. A save makes the edits saved ones.
+    void escapeAsksBeforeDroppingEdits_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void escapeAsksBeforeDroppingEdits() {
+        QFETCH(bool, dark);
+        painttest::useTheme(dark ? Brightness::Dark : Brightness::Light);
+        SignedInFixture fx;
+        QVERIFY(fx.ready() && fx.signIn());
+        auto page = open(fx);
+        ApproversConfigScreen* s = page->screen;
+        QVERIFY(loaded(s));
+        page->window->activateWindow();
+        s->setFocus();
+        QTest::keyClick(s, Qt::Key_Escape);
+        QCOMPARE(page->backs, 1);
+
+        s->findChild<ChatButton*>(u"removeArea"_qs)->click();
+        QTest::keyClick(s, Qt::Key_Escape);
+        QuestionDialog* question = nullptr;
+        QVERIFY(QTest::qWaitFor([&] { return (question = page->window->findChild<QuestionDialog*>()) && question->isVisible(); }));
+        QCOMPARE(page->backs, 1);
+        painttest::shoot(page->window.get(), u"approvers_escape_question_"_qs + (dark ? u"dark"_qs : u"light"_qs));
+        question->noButton()->click();
+        QVERIFY(QTest::qWaitFor([&] { return !page->window->findChild<QuestionDialog*>(); }));
+        QCOMPARE(page->backs, 1);
+        QCOMPARE(cardTitles(s).size(), 2);  // the edit is still there
+
+        QTest::keyClick(s, Qt::Key_Escape);
+        QVERIFY(QTest::qWaitFor([&] { return (question = page->window->findChild<QuestionDialog*>()) && question->isVisible(); }));
+        question->yesButton()->click();
+        QVERIFY(QTest::qWaitFor([&] { return page->backs == 2; }));
+
+        // Saved, the same lists leave without a question.
+        runTask(s->save());
+        QTest::keyClick(s, Qt::Key_Escape);
+        QCOMPARE(page->backs, 3);
     }
 
     void closedPageIgnoresLateAnswers_data() {

@@ -45,10 +45,18 @@ struct EfReviewFixture {
         d.suggestions = &fx->services().suggestions();
         d.repository = &fx->services().suggestionRepository();
         d.clock = &fx->services().clock();
+        d.auth = &fx->services().authController();
         d.back = [this] { ++backs; };
         return d;
     }
     SuggestionsNotifier& notifier() { return fx->services().suggestions(); }
+    // The next answer to `method` `path`, held `ms` before it goes.
+    void hold(const char* method, const QString& path, int ms) {
+        DevScript held;
+        held.delay = std::chrono::milliseconds(ms);
+        held.times = 1;
+        server().script(method, path, held);
+    }
     DevServer& server() { return fx->server(); }
     // Puts `page` in the window, shown, and waits for the list.
     template <typename Page>

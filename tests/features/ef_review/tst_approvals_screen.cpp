@@ -73,7 +73,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("none waiting") << QByteArray(R"({"suggestions":[{"id":"1","status":"nova"}]})") << 200
                                       << ApprovalsScreen::kVazio;
-        QTest::newRow("404") << QByteArray(R"({"detail":"Not Found"})") << 404 << ApprovalsScreen::kDesatualizado;
+        // By the error's text: the status digits only when the detail holds them.
+        QTest::newRow("404 without a detail") << QByteArray("{}") << 404 << ApprovalsScreen::kDesatualizado;
+        QTest::newRow("detail naming a 404") << QByteArray(R"({"detail":"Erro 404 na rota"})") << 500
+                                             << ApprovalsScreen::kDesatualizado;
+        QTest::newRow("404 with another detail") << QByteArray(R"({"detail":"Not Found"})") << 404
+                                                 << ApprovalsScreen::kFalhou;
         QTest::newRow("other failure") << QByteArray(R"({"detail":"boom"})") << 500 << ApprovalsScreen::kFalhou;
     }
     void theBodyFollowsTheList() {
@@ -123,6 +128,48 @@ private Q_SLOTS:
         QCOMPARE(posts[0].body, body);
         QVERIFY(!card(u"ef-5"_qs));
         QCOMPARE(EfReviewFixture::snackText(screen->snackBar()), notice);
+    }
+
+    // The reload every opening starts lands while "Aprovar EF?" is open with
+    // a comment typed: the question stays, and its answer is the vote.
+    void anOpenDecisionOutlivesTheOpeningReload() {
+        QVERIFY(open());
+        QPointer<ApprovalCard> kept = card(u"ef-5"_qs);
+        f->hold("GET", u"/api/suggestions"_qs, 300);
+        QTest::mouseClick(kept->approveButton(), Qt::LeftButton);
+        QVERIFY(f->confirmOpen());
+        QPointer<ConfirmDialog> question = f->confirm();
+        question->commentField()->setPlainText(u"Pode seguir"_qs);
+        QSignalSpy landed(&f->notifier(), &SuggestionsNotifier::changed);
+        detached(f->notifier().load(false), u"opening reload"_qs);
+        QVERIFY(landed.wait(3000));
+        QTest::qWait(50);
+        QVERIFY(question && question->isVisible());
+        QCOMPARE(question->commentField()->toPlainText(), u"Pode seguir"_qs);
+        QCOMPARE(card(u"ef-5"_qs), kept.data());
+        painttest::shoot(f->window.get(), u"approvals-confirm-after-reload"_qs);
+        f->server().clearRequests();
+        QTest::mouseClick(question->confirmButton(), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return f->calls("POST").size() == 1; }));
+        QCOMPARE(f->calls("POST")[0].body,
+                 QByteArray(R"({"stage":"manager","decision":"aprovado","comment":"Pode seguir"})"));
+        QVERIFY(QTest::qWaitFor([&] { return !screen->isLoading() && !card(u"ef-5"_qs); }));
+    }
+
+    // An EF that still waits for other managers after the vote keeps an idle card.
+    void aCardThatStaysIsIdleAfterItsVote() {
+        QVERIFY(open());
+        QPointer<ApprovalCard> kept = card(u"ef-4"_qs);
+        DevScript stillWaiting = DevScript::answer(200, R"({"ok":true})");
+        stillWaiting.times = 1;
+        f->server().script("POST", u"/api/suggestions/ef-4/approve"_qs, stillWaiting);
+        QTest::mouseClick(kept->approveButton(), Qt::LeftButton);
+        answer(true);
+        QVERIFY(QTest::qWaitFor([&] { return screen->isLoading(); }));
+        QVERIFY(QTest::qWaitFor([&] { return !screen->isLoading(); }));
+        QCOMPARE(card(u"ef-4"_qs), kept.data());
+        QVERIFY(!kept->isBusy());
+        QVERIFY(kept->approveButton()->isEnabled());
     }
 
     void cancellingSendsNothing_data() {

@@ -1,3 +1,4 @@
+#include "core/auth/auth_controller.h"
 #include "design_system/atoms/plain_label.h"
 #include "design_system/molecules/snack_bar.h"
 #include "ef_review_fixture.h"
@@ -9,6 +10,8 @@
 #include "design_system/molecules/chat_button.h"
 
 #include "platform/open_file.h"
+#include "support/card_column_check.h"
+#include "widgets/lazy_card_column.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -120,6 +123,149 @@ private Q_SLOTS:
         QCOMPARE(ids.last(), u"ef-39"_qs);
     }
 
+    // Cards made ahead between frames never show before they are placed: at
+    // no scroll position does one lie over another, nor after a reload.
+    void noStrayCardAtAnyScrollPosition() {
+        f = std::make_unique<EfReviewFixture>();
+        QVERIFY(f->start(SignedInFixture::kAdmin));
+        QList<Json>& all = f->server().seed().suggestions.suggestions;
+        const QList<Json> seeded = all;
+        all.clear();
+        for (int i = 0; i < 40; ++i) {
+            Json s = seeded.at(i % seeded.size());
+            s["id"] = "ef-" + std::to_string(i);
+            all << s;
+        }
+        QVERIFY(f->loaded());
+        QTRY_COMPARE(f->notifier().state().suggestions.size(), qsizetype(40));
+        screen = f->show(new SuggestionsScreen(f->deps()));
+        auto* column = screen->findChild<LazyCardColumn*>(u"suggestionsList"_qs);
+        QVERIFY(column);
+        QString problems = card_column_check::strayCardsWhileScrolling(column);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
+        runTask(f->notifier().load(false));
+        problems = card_column_check::strayCardsWhileScrolling(column);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
+    }
+
+    // A silent reload that lands while a question is open or a download
+    // runs: the card stays, the question goes on and its answer counts, and
+    // the download still says where the file went.
+    void aSilentReloadKeepsWhatACardHasOpen() {
+        QVERIFY(open());
+        QPointer<SuggestionCard> deleting = card(u"ef-3"_qs);
+        f->hold("GET", u"/api/suggestions/ef-4/documento"_qs, 500);
+        QTest::mouseClick(card(u"ef-4"_qs)->docxButton()->button(), Qt::LeftButton);
+        runTask(f->notifier().load(false));
+        QVERIFY(QTest::qWaitFor([&] {
+            return EfReviewFixture::snackText(screen->snackBar()).startsWith(EfDocxButton::kSalvoEm);
+        }));
+
+        f->hold("GET", u"/api/suggestions"_qs, 300);
+        QTest::mouseClick(deleting->deleteButton(), Qt::LeftButton);
+        QVERIFY(f->confirmOpen());
+        QPointer<ConfirmDialog> question = f->confirm();
+        QSignalSpy landed(&f->notifier(), &SuggestionsNotifier::changed);
+        detached(f->notifier().load(false), u"opening reload"_qs);
+        QVERIFY(landed.wait(3000));
+        QTest::qWait(50);
+        QVERIFY(question && question->isVisible());
+        QCOMPARE(card(u"ef-3"_qs), deleting.data());
+        f->server().clearRequests();
+        QTest::mouseClick(question->confirmButton(), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return f->calls("DELETE").size() == 1; }));
+        QVERIFY(QTest::qWaitFor([&] { return !card(u"ef-3"_qs); }));
+    }
+
+    // An EF changed on the server is shown anew on the card it had.
+    void aChangedEfIsShownOnItsCard() {
+        QVERIFY(open());
+        QPointer<SuggestionCard> kept = card(u"ef-1"_qs);
+        (*f->server().seed().suggestions.find(u"ef-1"_qs))["status"] = "em_analise";
+        runTask(f->notifier().load(false));
+        QCOMPARE(card(u"ef-1"_qs), kept.data());
+        QCOMPARE(kept->chipTexts(), (QStringList{u"Melhoria"_qs, u"Em análise"_qs}));
+        QTRY_VERIFY(card_column_check::strayCards(screen->findChild<LazyCardColumn*>()).isEmpty());
+        // What shows is the new version: its chips, in place of the old ones.
+        const auto shownNames = [&kept] {
+            QStringList names;
+            for (QWidget* part : kept->findChildren<QWidget*>())
+                if (part->isVisible() && !part->accessibleName().isEmpty()) names << part->accessibleName();
+            return names;
+        };
+        QVERIFY(shownNames().contains(u"Em análise"_qs));
+        QVERIFY(!shownNames().contains(u"Nova"_qs));
+        painttest::shoot(f->window.get(), u"inbox-card-updated"_qs);
+    }
+
+    // Opened over the page, the evaluation goes with it; a sign-out closes
+    // it, and nothing it had is sent for the session that ended.
+    void theEvaluationGoesWithThePageAndTheSession() {
+        QVERIFY(open());
+        QPointer<SuggestionDetailDialog> d = evaluate(u"ef-2"_qs);
+        QVERIFY(d);
+        QCOMPARE(d->parentWidget(), screen.data());
+        runTask(f->fx->auth().signOut());
+        QTest::qWait(50);
+        f->server().clearRequests();
+        if (d && d->isVisible()) QTest::mouseClick(d->saveButton(), Qt::LeftButton);
+        QTest::qWait(100);
+        QVERIFY(!d || !d->isVisible());
+        QVERIFY(f->calls("PUT").isEmpty());
+
+        QVERIFY(f->fx->signIn(SignedInFixture::kAdmin));
+        QVERIFY(f->loaded());
+        d = evaluate(u"ef-2"_qs);
+        QVERIFY(d);
+        delete screen.data();
+        QVERIFY(!d);
+    }
+
+    // The download's notice inside the evaluation stands above its footer:
+    // every button stays free to press for the notice's six seconds.
+    void theDownloadNoticeLeavesTheFooterFree() {
+        QVERIFY(open());
+        SuggestionDetailDialog* d = evaluate(u"ef-4"_qs);
+        QVERIFY(d);
+        QTest::mouseClick(d->docxButton()->button(), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return EfReviewFixture::snackText(d->ownSnack()).startsWith(EfDocxButton::kSalvoEm); }));
+        const QRect notice = d->ownSnack()->geometry();
+        for (QWidget* button : QList<QWidget*>{d->rejectButton(), d->docxButton(), d->saveButton(), d->approveButton()}) {
+            const QRect at(button->mapTo(d->card(), QPoint(0, 0)), button->size());
+            QVERIFY2(!notice.intersects(at), qPrintable(button->objectName()));
+        }
+        painttest::shoot(f->window.get(), u"evaluation-download-saved"_qs);
+    }
+
+    // Approving sends two calls: once the person changed between them, the
+    // second is never sent under the next person's session.
+    void noVoteGoesOutAfterAnotherPersonSignsIn() {
+        QVERIFY(open());
+        SuggestionDetailDialog* d = evaluate(u"ef-2"_qs);
+        QVERIFY(d);
+        f->hold("PUT", u"/api/suggestions/ef-2"_qs, 4000);
+        f->server().clearRequests();
+        const QString status = lenient::textForm(*f->server().seed().suggestions.find(u"ef-2"_qs), "status");
+        QSignalSpy answered(&f->server(), &DevServer::requestAnswered);
+        QTest::mouseClick(d->approveButton(), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return f->calls("PUT").size() == 1; }));
+        runTask(f->fx->auth().signOut());
+        QVERIFY(f->fx->signIn(u"thiago.albuquerque@grupodornell.com.br"_qs));
+        const auto putAnswered = [&] {
+            for (const QList<QVariant>& a : answered)
+                if (a.value(0).toString() == u"PUT"_qs) return true;
+            return false;
+        };
+        QVERIFY(!putAnswered());  // the person changed while the first call ran
+        QVERIFY(QTest::qWaitFor(putAnswered, 8000));
+        QTest::qWait(200);
+        QList<DevRequest> votes;
+        for (const DevRequest& r : f->calls("POST"))
+            if (r.path.endsWith(u"/approve"_qs)) votes << r;
+        QVERIFY(votes.isEmpty());
+        QCOMPARE(lenient::textForm(*f->server().seed().suggestions.find(u"ef-2"_qs), "status"), status);
+    }
+
     void estimateChipsOfANewAssistant() {
         f = std::make_unique<EfReviewFixture>();
         QVERIFY(f->start(SignedInFixture::kAdmin));
@@ -198,7 +344,12 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("message");
         QTest::newRow("empty") << QByteArray(R"({"suggestions":[]})") << 200 << SuggestionsScreen::kVazio;
-        QTest::newRow("404") << QByteArray(R"({"detail":"Not Found"})") << 404 << SuggestionsScreen::kDesatualizado;
+        // By the error's text: the status digits only when the detail holds them.
+        QTest::newRow("404 without a detail") << QByteArray("{}") << 404 << SuggestionsScreen::kDesatualizado;
+        QTest::newRow("detail naming a 404") << QByteArray(R"({"detail":"Erro 404 na rota"})") << 500
+                                             << SuggestionsScreen::kDesatualizado;
+        QTest::newRow("404 with another detail") << QByteArray(R"({"detail":"Not Found"})") << 404
+                                                 << SuggestionsScreen::kFalhou;
         QTest::newRow("failure") << QByteArray("{}") << 502 << SuggestionsScreen::kFalhou;
     }
     void theBodyFollowsTheList() {

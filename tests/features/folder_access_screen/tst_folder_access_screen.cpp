@@ -12,6 +12,7 @@
 #include "features/suggestions/suggestion_areas.h"
 #include "platform/clipboard.h"
 #include "support/async_test.h"
+#include "support/card_column_check.h"
 #include "support/signed_in_fixture.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/lazy_card_column.h"
@@ -175,7 +176,14 @@ private Q_SLOTS:
         QTRY_COMPARE(snack(s), FolderAccessScreen::kNaoAtualizado);
     }
 
+    void pendingCardsShowAgeAndWhoAsked_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
     void pendingCardsShowAgeAndWhoAsked() {
+        QFETCH(bool, dark);
+        painttest::useTheme(dark ? Brightness::Dark : Brightness::Light);
         SignedInFixture fx;
         QVERIFY(fx.ready());
         const QDateTime now = fx.services().clock().now();
@@ -194,6 +202,7 @@ private Q_SLOTS:
         QVERIFY(texts.contains(u"há 1d"_qs));
         QVERIFY(texts.contains(u"há 2d"_qs));
         QVERIFY(texts.contains(u"\"Projeto novo\""_qs));
+        painttest::shoot(page->window.get(), u"folder-pending-ages-"_qs + (dark ? u"dark"_qs : u"light"_qs));
         for (QWidget* card : s->findChildren<QWidget*>(u"folderCard"_qs)) {
             const QString id = card->property("requestId").toString();
             if (id.isEmpty()) continue;
@@ -202,6 +211,12 @@ private Q_SLOTS:
             QCOMPARE(card->styleSheet().contains(css(withAlpha(QColor(0xFFF59E0B), 0.60))), old);
             auto* age = card->findChild<QLabel*>(u"badge"_qs);
             QCOMPARE(age->styleSheet().contains(u"color: #c62828"_qs, Qt::CaseInsensitive), old);
+            // What is drawn: the ground is an amber tint whatever the age (more
+            // green than blue in it; a red tint has as much of both).
+            const QImage drawn = age->grab().toImage();
+            const QColor ground = drawn.pixelColor(3, drawn.height() / 2);
+            QVERIFY2(ground.green() - ground.blue() >= 10,
+                     qPrintable(id + u": "_qs + ground.name() + u" ("_qs + age->text() + u')'));
         }
         // The granted section names the requester too, and its dialog.
         QVERIFY(texts.contains(u"Beatriz Fonseca <beatriz.fonseca@grupodornell.com.br> · Leitura"_qs));
@@ -523,6 +538,29 @@ private Q_SLOTS:
         QTRY_VERIFY(!s->historyRows().isEmpty());
         QCOMPARE(s->historyRows().first()->request().id, u"fa-l0"_qs);
         QVERIFY(!s->historyRows().first()->isOpen());  // it left the list and came back
+    }
+
+    // The own requests and the history: no card or row shows before it is
+    // placed, at any scroll position of the page.
+    void noStrayCardAtAnyScrollPosition() {
+        SignedInFixture fx;
+        QVERIFY(fx.ready());
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        auto& seed = fx.server().seed().folderAccess.requests;
+        seed.clear();
+        for (int i = 0; i < 40; ++i) {
+            const QByteArray id = "fa-s" + QByteArray::number(i);
+            const QByteArray path = "\\\\fs01\\pesquisa\\lote-" + QByteArray::number(i);
+            seed << seeded(id.constData(), kThiago, "concedido", now.addSecs(-60 * i), path.constData());
+        }
+        QVERIFY(fx.signIn(kThiago));
+        auto page = open(fx);
+        FolderAccessScreen* s = page->screen;
+        QVERIFY(settled(fx));
+        const QString problems = card_column_check::strayCardsWhileScrolling(
+            {s->findChild<LazyCardColumn*>(u"mineList"_qs), s->findChild<LazyCardColumn*>(u"historyList"_qs)},
+            s->pageScroll());
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
     }
 
     void copyingTheReceipt() {

@@ -20,6 +20,8 @@
 #include "features/hub/mural_overlay.h"
 #include "support/animation_scale.h"
 #include "support/async_test.h"
+#include "support/card_column_check.h"
+#include "widgets/lazy_card_column.h"
 #include "support/signed_in_fixture.h"
 #include "widgets/paint_test_helpers.h"
 
@@ -307,6 +309,24 @@ private Q_SLOTS:
         QTest::keyClick(hub->mural()->closeButton(), Qt::Key_Return);
         QTRY_VERIFY(!hub->mural());
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(hub->topBar()->bellButton()));
+    }
+
+    // The mural's cards show only once placed, at any scroll position.
+    void noStrayMuralCardAtAnyScrollPosition() {
+        signIn(kBeatriz);
+        for (int i = 0; i < 30; ++i) {
+            const QByteArray id = "av-s" + QByteArray::number(i);
+            fx->server().seed().announcements.announcements << DevAnnouncementsSeed::make(
+                id.constData(), "Aviso", "Texto do aviso que ocupa uma linha ou duas.", " todas ", "2025-04-01T10:00:00Z");
+        }
+        runTask(static_cast<AdvancedAnnouncementsNotifier&>(s().announcements()).load());
+        s().notificationsOpen().set(true);
+        auto hub = hubAt(QSize(1280, 800));
+        QTRY_VERIFY(hub->mural() && hub->mural()->shownIds().size() > 20);
+        auto* column = hub->mural()->findChild<LazyCardColumn*>();
+        QVERIFY(column);
+        const QString problems = card_column_check::strayCardsWhileScrolling(column);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
     }
 
     void muralStates() {

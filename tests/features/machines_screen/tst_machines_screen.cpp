@@ -14,6 +14,7 @@
 #include "features/machines_screen/machines_screen.h"
 #include "features/machines_screen/terminal_panel.h"
 #include "support/signed_in_fixture.h"
+#include "support/card_column_check.h"
 #include "widgets/paint_test_helpers.h"
 
 #include <QLabel>
@@ -255,6 +256,18 @@ private Q_SLOTS:
         QCOMPARE(bars[1]->caption(), QStringLiteral("0 GB usado / 0 GB total"));
         QCOMPARE(bars[2]->label(), QStringLiteral("SSD/HD C:"));
         QCOMPARE(bars[2]->figureText(), QStringLiteral("0%"));
+    }
+
+    // Cards made ahead between frames show only once placed, at any scroll position.
+    void noStrayCardAtAnyScrollPosition() {
+        QList<Json>& machines = env->server().seed().machines.machines;
+        machines.clear();
+        for (int i = 0; i < 40; ++i)
+            machines << machine(QStringLiteral("DORNELL-S-%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("x"),
+                                now().addSecs(-60 * i));
+        openLoaded();
+        const QString problems = card_column_check::strayCardsWhileScrolling(screen->list());
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
     }
 
     // The column measures a card as it is made: the card must not settle at

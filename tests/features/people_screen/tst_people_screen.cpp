@@ -11,6 +11,7 @@
 #include "platform/clipboard.h"
 #include "support/async_test.h"
 #include "support/signed_in_fixture.h"
+#include "support/card_column_check.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/lazy_card_column.h"
 #include "widgets/paint_test_helpers.h"
@@ -767,6 +768,22 @@ private Q_SLOTS:
         history->searchField()->setText(newQuery);
         QVERIFY(shown().contains(u"job-2"_qs));
         QCOMPARE(history->countText(), u"1 de %1 ações"_qs.arg(reordered ? 6 : 5));
+    }
+
+    // The history's rows show only once placed, at any scroll position of its list.
+    void noStrayRowAtAnyScrollPosition() {
+        const Json base = server().seed().offboarding.jobs[0];
+        for (int i = 0; i < 40; ++i) {
+            Json job = base;
+            job["id"] = "job-stray-" + std::to_string(i);
+            job["target_name"] = "Pessoa " + std::to_string(i);
+            server().seed().offboarding.jobs << job;
+        }
+        open();
+        HistorySection* history = screen->historySection();
+        QTRY_VERIFY(history->visibleRows().size() > 8);
+        const QString problems = card_column_check::strayCardsWhileScrolling(history->list());
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
     }
 
     // Tab and Shift+Tab through the history's rows scroll the page, and the

@@ -19,6 +19,7 @@
 #include "core/auth/auth_controller.h"
 #include "support/async_test.h"
 #include "support/signed_in_fixture.h"
+#include "support/card_column_check.h"
 #include "widgets/lazy_card_column.h"
 #include "widgets/paint_test_helpers.h"
 #include "widgets/question_dialog.h"
@@ -628,6 +629,20 @@ private Q_SLOTS:
     }
 
     // A query matching thousands of users builds the cards near the view
+    // Cards made ahead between frames show only once placed, at any scroll position.
+    void noStrayCardAtAnyScrollPosition() {
+        SignedInFixture fx;
+        QVERIFY(fx.ready() && fx.signIn());
+        DevDashboardSeed::makeLarge(fx.server().seed());
+        auto page = open(fx);
+        page->window->resize(1100, 900);
+        page->screen->resize(1100, 900);
+        type(page->screen, u"usuario00"_qs);
+        QTRY_VERIFY(!page->screen->userCards().isEmpty());
+        const QString problems = card_column_check::strayCardsWhileScrolling(page->screen->results());
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
+    }
+
     // only, more as the results scroll, and keeps what a built card holds.
     void cardsAreBuiltAsTheyComeNear() {
         SignedInFixture fx;

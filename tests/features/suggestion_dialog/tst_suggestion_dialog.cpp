@@ -55,6 +55,7 @@ class TestSuggestionDialog : public QObject {
         d.areas = &services.suggestionAreas();
         d.requester = QStringLiteral("Carolina Menezes");
         d.resultSnack = windowSnack;
+        d.session = SessionMark(&services.authController());
         return d;
     }
     QPointer<SuggestionDialog> open() {
@@ -317,6 +318,22 @@ private Q_SLOTS:
         QTest::mouseClick(d->primaryButton(), Qt::LeftButton);
         QTRY_VERIFY(!d || d->isClosed());
         QCOMPARE(posts(), 2);
+    }
+
+    // A sign-out closes the dialog, and another person's session sends
+    // nothing of the answers the first one typed.
+    void noSendAfterAChangeOfPerson() {
+        QPointer<SuggestionDialog> d = openReady();
+        QVERIFY(d);
+        fillMelhoria(d);
+        QTest::mouseClick(d->primaryButton(), Qt::LeftButton);
+        QCOMPARE(d->step(), SuggestionDialog::Step::preview);
+        runTask(fx->auth().signOut());
+        QVERIFY(fx->signIn(u"thiago.albuquerque@grupodornell.com.br"_qs));
+        if (d && !d->isClosed()) QTest::mouseClick(d->primaryButton(), Qt::LeftButton);
+        QTest::qWait(100);
+        QVERIFY(!d || d->isClosed());
+        QCOMPARE(posts(), 0);
     }
 
     // Escape during a slow send: closed at once with no word; the EF still goes and the list reloads.

@@ -14,7 +14,8 @@
 
 namespace {
 const QString kList = QStringLiteral("/api/suggestions");
-const QString kBeatriz = QStringLiteral("beatriz.fonseca@grupodornell.com.br");
+const QString kBeatriz = QStringLiteral("beatriz.fonseca@grupodornell.com.br");  // no EF screen
+const QString kRafael = QStringLiteral("rafael.tavares@grupodornell.com.br");    // the approvals right
 
 QStringList idsOf(const SuggestionsState& state) {
     QStringList ids;
@@ -146,7 +147,7 @@ private Q_SLOTS:
         QTRY_COMPARE(gets(), 2);
         QList<SuggestionsState> shown;
         connect(&list(), &SuggestionsNotifier::changed, this, [&shown](const SuggestionsState& s) { shown << s; });
-        QVERIFY(fx->signIn(kBeatriz));
+        QVERIFY(fx->signIn(kRafael));
         QVERIFY(!shown.isEmpty());
         QVERIFY(shown.first().isLoading());  // dropped at once
         QTRY_VERIFY(list().state().hasData());
@@ -161,6 +162,20 @@ private Q_SLOTS:
         QVERIFY(list().state().suggestions.isEmpty());
         QTest::qWait(50);
         QCOMPARE(gets(), before);
+    }
+
+    // A person whom no screen shows the list is not made to load it at
+    // sign-in; what needs it loads it then.
+    void aSignInWithoutAnEfScreenLoadsNothing() {
+        runTask(fx->auth().signOut());
+        const int before = gets();
+        QVERIFY(fx->signIn(kBeatriz));
+        QTest::qWait(100);
+        QCOMPARE(gets(), before);
+        QVERIFY(list().state().isLoading());
+        runTask(list().load(false));
+        QCOMPARE(gets(), before + 1);
+        QVERIFY(list().state().hasData());
     }
 
     // A send reloads silently: the list never drops to loading, and the new EF is in it.
