@@ -358,7 +358,14 @@ private Q_SLOTS:
     // A download that ends while its card is hidden (out of the mural's view,
     // the window in the tray) frees the button at once; the notice waits
     // until the card shows again.
+    void aDownloadEndingWhileHidden_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
     void aDownloadEndingWhileHidden() {
+        QFETCH(bool, dark);
+        painttest::useTheme(dark ? Brightness::Dark : Brightness::Light);
         env->server().script("GET", kFiles + u"13__Comunicado.pdf"_qs, DevScript{.delay = std::chrono::milliseconds(300)});
         TessuroAnnouncement a = base(AnnouncementMode::mural, true);
         a.attachmentPaths = {kFiles + u"13__Comunicado.pdf"_qs};
@@ -375,10 +382,13 @@ private Q_SLOTS:
         QCOMPARE(notice()->text(), AnnouncementDownloadButton::kSavedIn +
                                        QDir::toNativeSeparators(env->fakes().knownFolders->downloadsDir));
         QVERIFY(download->button()->isVisible());
+        painttest::shoot(window.get(), dark ? u"announcement-download-after-hidden-dark"_qs
+                                            : u"announcement-download-after-hidden-light"_qs);
         // The button takes a new press.
         click(download->button());
         QVERIFY(download->busy());
         QTRY_VERIFY(!download->busy());
+        painttest::useTheme(Brightness::Light);
     }
 
     // To another trusted host: no session header, and its 401 ends no session.
