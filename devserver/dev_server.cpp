@@ -365,6 +365,14 @@ struct DevServer::Impl {
             response = DevResponse::detail(404, QStringLiteral("Not Found"));
         }
         if (script) response.headers += script->headers;
+        if (script && script->cutChunkedAfter >= 0 && !response.stream) {
+            const QByteArray part = response.body.left(script->cutChunkedAfter);
+            response.headers.append(qMakePair(QByteArray("Transfer-Encoding"), QByteArray("chunked")));
+            response.stream = [part](QTcpSocket* socket) {
+                if (!part.isEmpty()) socket->write(QByteArray::number(part.size(), 16) + "\r\n" + part + "\r\n");
+                socket->disconnectFromHost();
+            };
+        }
 
         if (delay.count() <= 0) {
             writeResponse(responder, response);

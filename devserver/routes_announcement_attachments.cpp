@@ -17,6 +17,10 @@ void registerAnnouncementAttachmentRoutes(DevServer& server) {
             if (found == files.cend()) return DevResponse::detail(404, QStringLiteral("Arquivo não encontrado."));
             DevResponse response;
             response.contentType = found->contentType;
+            if (method == "GET" && found->sendLength) {
+                response.body = found->bytes;
+                return response;
+            }
             if (found->sendLength)
                 response.headers.append(qMakePair(QByteArray("Content-Length"), QByteArray::number(found->bytes.size())));
             else

@@ -141,7 +141,7 @@ QuendraChatController& Services::quendraChatController() {
 
 QuendraDocsRepository& Services::quendraDocsRepository() {
     return lazy(m_quendraDocsRepository, [this] {
-        return std::make_unique<QuendraDocsRepository>(quendraRepository(), DownloadsTarget{knownFolders(), clock()});
+        return std::make_unique<QuendraDocsRepository>(quendraRepository(), downloadsTarget());
     });
 }
 
@@ -295,7 +295,7 @@ ChatListProvider& Services::chatListProvider() {
 
 AnnouncementRepository& Services::announcementRepository() {
     return lazy(m_announcementRepository, [this] {
-        return std::make_unique<AnnouncementRepository>(apiClient(), knownFolders(), clock());
+        return std::make_unique<AnnouncementRepository>(apiClient(), downloadsTarget());
     });
 }
 
@@ -430,7 +430,7 @@ MachinesNotifier& Services::machines() {
 }
 
 SuggestionRepository& Services::suggestionRepository() {
-    return lazy(m_suggestionRepository, [this] { return std::make_unique<SuggestionRepository>(apiClient(), clock(), knownFolders()); });
+    return lazy(m_suggestionRepository, [this] { return std::make_unique<SuggestionRepository>(apiClient(), downloadsTarget()); });
 }
 
 SuggestionsNotifier& Services::suggestions() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/saved_files.h"
 #include "platform/platform.h"
 
 #include <QList>
@@ -91,6 +92,9 @@ public:
     ProcessControl& processControl() const { return *m_platform.processControl; }
     WindowHost& windowHost() const { return *m_platform.windowHost; }
     Clock& clock() const { return *m_platform.clock; }
+    OriginMark& originMark() const { return *m_platform.originMark; }
+    // Where files from the network are saved for the user.
+    saved_files::DownloadsTarget downloadsTarget() const { return {knownFolders(), clock(), originMark()}; }
     TrayService* trayService() const { return m_tray; }
 
     ApiClient& apiClient();

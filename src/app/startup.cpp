@@ -242,7 +242,7 @@ QuendraScreenDeps quendraScreenDeps(Services& services, std::function<void()> ba
     deps.chat = &services.quendraChatController();
     deps.docs = &services.quendraDocsController();
     deps.repository = &services.quendraRepository();
-    deps.downloads.emplace(DownloadsTarget{services.knownFolders(), services.clock()});
+    deps.downloads.emplace(services.downloadsTarget());
     deps.photos = &services.agentPhotos();
     deps.photoCache = &services.agentPhotoCache();
     deps.documentDialog = &QuendraDocumentosModal::abrir;

@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/file_sync.h"
 #include "platform/known_folders.h"
+#include "platform/origin_mark.h"
 #include "platform/logging.h"
 
 #include "platform/open_file.h"
@@ -13,11 +14,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <QTemporaryFile>
 
 namespace saved_files {
 
 namespace {
 
+// The name of a file whose own name cleans to nothing.
+const QString kFallback = QStringLiteral("arquivo");
 // Clashing names tried before giving up.
 constexpr int kMaxAttempts = 1000;
 // Longer than this after the last dot, it is part of the name, not a type.
@@ -38,7 +42,12 @@ bool isDeviceName(QStringView base) {
                                       QStringLiteral("NUL")};
     while (!base.isEmpty() && base.back().isSpace()) base.chop(1);
     if (base.size() == 3) return plain.contains(base.toString(), Qt::CaseInsensitive);
-    if (base.size() != 4 || base.at(3) < u'1' || base.at(3) > u'9') return false;
+    if (base.size() != 4) return false;
+    // Windows reads the superscripts ¹ ² ³ as the digits they stand for here.
+    const QChar digit = base.at(3);
+    const bool port = (digit >= u'1' && digit <= u'9') || digit == QChar(0x00B9) || digit == QChar(0x00B2) ||
+                      digit == QChar(0x00B3);
+    if (!port) return false;
     return base.left(3).compare(QLatin1String("COM"), Qt::CaseInsensitive) == 0 ||
            base.left(3).compare(QLatin1String("LPT"), Qt::CaseInsensitive) == 0;
 }
@@ -101,7 +110,7 @@ QString cleanName(const QString& name, const QString& fallbackName) {
     const QString out = cleaned(name);
     if (!out.isEmpty()) return out;
     const QString fallback = cleaned(fallbackName);
-    return fallback.isEmpty() ? QStringLiteral("arquivo") : fallback;
+    return fallback.isEmpty() ? kFallback : fallback;
 }
 
 QString fitName(const QString& stem, const QString& suffix, const QString& extension) {
@@ -117,7 +126,9 @@ QString fitName(const QString& stem, const QString& suffix, const QString& exten
     return kept + suffix + extension;
 }
 
-QString reserve(const DownloadsTarget& target, const Names& names) {
+QString reserve(const DownloadsTarget& target, const Names& given) {
+    // Whoever made them, the names pass the one cleaning (a clean one stays as it is).
+    const Names names{cleanName(given.free, kFallback), cleanName(given.clashStem, kFallback), given.clashExtension};
     const QString folder = target.folder();
     if (folder.isEmpty() || !QDir().mkpath(folder)) {
         qCWarning(lcApp) << "saved file: no folder to write into";
@@ -146,18 +157,28 @@ QString reserve(const DownloadsTarget& target, const Names& names) {
     diskFailure();
 }
 
-QString reserve(const DownloadsTarget& target, const QString& name, const QString& fallbackName) {
+Names names(const QString& name, const QString& fallbackName) {
     const QString nome = cleanName(name, fallbackName);
     const qsizetype dot = extensionStart(nome);
     const QString stem = nome.left(dot);
     const QString extension = nome.mid(dot);
-    return reserve(target, Names{fitName(stem, {}, extension), stem, extension});
+    return Names{fitName(stem, {}, extension), stem, extension};
+}
+
+QString reserve(const DownloadsTarget& target, const QString& name, const QString& fallbackName) {
+    return reserve(target, names(name, fallbackName));
 }
 
 namespace {
 
+// The mark of a file from the network; a file system that keeps none
+// leaves the file as it is.
+void markFromInternet(const DownloadsTarget& target, const QString& path) {
+    if (!target.origin.markFromInternet(path)) qCWarning(lcApp) << "saved file: no mark of origin";
+}
+
 // Fills the reserved file; on any failure it is removed.
-QString filled(const QString& path, const QByteArray& bytes) {
+QString filled(const DownloadsTarget& target, const QString& path, const QByteArray& bytes) {
     QFile file(QDir::fromNativeSeparators(path));
     const bool written = file.open(QIODevice::WriteOnly | QIODevice::ExistingOnly) &&
                          file.write(bytes) == bytes.size() && file.flush() && syncToDisk(file);
@@ -168,7 +189,14 @@ QString filled(const QString& path, const QByteArray& bytes) {
         diskFailure();
     }
     file.close();
+    markFromInternet(target, path);
     return path;
+}
+
+// What a streamed file holds, on the disk itself.
+bool synced(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly) && syncToDisk(file);
 }
 
 bool isHex(QChar c) {
@@ -214,11 +242,62 @@ std::optional<QString> valueAfter(const QString& header, QLatin1String marker, b
 
 QString save(const DownloadsTarget& target, const QString& name, const QByteArray& bytes,
              const QString& fallbackName) {
-    return filled(reserve(target, name, fallbackName), bytes);
+    return filled(target, reserve(target, name, fallbackName), bytes);
 }
 
-QString save(const DownloadsTarget& target, const Names& names, const QByteArray& bytes) {
-    return filled(reserve(target, names), bytes);
+QCoro::Task<QString> download(DownloadsTarget target, Fetch fetch, NamesFor namesFor) {
+    const QString folder = target.folder();
+    if (folder.isEmpty() || !QDir().mkpath(folder)) {
+        qCWarning(lcApp) << "saved file: no folder to write into";
+        diskFailure();
+    }
+    // In the same folder, so taking the name is one rename; removed with this
+    // frame unless it took one.
+    QTemporaryFile staged(QDir(folder).filePath(QStringLiteral(".tessuro-XXXXXX.download")));
+    if (!staged.open()) {
+        qCWarning(lcApp) << "saved file: cannot create:" << staged.errorString();
+        diskFailure();
+    }
+    staged.close();  // the finished download is renamed over it
+    const QString stagedPath = staged.fileName();
+    const FileDownloadResult arrived = co_await fetch(stagedPath);
+    const Names names = namesFor(arrived);
+    if (!synced(stagedPath)) {
+        qCWarning(lcApp) << "saved file: sync failed";
+        diskFailure();
+    }
+    const QString path = reserve(target, names);
+    if (!replaceFile(stagedPath, QDir::fromNativeSeparators(path))) {
+        QFile::remove(QDir::fromNativeSeparators(path));
+        diskFailure();
+    }
+    staged.setAutoRemove(false);
+    markFromInternet(target, path);
+    co_return path;
+}
+
+bool startsWith(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(bytes.size()) == bytes;
+}
+
+bool isWholeZip(const QString& path) {
+    // The end record: 22 bytes and a comment of at most 65535.
+    constexpr qint64 kRecord = 22;
+    constexpr qint64 kLongestTail = kRecord + 65535;
+    if (!startsWith(path, QByteArrayLiteral("PK\x03\x04"))) return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < 4 + kRecord) return false;
+    const qint64 from = std::max<qint64>(0, file.size() - kLongestTail);
+    if (!file.seek(from)) return false;
+    const QByteArray tail = file.readAll();
+    // The last signature whose record and comment end the file.
+    for (qsizetype at = tail.size() - kRecord; at >= 0; --at) {
+        if (!tail.sliced(at).startsWith("PK\x05\x06")) continue;
+        const auto commentLength = qsizetype(uchar(tail.at(at + 20))) | (qsizetype(uchar(tail.at(at + 21))) << 8);
+        if (at + kRecord + commentLength == tail.size()) return true;
+    }
+    return false;
 }
 
 std::optional<QString> nameFromContentDisposition(const QString& contentDisposition) {

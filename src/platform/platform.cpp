@@ -11,5 +11,6 @@ PlatformServices PlatformServices::system() {
     p.windowHost = std::make_shared<QtWindowHost>();
     p.clock = std::make_shared<SystemClock>();
     p.audioDevices = std::make_shared<QtAudioDevices>();
+    p.originMark = std::make_shared<SystemOriginMark>();
     return p;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/known_folders.h"
+#include "platform/origin_mark.h"
 #include "platform/preferences.h"
 #include "platform/process_control.h"
 #include "platform/secure_store.h"
@@ -21,6 +22,7 @@ struct PlatformServices {
     std::shared_ptr<WindowHost> windowHost;
     std::shared_ptr<Clock> clock;
     std::shared_ptr<AudioDevices> audioDevices;
+    std::shared_ptr<OriginMark> originMark;
 
     static PlatformServices system();
 };

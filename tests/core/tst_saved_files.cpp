@@ -58,6 +58,10 @@ private Q_SLOTS:
         QTest::newRow("com9") << "com9" << "com9_";
         QTest::newRow("LPT1") << "LPT1.docx" << "LPT1_.docx";
         QTest::newRow("lpt9") << "lpt9.x" << "lpt9_.x";
+        QTest::newRow("COM superscript one") << QStringLiteral("COM\u00B9") << QStringLiteral("COM\u00B9_");
+        QTest::newRow("com superscript two") << QStringLiteral("com\u00B2.pdf") << QStringLiteral("com\u00B2_.pdf");
+        QTest::newRow("LPT superscript three") << QStringLiteral("LPT\u00B3.tar.gz") << QStringLiteral("LPT\u00B3_.tar.gz");
+        QTest::newRow("superscript four is a name") << QStringLiteral("COM\u2074.docx") << QStringLiteral("COM\u2074.docx");
         QTest::newRow("COM0 is a name") << "COM0.docx" << "COM0.docx";
         QTest::newRow("COM10 is a name") << "COM10.docx" << "COM10.docx";
         QTest::newRow("CONSOLE is a name") << "CONSOLE.docx" << "CONSOLE.docx";
@@ -148,6 +152,17 @@ private Q_SLOTS:
         const QString next = saved_files::save(d->target(), QStringLiteral("anexo.pdf"), "y");
         QVERIFY(next != reserved);
         QCOMPARE(d->namesIn(d->downloads()), QStringList({QStringLiteral("anexo (140509).pdf"), QStringLiteral("anexo.pdf")}));
+    }
+
+    // Everything saved came from the network and says so; a file system
+    // that keeps no mark still keeps the file.
+    void savedFilesAreMarkedFromTheInternet() {
+        const QString path = saved_files::save(d->target(), QStringLiteral("planilha.xls"), "x");
+        QCOMPARE(d->origin.marked, QStringList{path});
+        d->origin.fails = true;
+        const QString second = saved_files::save(d->target(), QStringLiteral("planilha.xls"), "y");
+        QCOMPARE(d->origin.marked, (QStringList{path, second}));
+        QCOMPARE(DownloadsFixture::contentOf(second), QByteArray("y"));
     }
 
     void aBlankNameTakesTheFallback() {

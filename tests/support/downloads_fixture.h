@@ -13,6 +13,7 @@ struct DownloadsFixture {
     QTemporaryDir root;
     FakeKnownFolders folders{root.path()};
     FakeClock clock{QDateTime(QDate(2026, 3, 2), QTime(14, 5, 9))};
+    FakeOriginMark origin;
 
     DownloadsFixture() {
         QDir().mkpath(folders.downloadsDir);
@@ -20,7 +21,7 @@ struct DownloadsFixture {
     }
     bool ready() const { return root.isValid() && QDir(folders.downloadsDir).exists(); }
 
-    saved_files::DownloadsTarget target() const { return saved_files::DownloadsTarget{folders, clock}; }
+    saved_files::DownloadsTarget target() const { return saved_files::DownloadsTarget{folders, clock, origin}; }
     QString downloads() const { return folders.downloadsDir; }
     QStringList namesIn(const QString& dir) const {
         return QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name);

@@ -86,5 +86,6 @@ PlatformServices FakePlatform::services() const {
     p.processControl = processControl;
     p.windowHost = windowHost;
     p.clock = clock;
+    p.originMark = originMark;
     return p;
 }

@@ -89,6 +89,18 @@ public:
     QDateTime current;
 };
 
+// Remembers the files marked as from the network, in order; `fails` makes
+// every mark fail (a file system without streams).
+class FakeOriginMark final : public OriginMark {
+public:
+    bool markFromInternet(const QString& path) const override {
+        marked << path;
+        return !fails;
+    }
+    mutable QStringList marked;
+    bool fails = false;
+};
+
 // A platform bundle of fakes (the window host is the real Qt one: it works offscreen).
 struct FakePlatform {
     std::shared_ptr<MemorySecureStore> secureStore = std::make_shared<MemorySecureStore>();
@@ -97,6 +109,7 @@ struct FakePlatform {
     std::shared_ptr<FakeProcessControl> processControl = std::make_shared<FakeProcessControl>();
     std::shared_ptr<QtWindowHost> windowHost = std::make_shared<QtWindowHost>();
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    std::shared_ptr<FakeOriginMark> originMark = std::make_shared<FakeOriginMark>();
 
     PlatformServices services() const;
 };

@@ -39,7 +39,7 @@ public:
         quendra = std::make_unique<QuendraRepository>(store, s);
         folders.downloadsDir = downloads.path();
         folders.tempDir = downloads.path();
-        docs = std::make_unique<QuendraDocsRepository>(*quendra, DownloadsTarget{folders, clock});
+        docs = std::make_unique<QuendraDocsRepository>(*quendra, DownloadsTarget{folders, clock, origin});
         if (m_ready) signInAs(QStringLiteral("ms-ana"));
     }
 
@@ -79,6 +79,7 @@ public:
     QTemporaryDir downloads;
     FakeKnownFolders folders;
     FakeClock clock;
+    FakeOriginMark origin;
 
 private:
     bool m_ready = false;

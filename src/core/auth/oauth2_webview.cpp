@@ -73,14 +73,20 @@ MsSignInSettings MsSignInSettings::fromEnvironment() {
     return s;
 }
 
+namespace {
+// An absent tenant leaves its segment empty (the configuration's to fix);
+// any other goes as one segment.
+QString tenantSegment(const QString& tenant) { return tenant.isEmpty() ? QString() : pathSegment(tenant); }
+}  // namespace
+
 QUrl MsSignInSettings::authorizeEndpoint(const QueryParams& query) const {
     return HttpClient::resolve(
-        identityBase, u'/' + pathSegment(tenant) + QStringLiteral("/oauth2/v2.0/authorize"), query);
+        identityBase, u'/' + tenantSegment(tenant) + QStringLiteral("/oauth2/v2.0/authorize"), query);
 }
 
 QUrl MsSignInSettings::tokenEndpoint() const {
     return HttpClient::resolve(identityBase,
-                               u'/' + pathSegment(tenant) + QStringLiteral("/oauth2/v2.0/token"));
+                               u'/' + tenantSegment(tenant) + QStringLiteral("/oauth2/v2.0/token"));
 }
 
 QString OAuth2WebviewWindows::generateVerifier() { return randomBase64Url(32); }

@@ -12,6 +12,11 @@ ApiClientSettings withJsonDefault(ApiClientSettings settings) {
 int effectivePort(const QUrl& u) { return u.port(u.scheme() == QLatin1String("https") ? 443 : 80); }
 
 QCoro::Task<void> nothing() { co_return; }
+
+bool sameOrigin(const QUrl& a, const QUrl& b) {
+    return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
+           effectivePort(a) == effectivePort(b);
+}
 }  // namespace
 
 UntrustedBackendError::UntrustedBackendError() : AppError(kMessage) {}
@@ -28,10 +33,7 @@ QUrl ApiClient::resolve(const QString& path, const QueryParams& query) const {
 
 bool ApiClient::baseAllowed() const { return UrlGuard::isAllowedApiBase(m_baseUrl); }
 
-bool ApiClient::sameOriginAsBase(const QUrl& url) const {
-    return url.scheme() == m_base.scheme() && url.host().compare(m_base.host(), Qt::CaseInsensitive) == 0 &&
-           effectivePort(url) == effectivePort(m_base);
-}
+bool ApiClient::sameOriginAsBase(const QUrl& url) const { return sameOrigin(url, m_base); }
 
 QCoro::Task<ApiResponse> ApiClient::get(QString path, ApiRequestOptions options) {
     co_return co_await send("GET", std::move(path), {}, std::move(options));
@@ -80,6 +82,38 @@ QCoro::Task<ApiResponse> ApiClient::send(QByteArray method, QString path, ApiBod
         throw HttpClient::statusError(std::move(response));
     }
     co_return response;
+}
+
+QCoro::Task<FileDownloadResult> ApiClient::download(QString path, QString into, std::optional<RequestStop> stop) {
+    if (stop && stop->isStopped()) throw HttpClient::cancelledError();
+    if (!baseAllowed()) throw UntrustedBackendError();
+    const QUrl url = resolve(path);
+    const ApiClientSettings& client = m_http.settings();
+    FileDownloadSettings settings;
+    settings.connectTimeout = client.timeouts.connect;
+    settings.receiveTimeout = client.timeouts.receive;
+    settings.deadline = client.timeouts.overall;
+    settings.maxBytes = client.maxFileBytes;
+    settings.extraCaCertificates = client.extraCaCertificates;
+    settings.redirectAllowed = [url](const QUrl& next) { return sameOrigin(url, next); };
+    std::optional<QString> sentToken;
+    if (sameOriginAsBase(url) && m_sessionToken && !m_sessionToken->isEmpty()) {
+        settings.headers.append({"Authorization", "Bearer " + m_sessionToken->toUtf8()});
+        sentToken = m_sessionToken;
+    }
+    FileDownload transfer(std::move(settings), &m_http.network());
+    std::exception_ptr failure;
+    bool expired = false;
+    try {
+        FileDownloadResult result = co_await transfer.fetch(url, into, {}, std::move(stop));
+        co_return result;
+    } catch (const AppError& e) {
+        // Only a whole answer has a status; a cancelled one never ends the session.
+        expired = e.status() == 401;
+        failure = std::current_exception();
+    }
+    if (expired && onSessionExpired) onSessionExpired(sentToken);
+    std::rethrow_exception(failure);
 }
 
 QCoro::Task<std::optional<QString>> ApiClient::readStoredToken() { return m_store.read(QString::fromLatin1(kTokenKey)); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/http/file_download.h"
 #include "core/http/http_client.h"
 
 #include <functional>
@@ -31,6 +32,13 @@ public:
     QCoro::Task<ApiResponse> del(QString path, ApiBody body = {}, ApiRequestOptions options = {});
     QCoro::Task<ApiResponse> head(QString path, ApiRequestOptions options = {});
     QCoro::Task<ApiResponse> send(QByteArray method, QString path, ApiBody body, ApiRequestOptions options);
+
+    // A GET of `path` streamed into the file `into` (FileDownload, over this
+    // client's network: its cookies, trusted CAs and time-outs), the session
+    // token sent to the back end's own origin only, a redirect followed only
+    // within the address's origin, at most `ApiClientSettings::maxFileBytes`.
+    // Failures as every request's: a 401 ends the session first.
+    QCoro::Task<FileDownloadResult> download(QString path, QString into, std::optional<RequestStop> stop = std::nullopt);
 
     const QString& baseUrl() const { return m_baseUrl; }
     // Whether the base URL may be talked to at all (UrlGuard::isAllowedApiBase);

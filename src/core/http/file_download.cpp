@@ -2,6 +2,7 @@
 
 #include "core/http/reply_wait.h"
 #include "core/json.h"
+#include "platform/file_sync.h"
 #include "platform/logging.h"
 
 #include <QCryptographicHash>
@@ -15,8 +16,6 @@
 #include <QTemporaryFile>
 #include <QTimer>
 
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
@@ -35,22 +34,6 @@ bool isSuccess(int status) { return status >= 200 && status <= 299; }
 bool declaresJson(const QByteArray& contentType) {
     const QByteArray type = contentType.split(';').value(0).trimmed().toLower();
     return type == "application/json" || type.endsWith("+json");
-}
-
-std::filesystem::path fsPath(const QString& path) {
-#ifdef Q_OS_WIN
-    return std::filesystem::path(path.toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-#endif
-}
-
-// Replaces `to` in one step where the system allows it.
-bool replaceFile(const QString& from, const QString& to) {
-    std::error_code error;
-    std::filesystem::rename(fsPath(from), fsPath(to), error);
-    if (error) qCWarning(lcHttp) << "download: rename failed:" << QString::fromStdString(error.message());
-    return !error;
 }
 
 // Ends a frame's wait when its reply finishes; deleted with a reply that
@@ -209,6 +192,7 @@ QCoro::Task<FileDownloadResult> FileDownload::fetch(QUrl url, QString path, Prog
     const qint64 length = redirected ? -1 : announced();
     const QNetworkReply::NetworkError error = reply->error();
     const QByteArray contentType = reply->rawHeader("Content-Type");
+    HeaderList headers = reply->rawHeaderPairs();
     QObject::disconnect(reply, nullptr, nullptr, nullptr);
     reply->deleteLater();
 
@@ -258,5 +242,6 @@ QCoro::Task<FileDownloadResult> FileDownload::fetch(QUrl url, QString path, Prog
     result.path = path;
     result.size = received;
     result.sha256 = QString::fromLatin1(hash.result().toHex());
+    result.headers = std::move(headers);
     co_return result;
 }

@@ -45,6 +45,7 @@ struct FileDownloadResult {
     QString path;
     qint64 size = 0;
     QString sha256;  // lower-case hexadecimal of the bytes written
+    HeaderList headers;  // the answer's, as received
 };
 
 // A download that ended on this side: the disk, the size cap, a redirect.

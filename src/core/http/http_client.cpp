@@ -57,11 +57,13 @@ ApiBody ApiBody::multipartFile(const QByteArray& field, const QString& fileName,
     return bytes(std::move(body), "multipart/form-data; boundary=" + boundary);
 }
 
-QByteArray ApiResponse::header(const QByteArray& name) const {
+QByteArray headerValue(const HeaderList& headers, const QByteArray& name) {
     for (const auto& [key, value] : headers)
         if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
     return {};
 }
+
+QByteArray ApiResponse::header(const QByteArray& name) const { return headerValue(headers, name); }
 
 ApiError::ApiError(Kind kind, QString message, int status, QString detail,
                    std::optional<ApiResponse> response)
@@ -236,7 +238,9 @@ HttpClient::~HttpClient() {
         for (QObject* child : reply->children())
             if ((guard = dynamic_cast<ReplyGuard*>(child))) break;
         if (guard) guard->abandon();
-        else reply->abort();
+        // Another's reply (a FileDownload over this network) is left to the
+        // manager: deleted unfinished, its watch ends the wait from the event
+        // loop, never inside this destructor.
     }
 }
 

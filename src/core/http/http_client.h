@@ -18,6 +18,9 @@
 using QueryParams = QList<QPair<QString, QString>>;
 using HeaderList = QList<QPair<QByteArray, QByteArray>>;
 
+// The first value of `name`, compared ignoring case; empty when absent.
+QByteArray headerValue(const HeaderList& headers, const QByteArray& name);
+
 
 struct ApiTimeouts {
     std::chrono::milliseconds connect{15000};
@@ -36,6 +39,8 @@ struct ApiClientSettings {
     HeaderList defaultHeaders;
     // The largest answer kept in memory; a longer one fails.
     qint64 maxResponseBytes = 32 * 1024 * 1024;
+    // The largest answer streamed into a file (ApiClient::download).
+    qint64 maxFileBytes = 256LL * 1024 * 1024;
 };
 
 

@@ -5,7 +5,7 @@
 #include <QUrl>
 
 QString pathSegment(const QString& value) {
-    if (value == QLatin1String(".") || value == QLatin1String(".."))
+    if (value.isEmpty() || value == QLatin1String(".") || value == QLatin1String(".."))
         throw AppError(QStringLiteral("Identificador inválido."));
     return QString::fromLatin1(QUrl::toPercentEncoding(value));
 }

@@ -257,33 +257,47 @@ void AnnouncementDownloadButton::baixar() {
         } catch (const std::exception&) {
         }
         // Its view closed meanwhile: the file stays saved, nothing is said.
-        if (!self || !self->isVisible()) co_return;
+        if (!self) co_return;
+        // Busy from the press to the end of the download, shown or hidden.
         self->m_busy = false;
         self->m_spinner->hide();
         self->m_button->show();
-        SnackBar* bar = noticeBar(self);
-        if (!saved) {
-            notice(bar, kFailed, NoticeLook::Failed, kFailedMs);
-            Q_EMIT self->finished(false);
-            co_return;
-        }
-        QString action;
-        std::function<void()> onAction;
-        if (services && AttachmentServices::opensInItsProgram(*saved)) {
-            action = kOpen;
-            QPointer<SnackBar> guardBar(bar);
-            onAction = [services, path = *saved, guardBar] {
-                if (!services) return;
-                const auto failed = [guardBar] {
-                    if (guardBar) notice(guardBar, kOpenFailed, NoticeLook::Failed, kFailedMs);
-                };
-                if (!services->open(path, failed)) failed();
-            };
-        }
-        notice(bar, kSavedIn + QDir::toNativeSeparators(pasta(*saved)), NoticeLook::Saved, kSavedMs, action, onAction);
-        Q_EMIT self->finished(true);
+        self->m_pendingOutcome = saved ? Outcome{*saved} : Outcome{std::nullopt};
+        // A hidden card (scrolled out of the mural, the window in the tray)
+        // says it when it shows again.
+        if (self->isVisible()) self->tellOutcome();
     };
     detached(run(this, m_services, m_url, m_nome), QStringLiteral("attachment download"));
+}
+
+void AnnouncementDownloadButton::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_pendingOutcome) tellOutcome();
+}
+
+void AnnouncementDownloadButton::tellOutcome() {
+    const std::optional<QString> saved = std::exchange(m_pendingOutcome, std::nullopt).value_or(Outcome{}).saved;
+    SnackBar* bar = noticeBar(this);
+    if (!saved) {
+        notice(bar, kFailed, NoticeLook::Failed, kFailedMs);
+        Q_EMIT finished(false);
+        return;
+    }
+    QString action;
+    std::function<void()> onAction;
+    if (m_services && AttachmentServices::opensInItsProgram(*saved)) {
+        action = kOpen;
+        QPointer<SnackBar> guardBar(bar);
+        onAction = [services = m_services, path = *saved, guardBar] {
+            if (!services) return;
+            const auto failed = [guardBar] {
+                if (guardBar) notice(guardBar, kOpenFailed, NoticeLook::Failed, kFailedMs);
+            };
+            if (!services->open(path, failed)) failed();
+        };
+    }
+    notice(bar, kSavedIn + QDir::toNativeSeparators(pasta(*saved)), NoticeLook::Saved, kSavedMs, action, onAction);
+    Q_EMIT finished(true);
 }
 
 // --- file row ------------------------------------------------------------------------

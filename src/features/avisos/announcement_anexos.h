@@ -69,11 +69,21 @@ public:
     static QString pasta(const QString& savedPath);
 
 Q_SIGNALS:
-    // The download ended (saved or failed) while the button was still shown.
+    // The download's notice was shown (saved or failed): at its end when the
+    // button was shown, else when it showed again.
     void finished(bool saved);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // How a download ended: the saved file's path, or none for a failure.
+    struct Outcome {
+        std::optional<QString> saved;
+    };
+
     void baixar();
+    void tellOutcome();
 
     QString m_url;
     QString m_nome;
@@ -81,6 +91,8 @@ private:
     RoundIconButton* m_button;
     SmallSpinner* m_spinner;
     bool m_busy = false;
+    // A download that ended while the button was hidden, told when it shows.
+    std::optional<Outcome> m_pendingOutcome;
 };
 
 // A file row (`LinhaArquivo`): its sign, its name cut with an ellipsis, its

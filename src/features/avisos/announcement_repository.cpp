@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -33,8 +34,8 @@ const Json& listMember(const Json& object, const char* key) {
 }
 }  // namespace
 
-AnnouncementRepository::AnnouncementRepository(ApiClient& api, const KnownFolders& folders, const Clock& clock)
-    : m_api(api), m_folders(folders), m_clock(clock) {}
+AnnouncementRepository::AnnouncementRepository(ApiClient& api, saved_files::DownloadsTarget downloads)
+    : m_api(api), m_downloads(downloads), m_clock(downloads.clock) {}
 
 QCoro::Task<QList<TessuroAnnouncement>> AnnouncementRepository::list(bool includeExpired) {
     ApiRequestOptions options;
@@ -120,12 +121,18 @@ QByteArray AnnouncementRepository::encodeUriComponent(const QString& text) {
 }
 
 QCoro::Task<QString> AnnouncementRepository::uploadAttachment(QString path) {
+    const qint64 limit = m_maxUploadBytes;
+    // Only a regular file has an end to hold against the limit: a pipe or a
+    // device would be read for as long as it delivers.
+    if (!QFileInfo(path).isFile()) throw AppError(kUnreadable);
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) throw AppError(QStringLiteral("Não foi possível ler o arquivo do anexo."));
-    QByteArray bytes = file.readAll();
+    if (!file.open(QIODevice::ReadOnly) || file.isSequential()) throw AppError(kUnreadable);
+    QByteArray bytes = file.read(limit + 1);
+    if (file.error() != QFileDevice::NoError) throw AppError(kUnreadable);
     file.close();
     const qsizetype cut = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
     const QString name = path.mid(cut + 1);
+    if (bytes.size() > limit) throw AppError(kTooLarge.arg(name));
     ApiRequestOptions options;
     options.headers.append({QByteArrayLiteral("content-length"), QByteArray::number(bytes.size())});
     options.headers.append({QByteArrayLiteral("X-Nome-Arquivo"), encodeUriComponent(name)});
@@ -136,10 +143,12 @@ QCoro::Task<QString> AnnouncementRepository::uploadAttachment(QString path) {
 }
 
 QCoro::Task<QString> AnnouncementRepository::baixarAnexo(QString url, QString nome) {
-    ApiRequestOptions options;
-    options.asBytes = true;
-    const ApiResponse response = co_await m_api.get(url, options);
-    if (response.body.isEmpty()) throw AppError(kAnexoVazio);
-    const saved_files::DownloadsTarget target{m_folders, m_clock};
-    co_return saved_files::save(target, nome, response.body, QStringLiteral("anexo"));
+    ApiClient& api = m_api;
+    const saved_files::Fetch fetch = [&api, url](QString into) { return api.download(url, into); };
+    const saved_files::NamesFor names = [nome](const FileDownloadResult& arrived) {
+        if (arrived.size == 0) throw AppError(kAnexoVazio);
+        return saved_files::names(nome, QStringLiteral("anexo"));
+    };
+    QString saved = co_await saved_files::download(m_downloads, fetch, names);
+    co_return saved;
 }

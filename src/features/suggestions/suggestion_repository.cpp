@@ -20,18 +20,6 @@ constexpr qsizetype kMaxNameBytes = 200;
 
 QString ofId(const QString& id) { return kBase + u'/' + pathSegment(id); }
 
-bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
-
-// Windows opens a device for these, whatever extension follows.
-bool isDeviceName(QStringView base) {
-    static const QStringList plain = {QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"),
-                                      QStringLiteral("NUL")};
-    if (base.size() == 3) return plain.contains(base.toString(), Qt::CaseInsensitive);
-    if (base.size() != 4 || base.at(3) < u'1' || base.at(3) > u'9') return false;
-    return base.left(3).compare(QLatin1String("COM"), Qt::CaseInsensitive) == 0 ||
-           base.left(3).compare(QLatin1String("LPT"), Qt::CaseInsensitive) == 0;
-}
-
 QString withoutTrailingDotsAndBlanks(QString text) {
     while (!text.isEmpty() && (text.back() == u'.' || text.back().isSpace())) text.chop(1);
     return text;
@@ -49,12 +37,12 @@ QString capped(const QString& stem, const QString& extension) {
 }
 }  // namespace
 
-SuggestionRepository::SuggestionRepository(ApiClient& api, const Clock& clock, const KnownFolders& folders)
-    : m_api(api), m_clock(clock), m_folders(folders) {}
+SuggestionRepository::SuggestionRepository(ApiClient& api, saved_files::DownloadsTarget downloads)
+    : m_api(api), m_downloads(downloads) {}
 
 QCoro::Task<QList<Suggestion>> SuggestionRepository::list() {
     ApiResponse response = co_await m_api.get(kBase);
-    QList<Suggestion> out = suggestions::fromListAnswer(std::move(response.data), m_clock.now());
+    QList<Suggestion> out = suggestions::fromListAnswer(std::move(response.data), m_downloads.clock.now());
     co_return out;
 }
 
@@ -111,20 +99,25 @@ QCoro::Task<void> SuggestionRepository::setApproversConfig(ApproversConfig confi
 }
 
 QCoro::Task<QString> SuggestionRepository::downloadDocx(QString id, QString title) {
-    ApiRequestOptions options;
-    options.asBytes = true;
-    const ApiResponse response = co_await m_api.get(ofId(id) + QStringLiteral("/documento"), options);
-    if (response.body.isEmpty()) throw AppError(suggestions::kDocumentoVazio);
-    const QByteArray header = response.header("content-disposition");
-    const QString name =
-        nomeDoCabecalho(header.isEmpty() ? std::nullopt : std::optional<QString>(QString::fromUtf8(header)))
-            .value_or(limparNome(QStringLiteral("Especificação Funcional - ") + title + kDocx));
-    // A clash adds the time after the name, before ".docx"; a name ending in
-    // another case of it keeps that ending whole.
-    const QString stem = name.endsWith(kDocx) ? name.chopped(kDocx.size()) : name;
-    const saved_files::DownloadsTarget target{m_folders, m_clock};
-    QString path = saved_files::save(target, saved_files::Names{name, stem, kDocx}, response.body);
-    co_return path;
+    const QString path = ofId(id) + QStringLiteral("/documento");
+    ApiClient& api = m_api;
+    const saved_files::Fetch fetch = [&api, path](QString into) { return api.download(path, into); };
+    const saved_files::NamesFor names = [title](const FileDownloadResult& arrived) {
+        if (arrived.size == 0) throw AppError(suggestions::kDocumentoVazio);
+        // A .docx is a whole ZIP archive; an error page answered with 200 is
+        // not, nor a document cut short.
+        if (!saved_files::isWholeZip(arrived.path)) throw AppError(suggestions::kNaoEDocumento);
+        const QByteArray header = headerValue(arrived.headers, "content-disposition");
+        const QString name =
+            nomeDoCabecalho(header.isEmpty() ? std::nullopt : std::optional<QString>(QString::fromUtf8(header)))
+                .value_or(limparNome(QStringLiteral("Especificação Funcional - ") + title + kDocx));
+        // A clash adds the time after the name, before ".docx"; a name ending
+        // in another case of it keeps that ending whole.
+        const QString stem = name.endsWith(kDocx) ? name.chopped(kDocx.size()) : name;
+        return saved_files::Names{name, stem, kDocx};
+    };
+    QString saved = co_await saved_files::download(m_downloads, fetch, names);
+    co_return saved;
 }
 
 std::optional<QString> SuggestionRepository::nomeDoCabecalho(const std::optional<QString>& header) {
@@ -135,16 +128,12 @@ std::optional<QString> SuggestionRepository::nomeDoCabecalho(const std::optional
 }
 
 QString SuggestionRepository::limparNome(const QString& name) {
-    static const QString reserved = QStringLiteral(":*?\"<>|");
-    QString last = name.section(u'/', -1).section(u'\\', -1);
-    for (QChar& c : last)
-        if (reserved.contains(c) || isControl(c.unicode())) c = u'-';
-    last = withoutTrailingDotsAndBlanks(last.trimmed());
-    if (last.isEmpty()) return kNomePadrao;
-    const qsizetype dot = last.indexOf(u'.');
-    QStringView base = QStringView(last).left(dot < 0 ? last.size() : dot);
-    while (!base.isEmpty() && base.back().isSpace()) base.chop(1);
-    if (isDeviceName(base)) last.prepend(u'_');
-    if (last.endsWith(kDocx, Qt::CaseInsensitive)) return capped(last.chopped(kDocx.size()), last.right(kDocx.size()));
-    return capped(last, kDocx);
+    // The shared cleaning of every saved name, after the last folder part;
+    // a trailing dot or blank would stand before the ending added.
+    const QString last = name.section(u'/', -1).section(u'\\', -1);
+    const QString cleaned = withoutTrailingDotsAndBlanks(saved_files::cleanName(last, kNomePadrao));
+    if (cleaned.isEmpty()) return kNomePadrao;
+    if (cleaned.endsWith(kDocx, Qt::CaseInsensitive))
+        return capped(cleaned.chopped(kDocx.size()), cleaned.right(kDocx.size()));
+    return capped(cleaned, kDocx);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/saved_files.h"
 #include "features/suggestions/suggestion.h"
 
 #include <QCoro/QCoroTask>
@@ -10,8 +11,6 @@
 #include <optional>
 
 class ApiClient;
-class Clock;
-class KnownFolders;
 
 // What an update of an EF changes; only the fields given are sent.
 struct SuggestionChanges {
@@ -25,7 +24,7 @@ struct SuggestionChanges {
 // not read.
 class SuggestionRepository {
 public:
-    SuggestionRepository(ApiClient& api, const Clock& clock, const KnownFolders& folders);
+    SuggestionRepository(ApiClient& api, saved_files::DownloadsTarget downloads);
 
     QCoro::Task<QList<Suggestion>> list();
     QCoro::Task<QStringList> listAreas();
@@ -37,9 +36,10 @@ public:
     QCoro::Task<void> deleteSuggestion(QString id);
     QCoro::Task<ApproversConfig> getApproversConfig();
     QCoro::Task<void> setApproversConfig(ApproversConfig config);
-    // The EF as a Word document, saved in Downloads (the temporary folder
-    // without one) under the server's name, else one made of `title`; a
-    // file already there is never replaced. Returns the saved file's path.
+    // The EF as a Word document, streamed into Downloads (the temporary
+    // folder without one) under the server's name, else one made of `title`;
+    // a file already there is never replaced. An answer cut short, empty or
+    // not a ZIP archive saves nothing. Returns the saved file's path.
     QCoro::Task<QString> downloadDocx(QString id, QString title);
 
     // The cleaned name of a "content-disposition" value, or none.
@@ -49,10 +49,10 @@ public:
 
 private:
     ApiClient& m_api;
-    const Clock& m_clock;
-    const KnownFolders& m_folders;
+    saved_files::DownloadsTarget m_downloads;
 };
 
 namespace suggestions {
 inline const QString kDocumentoVazio = QStringLiteral("Documento vazio.");
+inline const QString kNaoEDocumento = QStringLiteral("O servidor não devolveu um documento .docx.");
 }

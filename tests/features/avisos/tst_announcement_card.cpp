@@ -355,6 +355,42 @@ private Q_SLOTS:
         QVERIFY(!notice());
     }
 
+    // A download that ends while its card is hidden (out of the mural's view,
+    // the window in the tray) frees the button at once; the notice waits
+    // until the card shows again.
+    void aDownloadEndingWhileHidden_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void aDownloadEndingWhileHidden() {
+        QFETCH(bool, dark);
+        painttest::useTheme(dark ? Brightness::Dark : Brightness::Light);
+        env->server().script("GET", kFiles + u"13__Comunicado.pdf"_qs, DevScript{.delay = std::chrono::milliseconds(300)});
+        TessuroAnnouncement a = base(AnnouncementMode::mural, true);
+        a.attachmentPaths = {kFiles + u"13__Comunicado.pdf"_qs};
+        AnnouncementCard* card = show(a);
+        AnnouncementDownloadButton* download = card->anexos()->fileRows().at(0)->download();
+        click(download->button());
+        QVERIFY(download->busy());
+        card->hide();
+        QTRY_VERIFY(!download->busy());
+        QVERIFY(QFile::exists(env->fakes().knownFolders->downloadsDir + u"/Comunicado.pdf"_qs));
+        QVERIFY(!notice() || !notice()->isVisible());
+        card->show();
+        QTRY_VERIFY(notice() && notice()->isVisible());
+        QCOMPARE(notice()->text(), AnnouncementDownloadButton::kSavedIn +
+                                       QDir::toNativeSeparators(env->fakes().knownFolders->downloadsDir));
+        QVERIFY(download->button()->isVisible());
+        painttest::shoot(window.get(), dark ? u"announcement-download-after-hidden-dark"_qs
+                                            : u"announcement-download-after-hidden-light"_qs);
+        // The button takes a new press.
+        click(download->button());
+        QVERIFY(download->busy());
+        QTRY_VERIFY(!download->busy());
+        painttest::useTheme(Brightness::Light);
+    }
+
     // To another trusted host: no session header, and its 401 ends no session.
     void anotherHostGetsNoSession() {
         const QString path = u"/api/announcements/anexos/99__fora.pdf"_qs;

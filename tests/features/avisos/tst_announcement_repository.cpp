@@ -8,11 +8,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <functional>
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace {
 const QString kRafael = QStringLiteral("rafael.tavares@grupodornell.com.br");   // has the "avisos" right
@@ -307,6 +310,53 @@ private Q_SLOTS:
         QVERIFY(failureOf<AppError>(repo().uploadAttachment(files.filePath(u"não existe.pdf"_qs))));
     }
 
+    // Read at most the limit and one byte more: a file past the limit, a
+    // named pipe or anything else that is not a regular file sends nothing.
+    void uploadsAreBounded_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("at the limit") << "limit" << true;
+        QTest::newRow("one byte over") << "over" << false;
+        QTest::newRow("a named pipe") << "fifo" << false;
+        QTest::newRow("a folder") << "folder" << false;
+    }
+    void uploadsAreBounded() {
+        QFETCH(QString, kind);
+        QFETCH(bool, sent);
+        constexpr qint64 limit = 1000;
+        repo().setMaxUploadBytes(limit);
+        QString path;
+        QProcess writer;
+        if (kind == u"limit") path = writeFile(u"a.pdf"_qs, QByteArray(limit, 'a'));
+        if (kind == u"over") path = writeFile(u"b.pdf"_qs, QByteArray(limit + 1, 'b'));
+        if (kind == u"folder") {
+            path = files.filePath(u"pasta.pdf"_qs);
+            QVERIFY(QDir().mkpath(path));
+        }
+        if (kind == u"fifo") {
+            path = files.filePath(u"cano.pdf"_qs);
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+            // What another program would pour into it: more than the limit.
+            writer.start(u"sh"_qs, {u"-c"_qs, u"head -c 5000 /dev/zero > \"$0\""_qs, path});
+            QVERIFY(writer.waitForStarted());
+        }
+        QVERIFY(!path.isEmpty());
+        if (sent) {
+            QVERIFY(!runTask(repo().uploadAttachment(path)).isEmpty());
+            QCOMPARE(only().body.size(), limit);
+        } else {
+            const auto failure = failureOf<AppError>(repo().uploadAttachment(path));
+            QVERIFY(failure);
+            QCOMPARE(failure->message(), kind == u"over" ? AnnouncementRepository::kTooLarge.arg(u"b.pdf"_qs)
+                                                         : AnnouncementRepository::kUnreadable);
+            for (const DevRequest& r : server().requests()) QVERIFY(!r.path.endsWith(u"/attachment"_qs));
+        }
+        if (writer.state() != QProcess::NotRunning) {
+            writer.kill();
+            writer.waitForFinished();
+        }
+    }
+
     void encodesLikeAUriComponent() {
         QCOMPARE(AnnouncementRepository::encodeUriComponent(u"a-_.!~*'()b c/ç?&=#%+"_qs),
                  QByteArray("a-_.!~*'()b%20c%2F%C3%A7%3F%26%3D%23%25%2B"));
@@ -349,6 +399,46 @@ private Q_SLOTS:
         }
         QCOMPARE(fileBytes(QDir(folder).filePath(saved.first())), QByteArray("conteúdo 0"));  // untouched
         QCOMPARE(QDir(folder).entryList(QDir::Files).size(), saved.size());
+    }
+
+    // Streamed and named only once whole: an answer cut short leaves nothing.
+    void anAttachmentCutShortSavesNothing_data() {
+        QTest::addColumn<int>("cutAfter");
+        QTest::newRow("after 5 bytes") << 5;
+        QTest::newRow("before any") << 0;
+    }
+    void anAttachmentCutShortSavesNothing() {
+        QFETCH(int, cutAfter);
+        const QString folder = files.filePath(QStringLiteral("cortado-%1").arg(cutAfter));
+        QVERIFY(QDir().mkpath(folder));
+        fx->fakes().knownFolders->downloadsDir = folder;
+        server().seed().announcements.files[u"x"_qs].bytes = QByteArray(4000, 'z');
+        server().script("GET", u"/api/announcements/files/x"_qs, DevScript{.cutChunkedAfter = cutAfter, .times = 1});
+        QVERIFY(failureOf<AppError>(repo().baixarAnexo(u"/api/announcements/files/x"_qs, u"a.pdf"_qs)));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
+        QVERIFY(fx->fakes().originMark->marked.isEmpty());
+        // The whole one is saved, and marked as from the internet.
+        const QString path = runTask(repo().baixarAnexo(u"/api/announcements/files/x"_qs, u"a.pdf"_qs));
+        QCOMPARE(fileBytes(path), QByteArray(4000, 'z'));
+        QCOMPARE(fx->fakes().originMark->marked, QStringList{path});
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{u"a.pdf"_qs});
+    }
+
+    // The container and its client go mid-download (the program closing):
+    // the download ends cancelled and leaves nothing.
+    void aDownloadWhoseClientGoesLeavesNothing() {
+        const QString folder = files.filePath(u"encerrado"_qs);
+        QVERIFY(QDir().mkpath(folder));
+        fx->fakes().knownFolders->downloadsDir = folder;
+        const QString path = u"/api/announcements/files/x"_qs;
+        server().script("GET", path, DevScript{.delay = std::chrono::seconds(3)});
+        QCoro::Task<QString> download = repo().baixarAnexo(path, u"a.pdf"_qs);
+        QTRY_VERIFY(!server().requestsTo(path).isEmpty());
+        fx.reset();
+        const auto failure = failureOf<ApiError>(std::move(download));
+        QVERIFY(failure);
+        QCOMPARE(failure->kind(), ApiError::Kind::Cancelled);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
     void downloadWithoutADownloadsFolder() {

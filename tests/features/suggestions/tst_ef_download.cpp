@@ -75,8 +75,16 @@ private Q_SLOTS:
         QTest::newRow("ending added") << "relatorio" << "relatorio.docx";
         QTest::newRow("NUL and controls") << QString(u"a"_qs + QChar(0) + u"b\tc"_qs) << "a-b-c.docx";
         QTest::newRow("trailing dot and blank") << "nome. " << "nome.docx";
-        QTest::newRow("device name") << "CON.docx" << "_CON.docx";
-        QTest::newRow("device, any case, extension") << "lpt1.tar.docx" << "_lpt1.tar.docx";
+        QTest::newRow("device name") << "CON.docx" << "CON_.docx";
+        QTest::newRow("device, any case, extension") << "lpt1.tar.docx" << "lpt1_.tar.docx";
+        QTest::newRow("device with a superscript one") << QStringLiteral("COM\u00B9.docx") << QStringLiteral("COM\u00B9_.docx");
+        QTest::newRow("device with a superscript three")
+            << QStringLiteral("header:attachment; filename*=UTF-8''LPT%C2%B3.docx") << QStringLiteral("LPT\u00B3_.docx");
+        QTest::newRow("right-to-left override from the server")
+            << QStringLiteral("header:attachment; filename*=UTF-8''rel%E2%80%AExcod.docx") << "rel-xcod.docx";
+        QTest::newRow("an isolate") << QStringLiteral("a\u2066b.docx") << "a-b.docx";
+        QTest::newRow("a hidden name from the server") << "header:attachment; filename=.bashrc" << "bashrc.docx";
+        QTest::newRow("leading dots and blanks") << " ..x.docx" << "x.docx";
         QTest::newRow("COM10 is a name") << "COM10.docx" << "COM10.docx";
         QTest::newRow("long name") << QString(400, u'x') << QString(175, u'x') + u".docx"_qs;
         QTest::newRow("long name keeps its ending")
@@ -166,6 +174,44 @@ private Q_SLOTS:
         fx->fakes().knownFolders->downloadsDir = root->filePath(u"Downloads"_qs);
         QVERIFY(saved().isEmpty());
         QCOMPARE(QDir(root->path()).entryList(QDir::Files), unwritable ? QStringList{u"blocked"_qs} : QStringList{});
+    }
+
+    // Streamed into a hidden file and named only once whole: an answer cut
+    // short, or one that is no ZIP archive, leaves nothing in the folder.
+    void aDocumentThatIsNotWholeSavesNothing_data() {
+        QTest::addColumn<int>("cutAfter");
+        QTest::addColumn<QByteArray>("body");  // in place of the document, when set
+        QTest::addColumn<QString>("message");
+        // Qt may notice the cut (the connection failed) or not: then the archive lacks its end.
+        const QString cut = u"Não foi possível conectar ao servidor. Verifique sua conexão."_qs;
+        QTest::newRow("cut after 5 bytes") << 5 << QByteArray() << cut;
+        QTest::newRow("cut after 600 bytes") << 600 << QByteArray() << cut;
+        QTest::newRow("an error page") << -1 << QByteArray("<html>erro</html>") << suggestions::kNaoEDocumento;
+        QByteArray zipStart("PK\x03\x04", 4);
+        QTest::newRow("the start of an archive alone")
+            << -1 << zipStart + QByteArray(200, 'z') << suggestions::kNaoEDocumento;
+    }
+    void aDocumentThatIsNotWholeSavesNothing() {
+        QFETCH(int, cutAfter);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, message);
+        DevScript script;
+        if (!body.isEmpty()) script = DevScript::answer(200, body, "application/octet-stream");
+        script.cutChunkedAfter = cutAfter;
+        fx->server().script("GET", u"/api/suggestions/ef-4/documento"_qs, script);
+        const auto failure = failureOf<AppError>(repo().downloadDocx(u"ef-4"_qs, u"T"_qs));
+        QVERIFY(failure);
+        if (cutAfter < 0) QCOMPARE(failure->message(), message);
+        else QVERIFY2(failure->message() == message || failure->message() == suggestions::kNaoEDocumento,
+                      qPrintable(failure->message()));
+        QCOMPARE(saved(), QStringList());
+        QVERIFY(fx->fakes().originMark->marked.isEmpty());
+    }
+
+    void theSavedDocumentIsMarkedFromTheInternet() {
+        const QString path = runTask(repo().downloadDocx(u"ef-4"_qs, u"T"_qs));
+        QCOMPARE(fx->fakes().originMark->marked, QStringList{path});
+        QCOMPARE(saved(), QStringList{QFileInfo(path).fileName()});
     }
 
     void withoutDownloadsTheTemporaryFolder() {

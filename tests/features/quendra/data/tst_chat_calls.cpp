@@ -30,8 +30,9 @@ class TestChatCalls : public QObject {
     std::unique_ptr<QTemporaryDir> root;
     std::unique_ptr<FakeKnownFolders> folders;
     FakeClock clock{QDateTime(QDate(2026, 3, 2), QTime(14, 5, 9))};
+    FakeOriginMark origin;
 
-    DownloadsTarget target() const { return DownloadsTarget{*folders, clock}; }
+    DownloadsTarget target() const { return DownloadsTarget{*folders, clock, origin}; }
     QString path(const char* p) const { return QStringLiteral("/quendra") + QString::fromLatin1(p); }
     QString chatPath() const { return path("/api/chat"); }
     Json lastBody(const QString& p) const { return json::parse(server->requestsTo(p).constLast().body).value(); }
