@@ -37,6 +37,7 @@ QCoro::Task<void> JobListNotifier::load(bool silent) {
     const quint64 generation = ++m_started;
     if (!silent) {
         m_floor = generation;
+        m_loudOnWay = generation;
         if (!m_state.isLoading()) publish(JobListState{});
     }
     JobListState next;
@@ -53,8 +54,15 @@ QCoro::Task<void> JobListNotifier::load(bool silent) {
         next.phase = JobListState::Phase::error;
         next.error = AppError(kLoadFailed);
     }
-    if (!self || generation < self->m_floor) co_return;
-    if (failed && silent && self->m_state.hasData()) co_return;
+    if (!self) co_return;
+    if (self->m_loudOnWay == generation) self->m_loudOnWay = 0;
+    if (generation < self->m_floor) co_return;
+    if (failed && silent) {
+        // A failed silent load keeps what is on show, and leaves the word to
+        // a loud load still on its way (its answer may come after this).
+        if (self->m_state.hasData()) co_return;
+        if (self->m_loudOnWay >= self->m_floor && self->m_loudOnWay != 0) co_return;
+    }
     self->m_floor = generation;
     self->publish(std::move(next));
 }

@@ -31,7 +31,8 @@ struct JobListState {
 
 // A job list of the people screen, kept for the life of the process. Loads
 // may overlap; an answer never replaces what a load started later (or a
-// change of person) published. A change of person drops the list and every
+// change of person) published, and a failed silent load never speaks over a
+// loud one still on its way. A change of person drops the list and every
 // load on its way, and loads it again for whoever is signed in.
 class JobListNotifier : public QObject {
     Q_OBJECT
@@ -58,6 +59,9 @@ private:
     JobListState m_state;
     quint64 m_started = 0;
     quint64 m_floor = 0;
+    // The latest loud load while it is on its way (0 when none): only the
+    // latest can still publish, as each raises the floor to itself.
+    quint64 m_loudOnWay = 0;
 };
 
 // Every job; loads once at creation.

@@ -225,6 +225,34 @@ private Q_SLOTS:
         QCOMPARE(jobs.state().error->message(), u"fora"_qs);
     }
 
+    // A silent reload that fails while a loud one is on its way says nothing:
+    // the loud one's answer, landing after it, is shown.
+    void failedSilentLoadLeavesTheLoudOne() {
+        OffboardingJobsNotifier& jobs = fx->services().offboardingJobs();
+        QTRY_VERIFY(jobs.state().hasData());
+        const qsizetype shown = jobs.state().jobs.size();
+        DevScript held;
+        held.delay = 600ms;
+        held.times = 1;
+        server().script("GET", kJobs, held);
+        server().clearRequests();
+        int errorsShown = 0;
+        QObject watcher;
+        connect(&jobs, &JobListNotifier::changed, &watcher, [&](const JobListState& state) { errorsShown += state.hasError(); });
+        auto loud = jobs.load();
+        QTRY_COMPARE(server().requestsTo(kJobs).size(), 1);
+        DevScript fails = DevScript::answer(500, R"({"detail":"fora"})");
+        fails.times = 1;
+        server().script("GET", kJobs, fails);
+        runTask(jobs.load(true));
+        QCOMPARE(server().requestsTo(kJobs).size(), 2);
+        QVERIFY(jobs.state().isLoading());
+        runTask(std::move(loud));
+        QVERIFY(jobs.state().hasData());
+        QCOMPARE(jobs.state().jobs.size(), shown);
+        QCOMPARE(errorsShown, 0);
+    }
+
     // A long list is read a part a turn: every job comes, in order, and an
     // item that is no job fails the whole list wherever it stands.
     void longListReadWhole_data() {
