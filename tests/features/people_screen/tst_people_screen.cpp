@@ -245,6 +245,12 @@ private Q_SLOTS:
         QCOMPARE(screen->selected(), (QStringList{kFernanda, kGustavo}));
         QCOMPARE(screen->pasteBox()->toPlainText(), u"produção@grupodornell.com.br"_qs);
         QVERIFY(snackText().contains(u"produção@grupodornell.com.br"_qs));
+        // Two addresses glued together: no piece of them is chosen, and the snack names the text once.
+        const QString glued = u"pessoa.lista02@dornell.testpessoa.lista03@dornell.test"_qs;
+        addPasted(glued);
+        QCOMPARE(screen->selected(), (QStringList{kFernanda, kGustavo}));
+        QCOMPARE(snackText(), u"Nenhum e-mail válido encontrado no texto. Ignorado(s): "_qs + glued);
+        QCOMPARE(screen->pasteBox()->toPlainText(), glued);
         addPasted(u"nada aqui"_qs);
         QCOMPARE(snackText(), u"Nenhum e-mail válido encontrado no texto."_qs);
         QCOMPARE(screen->pasteBox()->toPlainText(), u"nada aqui"_qs);
