@@ -257,6 +257,50 @@ private Q_SLOTS:
         QCOMPARE(screen->executeButton()->text(), u"Executar (2)"_qs);
     }
 
+    // Tab runs from "Buscar" through each result's button, in order, to the paste box.
+    void searchResultsByKeyboard() {
+        open();
+        screen->card(JobType::ferias)->click();
+        screen->searchField()->setText(u"grupodornell"_qs);
+        screen->searchButton()->click();
+        QTRY_VERIFY(screen->resultLines().size() >= 8);
+        QTest::qWait(20);
+        QList<QWidget*> expected;
+        for (ResultLine* line : screen->resultLines())
+            if (line->button()->isEnabled()) expected << line->button();
+        expected << screen->pasteBox();
+        auto* results = screen->findChild<QScrollArea*>(u"peopleResults"_qs);
+        QVERIFY(results);
+        screen->searchButton()->setFocus(Qt::TabFocusReason);
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* focus = QApplication::focusWidget();
+            QVERIFY2(focus == expected[i], qPrintable(u"Tab %1 went to %2"_qs.arg(i + 1).arg(focus ? focus->objectName() : u"nothing"_qs)));
+            if (i + 1 < expected.size())  // a result's button shows in the results' view
+                QVERIFY(results->viewport()->rect().contains(QRect(focus->mapTo(results->viewport(), QPoint(0, 0)), focus->size())));
+        }
+        QVERIFY(results->verticalScrollBar()->value() > 0);
+        // And back.
+        for (qsizetype i = expected.size() - 2; i >= 0; --i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+            QCOMPARE(QApplication::focusWidget(), expected[i]);
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(screen->searchButton()));
+        // Space on a result chooses that person and leaves the keyboard on the same line.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        const QString second = screen->resultLines()[1]->person().email.toLower();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QTRY_COMPARE(screen->selected(), QStringList{second});
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(screen->resultLines()[1]->button()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(screen->resultLines()[2]->button()));
+        screen->pasteBox()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(screen->addPastedButton()));
+    }
+
     // An older search answering after a newer one does not replace it.
     void olderSearchNeverWins() {
         open();
