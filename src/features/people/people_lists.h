@@ -33,7 +33,7 @@ struct JobListState {
 // may overlap; an answer never replaces what a load started later (or a
 // change of person) published, and a failed silent load never speaks over a
 // loud one still on its way. A change of person drops the list and every
-// load on its way, and loads it again for whoever is signed in.
+// load on its way, and loads it again for a person with the right to it.
 class JobListNotifier : public QObject {
     Q_OBJECT
 public:
@@ -44,6 +44,11 @@ public:
     // Unless silent, shows loading first. A failed silent load keeps the
     // list on show. Never throws.
     QCoro::Task<void> load(bool silent = false);
+    // Loads unless a list was loaded for this person or a load is on its way
+    // (a screen that shows the list opens).
+    void ensureLoaded();
+    // A change of person drops the list; it is loaded again at once only for
+    // a person who may read it.
     void followSession(AuthController& auth);
 
 Q_SIGNALS:
@@ -54,6 +59,8 @@ protected:
 
 private:
     void publish(JobListState state);
+    // The latest loud load is on its way and may still publish.
+    bool loudLoadOnWay() const;
 
     Fetch m_fetch;
     JobListState m_state;

@@ -149,6 +149,10 @@ PeopleScreen::PeopleScreen(PeopleScreenDeps deps, QWidget* parent) : QWidget(par
     connect(m_deps.jobs, &JobListNotifier::changed, this,
             [this](const JobListState& state) { ajustarAcompanhamento(state.anyInProgress()); });
     ajustarAcompanhamento(m_deps.jobs->state().anyInProgress());
+    // Lists dropped at a change of person are not loaded again for someone
+    // without the right to them: they are here, for the one who opens the screen.
+    m_deps.jobs->ensureLoaded();
+    m_deps.onLeave->ensureLoaded();
     // The banner shows a status fetched for this visit, not one from an earlier one.
     m_deps.worker->invalidate();
     refreshPanel();

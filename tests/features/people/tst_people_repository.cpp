@@ -341,6 +341,25 @@ private Q_SLOTS:
         QVERIFY(!worker.last());
     }
 
+    // A person without the right to the lists signing in costs no request
+    // for them; one with it has them loaded again.
+    void listsLoadOnlyForWhoMayReadThem() {
+        OffboardingJobsNotifier& jobs = fx->services().offboardingJobs();
+        OnLeaveNotifier& leave = fx->services().onLeave();
+        QTRY_VERIFY(jobs.state().hasData() && leave.state().hasData());
+        server().clearRequests();
+        QVERIFY(fx->signIn(u"beatriz.fonseca@grupodornell.com.br"_qs));
+        QTest::qWait(300);
+        QCOMPARE(server().requestsTo(kJobs).size(), 0);
+        QCOMPARE(server().requestsTo(u"/api/offboarding/on-leave"_qs).size(), 0);
+        // The first person's lists are gone all the same.
+        QVERIFY(jobs.state().isLoading() && leave.state().isLoading());
+        QVERIFY(fx->signIn(kJuliana));
+        QTRY_VERIFY(jobs.state().hasData() && leave.state().hasData());
+        QCOMPARE(server().requestsTo(kJobs).size(), 1);
+        QCOMPARE(server().requestsTo(u"/api/offboarding/on-leave"_qs).size(), 1);
+    }
+
     void workerStatusKeepsTheLastAndSaysWhenStale() {
         WorkerStatusProvider& worker = fx->services().workerStatus();
         QSignalSpy changes(&worker, &WorkerStatusProvider::changed);

@@ -491,6 +491,22 @@ private Q_SLOTS:
         QCOMPARE(requestsTo(server(), u"/api/offboarding"_qs), 0);
     }
 
+    // Lists not loaded at a sign-in (the person had no right to them) are
+    // loaded when the screen opens.
+    void listsLoadWhenTheScreenOpens() {
+        fx->services().offboardingJobs();
+        fx->services().onLeave();
+        QTRY_VERIFY(fx->services().offboardingJobs().state().hasData());
+        const QString beatriz = u"beatriz.fonseca@grupodornell.com.br"_qs;
+        QVERIFY(fx->signIn(beatriz));
+        server().clearRequests();
+        giveRights(beatriz, {u"gente-gestao"_qs});  // granted meanwhile, seen by the back end
+        open();
+        QCOMPARE(server().requestsTo(kJobs).size(), 1);
+        QCOMPARE(server().requestsTo(u"/api/offboarding/on-leave"_qs).size(), 1);
+        QTRY_VERIFY(screen->historySection()->rowFor(u"job-2"_qs));
+    }
+
     void bannerStates_data() { themes(); }
     void bannerStates() {
         const QString shade = theme();
