@@ -665,6 +665,95 @@ private Q_SLOTS:
         QCOMPARE(names.last(), u"Gustavo Reis"_qs);
     }
 
+    // After an action on a row (its reply and the reloads it starts), the
+    // page stands where it stood and the keyboard is on the same row.
+    void rowActionKeepsThePlace_data() {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("toggle") << u"toggle"_qs;
+        QTest::newRow("postpone") << u"postpone"_qs;
+        QTest::newRow("retry") << u"retry"_qs;
+    }
+    void rowActionKeepsThePlace() {
+        QFETCH(QString, action);
+        seedBlocked(12);
+        seedPartialJob();
+        // The job retried is the history's last.
+        server().seed().offboarding.jobs.append(server().seed().offboarding.jobs.takeFirst());
+        open();
+        window->resize(1000, 700);
+        screen->resize(1000, 700);
+        auto* page = screen->findChild<QScrollArea*>(u"peopleScroll"_qs);
+        QVERIFY(page);
+        OnLeaveSection* section = screen->onLeaveSection();
+        HistorySection* history = screen->historySection();
+        QTRY_VERIFY(page->verticalScrollBar()->maximum() > 1000);
+        QTest::qWait(50);
+        const auto leaveRowOf = [&](const QString& name) -> LeaveRow* {
+            for (LeaveRow* row : section->rows())
+                if (row->findChild<PlainLabel*>(u"leaveName"_qs)->text() == name) return row;
+            return nullptr;
+        };
+        // The stop acted on, brought into view by the keyboard, the page scrolled a little further.
+        QWidget* stop = nullptr;
+        if (action == u"retry"_qs) {
+            history->list()->verticalScrollBar()->setValue(history->list()->verticalScrollBar()->maximum());
+            QTRY_VERIFY(history->rowFor(u"job-partial"_qs));
+            JobRow* row = history->rowFor(u"job-partial"_qs);
+            QVERIFY(row->retryButton());
+            stop = row->retryButton();
+        } else {
+            QTRY_VERIFY(leaveRowOf(u"Pessoa 3"_qs));
+            stop = leaveRowOf(u"Pessoa 3"_qs)->menuButton();
+        }
+        stop->setFocus(Qt::TabFocusReason);
+        QTest::qWait(20);
+        // The history stands at the page's foot: the page scrolled to its end.
+        page->verticalScrollBar()->setValue(action == u"retry"_qs ? page->verticalScrollBar()->maximum()
+                                                                   : page->verticalScrollBar()->value() + 40);
+        const int before = page->verticalScrollBar()->value();
+        QVERIFY(before > 300);
+        const QPoint stopAt = stop->mapTo(page->viewport(), QPoint(0, 0));
+        QVERIFY(page->viewport()->rect().contains(stopAt));
+
+        server().clearRequests();
+        if (action == u"retry"_qs) {
+            QTest::keyClick(stop, Qt::Key_Space);
+            auto* dialog = openDialog<QuestionDialog>(window.get());
+            QVERIFY(dialog);
+            dialog->confirmButton()->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(dialog->confirmButton(), Qt::Key_Return);
+            QTRY_COMPARE(snackText(), u"Reexecução enfileirada: Revogar licença"_qs);
+            QTRY_VERIFY(!history->rowFor(u"job-partial"_qs)->isRetrying());
+            QTRY_VERIFY(server().requestsTo(kJobs).size() >= 1);
+        } else if (action == u"postpone"_qs) {
+            leaveRowOf(u"Pessoa 3"_qs)->choose(u"postpone"_qs);
+            auto* picker = openDialog<DatePickerDialog>(window.get());
+            QVERIFY(picker);
+            picker->calendar()->setSelectedDate(QDate::currentDate().addDays(40));
+            picker->okButton()->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(picker->okButton(), Qt::Key_Return);
+            QTRY_VERIFY(snackText().startsWith(u"Reativação adiada para "_qs));
+        } else {
+            leaveRowOf(u"Pessoa 3"_qs)->choose(u"toggle"_qs);
+            QTRY_COMPARE(snackText(), u"Reativação automática cancelada — só manual."_qs);
+        }
+        QTRY_VERIFY(fx->services().offboardingJobs().state().hasData() && fx->services().onLeave().state().hasData());
+        QTRY_VERIFY(server().requestsTo(u"/api/offboarding/worker-status"_qs).size() >= 1);
+        QTest::qWait(150);
+        QCOMPARE(page->verticalScrollBar()->value(), before);
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        if (action == u"retry"_qs) {
+            JobRow* row = history->rowFor(u"job-partial"_qs);
+            QVERIFY2(row->isAncestorOf(focus), qPrintable(focus->objectName()));
+        } else {
+            LeaveRow* row = leaveRowOf(u"Pessoa 3"_qs);
+            QVERIFY(row);
+            QCOMPARE(focus, static_cast<QWidget*>(row->menuButton()));
+        }
+        QVERIFY(page->viewport()->rect().contains(focus->mapTo(page->viewport(), QPoint(0, 0))));
+    }
+
     void onLeaveMenuNeedsTheBlockRight() {
         giveRights(kJuliana, {u"desligamento"_qs});
         QVERIFY(fx->signIn(SignedInFixture::kAdmin));
