@@ -311,6 +311,7 @@ void PeopleScreen::refreshPanel() {
     m_forwardBox->setVisible(*m_action == JobType::desligamento);
     ChatButton::Look look = m_execute->look();
     look.fill = colour;
+    look.ink = labelInkOn(colour);
     look.icon = m_executing ? std::nullopt : std::optional(ChatIcons::Glyph::PlayArrow);
     m_execute->setLook(look);
     m_execute->setText(m_selected.isEmpty() ? QStringLiteral("Executar")

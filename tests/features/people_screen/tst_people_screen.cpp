@@ -21,7 +21,11 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTableView>
+#include <QToolButton>
 #include <QtTest>
+
+#include <cmath>
 
 using namespace std::chrono_literals;
 using namespace people_screen;
@@ -49,6 +53,37 @@ bool openDialogs(QWidget* window) {
     for (auto* d : window->findChildren<Dialog*>())
         if (!d->isClosed()) return true;
     return false;
+}
+
+// The contrast ratio of two colours, as the design system measures it.
+double luminance(const QColor& c) {
+    const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+double contrast(const QColor& a, const QColor& b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+// The colour most pixels of `rect` have.
+QColor groundOf(const QImage& image, const QRect& rect) {
+    QHash<QRgb, int> counts;
+    const QRect r = rect & image.rect();
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) ++counts[image.pixel(x, y)];
+    QRgb best = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) std::tie(best, most) = std::pair(it.key(), it.value());
+    return QColor::fromRgb(best);
+}
+// What is drawn on `ground` in `rect`: the pixel that stands out the most.
+QColor inkOf(const QImage& image, const QRect& rect, const QColor& ground) {
+    QColor ink = ground;
+    const QRect r = rect & image.rect();
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (contrast(image.pixelColor(x, y), ground) > contrast(ink, ground)) ink = image.pixelColor(x, y);
+    return ink;
 }
 
 int requestsTo(DevServer& server, const QString& prefix) {
@@ -258,7 +293,9 @@ private Q_SLOTS:
     }
 
     // Tab runs from "Buscar" through each result's button, in order, to the paste box.
+    void searchResultsByKeyboard_data() { themes(); }
     void searchResultsByKeyboard() {
+        const QString shade = theme();
         open();
         screen->card(JobType::ferias)->click();
         screen->searchField()->setText(u"grupodornell"_qs);
@@ -294,6 +331,8 @@ private Q_SLOTS:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         QTRY_COMPARE(screen->selected(), QStringList{second});
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(screen->resultLines()[1]->button()));
+        QTest::qWait(20);
+        shootPart(screen->targetPanel(), u"people_search_results_"_qs + shade);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(screen->resultLines()[2]->button()));
         screen->pasteBox()->setFocus(Qt::TabFocusReason);
@@ -1235,6 +1274,125 @@ private Q_SLOTS:
             QTest::qWait(20);
             QCOMPARE(screen->startDate(), std::optional(wanted));
         }
+    }
+
+    // The picker draws the days it refuses greyed, the others readable, and
+    // speaks Portuguese: month and day names, the week from Sunday.
+    void datePickerLooks_data() { themes(); }
+    void datePickerLooks() {
+        const QString shade = theme();
+        open();
+        auto* picker = new DatePickerDialog(u"Nova data de retorno"_qs, QDate(2026, 3, 10), QDate(2026, 3, 12),
+                                            QDate(2026, 3, 25), screen);
+        picker->open();
+        QTest::qWait(50);
+        const QLocale portuguese(QLocale::Portuguese, QLocale::Brazil);
+        QCalendarWidget* calendar = picker->calendar();
+        auto* month = calendar->findChild<QToolButton*>(u"qt_calendar_monthbutton"_qs);
+        QVERIFY(month);
+        QCOMPARE(month->text(), portuguese.standaloneMonthName(3));
+        auto* view = calendar->findChild<QTableView*>(u"qt_calendar_calendarview"_qs);
+        QVERIFY(view);
+        QAbstractItemModel* model = view->model();
+        QCOMPARE(model->data(model->index(0, 0)).toString(), portuguese.dayName(Qt::Sunday, QLocale::ShortFormat));
+        QCOMPARE(model->data(model->index(0, 1)).toString(), portuguese.dayName(Qt::Monday, QLocale::ShortFormat));
+
+        QWidget* card = picker->card();
+        const QImage shot = window->grab().toImage();
+        shot.copy(QRect(card->mapTo(window.get(), QPoint(0, 0)), card->size()))
+            .save(painttest::artifactDir() + u"/people_date_picker_"_qs + shade + u".png"_qs);
+        // The month bar's name reads on its ground.
+        const QRect monthAt(month->mapTo(window.get(), QPoint(0, 0)), month->size());
+        const QColor bar = groundOf(shot, monthAt);
+        QVERIFY2(contrast(inkOf(shot, monthAt, bar), bar) >= 4.5, "the month's name is not readable");
+        // Every cell of the month: the days of March from the first "1" to the next.
+        int seenOnes = 0;
+        int checked = 0;
+        double readable = 100;  // the least contrast of a choosable day
+        double greyed = 1;      // the most of a refused one
+        for (int row = 1; row < model->rowCount(); ++row) {
+            for (int column = 0; column < model->columnCount(); ++column) {
+                const QModelIndex index = model->index(row, column);
+                const int day = model->data(index).toInt();
+                if (day == 1) ++seenOnes;
+                const bool march = seenOnes == 1;
+                const QRect cell(view->viewport()->mapTo(window.get(), view->visualRect(index).topLeft()),
+                                 view->visualRect(index).size());
+                const QColor ground = groundOf(shot, cell);
+                const double ratio = contrast(inkOf(shot, cell, ground), ground);
+                const bool choosable = march && day >= 10 && day <= 25;
+                const QString what = u"%1 %2: %3"_qs.arg(march ? u"março"_qs : u"outro mês"_qs).arg(day).arg(ratio);
+                if (choosable) {
+                    QVERIFY2(ratio >= 4.5, qPrintable(what + u" is not readable"_qs));
+                    readable = std::min(readable, ratio);
+                } else {
+                    QVERIFY2(ratio > 1.2, qPrintable(what + u" is not drawn"_qs));
+                    greyed = std::max(greyed, ratio);
+                }
+                ++checked;
+            }
+        }
+        QCOMPARE(checked, 42);
+        QVERIFY2(greyed <= readable / 2, qPrintable(u"refused days at %1, choosable ones from %2"_qs.arg(greyed).arg(readable)));
+        picker->dismiss();
+    }
+
+    // The white of "Executar" and of the confirmation's "Confirmar" reads on
+    // every action's colour (a dark ink where white would not).
+    void actionButtonsReadable_data() {
+        QTest::addColumn<int>("type");
+        QTest::newRow("desligamento") << int(JobType::desligamento);
+        QTest::newRow("licenca") << int(JobType::licenca);
+        QTest::newRow("ferias") << int(JobType::ferias);
+        QTest::newRow("afastamento") << int(JobType::afastamento);
+    }
+    void actionButtonsReadable() {
+        QFETCH(int, type);
+        const JobType action = JobType(type);
+        open();
+        screen->card(action)->click();
+        addPasted(kGustavo);
+        if (JobTypeX::isTemporary(action)) pickDate(screen->returnButton(), QDate::currentDate().addDays(9));
+        QTest::qWait(20);
+        const auto readable = [&](QWidget* button, const QString& what) {
+            const QImage shot = window->grab().toImage();
+            const QRect at(button->mapTo(window.get(), QPoint(0, 0)), button->size());
+            const QColor ground = groundOf(shot, at.adjusted(4, 4, -4, -4));
+            const double ratio = contrast(inkOf(shot, at.adjusted(4, 4, -4, -4), ground), ground);
+            QVERIFY2(ratio >= 4.5, qPrintable(u"%1: %2 on %3"_qs.arg(what).arg(ratio).arg(ground.name())));
+        };
+        readable(screen->executeButton(), u"Executar"_qs);
+        screen->executeButton()->click();
+        auto* dialog = openDialog<QuestionDialog>(window.get());
+        QVERIFY(dialog);
+        if (auto* word = dialog->findChild<QLineEdit*>(u"confirmWord"_qs)) word->setText(u"DESLIGAR"_qs);
+        QVERIFY(dialog->confirmButton()->isEnabled());
+        QTest::qWait(20);
+        readable(dialog->confirmButton(), u"Confirmar"_qs);
+        shootPart(dialog->card(), u"people_confirm_"_qs + QString::number(type));
+        dialog->cancelButton()->click();
+        QTRY_VERIFY(!openDialogs<QuestionDialog>(window.get()));
+    }
+
+    // The action cards' focus ring stands out from the page and the card
+    // (3:1), in either theme.
+    void actionCardRing_data() { themes(); }
+    void actionCardRing() {
+        const QString shade = theme();
+        open();
+        ActionCard* card = screen->card(JobType::ferias);
+        screen->card(JobType::licenca)->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(card));
+        QTest::qWait(20);
+        const QImage shot = window->grab().toImage();
+        const QRect at(card->mapTo(window.get(), QPoint(0, 0)), card->size());
+        shot.copy(at.adjusted(-8, -8, 8, 8)).save(painttest::artifactDir() + u"/people_card_ring_"_qs + shade + u".png"_qs);
+        const QColor page = groundOf(shot, QRect(at.left() + 20, at.top() - 6, at.width() - 40, 3));
+        const QColor inside = groundOf(shot, QRect(at.right() - 30, at.center().y(), 20, 10));
+        const QColor ring = inkOf(shot, QRect(at.left() + 20, at.top(), at.width() - 40, 4), page);
+        QVERIFY2(contrast(ring, page) >= 3.0, qPrintable(u"ring %1 on the page's %2"_qs.arg(ring.name(), page.name())));
+        QVERIFY2(contrast(ring, inside) >= 3.0, qPrintable(u"ring %1 on the card's %2"_qs.arg(ring.name(), inside.name())));
     }
 
     void screenshots_data() {
