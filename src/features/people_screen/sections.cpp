@@ -729,12 +729,13 @@ QCoro::Task<void> JobRow::refazerFalhos() {
     }
     dialog->content()->addWidget(text(QStringLiteral("Os passos que já deram certo não serão repetidos."), 12, 400,
                                       ds.colors().onSurfaceVariant, dialog->card()));
+    const QPointer<QuestionDialog> asked(dialog);
     const bool yes = co_await dialog->ask(this);
     if (!yes || !self) co_return;
     // The keyboard comes back from the closing dialog to the row acted on,
     // before the retry button it would return to goes.
     QWidget* focus = QApplication::focusWidget();
-    if (self->m_retry && (!focus || dialog->isAncestorOf(focus))) {
+    if (self->m_retry && (!focus || (asked && asked->isAncestorOf(focus)))) {
         const QScopedValueRollback<bool> quiet(handingBack, true);
         self->m_retry->setFocus(Qt::OtherFocusReason);
     }
