@@ -249,7 +249,8 @@ private:
         plain.setForeground(palette().color(QPalette::Text));
         setWeekdayTextFormat(Qt::Saturday, plain);
         setWeekdayTextFormat(Qt::Sunday, plain);
-        const ColorScheme& colors = DornellDesignSystemX::of(this).colors();
+        const auto ds = DornellDesignSystemX::of(this);
+        const ColorScheme& colors = ds.colors();
         const QString sheet =
             QStringLiteral("QToolButton#qt_calendar_monthbutton, QToolButton#qt_calendar_yearbutton { color: %1; "
                            "background: transparent; border: none; font-weight: 600; padding: 2px 6px; }"
