@@ -5,6 +5,9 @@
 #include <QColor>
 #include <QString>
 
+#include <algorithm>
+#include <cmath>
+
 // The colour arithmetic every painter shares. Include it from .cpp files only:
 // tests keep helpers of their own under the same names.
 
@@ -39,4 +42,16 @@ inline QString css(const QColor& color) {
         .arg(color.green())
         .arg(color.blue())
         .arg(color.alpha());
+}
+
+// The contrast ratio of two opaque colours, 1 to 21: text reads from 4.5, a
+// ring or an icon stands out from 3.
+inline double contrastRatio(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }

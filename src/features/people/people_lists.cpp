@@ -37,6 +37,7 @@ QCoro::Task<void> JobListNotifier::load(bool silent) {
     const quint64 generation = ++m_started;
     if (!silent) {
         m_floor = generation;
+        m_loudOnWay = generation;
         if (!m_state.isLoading()) publish(JobListState{});
     }
     JobListState next;
@@ -53,17 +54,32 @@ QCoro::Task<void> JobListNotifier::load(bool silent) {
         next.phase = JobListState::Phase::error;
         next.error = AppError(kLoadFailed);
     }
-    if (!self || generation < self->m_floor) co_return;
-    if (failed && silent && self->m_state.hasData()) co_return;
+    if (!self) co_return;
+    if (self->m_loudOnWay == generation) self->m_loudOnWay = 0;
+    if (generation < self->m_floor) co_return;
+    if (failed && silent) {
+        // A failed silent load keeps what is on show, and leaves the word to
+        // a loud load still on its way (its answer may come after this).
+        if (self->m_state.hasData() || self->loudLoadOnWay()) co_return;
+    }
     self->m_floor = generation;
     self->publish(std::move(next));
 }
 
+void JobListNotifier::ensureLoaded() {
+    if (m_state.isLoading() && !loudLoadOnWay()) detached(load(), QStringLiteral("HR job list load"));
+}
+
+bool JobListNotifier::loudLoadOnWay() const { return m_loudOnWay != 0 && m_loudOnWay >= m_floor; }
+
 void JobListNotifier::followSession(AuthController& auth) {
-    onPersonChange(this, auth, [this](bool signedIn) {
+    onPersonChange(this, auth, [this, &auth](bool) {
         m_floor = ++m_started;
         if (!m_state.isLoading()) publish(JobListState{});
-        if (signedIn) detached(load(), QStringLiteral("HR job list load"));
+        // Whoever may not read the lists would get a refusal: the screen
+        // loads them if it ever opens.
+        const std::optional<DornellUser>& user = auth.state().user;
+        if (user && user->canGenteGestao()) detached(load(), QStringLiteral("HR job list load"));
     });
 }
 

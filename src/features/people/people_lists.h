@@ -31,8 +31,9 @@ struct JobListState {
 
 // A job list of the people screen, kept for the life of the process. Loads
 // may overlap; an answer never replaces what a load started later (or a
-// change of person) published. A change of person drops the list and every
-// load on its way, and loads it again for whoever is signed in.
+// change of person) published, and a failed silent load never speaks over a
+// loud one still on its way. A change of person drops the list and every
+// load on its way, and loads it again for a person with the right to it.
 class JobListNotifier : public QObject {
     Q_OBJECT
 public:
@@ -43,6 +44,11 @@ public:
     // Unless silent, shows loading first. A failed silent load keeps the
     // list on show. Never throws.
     QCoro::Task<void> load(bool silent = false);
+    // Loads unless a list was loaded for this person or a load is on its way
+    // (a screen that shows the list opens).
+    void ensureLoaded();
+    // A change of person drops the list; it is loaded again at once only for
+    // a person who may read it.
     void followSession(AuthController& auth);
 
 Q_SIGNALS:
@@ -53,11 +59,16 @@ protected:
 
 private:
     void publish(JobListState state);
+    // The latest loud load is on its way and may still publish.
+    bool loudLoadOnWay() const;
 
     Fetch m_fetch;
     JobListState m_state;
     quint64 m_started = 0;
     quint64 m_floor = 0;
+    // The latest loud load while it is on its way (0 when none): only the
+    // latest can still publish, as each raises the floor to itself.
+    quint64 m_loudOnWay = 0;
 };
 
 // Every job; loads once at creation.

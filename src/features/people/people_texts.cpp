@@ -75,23 +75,51 @@ LeaveLine leaveLine(const OffboardingJob& job, const QDate& today) {
     return *d <= 3 ? LeaveLine{text, true, I::bell} : LeaveLine{text, false, I::sync};
 }
 
+namespace {
+// The character at `i`, or the one ending just before `i`, whole across a
+// surrogate pair.
+char32_t codePointAt(const QString& text, qsizetype i) {
+    const QChar c = text.at(i);
+    if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+        return QChar::surrogateToUcs4(c, text.at(i + 1));
+    return c.unicode();
+}
+char32_t codePointBefore(const QString& text, qsizetype i) {
+    const QChar c = text.at(i - 1);
+    if (c.isLowSurrogate() && i >= 2 && text.at(i - 2).isHighSurrogate()) return QChar::surrogateToUcs4(text.at(i - 2), c);
+    return c.unicode();
+}
+// A character that, touching a match, makes it part of a longer word: the
+// match is then no address but a piece of one.
+bool glues(char32_t c) { return QChar::isLetterOrNumber(c) || QChar::isMark(c) || c == U'@'; }
+bool endsWord(QChar c) { return c.isSpace() || c == QLatin1Char(',') || c == QLatin1Char(';'); }
+}  // namespace
+
 PastedAddresses findAddresses(const QString& text) {
     static const QRegularExpression pattern(QStringLiteral("[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,}"));
     PastedAddresses out;
+    qsizetype lastWordStart = -1;
     auto it = pattern.globalMatch(text);
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
         const qsizetype start = m.capturedStart();
-        if (start > 0 && text.at(start - 1).isLetterOrNumber()) {
-            qsizetype wordStart = start;
-            while (wordStart > 0 && !text.at(wordStart - 1).isSpace() && text.at(wordStart - 1) != QLatin1Char(',') &&
-                   text.at(wordStart - 1) != QLatin1Char(';'))
-                --wordStart;
-            out.skipped << text.mid(wordStart, m.capturedEnd() - wordStart);
+        const qsizetype end = m.capturedEnd();
+        const bool gluedBefore = start > 0 && glues(codePointBefore(text, start));
+        const bool gluedAfter = end < text.size() && glues(codePointAt(text, end));
+        if (!gluedBefore && !gluedAfter) {
+            out.found << m.captured().toLower();
             continue;
         }
-        out.found << m.captured().toLower();
+        qsizetype wordStart = start;
+        while (wordStart > 0 && !endsWord(text.at(wordStart - 1))) --wordStart;
+        qsizetype wordEnd = end;
+        while (wordEnd < text.size() && !endsWord(text.at(wordEnd))) ++wordEnd;
+        // Each piece of one word names that word once.
+        if (wordStart == lastWordStart) continue;
+        lastWordStart = wordStart;
+        out.skipped << text.mid(wordStart, wordEnd - wordStart);
     }
+    out.skipped.removeDuplicates();
     return out;
 }
 

@@ -44,7 +44,8 @@ struct LeaveLine {
 LeaveLine leaveLine(const OffboardingJob& job, const QDate& today);
 
 // Addresses found in pasted text, lower-cased, in order; a match glued to a
-// letter or digit before it ("produção@…") is skipped whole, not cut.
+// letter, digit or mark before or after it ("produção@…", "…@x.com2") is
+// skipped whole, not cut, and each word skipped is named once.
 struct PastedAddresses {
     QStringList found;
     QStringList skipped;  // the whole words that held the skipped matches

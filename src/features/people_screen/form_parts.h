@@ -1,6 +1,7 @@
 #pragma once
 
 #include "design_system/atoms/dornell_icons.h"
+#include "design_system/atoms/focus_ring.h"
 #include "design_system/atoms/plain_label.h"
 #include "design_system/atoms/pressable_widget.h"
 #include "design_system/molecules/chat_button.h"
@@ -76,7 +77,9 @@ protected:
                                 box.width() - 28, box.bottom() - titleBox.top());
         p.drawText(captionBox, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, caption());
     }
-    RingShape focusRingShape() const override { return {QRectF(rect()).adjusted(1, 1, -1, -1), 14, {}, true}; }
+    RingShape focusRingShape() const override {
+        return {QRectF(rect()).adjusted(1, 1, -1, -1), 14, FocusRing::color(this), true};
+    }
     void interactionChanged() override { update(); }
 
 private:

@@ -149,6 +149,10 @@ PeopleScreen::PeopleScreen(PeopleScreenDeps deps, QWidget* parent) : QWidget(par
     connect(m_deps.jobs, &JobListNotifier::changed, this,
             [this](const JobListState& state) { ajustarAcompanhamento(state.anyInProgress()); });
     ajustarAcompanhamento(m_deps.jobs->state().anyInProgress());
+    // Lists dropped at a change of person are not loaded again for someone
+    // without the right to them: they are here, for the one who opens the screen.
+    m_deps.jobs->ensureLoaded();
+    m_deps.onLeave->ensureLoaded();
     // The banner shows a status fetched for this visit, not one from an earlier one.
     m_deps.worker->invalidate();
     refreshPanel();
@@ -203,6 +207,8 @@ QWidget* PeopleScreen::buildTargetPanel(QWidget* parent) {
     m_resultsArea->setFrameShape(QFrame::NoFrame);
     m_resultsArea->setWidgetResizable(true);
     m_resultsArea->setFixedHeight(180);
+    // The results' buttons are the stops; the area scrolls to the one focused.
+    m_resultsArea->setFocusPolicy(Qt::NoFocus);
     m_resultsBox = new QWidget;
     new QVBoxLayout(m_resultsBox);
     m_resultsBox->layout()->setContentsMargins(0, 0, 0, 0);
@@ -305,6 +311,7 @@ void PeopleScreen::refreshPanel() {
     m_forwardBox->setVisible(*m_action == JobType::desligamento);
     ChatButton::Look look = m_execute->look();
     look.fill = colour;
+    look.ink = labelInkOn(colour);
     look.icon = m_executing ? std::nullopt : std::optional(ChatIcons::Glyph::PlayArrow);
     m_execute->setLook(look);
     m_execute->setText(m_selected.isEmpty() ? QStringLiteral("Executar")
@@ -321,6 +328,12 @@ void PeopleScreen::refreshPanel() {
 
 void PeopleScreen::refreshResults() {
     auto* layout = static_cast<QVBoxLayout*>(m_resultsBox->layout());
+    // The keyboard stays on its person's line: the box holds the focus while
+    // the old lines go, and gives it to the same person's new button.
+    QString focusedPerson;
+    for (ResultLine* line : std::as_const(m_lines))
+        if (line->button()->hasFocus()) focusedPerson = line->person().email;
+    if (!focusedPerson.isEmpty()) m_resultsBox->setFocus(Qt::OtherFocusReason);
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QWidget* old = item->widget()) {
             old->hide();
@@ -329,12 +342,23 @@ void PeopleScreen::refreshResults() {
         delete item;
     }
     m_lines.clear();
+    // Made after the rest of the panel, the lines would come last for Tab:
+    // they are chained between "Buscar" and the paste box.
+    QWidget* previous = m_searchButton;
     for (const DirectoryUser& person : std::as_const(m_results)) {
         const bool chosen = m_selected.contains(person.email.toLower());
         auto* line = new ResultLine(person, chosen, [this, person] { choose(person); }, m_resultsBox);
         m_lines << line;
         layout->addWidget(line);
+        line->show();  // now, not in a later turn: the focus may come to it at once
+        QWidget::setTabOrder(previous, line->button());
+        previous = line->button();
+        if (!focusedPerson.isEmpty() && person.email == focusedPerson) {
+            line->button()->setFocus(Qt::OtherFocusReason);
+            focusedPerson.clear();
+        }
     }
+    QWidget::setTabOrder(previous, m_pasteBox);
     layout->addStretch(1);
 }
 

@@ -5,6 +5,7 @@
 #include "design_system/molecules/chat_button.h"
 #include "design_system/molecules/snack_bar.h"
 #include "design_system/theme/theme.h"
+#include "design_system/tokens/colors.h"
 #include "design_system/tokens/status_colors.h"
 #include "widgets/await_dialog.h"
 #include "widgets/dialog_pieces.h"
@@ -15,6 +16,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
+#include <QTextCharFormat>
 #include <QVBoxLayout>
 
 namespace people_screen {
@@ -41,6 +44,11 @@ const char* const kForward = "M20 4H4a2 2 0 0 0-2 2v12a2 2 0 0 0 2 2h9v-2H4V8l8 
 const char* const kCloud =
     "M19.35 10.04A7.49 7.49 0 0 0 12 4C9.11 4 6.6 5.64 5.35 8.04A6 6 0 0 0 6 20h13a5 5 0 0 0 .35-9.96z";
 }  // namespace paths
+
+QColor labelInkOn(const QColor& fill) {
+    const QColor white(Qt::white);
+    return contrastRatio(white, fill) >= 4.5 ? white : QColor::fromRgba(0xFF1B2226);
+}
 
 PlainLabel* text(const QString& value, int size, int weight, const QColor& color, QWidget* parent) {
     return page_pieces::styledText(value, size, weight, color, parent);
@@ -73,7 +81,7 @@ ChatButton* filledButton(const QString& label, const QColor& fill, std::optional
                          const char* name, QWidget* parent) {
     ChatButton::Look look;
     look.icon = icon;
-    look.ink = Qt::white;
+    look.ink = labelInkOn(fill);
     look.fill = fill;
     look.height = 38;
     look.iconSize = 18;
@@ -170,7 +178,7 @@ QuestionDialog::QuestionDialog(const QString& title, const QString& confirmLabel
     actions->addStretch(1);
     m_cancel = dialog_pieces::textButton(QStringLiteral("Cancelar"), card);
     m_cancel->setObjectName(QStringLiteral("questionCancel"));
-    m_confirm = dialog_pieces::filledButton(confirmLabel, confirmColor, Qt::white, std::nullopt, card);
+    m_confirm = dialog_pieces::filledButton(confirmLabel, confirmColor, labelInkOn(confirmColor), std::nullopt, card);
     m_confirm->setObjectName(QStringLiteral("questionConfirm"));
     actions->addWidget(m_cancel);
     actions->addWidget(m_confirm);
@@ -203,6 +211,58 @@ QList<QWidget*> QuestionDialog::focusStops() const {
 
 // ---------------------------------------------------------------------------
 
+namespace {
+// A month of days in Portuguese (names and the week's first day), the days
+// outside the range greyed as Qt greys the other months' (it draws them
+// like the choosable ones), weekends in the text's ink (Qt's red reads
+// below the design's contrast) and the month bar's names in the ink of its
+// ground.
+class DayCalendar final : public QCalendarWidget {
+public:
+    explicit DayCalendar(QWidget* parent) : QCalendarWidget(parent) {
+        const QLocale portuguese(QLocale::Portuguese, QLocale::Brazil);
+        setLocale(portuguese);
+        setFirstDayOfWeek(portuguese.firstDayOfWeek());
+        takeColours();
+    }
+
+protected:
+    void paintCell(QPainter* painter, const QRect& rect, QDate date) const override {
+        if (date >= minimumDate() && date <= maximumDate()) {
+            QCalendarWidget::paintCell(painter, rect, date);
+            return;
+        }
+        painter->save();
+        painter->fillRect(rect, palette().color(QPalette::Window));
+        painter->setPen(palette().color(QPalette::Disabled, QPalette::Text));
+        painter->drawText(rect, Qt::AlignCenter, locale().toString(date.day()));
+        painter->restore();
+    }
+    void changeEvent(QEvent* event) override {
+        QCalendarWidget::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange) takeColours();
+    }
+
+private:
+    void takeColours() {
+        QTextCharFormat plain;
+        plain.setForeground(palette().color(QPalette::Text));
+        setWeekdayTextFormat(Qt::Saturday, plain);
+        setWeekdayTextFormat(Qt::Sunday, plain);
+        const auto ds = DornellDesignSystemX::of(this);
+        const ColorScheme& colors = ds.colors();
+        const QString sheet =
+            QStringLiteral("QToolButton#qt_calendar_monthbutton, QToolButton#qt_calendar_yearbutton { color: %1; "
+                           "background: transparent; border: none; font-weight: 600; padding: 2px 6px; }"
+                           "QToolButton#qt_calendar_monthbutton:hover, QToolButton#qt_calendar_yearbutton:hover { "
+                           "background: %2; border-radius: 6px; }"
+                           "QToolButton#qt_calendar_monthbutton::menu-indicator { image: none; width: 0px; }")
+                .arg(css(colors.onPrimary), css(withAlpha(colors.onPrimary, 0.14)));
+        if (styleSheet() != sheet) setStyleSheet(sheet);
+    }
+};
+}  // namespace
+
 DatePickerDialog::DatePickerDialog(const QString& help, QDate first, QDate initial, QDate last, QWidget* parent)
     : ModalOverlay(parent) {
     setObjectName(QStringLiteral("datePicker"));
@@ -215,7 +275,7 @@ DatePickerDialog::DatePickerDialog(const QString& help, QDate first, QDate initi
     auto* helpLabel = text(help, 13, 500, ds.colors().onSurfaceVariant, card);
     helpLabel->setObjectName(QStringLiteral("datePickerHelp"));
     column->addWidget(helpLabel);
-    m_calendar = new QCalendarWidget(card);
+    m_calendar = new DayCalendar(card);
     m_calendar->setObjectName(QStringLiteral("datePickerCalendar"));
     m_calendar->setGridVisible(false);
     m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);

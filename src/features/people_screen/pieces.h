@@ -42,6 +42,10 @@ inline constexpr QRgb kGreen = 0xFF2E7D32;
 inline constexpr QRgb kRed = 0xFFC62828;
 inline constexpr QRgb kAmber = 0xFFF59E0B;
 
+// The label's ink on a filled button: white, or a near-black where white
+// would not read (the amber and the cyan of the leave and holiday actions).
+QColor labelInkOn(const QColor& fill);
+
 PlainLabel* text(const QString& value, int size, int weight, const QColor& color, QWidget* parent);
 // An outline drawn `size` pixels square in `color`.
 QLabel* pathIcon(const char* path, int size, const QColor& color, QWidget* parent);

@@ -31,6 +31,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QSet>
 #include <QTimer>
@@ -152,17 +153,55 @@ void revealRow(QWidget* row, QWidget* focus) {
     }
 }
 
+// While set, focus given to a stop leaves the page where it is.
+bool handingBack = false;
+
 // A stop of `row` that the keyboard focused brings the row into view. A click
 // lands on what is in view already, and scrolling under the pointer would
 // move the button between press and release; a window or popup handing the
-// focus back keeps the page where it was.
+// focus back keeps the page where it was, and so does a section handing it
+// back to a row after a reload.
 void revealOnKeyboardFocus(QWidget* row, QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::FocusIn) return;
+    if (event->type() != QEvent::FocusIn || handingBack) return;
     const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
     if (reason != Qt::MouseFocusReason && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
         revealRow(row, static_cast<QWidget*>(watched));
 }
 }  // namespace
+
+void RowFocusKeeper::park(QWidget* section, QWidget* list) {
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || !list->isAncestorOf(focus)) return;
+    for (QWidget* w = focus; w && w != list; w = w->parentWidget()) {
+        QString id;
+        if (auto* leave = qobject_cast<LeaveRow*>(w)) id = leave->job().id;
+        else if (auto* job = qobject_cast<JobRow*>(w)) id = job->job().id;
+        else continue;
+        m_jobId = id;
+        m_stop = focus->objectName();
+        section->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+}
+
+void RowFocusKeeper::handBack(QWidget* section, const std::function<QWidget*(const QString&, const QString&)>& stopOf) {
+    if (m_jobId.isEmpty()) return;
+    // The keyboard went elsewhere meanwhile: it stays there.
+    if (QApplication::focusWidget() != section) {
+        m_jobId.clear();
+        return;
+    }
+    QWidget* stop = stopOf(m_jobId, m_stop);
+    if (!stop || !stop->isVisible() || !stop->isEnabled()) return;  // kept for a later answer
+    m_jobId.clear();
+    const QScopedValueRollback<bool> quiet(handingBack, true);
+    stop->setFocus(Qt::OtherFocusReason);
+}
+
+void RowFocusKeeper::keepHeight(QWidget* section, const JobListState& state, bool rowsShown) {
+    if (!state.isLoading()) section->setMinimumHeight(0);
+    else if (rowsShown) section->setMinimumHeight(section->height());
+}
 
 const DornellUser* PeopleContext::user() const {
     if (!auth || !auth->state().user) return nullptr;
@@ -379,12 +418,14 @@ OnLeaveSection::OnLeaveSection(PeopleContext& context, PersonAction reactivate, 
 void OnLeaveSection::scrollWith(QAbstractScrollArea* page) { m_list->scrollWith(page); }
 
 void OnLeaveSection::rebuild() {
+    const JobListState& state = m_context.onLeave->state();
+    m_focusKeeper.park(this, m_list);
+    m_focusKeeper.keepHeight(this, state, m_list->isVisible());
     if (m_content) {
         m_content->hide();
         m_content->deleteLater();
         m_content = nullptr;
     }
-    const JobListState& state = m_context.onLeave->state();
     const auto line = [&](QWidget* widget, Qt::Alignment alignment) {
         m_content = new QWidget(this);
         m_content->setObjectName(QStringLiteral("onLeaveContent"));
@@ -400,8 +441,13 @@ void OnLeaveSection::rebuild() {
         line(label, {});
     };
     const bool listed = state.hasData() && !state.jobs.isEmpty();
-    if (state.isLoading()) line(new SmallSpinner(20, muted(this), this), Qt::AlignHCenter);
-    else if (state.hasError()) message(QStringLiteral("Não foi possível carregar."));
+    if (state.isLoading()) {
+        line(new SmallSpinner(20, muted(this), this), Qt::AlignHCenter);
+        // The rows wait, hidden, for the answer: those of jobs still listed come back.
+        m_list->setVisible(false);
+        return;
+    }
+    if (state.hasError()) message(QStringLiteral("Não foi possível carregar."));
     else if (!listed) message(QStringLiteral("Ninguém bloqueado temporariamente no momento."));
 
     const DornellUser* user = m_context.user();
@@ -426,6 +472,10 @@ void OnLeaveSection::rebuild() {
     m_list->setVisible(!m_jobs.isEmpty());
     if (sameIds && m_list->count() == m_jobs.size()) m_list->relayout();
     else m_list->setCount(m_jobs.size());
+    m_focusKeeper.handBack(this, [this](const QString& id, const QString&) -> QWidget* {
+        LeaveRow* row = m_rows.value(id);
+        return row ? row->menuButton() : nullptr;
+    });
 }
 
 LeaveRow* OnLeaveSection::rowAt(qsizetype index) {
@@ -590,6 +640,7 @@ void JobRow::rebuild() {
         row->addWidget(arrow);
     }
     column->insertWidget(0, m_main);
+    m_main->show();  // now, not in a later turn: the keyboard may come to it at once
     for (QWidget* stop : focusStops()) stop->installEventFilter(this);
 
     if (m_expanded && !m_job.steps.isEmpty()) {
@@ -626,9 +677,9 @@ void JobRow::rebuild() {
             lines->addLayout(note);
         }
         column->addWidget(m_steps);
+        m_steps->show();
     }
     if (!focusedStop.isEmpty() && hasFocus()) {
-        m_main->show();
         QWidget* again = m_main->findChild<QWidget*>(focusedStop);
         (again ? again : m_copy)->setFocus(Qt::OtherFocusReason);
     }
@@ -678,8 +729,16 @@ QCoro::Task<void> JobRow::refazerFalhos() {
     }
     dialog->content()->addWidget(text(QStringLiteral("Os passos que já deram certo não serão repetidos."), 12, 400,
                                       ds.colors().onSurfaceVariant, dialog->card()));
+    const QPointer<QuestionDialog> asked(dialog);
     const bool yes = co_await dialog->ask(this);
     if (!yes || !self) co_return;
+    // The keyboard comes back from the closing dialog to the row acted on,
+    // before the retry button it would return to goes.
+    QWidget* focus = QApplication::focusWidget();
+    if (self->m_retry && (!focus || (asked && asked->isAncestorOf(focus)))) {
+        const QScopedValueRollback<bool> quiet(handingBack, true);
+        self->m_retry->setFocus(Qt::OtherFocusReason);
+    }
     self->m_retrying = true;
     self->rebuild();
     QStringList names;
@@ -822,6 +881,8 @@ HistorySection::HistorySection(PeopleContext& context, QWidget* parent) : QWidge
 
 void HistorySection::rebuild() {
     const JobListState& state = m_context.jobs->state();
+    m_focusKeeper.park(this, m_list);
+    m_focusKeeper.keepHeight(this, state, m_list->isVisible());
     m_hint->setVisible(state.anyInProgress());
     m_spinner->setVisible(state.isLoading());
     if (!state.hasData()) {
@@ -862,6 +923,13 @@ void HistorySection::rebuild() {
     if (!sameIds) m_shown.clear();
     m_list->setVisible(true);
     applyFilter();
+    m_focusKeeper.handBack(this, [this](const QString& id, const QString& stop) -> QWidget* {
+        JobRow* row = m_rows.value(id);
+        if (!row || !m_list->placedCards().contains(row)) return nullptr;
+        for (QWidget* s : row->focusStops())
+            if (s->objectName() == stop) return s;
+        return row->copyButton();
+    });
 }
 
 JobRow* HistorySection::rowAt(qsizetype index) {

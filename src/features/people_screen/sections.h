@@ -68,6 +68,25 @@ private:
     QTimer* m_ageing;
 };
 
+// Keeps the keyboard on a job's row while its list reloads: the section
+// holds the focus while the row is away (or made anew) and hands it to the
+// same job's row after, leaving the page where it stands; and the section
+// keeps its height while a list on show loads again, so the page below
+// does not move up.
+class RowFocusKeeper {
+public:
+    // The focus on a row inside `list`: notes its job and stop and parks it on `section`.
+    void park(QWidget* section, QWidget* list);
+    // Hands a parked focus to the stop `stopOf` gives for the job and the
+    // stop's name, when the focus is still parked on `section`.
+    void handBack(QWidget* section, const std::function<QWidget*(const QString& jobId, const QString& stop)>& stopOf);
+    void keepHeight(QWidget* section, const JobListState& state, bool rowsShown);
+
+private:
+    QString m_jobId;
+    QString m_stop;
+};
+
 // One person on temporary block.
 class LeaveRow final : public QWidget {
     Q_OBJECT
@@ -83,6 +102,7 @@ public:
     bool shows(const OffboardingJob& job, const QDate& today, bool allowed) const {
         return m_today == today && m_allowed == allowed && m_job == job;
     }
+    const OffboardingJob& job() const { return m_job; }
     bool isHighlighted() const { return m_highlighted; }
     QString statusText() const;
     ChatButton* menuButton() const { return m_menu; }
@@ -144,6 +164,7 @@ private:
     QHash<QString, LeaveRow*> m_rows;
     QDate m_today;
     bool m_allowed = false;
+    RowFocusKeeper m_focusKeeper;
 };
 
 // One job of the history, kept by id across reloads.
@@ -234,6 +255,7 @@ private:
     QHash<QString, JobRow*> m_rows;
     QString m_query;
     std::optional<JobType> m_filter;
+    RowFocusKeeper m_focusKeeper;
 };
 
 }  // namespace people_screen

@@ -225,6 +225,34 @@ private Q_SLOTS:
         QCOMPARE(jobs.state().error->message(), u"fora"_qs);
     }
 
+    // A silent reload that fails while a loud one is on its way says nothing:
+    // the loud one's answer, landing after it, is shown.
+    void failedSilentLoadLeavesTheLoudOne() {
+        OffboardingJobsNotifier& jobs = fx->services().offboardingJobs();
+        QTRY_VERIFY(jobs.state().hasData());
+        const qsizetype shown = jobs.state().jobs.size();
+        DevScript held;
+        held.delay = 600ms;
+        held.times = 1;
+        server().script("GET", kJobs, held);
+        server().clearRequests();
+        int errorsShown = 0;
+        QObject watcher;
+        connect(&jobs, &JobListNotifier::changed, &watcher, [&](const JobListState& state) { errorsShown += state.hasError(); });
+        auto loud = jobs.load();
+        QTRY_COMPARE(server().requestsTo(kJobs).size(), 1);
+        DevScript fails = DevScript::answer(500, R"({"detail":"fora"})");
+        fails.times = 1;
+        server().script("GET", kJobs, fails);
+        runTask(jobs.load(true));
+        QCOMPARE(server().requestsTo(kJobs).size(), 2);
+        QVERIFY(jobs.state().isLoading());
+        runTask(std::move(loud));
+        QVERIFY(jobs.state().hasData());
+        QCOMPARE(jobs.state().jobs.size(), shown);
+        QCOMPARE(errorsShown, 0);
+    }
+
     // A long list is read a part a turn: every job comes, in order, and an
     // item that is no job fails the whole list wherever it stands.
     void longListReadWhole_data() {
@@ -311,6 +339,25 @@ private Q_SLOTS:
         // The admin sees the same back end's jobs, loaded for the new session.
         QVERIFY(!jobs.state().jobs.isEmpty());
         QVERIFY(!worker.last());
+    }
+
+    // A person without the right to the lists signing in costs no request
+    // for them; one with it has them loaded again.
+    void listsLoadOnlyForWhoMayReadThem() {
+        OffboardingJobsNotifier& jobs = fx->services().offboardingJobs();
+        OnLeaveNotifier& leave = fx->services().onLeave();
+        QTRY_VERIFY(jobs.state().hasData() && leave.state().hasData());
+        server().clearRequests();
+        QVERIFY(fx->signIn(u"beatriz.fonseca@grupodornell.com.br"_qs));
+        QTest::qWait(300);
+        QCOMPARE(server().requestsTo(kJobs).size(), 0);
+        QCOMPARE(server().requestsTo(u"/api/offboarding/on-leave"_qs).size(), 0);
+        // The first person's lists are gone all the same.
+        QVERIFY(jobs.state().isLoading() && leave.state().isLoading());
+        QVERIFY(fx->signIn(kJuliana));
+        QTRY_VERIFY(jobs.state().hasData() && leave.state().hasData());
+        QCOMPARE(server().requestsTo(kJobs).size(), 1);
+        QCOMPARE(server().requestsTo(u"/api/offboarding/on-leave"_qs).size(), 1);
     }
 
     void workerStatusKeepsTheLastAndSaysWhenStale() {

@@ -145,6 +145,19 @@ private Q_SLOTS:
         QTest::newRow("accented local part") << u"produção@x.com, ana@x.com"_qs << QStringList{"ana@x.com"}
                                              << QStringList{u"produção@x.com"_qs};
         QTest::newRow("nothing") << u"sem endereço aqui"_qs << QStringList{} << QStringList{};
+        // Not cut before what follows either: the whole word is named, once.
+        const QString glued = u"pessoa.lista02@dornell.testpessoa.lista03@dornell.test"_qs;
+        QTest::newRow("two glued together") << glued << QStringList{} << QStringList{glued};
+        QTest::newRow("digit after") << u"ana@x.com2, bia@x.com"_qs << QStringList{"bia@x.com"} << QStringList{"ana@x.com2"};
+        QTest::newRow("accented letter after") << u"ana@x.cométrica bia@x.com"_qs << QStringList{"bia@x.com"}
+                                               << QStringList{u"ana@x.cométrica"_qs};
+        QTest::newRow("combining accent after") << u"ana@x.come\u0301 bia@x.com"_qs << QStringList{"bia@x.com"}
+                                                << QStringList{u"ana@x.come\u0301"_qs};
+        QTest::newRow("letter beyond the basic plane after")
+            << u"ana@x.com\U0001D41A bia@x.com"_qs << QStringList{"bia@x.com"} << QStringList{u"ana@x.com\U0001D41A"_qs};
+        QTest::newRow("at sign after") << u"ana@x.com2.bob@y.com"_qs << QStringList{} << QStringList{"ana@x.com2.bob@y.com"};
+        QTest::newRow("the same word twice") << u"produção@x.com; produção@x.com"_qs << QStringList{}
+                                             << QStringList{u"produção@x.com"_qs};
     }
     void pasted() {
         QFETCH(QString, text);

@@ -22,7 +22,11 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTableView>
+#include <QToolButton>
 #include <QtTest>
+
+#include <cmath>
 
 using namespace std::chrono_literals;
 using namespace people_screen;
@@ -50,6 +54,37 @@ bool openDialogs(QWidget* window) {
     for (auto* d : window->findChildren<Dialog*>())
         if (!d->isClosed()) return true;
     return false;
+}
+
+// The contrast ratio of two colours, as the design system measures it.
+double luminance(const QColor& c) {
+    const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+double contrast(const QColor& a, const QColor& b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+// The colour most pixels of `rect` have.
+QColor groundOf(const QImage& image, const QRect& rect) {
+    QHash<QRgb, int> counts;
+    const QRect r = rect & image.rect();
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) ++counts[image.pixel(x, y)];
+    QRgb best = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) std::tie(best, most) = std::pair(it.key(), it.value());
+    return QColor::fromRgb(best);
+}
+// What is drawn on `ground` in `rect`: the pixel that stands out the most.
+QColor inkOf(const QImage& image, const QRect& rect, const QColor& ground) {
+    QColor ink = ground;
+    const QRect r = rect & image.rect();
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (contrast(image.pixelColor(x, y), ground) > contrast(ink, ground)) ink = image.pixelColor(x, y);
+    return ink;
 }
 
 int requestsTo(DevServer& server, const QString& prefix) {
@@ -246,10 +281,64 @@ private Q_SLOTS:
         QCOMPARE(screen->selected(), (QStringList{kFernanda, kGustavo}));
         QCOMPARE(screen->pasteBox()->toPlainText(), u"produção@grupodornell.com.br"_qs);
         QVERIFY(snackText().contains(u"produção@grupodornell.com.br"_qs));
+        // Two addresses glued together: no piece of them is chosen, and the snack names the text once.
+        const QString glued = u"pessoa.lista02@dornell.testpessoa.lista03@dornell.test"_qs;
+        addPasted(glued);
+        QCOMPARE(screen->selected(), (QStringList{kFernanda, kGustavo}));
+        QCOMPARE(snackText(), u"Nenhum e-mail válido encontrado no texto. Ignorado(s): "_qs + glued);
+        QCOMPARE(screen->pasteBox()->toPlainText(), glued);
         addPasted(u"nada aqui"_qs);
         QCOMPARE(snackText(), u"Nenhum e-mail válido encontrado no texto."_qs);
         QCOMPARE(screen->pasteBox()->toPlainText(), u"nada aqui"_qs);
         QCOMPARE(screen->executeButton()->text(), u"Executar (2)"_qs);
+    }
+
+    // Tab runs from "Buscar" through each result's button, in order, to the paste box.
+    void searchResultsByKeyboard_data() { themes(); }
+    void searchResultsByKeyboard() {
+        const QString shade = theme();
+        open();
+        screen->card(JobType::ferias)->click();
+        screen->searchField()->setText(u"grupodornell"_qs);
+        screen->searchButton()->click();
+        QTRY_VERIFY(screen->resultLines().size() >= 8);
+        QTest::qWait(20);
+        QList<QWidget*> expected;
+        for (ResultLine* line : screen->resultLines())
+            if (line->button()->isEnabled()) expected << line->button();
+        expected << screen->pasteBox();
+        auto* results = screen->findChild<QScrollArea*>(u"peopleResults"_qs);
+        QVERIFY(results);
+        screen->searchButton()->setFocus(Qt::TabFocusReason);
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* focus = QApplication::focusWidget();
+            QVERIFY2(focus == expected[i], qPrintable(u"Tab %1 went to %2"_qs.arg(i + 1).arg(focus ? focus->objectName() : u"nothing"_qs)));
+            if (i + 1 < expected.size())  // a result's button shows in the results' view
+                QVERIFY(results->viewport()->rect().contains(QRect(focus->mapTo(results->viewport(), QPoint(0, 0)), focus->size())));
+        }
+        QVERIFY(results->verticalScrollBar()->value() > 0);
+        // And back.
+        for (qsizetype i = expected.size() - 2; i >= 0; --i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+            QCOMPARE(QApplication::focusWidget(), expected[i]);
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(screen->searchButton()));
+        // Space on a result chooses that person and leaves the keyboard on the same line.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        const QString second = screen->resultLines()[1]->person().email.toLower();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QTRY_COMPARE(screen->selected(), QStringList{second});
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(screen->resultLines()[1]->button()));
+        QTest::qWait(20);
+        shootPart(screen->targetPanel(), u"people_search_results_"_qs + shade);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(screen->resultLines()[2]->button()));
+        screen->pasteBox()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(screen->addPastedButton()));
     }
 
     // An older search answering after a newer one does not replace it.
@@ -442,6 +531,22 @@ private Q_SLOTS:
         QCOMPARE(requestsTo(server(), u"/api/offboarding"_qs), 0);
     }
 
+    // Lists not loaded at a sign-in (the person had no right to them) are
+    // loaded when the screen opens.
+    void listsLoadWhenTheScreenOpens() {
+        fx->services().offboardingJobs();
+        fx->services().onLeave();
+        QTRY_VERIFY(fx->services().offboardingJobs().state().hasData());
+        const QString beatriz = u"beatriz.fonseca@grupodornell.com.br"_qs;
+        QVERIFY(fx->signIn(beatriz));
+        server().clearRequests();
+        giveRights(beatriz, {u"gente-gestao"_qs});  // granted meanwhile, seen by the back end
+        open();
+        QCOMPARE(server().requestsTo(kJobs).size(), 1);
+        QCOMPARE(server().requestsTo(u"/api/offboarding/on-leave"_qs).size(), 1);
+        QTRY_VERIFY(screen->historySection()->rowFor(u"job-2"_qs));
+    }
+
     void bannerStates_data() { themes(); }
     void bannerStates() {
         const QString shade = theme();
@@ -598,6 +703,95 @@ private Q_SLOTS:
         QCOMPARE(names.first(), u"Pessoa 29"_qs);
         QCOMPARE(names[29], u"Pessoa 0"_qs);
         QCOMPARE(names.last(), u"Gustavo Reis"_qs);
+    }
+
+    // After an action on a row (its reply and the reloads it starts), the
+    // page stands where it stood and the keyboard is on the same row.
+    void rowActionKeepsThePlace_data() {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("toggle") << u"toggle"_qs;
+        QTest::newRow("postpone") << u"postpone"_qs;
+        QTest::newRow("retry") << u"retry"_qs;
+    }
+    void rowActionKeepsThePlace() {
+        QFETCH(QString, action);
+        seedBlocked(12);
+        seedPartialJob();
+        // The job retried is the history's last.
+        server().seed().offboarding.jobs.append(server().seed().offboarding.jobs.takeFirst());
+        open();
+        window->resize(1000, 700);
+        screen->resize(1000, 700);
+        auto* page = screen->findChild<QScrollArea*>(u"peopleScroll"_qs);
+        QVERIFY(page);
+        OnLeaveSection* section = screen->onLeaveSection();
+        HistorySection* history = screen->historySection();
+        QTRY_VERIFY(page->verticalScrollBar()->maximum() > 1000);
+        QTest::qWait(50);
+        const auto leaveRowOf = [&](const QString& name) -> LeaveRow* {
+            for (LeaveRow* row : section->rows())
+                if (row->findChild<PlainLabel*>(u"leaveName"_qs)->text() == name) return row;
+            return nullptr;
+        };
+        // The stop acted on, brought into view by the keyboard, the page scrolled a little further.
+        QWidget* stop = nullptr;
+        if (action == u"retry"_qs) {
+            history->list()->verticalScrollBar()->setValue(history->list()->verticalScrollBar()->maximum());
+            QTRY_VERIFY(history->rowFor(u"job-partial"_qs));
+            JobRow* row = history->rowFor(u"job-partial"_qs);
+            QVERIFY(row->retryButton());
+            stop = row->retryButton();
+        } else {
+            QTRY_VERIFY(leaveRowOf(u"Pessoa 3"_qs));
+            stop = leaveRowOf(u"Pessoa 3"_qs)->menuButton();
+        }
+        stop->setFocus(Qt::TabFocusReason);
+        QTest::qWait(20);
+        // The history stands at the page's foot: the page scrolled to its end.
+        page->verticalScrollBar()->setValue(action == u"retry"_qs ? page->verticalScrollBar()->maximum()
+                                                                   : page->verticalScrollBar()->value() + 40);
+        const int before = page->verticalScrollBar()->value();
+        QVERIFY(before > 300);
+        const QPoint stopAt = stop->mapTo(page->viewport(), QPoint(0, 0));
+        QVERIFY(page->viewport()->rect().contains(stopAt));
+
+        server().clearRequests();
+        if (action == u"retry"_qs) {
+            QTest::keyClick(stop, Qt::Key_Space);
+            auto* dialog = openDialog<QuestionDialog>(window.get());
+            QVERIFY(dialog);
+            dialog->confirmButton()->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(dialog->confirmButton(), Qt::Key_Return);
+            QTRY_COMPARE(snackText(), u"Reexecução enfileirada: Revogar licença"_qs);
+            QTRY_VERIFY(!history->rowFor(u"job-partial"_qs)->isRetrying());
+            QTRY_VERIFY(server().requestsTo(kJobs).size() >= 1);
+        } else if (action == u"postpone"_qs) {
+            leaveRowOf(u"Pessoa 3"_qs)->choose(u"postpone"_qs);
+            auto* picker = openDialog<DatePickerDialog>(window.get());
+            QVERIFY(picker);
+            picker->calendar()->setSelectedDate(QDate::currentDate().addDays(40));
+            picker->okButton()->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(picker->okButton(), Qt::Key_Return);
+            QTRY_VERIFY(snackText().startsWith(u"Reativação adiada para "_qs));
+        } else {
+            leaveRowOf(u"Pessoa 3"_qs)->choose(u"toggle"_qs);
+            QTRY_COMPARE(snackText(), u"Reativação automática cancelada — só manual."_qs);
+        }
+        QTRY_VERIFY(fx->services().offboardingJobs().state().hasData() && fx->services().onLeave().state().hasData());
+        QTRY_VERIFY(server().requestsTo(u"/api/offboarding/worker-status"_qs).size() >= 1);
+        QTest::qWait(150);
+        QCOMPARE(page->verticalScrollBar()->value(), before);
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        if (action == u"retry"_qs) {
+            JobRow* row = history->rowFor(u"job-partial"_qs);
+            QVERIFY2(row->isAncestorOf(focus), qPrintable(focus->objectName()));
+        } else {
+            LeaveRow* row = leaveRowOf(u"Pessoa 3"_qs);
+            QVERIFY(row);
+            QCOMPARE(focus, static_cast<QWidget*>(row->menuButton()));
+        }
+        QVERIFY(page->viewport()->rect().contains(focus->mapTo(page->viewport(), QPoint(0, 0))));
     }
 
     void onLeaveMenuNeedsTheBlockRight() {
@@ -1097,6 +1291,125 @@ private Q_SLOTS:
             QTest::qWait(20);
             QCOMPARE(screen->startDate(), std::optional(wanted));
         }
+    }
+
+    // The picker draws the days it refuses greyed, the others readable, and
+    // speaks Portuguese: month and day names, the week from Sunday.
+    void datePickerLooks_data() { themes(); }
+    void datePickerLooks() {
+        const QString shade = theme();
+        open();
+        auto* picker = new DatePickerDialog(u"Nova data de retorno"_qs, QDate(2026, 3, 10), QDate(2026, 3, 12),
+                                            QDate(2026, 3, 25), screen);
+        picker->open();
+        QTest::qWait(50);
+        const QLocale portuguese(QLocale::Portuguese, QLocale::Brazil);
+        QCalendarWidget* calendar = picker->calendar();
+        auto* month = calendar->findChild<QToolButton*>(u"qt_calendar_monthbutton"_qs);
+        QVERIFY(month);
+        QCOMPARE(month->text(), portuguese.standaloneMonthName(3));
+        auto* view = calendar->findChild<QTableView*>(u"qt_calendar_calendarview"_qs);
+        QVERIFY(view);
+        QAbstractItemModel* model = view->model();
+        QCOMPARE(model->data(model->index(0, 0)).toString(), portuguese.dayName(Qt::Sunday, QLocale::ShortFormat));
+        QCOMPARE(model->data(model->index(0, 1)).toString(), portuguese.dayName(Qt::Monday, QLocale::ShortFormat));
+
+        QWidget* card = picker->card();
+        const QImage shot = window->grab().toImage();
+        shot.copy(QRect(card->mapTo(window.get(), QPoint(0, 0)), card->size()))
+            .save(painttest::artifactDir() + u"/people_date_picker_"_qs + shade + u".png"_qs);
+        // The month bar's name reads on its ground.
+        const QRect monthAt(month->mapTo(window.get(), QPoint(0, 0)), month->size());
+        const QColor bar = groundOf(shot, monthAt);
+        QVERIFY2(contrast(inkOf(shot, monthAt, bar), bar) >= 4.5, "the month's name is not readable");
+        // Every cell of the month: the days of March from the first "1" to the next.
+        int seenOnes = 0;
+        int checked = 0;
+        double readable = 100;  // the least contrast of a choosable day
+        double greyed = 1;      // the most of a refused one
+        for (int row = 1; row < model->rowCount(); ++row) {
+            for (int column = 0; column < model->columnCount(); ++column) {
+                const QModelIndex index = model->index(row, column);
+                const int day = model->data(index).toInt();
+                if (day == 1) ++seenOnes;
+                const bool march = seenOnes == 1;
+                const QRect cell(view->viewport()->mapTo(window.get(), view->visualRect(index).topLeft()),
+                                 view->visualRect(index).size());
+                const QColor ground = groundOf(shot, cell);
+                const double ratio = contrast(inkOf(shot, cell, ground), ground);
+                const bool choosable = march && day >= 10 && day <= 25;
+                const QString what = u"%1 %2: %3"_qs.arg(march ? u"março"_qs : u"outro mês"_qs).arg(day).arg(ratio);
+                if (choosable) {
+                    QVERIFY2(ratio >= 4.5, qPrintable(what + u" is not readable"_qs));
+                    readable = std::min(readable, ratio);
+                } else {
+                    QVERIFY2(ratio > 1.2, qPrintable(what + u" is not drawn"_qs));
+                    greyed = std::max(greyed, ratio);
+                }
+                ++checked;
+            }
+        }
+        QCOMPARE(checked, 42);
+        QVERIFY2(greyed <= readable / 2, qPrintable(u"refused days at %1, choosable ones from %2"_qs.arg(greyed).arg(readable)));
+        picker->dismiss();
+    }
+
+    // The white of "Executar" and of the confirmation's "Confirmar" reads on
+    // every action's colour (a dark ink where white would not).
+    void actionButtonsReadable_data() {
+        QTest::addColumn<int>("type");
+        QTest::newRow("desligamento") << int(JobType::desligamento);
+        QTest::newRow("licenca") << int(JobType::licenca);
+        QTest::newRow("ferias") << int(JobType::ferias);
+        QTest::newRow("afastamento") << int(JobType::afastamento);
+    }
+    void actionButtonsReadable() {
+        QFETCH(int, type);
+        const JobType action = JobType(type);
+        open();
+        screen->card(action)->click();
+        addPasted(kGustavo);
+        if (JobTypeX::isTemporary(action)) pickDate(screen->returnButton(), QDate::currentDate().addDays(9));
+        QTest::qWait(20);
+        const auto readable = [&](QWidget* button, const QString& what) {
+            const QImage shot = window->grab().toImage();
+            const QRect at(button->mapTo(window.get(), QPoint(0, 0)), button->size());
+            const QColor ground = groundOf(shot, at.adjusted(4, 4, -4, -4));
+            const double ratio = contrast(inkOf(shot, at.adjusted(4, 4, -4, -4), ground), ground);
+            QVERIFY2(ratio >= 4.5, qPrintable(u"%1: %2 on %3"_qs.arg(what).arg(ratio).arg(ground.name())));
+        };
+        readable(screen->executeButton(), u"Executar"_qs);
+        screen->executeButton()->click();
+        auto* dialog = openDialog<QuestionDialog>(window.get());
+        QVERIFY(dialog);
+        if (auto* word = dialog->findChild<QLineEdit*>(u"confirmWord"_qs)) word->setText(u"DESLIGAR"_qs);
+        QVERIFY(dialog->confirmButton()->isEnabled());
+        QTest::qWait(20);
+        readable(dialog->confirmButton(), u"Confirmar"_qs);
+        shootPart(dialog->card(), u"people_confirm_"_qs + QString::number(type));
+        dialog->cancelButton()->click();
+        QTRY_VERIFY(!openDialogs<QuestionDialog>(window.get()));
+    }
+
+    // The action cards' focus ring stands out from the page and the card
+    // (3:1), in either theme.
+    void actionCardRing_data() { themes(); }
+    void actionCardRing() {
+        const QString shade = theme();
+        open();
+        ActionCard* card = screen->card(JobType::ferias);
+        screen->card(JobType::licenca)->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(card));
+        QTest::qWait(20);
+        const QImage shot = window->grab().toImage();
+        const QRect at(card->mapTo(window.get(), QPoint(0, 0)), card->size());
+        shot.copy(at.adjusted(-8, -8, 8, 8)).save(painttest::artifactDir() + u"/people_card_ring_"_qs + shade + u".png"_qs);
+        const QColor page = groundOf(shot, QRect(at.left() + 20, at.top() - 6, at.width() - 40, 3));
+        const QColor inside = groundOf(shot, QRect(at.right() - 30, at.center().y(), 20, 10));
+        const QColor ring = inkOf(shot, QRect(at.left() + 20, at.top(), at.width() - 40, 4), page);
+        QVERIFY2(contrast(ring, page) >= 3.0, qPrintable(u"ring %1 on the page's %2"_qs.arg(ring.name(), page.name())));
+        QVERIFY2(contrast(ring, inside) >= 3.0, qPrintable(u"ring %1 on the card's %2"_qs.arg(ring.name(), inside.name())));
     }
 
     void screenshots_data() {
