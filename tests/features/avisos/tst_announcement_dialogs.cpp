@@ -54,6 +54,19 @@ void click(QWidget* w) {
     QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
 }
 
+// How far a button's sign stands from the ground it is drawn on, as the window shows it.
+int inkOf(QWidget* button) {
+    QWidget* window = button->window();
+    const QImage shot = window->grab().toImage();
+    const QRect area(button->mapTo(window, QPoint(0, 0)) * shot.devicePixelRatio(),
+                     button->size() * shot.devicePixelRatio());
+    const int ground = qGray(shot.pixel(area.topLeft() + QPoint(1, 1)));
+    int most = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) most = std::max(most, std::abs(qGray(shot.pixel(x, y)) - ground));
+    return most;
+}
+
 void key(QWidget* to, Qt::Key k, bool repeat = false) {
     QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, QString(), repeat);
     QApplication::sendEvent(to, &press);
@@ -403,6 +416,16 @@ private Q_SLOTS:
             QVERIFY(!digest->previousButton()->isEnabled());
             QVERIFY(digest->nextButton()->isEnabled());
             QCOMPARE(digest->previousButton()->tip(), AnnouncementDigestDialog::kPreviousTip);
+            // Disabled, an arrow is drawn faded; at the last page the other one is.
+            QCoreApplication::processEvents();
+            QVERIFY(inkOf(digest->previousButton()) * 2 < inkOf(digest->nextButton()));
+            for (int i = 1; i < count; ++i) digest->nextButton()->click();
+            QVERIFY(!digest->nextButton()->isEnabled());
+            QCoreApplication::processEvents();
+            QVERIFY(inkOf(digest->nextButton()) * 2 < inkOf(digest->previousButton()));
+            QTRY_VERIFY(!digest->fading());
+            if (count == 3) shootBoth(digest, u"announcement-digest-last"_qs);
+            for (int i = 1; i < count; ++i) digest->previousButton()->click();
         }
         QCOMPARE(bool(digest->excedenteLabel()), count == 3);
         if (count == 3) QCOMPARE(digest->excedenteLabel()->text(), u"e mais 1 aviso no mural"_qs);
