@@ -260,6 +260,8 @@ QCoro::Task<void> AnnouncementManagementPageState::saveAnnouncement(Confirm conf
         // The author left before it went out: nothing of it is sent for the next one.
         qCWarning(lcApp) << "announcement not published: its author's session ended"
                          << (oldDeleted ? "after the replaced one was deleted" : "");
+        // A page still showing the same person can be pressed again.
+        if (self && announcements && self->samePerson()) self->update([](AnnouncementForm& f) { f.saving = false; });
         co_return;
     }
     if (failure) {
