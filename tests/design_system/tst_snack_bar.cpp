@@ -64,7 +64,14 @@ private Q_SLOTS:
 
     // A sign stands white before the text, which moves past it; the next
     // notice without one shows the text alone again.
+    void signBeforeTheText_data() {
+        QTest::addColumn<Brightness>("brightness");
+        QTest::newRow("light") << Brightness::Light;
+        QTest::newRow("dark") << Brightness::Dark;
+    }
     void signBeforeTheText() {
+        QFETCH(Brightness, brightness);
+        useTheme(brightness);
         Host host;
         const auto whiteIn = [&](const QRect& area) { return whitePixels(host.snack, area); };
         SnackOptions options;
@@ -74,6 +81,7 @@ private Q_SLOTS:
         QCOMPARE(sign.size(), QSize(SnackBar::kSignSize, SnackBar::kSignSize));
         QVERIFY(whiteIn(sign) > 60);
         QVERIFY(host.snack->label()->geometry().left() >= sign.right() + 8);
+        shoot(&host.window, QStringLiteral("snack-sign-%1").arg(themeName(brightness)));
         host.snack->show(QStringLiteral("Pronto"), SnackLook::Error);
         QVERIFY(!host.snack->sign());
         QVERIFY(host.snack->signRect().isEmpty());
