@@ -473,6 +473,7 @@ avisos_admin::AvisosScreenDeps avisosScreenDeps(Services& services, std::functio
     deps.page.state.signedInEmail = [&auth = services.authController()] {
         return auth.state().user ? auth.state().user->email : QString();
     };
+    deps.page.state.sessionGeneration = [&auth = services.authController()] { return auth.sessionGeneration(); };
     deps.navigate = std::move(navigate);
     return deps;
 }

@@ -6,6 +6,18 @@
 #include <QPainter>
 #include <QTimer>
 
+namespace {
+// The overlays open now, in the order they opened: a later one lies above.
+QList<QPointer<ModalOverlay>>& openOverlays() {
+    static QList<QPointer<ModalOverlay>> list;
+    return list;
+}
+
+void forget(ModalOverlay* overlay) {
+    openOverlays().removeIf([overlay](const QPointer<ModalOverlay>& o) { return !o || o == overlay; });
+}
+}  // namespace
+
 ModalOverlay::ModalOverlay(QWidget* parent, Covers covers)
     : QWidget(covers == Covers::Window ? parent->window() : parent), m_covers(covers) {
     setFocusPolicy(Qt::StrongFocus);
@@ -15,6 +27,9 @@ ModalOverlay::ModalOverlay(QWidget* parent, Covers covers)
         if (m_closed || !isVisible() || !now || now == this || isAncestorOf(now) || now->window() != window()) return;
         // What lies beside a screen's own sheet keeps its focus.
         if (m_covers == Covers::Parent && !parentWidget()->isAncestorOf(now)) return;
+        // Only the top one takes it back: two that did would take it from
+        // each other without end.
+        if (coveredByLater()) return;
         const QList<QWidget*> stops = reachableStops();
         if (!stops.isEmpty()) stops.front()->setFocus(Qt::OtherFocusReason);
     });
@@ -26,6 +41,7 @@ ModalOverlay::~ModalOverlay() {
     // Deleting them moves the focus, and QObject would only drop the
     // connection once this part of the object is gone.
     disconnect(m_focusWatch);
+    forget(this);
 }
 
 void ModalOverlay::closeOnDestruction() {
@@ -41,10 +57,30 @@ void ModalOverlay::open() {
     QWidget* focused = m_closesAtOnce ? window()->focusWidget() : QApplication::focusWidget();
     if (focused && focused->window() == window()) m_returnFocus = focused;
     coverWindow();
+    openOverlays() << this;
     raise();
     show();
     opened();
     if (!isAncestorOf(QApplication::focusWidget())) focusFirstStop();
+}
+
+bool ModalOverlay::coveredByLater() const {
+    const QList<QPointer<ModalOverlay>>& list = openOverlays();
+    const qsizetype at = list.indexOf(this);
+    for (qsizetype i = at + 1; at >= 0 && i < list.size(); ++i) {
+        const ModalOverlay* other = list.at(i);
+        if (!other || other->m_closed || !other->isVisible() || other->window() != window()) continue;
+        // It lies over this one when it covers what this one stands in.
+        QWidget* area = other->parentWidget();
+        if (area == parentWidget() || area->isAncestorOf(this)) return true;
+    }
+    return false;
+}
+
+void ModalOverlay::restack(QWidget* parent) {
+    // In the order they opened, so the newest ends on top.
+    for (const QPointer<ModalOverlay>& o : QList(openOverlays()))
+        if (o && o->parentWidget() == parent && !o->m_closed && o->isVisible()) o->raise();
 }
 
 QList<QWidget*> ModalOverlay::reachableStops() const {
@@ -75,6 +111,7 @@ void ModalOverlay::dismiss() {
 
 void ModalOverlay::finishClosing() {
     const bool hadFocus = m_closesAtOnce || hasFocus() || isAncestorOf(QApplication::focusWidget());
+    forget(this);
     hide();
     hidden();
     if (hadFocus && m_returnFocus && m_returnFocus->isVisible() && m_returnFocus->isEnabled())
@@ -120,7 +157,9 @@ bool ModalOverlay::eventFilter(QObject* watched, QEvent* event) {
         if (event->type() == QEvent::Resize) coverWindow();
         // Whatever the window adds later would otherwise lie above the scrim.
         if (event->type() == QEvent::ChildAdded && isVisible())
-            QTimer::singleShot(0, this, [this] { if (!m_closed && isVisible()) raise(); });
+            QTimer::singleShot(0, this, [this] {
+                if (!m_closed && isVisible()) restack(parentWidget());
+            });
     }
     return QWidget::eventFilter(watched, event);
 }

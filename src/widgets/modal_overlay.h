@@ -13,7 +13,9 @@
 // click and keeps the focus: Tab goes round the card's focus stops, a focus
 // taken from the window behind comes back to the first stop, Escape or a
 // click beside the card closes it, and once closed the focus goes back to
-// where it was before it opened.
+// where it was before it opened. Opened above another (a picture enlarged
+// over a pop-up), the top one alone keeps the focus and the lower one waits
+// under it.
 //
 // A subclass builds its card, hands it over with setCard(), places it in
 // placeCard(), names its stops in focusStops() and emits its own closing
@@ -90,6 +92,10 @@ protected:
 private:
     // The focus stops that can take the focus now.
     QList<QWidget*> reachableStops() const;
+    // An overlay opened after this one, still open, lies over it.
+    bool coveredByLater() const;
+    // Raises the open overlays over `parent` in the order they opened.
+    static void restack(QWidget* parent);
     void focusFirstStop();
     void finishClosing();
 

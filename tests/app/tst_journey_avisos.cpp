@@ -7,6 +7,7 @@
 #include "app/tessuro_app.h"
 #include "core/auth/auth_controller.h"
 #include "design_system/atoms/round_icon_button.h"
+#include "design_system/molecules/chat_button.h"
 #include "design_system/molecules/snack_bar.h"
 #include "features/avisos/announcement_anexos.h"
 #include "features/avisos/attachment_services.h"
@@ -14,15 +15,20 @@
 #include "features/avisos/announcement_digest.h"
 #include "features/avisos/announcement_icons.h"
 #include "features/avisos/announcement_popups.h"
+#include "features/avisos_screen/avisos_screen.h"
+#include "features/avisos_screen/history_search.h"
+#include "features/avisos_screen/management_views.h"
 #include "features/hub/hub_screen.h"
 #include "features/hub/hub_state.h"
 #include "features/hub/mural_overlay.h"
 #include "features/login/login_screen.h"
 #include "support/async_test.h"
 #include "support/root_view_window.h"
+#include "seed_announcement_history.h"
 #include "support/signed_in_fixture.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -104,6 +110,7 @@ private Q_SLOTS:
             app.setTimings(timings);
             installAgentScreen(app.router(), env->services());
             installQuendraScreen(app.router(), env->services());
+            installAvisosScreen(app.router(), env->services());
             installAnnouncementDelivery(app, env->services());
         });
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -224,6 +231,94 @@ private Q_SLOTS:
         auto* hub = qobject_cast<HubScreen*>(root->routerView()->currentPage());
         QVERIFY(hub);
         QTRY_VERIFY(hub->mural());
+    }
+
+    // An urgent pop-up's picture, enlarged by a click and by Tab and Space:
+    // the zoom lies above the pop-up and holds the focus, its barrier and
+    // Escape close it alone (Escape counts no refused attempt), the focus
+    // comes back to the picture, and the pop-up then closes as before.
+    void urgentPictureZoomsAndCloses() {
+        seedPending(SignedInFixture::kAdmin, u"av-351"_qs, u"av-352"_qs, false);
+        DevAnnouncementsSeed& avisos = env->server().seed().announcements;
+        for (Json& a : avisos.announcements)
+            if (lenient::textForm(a, "id") == u"av-351")
+                a["attachment_paths"] = Json::array({json::fromQString(DevAnnouncementAttachments::kPath +
+                                                                       u"11__cartaz-vpn.png"_qs)});
+        avisos.pending[SignedInFixture::kAdmin.toLower()].popups.clear();
+        QVERIFY(env->signIn());
+        QTRY_VERIFY(shown<AnnouncementUrgentePopup>());
+        AnnouncementUrgentePopup* urgent = shown<AnnouncementUrgentePopup>();
+        auto* anexos = qobject_cast<AnnouncementAnexos*>(urgent->body()->anexos());
+        QVERIFY(anexos && anexos->thumbnails().size() == 1);
+        AnnouncementThumbnail* thumb = anexos->thumbnails().first();
+        QTRY_VERIFY(!thumb->loading() && !thumb->broken());
+        for (const bool byKeyboard : {false, true}) {
+            if (byKeyboard) {
+                urgent->header()->closeButton()->setFocus(Qt::TabFocusReason);
+                for (int i = 0; i < 8 && !thumb->hasFocus(); ++i)
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                QVERIFY(thumb->hasFocus());
+                QTest::keyClick(thumb, Qt::Key_Space);
+            } else {
+                click(thumb);
+            }
+            QPointer<AnnouncementImageZoom> zoom = shown<AnnouncementImageZoom>();
+            QVERIFY(zoom);
+            QCOMPARE(openDialogs(), 2);
+            QCoreApplication::processEvents();
+            QCOMPARE(window->childAt(window->width() - 4, window->height() - 4), zoom.data());
+            QVERIFY(zoom->closeButton()->hasFocus());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QVERIFY(zoom->closeButton()->hasFocus());
+            painttest::shoot(window.get(), byKeyboard ? u"journey-avisos-zoom-keyboard"_qs : u"journey-avisos-zoom"_qs);
+            if (byKeyboard) escape();
+            else QTest::mouseClick(zoom, Qt::LeftButton, {}, QPoint(4, 4));
+            QTRY_VERIFY(!zoom);
+            QCOMPARE(openDialogs(), 1);
+            QTRY_VERIFY(thumb->hasFocus());
+            QCOMPARE(urgent->tentativas(), 0);
+        }
+        click(urgent->caixa()->checkBox());
+        click(urgent->header()->closeButton());
+        QTRY_COMPARE(posts(u"/ciente"_qs), QStringList{u"/api/announcements/av-351/ciente"_qs});
+        QTRY_COMPARE(openDialogs(), 0);
+    }
+
+    // Republished and left by the back arrow while the old record's DELETE
+    // is out: the router takes the screen down, and the new record still
+    // goes out under the same id.
+    void republishSurvivesLeavingThePage() {
+        DevAnnouncementHistory::addTo(env->server().seed().announcements);
+        QVERIFY(env->signIn());
+        root->router().go(u"/avisos"_qs);
+        QPointer<avisos_admin::AvisosScreen> screen;
+        QTRY_VERIFY((screen = qobject_cast<avisos_admin::AvisosScreen*>(root->routerView()->currentPage())));
+        avisos_admin::AnnouncementManagementPage* page = screen->page();
+        QVERIFY(page);
+        avisos_admin::LinhaHistorico* row = nullptr;
+        QTRY_VERIFY([&] {
+            for (avisos_admin::LinhaHistorico* r : page->history()->shownRows())
+                if (r->announcement().id == u"av-h03") row = r;
+            return row != nullptr;
+        }());
+        click(row->editarButton());
+        page->titleField()->selectAll();
+        QTest::keyClicks(page->titleField(), u"Republicado ao sair"_qs);
+        const QString deleted = u"/api/announcements/av-h03"_qs;
+        env->server().script("DELETE", deleted, DevScript{.delay = std::chrono::milliseconds(400), .times = 1});
+        bool left = false;
+        connect(&env->server(), &DevServer::requestReceived, this, [&](const QString& method, const QString& path) {
+            if (left || method != u"DELETE" || path != deleted) return;
+            left = true;
+            if (screen) screen->backButton()->click();
+        });
+        click(page->publishButton());
+        QTRY_VERIFY(left);
+        QTRY_VERIFY(qobject_cast<HubScreen*>(root->routerView()->currentPage()));
+        QTRY_VERIFY(!screen);
+        QTRY_VERIFY(env->server().seed().announcements.find(u"av-h03"_qs) &&
+                    lenient::textForm(*env->server().seed().announcements.find(u"av-h03"_qs), "title") ==
+                        u"Republicado ao sair"_qs);
     }
 
     // Signed out with an urgent pop-up open: it goes without a record, never

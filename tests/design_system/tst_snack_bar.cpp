@@ -62,6 +62,32 @@ private Q_SLOTS:
         }
     }
 
+    // A sign stands white before the text, which moves past it; the next
+    // notice without one shows the text alone again.
+    void signBeforeTheText_data() {
+        QTest::addColumn<Brightness>("brightness");
+        QTest::newRow("light") << Brightness::Light;
+        QTest::newRow("dark") << Brightness::Dark;
+    }
+    void signBeforeTheText() {
+        QFETCH(Brightness, brightness);
+        useTheme(brightness);
+        Host host;
+        const auto whiteIn = [&](const QRect& area) { return whitePixels(host.snack, area); };
+        SnackOptions options;
+        options.sign = ChatIcons::Glyph::CheckCircle;
+        host.snack->show(QStringLiteral("Comunicado publicado com sucesso!"), SnackLook::Success, options);
+        const QRect sign = host.snack->signRect();
+        QCOMPARE(sign.size(), QSize(SnackBar::kSignSize, SnackBar::kSignSize));
+        QVERIFY(whiteIn(sign) > 60);
+        QVERIFY(host.snack->label()->geometry().left() >= sign.right() + 8);
+        shoot(&host.window, QStringLiteral("snack-sign-%1").arg(themeName(brightness)));
+        host.snack->show(QStringLiteral("Pronto"), SnackLook::Error);
+        QVERIFY(!host.snack->sign());
+        QVERIFY(host.snack->signRect().isEmpty());
+        QCOMPARE(whiteIn(QRect(16, (host.snack->height() - 20) / 2, 20, 20)) > 60, false);
+    }
+
     void oldCallKeepsItsColours() {
         Host host;
         host.snack->showMessage(QStringLiteral("Falhou"), true);

@@ -76,6 +76,17 @@ inline bool contains(const QImage& image, const QRect& rect, const QColor& color
     return false;
 }
 
+// How many pixels of `widget`'s `area` (logical pixels) it draws white or nearly.
+inline int whitePixels(QWidget* widget, const QRect& area) {
+    const QImage shot = widget->grab().toImage();
+    const qreal ratio = shot.devicePixelRatio();
+    const QRect r = QRect(area.topLeft() * ratio, area.size() * ratio) & shot.rect();
+    int white = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) white += qGray(shot.pixel(x, y)) > 230;
+    return white;
+}
+
 // The pointer entering and leaving, the way the window system reports them.
 inline void enter(QWidget* widget) {
     const QPointF local = QRectF(widget->rect()).center();

@@ -104,6 +104,58 @@ private Q_SLOTS:
         overlay->dismiss();
     }
 
+    // Overlays opened one above another (a picture enlarged over a pop-up):
+    // only the top one keeps the focus, Tab and Shift+Tab go round its stops
+    // alone, and each close hands the focus back to the stop below that
+    // opened it, by Escape or by a press beside the card.
+    void stackedOverlays_data() {
+        QTest::addColumn<int>("count");
+        QTest::newRow("two") << 2;
+        QTest::newRow("three") << 3;
+    }
+    void stackedOverlays() {
+        QFETCH(int, count);
+        QList<QPointer<TwoButtonOverlay>> open;
+        QWidget* opener = field;
+        for (int i = 0; i < count; ++i) {
+            opener->setFocus(Qt::OtherFocusReason);
+            auto* overlay = new TwoButtonOverlay(opener);
+            overlay->open();
+            QVERIFY(overlay->first->hasFocus());
+            open << overlay;
+            // The one below a newer one takes a late turn to raise itself.
+            QCoreApplication::processEvents();
+            QCOMPARE(window->childAt(2, 2), overlay);
+            opener = overlay->second;
+        }
+        for (int i = count - 1; i >= 0; --i) {
+            TwoButtonOverlay* top = open.at(i);
+            QVERIFY(top->first->hasFocus());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QVERIFY(top->second->hasFocus());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QVERIFY(top->first->hasFocus());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            QVERIFY(top->second->hasFocus());
+            // A press on a stop of the top one keeps it there.
+            QTest::mouseClick(top->first, Qt::LeftButton, {}, top->first->rect().center());
+            QVERIFY(top->first->hasFocus());
+            for (int below = 0; below < i; ++below) QVERIFY(!open.at(below)->isClosed());
+            // The top one alone closes, the odd ones by Escape, the others by the barrier.
+            if ((count - i) % 2 == 1) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            else QTest::mouseClick(window->childAt(2, 2), Qt::LeftButton, {}, QPoint(2, 2));
+            QVERIFY(top->isClosed());
+            for (int below = 0; below < i; ++below) QVERIFY(!open.at(below)->isClosed());
+            QWidget* back = i > 0 ? static_cast<QWidget*>(open.at(i - 1)->second) : field;
+            QTRY_VERIFY(back->hasFocus());
+            if (i > 0) {
+                // Its focus back, the one below keeps it and goes on from there.
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                QVERIFY(open.at(i - 1)->first->hasFocus());
+            }
+        }
+    }
+
     // However often it is closed, and then destroyed, it says so once.
     void announcesItsCloseOnce_data() {
         QTest::addColumn<bool>("dismissFirst");

@@ -14,6 +14,23 @@ void ElidedText::setText(const QString& text) {
     update();
 }
 
+void ElidedText::setTail(const QString& tail) {
+    if (tail == m_tail) return;
+    m_tail = tail;
+    updateGeometry();
+    update();
+}
+
+QString ElidedText::shownText() const {
+    const QFontMetrics fm = fontMetrics();
+    if (fm.horizontalAdvance(m_text + m_tail) <= width()) return m_text + m_tail;
+    const int room = std::max(0, width() - fm.horizontalAdvance(m_tail));
+    QString head = fm.elidedText(m_text, Qt::ElideRight, room);
+    // Never cut to nothing without saying so.
+    if (head.isEmpty() && !m_text.isEmpty()) head = QStringLiteral("…");
+    return head + m_tail;
+}
+
 void ElidedText::setColor(const QColor& color) {
     m_color = color;
     update();
@@ -21,15 +38,17 @@ void ElidedText::setColor(const QColor& color) {
 
 QSize ElidedText::sizeHint() const {
     const QFontMetricsF fm(font());
-    return {int(std::ceil(fm.horizontalAdvance(m_text))) + 1, int(std::ceil(fm.height()))};
+    return {int(std::ceil(fm.horizontalAdvance(m_text + m_tail))) + 1, int(std::ceil(fm.height()))};
 }
 
-QSize ElidedText::minimumSizeHint() const { return {24, sizeHint().height()}; }
+QSize ElidedText::minimumSizeHint() const {
+    const int tail = m_tail.isEmpty() ? 0 : int(std::ceil(QFontMetricsF(font()).horizontalAdvance(u'…' + m_tail)));
+    return {std::max(24, tail), sizeHint().height()};
+}
 
 void ElidedText::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setPen(m_color);
     p.setFont(font());
-    const QString shown = fontMetrics().elidedText(m_text, Qt::ElideRight, width());
-    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shownText());
 }

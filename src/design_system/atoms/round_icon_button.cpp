@@ -54,7 +54,9 @@ void RoundIconButton::paintContent(QPainter& p) {
     const auto ds = DornellDesignSystemX::of(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF circle(rect());
-    const QColor ink = m_ink.value_or(ds.colors().onSurfaceVariant);
+    QColor ink = m_ink.value_or(ds.colors().onSurfaceVariant);
+    // Disabled, the sign fades as the theme's disabled content does.
+    if (!isEnabled()) ink = withAlpha(ink, 0.38);
     QPainterPath path;
     path.addEllipse(circle);
     if (m_fill.alpha() > 0) p.fillPath(path, m_fill);

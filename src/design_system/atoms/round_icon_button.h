@@ -10,7 +10,8 @@
 
 // A circular button holding one monochrome icon (SVG path data on a 24 by
 // 24 grid, or an icon used as a shape), in the theme's muted ink; hover and
-// press shade the circle. An optional dot sits on its top-right corner.
+// press shade the circle, and a disabled one shows its sign faded. An
+// optional dot sits on its top-right corner.
 class RoundIconButton final : public PressableWidget {
     Q_OBJECT
 public:

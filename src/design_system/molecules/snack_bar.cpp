@@ -15,6 +15,7 @@ constexpr int kPadX = 16;
 constexpr int kPadY = 12;
 constexpr int kMaxWidth = 560;
 constexpr int kActionGap = 8;
+constexpr int kSignGap = 12;
 constexpr qreal kRadius = 8;
 
 QRgb groundOf(SnackLook look) {
@@ -63,6 +64,7 @@ void SnackBar::show(const QString& text, SnackLook look) { show(text, look, Snac
 void SnackBar::show(const QString& text, SnackLook look, const SnackOptions& options) {
     m_look = look;
     m_docked = options.docked;
+    m_sign = options.sign;
     m_label->setText(text);
     const bool hasAction = !options.actionLabel.isEmpty();
     m_onAction = hasAction ? options.onAction : std::function<void()>{};
@@ -109,7 +111,9 @@ void SnackBar::place() {
     const int width = m_docked ? host->width() : qMin(kMaxWidth, host->width() - 48);
     const bool hasAction = !m_action->isHidden();
     const QSize actionSize = hasAction ? m_action->sizeHint() : QSize();
-    const int textWidth = qMax(1, width - 2 * kPadX - (hasAction ? actionSize.width() + kActionGap : 0));
+    const int signRoom = m_sign ? kSignSize + kSignGap : 0;
+    const int textWidth =
+        qMax(1, width - 2 * kPadX - signRoom - (hasAction ? actionSize.width() + kActionGap : 0));
     const int textHeight = m_label->heightForWidth(textWidth);
     const int height = qMax(textHeight, actionSize.height()) + 2 * kPadY;
     int bottom = host->height();
@@ -117,7 +121,7 @@ void SnackBar::place() {
         bottom = qMin(bottom, m_clearOf->mapTo(host, QPoint(0, 0)).y());
     const int gap = m_docked ? 0 : kBottomGap;
     setGeometry((host->width() - width) / 2, qMax(0, bottom - height - gap), width, height);
-    m_label->setGeometry(kPadX, (height - textHeight) / 2, textWidth, textHeight);
+    m_label->setGeometry(kPadX + signRoom, (height - textHeight) / 2, textWidth, textHeight);
     if (hasAction)
         m_action->setGeometry(width - kPadX - actionSize.width(), (height - actionSize.height()) / 2,
                               actionSize.width(), actionSize.height());
@@ -137,15 +141,21 @@ bool SnackBar::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+QRect SnackBar::signRect() const {
+    if (!m_sign) return {};
+    return {kPadX, (height() - kSignSize) / 2, kSignSize, kSignSize};
+}
+
 void SnackBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QColor ground = QColor::fromRgba(groundOf(m_look));
     if (m_docked) {
         p.fillRect(rect(), ground);
-        return;
+    } else {
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), kRadius, kRadius);
+        p.fillPath(path, ground);
     }
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), kRadius, kRadius);
-    p.fillPath(path, ground);
+    if (m_sign) ChatIcons::paint(p, *m_sign, QRectF(signRect()), kSignSize, Qt::white);
 }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "design_system/atoms/chat_icons.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class ChatButton;
 class PlainLabel;
@@ -18,8 +21,9 @@ struct SnackOptions;
 
 // A passing notice near the bottom of the widget it covers, in plain text,
 // on a ground that says what it reports. A new one replaces the one showing;
-// it goes away by itself. It may carry one action (a focusable button; the
-// notice hides once it is pressed). Floating, it is a rounded card at most
+// it goes away by itself. It may carry a sign before its text (white, like
+// the text) and one action (a focusable button; the notice hides once it is
+// pressed). Floating, it is a rounded card at most
 // 560 wide; docked, it spans the host's width at its very bottom. Given a
 // widget to keep clear of (a screen's composer), it stands above that widget
 // wherever the widget moves or grows.
@@ -28,6 +32,7 @@ class SnackBar final : public QWidget {
 public:
     static constexpr int kDefaultMs = 4000;
     static constexpr int kBottomGap = 24;
+    static constexpr int kSignSize = 20;
 
     explicit SnackBar(QWidget* host);
 
@@ -42,6 +47,9 @@ public:
     void keepAbove(QWidget* widget);
     QString text() const;
     SnackLook look() const { return m_look; }
+    // The sign of the notice showing, and where it is drawn.
+    std::optional<ChatIcons::Glyph> sign() const { return m_sign; }
+    QRect signRect() const;
     bool isError() const { return m_look == SnackLook::Error || m_look == SnackLook::ErrorAccent; }
     bool isDocked() const { return m_docked; }
     PlainLabel* label() const { return m_label; }
@@ -62,6 +70,7 @@ private:
     QPointer<QWidget> m_clearOf;
     std::function<void()> m_onAction;
     SnackLook m_look = SnackLook::Neutral;
+    std::optional<ChatIcons::Glyph> m_sign;
     bool m_docked = false;
 };
 
@@ -72,4 +81,6 @@ struct SnackOptions {
     // Run once when the action is pressed.
     std::function<void()> onAction;
     bool docked = false;
+    // Drawn before the text; none: the text alone.
+    std::optional<ChatIcons::Glyph> sign;
 };

@@ -185,6 +185,8 @@ PressableWidget::RingShape AnnouncementThumbnail::focusRingShape() const {
 
 void AnnouncementThumbnail::ampliar() {
     if (!m_url || !m_services) return;
+    // Opened by a click too, the zoom gives the focus back here.
+    if (!hasFocus()) setFocus(Qt::MouseFocusReason);
     auto* zoom = new AnnouncementImageZoom(*m_url, m_services, this);
     zoom->open();
     detached(awaitDialog(zoom, &AnnouncementImageZoom::closed, window()), QStringLiteral("picture zoom"));

@@ -11,6 +11,7 @@
 #include "design_system/tokens/lerp.h"
 #include "design_system/tokens/motion.h"
 #include "design_system/tokens/tabular_text.h"
+#include "features/avisos/announcement_anexos.h"
 #include "features/avisos/announcement_card.h"
 #include "features/avisos/announcement_icons.h"
 #include "features/avisos/announcement_texts.h"
@@ -204,6 +205,8 @@ bool AnnouncementDigestDialog::fading() const { return m_fade != nullptr; }
 
 QList<QWidget*> AnnouncementDigestDialog::focusStops() const {
     QList<QWidget*> stops{m_header->closeButton()};
+    // The card's pictures and downloads, in the order they show.
+    if (m_card && m_card->anexos()) stops << m_card->anexos()->focusStops();
     if (m_previous) stops << m_previous << m_next;
     if (m_verMuralButton) stops << m_verMuralButton;
     stops << m_entendi;

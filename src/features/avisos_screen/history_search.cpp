@@ -69,7 +69,7 @@ RoundIconButton* actionButton(const QString& path, const QString& tip, QWidget* 
 LinhaHistorico::LinhaHistorico(const TessuroAnnouncement& aviso, const QDateTime& now,
                                const HistoryCallbacks& callbacks, QWidget* parent)
     : QWidget(parent), m_aviso(aviso), m_expired(aviso.isExpired(now)), m_title(new ElidedText(this)),
-      m_meta(new PlainLabel(metaLine(aviso), this)), m_status(new StatusChip(m_expired, this)) {
+      m_meta(new ElidedText(this)), m_status(new StatusChip(m_expired, this)) {
     const auto ds = DornellDesignSystemX::of(this);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 8, 6, 8);
@@ -81,13 +81,19 @@ LinhaHistorico::LinhaHistorico(const TessuroAnnouncement& aviso, const QDateTime
     QFont titleFont = ds.text().titleSmall.font();
     m_title->setFont(titleFont);
     m_title->setColor(m_expired ? withAlpha(ds.colors().onSurface, 0.6) : ds.colors().onSurface);
-    texts->addWidget(m_title);
+    // The chip beside the title, so the meta line below has the width of both.
+    auto* titleLine = new QHBoxLayout;
+    titleLine->setSpacing(8);
+    titleLine->addWidget(m_title, 1);
+    titleLine->addWidget(m_status, 0, Qt::AlignVCenter);
+    texts->addLayout(titleLine);
     m_meta->setObjectName(QStringLiteral("historicoMeta"));
+    m_meta->setText(metaHead(aviso));
+    m_meta->setTail(metaTail(aviso));
     m_meta->setFont(ds.text().bodySmall.font());
-    paintTextIn(m_meta, ds.colors().onSurfaceVariant);
+    m_meta->setColor(ds.colors().onSurfaceVariant);
     texts->addWidget(m_meta);
     row->addLayout(texts, 1);
-    row->addWidget(m_status, 0, Qt::AlignVCenter);
     const auto bind = [this](RoundIconButton* button, const std::function<void(const TessuroAnnouncement&)>& call) {
         connect(button, &QAbstractButton::clicked, this, [this, call] {
             if (call) call(m_aviso);
@@ -221,6 +227,7 @@ AnnouncementHistorySearch::AnnouncementHistorySearch(AnnouncementHistoryProvider
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_filter.query = queryOf(text);
         render();
+        Q_EMIT searchChanged({text, m_filter});
     });
     connect(m_refresh, &QAbstractButton::clicked, this, [this] { m_history.invalidate(); });
     connect(m_periodoChip, &MenuFiltro::chosen, this, [this](int at) { setPeriodo(kPeriodos.value(at)); });
@@ -237,20 +244,35 @@ AnnouncementHistorySearch::AnnouncementHistorySearch(AnnouncementHistoryProvider
 // The rows' column asks this one for rows: it goes before the members do.
 AnnouncementHistorySearch::~AnnouncementHistorySearch() { delete m_rows; }
 
+QString AnnouncementHistorySearch::searchText() const { return m_search->text(); }
+
+void AnnouncementHistorySearch::restore(const HistorySearch& search) {
+    {
+        const QSignalBlocker quiet(m_search);
+        m_search->setText(search.text);
+    }
+    m_filter = search.filter;
+    m_filter.query = queryOf(search.text);
+    render();
+}
+
 void AnnouncementHistorySearch::setPeriodo(Periodo periodo) {
     m_filter.periodo = periodo;
     render();
+    Q_EMIT searchChanged({m_search->text(), m_filter});
 }
 
 void AnnouncementHistorySearch::setSituacao(Situacao situacao) {
     m_filter.situacao = situacao;
     render();
+    Q_EMIT searchChanged({m_search->text(), m_filter});
 }
 
 void AnnouncementHistorySearch::setEmpresa(const QString& empresa) {
     if (empresa.isEmpty()) return;
     m_filter.empresa = empresa;
     render();
+    Q_EMIT searchChanged({m_search->text(), m_filter});
 }
 
 QList<LinhaHistorico*> AnnouncementHistorySearch::shownRows() const {

@@ -45,7 +45,8 @@ public:
     RoundIconButton* editarButton() const { return m_editar; }
     RoundIconButton* excluirButton() const { return m_excluir; }
     ElidedText* title() const { return m_title; }
-    PlainLabel* meta() const { return m_meta; }
+    // Mode and company cut with an ellipsis when narrow, the day kept whole.
+    ElidedText* meta() const { return m_meta; }
     QString statusText() const;
     bool expired() const { return m_expired; }
 
@@ -56,7 +57,7 @@ private:
     TessuroAnnouncement m_aviso;
     bool m_expired;
     ElidedText* m_title;
-    PlainLabel* m_meta;
+    ElidedText* m_meta;
     QWidget* m_status;
     RoundIconButton* m_ciencias = nullptr;
     RoundIconButton* m_editar;
@@ -74,6 +75,10 @@ public:
     ~AnnouncementHistorySearch() override;
 
     const HistoryFilter& filter() const { return m_filter; }
+    // What the search field holds, as typed.
+    QString searchText() const;
+    // Takes up the search and filters of the column this one replaces.
+    void restore(const HistorySearch& search);
     void setPeriodo(Periodo periodo);
     void setSituacao(Situacao situacao);
     void setEmpresa(const QString& empresa);
@@ -93,6 +98,10 @@ public:
     void scrollWith(QAbstractScrollArea* page);
     // Filters and redraws from the loaded list.
     void render();
+
+Q_SIGNALS:
+    // The query or a filter changed.
+    void searchChanged(const HistorySearch& search);
 
 private:
     void rebuildRows(const QList<TessuroAnnouncement>& sorted);

@@ -200,6 +200,10 @@ AnnouncementManagementPage::AnnouncementManagementPage(ManagementPageDeps deps, 
     };
     m_history = new AnnouncementHistorySearch(*m_deps.state.history, *m_deps.state.clock, std::move(callbacks), content);
     m_history->scrollWith(scroll);
+    // The query and the filters live as long as the column, not as the colours.
+    m_history->restore(m_state->historySearch());
+    connect(m_history, &AnnouncementHistorySearch::searchChanged, m_state,
+            &AnnouncementManagementPageState::setHistorySearch);
     row->addWidget(m_history, 3, Qt::AlignTop);
 
     m_snack = new SnackBar(this);
@@ -229,7 +233,10 @@ AnnouncementManagementPage::AnnouncementManagementPage(ManagementPageDeps deps, 
     connect(m_publish, &QAbstractButton::clicked, this, &AnnouncementManagementPage::publish);
     connect(m_state, &AnnouncementManagementPageState::changed, this, &AnnouncementManagementPage::render);
     connect(m_state, &AnnouncementManagementPageState::notice, this, [this](const QString& text, bool success) {
-        m_snack->show(text, success ? SnackLook::Success : SnackLook::ErrorAccent);
+        // A check-circle on green, an error sign on the failure red.
+        SnackOptions options;
+        options.sign = success ? ChatIcons::Glyph::CheckCircle : ChatIcons::Glyph::Error;
+        m_snack->show(text, success ? SnackLook::Success : SnackLook::Error, options);
     });
 
     QWidget::setTabOrder(m_title, m_message);

@@ -106,11 +106,17 @@ QString empresaExibida(const QString& target) {
 
 QString dataCurta(const QDateTime& at) { return at.toLocalTime().toString(QStringLiteral("dd/MM/yyyy")); }
 
-QString metaLine(const TessuroAnnouncement& aviso) {
-    static const QString joint = QStringLiteral("  ·  ");
-    return AnnouncementModeX::label(aviso.deliveryMode) + joint + empresaExibida(aviso.targetCompany) + joint +
-           dataCurta(aviso.timestamp);
+namespace {
+const QString kMetaJoint = QStringLiteral("  ·  ");
 }
+
+QString metaHead(const TessuroAnnouncement& aviso) {
+    return AnnouncementModeX::label(aviso.deliveryMode) + kMetaJoint + empresaExibida(aviso.targetCompany);
+}
+
+QString metaTail(const TessuroAnnouncement& aviso) { return kMetaJoint + dataCurta(aviso.timestamp); }
+
+QString metaLine(const TessuroAnnouncement& aviso) { return metaHead(aviso) + metaTail(aviso); }
 
 QString cienciaQuando(const std::optional<QDateTime>& em) {
     if (!em) return QStringLiteral("data não registrada");

@@ -38,6 +38,13 @@ struct HistoryFilter {
     QString empresa = kTodasAsEmpresas;
 };
 
+// The history column's search as it stands: the field's text as typed and
+// the filters; it outlives a column built again for a new theme.
+struct HistorySearch {
+    QString text;
+    HistoryFilter filter;
+};
+
 // The search field's text as the filter compares it.
 QString queryOf(const QString& typed);
 // "Todas as empresas", then the distinct trimmed targets of the whole list,
@@ -62,8 +69,12 @@ QString emptyText(qsizetype loaded);
 QString empresaExibida(const QString& target);
 // Day/month/year in local time, two-digit day and month.
 QString dataCurta(const QDateTime& at);
-// The history row's second line: mode, company and publication day.
+// The history row's second line: mode, company and publication day. Drawn
+// as its head (mode and company, cut when narrow) and its tail (the day,
+// kept whole).
 QString metaLine(const TessuroAnnouncement& aviso);
+QString metaHead(const TessuroAnnouncement& aviso);
+QString metaTail(const TessuroAnnouncement& aviso);
 // When a register entry was acknowledged: "em dd/MM/yyyy às HH:mm", or
 // "data não registrada".
 QString cienciaQuando(const std::optional<QDateTime>& em);

@@ -169,6 +169,20 @@ void checkSize(const AttachmentEntry& entry) {
 }
 }  // namespace
 
+TessuroAnnouncement AnnouncementManagementPageState::recordOfForm(const QDateTime& now) const {
+    TessuroAnnouncement record;
+    record.title = m_form.title.trimmed();
+    record.message = m_form.message.trimmed();
+    record.targetCompany = m_form.targetCompany;
+    record.timestamp = now;
+    record.createdBy = m_autor;
+    record.scheduledFor = buildScheduledDateTime();
+    record.recurrence = m_form.recurrence;
+    record.expiresAt = buildExpiresAt();
+    record.deliveryMode = m_form.modo;
+    return record;
+}
+
 QCoro::Task<void> AnnouncementManagementPageState::saveAnnouncement(Confirm confirm) {
     if (m_form.saving || !m_form.podePublicar() || m_confirming || !publishBlock().isEmpty()) co_return;
     QPointer<AnnouncementManagementPageState> self(this);
@@ -188,14 +202,32 @@ QCoro::Task<void> AnnouncementManagementPageState::saveAnnouncement(Confirm conf
     }
     update([](AnnouncementForm& f) { f.saving = true; });
 
+    // From here the publish finishes whatever becomes of the page, so what it
+    // needs is taken before the first wait: the record as confirmed, its
+    // attachments and the record it replaces. The container's objects are
+    // reached only while the container stands (the notifier tells).
+    const QDateTime now = this->now();
+    TessuroAnnouncement record = recordOfForm(now);
+    record.id = m_form.editingId.value_or(QString::number(now.toMSecsSinceEpoch()));
     AnnouncementRepository& repository = *m_deps.repository;
-    AdvancedAnnouncementsNotifier& announcements = *m_deps.announcements;
-    AnnouncementHistoryProvider* history = m_deps.history;
+    QPointer<AdvancedAnnouncementsNotifier> announcements(m_deps.announcements);
+    QPointer<AnnouncementHistoryProvider> history(m_deps.history);
     const QList<AttachmentEntry> entries = m_form.attachments;
     const std::optional<QString> editingId = m_form.editingId;
     const std::optional<TessuroAnnouncement> loaded = m_loaded;
+    const std::function<QString()> signedIn = m_deps.signedInEmail;
+    const std::function<quint64()> generation = m_deps.sessionGeneration;
+    const quint64 session = generation ? generation() : 0;
     const QString autor = m_autor;
+    // Each request goes only within the author's own session: after a
+    // sign-out, or under someone else's, nothing more is sent.
+    const auto goesOn = [&]() -> bool {
+        if (!announcements) return false;
+        if (generation && generation() != session) return false;
+        return !signedIn || signedIn().compare(autor, Qt::CaseInsensitive) == 0;
+    };
     bool oldDeleted = false;
+    bool stopped = false;
     std::optional<QString> failure;
     try {
         QStringList paths;
@@ -204,59 +236,57 @@ QCoro::Task<void> AnnouncementManagementPageState::saveAnnouncement(Confirm conf
                 paths << entry.value;
                 continue;
             }
+            if (!goesOn()) break;
             checkSize(entry);
             const QString url = co_await repository.uploadAttachment(entry.value);
             if (!url.isEmpty()) paths << url;
         }
-        if (!self) co_return;
-        const QDateTime now = self->now();
-        QString id = QString::number(now.toMSecsSinceEpoch());
-        if (editingId) {
+        if (goesOn() && editingId) {
             co_await repository.remove(*editingId);
             oldDeleted = true;
-            id = *editingId;
         }
-        if (!self) co_return;
-        // The form as it stands after the waits: its inputs stayed usable.
-        const AnnouncementForm& form = self->m_form;
-        TessuroAnnouncement record;
-        record.id = id;
-        record.title = form.title.trimmed();
-        record.message = form.message.trimmed();
-        record.targetCompany = form.targetCompany;
-        record.timestamp = now;
-        record.createdBy = autor;
-        record.attachmentPaths = paths;
-        record.scheduledFor = self->buildScheduledDateTime();
-        record.recurrence = form.recurrence;
-        record.expiresAt = self->buildExpiresAt();
-        record.deliveryMode = form.modo;
-        co_await announcements.createAnnouncement(record);
+        if (goesOn()) {
+            record.attachmentPaths = paths;
+            co_await announcements->createAnnouncement(record);
+        } else {
+            stopped = true;
+        }
     } catch (const std::exception& e) {
         failure = failureText(e);
     }
-    if (history) history->invalidate();
+    const bool sameSession = goesOn();
+    if (sameSession && history) history->invalidate();
+    if (stopped) {
+        // The author left before it went out: nothing of it is sent for the next one.
+        qCWarning(lcApp) << "announcement not published: its author's session ended"
+                         << (oldDeleted ? "after the replaced one was deleted" : "");
+        // A page still showing the same person can be pressed again.
+        if (self && announcements && self->samePerson()) self->update([](AnnouncementForm& f) { f.saving = false; });
+        co_return;
+    }
     if (failure) {
         QString suffix;
         if (oldDeleted && loaded) {
             // The old record goes back as it was loaded, under its id.
             bool restored = false;
-            try {
-                co_await announcements.createAnnouncement(*loaded);
-                restored = true;
-            } catch (const std::exception& again) {
-                qCWarning(lcApp) << "announcement not put back:" << again.what();
+            if (sameSession) {
+                try {
+                    co_await announcements->createAnnouncement(*loaded);
+                    restored = true;
+                } catch (const std::exception& again) {
+                    qCWarning(lcApp) << "announcement not put back:" << again.what();
+                }
             }
-            if (history) history->invalidate();
+            if (restored && history && goesOn()) history->invalidate();
             suffix = restored ? kAnteriorMantido : kAnteriorPerdido;
         }
         qCWarning(lcApp) << "announcement not published:" << *failure;
-        if (!self || !self->samePerson()) co_return;
+        if (!self || !announcements || !self->samePerson()) co_return;
         self->update([](AnnouncementForm& f) { f.saving = false; });
         Q_EMIT self->notice(publishFailureText(*failure) + suffix, false);
         co_return;
     }
-    if (!self || !self->samePerson()) co_return;
+    if (!self || !announcements || !self->samePerson()) co_return;
     self->resetAfterPublish();
     Q_EMIT self->notice(kSucesso, true);
 }

@@ -54,12 +54,17 @@ struct ManagementDeps {
     const Clock* clock = nullptr;
     // The e-mail signed in now; a wait that ends for someone else changes nothing.
     std::function<QString()> signedInEmail;
+    // The sign-in's generation (AuthController::sessionGeneration): a
+    // publish sends nothing more once it has moved.
+    std::function<quint64()> sessionGeneration;
 };
 
 // The management page's form and everything it does: the reach counts, the
 // publish with its uploads and its replacement of a republished record,
 // loading one from the history and deleting one. Holds one form value and
-// reports each change; what a publish reports goes out as `notice`.
+// reports each change; what a publish reports goes out as `notice`. A
+// publish once started goes on when the page closes, for as long as its
+// author's session lasts; only the form and the notice wait for the page.
 class AnnouncementManagementPageState final : public QObject {
     Q_OBJECT
 public:
@@ -101,6 +106,10 @@ public:
     QCoro::Task<void> saveAnnouncement(Confirm confirm);
     bool isAwaitingConfirmation() const { return m_confirming; }
 
+    // The history column's search, kept for the column built again with a new theme.
+    const HistorySearch& historySearch() const { return m_historySearch; }
+    void setHistorySearch(const HistorySearch& search) { m_historySearch = search; }
+
     void onEditar(const TessuroAnnouncement& aviso);
     QCoro::Task<void> onExcluir(TessuroAnnouncement aviso);
 
@@ -118,6 +127,8 @@ private:
     void clearAlcance();
     void update(const std::function<void(AnnouncementForm&)>& change);
     bool samePerson() const;
+    // The record the form stands for now, under no id yet.
+    TessuroAnnouncement recordOfForm(const QDateTime& now) const;
     void resetAfterPublish();
     void settleAlcance();
 
@@ -132,6 +143,7 @@ private:
     bool m_closing = false;
     bool m_confirming = false;
     std::optional<TessuroAnnouncement> m_loaded;  // the record behind editingId, as loaded
+    HistorySearch m_historySearch;
 };
 
 }  // namespace avisos_admin

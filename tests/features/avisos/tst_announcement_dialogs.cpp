@@ -5,10 +5,13 @@
 #include "design_system/atoms/round_icon_button.h"
 #include "design_system/theme/theme.h"
 #include "design_system/tokens/tabular_text.h"
+#include "app/services.h"
+#include "features/avisos/announcement_anexos.h"
 #include "features/avisos/announcement_card.h"
 #include "features/avisos/announcement_digest.h"
 #include "features/avisos/announcement_popups.h"
 #include "support/animation_scale.h"
+#include "support/signed_in_fixture.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -49,6 +52,19 @@ AnnouncementPendencias digestOf(int count, int excedente = 0) {
 void click(QWidget* w) {
     QVERIFY(w && w->isVisible());
     QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+}
+
+// How far a button's sign stands from the ground it is drawn on, as the window shows it.
+int inkOf(QWidget* button) {
+    QWidget* window = button->window();
+    const QImage shot = window->grab().toImage();
+    const QRect area(button->mapTo(window, QPoint(0, 0)) * shot.devicePixelRatio(),
+                     button->size() * shot.devicePixelRatio());
+    const int ground = qGray(shot.pixel(area.topLeft() + QPoint(1, 1)));
+    int most = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) most = std::max(most, std::abs(qGray(shot.pixel(x, y)) - ground));
+    return most;
 }
 
 void key(QWidget* to, Qt::Key k, bool repeat = false) {
@@ -290,6 +306,91 @@ private Q_SLOTS:
         delete popup;
     }
 
+    // A picture of the dialog enlarged over it, opened by a click or by Tab
+    // and Space: the zoom keeps the focus, Escape and the barrier close it
+    // alone, and the focus comes back to the thumbnail in the open dialog.
+    void zoomOverADialog_data() {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<bool>("byKeyboard");
+        for (const QString& dialog : {u"popup"_qs, u"urgent"_qs, u"digest"_qs}) {
+            QTest::addRow("%s, mouse", qPrintable(dialog)) << dialog << false;
+            QTest::addRow("%s, keyboard", qPrintable(dialog)) << dialog << true;
+        }
+        QTest::newRow("urgent, keyboard, dark") << u"urgent"_qs << true;
+    }
+    void zoomOverADialog() {
+        QFETCH(QString, dialog);
+        QFETCH(bool, byKeyboard);
+        SignedInFixture env;
+        QVERIFY(env.ready());
+        QVERIFY(env.signIn());
+        AttachmentServices* services = &env.services().announcementAttachments();
+        TessuroAnnouncement a = aviso(u"z1"_qs, dialog == u"urgent" ? AnnouncementMode::popupUrgente
+                                                                    : AnnouncementMode::popup);
+        a.attachmentPaths = {DevAnnouncementAttachments::kPath + u"11__cartaz-vpn.png"_qs};
+        AnnouncementDialogFrame* frame = nullptr;
+        QWidget* anexos = nullptr;
+        if (dialog == u"digest") {
+            AnnouncementPendencias digest = digestOf(2);
+            digest.avisos.first().attachmentPaths = a.attachmentPaths;
+            auto* d = new AnnouncementDigestDialog(digest, services, window.get());
+            frame = d;
+            anexos = d->currentCard()->anexos();
+        } else if (dialog == u"urgent") {
+            auto* d = new AnnouncementUrgentePopup(a, services, window.get());
+            frame = d;
+            anexos = d->body()->anexos();
+        } else {
+            auto* d = new AnnouncementPopup(a, services, window.get());
+            frame = d;
+            anexos = d->body()->anexos();
+        }
+        std::unique_ptr<QWidget> owned(frame);
+        QSignalSpy closed(frame, &AnnouncementDialogFrame::closed);
+        frame->open();
+        auto* block = qobject_cast<AnnouncementAnexos*>(anexos);
+        QVERIFY(block && !block->thumbnails().isEmpty());
+        AnnouncementThumbnail* thumb = block->thumbnails().first();
+        QTRY_VERIFY(!thumb->loading());
+        QVERIFY(!thumb->broken());
+
+        const auto openZoom = [&]() -> AnnouncementImageZoom* {
+            if (byKeyboard) {
+                for (int i = 0; i < 12 && !thumb->hasFocus(); ++i)
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                if (!thumb->hasFocus()) return nullptr;
+                QTest::keyClick(thumb, Qt::Key_Space);
+            } else {
+                QTest::mouseClick(thumb, Qt::LeftButton, {}, thumb->rect().center());
+            }
+            QCoreApplication::processEvents();
+            return window->findChild<AnnouncementImageZoom*>();
+        };
+        for (const bool byEscape : {true, false}) {
+            QPointer<AnnouncementImageZoom> zoom = openZoom();
+            QVERIFY(zoom && zoom->isVisible());
+            // Above the dialog, holding the focus on its X whatever Tab does.
+            QCOMPARE(window->childAt(4, 4), zoom.data());
+            QVERIFY(zoom->closeButton()->hasFocus());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QVERIFY(zoom->closeButton()->hasFocus());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            QVERIFY(zoom->closeButton()->hasFocus());
+            if (byEscape) shootBoth(zoom, u"announcement-zoom-over-"_qs + dialog);
+            if (byEscape) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            else QTest::mouseClick(zoom, Qt::LeftButton, {}, QPoint(5, 5));
+            QVERIFY(zoom->isClosed());
+            QTRY_VERIFY(!zoom);
+            QVERIFY(!frame->isClosed());
+            QCOMPARE(closed.count(), 0);
+            QTRY_VERIFY(thumb->hasFocus());
+            QCOMPARE(window->childAt(4, 4), frame);
+        }
+        // The dialog goes on as before: Tab goes round its own stops.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(frame->isAncestorOf(QApplication::focusWidget()));
+    }
+
     void digestLayout_data() {
         QTest::addColumn<int>("count");
         QTest::addColumn<bool>("navigation");
@@ -315,6 +416,16 @@ private Q_SLOTS:
             QVERIFY(!digest->previousButton()->isEnabled());
             QVERIFY(digest->nextButton()->isEnabled());
             QCOMPARE(digest->previousButton()->tip(), AnnouncementDigestDialog::kPreviousTip);
+            // Disabled, an arrow is drawn faded; at the last page the other one is.
+            QCoreApplication::processEvents();
+            QVERIFY(inkOf(digest->previousButton()) * 2 < inkOf(digest->nextButton()));
+            for (int i = 1; i < count; ++i) digest->nextButton()->click();
+            QVERIFY(!digest->nextButton()->isEnabled());
+            QCoreApplication::processEvents();
+            QVERIFY(inkOf(digest->nextButton()) * 2 < inkOf(digest->previousButton()));
+            QTRY_VERIFY(!digest->fading());
+            if (count == 3) shootBoth(digest, u"announcement-digest-last"_qs);
+            for (int i = 1; i < count; ++i) digest->previousButton()->click();
         }
         QCOMPARE(bool(digest->excedenteLabel()), count == 3);
         if (count == 3) QCOMPARE(digest->excedenteLabel()->text(), u"e mais 1 aviso no mural"_qs);

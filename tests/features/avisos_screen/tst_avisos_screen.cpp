@@ -1,5 +1,6 @@
 #include "app/startup.h"
 #include "core/auth/auth_controller.h"
+#include "core/json.h"
 #include "design_system/atoms/elided_text.h"
 #include "design_system/atoms/plain_label.h"
 #include "design_system/atoms/round_icon_button.h"
@@ -15,6 +16,7 @@
 #include "seed_announcement_history.h"
 #include "support/async_test.h"
 #include "support/signed_in_fixture.h"
+#include "widgets/paint_test_helpers.h"
 
 #include <QCalendarWidget>
 #include <QTimeEdit>
@@ -476,6 +478,131 @@ private Q_SLOTS:
         QTRY_COMPARE(page()->titleField()->text(), u"Reuniao semanal"_qs);
         QCOMPARE(page()->attachChips().size(), 3);
         QVERIFY(page()->modeCards().at(2)->isSelected());
+    }
+
+    // A republish left by the back arrow while its DELETE is out still
+    // creates the record under its id; the screen is gone, so nothing is said.
+    void republishSurvivesLeavingTheScreen() {
+        build();
+        waitForHistory();
+        rowOf(u"av-h03"_qs)->editarButton()->click();
+        page()->titleField()->selectAll();
+        QTest::keyClicks(page()->titleField(), u"Republicado ao sair"_qs);
+        const QString deleted = kBase + u"/av-h03"_qs;
+        fx->server().script("DELETE", deleted, DevScript{.delay = 300ms, .times = 1});
+        bool left = false;
+        connect(&fx->server(), &DevServer::requestReceived, this, [&](const QString& method, const QString& path) {
+            if (left || method != u"DELETE" || path != deleted) return;
+            left = true;
+            screen->backButton()->click();
+            // As the router does: the screen it left goes.
+            delete screen.data();
+        });
+        page()->publishButton()->click();
+        QTRY_VERIFY(left);
+        QCOMPARE(navigations, QStringList{u"/hub"_qs});
+        QVERIFY(!screen);
+        QTRY_VERIFY(fx->server().seed().announcements.find(u"av-h03"_qs) &&
+                    lenient::textForm(*fx->server().seed().announcements.find(u"av-h03"_qs), "title") ==
+                        u"Republicado ao sair"_qs);
+        QCOMPARE(posts(), 1);
+    }
+
+    // The notices of a publish carry their signs, as drawn: a check-circle on
+    // green, an error sign on the failure red.
+    void publishNoticesCarryTheirSigns_data() {
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("published, light") << false << false;
+        QTest::newRow("published, dark") << false << true;
+        QTest::newRow("failed, light") << true << false;
+        QTest::newRow("failed, dark") << true << true;
+    }
+    void publishNoticesCarryTheirSigns() {
+        QFETCH(bool, fails);
+        QFETCH(bool, dark);
+        ThemeHost::instance().setBrightness(dark ? Brightness::Dark : Brightness::Light, false);
+        build();
+        type(u"Aviso"_qs, u"Texto."_qs);
+        if (fails) fx->server().script("POST", kBase, DevScript{.status = 500, .detail = u"falhou"_qs, .times = 1});
+        page()->publishButton()->click();
+        SnackBar* bar = page()->snackBar();
+        QTRY_VERIFY(bar->isVisible());
+        QCOMPARE(bar->look(), fails ? SnackLook::Error : SnackLook::Success);
+        QCOMPARE(bar->sign(), std::optional<ChatIcons::Glyph>(fails ? ChatIcons::Glyph::Error
+                                                                    : ChatIcons::Glyph::CheckCircle));
+        if (!fails) QCOMPARE(bar->text(), AnnouncementManagementPageState::kSucesso);
+        QVERIFY(painttest::whitePixels(bar, bar->signRect()) > 60);
+        QVERIFY(bar->label()->geometry().left() > bar->signRect().right());
+        shot(fails ? u"notice-failed"_qs : u"notice-published"_qs);
+    }
+
+    // At 960 pixels the history's meta lines are cut with an ellipsis in
+    // the company, and the day always shows whole, as drawn.
+    void historyMetaLineAt960_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void historyMetaLineAt960() {
+        QFETCH(bool, dark);
+        ThemeHost::instance().setBrightness(dark ? Brightness::Dark : Brightness::Light, false);
+        build();
+        window->resize(960, 900);
+        waitForHistory();
+        Q_EMIT page()->history()->chips().at(0)->chosen(0);
+        QCoreApplication::processEvents();
+        int cut = 0;
+        for (LinhaHistorico* row : page()->history()->shownRows()) {
+            ElidedText* meta = row->meta();
+            const QString drawn = meta->shownText();
+            const QString full = metaLine(row->announcement());
+            QVERIFY2(drawn.endsWith(metaTail(row->announcement())), qPrintable(drawn));
+            QVERIFY(meta->fontMetrics().horizontalAdvance(drawn) <= meta->width());
+            if (drawn != full) {
+                ++cut;
+                QVERIFY2(drawn.contains(u'…'), qPrintable(drawn));
+            }
+            // The line stays clear of the status chip beside it.
+            QVERIFY(meta->geometry().right() < row->excluirButton()->geometry().left());
+        }
+        QVERIFY(cut > 0);
+        shot(u"history-960"_qs);
+    }
+
+    // A theme change builds the page again; the history keeps its search and
+    // its three filters, in the field, the chips and the rows.
+    void themeChangeKeepsTheHistorySearch() {
+        build();
+        waitForHistory();
+        AnnouncementHistorySearch* history = page()->history();
+        Q_EMIT history->chips().at(0)->chosen(0);  // "Qualquer data"
+        Q_EMIT history->chips().at(1)->chosen(1);  // "Só vigentes"
+        history->setEmpresa(u"Servitra"_qs);
+        QTest::keyClicks(history->searchField(), u"  ENERGIA "_qs);
+        const qsizetype shown = history->shownCount();
+        const QStringList chips{history->chips().at(0)->currentText(), history->chips().at(1)->currentText(),
+                                history->chips().at(2)->currentText()};
+        QPointer<AnnouncementHistorySearch> before(history);
+        ThemeHost::instance().setBrightness(Brightness::Dark, false);
+        QTRY_VERIFY(!before || page()->history() != before);
+        history = page()->history();
+        QTRY_VERIFY(!history->shownRows().isEmpty() || history->shownCount() == 0);
+        QCOMPARE(history->searchField()->text(), u"  ENERGIA "_qs);
+        QCOMPARE(history->filter().query, u"energia"_qs);
+        QCOMPARE(history->filter().periodo, Periodo::tudo);
+        QCOMPARE(history->filter().situacao, Situacao::vigentes);
+        QCOMPARE(history->filter().empresa, u"Servitra"_qs);
+        QCOMPARE((QStringList{history->chips().at(0)->currentText(), history->chips().at(1)->currentText(),
+                              history->chips().at(2)->currentText()}),
+                 chips);
+        QCOMPARE(history->shownCount(), shown);
+        QCOMPARE(shown, qsizetype(1));
+        // A new visit starts from the defaults.
+        window.reset();
+        build();
+        QCOMPARE(page()->history()->searchField()->text(), QString());
+        QCOMPARE(page()->history()->filter().periodo, Periodo::trinta);
     }
 
     // Without the right the screen shows nothing and leaves for the home screen after its first frame.

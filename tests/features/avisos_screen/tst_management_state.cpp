@@ -44,6 +44,7 @@ class TestManagementState : public QObject {
         deps.signedInEmail = [&auth = s.authController()] {
             return auth.state().user ? auth.state().user->email : QString();
         };
+        deps.sessionGeneration = [&auth = s.authController()] { return auth.sessionGeneration(); };
         page = std::make_unique<AnnouncementManagementPageState>(deps, SignedInFixture::kAdmin);
         connect(page.get(), &AnnouncementManagementPageState::notice, this,
                 [this](const QString& text, bool) { notices << text; });
@@ -339,6 +340,88 @@ private Q_SLOTS:
         runTask(std::move(saving));
         QVERIFY(notices.isEmpty());
         QVERIFY(page->form().saving);  // nothing of the page changes after the person left
+    }
+
+    // A publish that has started goes on when its page closes while a reply
+    // is out (the DELETE of a republish, the upload of a new mural's file):
+    // the record goes out as it was confirmed, the history reloads, a failed
+    // create puts the replaced record back, and nothing is said to a page
+    // that is gone. A sign-out at the same moment sends nothing more.
+    void publishOutlivesItsPage_data() {
+        QTest::addColumn<bool>("republish");
+        QTest::addColumn<bool>("signOut");
+        QTest::addColumn<bool>("createFails");
+        QTest::newRow("republish, page closed during the DELETE") << true << false << false;
+        QTest::newRow("republish, page closed, the create fails") << true << false << true;
+        QTest::newRow("new mural, page closed during its upload") << false << false << false;
+        QTest::newRow("republish, sign-out during the DELETE") << true << true << false;
+        QTest::newRow("new mural, sign-out during its upload") << false << true << false;
+    }
+    void publishOutlivesItsPage() {
+        QFETCH(bool, republish);
+        QFETCH(bool, signOut);
+        QFETCH(bool, createFails);
+        QTemporaryDir dir;
+        QFile file(dir.filePath(u"cartaz.png"_qs));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("png");
+        file.close();
+        make();
+        AnnouncementList& home = fx->services().announcements();
+        home.watch();
+        QTRY_COMPARE(home.state().status, AnnouncementList::Status::Ready);
+        const TessuroAnnouncement old = fromServer(u"av-h03"_qs);
+        if (republish) {
+            page->onEditar(old);
+            page->setTitle(u"Título republicado"_qs);
+        } else {
+            fill(u"Mural novo"_qs, u"Com cartaz"_qs);
+            page->addAttachments({{AttachmentEntry::Kind::localFile, file.fileName()}});
+        }
+        const QString held = republish ? kBase + u"/"_qs + old.id : kUpload;
+        const QByteArray heldMethod = republish ? "DELETE" : "POST";
+        fx->server().script(heldMethod, held, DevScript{.delay = 300ms, .times = 1});
+        if (createFails) fx->server().script("POST", kBase, DevScript{.status = 500, .detail = u"falhou"_qs, .times = 1});
+        QSignalSpy reloads(&fx->services().announcementHistory(), &CachedFetchSignals::changed);
+        bool closed = false;
+        // The page goes while the reply is held, as the screen's own goes with a sign-out or the back arrow.
+        connect(&fx->server(), &DevServer::requestReceived, this, [&](const QString& method, const QString& path) {
+            if (closed || method.toLatin1() != heldMethod || path != held) return;
+            closed = true;
+            if (signOut) detached(fx->auth().signOut(), u"test sign-out"_qs);
+            page.reset();
+        });
+        auto saving = page->saveAnnouncement(answer(true));
+        QTRY_VERIFY(closed);
+        runTask(std::move(saving));
+        QTRY_VERIFY(!fx->auth().state().signedIn() || !signOut);
+        QVERIFY(notices.isEmpty());
+        home.unwatch();
+        if (signOut) {
+            // Nothing went out after the person left, and no 401 ended a session that had ended.
+            QCOMPARE(posted().size(), 0);
+            QVERIFY(!fx->auth().state().error);
+            return;
+        }
+        QCOMPARE(reloads.isEmpty(), false);
+        if (createFails) {
+            QVERIFY(stored(old.id));
+            QCOMPARE(lenient::textForm(*stored(old.id), "title"), old.title);
+            return;
+        }
+        QCOMPARE(posted().size(), 1);
+        const Json sent = posted().first();
+        if (republish) {
+            QCOMPARE(lenient::textForm(sent, "id"), old.id);
+            QCOMPARE(lenient::textForm(*stored(old.id), "title"), u"Título republicado"_qs);
+        } else {
+            QCOMPARE(lenient::textForm(sent, "title"), u"Mural novo"_qs);
+            const Json paths = lenient::member(sent, "attachment_paths");
+            QCOMPARE(paths.size(), std::size_t(1));
+            QVERIFY(QString::fromStdString(paths[0].get<std::string>()).contains(u"cartaz"_qs));
+        }
+        // The home screen's list holds it at its head.
+        QCOMPARE(home.state().avisos.first().title, lenient::textForm(sent, "title"));
     }
 
     // The stand-in refuses the page's calls to a user without the right.

@@ -283,6 +283,9 @@ private Q_SLOTS:
         QCOMPARE(windowSnack->text(), SuggestionDialog::kMelhoriaEnviada);
         QCOMPARE(windowSnack->look(), SnackLook::Success);
         QVERIFY(windowSnack->isVisible());
+        // The white check-circle before the thanks, as drawn.
+        QCOMPARE(windowSnack->sign(), std::optional<ChatIcons::Glyph>(ChatIcons::Glyph::CheckCircle));
+        QVERIFY(painttest::whitePixels(windowSnack, windowSnack->signRect()) > 60);
         QTRY_COMPARE(fx->services().suggestions().state().suggestions.size(), 9);
     }
 
@@ -311,6 +314,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!d->isSending());
         QCOMPARE(d->snackBar()->text(), expected);
         QCOMPARE(d->snackBar()->look(), SnackLook::Error);
+        QVERIFY(!d->snackBar()->sign());
         QCOMPARE(d->step(), SuggestionDialog::Step::preview);
         QVERIFY(d->primaryButton()->isEnabled());
         QCOMPARE(read(d->field(u"nome"_qs)), u"FinBot"_qs);
