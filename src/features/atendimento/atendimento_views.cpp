@@ -131,15 +131,16 @@ Selo::Selo(QString text, QColor color, QWidget* parent) : QWidget(parent), m_tex
 }
 
 namespace {
-// Inner margins of 6 across and 3 down, and a little slack across: hinting
-// may draw the text wider than it measures.
-constexpr int kSeloAcross = 6 * 2 + 6;
+// Inner margins of 6 across and 3 down; a badge asks for a little slack
+// across besides (hinting may draw the text wider than it measures).
+constexpr int kSeloMargins = 6 * 2;
+constexpr int kSeloAcross = kSeloMargins + 6;
 constexpr int kSeloDown = 3 * 2;
 }  // namespace
 
 QSize Selo::sizeHint() const {
-    const QFontMetrics fm(fonte(10, 600));
-    return {fm.horizontalAdvance(m_text) + kSeloAcross, fm.height() + kSeloDown};
+    const int width = QFontMetrics(fonte(10, 600)).horizontalAdvance(m_text) + kSeloAcross;
+    return {width, heightForWidth(width)};
 }
 
 QSize Selo::minimumSizeHint() const {
@@ -153,7 +154,8 @@ QSize Selo::minimumSizeHint() const {
 
 int Selo::heightForWidth(int width) const {
     const QFontMetrics fm(fonte(10, 600));
-    const QRect needed = fm.boundingRect(QRect(0, 0, std::max(1, width - kSeloAcross), 10000),
+    // Wrapped at the width the paint has.
+    const QRect needed = fm.boundingRect(QRect(0, 0, std::max(1, width - kSeloMargins), 10000),
                                          Qt::AlignLeft | Qt::TextWordWrap, m_text);
     return std::max(fm.height(), needed.height()) + kSeloDown;
 }
@@ -166,7 +168,8 @@ void Selo::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(QRectF(rect()), 8, 8);
     p.setPen(m_color);
     p.setFont(fonte(10, 600));
-    p.drawText(rect().adjusted(6, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, m_text);
+    p.drawText(rect().adjusted(kSeloMargins / 2, 0, -kSeloMargins / 2, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap,
+               m_text);
 }
 
 // ---------------------------------------------------------------------------

@@ -347,7 +347,10 @@ void ChatAtendimentoPanel::buildBody() {
     const auto portfolioMoved = [this] { ++m_carteiraVersion; };
     connect(&m_deps->carteira, &CachedFetchSignals::changed, this, portfolioMoved);
     connect(&m_deps->carteira, &CachedFetchSignals::settled, this, portfolioMoved);
-    connect(&m_deps->person, &SignedInPerson::changed, this, portfolioMoved);
+    connect(&m_deps->person, &SignedInPerson::changed, this, [this] {
+        ++m_carteiraVersion;
+        m_personChanged = true;
+    });
     m_chat = new ServiceDeskChat(*m_deps, this);
 
     // Not-enabled banner.
@@ -699,7 +702,9 @@ void ChatAtendimentoPanel::refresh() {
     m_areaToggle->setTip(s.areaAberta ? kAreaOpenTip : kAreaClosedTip);
     m_area->setVisible(s.areaAberta);
     m_areaBorder->setVisible(s.areaAberta);
-    if (s.areaAberta) refreshArea();
+    // Another person: the closed area's rows and found card go too.
+    if (s.areaAberta || m_personChanged) refreshArea();
+    m_personChanged = false;
 
     if (s.erro) {
         m_erro->setText(*s.erro);

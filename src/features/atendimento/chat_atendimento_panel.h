@@ -191,6 +191,7 @@ private:
     // Bumped when the portfolio may hold another list, and at a theme change
     // (the cards take their colours when they are made).
     quint64 m_carteiraVersion = 1;
+    bool m_personChanged = false;
     quint64 m_carteiraPlaced = 0;
     quint64 m_themeVersion = 1;
     quint64 m_cardsTheme = 0;

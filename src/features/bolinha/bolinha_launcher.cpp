@@ -37,7 +37,8 @@ void closeSocket(QTcpSocket* socket) {
     socket->disconnectFromHost();
 }
 
-QCoro::Task<void> serveRequest(QTcpSocket* raw, loopback::ShowHandler action, loopback::Timeouts timeouts) {
+QCoro::Task<void> serveRequest(QTcpSocket* raw, loopback::ShowHandler action, loopback::Timeouts timeouts,
+                               loopback::AliveHandler onAlive) {
     QPointer<QTcpSocket> socket(raw);
     quint8 command = loopback::kShow;
     try {
@@ -52,7 +53,9 @@ QCoro::Task<void> serveRequest(QTcpSocket* raw, loopback::ShowHandler action, lo
     }
 
     bool answer = true;
-    if (command != loopback::kEstaVivo) {
+    if (command == loopback::kEstaVivo) {
+        if (onAlive) onAlive();
+    } else {
         try {
             if (action) co_await action();
         } catch (...) {
@@ -69,16 +72,17 @@ QCoro::Task<void> serveRequest(QTcpSocket* raw, loopback::ShowHandler action, lo
 
 }  // namespace
 
-QTcpServer* ouvir(quint16 port, loopback::ShowHandler action, QObject* parent, loopback::Timeouts timeouts) {
+QTcpServer* ouvir(quint16 port, loopback::ShowHandler action, QObject* parent, loopback::Timeouts timeouts,
+                  loopback::AliveHandler onAlive) {
     auto* server = new QTcpServer(parent);
     if (!server->listen(QHostAddress::LocalHost, port)) {
         qCInfo(lcLoopback) << "port" << port << "is taken";
         delete server;
         return nullptr;
     }
-    QObject::connect(server, &QTcpServer::newConnection, server, [server, action, timeouts] {
+    QObject::connect(server, &QTcpServer::newConnection, server, [server, action, timeouts, onAlive] {
         while (QTcpSocket* socket = server->nextPendingConnection())
-            detached(serveRequest(socket, action, timeouts), QStringLiteral("loopback request"));
+            detached(serveRequest(socket, action, timeouts, onAlive), QStringLiteral("loopback request"));
     });
     return server;
 }

@@ -31,13 +31,16 @@ struct Timeouts {
 };
 
 using ShowHandler = std::function<QCoro::Task<void>()>;
+// Told of every liveness probe, before it is answered; not awaited, so the
+// answer never waits for it.
+using AliveHandler = std::function<void()>;
 
 }  // namespace loopback
 
 // Binds 127.0.0.1:port and answers every connection; nullptr when the port
 // cannot be bound (another process holds it).
 QTcpServer* ouvir(quint16 port, loopback::ShowHandler action, QObject* parent = nullptr,
-                  loopback::Timeouts timeouts = {});
+                  loopback::Timeouts timeouts = {}, loopback::AliveHandler onAlive = {});
 
 // One exchange; true only when the answer byte arrived in time. Never throws.
 QCoro::Task<bool> falar(quint16 port, quint8 command, loopback::Timeouts timeouts = {});

@@ -478,6 +478,26 @@ private Q_SLOTS:
         shoot(&panel, u"atendimento_cronometro_%1_%2"_qs.arg(ball ? u"bola"_qs : u"doca"_qs).arg(lines.size()));
     }
 
+    // A badge is one line where it fits and wraps at its words where it
+    // does not (the ball's narrower card), drawn whole either way.
+    void badgesWrapRatherThanCut() {
+        const QString text = u"Atendido por Thiago Albuquerque — o agente não escreve aqui"_qs;
+        Selo selo(text, Qt::darkYellow);
+        const QSize oneLine = selo.sizeHint();
+        for (const int width : {oneLine.width(), 200}) {
+            selo.resize(width, selo.heightForWidth(width));
+            QStringList lines;
+            for (const DrawnText& t : drawnTexts(&selo)) {
+                QVERIFY(QRectF(selo.rect()).contains(t.box));
+                lines << t.text.trimmed();
+            }
+            QCOMPARE(lines.join(u' '), text);
+            QCOMPARE(lines.size(), width == oneLine.width() ? 1 : 2);
+            if (width == oneLine.width()) QCOMPARE(selo.height(), oneLine.height());
+        }
+        QVERIFY(selo.minimumSizeHint().width() < 200);
+    }
+
     // A long portfolio: rows are made as the area's scroll nears them, kept by
     // ticket number across a reload that changes a ticket, and the stopwatch's
     // tick repaints its bar alone.
