@@ -131,7 +131,9 @@ private:
 class TicketAreaScroll final : public QScrollArea {
 public:
     using QScrollArea::QScrollArea;
-    QSize sizeHint() const override { return {QScrollArea::sizeHint().width(), QWIDGETSIZE_MAX}; }
+    QSize sizeHint() const override {
+        return {QScrollArea::sizeHint().width(), ChatAtendimentoPanel::kAreaMaxHeight};
+    }
     QSize minimumSizeHint() const override { return {0, 0}; }
 };
 
