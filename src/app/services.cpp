@@ -1,5 +1,6 @@
 #include "app/services.h"
 
+#include "core/async/detached.h"
 #include "core/auth/ad_directory_service.h"
 #include "core/auth/auth_controller.h"
 #include "core/auth/auth_repository.h"
@@ -32,6 +33,7 @@
 #include "features/avisos/announcement_repository.h"
 #include "features/avisos/attachment_services.h"
 #include "features/avisos/entrega_avisos.h"
+#include "features/bolinha/bolinha_launcher.h"
 #include "features/bolinha/bolinha_opener.h"
 #include "features/conversations/chat_repository.h"
 #include "features/conversations/local_chat_store.h"
@@ -87,7 +89,11 @@ ApiClient& Services::apiClient() {
     return lazy(m_apiClient, [this] {
         ApiClientSettings settings;
         settings.extraCaCertificates = extraTrustedCertificates();
-        return std::make_unique<ApiClient>(Env::apiBaseUrl(), secureStore(), settings);
+        auto api = std::make_unique<ApiClient>(Env::apiBaseUrl(), secureStore(), settings);
+        // A floating ball reads the session this window stores; a liveness
+        // probe makes an open one read it again (sign-in, sign-out, expiry).
+        api->onStoredTokenChanged = [] { detached(::bolinhaViva(), QStringLiteral("telling the ball of the session")); };
+        return api;
     });
 }
 

@@ -118,16 +118,25 @@ QCoro::Task<FileDownloadResult> ApiClient::download(QString path, QString into, 
 
 QCoro::Task<std::optional<QString>> ApiClient::readStoredToken() { return m_store.read(QString::fromLatin1(kTokenKey)); }
 
+namespace {
+// The store's change, then the word that it is done. The word is taken
+// before the wait: the client may be gone when the store answers.
+QCoro::Task<void> thenTell(QCoro::Task<void> change, std::function<void()> tell) {
+    co_await std::move(change);
+    if (tell) tell();
+}
+}  // namespace
+
 // Not coroutines: the held token changes when called, before any store
 // operation is awaited, so no request goes out with the old one meanwhile.
 QCoro::Task<void> ApiClient::persistToken(QString token) {
     m_sessionToken = token;
-    return m_store.write(QString::fromLatin1(kTokenKey), std::move(token));
+    return thenTell(m_store.write(QString::fromLatin1(kTokenKey), std::move(token)), onStoredTokenChanged);
 }
 
 QCoro::Task<void> ApiClient::clearToken() {
     m_sessionToken.reset();
-    return m_store.remove(QString::fromLatin1(kTokenKey));
+    return thenTell(m_store.remove(QString::fromLatin1(kTokenKey)), onStoredTokenChanged);
 }
 
 QCoro::Task<void> ApiClient::dropToken(const QString& token) {

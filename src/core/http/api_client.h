@@ -68,6 +68,10 @@ public:
     // is told apart from the current session's. Never for a request its
     // caller stopped: that one ends cancelled, whatever the answer.
     std::function<void(const std::optional<QString>& sentToken)> onSessionExpired;
+    // Called once the store has taken a written or removed session token
+    // (not when the store failed): another process that reads the store
+    // learns of it through this.
+    std::function<void()> onStoredTokenChanged;
 
     HttpClient& http() { return m_http; }
 

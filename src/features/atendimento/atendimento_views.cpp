@@ -125,13 +125,39 @@ void tingir(QWidget* widget, const QColor& color) {
 // ---------------------------------------------------------------------------
 
 Selo::Selo(QString text, QColor color, QWidget* parent) : QWidget(parent), m_text(std::move(text)), m_color(color) {
-    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
+namespace {
+// Inner margins of 6 across and 3 down; a badge asks for a little slack
+// across besides (hinting may draw the text wider than it measures).
+constexpr int kSeloMargins = 6 * 2;
+constexpr int kSeloAcross = kSeloMargins + 6;
+constexpr int kSeloDown = 3 * 2;
+}  // namespace
+
 QSize Selo::sizeHint() const {
+    const int width = QFontMetrics(fonte(10, 600)).horizontalAdvance(m_text) + kSeloAcross;
+    return {width, heightForWidth(width)};
+}
+
+QSize Selo::minimumSizeHint() const {
+    // As narrow as its longest word.
     const QFontMetrics fm(fonte(10, 600));
-    // A little slack: hinting may draw the text wider than it measures.
-    return {fm.horizontalAdvance(m_text) + 18, fm.height() + 6};
+    int widest = 0;
+    for (const QString& word : m_text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        widest = std::max(widest, fm.horizontalAdvance(word));
+    return {widest + kSeloAcross, fm.height() + kSeloDown};
+}
+
+int Selo::heightForWidth(int width) const {
+    const QFontMetrics fm(fonte(10, 600));
+    // Wrapped at the width the paint has.
+    const QRect needed = fm.boundingRect(QRect(0, 0, std::max(1, width - kSeloMargins), 10000),
+                                         Qt::AlignLeft | Qt::TextWordWrap, m_text);
+    return std::max(fm.height(), needed.height()) + kSeloDown;
 }
 
 void Selo::paintEvent(QPaintEvent*) {
@@ -142,8 +168,8 @@ void Selo::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(QRectF(rect()), 8, 8);
     p.setPen(m_color);
     p.setFont(fonte(10, 600));
-    p.drawText(rect().adjusted(6, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft,
-               QFontMetrics(p.font()).elidedText(m_text, Qt::ElideRight, width() - 12));
+    p.drawText(rect().adjusted(kSeloMargins / 2, 0, -kSeloMargins / 2, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap,
+               m_text);
 }
 
 // ---------------------------------------------------------------------------
@@ -423,7 +449,32 @@ QString CronometroBar::text() const {
            (c->esquecidoEm(agora) ? QStringLiteral(" — confira antes de apontar") : QStringLiteral(" em atendimento"));
 }
 
-QSize CronometroBar::sizeHint() const { return {300, 40}; }
+namespace {
+constexpr int kBarHeight = 40;      // one line
+constexpr int kBarPaddingY = 8;     // above and below the text when it wraps
+constexpr int kBarTextLeft = 34;    // right of the icon
+const int kBarTextFlags = Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap;
+}  // namespace
+
+QRect CronometroBar::textBox(QSize size) const {
+    const int right = size.width() - 10 - m_parar->sizeHint().width() - 8;
+    return QRect(kBarTextLeft, 0, qMax(1, right - kBarTextLeft), size.height());
+}
+
+int CronometroBar::heightForWidth(int width) const {
+    const QRect box = textBox(QSize(width, kBarHeight));
+    const QRect needed = QFontMetrics(fonte(11.5, 600)).boundingRect(QRect(box.x(), 0, box.width(), 10000),
+                                                                     kBarTextFlags, text());
+    return qMax(kBarHeight, needed.height() + 2 * kBarPaddingY);
+}
+
+QSize CronometroBar::sizeHint() const { return {300, heightForWidth(width() > 0 ? width() : 300)}; }
+QSize CronometroBar::minimumSizeHint() const { return {0, kBarHeight}; }
+
+void CronometroBar::refresh() {
+    if (heightForWidth(width()) != height()) updateGeometry();
+    update();
+}
 
 void CronometroBar::resizeEvent(QResizeEvent*) {
     const QSize s = m_parar->sizeHint();
@@ -445,9 +496,7 @@ void CronometroBar::paintEvent(QPaintEvent*) {
                      14, c);
     p.setPen(c);
     p.setFont(fonte(11.5, 600));
-    const int right = m_parar->x() - 8;
-    p.drawText(QRect(34, 0, right - 34, height()), Qt::AlignVCenter | Qt::AlignLeft,
-               QFontMetrics(p.font()).elidedText(text(), Qt::ElideRight, right - 34));
+    p.drawText(textBox(size()), kBarTextFlags, text());
 }
 
 // ---------------------------------------------------------------------------

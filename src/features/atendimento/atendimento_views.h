@@ -25,7 +25,9 @@ QFont fonte(double px, int weight = 400);
 void tingir(QWidget* label, const QColor& color);
 }  // namespace atendimento_views
 
-// A small badge: the text in `color` on the same colour at 12 %.
+// A small badge: the text in `color` on the same colour at 12 %, on one
+// line when there is room, wrapped at its words when there is not (the
+// ball's panel is narrower than a long badge).
 class Selo final : public QWidget {
     Q_OBJECT
 public:
@@ -33,7 +35,9 @@ public:
     QString text() const { return m_text; }
     QColor color() const { return m_color; }
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -115,7 +119,9 @@ private:
 
 // The running stopwatch over the conversation: the ticket, the time so far,
 // the warning colour past 8 hours, and "Parar e apontar". It reads the
-// clock at each paint, so the panel's 1 s tick repaints only this bar.
+// clock at each paint, so the panel's 1 s tick repaints only this bar. The
+// text is shown whole, wrapped onto more lines where one is not enough
+// (the forgotten stopwatch's warning, in the ball's narrower panel).
 class CronometroBar final : public QWidget {
     Q_OBJECT
 public:
@@ -126,8 +132,14 @@ public:
     ChatButton* pararButton() const { return m_parar; }
     int paints() const { return m_paints; }
     static inline const QString kParar = QStringLiteral("Parar e apontar");
+    // The time moved or the stopwatch changed: a repaint, and a new layout
+    // only when the text now takes another height.
+    void refresh();
 
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
 Q_SIGNALS:
     void parar();
@@ -138,6 +150,8 @@ protected:
 
 private:
     QColor cor() const;
+    // Where the text goes in a bar of this size: right of the icon, left of the button.
+    QRect textBox(QSize size) const;
 
     CronometroController& m_cronometro;
     Clock& m_clock;

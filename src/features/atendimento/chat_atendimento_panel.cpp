@@ -124,6 +124,43 @@ private:
     double m_fraction = 0;
 };
 
+// The ticket area asks for all it holds, up to the maximum the panel gives
+// it, and can be made as short as the panel needs: past that it scrolls.
+class TicketAreaScroll final : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override {
+        return {QScrollArea::sizeHint().width(), ChatAtendimentoPanel::kAreaMaxHeight};
+    }
+    QSize minimumSizeHint() const override { return {0, 0}; }
+};
+
+// The conversation takes what the panel leaves it; its least height is
+// the panel's to set (its pages' own would push the parts below it down
+// over the panel's edge).
+class ConversationStack final : public QStackedWidget {
+public:
+    using QStackedWidget::QStackedWidget;
+    bool hasHeightForWidth() const override { return false; }
+    QSize sizeHint() const override { return {QStackedWidget::sizeHint().width(), 0}; }
+    QSize minimumSizeHint() const override { return {0, 0}; }
+};
+
+// The panel's column, which lets the panel fit the ticket area to the
+// height each time it lays the parts out.
+class PanelColumn final : public QVBoxLayout {
+public:
+    PanelColumn(QWidget* parent, std::function<void(const QRect&)> beforeLaying)
+        : QVBoxLayout(parent), m_beforeLaying(std::move(beforeLaying)) {}
+    void setGeometry(const QRect& rect) override {
+        m_beforeLaying(rect);
+        QVBoxLayout::setGeometry(rect);
+    }
+
+private:
+    std::function<void(const QRect&)> m_beforeLaying;
+};
+
 // Rows give the height the rows not made yet are estimated by; the open
 // ticket's card is taller.
 class TicketColumn final : public LazyCardColumn {
@@ -234,7 +271,7 @@ ChatAtendimentoPanel::~ChatAtendimentoPanel() { delete m_rowsColumn; }
 
 void ChatAtendimentoPanel::buildFrame() {
     const auto ds = DornellDesignSystemX::of(this);
-    auto* column = new QVBoxLayout(this);
+    auto* column = new PanelColumn(this, [this](const QRect& rect) { fitTicketArea(rect); });
     column->setContentsMargins(m_params.onAbrirHub ? 0 : 1, 0, 0, 0);
     column->setSpacing(0);
 
@@ -302,7 +339,10 @@ void ChatAtendimentoPanel::buildBody() {
     const auto portfolioMoved = [this] { ++m_carteiraVersion; };
     connect(&m_deps->carteira, &CachedFetchSignals::changed, this, portfolioMoved);
     connect(&m_deps->carteira, &CachedFetchSignals::settled, this, portfolioMoved);
-    connect(&m_deps->person, &SignedInPerson::changed, this, portfolioMoved);
+    connect(&m_deps->person, &SignedInPerson::changed, this, [this] {
+        ++m_carteiraVersion;
+        m_personChanged = true;
+    });
     m_chat = new ServiceDeskChat(*m_deps, this);
 
     // Not-enabled banner.
@@ -326,7 +366,7 @@ void ChatAtendimentoPanel::buildBody() {
     column->addWidget(m_bar);
 
     // Ticket area.
-    m_area = new QScrollArea(this);
+    m_area = new TicketAreaScroll(this);
     m_area->setObjectName(QStringLiteral("ticketArea"));
     m_area->setWidgetResizable(true);
     m_area->setFrameShape(QFrame::NoFrame);
@@ -457,7 +497,7 @@ void ChatAtendimentoPanel::buildBody() {
     m_erro->hide();
     column->addWidget(m_erro);
 
-    m_conversa = new QStackedWidget(this);
+    m_conversa = new ConversationStack(this);
     auto* helpPage = new QWidget;
     auto* helpColumn = new QVBoxLayout(helpPage);
     helpColumn->setContentsMargins(28, 0, 28, 0);
@@ -539,7 +579,7 @@ void ChatAtendimentoPanel::buildBody() {
     m_relogio = new QTimer(this);
     m_relogio->setInterval(kTickMs);
     connect(m_relogio, &QTimer::timeout, this, [this] {
-        if (m_deps->cronometro.state()) m_bar->update();
+        if (m_deps->cronometro.state()) m_bar->refresh();
     });
     m_relogio->start();
     refresh();
@@ -654,7 +694,9 @@ void ChatAtendimentoPanel::refresh() {
     m_areaToggle->setTip(s.areaAberta ? kAreaOpenTip : kAreaClosedTip);
     m_area->setVisible(s.areaAberta);
     m_areaBorder->setVisible(s.areaAberta);
-    if (s.areaAberta) refreshArea();
+    // Another person: the closed area's rows and found card go too.
+    if (s.areaAberta || m_personChanged) refreshArea();
+    m_personChanged = false;
 
     if (s.erro) {
         m_erro->setText(*s.erro);
@@ -681,12 +723,15 @@ void ChatAtendimentoPanel::refresh() {
     m_send->setVisible(!s.enviando);
     m_sending->setVisible(s.enviando);
     refreshCronometro();
+    // Laid out now, so the area opens at its height (and makes the rows it
+    // shows) before anything looks at it.
+    if (isVisible()) layout()->activate();
 }
 
 void ChatAtendimentoPanel::refreshCronometro() {
     const bool running = m_deps->cronometro.state().has_value();
     if (m_bar->isVisibleTo(this) != running) m_bar->setVisible(running);
-    m_bar->update();
+    m_bar->refresh();
 }
 
 void ChatAtendimentoPanel::refreshPrints() {
@@ -757,12 +802,17 @@ void ChatAtendimentoPanel::refreshArea() {
     refreshPortfolio();
     m_cardsTheme = m_themeVersion;
     if (focusInArea && !m_areaContent->isAncestorOf(QApplication::focusWidget())) m_areaToggle->setFocus();
-    // As tall as what it holds, up to 320; past that it scrolls.
+    // As tall as what it holds, up to 320 and to what the rest of the
+    // panel leaves (fitTicketArea); past that it scrolls.
     m_areaColumn->activate();
     const int inner = m_params.largura - 1;
     const int tall = m_areaColumn->hasHeightForWidth() ? m_areaColumn->totalHeightForWidth(inner)
                                                         : m_areaColumn->totalSizeHint().height();
-    m_area->setFixedHeight(qMin(320, qMax(tall, m_areaColumn->totalMinimumSize().height())));
+    const int wanted = qMin(kAreaMaxHeight, qMax(tall, m_areaColumn->totalMinimumSize().height()));
+    if (wanted != m_areaWanted) {
+        m_areaWanted = wanted;
+        layout()->invalidate();
+    }
     const QString numeroStyle = QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; "
                                                "border-radius: 8px; padding: 5px 8px 5px 2px; }")
                                     .arg(css(ds.colors().surface), css(ink), css(ds.colors().outlineVariant));
@@ -774,6 +824,24 @@ void ChatAtendimentoPanel::refreshArea() {
         m_hashAction->setIcon(
             QIcon(ChatIcons::pixmap(ChatIcons::Glyph::Tag, 15, withAlpha(ink, 0.55), devicePixelRatioF())));
     }
+}
+
+void ChatAtendimentoPanel::fitTicketArea(const QRect& rect) {
+    if (!m_area) return;
+    // What every other part needs at this width: the parts above and below
+    // keep their heights, the conversation keeps room for its help text,
+    // and the area has at most what is left.
+    auto* column = static_cast<QVBoxLayout*>(layout());
+    int rest = 0;
+    for (int i = 0; i < column->count(); ++i) {
+        QLayoutItem* item = column->itemAt(i);
+        if (item->isEmpty() || item->widget() == m_area || item->widget() == m_conversa) continue;
+        rest += item->hasHeightForWidth() ? item->heightForWidth(rect.width()) : item->sizeHint().height();
+    }
+    const int left = qMax(0, rect.height() - rest);
+    const int conversa = qMin(m_help->parentWidget()->heightForWidth(rect.width()), left);
+    m_conversa->setMinimumHeight(conversa);
+    m_area->setMaximumHeight(qBound(0, m_areaWanted, left - conversa));
 }
 
 void ChatAtendimentoPanel::refreshPortfolio() {

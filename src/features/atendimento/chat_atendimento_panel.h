@@ -69,6 +69,7 @@ public:
     static inline const QString kVazia = QStringLiteral("Nenhum chamado em aberto atribuído a você.");
     static inline const QString kFalhaLista = QStringLiteral("Não foi possível carregar a lista.");
     static constexpr int kTickMs = 1000;
+    static constexpr int kAreaMaxHeight = 320;
 
     // Without `deps` only the frame shows (a host that has no service desk).
     ChatAtendimentoPanel(Params params, std::optional<ServiceDeskChatDeps> deps, QWidget* parent = nullptr);
@@ -125,6 +126,8 @@ private:
     void buildBody();
     void refresh();
     void refreshArea();
+    // The ticket area's height for a panel laid out in `rect`.
+    void fitTicketArea(const QRect& rect);
     void refreshPortfolio();
     void placeRows(const QList<Chamado>& chamados, std::optional<qint64> expandido);
     QWidget* entryAt(qsizetype index);
@@ -152,6 +155,7 @@ private:
     QWidget* m_bannerIcon = nullptr;
     CronometroBar* m_bar = nullptr;
     QScrollArea* m_area = nullptr;
+    int m_areaWanted = 0;  // what the area holds, up to kAreaMaxHeight
     QWidget* m_areaBorder = nullptr;
     QWidget* m_areaContent = nullptr;
     QVBoxLayout* m_areaColumn = nullptr;
@@ -187,6 +191,7 @@ private:
     // Bumped when the portfolio may hold another list, and at a theme change
     // (the cards take their colours when they are made).
     quint64 m_carteiraVersion = 1;
+    bool m_personChanged = false;
     quint64 m_carteiraPlaced = 0;
     quint64 m_themeVersion = 1;
     quint64 m_cardsTheme = 0;

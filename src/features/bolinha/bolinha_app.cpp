@@ -411,6 +411,19 @@ BallProcess& ballProcess() {
 }
 }  // namespace
 
+QTcpServer* listenAsBall(BolinhaServices& services, QObject* parent) {
+    BolinhaController& controller = services.bolinha();
+    // Collapsed, the ball shows nobody's data, and an expand reads the store
+    // anyway. The person is taken only then: the port is bound before the
+    // configuration that the back-end client is made with is read.
+    const auto alive = [&controller, &services] {
+        if (controller.state() == BolinhaEstado::painel)
+            detached(services.signedInPerson().refresh(), QStringLiteral("floating ball session read"));
+    };
+    return ouvir(
+        loopback::ballPort(), [&controller] { return controller.trazerParaFrente(); }, parent, {}, alive);
+}
+
 QCoro::Task<void> runBolinhaApp(QStringList arguments) {
     BallProcess& process = ballProcess();
     auto window = std::make_shared<QtBallWindow>();
@@ -423,8 +436,7 @@ QCoro::Task<void> runBolinhaApp(QStringList arguments) {
         ballProcess().services.reset();
     });
 
-    QTcpServer* server = ouvir(
-        loopback::ballPort(), [&controller] { return controller.trazerParaFrente(); }, qApp);
+    QTcpServer* server = listenAsBall(services, qApp);
     if (!server) {
         // Another ball holds the port: bring it forward and leave.
         const bool answered = co_await pedir(loopback::ballPort());

@@ -13,6 +13,7 @@
 class BolinhaController;
 class BolinhaServices;
 class ChatAtendimentoPanel;
+class QTcpServer;
 class QVariantAnimation;
 
 // Entry of the floating-ball process mode ("--bolinha"). Completes once the
@@ -21,6 +22,13 @@ QCoro::Task<void> runBolinhaApp(QStringList arguments);
 
 // Starts runBolinhaApp and keeps it running without an awaiting caller.
 void startBolinhaMode(const QStringList& arguments);
+
+// The ball's port: a show request brings the ball to the front; a liveness
+// probe (the main window sends one when its stored session changes, and
+// its home screen every 1.5 s) makes an open panel read the stored session
+// again, so a sign-out there reaches a ball nobody touches. Null when
+// another process holds the port.
+QTcpServer* listenAsBall(BolinhaServices& services, QObject* parent = nullptr);
 
 // Whether the ball process is quitting; set once. Its quit animation plays on it.
 class BolinhaSaindo final : public QObject {

@@ -73,7 +73,8 @@ QCoro::Task<bool> requestShow(std::shared_ptr<ShowCoalescer> show) {
     co_return ok;
 }
 
-QCoro::Task<void> serveRequest(QTcpSocket* raw, std::shared_ptr<ShowCoalescer> show, loopback::Timeouts timeouts) {
+QCoro::Task<void> serveRequest(QTcpSocket* raw, std::shared_ptr<ShowCoalescer> show, loopback::Timeouts timeouts,
+                               loopback::AliveHandler onAlive) {
     QPointer<QTcpSocket> socket(raw);
     quint8 command = loopback::kShow;
     try {
@@ -94,7 +95,11 @@ QCoro::Task<void> serveRequest(QTcpSocket* raw, std::shared_ptr<ShowCoalescer> s
     }
 
     bool answer = true;
-    if (command != loopback::kEstaVivo) answer = co_await requestShow(show);  // no answer when the show failed
+    if (command == loopback::kEstaVivo) {
+        if (onAlive) onAlive();
+    } else {
+        answer = co_await requestShow(show);  // no answer when the show failed
+    }
     if (!socket) co_return;
     if (answer && socket->state() == QAbstractSocket::ConnectedState) {
         socket->write(QByteArray(1, char(loopback::kAnswer)));
@@ -105,7 +110,8 @@ QCoro::Task<void> serveRequest(QTcpSocket* raw, std::shared_ptr<ShowCoalescer> s
 
 }  // namespace
 
-QTcpServer* ouvir(quint16 port, loopback::ShowHandler action, QObject* parent, loopback::Timeouts timeouts) {
+QTcpServer* ouvir(quint16 port, loopback::ShowHandler action, QObject* parent, loopback::Timeouts timeouts,
+                  loopback::AliveHandler onAlive) {
     auto* server = new QTcpServer(parent);
     if (!server->listen(QHostAddress::LocalHost, port)) {
         qCInfo(lcLoopback) << "port" << port << "is taken";
@@ -115,9 +121,9 @@ QTcpServer* ouvir(quint16 port, loopback::ShowHandler action, QObject* parent, l
     auto show = std::make_shared<ShowCoalescer>();
     show->action = std::move(action);
     show->settle = timeouts.showSettle;
-    QObject::connect(server, &QTcpServer::newConnection, server, [server, show, timeouts] {
+    QObject::connect(server, &QTcpServer::newConnection, server, [server, show, timeouts, onAlive] {
         while (QTcpSocket* socket = server->nextPendingConnection())
-            detached(serveRequest(socket, show, timeouts), QStringLiteral("loopback request"));
+            detached(serveRequest(socket, show, timeouts, onAlive), QStringLiteral("loopback request"));
     });
     return server;
 }

@@ -33,6 +33,9 @@ struct Timeouts {
 };
 
 using ShowHandler = std::function<QCoro::Task<void>()>;
+// Told of every liveness probe, before it is answered; not awaited, so the
+// answer never waits for it.
+using AliveHandler = std::function<void()>;
 
 }  // namespace loopback
 
@@ -43,7 +46,7 @@ using ShowHandler = std::function<QCoro::Task<void>()>;
 // whose first chunk is longer than the one command byte (a browser's HTTP
 // request, say) is closed without an answer and shows nothing.
 QTcpServer* ouvir(quint16 port, loopback::ShowHandler action, QObject* parent = nullptr,
-                  loopback::Timeouts timeouts = {});
+                  loopback::Timeouts timeouts = {}, loopback::AliveHandler onAlive = {});
 
 // One exchange; true only when the answer byte arrived in time. Never throws.
 QCoro::Task<bool> falar(quint16 port, quint8 command, loopback::Timeouts timeouts = {});

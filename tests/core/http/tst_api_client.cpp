@@ -57,6 +57,7 @@ private Q_SLOTS:
         QVERIFY(server->listen() != 0);
         server->route("*", QStringLiteral("/echo/*"), echo);
         store.values.clear();
+        store.failing = false;
         ApiClientSettings settings;
         settings.timeouts.receive = 400ms;
         api = std::make_unique<ApiClient>(server->baseUrl().toString(), store, settings);
@@ -89,6 +90,26 @@ private Q_SLOTS:
 
         // Held in memory: the store only keeps it, and no request reads it.
         QCOMPARE(store.reads, 0);
+    }
+
+    // Told once the store has the change, with the value already there; not
+    // when the store failed, nor for a drop of a token no longer held.
+    void theStoresChangeIsToldOnceItIsThere() {
+        QStringList seen;
+        api->onStoredTokenChanged = [&] { seen << store.values.value(QStringLiteral("tessuro_jwt"), u"<none>"_qs); };
+        runTask(api->persistToken(QStringLiteral("tok-1")));
+        runTask(api->dropToken(QStringLiteral("tok-0")));
+        runTask(api->dropToken(QStringLiteral("tok-1")));
+        QCOMPARE(seen, (QStringList{u"tok-1"_qs, u"<none>"_qs}));
+        store.failing = true;
+        bool failed = false;
+        try {
+            runTask(api->persistToken(QStringLiteral("tok-2")));
+        } catch (const AppError&) {
+            failed = true;
+        }
+        QVERIFY(failed);
+        QCOMPARE(seen.size(), 2);
     }
 
     void tokenNeverLeavesForAnotherOrigin() {

@@ -9,6 +9,7 @@
 #include "features/atendimento/atendimento_views.h"
 #include "features/atendimento/chat_atendimento_panel.h"
 #include "features/chamados/cronometro.h"
+#include "support/drawn_text.h"
 #include "support/signed_in_fixture.h"
 #include "widgets/composer_field.h"
 #include "widgets/lazy_card_column.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPointer>
@@ -349,6 +351,171 @@ private Q_SLOTS:
         QTest::mouseClick(panel->foundCard()->usarButton(), Qt::LeftButton);
         QCOMPARE(panel->input()->toPlainText(), u"apontar 8h no #212145 #212300"_qs);
         QVERIFY(panel->ticketArea()->isHidden());
+    }
+
+    // Crowded with a forgotten stopwatch, the ticket area open on a found
+    // card and the portfolio, a conversation or its help text and (for
+    // someone who is not an agent) the not-enabled banner and the send's
+    // error: at every panel height each part lies below the one before it
+    // and inside the panel, the conversation keeps room for its help text,
+    // and the area takes what the rest leaves (up to 320) and scrolls.
+    void nothingOverlapsAtAnyHeight_data() {
+        QTest::addColumn<bool>("ball");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("banner");
+        QTest::addColumn<bool>("conversa");
+        for (const bool banner : {false, true}) {
+            const char* who = banner ? "not an agent" : "an agent";
+            QTest::addRow("ball 558, %s, conversation", who) << true << 558 << banner << true;
+            QTest::addRow("ball 558, %s, help", who) << true << 558 << banner << false;
+            QTest::addRow("ball 420, %s, conversation", who) << true << 420 << banner << true;
+            QTest::addRow("docked 570, %s, help", who) << false << 570 << banner << false;
+            QTest::addRow("docked 760, %s, conversation", who) << false << 760 << banner << true;
+            QTest::addRow("docked 1000, %s, conversation", who) << false << 1000 << banner << true;
+        }
+    }
+    void nothingOverlapsAtAnyHeight() {
+        QFETCH(bool, ball);
+        QFETCH(int, height);
+        QFETCH(bool, banner);
+        QFETCH(bool, conversa);
+        if (banner) QVERIFY(fx->signIn(kBeatriz));
+        ChatAtendimentoPanel::Params params;
+        params.onFechar = [] {};
+        params.largura = ball ? 378 : 420;
+        if (ball) {
+            params.onAbrirHub = [] {};
+            params.onEncerrar = [] {};
+        } else {
+            params.onSoltar = [] {};
+        }
+        ChatAtendimentoPanel panel(params, deps());
+        panel.resize(params.largura, height);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QTRY_VERIFY(panel.chat()->habilitado().value && !panel.chat()->habilitado().loading);
+        QTRY_VERIFY(panel.chat()->carteira().value || panel.chat()->carteira().error);
+        QTRY_VERIFY(!panel.chat()->carteira().loading);
+        fx->services().cronometro().iniciar(212145);
+        fx->fakes().clock->advance(8 * 3600 * 1000 + 60 * 1000);
+        if (conversa) {
+            panel.chat()->setEntrada(u"apontar 50 min no #212145"_qs);
+            panel.chat()->enviar();
+            QTRY_VERIFY(!panel.chat()->state().enviando);
+        }
+        panel.chat()->setAreaAberta(true);
+        panel.chat()->buscarNumero(u"212300"_qs);
+        QTRY_VERIFY(panel.foundCard());
+        QTRY_VERIFY(!panel.chat()->carteira().loading);
+        QCOMPARE(panel.notEnabledBanner()->isVisible(), banner);
+        QVERIFY(panel.cronometroBar()->isVisible());
+        QCOMPARE(panel.conversation()->isVisible(), conversa);
+        QCoreApplication::processEvents();
+        panel.layout()->activate();
+
+        QStringList parts;
+        QList<QRect> rects;
+        for (int i = 0; i < panel.layout()->count(); ++i) {
+            QWidget* w = panel.layout()->itemAt(i)->widget();
+            if (!w || !w->isVisible()) continue;
+            parts << (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName());
+            rects << w->geometry();
+        }
+        const QString where = parts.join(u", "_qs) + u" at "_qs + QDebug::toString(rects);
+        QVERIFY2(rects.size() >= 6, qPrintable(where));
+        for (qsizetype i = 0; i < rects.size(); ++i) {
+            QVERIFY2(rects[i].top() >= (i == 0 ? 0 : rects[i - 1].bottom() + 1), qPrintable(where));
+            QVERIFY2(rects[i].bottom() < height, qPrintable(where));
+        }
+        QWidget* help = panel.emptyHelp()->parentWidget();
+        if (height >= 558)
+            QVERIFY2(panel.conversation()->parentWidget()->height() >= help->heightForWidth(help->width()),
+                     qPrintable(where));
+        // The area holds all it has, across and down, and scrolls to it.
+        QScrollArea* area = panel.ticketArea();
+        QWidget* content = area->widget();
+        QCOMPARE(content->width(), area->viewport()->width());
+        const int holds = content->heightForWidth(area->viewport()->width());
+        QVERIFY2(content->height() >= holds, qPrintable(where));
+        QCOMPARE(area->verticalScrollBar()->maximum(), content->height() - area->viewport()->height());
+        QVERIFY2(area->height() <= 320, qPrintable(where));
+        if (height >= 760) QCOMPARE(area->height(), qMin(320, holds));
+        shoot(&panel, u"atendimento_altura_%1_%2_%3_%4"_qs.arg(ball ? u"bola"_qs : u"doca"_qs)
+                          .arg(height)
+                          .arg(banner ? u"banner"_qs : u"agente"_qs)
+                          .arg(conversa ? u"conversa"_qs : u"ajuda"_qs));
+    }
+
+    // The stopwatch bar draws its whole text, on two lines where one is not
+    // enough, left of "Parar e apontar" and inside the bar; the rest of the
+    // panel moves down to make room.
+    void stopwatchBarDrawsItsWholeText_data() {
+        QTest::addColumn<bool>("ball");
+        QTest::addColumn<qint64>("elapsedMs");
+        QTest::newRow("ball, running") << true << qint64(65 * 60 * 1000);
+        QTest::newRow("ball, forgotten") << true << qint64(8 * 3600 * 1000 + 60 * 1000);
+        QTest::newRow("docked, running") << false << qint64(65 * 60 * 1000);
+        QTest::newRow("docked, forgotten") << false << qint64(8 * 3600 * 1000 + 60 * 1000);
+        QTest::newRow("docked, forgotten for days") << false << qint64(75LL * 3600 * 1000);
+    }
+    void stopwatchBarDrawsItsWholeText() {
+        QFETCH(bool, ball);
+        QFETCH(qint64, elapsedMs);
+        ChatAtendimentoPanel::Params params;
+        params.onFechar = [] {};
+        params.largura = ball ? 378 : 420;
+        if (ball) params.onAbrirHub = [] {};
+        ChatAtendimentoPanel panel(params, deps());
+        panel.resize(params.largura, ball ? 558 : 760);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        fx->services().cronometro().iniciar(212145);
+        CronometroBar* bar = panel.cronometroBar();
+        QTRY_VERIFY(bar->isVisible());
+        fx->fakes().clock->advance(elapsedMs);
+        // The tick that follows the clock lays the bar out again.
+        const int paints = bar->paints();
+        QTRY_VERIFY_WITH_TIMEOUT(bar->paints() > paints + 1, 5000);
+        QCoreApplication::processEvents();
+        const QRect button = bar->pararButton()->geometry();
+        QStringList lines;
+        QString drawn;
+        for (const DrawnText& t : drawnTexts(bar)) {
+            drawn += u'[' + t.text + u"] "_qs + QDebug::toString(t.box) + u'\n';
+            if (t.text == CronometroBar::kParar) continue;
+            QVERIFY2(t.box.right() <= button.left() + 0.5, qPrintable(drawn));
+            QVERIFY2(t.box.top() >= 0 && t.box.bottom() <= bar->height(), qPrintable(drawn));
+            lines << t.text.trimmed();
+        }
+        QCOMPARE(lines.join(u' '), bar->text());
+        QVERIFY(bar->text().endsWith(elapsedMs > 8 * 3600 * 1000 ? u" — confira antes de apontar"_qs
+                                                                   : u" em atendimento"_qs));
+        QVERIFY2(lines.size() <= 2, qPrintable(drawn));
+        // The bar stands between the header and the conversation.
+        const QRect barRect = bar->geometry();
+        QVERIFY(barRect.top() >= panel.headerTitleBlock()->parentWidget()->geometry().bottom() + 1);
+        QVERIFY(panel.conversation()->parentWidget()->geometry().top() >= barRect.bottom() + 1);
+        shoot(&panel, u"atendimento_cronometro_%1_%2"_qs.arg(ball ? u"bola"_qs : u"doca"_qs).arg(lines.size()));
+    }
+
+    // A badge is one line where it fits and wraps at its words where it
+    // does not (the ball's narrower card), drawn whole either way.
+    void badgesWrapRatherThanCut() {
+        const QString text = u"Atendido por Thiago Albuquerque — o agente não escreve aqui"_qs;
+        Selo selo(text, Qt::darkYellow);
+        const QSize oneLine = selo.sizeHint();
+        for (const int width : {oneLine.width(), 200}) {
+            selo.resize(width, selo.heightForWidth(width));
+            QStringList lines;
+            for (const DrawnText& t : drawnTexts(&selo)) {
+                QVERIFY(QRectF(selo.rect()).contains(t.box));
+                lines << t.text.trimmed();
+            }
+            QCOMPARE(lines.join(u' '), text);
+            QCOMPARE(lines.size(), width == oneLine.width() ? 1 : 2);
+            if (width == oneLine.width()) QCOMPARE(selo.height(), oneLine.height());
+        }
+        QVERIFY(selo.minimumSizeHint().width() < 200);
     }
 
     // A long portfolio: rows are made as the area's scroll nears them, kept by

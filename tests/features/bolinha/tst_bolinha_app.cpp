@@ -4,21 +4,30 @@
 // hidden panel, and "Encerrar" fades out and leaves with 0.
 #include "core/http/api_client.h"
 #include "design_system/atoms/round_icon_button.h"
+#include "core/auth/auth_controller.h"
+#include "design_system/atoms/plain_label.h"
+#include "features/atendimento/atendimento_views.h"
 #include "features/atendimento/chat_atendimento_panel.h"
 #include "features/atendimento/service_desk_chat.h"
 #include "features/bolinha/bolinha_app.h"
 #include "features/bolinha/bolinha_controller.h"
+#include "features/bolinha/bolinha_launcher.h"
 #include "features/bolinha/bolinha_services.h"
 #include "features/bolinha/stored_session_person.h"
 #include "platform/ball_window.h"
 #include "support/async_test.h"
 #include "support/ball_fakes.h"
+#include "support/child_process.h"
+#include "support/drawn_text.h"
 #include "support/signed_in_fixture.h"
 #include "widgets/composer_field.h"
 #include "widgets/paint_test_helpers.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QScreen>
+#include <QScrollArea>
+#include <QTcpServer>
 #include <QtTest>
 
 #include <memory>
@@ -28,6 +37,14 @@ using namespace std::chrono_literals;
 
 namespace {
 const QString kBeatriz = u"beatriz.fonseca@grupodornell.com.br"_qs;
+
+// The ball's port for one test: a free one, where the main window's
+// container knocks too.
+struct BallPort {
+    quint16 number = freeLoopbackPort();
+    BallPort() { qputenv("TESSURO_BALL_PORT", QByteArray::number(number)); }
+    ~BallPort() { qunsetenv("TESSURO_BALL_PORT"); }
+};
 
 struct BallFixture {
     SignedInFixture fx;
@@ -163,6 +180,103 @@ private Q_SLOTS:
         runTask(b.controller().trazerParaFrente());
         b.settlePerson();
         QCOMPARE(panel->chat()->email(), SignedInFixture::kAdmin);
+    }
+
+    // The main window signs out while the ball's panel shows the person's
+    // tickets, conversation, print and lookup: the ball drops them all at
+    // once, with nobody acting in it, and nothing more goes out with the
+    // person's token; another person's sign-in there is then the ball's
+    // person. The main window's container and the ball's pieces talk over
+    // the ball's real port, through the store they share.
+    void theMainWindowsSignOutReachesAnOpenBall() {
+        BallPort port;
+        BallFixture b;
+        std::unique_ptr<QTcpServer> server(listenAsBall(*b.services));
+        QVERIFY(server);
+        QVERIFY(b.fx.signIn());
+        const QString carolina = *b.fx.services().apiClient().sessionToken();
+        b.show();
+        b.tap();
+        ChatAtendimentoPanel* panel = b.app->panel();
+        QCOMPARE(panel->chat()->email(), SignedInFixture::kAdmin);
+        QTRY_VERIFY(panel->chat()->carteira().value && !panel->chat()->carteira().loading);
+        QTest::mouseClick(panel->areaToggle(), Qt::LeftButton);
+        QTRY_VERIFY(!panel->rows().isEmpty());
+        panel->chat()->buscarNumero(u"212300"_qs);
+        QTRY_VERIFY(panel->foundCard());
+        QImage print(40, 30, QImage::Format_RGB32);
+        print.fill(Qt::darkCyan);
+        QByteArray png;
+        QBuffer out(&png);
+        out.open(QIODevice::WriteOnly);
+        print.save(&out, "PNG");
+        panel->chat()->adicionarPrint(png);
+        panel->chat()->setEntrada(u"troquei o toner da impressora"_qs);
+        panel->chat()->enviar();
+        QTRY_COMPARE(panel->bubbleTexts().size(), 2);
+        panel->chat()->adicionarPrint(png);
+        panel->input()->setPlainText(u"rascunho de Carolina"_qs);
+        QCOMPARE(panel->thumbnails().size(), 1);
+
+        QStringList shown;
+        for (const DrawnText& t : drawnTexts(panel)) shown << t.text;
+        QVERIFY(shown.join(u'\n').contains(u"Servidor de arquivos"_qs));
+        QVERIFY(shown.join(u'\n').contains(u"Carolina"_qs));
+
+        const qsizetype before = b.fx.server().requests().size();
+        runTask(b.fx.auth().signOut());
+        QTRY_COMPARE_WITH_TIMEOUT(panel->chat()->email(), QString(), 5000);
+        QVERIFY(b.app->isVisible());
+        QCOMPARE(b.controller().state(), BolinhaEstado::painel);
+        QCoreApplication::processEvents();
+        QVERIFY(panel->bubbleTexts().isEmpty());
+        QVERIFY(panel->thumbnails().isEmpty());
+        QVERIFY(!panel->foundCard());
+        QVERIFY(panel->rows().isEmpty());
+        QCOMPARE(panel->input()->toPlainText(), QString());
+        QCOMPARE(panel->subtitle(), QString());
+        // What the panel draws holds nothing of hers.
+        QStringList drawn;
+        for (const DrawnText& t : drawnTexts(panel)) drawn << t.text;
+        const QString all = drawn.join(u'\n');
+        for (const QString& hers : {u"Carolina"_qs, u"em aberto"_qs, u"toner"_qs, u"rascunho"_qs,
+                                    u"Servidor de arquivos"_qs, u"Impressora do 3º"_qs})
+            QVERIFY2(!all.contains(hers), qPrintable(all));
+        shoot(b.app.get(), u"bolinha_signed_out_light"_qs);
+        QTest::qWait(100);
+        // Her token went out since only with the main window's logout.
+        QStringList withHers;
+        const QByteArray bearer = "Bearer " + carolina.toUtf8();
+        for (qsizetype i = before; i < b.fx.server().requests().size(); ++i)
+            if (const DevRequest& r = b.fx.server().requests()[i]; r.header("Authorization") == bearer) withHers << r.path;
+        QCOMPARE(withHers, QStringList{u"/api/auth/logout"_qs});
+
+        // Another person signs in there: the open ball is theirs.
+        QVERIFY(b.fx.signIn(kBeatriz));
+        QTRY_COMPARE_WITH_TIMEOUT(panel->chat()->email(), kBeatriz, 5000);
+        QTRY_VERIFY(!panel->notEnabledBanner()->isHidden());
+        QVERIFY(panel->bannerText().contains(kBeatriz));
+    }
+
+    // A liveness probe is answered at once, whatever the store takes; it
+    // reads the store only while the panel is open (an expand reads it anyway).
+    void aLivenessProbeReadsTheStoreOnlyWhileThePanelShows() {
+        BallPort port;
+        BallFixture b;
+        std::unique_ptr<QTcpServer> server(listenAsBall(*b.services));
+        QVERIFY(server);
+        b.fx.storeSession(kBeatriz);
+        b.show();
+        MemorySecureStore& store = *b.fx.fakes().secureStore;
+        int reads = store.reads;
+        QVERIFY(runTask(bolinhaViva()));
+        QTest::qWait(50);
+        QCOMPARE(store.reads, reads);
+        b.tap();
+        reads = store.reads;
+        QVERIFY(runTask(bolinhaViva()));
+        QTRY_COMPARE(store.reads, reads + 1);
+        QCOMPARE(b.app->panel()->chat()->email(), kBeatriz);
     }
 
     // A show request answers once the store is read: the back end's check of
@@ -358,6 +472,16 @@ private Q_SLOTS:
         b.tap();
         QTest::qWait(100);
         shoot(b.app.get(), name + u"_panel"_qs);
+        // A stopwatch forgotten since the night before, the ticket area open under it.
+        b.services->cronometro().iniciar(212145);
+        b.fx.fakes().clock->advance(9 * 3600 * 1000);
+        QTest::mouseClick(b.app->panel()->areaToggle(), Qt::LeftButton);
+        QTRY_VERIFY(b.app->panel()->ticketArea()->isVisible());
+        CronometroBar* bar = b.app->panel()->cronometroBar();
+        QTRY_VERIFY(bar->esquecido());
+        QTRY_VERIFY(bar->height() == bar->heightForWidth(bar->width()) && bar->height() > 40);
+        shoot(b.app.get(), name + u"_panel_stopwatch"_qs);
+        QTest::mouseClick(b.app->panel()->areaToggle(), Qt::LeftButton);
         BolinhaSaindo::instance().set();
         b.app->aparicao()->setValueForTests(0.5);
         shoot(b.app.get(), name + u"_quitting"_qs);

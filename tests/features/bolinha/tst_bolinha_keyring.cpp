@@ -4,10 +4,12 @@
 // sign-in and sign-out over that keyring, the stand-in back end in-process),
 // and the ball is the real executable on an X server of the test's own,
 // handled through the pointer. A sign-out while the ball shows the person's
-// tickets, with the answer of their load still on its way: the late answer
-// lands, but the next showing of the ball reads the keyring again and
-// drops the person's data before it draws, and nothing more goes out with
-// their token; another person's sign-in is then the ball's person.
+// tickets, with the answer of their load still on its way: the main window
+// knocks on the ball's port once the keyring has the change, the open ball
+// reads the keyring again and drops the person's data, nobody acting in
+// it, the late answer finds no place, and nothing more goes out with their
+// token; another person's session, at the home screen's next liveness
+// probe, is then the ball's person.
 #include "app/services.h"
 #include "core/auth/auth_controller.h"
 #include "core/config/config.h"
@@ -135,6 +137,8 @@ private Q_SLOTS:
         QVERIFY(!carolina.isEmpty());
 
         const quint16 ballPort = freeLoopbackPort();
+        // The main window's side knocks where this ball listens.
+        qputenv("TESSURO_BALL_PORT", QByteArray::number(ballPort));
         QFile config(m_home.filePath(QStringLiteral("tessuro.env")));
         QVERIFY(config.open(QIODevice::WriteOnly));
         config.write("API_BASE_URL=" + m_server.baseUrl().toString().toUtf8() + "\n");
@@ -180,34 +184,31 @@ private Q_SLOTS:
         connect(&m_server, &DevServer::requestAnswered, &scope, [&](const QString&, const QString& path, int status) {
             if (path == kCarteira && status == 200) answered = true;
         });
+        const qsizetype before = m_server.requests().size();
         runTask(main.auth().signOut());
         QVERIFY(!main.auth().state().user);
         QVERIFY(!m_server.seed().sessions.contains(carolina));
-        QTRY_VERIFY_WITH_TIMEOUT(answered, 10000);
-        QTest::qWait(500);
-        // The late answer landed: the ball cannot know yet.
-        shot(panel, QStringLiteral("late_tickets"));
-
-        // The next showing reads the keyring again and drops it all first.
-        const qsizetype before = m_server.requests().size();
-        QVERIFY(runTask(pedir(ballPort, kKnock)));
         QVERIFY2(waitForLog(QStringLiteral("floating ball: nobody is signed in; the panel's data is dropped")),
                  qPrintable(log));
+        QTRY_VERIFY_WITH_TIMEOUT(answered, 10000);
         QTest::qWait(1000);
+        // The late answer landed where nobody is signed in any more.
         shot(panel, QStringLiteral("signed_out"));
-        QCOMPARE(requestsWith(carolina, before), 0);
+        QCOMPARE(requestsWith(carolina, before), 1);  // the main window's logout
 
-        // Another person signs in there: the next showing is theirs.
+        // Another person's session taken up there, and the home screen's
+        // liveness probe: the open ball is theirs.
+        log.clear();
         const QString thiago = signInInTheMainWindow(main, kThiago);
         QVERIFY(!thiago.isEmpty());
-        log.clear();
-        QVERIFY(runTask(pedir(ballPort, kKnock)));
+        QVERIFY(runTask(falar(ballPort, loopback::kEstaVivo, kKnock)));
         QVERIFY2(waitForLog(QStringLiteral("floating ball: a person is signed in")), qPrintable(log));
         QTRY_VERIFY_WITH_TIMEOUT(requested(kCarteira, thiago), 10000);
         QTest::qWait(800);
         shot(panel, QStringLiteral("another_person"));
-        QCOMPARE(requestsWith(carolina, before), 0);
+        QCOMPARE(requestsWith(carolina, before), 1);
         stopChild(ball);
+        qunsetenv("TESSURO_BALL_PORT");
     }
 };
 

@@ -14,6 +14,7 @@
 #include "support/x11_display.h"
 #include "widgets/paint_test_helpers.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -77,7 +78,9 @@ class TestBolinhaX11 : public QObject {
     BallPanelLayout m_layout;
     QTemporaryDir m_home;
 
-    QProcessEnvironment ballEnvironment(quint16 ballPort, quint16 mainPort, const QString& theme = {}) {
+    // `stopwatch`: a stored stopwatch line ("number|start"), for nobody in particular.
+    QProcessEnvironment ballEnvironment(quint16 ballPort, quint16 mainPort, const QString& theme = {},
+                                        const QString& stopwatch = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), m_server.display());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -91,10 +94,13 @@ class TestBolinhaX11 : public QObject {
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("tessuro.*=true"));
         // No session bus: nothing may start one (dbus-launch) and leave it behind.
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + home + QStringLiteral("/no-bus"));
-        if (!theme.isEmpty()) {
+        if (!theme.isEmpty() || !stopwatch.isEmpty()) {
             QDir().mkpath(home + QStringLiteral("/config/Tessuro"));
             QFile settings(home + QStringLiteral("/config/Tessuro/Tessuro.conf"));
-            if (settings.open(QIODevice::WriteOnly)) settings.write("[General]\ntheme_mode=" + theme.toUtf8() + "\n");
+            QByteArray values = "[General]\n";
+            if (!theme.isEmpty()) values += "theme_mode=" + theme.toUtf8() + "\n";
+            if (!stopwatch.isEmpty()) values += "chat_cronometro=" + stopwatch.toUtf8() + "\n";
+            if (settings.open(QIODevice::WriteOnly)) settings.write(values);
         }
         return env;
     }
@@ -234,7 +240,9 @@ private Q_SLOTS:
     }
 
     // Dragged and let go right of the middle, it snaps to the right edge; a
-    // tap opens the panel towards the screen's centre; Tab goes round it
+    // tap opens the panel towards the screen's centre (a stopwatch forgotten
+    // since the night before shows its whole warning, and the ticket area
+    // opens under it); Tab goes round it
     // with focus rings; Escape collapses it; asked again it comes forward;
     // "Encerrar" fades it out and ends the process with 0.
     void aPersonsJourney_data() {
@@ -245,7 +253,8 @@ private Q_SLOTS:
     void aPersonsJourney() {
         QFETCH(QString, theme);
         const quint16 ballPort = freeLoopbackPort();
-        QProcessEnvironment env = ballEnvironment(ballPort, freeLoopbackPort(), theme);
+        const QString forgotten = u"212145|"_qs + QDateTime::currentDateTimeUtc().addSecs(-9 * 3600).toString(Qt::ISODateWithMs);
+        QProcessEnvironment env = ballEnvironment(ballPort, freeLoopbackPort(), theme, forgotten);
         // The quit's 150 ms slowed ten times, so a picture catches it half-way.
         env.insert(QStringLiteral("TESSURO_ANIMATION_SCALE"), QStringLiteral("10"));
         const QString name = QStringLiteral("bolinha_x11_") + theme;
@@ -274,6 +283,11 @@ private Q_SLOTS:
         QCOMPARE(QColor(open.pixel(10, 10)), kRoot);  // outside the rounded corner
         QCOMPARE(QColor(open.pixel(389, 10)), kRoot);
         QCOMPARE(blackPixels(open), 0);
+        m_x->click(panel.topLeft() + m_layout.areaToggle);
+        QTest::qWait(400);
+        shot(panel.adjusted(-10, -10, 10, 10), name + QStringLiteral("_stopwatch_area"));
+        m_x->click(panel.topLeft() + m_layout.areaToggle);
+        QTest::qWait(200);
 
         // Tab goes round the header with a visible ring.
         m_x->key("Tab");
