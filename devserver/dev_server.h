@@ -84,10 +84,11 @@ struct DevScript {
     QList<QPair<QByteArray, QByteArray>> headers;
     std::chrono::milliseconds delay{0};    // hold the answer this long
     bool drop = false;                     // close the connection without answering
-    // Send the answer's body chunked and close the connection cleanly after
-    // this many of its bytes, with no closing chunk: a body cut short.
-    qsizetype cutChunkedAfter = -1;
     int times = -1;                        // how many requests it applies to; -1: until cleared
+    // Send the answer's body chunked and close the connection cleanly after
+    // this many of its bytes, with no closing chunk: a body cut short. Last,
+    // so that the scripts written field by field keep their meaning.
+    qsizetype cutChunkedAfter = -1;
 
     // Answer `status` with exactly these bytes.
     static DevScript answer(int status, const QByteArray& body, const QByteArray& type = "application/json") {

@@ -413,7 +413,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(folder));
         fx->fakes().knownFolders->downloadsDir = folder;
         server().seed().announcements.files[u"x"_qs].bytes = QByteArray(4000, 'z');
-        server().script("GET", u"/api/announcements/files/x"_qs, DevScript{.cutChunkedAfter = cutAfter, .times = 1});
+        server().script("GET", u"/api/announcements/files/x"_qs, DevScript{.times = 1, .cutChunkedAfter = cutAfter});
         QVERIFY(failureOf<AppError>(repo().baixarAnexo(u"/api/announcements/files/x"_qs, u"a.pdf"_qs)));
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
         QVERIFY(fx->fakes().originMark->marked.isEmpty());

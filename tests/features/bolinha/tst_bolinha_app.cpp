@@ -216,7 +216,7 @@ private Q_SLOTS:
         QTRY_COMPARE(panel->bubbleTexts().size(), 2);
         panel->chat()->adicionarPrint(png);
         panel->input()->setPlainText(u"rascunho de Carolina"_qs);
-        QCOMPARE(panel->thumbnails().size(), 1);
+        QTRY_COMPARE(panel->thumbnails().size(), 1);
 
         QStringList shown;
         for (const DrawnText& t : drawnTexts(panel)) shown << t.text;
