@@ -771,7 +771,11 @@ namespace {
 class JobColumn final : public LazyCardColumn {
 public:
     JobColumn(CardOf cardOf, QWidget* focusStart, QWidget* parent)
-        : LazyCardColumn(std::move(cardOf), parent), m_focusStart(focusStart) {}
+        : LazyCardColumn(std::move(cardOf), parent), m_focusStart(focusStart) {
+        connect(qApp, &QApplication::focusChanged, this, [this] {
+            if (m_chainDirty && keyboardIsHere()) chainFocus(placedCards());
+        });
+    }
 
     // Placed at the full height, so that enough rows are made when the list
     // grows; the placing then shrinks it to its rows.
@@ -786,6 +790,21 @@ public:
 protected:
     bool isTypical(QWidget* card) const override { return !static_cast<JobRow*>(card)->isExpanded(); }
     void placed(const QList<QWidget*>& cards, bool) override {
+        // Each tab-order link walks the window's whole focus chain: the rows
+        // are chained while the keyboard is at the list, and once when it
+        // comes, not at every placement of a scroll.
+        if (keyboardIsHere()) chainFocus(cards);
+        else m_chainDirty = true;
+        const int height = std::min(column()->height(), kMaxHeight);
+        if (height != maximumHeight()) setStandingHeight(height);
+    }
+
+private:
+    bool keyboardIsHere() const {
+        QWidget* focus = QApplication::focusWidget();
+        return focus && (focus == m_focusStart || column()->isAncestorOf(focus));
+    }
+    void chainFocus(const QList<QWidget*>& cards) {
         QWidget* previous = m_focusStart;
         for (QWidget* card : cards) {
             for (QWidget* stop : static_cast<JobRow*>(card)->focusStops()) {
@@ -793,13 +812,12 @@ protected:
                 previous = stop;
             }
         }
-        const int height = std::min(column()->height(), kMaxHeight);
-        if (height != maximumHeight()) setStandingHeight(height);
+        m_chainDirty = false;
     }
 
-private:
     static constexpr int kMaxHeight = 640;
     QWidget* m_focusStart;
+    bool m_chainDirty = true;
 };
 }  // namespace
 
