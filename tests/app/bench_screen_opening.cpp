@@ -86,7 +86,8 @@ public:
     std::vector<TimedEvent> events;
 
     bool notify(QObject* receiver, QEvent* event) override {
-        if (QThread::currentThread() != thread() || !recording || m_depth > 0) {
+        if (QThread::currentThread() != thread()) return QApplication::notify(receiver, event);
+        if (!recording || m_depth > 0) {
             ++m_depth;
             const bool done = QApplication::notify(receiver, event);
             --m_depth;
@@ -96,6 +97,7 @@ public:
         const int type = event->type();
         const bool socket = qobject_cast<QSocketNotifier*>(receiver) != nullptr;
         const QString early = socket || type == QEvent::DeferredDelete ? describe(receiver) : QString();
+        const char* className = receiver->metaObject()->className();
         QPointer<QObject> alive(receiver);
         const double startedAt = monotonicSeconds();
         const double cpuStart = frametiming::threadCpuMs();
@@ -110,7 +112,8 @@ public:
         if (timed.clockMs >= 1.0 || timed.cpuMs >= 1.0) {
             timed.startedAt = startedAt;
             timed.type = eventName(type);
-            timed.receiver = !early.isEmpty() ? early : (alive ? describe(alive) : QStringLiteral("(deleted)"));
+            timed.receiver = !early.isEmpty() ? early : (alive ? describe(alive)
+                                                            : QString::fromLatin1(className) + QStringLiteral(" (deleted)"));
             events.push_back(std::move(timed));
         } else {
             ++m_short;
@@ -255,7 +258,8 @@ int main(int argc, char** argv) {
     std::printf("%lld screens, %d ms each, the stand-in serving %s; load average %.2f %.2f %.2f\n",
                 (long long)routes.size(), settleMs, serveHere ? "on the window's thread" : "from its own thread",
                 loads[0], loads[1], loads[2]);
-    std::printf("%-18s %9s %9s %9s %6s %6s\n", "screen", "max clock", "its CPU", "max CPU", ">50ms", ">8ms");
+    std::printf("%-18s %9s %9s %9s %6s %6s %8s\n", "screen", "max clock", "its CPU", "max CPU", ">50ms", ">8ms",
+                "events");
 
     struct Row {
         QString route;
@@ -286,8 +290,9 @@ int main(int argc, char** argv) {
         std::sort(events.begin(), events.end(),
                   [](const TimedEvent& a, const TimedEvent& b) { return a.clockMs > b.clockMs; });
         if (!events.empty()) row.longest = events.front();
-        std::printf("%-18s %9.1f %9.1f %9.1f %6d %6d\n", qPrintable(route), row.longest.clockMs, row.longest.cpuMs,
-                    row.busiest.cpuMs, row.over50, row.over8);
+        std::printf("%-18s %9.1f %9.1f %9.1f %6d %6d %8lld\n", qPrintable(route), row.longest.clockMs,
+                    row.longest.cpuMs, row.busiest.cpuMs, row.over50, row.over8,
+                    (long long)events.size() + app.shortEvents());
         for (size_t i = 0; i < std::min<size_t>(3, events.size()); ++i) print(i == 0 ? "longest" : "", events[i]);
         if (row.busiest.cpuMs > row.longest.cpuMs) print("most CPU", row.busiest);
         std::fflush(stdout);
