@@ -133,16 +133,6 @@ private:
     long long m_short = 0;
 };
 
-// Lets the page's answers land and its idle work run.
-void settle(int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
-
 // `list` grown to `count` records by copies of its own, each renamed by `rename`.
 void grow(QList<Json>& list, int count, const std::function<void(Json&, int)>& rename) {
     const QList<Json> originals = list;
@@ -218,27 +208,13 @@ int main(int argc, char** argv) {
     if (!env.ready()) return 1;
     seedLarge(env.server().seed());
     TessuroApp* root = nullptr;
-    auto window = openRootView(env, root, [&env](TessuroApp& app) {
-        Router& router = app.router();
-        Services& services = env.services();
-        installAgentScreen(router, services);
-        installQuendraScreen(router, services);
-        installMachinesScreen(router, services);
-        installSuggestionPages(router, services);
-        installDashboardScreen(router, services);
-        installEquipeScreen(router, services);
-        installApproversConfigScreen(router, services);
-        installPermissionsScreen(router, services);
-        installFolderAccessScreen(router, services);
-        installPeopleScreen(router, services);
-        installAvisosScreen(router, services);
-    });
-    if (!QTest::qWaitForWindowExposed(window.get()) || !pastSilentStart(env) || !env.signIn()) {
+    auto window = openSignedInWithEveryScreen(env, root);
+    if (!window) {
         std::fprintf(stderr, "the root view did not start\n");
         return 1;
     }
     // The sign-in's own requests end before the stand-in moves: a connection open then breaks.
-    settle(2500);
+    settleFor(2500);
     QThread serving;
     if (!serveHere) {
         serving.start();
@@ -269,11 +245,11 @@ int main(int argc, char** argv) {
     QList<Row> rows;
     for (const QString& route : routes) {
         router.go(QStringLiteral("/hub"));
-        settle(1500);
+        settleFor(1500);
         app.start();
         router.go(route);
         const bool allowed = router.location() == route;
-        settle(settleMs);
+        settleFor(settleMs);
         app.recording = false;
         if (!allowed) {
             std::printf("%-18s not allowed for this user\n", qPrintable(route));
