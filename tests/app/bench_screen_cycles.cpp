@@ -31,16 +31,6 @@ double heapMb() {
     return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
 }
 
-// Lets the page's answers land and its idle work run.
-void settle(int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -52,26 +42,12 @@ int main(int argc, char** argv) {
     SignedInFixture env;
     if (!env.ready()) return 1;
     TessuroApp* root = nullptr;
-    auto window = openRootView(env, root, [&env](TessuroApp& app) {
-        Router& router = app.router();
-        Services& services = env.services();
-        installAgentScreen(router, services);
-        installQuendraScreen(router, services);
-        installMachinesScreen(router, services);
-        installSuggestionPages(router, services);
-        installDashboardScreen(router, services);
-        installEquipeScreen(router, services);
-        installApproversConfigScreen(router, services);
-        installPermissionsScreen(router, services);
-        installFolderAccessScreen(router, services);
-        installPeopleScreen(router, services);
-        installAvisosScreen(router, services);
-    });
-    if (!QTest::qWaitForWindowExposed(window.get()) || !pastSilentStart(env) || !env.signIn()) {
+    auto window = openSignedInWithEveryScreen(env, root);
+    if (!window) {
         std::fprintf(stderr, "the root view did not start\n");
         return 1;
     }
-    settle(1500);
+    settleFor(1500);
 
     QStringList routes = {QStringLiteral("/suggestions"), QStringLiteral("/approvals"),
                           QStringLiteral("/dashboard"),   QStringLiteral("/machines"),
@@ -83,9 +59,9 @@ int main(int argc, char** argv) {
     Router& router = root->router();
     auto visit = [&](const QString& route) {
         router.go(route);
-        settle(400);
+        settleFor(400);
         router.go(QStringLiteral("/hub"));
-        settle(250);
+        settleFor(250);
     };
 
     std::printf("%lld screens, %d cycles\n", (long long)routes.size(), cycles);

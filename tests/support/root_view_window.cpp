@@ -6,6 +6,7 @@
 #include "core/auth/auth_controller.h"
 #include "support/fakes.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 std::unique_ptr<QMainWindow> openRootView(SignedInFixture& env, TessuroApp*& root,
@@ -22,6 +23,36 @@ std::unique_ptr<QMainWindow> openRootView(SignedInFixture& env, TessuroApp*& roo
     env.fakes().windowHost->attach(window.get());
     env.fakes().windowHost->show();
     return window;
+}
+
+void installEveryScreen(TessuroApp& app, Services& services) {
+    Router& router = app.router();
+    installAgentScreen(router, services);
+    installQuendraScreen(router, services);
+    installMachinesScreen(router, services);
+    installSuggestionPages(router, services);
+    installDashboardScreen(router, services);
+    installEquipeScreen(router, services);
+    installApproversConfigScreen(router, services);
+    installPermissionsScreen(router, services);
+    installFolderAccessScreen(router, services);
+    installPeopleScreen(router, services);
+    installAvisosScreen(router, services);
+}
+
+std::unique_ptr<QMainWindow> openSignedInWithEveryScreen(SignedInFixture& env, TessuroApp*& root) {
+    auto window = openRootView(env, root, [&env](TessuroApp& app) { installEveryScreen(app, env.services()); });
+    if (!QTest::qWaitForWindowExposed(window.get()) || !pastSilentStart(env) || !env.signIn()) return nullptr;
+    return window;
+}
+
+void settleFor(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 bool pastSilentStart(SignedInFixture& env) {

@@ -1,6 +1,7 @@
 #include "features/machines/machine_repository.h"
 
 #include "core/async/detached.h"
+#include "core/async/on_worker.h"
 #include "core/config/config.h"
 #include "core/http/api_client.h"
 #include "core/http/path.h"
@@ -105,13 +106,16 @@ QCoro::Task<void> BackendMachineRepository::report(ApiClient& api, MachineCollec
     }
 }
 
-QCoro::Task<QList<MachineRecord>> BackendMachineRepository::listMachines() {
-    const ApiResponse response = co_await m_api.get(QStringLiteral("/api/machines"));
+namespace {
+
+// The records of a "/api/machines" answer, which it takes along so that its
+// JSON is freed where it is read.
+QList<MachineRecord> machineListOf(ApiResponse response) {
     if (!response.data.is_object())
         throw AppError(QStringLiteral("Resposta inválida do servidor na lista de máquinas."));
     const Json& machines = lenient::member(response.data, "machines");
     QList<MachineRecord> records;
-    if (machines.is_null()) co_return records;
+    if (machines.is_null()) return records;
     if (!machines.is_array())
         throw AppError(QStringLiteral("Resposta inválida do servidor na lista de máquinas."));
     const QDateTime now = QDateTime::currentDateTime();
@@ -125,6 +129,17 @@ QCoro::Task<QList<MachineRecord>> BackendMachineRepository::listMachines() {
         }
     }
     if (unreadable > 0) qCInfo(lcApp) << "machine list: left out" << unreadable << "records that cannot be read";
+    return records;
+}
+
+}  // namespace
+
+QCoro::Task<QList<MachineRecord>> BackendMachineRepository::listMachines() {
+    ApiResponse response = co_await m_api.get(QStringLiteral("/api/machines"));
+    // A fleet of thousands takes several frames to read and free: on a worker.
+    auto read = [response = std::move(response)]() mutable { return machineListOf(std::move(response)); };
+    QCoro::Task<QList<MachineRecord>> reading = onWorker(std::move(read));
+    QList<MachineRecord> records = co_await reading;
     co_return records;
 }
 

@@ -64,7 +64,7 @@ DailyTab::DailyTab(DashboardProviders& providers, int days, std::function<void(i
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_page);
-    connect(m_users.get(), &CachedFetchSignals::changed, this, &DailyTab::refresh);
+    connect(m_users.get(), &CachedFetchSignals::changed, this, [this] { m_page->refreshSoon([this] { refresh(); }); });
     setDays(days);
 }
 
@@ -79,7 +79,8 @@ void DailyTab::setDays(int days) {
     m_daily = &m_providers.daily(days);
     m_daily->watch();
     disconnect(m_dailyConnection);
-    m_dailyConnection = connect(m_daily, &CachedFetchSignals::changed, this, &DailyTab::refresh);
+    m_dailyConnection = connect(m_daily, &CachedFetchSignals::changed, this,
+                                [this] { m_page->refreshSoon([this] { refresh(); }); });
     // Watched anew before the old one is let go, so a chip pressed again reads nothing.
     if (before) m_providers.unwatchDaily(beforeDays);
     refresh();

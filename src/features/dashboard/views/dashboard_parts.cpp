@@ -14,7 +14,10 @@
 #include <QScrollArea>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace dashboard_parts {
 
@@ -195,6 +198,20 @@ void CompanySelector::keyPressEvent(QKeyEvent* event) {
 TabPage::TabPage(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+}
+
+void TabPage::refreshSoon(std::function<void()> refresh) {
+    if (isVisible()) {
+        m_laterRefresh = {};
+        refresh();
+        return;
+    }
+    const bool queued = bool(m_laterRefresh);
+    m_laterRefresh = std::move(refresh);
+    if (queued) return;
+    QTimer::singleShot(0, this, [this] {
+        if (std::function<void()> later = std::exchange(m_laterRefresh, {})) later();
+    });
 }
 
 void TabPage::show(QWidget* content) {

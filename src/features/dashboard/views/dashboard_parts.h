@@ -67,7 +67,12 @@ public:
     // Replaces what shows; the old content is deleted.
     void show(QWidget* content);
     QWidget* content() const { return m_content; }
+    // Runs `refresh` now while the page is on screen; else once on a later
+    // turn of the event loop, however often it is asked meanwhile, so that a
+    // hidden tab's rebuild stays out of the turn that rebuilds the tab on screen.
+    void refreshSoon(std::function<void()> refresh);
 
 private:
     QWidget* m_content = nullptr;
+    std::function<void()> m_laterRefresh;
 };

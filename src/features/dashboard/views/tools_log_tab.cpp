@@ -147,8 +147,8 @@ ToolsLogTab::ToolsLogTab(DashboardProviders& providers, QString company, std::fu
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_page);
-    connect(m_log.get(), &CachedFetchSignals::changed, this, &ToolsLogTab::refresh);
-    connect(m_users.get(), &CachedFetchSignals::changed, this, &ToolsLogTab::refresh);
+    connect(m_log.get(), &CachedFetchSignals::changed, this, [this] { m_page->refreshSoon([this] { refresh(); }); });
+    connect(m_users.get(), &CachedFetchSignals::changed, this, [this] { m_page->refreshSoon([this] { refresh(); }); });
     refresh();
 }
 

@@ -197,7 +197,7 @@ UsersTab::UsersTab(DashboardProviders& providers, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_page);
-    connect(m_users.get(), &CachedFetchSignals::changed, this, &UsersTab::refresh);
+    connect(m_users.get(), &CachedFetchSignals::changed, this, [this] { m_page->refreshSoon([this] { refresh(); }); });
     refresh();
 }
 
