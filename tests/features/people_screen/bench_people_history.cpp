@@ -25,6 +25,8 @@
 #include "support/signed_in_fixture.h"
 
 #include "support/frame_timing.h"
+#include "support/scroll_bench.h"
+#include "widgets/lazy_card_column.h"
 
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
@@ -208,7 +210,16 @@ int main(int argc, char** argv) {
     report("  history rows updated in place", handled);
     report("  frame after the reload", frames);
     std::printf("ticks whose rows were made anew: %d of %d\n", moved, ticks);
-    std::printf("goals: a keystroke <= 16 ms, every turn of a tick <= 8 ms with the rows in place\n");
+    // The history scrolled to its end and back at 60 Hz, the loop turning
+    // between frames, with the keyboard elsewhere (the mouse wheel's road).
+    if (auto* history = section->findChild<LazyCardColumn*>()) {
+        section->searchField()->clear();
+        for (int i = 0; i < 50; ++i) QApplication::processEvents();
+        scrollbench::scroll(history, 120, "history: scroll down", 16);
+        scrollbench::scroll(history, -120, "history: scroll up", 16);
+    }
+    std::printf("goals: a keystroke <= 16 ms, every turn of a tick <= 8 ms with the rows in place,"
+                " a scroll frame <= 8 ms\n");
     std::fflush(stdout);
     QMetaObject::invokeMethod(
         &env.server(), [&] { env.server().serveFrom(app.thread()); }, Qt::BlockingQueuedConnection);
