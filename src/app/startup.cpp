@@ -156,18 +156,8 @@ QCoro::Task<void> runMain(MainProcess* p) {
     Router& router = root->router();
     installLoginScreen(router, services);
     installHubScreen(router, services);
-    installAgentScreen(router, services);
-    installQuendraScreen(router, services);
-    installMachinesScreen(router, services);
-    installSuggestionPages(router, services);
-    installDashboardScreen(router, services);
-    installEquipeScreen(router, services);
-    installApproversConfigScreen(router, services);
-    installPermissionsScreen(router, services);
-    installFolderAccessScreen(router, services);
-    installPeopleScreen(router, services);
+    installFeatureScreens(router, services);
     installAnnouncementDelivery(*root, services);
-    installAvisosScreen(router, services);
     root->setUpdateGate([&services](QWidget* content) -> QWidget* {
         return new UpdateGate(services.updateStatus(), services.updateService(), content);
     });
@@ -190,6 +180,20 @@ QCoro::Task<void> runMain(MainProcess* p) {
 }
 
 }  // namespace
+
+void installFeatureScreens(Router& router, Services& services) {
+    installAgentScreen(router, services);
+    installQuendraScreen(router, services);
+    installMachinesScreen(router, services);
+    installSuggestionPages(router, services);
+    installDashboardScreen(router, services);
+    installEquipeScreen(router, services);
+    installApproversConfigScreen(router, services);
+    installPermissionsScreen(router, services);
+    installFolderAccessScreen(router, services);
+    installPeopleScreen(router, services);
+    installAvisosScreen(router, services);
+}
 
 void installLoginScreen(Router& router, Services& services) {
     router.setPageBuilder(Router::kLogin, [&services, &router, first = true](const RouteMatch&) mutable -> QWidget* {

@@ -27,6 +27,9 @@ void startMainMode(const QStringList& arguments);
 // Plugs the sign-in screen into "/login"; the first one built reports the
 // window's first frame.
 void installLoginScreen(Router& router, Services& services);
+// Plugs every feature screen past the sign-in and the home screen into its
+// route, over the container's services.
+void installFeatureScreens(Router& router, Services& services);
 
 // What a chat screen stands on, from the container; `back` leaves the screen.
 AgentScreenDeps agentScreenDeps(Services& services, std::function<void()> back);

@@ -25,20 +25,7 @@ std::unique_ptr<QMainWindow> openRootView(SignedInFixture& env, TessuroApp*& roo
     return window;
 }
 
-void installEveryScreen(TessuroApp& app, Services& services) {
-    Router& router = app.router();
-    installAgentScreen(router, services);
-    installQuendraScreen(router, services);
-    installMachinesScreen(router, services);
-    installSuggestionPages(router, services);
-    installDashboardScreen(router, services);
-    installEquipeScreen(router, services);
-    installApproversConfigScreen(router, services);
-    installPermissionsScreen(router, services);
-    installFolderAccessScreen(router, services);
-    installPeopleScreen(router, services);
-    installAvisosScreen(router, services);
-}
+void installEveryScreen(TessuroApp& app, Services& services) { installFeatureScreens(app.router(), services); }
 
 std::unique_ptr<QMainWindow> openSignedInWithEveryScreen(SignedInFixture& env, TessuroApp*& root) {
     auto window = openRootView(env, root, [&env](TessuroApp& app) { installEveryScreen(app, env.services()); });
