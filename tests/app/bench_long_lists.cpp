@@ -32,6 +32,10 @@
 #include "features/people_screen/sections.h"
 #include "features/admin/user_search_query.h"
 #include "features/permissions_screen/permissions_screen.h"
+#include "features/permissions_screen/pieces.h"
+#include "design_system/atoms/plain_label.h"
+#include "design_system/atoms/toggle_switch.h"
+#include "design_system/molecules/chat_button.h"
 #include "features/permissions_screen/user_perm_card.h"
 #include "features/suggestions/suggestions_notifier.h"
 #include "support/async_test.h"
@@ -249,6 +253,68 @@ double oneCardKb(PermissionsScreen& screen) {
     return (after - before) * 1024.0;
 }
 
+// What one card is made of: its widgets by class, those with a style sheet of
+// their own or an effect, and the heap a few of each kind take alone.
+void profileCard(PermissionsScreen& screen) {
+    const QList<permissions_screen::UserPermCard*> made = screen.userCards();
+    if (made.isEmpty()) return;
+    permissions_screen::UserPermCard* card = made.first();
+    QMap<QByteArray, int> kinds;
+    int sheets = 0, effects = 0;
+    for (QWidget* w : card->findChildren<QWidget*>()) {
+        ++kinds[w->metaObject()->className()];
+        sheets += !w->styleSheet().isEmpty();
+        effects += w->graphicsEffect() != nullptr;
+    }
+    std::printf("PROFILE %lld widgets, %d with a style sheet of their own, %d with an effect:",
+                static_cast<long long>(card->findChildren<QWidget*>().size()), sheets, effects);
+    for (auto it = kinds.cbegin(); it != kinds.cend(); ++it) std::printf(" %s %d,", it.key().constData(), it.value());
+    std::printf("\n");
+    QWidget* column = screen.results()->column();
+    const auto weigh = [&](const char* what, const std::function<QWidget*()>& make, int stage = 2) {
+        settle(50);
+        const double before = heapMb();
+        QList<QWidget*> widgets;
+        for (int i = 0; i < 20; ++i) {
+            QWidget* w = make();
+            w->setParent(column);
+            w->move(0, 0);
+            if (stage == 3) w->ensurePolished();
+            if (stage == 1 || stage == 2) w->show();
+            widgets << w;
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        for (QWidget* w : widgets) {
+            if (stage < 2) break;
+            QImage ground(w->size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+            w->render(&ground);
+        }
+        const double after = heapMb();
+        qDeleteAll(widgets);
+        std::printf("PROFILE   %-40s %6.1f KB each\n", what, (after - before) * 1024.0 / 20);
+    };
+    weigh("a bare QWidget, made", [] { return new QWidget; }, 0);
+    weigh("a bare QWidget, polished", [] { return new QWidget; }, 3);
+    weigh("a bare QWidget, shown", [] { return new QWidget; }, 1);
+    {
+        const QString sheet = qApp->styleSheet();
+        qApp->setStyleSheet(QString());
+        weigh("a bare QWidget, shown, no style sheet", [] { return new QWidget; }, 1);
+        qApp->setStyleSheet(sheet);
+    }
+    weigh("a bare QWidget, shown and painted", [] { return new QWidget; });
+    weigh("a label, font and palette set", [column] {
+        return static_cast<QWidget*>(permissions_screen::plainText(QStringLiteral("Central de Avisos"), 13, 600, Qt::black, column));
+    });
+    weigh("a label with its own style sheet", [column] {
+        return static_cast<QWidget*>(permissions_screen::textLabel(QStringLiteral("Central de Avisos"), 13, 600, Qt::black, column));
+    });
+    weigh("a switch", [] { return static_cast<QWidget*>(new ToggleSwitch); });
+    weigh("the save button", [column] {
+        return static_cast<QWidget*>(permissions_screen::filledButton(QStringLiteral("Salvar permissões"), ChatIcons::Glyph::Save, column));
+    });
+}
+
 int child(const QString& list, int count) {
     SignedInFixture env;
     if (!env.ready()) {
@@ -272,7 +338,10 @@ int child(const QString& list, int count) {
     settle();
     const double heapAfter = heapMb(), rssAfter = rssMb();
     double cardKb = 0;
-    if (auto* screen = qobject_cast<PermissionsScreen*>(opened->screen.get())) cardKb = oneCardKb(*screen);
+    if (auto* screen = qobject_cast<PermissionsScreen*>(opened->screen.get())) {
+        cardKb = oneCardKb(*screen);
+        profileCard(*screen);
+    }
     std::printf("RESULT %lld %.2f %.2f %.2f %.2f %d %.1f %.1f %.1f\n", static_cast<long long>(opened->items()),
                 heapBefore, heapAfter, rssBefore, rssAfter, run.frames, run.clockMs, run.cpuMs, cardKb);
     std::fflush(stdout);
@@ -284,6 +353,7 @@ struct Measured {
     long long items = 0;
     double heapBefore = 0, heapAfter = 0, rssBefore = 0, rssAfter = 0, clockMs = 0, cpuMs = 0, cardKb = 0;
     int frames = 0;
+    QStringList profile;
     double heapAdded() const { return heapAfter - heapBefore; }
     double rssAdded() const { return rssAfter - rssBefore; }
 };
@@ -298,6 +368,7 @@ Measured runChild(const QString& program, const QString& list, int count) {
     Measured m;
     if (!p.waitForFinished(-1)) return m;
     for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("PROFILE ")) m.profile << QString::fromUtf8(line.mid(8));
         if (!line.startsWith("RESULT ")) continue;
         const QList<QByteArray> f = line.mid(7).split(' ');
         if (f.size() < 9) continue;
@@ -355,8 +426,10 @@ int main(int argc, char** argv) {
         std::printf("%-12s %6lld %7.1f / %6.1f %6lld %7.1f / %6.1f %14.2f %7s  %.1f / %.1f, %.1f\n", qPrintable(list),
                     one.items, one.heapAdded(), one.rssAdded(), two.items, two.heapAdded(), two.rssAdded(), ratio,
                     met ? "met" : "missed", two.clockMs / 1000, two.cpuMs / 1000, loadAverage());
-        if (list == u"permissions"_qs)
+        if (list == u"permissions"_qs) {
             std::printf("%-12s one user card: %.0f KB (goal <= 100 KB)\n", "", std::max(one.cardKb, two.cardKb));
+            for (const QString& line : one.profile) std::printf("%-12s %s\n", "", qPrintable(line));
+        }
         std::fflush(stdout);
     }
     std::printf("goal: 2N adds <= 1.25 x what N adds + 10 MB (heap)\n");
