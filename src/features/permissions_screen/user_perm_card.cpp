@@ -593,8 +593,11 @@ QCoro::Task<void> UserPermCard::toggleAdmin(bool value) {
         value ? QStringLiteral("Tornar admin") : QStringLiteral("Remover"),
         value ? QuestionDialog::Yes::Plain : QuestionDialog::Yes::Harmful, this);
     question->open();
+    m_asking = true;
     const std::optional<bool> yes = co_await awaitDialog(question, &QuestionDialog::answered, this);
-    if (!self || !yes || !*yes) co_return;
+    if (!self) co_return;
+    m_asking = false;
+    if (!yes || !*yes) co_return;
     m_togglingAdmin = true;
     showState();
     std::optional<bool> result;
@@ -646,6 +649,18 @@ void UserPermCard::showState() {
 
 UserPermCard::~UserPermCard() {
     if (!showsAdminBox()) delete m_adminBox;
+}
+
+bool UserPermCard::isEdited() const {
+    return m_perms != m_user.permissions || m_reference != m_user.permissions || m_isAdmin != m_user.isAdmin || m_saved;
+}
+
+void UserPermCard::restore(const Edits& edits) {
+    m_perms = edits.perms;
+    m_reference = edits.reference;
+    m_isAdmin = edits.isAdmin;
+    m_saved = edits.saved;
+    showState();
 }
 
 bool UserPermCard::showsAdminBox() const { return m_adminBox->parent() != nullptr; }

@@ -51,6 +51,22 @@ public:
         "valer se ele deixar de ser admin. A Visão da equipe é a exceção: ela depende SEMPRE da permissão abaixo, mesmo "
         "para admin.");
 
+    // What the card holds beyond its user's record: the rights being edited,
+    // the ones stored, the administrator flag as last known and the saved
+    // mark. The screen keeps it while the card is given back.
+    struct Edits {
+        QStringList perms;
+        QStringList reference;
+        bool isAdmin = false;
+        bool saved = false;
+    };
+    Edits edits() const { return {m_perms, m_reference, m_isAdmin, m_saved}; }
+    // Whether the card differs from its user's record.
+    bool isEdited() const;
+    void restore(const Edits& edits);
+    // A save, an administrator change or its question under way: the card must stay.
+    bool isBusy() const { return m_saving || m_togglingAdmin || m_asking; }
+
     const UserRecord& user() const { return m_user; }
     const QStringList& perms() const { return m_perms; }
     bool isAdmin() const { return m_isAdmin; }
@@ -99,6 +115,7 @@ private:
     bool m_saving = false;
     bool m_saved = false;
     bool m_togglingAdmin = false;
+    bool m_asking = false;
 
     // Where the painted parts stand, kept by the card's layout.
     PaintedSlot* m_avatar;

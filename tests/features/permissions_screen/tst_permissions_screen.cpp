@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QtTest>
 
 using namespace std::chrono_literals;
@@ -703,21 +704,31 @@ private Q_SLOTS:
         QVERIFY2(first < 20, qPrintable(QString::number(first)));
 
         UserPermCard* top = page->screen->userCards().first();
+        const QString topEmail = top->user().email;
         top->toggle(u"avisos"_qs);
         QVERIFY(top->hasChanges());
         QScrollBar* bar = page->screen->results()->verticalScrollBar();
-        // Scrolled a step at a time, as a wheel does, the end keeps moving on.
+        // Scrolled a step at a time, as a wheel does, the end keeps moving on;
+        // cards far behind are given back, so few stand at any time.
+        QSet<QString> seen;
+        qsizetype most = 0;
         for (int i = 0; i < 300; ++i) {
             bar->setValue(bar->value() + 120);
             QTest::qWait(0);
+            for (UserPermCard* card : page->screen->userCards()) seen.insert(card->user().email);
+            most = std::max(most, page->screen->userCards().size());
         }
-        const qsizetype later = page->screen->userCards().size();
-        QVERIFY2(later > first + 15, qPrintable(QString::number(later)));
+        QVERIFY2(seen.size() > first + 15, qPrintable(QString::number(seen.size())));
         QVERIFY(bar->value() < bar->maximum());
-        QVERIFY(later < 200);
+        QVERIFY(seen.size() < 200);
+        QVERIFY2(most < 25, qPrintable(QString::number(most)));
+        QVERIFY(!seen.isEmpty() && !page->screen->userCards().contains(top));
+        // Back at the top the first user's card is made again with the edit it had.
         bar->setValue(0);
-        QCOMPARE(page->screen->userCards().first(), top);
-        QVERIFY(top->hasChanges() && top->perms().contains(u"avisos"_qs));
+        QTest::qWait(0);
+        UserPermCard* again = page->screen->userCards().first();
+        QCOMPARE(again->user().email, topEmail);
+        QVERIFY(again->hasChanges() && again->perms().contains(u"avisos"_qs) && again->saveButton()->isVisible());
     }
 
     void screenshots_data() {
