@@ -155,6 +155,7 @@ void LazyCardColumn::relayout() {
     }
     placed(m_placed, changed);
     m_laying = false;
+    if (changed) releaseFar();
     if (!m_preparePending && (m_deferred || (m_prepareAhead > 0 && last < n))) {
         m_preparePending = true;
         QTimer::singleShot(0, this, &LazyCardColumn::prepareNext);
@@ -231,6 +232,37 @@ void settleLayoutsAbove(QWidget* widget) {
 }
 
 void LazyCardColumn::setPrepareAhead(int screens) { m_prepareAhead = std::max(0, screens); }
+
+void LazyCardColumn::setReleaseBeyond(int pixels, ReleaseCard release) {
+    m_releaseBeyond = std::max(0, pixels);
+    m_release = std::move(release);
+}
+
+// Cards far from the view go back to their owner; the heights they measured
+// stand in for them.
+void LazyCardColumn::releaseFar() {
+    if (m_releaseBeyond <= 0 || !m_release || m_topsDirty) return;
+    const int top = viewTop(), height = viewHeight();
+    const int keepFrom = top - height - m_releaseBeyond;
+    const int keepTo = top + (2 + m_prepareAhead) * height + m_releaseBeyond;
+    QWidget* const held[] = {QApplication::focusWidget(), QWidget::mouseGrabber(), QWidget::keyboardGrabber()};
+    for (qsizetype i = 0; i < m_cards.size(); ++i) {
+        QWidget* card = m_cards[i];
+        if (!card || (m_tops[i + 1] > keepFrom && m_tops[i] < keepTo) || m_placed.contains(card)) continue;
+        bool pinned = false;
+        for (QWidget* w : held) pinned = pinned || (w && (w == card || card->isAncestorOf(w)));
+        if (pinned) continue;
+        QPointer<QWidget> alive(card);
+        if (!m_release(i, card)) continue;
+        // Deleted later: it is out of the column now.
+        if (alive) {
+            disconnect(card, nullptr, this, nullptr);
+            card->removeEventFilter(this);
+            card->hide();
+            forget(card);
+        }
+    }
+}
 
 void LazyCardColumn::setMakeOutsideViewPerTurn(int cards) { m_outsidePerTurn = cards < 0 ? -1 : cards; }
 

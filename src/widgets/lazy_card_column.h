@@ -19,6 +19,10 @@ public:
     // positions near the view. The owner keeps it (and may delete it: the
     // column then forgets it).
     using CardOf = std::function<QWidget*(qsizetype index)>;
+    // Gives back the card of a position far out of view: the owner forgets
+    // it and deletes it (now or later) and returns true, or returns false to
+    // keep it (a card with something under way, which it then pins).
+    using ReleaseCard = std::function<bool(qsizetype index, QWidget* card)>;
 
     explicit LazyCardColumn(CardOf cardOf, QWidget* parent = nullptr);
     ~LazyCardColumn() override;
@@ -54,6 +58,13 @@ public:
     // the keyboard finds the next card. Negative (the default): every card
     // near the view is made at once.
     void setMakeOutsideViewPerTurn(int cards);
+    // Cards lying more than `pixels` beyond the reach where cards are made
+    // (a screen above the view, two and the prepared ones below) are given
+    // back through `release`; their measured heights stay, so nothing moves,
+    // and `CardOf` makes them again when they come near. What a card holds
+    // that must survive is kept by the owner, not by the card. A card with
+    // the focus or a grab is never given back. 0 (the default) keeps every card.
+    void setReleaseBeyond(int pixels, ReleaseCard release);
     // Tab runs from `start` through the placed cards' stops in their order
     // (cards are made in whatever order the scroll brings them); the chain is
     // set while the focus is on `start` or in the column.
@@ -97,6 +108,7 @@ private:
     QWidget* make(qsizetype index);
     void resizeColumn();
     void prepareNext();
+    void releaseFar();
     int viewTop() const;
     int viewHeight() const;
 
@@ -128,6 +140,8 @@ private:
     bool m_deferred = false;  // cards near the view were left unmade by the last placing
     bool m_idleTurn = false;
     bool m_makeAllNear = false;  // this placing makes every card near the view
+    int m_releaseBeyond = 0;
+    ReleaseCard m_release;
 };
 
 // Runs now whatever layouts above `widget` are out of date, innermost first,

@@ -114,6 +114,70 @@ private Q_SLOTS:
         QVERIFY(made.value(0)->isVisible());
     }
 
+    // Far out of view cards go back to their owner and come again, made
+    // anew, where they stood; one the owner refuses to give up is kept, and
+    // Tab walks the cards made anew in their order.
+    void cardsFarOutOfViewAreGivenBack() {
+        QHash<qsizetype, QPointer<FixedCard>> made;
+        QList<qsizetype> released;
+        const qsizetype pinned = 5;
+        LazyCardColumn* column = nullptr;
+        LazyCardColumn area([&](qsizetype i) -> QWidget* {
+            if (!made.value(i)) {
+                auto* card = new FixedCard(i % 2 ? 120 : 80, column->column());
+                card->setFocusPolicy(Qt::StrongFocus);
+                made[i] = card;
+            }
+            return made[i];
+        });
+        column = &area;
+        area.setSpacing(10);
+        area.resize(300, 400);
+        area.setReleaseBeyond(500, [&](qsizetype i, QWidget* card) {
+            if (i == pinned) return false;
+            released << i;
+            made.remove(i);
+            card->deleteLater();
+            return true;
+        });
+        area.show();
+        QApplication::setActiveWindow(&area);
+        QVERIFY(QTest::qWaitForWindowActive(&area));
+        area.setCount(200);
+        QScrollBar* bar = area.verticalScrollBar();
+        bar->setValue(600);
+        QList<int> tops;
+        // Cards 3 to 12 lie near the view there.
+        for (qsizetype i = 3; i < 13; ++i) tops << made.value(i)->geometry().top();
+        QPointer<FixedCard> kept = made.value(pinned);
+
+        for (int y = 0; y < bar->maximum(); y += 150) {
+            bar->setValue(y);
+            QTest::qWait(0);
+            const qsizetype alive = std::count_if(made.cbegin(), made.cend(), [](const auto& c) { return !c.isNull(); });
+            // About the reach kept (a screen above, two below, 500 px beyond each side): some 26 of the 200.
+            QVERIFY2(alive < 40, qPrintable(QString::number(alive)));
+        }
+        QVERIFY(released.contains(0) && released.contains(150));
+        QVERIFY(!released.contains(pinned) && kept);
+        QCOMPARE(area.column()->height(), 100 * 90 + 100 * 130 - 10);
+
+        bar->setValue(600);
+        QTest::qWait(0);
+        for (qsizetype i = 3; i < 13; ++i) {
+            QVERIFY(made.value(i));
+            QCOMPARE(made.value(i)->geometry().top(), tops[i - 3]);
+        }
+        QCOMPARE(made.value(pinned), kept.data());
+        // Tab still walks the list in its order, the cards made anew included.
+        made.value(3)->setFocus(Qt::TabFocusReason);
+        area.chainFocusFrom(made.value(3));
+        for (qsizetype i = 4; i < 10; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), made.value(i).data());
+        }
+    }
+
     // A card that grows moves the ones after it; one deleted by its owner is
     // forgotten and asked for again.
     void growingAndDeletedCards() {

@@ -20,7 +20,9 @@ ToggleSwitch::ToggleSwitch(QWidget* parent) : PressableWidget(parent) {
     connect(this, &QAbstractButton::toggled, this, [this] { update(); });
 }
 
-QSize ToggleSwitch::sizeHint() const { return QSize(trackWidth + 2 * kRoom, trackHeight + 2 * kRoom); }
+QSize ToggleSwitch::naturalSize() { return QSize(trackWidth + 2 * kRoom, trackHeight + 2 * kRoom); }
+
+QSize ToggleSwitch::sizeHint() const { return naturalSize(); }
 
 QRectF ToggleSwitch::trackRect() const {
     return QRectF((width() - trackWidth) / 2.0, (height() - trackHeight) / 2.0, trackWidth, trackHeight);
@@ -33,14 +35,18 @@ PressableWidget::RingShape ToggleSwitch::focusRingShape() const {
 }
 
 void ToggleSwitch::paintContent(QPainter& p) {
-    const auto ds = DornellDesignSystemX::of(this);
+    paintFace(p, trackRect(), Face{isChecked(), isDown(), isHovered(), isEnabled()}, this);
+}
+
+void ToggleSwitch::paintFace(QPainter& p, const QRectF& track, const Face& face, const QWidget* themed) {
+    const auto ds = DornellDesignSystemX::of(themed);
     const ColorScheme& c = ds.colors();
-    const bool on = isChecked();
-    const qreal fade = isEnabled() ? 1.0 : 0.38;
+    const bool on = face.on;
+    const qreal fade = face.enabled ? 1.0 : 0.38;
+    p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setOpacity(fade);
 
-    const QRectF track = trackRect();
     const qreal radius = track.height() / 2;
     if (on) {
         p.setPen(Qt::NoPen);
@@ -53,11 +59,11 @@ void ToggleSwitch::paintContent(QPainter& p) {
         p.drawRoundedRect(track.adjusted(half, half, -half, -half), radius - half, radius - half);
     }
 
-    const qreal side = (on || isDown()) ? thumbOn : thumbOff;
+    const qreal side = (on || face.down) ? thumbOn : thumbOff;
     const qreal cx = on ? track.right() - radius : track.left() + radius;
     const QRectF thumb(cx - side / 2, track.center().y() - side / 2, side, side);
     // The hover halo around the thumb, as the platform's switches show it.
-    if (isHovered() && isEnabled()) {
+    if (face.hovered && face.enabled) {
         p.setPen(Qt::NoPen);
         p.setBrush(withAlpha(on ? c.primary : c.onSurface, 0.08));
         p.drawEllipse(QPointF(cx, track.center().y()), 20, 20);
@@ -65,4 +71,5 @@ void ToggleSwitch::paintContent(QPainter& p) {
     p.setPen(Qt::NoPen);
     p.setBrush(on ? c.onPrimary : c.outline);
     p.drawEllipse(thumb);
+    p.restore();
 }

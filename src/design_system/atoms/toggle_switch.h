@@ -17,11 +17,23 @@ public:
 
     explicit ToggleSwitch(QWidget* parent = nullptr);
 
+    // The size every switch has: the track with room for the focus ring around it.
+    static QSize naturalSize();
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
     // The track's rectangle in the widget (room for the focus ring around it).
     QRectF trackRect() const;
+
+    // The switch's face on `track` as the widget paints it, for a list that
+    // paints its switches rather than making one widget each.
+    struct Face {
+        bool on = false;
+        bool down = false;
+        bool hovered = false;
+        bool enabled = true;
+    };
+    static void paintFace(QPainter& painter, const QRectF& track, const Face& face, const QWidget* themed);
 
 protected:
     void paintContent(QPainter& painter) override;

@@ -145,6 +145,8 @@ PermissionsScreen::PermissionsScreen(PermissionsScreenDeps deps, QWidget* parent
     m_cards->setSpacing(12);
     m_cards->setMargin(4);
     m_cards->setPrepareAhead(2);
+    // A card is about a screen tall: a few beyond the prepared ones stay.
+    m_cards->setReleaseBeyond(4000, [this](qsizetype index, QWidget* card) { return giveBack(index, card); });
     m_resultsArea->addWidget(m_cards);
     column->addWidget(m_resultsArea, 1);
     outer->addWidget(page, 1);
@@ -232,6 +234,7 @@ QCoro::Task<void> PermissionsScreen::search(QString query, quint64 generation, R
 void PermissionsScreen::dropCards() {
     const QList<UserPermCard*> made = userCards();
     m_cardAt.clear();
+    m_edits.clear();
     m_cards->setCount(0);
     for (UserPermCard* card : made) card->deleteLater();
 }
@@ -247,9 +250,24 @@ QWidget* PermissionsScreen::cardAt(qsizetype index) {
     if (!m_users || index < 0 || index >= m_cardAt.size() || index >= m_users->size()) return nullptr;
     if (!m_cardAt[index]) {
         CardServices services{m_deps.admin, m_deps.administrators, m_deps.signedInEmail, m_snack};
-        m_cardAt[index] = new UserPermCard(m_users->at(index), catalogue(), services, m_cards->column());
+        auto* card = new UserPermCard(m_users->at(index), catalogue(), services, m_cards->column());
+        // Made again after it was given back: what it held comes back with it.
+        if (const auto kept = m_edits.constFind(card->user().email); kept != m_edits.cend()) {
+            card->restore(*kept);
+            m_edits.erase(kept);
+        }
+        m_cardAt[index] = card;
     }
     return m_cardAt[index];
+}
+
+bool PermissionsScreen::giveBack(qsizetype index, QWidget* given) {
+    auto* card = index >= 0 && index < m_cardAt.size() ? m_cardAt[index] : nullptr;
+    if (!card || card != given || card->isBusy()) return false;
+    if (card->isEdited()) m_edits.insert(card->user().email, card->edits());
+    m_cardAt[index] = nullptr;
+    card->deleteLater();
+    return true;
 }
 
 void PermissionsScreen::showResults() {

@@ -4,8 +4,10 @@
 #include "features/admin/admin_models.h"
 #include "features/admin/permission_catalogue.h"
 #include "features/agents/custom_bot.h"
+#include "features/permissions_screen/user_perm_card.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -58,8 +60,8 @@ public:
     QLineEdit* searchField() const { return m_field; }
     ChatButton* clearButton() const { return m_clear; }
     ChatButton* backButton() const { return m_back; }
-    // The users' cards: made as they come near the view and kept while
-    // their results show.
+    // The users' cards: made as they come near the view and given back far
+    // out of view (what an edited one held is kept and comes back with it).
     LazyCardColumn* results() const { return m_cards; }
     permissions_screen::AdministratorsCard* administratorsCard() const { return m_adminsCard; }
     permissions_screen::DepartmentRulesCard* rulesCard() const { return m_rulesCard; }
@@ -79,6 +81,7 @@ private:
     void showMessage(QWidget* message);
     void dropCards();
     QWidget* cardAt(qsizetype index);
+    bool giveBack(qsizetype index, QWidget* card);
 
     PermissionsScreenDeps m_deps;
     QList<CustomBot> m_restrictedBots;
@@ -88,8 +91,10 @@ private:
     QStackedWidget* m_resultsArea;
     QScrollArea* m_messages;
     LazyCardColumn* m_cards;
-    // Per user of the results, the card once made.
+    // Per user of the results, the card while it is made; cards far out of
+    // view are given back, and what an edited one held is kept by e-mail.
     QList<permissions_screen::UserPermCard*> m_cardAt;
+    QHash<QString, permissions_screen::UserPermCard::Edits> m_edits;
     permissions_screen::AdministratorsCard* m_adminsCard;
     permissions_screen::DepartmentRulesCard* m_rulesCard;
     SnackBar* m_snack;

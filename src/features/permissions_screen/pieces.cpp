@@ -18,6 +18,23 @@ PlainLabel* textLabel(const QString& text, int size, int weight, const QColor& c
     return page_pieces::styledText(text, size, weight, color, parent);
 }
 
+QFont textFont(const QFont& base, int size, int weight) {
+    QFont font = base;
+    font.setPixelSize(size);
+    font.setWeight(QFont::Weight(weight));
+    return font;
+}
+
+PlainLabel* plainText(const QString& text, int size, int weight, const QColor& color, QWidget* parent) {
+    auto* label = new PlainLabel(text, parent);
+    label->setWordWrap(true);
+    label->setFont(textFont(parent ? parent->font() : QFont(), size, weight));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
+}
+
 ChatButton* filledButton(const QString& text, std::optional<ChatIcons::Glyph> icon, QWidget* parent) {
     const auto ds = DornellDesignSystemX::of(parent);
     return dialog_pieces::filledButton(text, ds.colors().primary, ds.colors().onPrimary, icon, parent);

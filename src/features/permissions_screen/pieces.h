@@ -3,6 +3,7 @@
 #include "design_system/atoms/chat_icons.h"
 
 #include <QColor>
+#include <QFont>
 #include <QString>
 #include <QWidget>
 
@@ -16,6 +17,12 @@ class QVariantAnimation;
 namespace permissions_screen {
 
 PlainLabel* textLabel(const QString& text, int size, int weight, const QColor& color, QWidget* parent);
+// The same text in its face and colour set on the label itself: a style sheet
+// of its own is parsed, kept and polished for every label, which made a user
+// card of a few dozen labels weigh about a megabyte.
+PlainLabel* plainText(const QString& text, int size, int weight, const QColor& color, QWidget* parent);
+// `base` at `size` pixels and `weight` (CSS numbers: 400 regular, 600 semibold).
+QFont textFont(const QFont& base, int size, int weight);
 ChatButton* filledButton(const QString& text, std::optional<ChatIcons::Glyph> icon, QWidget* parent);
 ChatButton* outlinedButton(const QString& text, std::optional<ChatIcons::Glyph> icon, QWidget* parent);
 // A card's rounded ground.

@@ -15,8 +15,8 @@
 #include "design_system/theme/theme.h"
 #include "features/folder_access/folder_notifiers.h"
 #include "features/folder_access_screen/folder_access_screen.h"
-#include "seed_folder_access.h"
 #include "support/async_test.h"
+#include "support/list_seeds.h"
 #include "support/scroll_bench.h"
 #include "support/signed_in_fixture.h"
 
@@ -31,41 +31,6 @@
 
 using scrollbench::percentiles;
 
-namespace {
-
-void addHistory(DevFolderAccessSeed& seed, const QString& requester, int count) {
-    const std::string who = requester.toStdString();
-    for (int i = 0; i < count; ++i) {
-        const std::string n = std::to_string(1000 + i);
-        const std::string created = "2026-11-" + std::string(i % 28 < 9 ? "0" : "") + std::to_string(i % 28 + 1) +
-                                    "T10:00:00Z";
-        Json r = Json::object();
-        r["id"] = "fa-b" + n;
-        r["requester"] = who;
-        r["requester_name"] = "Carolina Menezes";
-        r["folder_path"] = "\\\\fs01\\financeiro\\projeto-" + n;
-        r["permission"] = i % 3 ? "leitura" : "escrita";
-        r["area"] = i % 2 ? "Financeiro" : "Pesquisa & Desenvolvimento";
-        r["justification"] = "Acompanhar o projeto " + n + ".";
-        r["status"] = i % 5 ? "concedido" : "negado";
-        r["approver"] = "rafael.tavares@grupodornell.com.br";
-        r["comment"] = "";
-        r["created_at"] = created;
-        r["decided_at"] = created;
-        r["finished_at"] = created;
-        r["revoke_by"] = "";
-        r["steps"] = Json::array({Json{{"name", "validar_pasta"}, {"ok", true}, {"detail", ""}},
-                                  Json{{"name", "aplicar_acl"}, {"ok", true}, {"detail", "Leitura"}}});
-        r["log"] = Json::array({DevFolderAccessSeed::event(created.c_str(), "solicitado", who.c_str()),
-                                DevFolderAccessSeed::event(created.c_str(), "aprovado", "rafael.tavares"),
-                                DevFolderAccessSeed::event(created.c_str(), "worker_assumiu", "worker"),
-                                DevFolderAccessSeed::event(created.c_str(), "ok:aplicar_acl", "worker", "Leitura")});
-        seed.requests.prepend(r);
-    }
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -77,7 +42,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const int history = qEnvironmentVariableIntValue("TESSURO_BENCH_HISTORY") > 0 ? qEnvironmentVariableIntValue("TESSURO_BENCH_HISTORY") : 1000;
-    addHistory(env.server().seed().folderAccess, SignedInFixture::kAdmin, history);
+    listseeds::addFolderHistory(env.server().seed().folderAccess, SignedInFixture::kAdmin, history);
     if (!env.signIn()) {
         std::fprintf(stderr, "the sign-in failed\n");
         return 1;

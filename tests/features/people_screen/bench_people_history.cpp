@@ -22,6 +22,7 @@
 #include "features/people_screen/people_screen.h"
 #include "features/people_screen/sections.h"
 #include "support/async_test.h"
+#include "support/list_seeds.h"
 #include "support/signed_in_fixture.h"
 
 #include "support/frame_timing.h"
@@ -47,35 +48,6 @@
 
 namespace {
 
-Json history(int count) {
-    Json jobs = Json::array();
-    const char* types[] = {"desligamento", "licenca", "ferias", "afastamento", "reativacao"};
-    const char* statuses[] = {"done", "partial", "failed", "done"};
-    for (int i = 0; i < count; ++i) {
-        Json job = Json::object();
-        job["id"] = "bench-" + std::to_string(i);
-        job["target_email"] = "pessoa" + std::to_string(i) + "@grupodornell.com.br";
-        job["target_name"] = "Pessoa de Teste " + std::to_string(i);
-        job["type"] = types[i % 5];
-        job["status"] = statuses[i % 4];
-        job["reason"] = i % 3 ? "Fim de contrato" : "";
-        job["created_by"] = "juliana.ribeiro@grupodornell.com.br";
-        job["created_at"] = "2026-12-01T10:00:00Z";
-        job["finished_at"] = "2026-12-01T10:02:00Z";
-        Json steps = Json::array();
-        for (int s = 0; s < 4; ++s) {
-            Json step = Json::object();
-            step["name"] = "Passo " + std::to_string(s);
-            step["ok"] = !(i % 4 == 1 && s == 3);
-            step["detail"] = "";
-            steps.push_back(std::move(step));
-        }
-        job["steps"] = std::move(steps);
-        jobs.push_back(std::move(job));
-    }
-    return jobs;
-}
-
 double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
 void report(const char* name, std::vector<double> values) {
@@ -98,7 +70,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     env.server().seed().offboarding.jobs.clear();
-    for (const Json& job : history(2000)) env.server().seed().offboarding.jobs << job;
+    for (const Json& job : listseeds::peopleJobs(2000)) env.server().seed().offboarding.jobs << job;
     OffboardingJobsNotifier& jobs = env.services().offboardingJobs();
     OnLeaveNotifier& onLeave = env.services().onLeave();
     // The sign-in's own requests (the machine report, the assistants'

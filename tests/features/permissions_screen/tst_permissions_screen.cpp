@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QtTest>
 
 using namespace std::chrono_literals;
@@ -104,6 +105,11 @@ void typeKeys(PermissionsScreen* s, const QString& text) {
 void type(PermissionsScreen* s, const QString& text) {
     s->searchField()->setText(text);
     Q_EMIT s->searchField()->textEdited(text);
+}
+
+// A click on a right's painted switch.
+void clickRight(UserPermCard* card, const QString& key) {
+    QTest::mouseClick(card->rightsPad(), Qt::LeftButton, {}, card->switchRect(key).center());
 }
 
 UserPermCard* cardOf(PermissionsScreen* s, const QString& email) {
@@ -230,14 +236,13 @@ private Q_SLOTS:
         QVERIFY(card);
         // "equipe-infra" without "equipe": its row hidden, the key kept.
         QVERIFY(!card->shownKeys().contains(u"equipe-infra"_qs));
-        QVERIFY(card->saveButton()->isHidden() && card->savedMark()->isHidden());
+        QVERIFY(!card->saveButton() && !card->savedMark());
 
         // "equipe" on shows the refinement already on; Space switches.
-        ToggleSwitch* equipe = card->switchFor(u"equipe"_qs);
-        equipe->setFocus();
-        QTest::keyClick(equipe, Qt::Key_Space);
+        card->focusRight(u"equipe"_qs);
+        QTest::keyClick(card->rightsPad(), Qt::Key_Space);
         QVERIFY(card->perms().contains(u"equipe"_qs));
-        QVERIFY(card->switchFor(u"equipe-infra"_qs) && card->switchFor(u"equipe-infra"_qs)->isChecked());
+        QVERIFY(card->shownKeys().contains(u"equipe-infra"_qs) && card->perms().contains(u"equipe-infra"_qs));
         QVERIFY(card->saveButton()->isVisible());
         // "equipe" off takes the refinement with it, which is a change.
         card->toggle(u"equipe"_qs);
@@ -248,11 +253,11 @@ private Q_SLOTS:
         card->toggle(u"equipe-infra"_qs);
         QVERIFY(!card->hasChanges());
         QVERIFY(card->saveButton()->isHidden());
-        card->switchFor(u"avisos"_qs)->click();
-        card->switchFor(u"avisos"_qs)->click();
+        clickRight(card, u"avisos"_qs);
+        clickRight(card, u"avisos"_qs);
         QVERIFY(!card->hasChanges() && card->saveButton()->isHidden());
 
-        card->switchFor(u"avisos"_qs)->click();
+        clickRight(card, u"avisos"_qs);
         QVERIFY(card->hasChanges());
         card->saveButton()->click();
         QTRY_VERIFY(card->isSaved());
@@ -270,13 +275,56 @@ private Q_SLOTS:
         QVERIFY(card->hasChanges() && card->saveButton()->isVisible() && !card->isSaving());
     }
 
+    // Tab walks from the administrator switch through the rights shown, one
+    // painted switch at a time with its focus ring, to the save button, and
+    // Shift+Tab walks back.
+    void tabWalksTheRights() {
+        SignedInFixture fx;
+        QVERIFY(fx.ready() && fx.signIn());
+        auto page = open(fx);
+        QApplication::setActiveWindow(page->window.get());
+        QVERIFY(QTest::qWaitForWindowActive(page->window.get()));
+        type(page->screen, u"rafael"_qs);
+        UserPermCard* card = cardOf(page->screen, kRafael);
+        QVERIFY(card);
+        card->toggle(u"avisos"_qs);
+        QVERIFY(card->saveButton()->isVisible());
+        // The card grown to hold its footer, as the event loop places it.
+        QWidget* pad = card->rightsPad();
+        QTRY_VERIFY(pad->height() >= pad->heightForWidth(pad->width()));
+        card->adminSwitch()->setFocus(Qt::TabFocusReason);
+        const QStringList keys = card->shownKeys();
+        QVERIFY(keys.contains(u"equipe-infra"_qs));
+        for (const QString& key : keys) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(card->focusedRight(), key);
+        }
+        // The ring stands around the focused switch's track, in the theme's primary.
+        const QRect box = card->switchRect(keys.last());
+        const QImage shot = card->rightsPad()->grab().toImage();
+        const QPoint onRing(box.center().x(), box.top() + (box.height() - ToggleSwitch::trackHeight) / 2 - 3);
+        const QColor ring = shot.pixelColor(onRing * shot.devicePixelRatio());
+        const QColor primary = DornellDesignSystemX::of(card).colors().primary;
+        QVERIFY2(std::abs(ring.red() - primary.red()) + std::abs(ring.green() - primary.green()) +
+                         std::abs(ring.blue() - primary.blue()) < 60,
+                 qPrintable(ring.name()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), card->saveButton());
+        for (qsizetype i = keys.size() - 1; i >= 0; --i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+            QCOMPARE(card->focusedRight(), keys[i]);
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), card->adminSwitch());
+    }
+
     void administratorSwitch() {
         SignedInFixture fx;
         QVERIFY(fx.ready() && fx.signIn());
         auto page = open(fx);
         type(page->screen, u"grupodornell"_qs);
         UserPermCard* me = cardOf(page->screen, SignedInFixture::kAdmin);
-        QVERIFY(me && me->isAdmin() && me->adminBox()->isVisibleTo(me));
+        QVERIFY(me && me->isAdmin() && me->showsAdminBox());
 
         // Switching oneself off: refused before any question or request.
         fx.server().clearRequests();
@@ -299,7 +347,7 @@ private Q_SLOTS:
         QVERIFY(!juliana->adminSwitch()->isChecked());
         question->yesButton()->click();
         QTRY_VERIFY(juliana->isAdmin());
-        QVERIFY(juliana->adminBox()->isVisibleTo(juliana) && juliana->hasChanges());
+        QVERIFY(juliana->showsAdminBox() && juliana->hasChanges());
         QCOMPARE(requestsTo(fx.server(), u"/api/dashboard/users/"_qs + kJuliana + u"/permissions"_qs, "PUT"), 0);
 
         // The back end keeps someone an administrator: the switch comes back on.
@@ -345,17 +393,15 @@ private Q_SLOTS:
         // The glyph's coverage at each pixel of the tile: how far the pixel
         // stands from the tile's ground towards the entry's colour.
         const auto inkOf = [&](const QString& key) {
-            QWidget* row = nullptr;
-            for (QWidget* w : card->findChildren<QWidget*>(u"permRow"_qs))
-                if (w->property("permKey").toString() == key && w->isVisible()) row = w;
             QList<QPoint> ink;
-            if (!row) return ink;
+            const QRect tile = card->tileRect(key);
+            if (tile.isEmpty()) return ink;
             QColor color;
             for (const PermDef& d : catalogue)
                 if (d.key == key) color = d.color;
-            const QImage shot = row->grab().toImage();
+            const QImage shot = card->rightsPad()->grab().toImage();
             const qreal dpr = shot.devicePixelRatio();
-            const QPoint origin(row->layout()->contentsMargins().left(), (row->height() - 30) / 2);
+            const QPoint origin = tile.topLeft();
             const QColor ground = shot.pixelColor((origin + QPoint(15, 2)) * dpr);
             const double dr = color.redF() - ground.redF(), dg = color.greenF() - ground.greenF(),
                          db = color.blueF() - ground.blueF();
@@ -658,21 +704,31 @@ private Q_SLOTS:
         QVERIFY2(first < 20, qPrintable(QString::number(first)));
 
         UserPermCard* top = page->screen->userCards().first();
+        const QString topEmail = top->user().email;
         top->toggle(u"avisos"_qs);
         QVERIFY(top->hasChanges());
         QScrollBar* bar = page->screen->results()->verticalScrollBar();
-        // Scrolled a step at a time, as a wheel does, the end keeps moving on.
+        // Scrolled a step at a time, as a wheel does, the end keeps moving on;
+        // cards far behind are given back, so few stand at any time.
+        QSet<QString> seen;
+        qsizetype most = 0;
         for (int i = 0; i < 300; ++i) {
             bar->setValue(bar->value() + 120);
             QTest::qWait(0);
+            for (UserPermCard* card : page->screen->userCards()) seen.insert(card->user().email);
+            most = std::max(most, page->screen->userCards().size());
         }
-        const qsizetype later = page->screen->userCards().size();
-        QVERIFY2(later > first + 15, qPrintable(QString::number(later)));
+        QVERIFY2(seen.size() > first + 15, qPrintable(QString::number(seen.size())));
         QVERIFY(bar->value() < bar->maximum());
-        QVERIFY(later < 200);
+        QVERIFY(seen.size() < 200);
+        QVERIFY2(most < 25, qPrintable(QString::number(most)));
+        QVERIFY(!seen.isEmpty() && !page->screen->userCards().contains(top));
+        // Back at the top the first user's card is made again with the edit it had.
         bar->setValue(0);
-        QCOMPARE(page->screen->userCards().first(), top);
-        QVERIFY(top->hasChanges() && top->perms().contains(u"avisos"_qs));
+        QTest::qWait(0);
+        UserPermCard* again = page->screen->userCards().first();
+        QCOMPARE(again->user().email, topEmail);
+        QVERIFY(again->hasChanges() && again->perms().contains(u"avisos"_qs) && again->saveButton()->isVisible());
     }
 
     void screenshots_data() {
