@@ -6,9 +6,9 @@
 #include "features/chamados/cronometro.h"
 #include "features/chamados/print_imagem.h"
 #include "support/async_test.h"
+#include "support/picture_bytes.h"
 #include "support/signed_in_fixture.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QSignalSpy>
 #include <QtTest>
@@ -18,6 +18,9 @@
 using namespace std::chrono_literals;
 
 namespace {
+using picturebytes::encodedAs;
+using picturebytes::tinyGif;
+
 const QString kThiago = u"thiago.albuquerque@grupodornell.com.br"_qs;
 const QString kBeatriz = u"beatriz.fonseca@grupodornell.com.br"_qs;
 const QString kImagem = u"/api/chat-atendimento/imagem"_qs;
@@ -27,23 +30,12 @@ const QString kCarteira = u"/api/chat-atendimento/carteira"_qs;
 QByteArray png(int w, int h, QColor color = QColor(10, 120, 200)) {
     QImage image(w, h, QImage::Format_RGB32);
     image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return encodedAs(image, "PNG");
 }
 // A real PNG with bytes after its end, `size` long in all.
 QByteArray pngOfSize(qint64 size) {
     QByteArray bytes = png(8, 8);
     bytes.append(QByteArray(size - bytes.size(), 'x'));
-    return bytes;
-}
-QByteArray encodedAs(const QImage& image, const char* format) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
     return bytes;
 }
 // A real JPEG of a flat grey picture.
@@ -70,18 +62,6 @@ const QByteArray kPngSignature("\x89PNG\r\n\x1a\n", 8);
 QByteArray pngHeaderOnly(quint32 w, quint32 h) {
     const QByteArray chunk = QByteArray("IHDR") + bigEndian32(w) + bigEndian32(h) + QByteArray("\x08\x06\x00\x00\x00", 5);
     return kPngSignature + bigEndian32(13) + chunk + bigEndian32(crc32(chunk));
-}
-// 48 bytes that declare a w×h GIF with almost no picture data in it.
-QByteArray tinyGif(quint16 w, quint16 h) {
-    const auto le16 = [](quint16 v) {
-        const char bytes[] = {char(v & 0xFF), char(v >> 8)};
-        return QByteArray(bytes, 2);
-    };
-    QByteArray gif = QByteArray("GIF89a") + le16(w) + le16(h) + QByteArray(3, '\0');
-    gif += QByteArray(",") + QByteArray(4, '\0') + le16(w) + le16(h) + QByteArray(1, '\0');
-    gif += QByteArray("\x02\x02\x44\x01\x00", 5);
-    gif += QByteArray(48 - gif.size() - 1, '\0') + QByteArray(";");
-    return gif;
 }
 }  // namespace
 

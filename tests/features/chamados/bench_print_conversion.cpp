@@ -4,8 +4,8 @@
 // yardstick, on the window's thread (convertToPng). Run by hand
 // (docs/PERFORMANCE.md).
 #include "features/chamados/print_imagem.h"
+#include "support/picture_bytes.h"
 
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -36,23 +36,7 @@ QByteArray screenshot(int w, int h, const char* format) {
     p.setPen(Qt::black);
     for (int y = 60; y < h; y += 120) p.drawText(20, y, QStringLiteral("Impressora sem rede, segue o erro 0x%1").arg(y));
     p.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
-
-QByteArray tinyGif(quint16 w, quint16 h) {
-    const auto le16 = [](quint16 v) {
-        const char b[] = {char(v & 0xFF), char(v >> 8)};
-        return QByteArray(b, 2);
-    };
-    QByteArray gif = QByteArray("GIF89a") + le16(w) + le16(h) + QByteArray(3, '\0');
-    gif += QByteArray(",") + QByteArray(4, '\0') + le16(w) + le16(h) + QByteArray(1, '\0');
-    gif += QByteArray("\x02\x02\x44\x01\x00", 5);
-    gif += QByteArray(48 - gif.size() - 1, '\0') + QByteArray(";");
-    return gif;
+    return picturebytes::encodedAs(image, format);
 }
 
 struct Measure {
@@ -109,7 +93,7 @@ int main(int argc, char** argv) {
         {"JPEG 7680x2160", screenshot(7680, 2160, "JPEG")},
         {"JPEG 7680x4320", screenshot(7680, 4320, "JPEG")},
         {"PNG 7680x4320", screenshot(7680, 4320, "PNG")},
-        {"GIF of 48 bytes, 1129x8200", tinyGif(1129, 8200)},
+        {"GIF of 48 bytes, 1129x8200", picturebytes::tinyGif(1129, 8200)},
     };
     std::printf("%-28s %12s %12s %12s | %12s %12s\n", "", "worker ms", "window CPU", "stall ms", "window ms",
                 "window CPU");

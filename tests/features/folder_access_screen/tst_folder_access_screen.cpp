@@ -113,6 +113,19 @@ Json seeded(const char* id, const QString& requester, const char* status, const 
     return r;
 }
 
+// Only `count` granted requests of Thiago, one a minute back from now, each
+// on its own folder "lote-<i>".
+void seedGrantedBatch(SignedInFixture& fx, const char* idPrefix, int count) {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    auto& seed = fx.server().seed().folderAccess.requests;
+    seed.clear();
+    for (int i = 0; i < count; ++i) {
+        const QByteArray id = idPrefix + QByteArray::number(i);
+        const QByteArray path = "\\\\fs01\\pesquisa\\lote-" + QByteArray::number(i);
+        seed << seeded(id.constData(), kThiago, "concedido", now.addSecs(-60 * i), path.constData());
+    }
+}
+
 int gets(SignedInFixture& fx, const QString& path) { return int(fx.server().requestsTo(path).size()); }
 
 }  // namespace
@@ -472,14 +485,7 @@ private Q_SLOTS:
     void aLongHistoryMakesOnlyRowsNearTheView() {
         SignedInFixture fx;
         QVERIFY(fx.ready());
-        const QDateTime now = QDateTime::currentDateTimeUtc();
-        auto& seed = fx.server().seed().folderAccess.requests;
-        seed.clear();
-        for (int i = 0; i < 300; ++i) {
-            const QByteArray id = "fa-l" + QByteArray::number(i);
-            const QByteArray path = "\\\\fs01\\pesquisa\\lote-" + QByteArray::number(i);
-            seed << seeded(id.constData(), kThiago, "concedido", now.addSecs(-60 * i), path.constData());
-        }
+        seedGrantedBatch(fx, "fa-l", 300);
         QVERIFY(fx.signIn(kThiago));
         auto page = open(fx);
         FolderAccessScreen* s = page->screen;
@@ -545,14 +551,7 @@ private Q_SLOTS:
     void noStrayCardAtAnyScrollPosition() {
         SignedInFixture fx;
         QVERIFY(fx.ready());
-        const QDateTime now = QDateTime::currentDateTimeUtc();
-        auto& seed = fx.server().seed().folderAccess.requests;
-        seed.clear();
-        for (int i = 0; i < 40; ++i) {
-            const QByteArray id = "fa-s" + QByteArray::number(i);
-            const QByteArray path = "\\\\fs01\\pesquisa\\lote-" + QByteArray::number(i);
-            seed << seeded(id.constData(), kThiago, "concedido", now.addSecs(-60 * i), path.constData());
-        }
+        seedGrantedBatch(fx, "fa-s", 40);
         QVERIFY(fx.signIn(kThiago));
         auto page = open(fx);
         FolderAccessScreen* s = page->screen;

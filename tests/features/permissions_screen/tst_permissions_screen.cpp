@@ -674,7 +674,6 @@ private Q_SLOTS:
         QVERIFY(page->window->findChildren<SnackBar*>().isEmpty());
     }
 
-    // A query matching thousands of users builds the cards near the view
     // Cards made ahead between frames show only once placed, at any scroll position.
     void noStrayCardAtAnyScrollPosition() {
         SignedInFixture fx;
@@ -689,6 +688,7 @@ private Q_SLOTS:
         QVERIFY2(problems.isEmpty(), qPrintable(problems));
     }
 
+    // A query matching thousands of users builds the cards near the view
     // only, more as the results scroll, and keeps what a built card holds.
     void cardsAreBuiltAsTheyComeNear() {
         SignedInFixture fx;
