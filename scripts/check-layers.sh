@@ -7,8 +7,16 @@
 #   lives below both);
 # - a header of the project is included with angle brackets, which would let a
 #   system header of the same name stand in for it.
-# Usage: check-layers.sh [repository root]; the default is this script's repository.
+# Within src/features/<subsystem>/, role folders rank data < state < views <
+# screen: a file includes its own subsystem at or below its own role, and of
+# another subsystem only data/, state/ and views/ (what it offers others),
+# never screen/. While the subsystems move into role folders that rule only
+# warns; --strict-roles makes it fail.
+# Usage: check-layers.sh [--strict-roles] [repository root]; the default root
+# is this script's repository.
 set -euo pipefail
+strict_roles=0
+if [ "${1:-}" = "--strict-roles" ]; then strict_roles=1; shift; fi
 root=${1:-"$(dirname "$0")/.."}
 cd "$root"
 
@@ -21,8 +29,9 @@ project_headers=$(for base in src tests devserver; do (cd "$base" && find . -nam
 status=0
 grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]' --include='*.h' --include='*.cpp' --include='*.in' \
     src tests devserver |
-  awk -v screens="$screen_features" -v headers="$project_headers" '
+  awk -v screens="$screen_features" -v headers="$project_headers" -v strict="$strict_roles" '
     BEGIN {
+      role["data"] = 0; role["state"] = 1; role["views"] = 2; role["screen"] = 3
       rank["platform"] = 0; rank["core"] = 10; rank["design_system"] = 20; rank["widgets"] = 20
       rank["features"] = 30; rank["plugins"] = 35; rank["app"] = 40
       n = split(headers, list, "\n"); for (i = 1; i <= n; i++) project[list[i]] = 1
@@ -31,6 +40,15 @@ grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]' --include='*.h' --
     }
     function layer(path,   top) { top = path; sub(/\/.*/, "", top); return (top in rank) ? rank[top] : -1 }
     function feature(path,   parts) { if (split(path, parts, "/") >= 3 && parts[1] == "features") return parts[2]; return "" }
+    # The role folder of a path under features/<subsystem>/, or "".
+    function roleOf(path,   parts) {
+      if (split(path, parts, "/") >= 4 && parts[1] == "features" && (parts[3] in role)) return parts[3]
+      return ""
+    }
+    function roleFault(message) {
+      if (strict) { printf "%s\n", message > "/dev/stderr"; failed = 1 }
+      else printf "warning: %s\n", message > "/dev/stderr"
+    }
     {
       file = $0; sub(/:.*/, "", file)
       rest = substr($0, length(file) + 2); line = rest; sub(/:.*/, "", line)
@@ -54,6 +72,11 @@ grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]' --include='*.h' --
         printf "%s:%s includes \"%s\", a header of a plugin\n", file, line, header > "/dev/stderr"; failed = 1
       }
       f = feature(from); t = feature(header)
+      rf = roleOf(from); rt = roleOf(header)
+      if (f != "" && f == t && rf != "" && rt != "" && role[rt] > role[rf])
+        roleFault(sprintf("%s:%s includes \"%s\": a %s file of %s includes its %s", file, line, header, rf, f, rt))
+      if (f != "" && t != "" && f != t && rt == "screen")
+        roleFault(sprintf("%s:%s includes \"%s\": %s includes the screen of %s", file, line, header, f, t))
       if (f != t && (f in screen) && (t in screen)) {
         printf "%s:%s includes \"%s\": the screen feature %s includes the screen feature %s\n", file, line, header, f, t > "/dev/stderr"
         failed = 1
