@@ -1,5 +1,6 @@
 #include "features/folder_access/folder_repository.h"
 
+#include "core/async/on_worker.h"
 #include "core/http/api_client.h"
 #include "core/http/path.h"
 #include "platform/clock.h"
@@ -14,15 +15,27 @@ QString ofId(const QString& id) { return kRequests + u'/' + pathSegment(id); }
 
 FolderRepository::FolderRepository(ApiClient& api, const Clock& clock) : m_api(api), m_clock(clock) {}
 
+// A thousand requests with their logs take frames to read and to free: both
+// happen on a worker, which owns the answer; the clock is read here.
 QCoro::Task<FolderRequestsBundle> FolderRepository::listRequests() {
-    const ApiResponse response = co_await m_api.get(kRequests);
-    FolderRequestsBundle bundle = folder_access::bundleFromJson(response.data, m_clock.now());
+    ApiResponse response = co_await m_api.get(kRequests);
+    auto read = [response = std::move(response), now = m_clock.now()]() mutable {
+        const ApiResponse owned = std::move(response);
+        return folder_access::bundleFromJson(owned.data, now);
+    };
+    QCoro::Task<FolderRequestsBundle> reading = onWorker(std::move(read));
+    FolderRequestsBundle bundle = co_await reading;
     co_return bundle;
 }
 
 QCoro::Task<QList<FolderRequest>> FolderRepository::listGranted() {
-    const ApiResponse response = co_await m_api.get(QStringLiteral("/api/folder-access/granted"));
-    QList<FolderRequest> granted = folder_access::grantedFromJson(response.data, m_clock.now());
+    ApiResponse response = co_await m_api.get(QStringLiteral("/api/folder-access/granted"));
+    auto read = [response = std::move(response), now = m_clock.now()]() mutable {
+        const ApiResponse owned = std::move(response);
+        return folder_access::grantedFromJson(owned.data, now);
+    };
+    QCoro::Task<QList<FolderRequest>> reading = onWorker(std::move(read));
+    QList<FolderRequest> granted = co_await reading;
     co_return granted;
 }
 

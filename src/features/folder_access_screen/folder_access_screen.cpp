@@ -284,19 +284,22 @@ PressableWidget::RingShape FolderLogHeader::focusRingShape() const {
 
 // ---------------------------------------------------------------------------
 
-FolderLogRow::FolderLogRow(const FolderRequest& request, QWidget* parent)
+FolderLogRow::FolderLogRow(const FolderRequest& request, bool open, QWidget* parent)
     : QWidget(parent), m_header(new FolderLogHeader(this)) {
     setObjectName(QStringLiteral("folderLogRow"));
     const auto ds = DornellDesignSystemX::of(parent);
+    // The header over the room the open lines are painted in.
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(m_header);
+    column->addStretch(1);
     m_copy = iconButton(ChatIcons::Glyph::ContentCopy, ds.colors().onSurfaceVariant, kCopiar, m_header);
     m_copy->setObjectName(QStringLiteral("copyReceipt"));
     m_header->setControls(nullptr, m_copy);
     connect(m_header, &QAbstractButton::clicked, this, &FolderLogRow::toggle);
     connect(m_copy, &QAbstractButton::clicked, this, &FolderLogRow::copyRequested);
+    m_open = open;
     setRequest(request);
 }
 
@@ -304,14 +307,14 @@ void FolderLogRow::setRequest(const FolderRequest& request) {
     m_request = request;
     if (!m_request.canOpen()) m_open = false;
     const bool working = FolderStatusX::inProgress(m_request.status);
-    // Most rows never show a spinner or open: theirs are made when needed.
+    // Most rows never show a spinner: theirs is made when needed.
     if (working && !m_spinner) {
         m_spinner = new SmallSpinner(16, kCyan, m_header);
         m_header->setControls(m_spinner, m_copy);
     }
     if (m_spinner) m_spinner->setVisible(working);
     m_header->setRequest(m_request, m_open);  // places the spinner as now shown
-    rebuildLines();
+    linesChanged();
 }
 
 void FolderLogRow::collapse() {
@@ -322,7 +325,8 @@ void FolderLogRow::toggle() {
     if (!m_request.canOpen()) return;
     m_open = !m_open;
     m_header->setRequest(m_request, m_open);
-    rebuildLines();
+    linesChanged();
+    Q_EMIT openChanged(m_open);
 }
 
 QList<FolderLogRow::Line> FolderLogRow::lines() const {
@@ -351,35 +355,131 @@ QList<FolderLogRow::Line> FolderLogRow::lines() const {
     return out;
 }
 
-void FolderLogRow::rebuildLines() {
+namespace {
+
+// The open lines: a mark, the text wrapped beside it, its sub-line under it.
+constexpr int kLinesLeft = 24, kLinesRight = 12, kLinesTop = 2, kLinesBottom = 10, kLineGap = 6, kMark = 16,
+              kMarkGap = 8;
+
+QFont lineFont() { return pixelFont(12, 500); }
+QFont subFont() { return pixelFont(10); }
+
+}  // namespace
+
+QList<FolderLogRow::PlacedLine> FolderLogRow::placeLines(int width) const {
+    QList<PlacedLine> out;
     const QList<Line> all = lines();
-    if (!m_linesBox) {
-        if (all.isEmpty()) return;
-        m_linesBox = new QWidget(this);
-        m_linesLayout = new QVBoxLayout(m_linesBox);
-        m_linesLayout->setContentsMargins(24, 2, 12, 10);
-        m_linesLayout->setSpacing(6);
-        static_cast<QVBoxLayout*>(layout())->addWidget(m_linesBox);
-    }
-    clear(m_linesLayout);
-    m_linesBox->setVisible(!all.isEmpty());
-    const auto ds = DornellDesignSystemX::of(this);
+    if (all.isEmpty()) return out;
+    const QFontMetrics main(lineFont()), small(subFont());
+    const int left = kLinesLeft + kMark + kMarkGap;
+    const int textWidth = std::max(20, width - left - kLinesRight);
+    int y = m_header->sizeHint().height() + kLinesTop;
     for (const Line& line : all) {
-        auto* row = new QWidget(m_linesBox);
-        auto* h = new QHBoxLayout(row);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(8);
-        QLabel* mark = icon(line.failure ? ChatIcons::Glyph::Cancel : ChatIcons::Glyph::CheckCircle,
-                            line.failure ? kRed : kGreen, 16, row);
-        mark->setObjectName(line.failure ? QStringLiteral("markFailure") : QStringLiteral("markOk"));
-        h->addWidget(mark, 0, Qt::AlignTop);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(1);
-        texts->addWidget(text(line.text, 12, 500, ds.colors().onSurface, row));
-        if (!line.sub.isEmpty()) texts->addWidget(text(line.sub, 10, 400, ds.colors().onSurfaceVariant, row));
-        h->addLayout(texts, 1);
-        m_linesLayout->addWidget(row);
+        PlacedLine placed{line, QRect(kLinesLeft, y, kMark, kMark), {}, {}};
+        const int textHeight = main.boundingRect(QRect(0, 0, textWidth, 1 << 20), Qt::TextWordWrap, line.text).height();
+        placed.text = QRect(left, y, textWidth, textHeight);
+        int bottom = placed.text.bottom() + 1;
+        if (!line.sub.isEmpty()) {
+            const int subHeight = small.boundingRect(QRect(0, 0, textWidth, 1 << 20), Qt::TextWordWrap, line.sub).height();
+            placed.sub = QRect(left, bottom + 1, textWidth, subHeight);
+            bottom = placed.sub.bottom() + 1;
+        }
+        out << placed;
+        y = std::max(bottom, placed.mark.bottom() + 1) + kLineGap;
     }
+    return out;
+}
+
+bool FolderLogRow::hasHeightForWidth() const { return true; }
+
+int FolderLogRow::heightForWidth(int width) const {
+    const QList<PlacedLine> placed = placeLines(width);
+    const int header = m_header->sizeHint().height();
+    if (placed.isEmpty()) return header;
+    const PlacedLine& last = placed.last();
+    const int bottom = std::max({last.mark.bottom(), last.text.bottom(), last.sub.isNull() ? 0 : last.sub.bottom()}) + 1;
+    return bottom + kLinesBottom;
+}
+
+QSize FolderLogRow::sizeHint() const { return {300, heightForWidth(width() > 0 ? width() : 300)}; }
+
+// The lines are painted: a label per text and mark cost the style sheet's
+// caches for each, and a history scrolled to its end held them all.
+void FolderLogRow::paintEvent(QPaintEvent*) {
+    const QList<PlacedLine> placed = placeLines(width());
+    if (placed.isEmpty()) return;
+    const auto ds = DornellDesignSystemX::of(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    for (const PlacedLine& line : placed) {
+        ChatIcons::paint(p, line.line.failure ? ChatIcons::Glyph::Cancel : ChatIcons::Glyph::CheckCircle, line.mark,
+                         kMark, line.line.failure ? kRed : kGreen);
+        p.setFont(lineFont());
+        p.setPen(ds.colors().onSurface);
+        p.drawText(line.text, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, line.line.text);
+        if (!line.sub.isNull()) {
+            p.setFont(subFont());
+            p.setPen(ds.colors().onSurfaceVariant);
+            p.drawText(line.sub, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, line.line.sub);
+        }
+    }
+}
+
+// A new height for the column to measure (it watches the row's layout), and a new face.
+void FolderLogRow::linesChanged() {
+    layout()->invalidate();
+    update();
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kMinePadX = 14, kMinePadY = 10, kMineGap = 2;
+QFont mineTitleFont() { return pixelFont(13, 700); }
+QFont mineLineFont() { return pixelFont(12); }
+QFont badgeFont() { return pixelFont(11, 700); }
+
+}  // namespace
+
+MineCard::MineCard(const FolderRequest& request, QWidget* parent) : QWidget(parent), m_request(request) {
+    setObjectName(QStringLiteral("folderCard"));
+    setAccessibleName(request.folderPath);
+    setAccessibleDescription(secondLine() + QStringLiteral(" · ") + FolderStatusX::label(request.status));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QString MineCard::secondLine() const { return permissionText(m_request) + QStringLiteral(" · ") + m_request.area; }
+
+QSize MineCard::sizeHint() const {
+    return {300, 2 * kMinePadY + QFontMetrics(mineTitleFont()).height() + kMineGap +
+                     QFontMetrics(mineLineFont()).height()};
+}
+
+// Painted: a card of labels with sheets of their own weighed some 50 KB.
+void MineCard::paintEvent(QPaintEvent*) {
+    const auto ds = DornellDesignSystemX::of(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(ds.colors().outlineVariant, 1));
+    p.setBrush(ds.colors().surfaceContainerLow);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    const QString status = FolderStatusX::label(m_request.status);
+    const QFontMetrics badgeMetrics(badgeFont());
+    const QSizeF badgeSize(badgeMetrics.horizontalAdvance(status) + 22, badgeMetrics.height() + 4);
+    const QRectF badgeBox(width() - kMinePadX - badgeSize.width(), (height() - badgeSize.height()) / 2.0,
+                          badgeSize.width(), badgeSize.height());
+    paintBadge(p, badgeBox, status, FolderStatusX::color(m_request.status));
+    const int textWidth = std::max(20, int(badgeBox.left()) - 6 - kMinePadX);
+    const QFontMetrics title(mineTitleFont()), line(mineLineFont());
+    p.setFont(mineTitleFont());
+    p.setPen(ds.colors().onSurface);
+    p.drawText(QRect(kMinePadX, kMinePadY, textWidth, title.height()), Qt::AlignLeft | Qt::AlignVCenter,
+               title.elidedText(m_request.folderPath, Qt::ElideRight, textWidth));
+    p.setFont(mineLineFont());
+    p.setPen(ds.colors().onSurfaceVariant);
+    p.drawText(QRect(kMinePadX, kMinePadY + title.height() + kMineGap, textWidth, line.height()),
+               Qt::AlignLeft | Qt::AlignVCenter, line.elidedText(secondLine(), Qt::ElideRight, textWidth));
 }
 
 namespace {
@@ -543,6 +643,10 @@ void FolderAccessScreen::build() {
     // A keystroke that brings many unmade rows near makes only those in view.
     m_history->setMakeOutsideViewPerTurn(0);
     m_history->chainFocusFrom(m_search);
+    // Rows and cards far out of view are given back: a scroll to the end of
+    // a long history keeps about the reach's worth, whatever its length.
+    m_mine->setReleaseBeyond(3000, [this](qsizetype index, QWidget* card) { return giveBackMine(index, card); });
+    m_history->setReleaseBeyond(3000, [this](qsizetype index, QWidget* row) { return giveBackRow(index, row); });
     outer->addWidget(m_scroll, 1);
     m_snack = new SnackBar(this);
 }
@@ -781,12 +885,12 @@ void FolderAccessScreen::showMine() {
     }
     for (auto it = m_mineCards.begin(); it != m_mineCards.end();) {
         const auto now = at.constFind(it.key());
-        if (now != at.constEnd() && mine[*now] == it->request) {
+        if (now != at.constEnd() && mine[*now] == it.value()->request()) {
             ++it;
             continue;
         }
         // No card holds a control: nothing of it is running now.
-        delete it->card;
+        delete it.value();
         it = m_mineCards.erase(it);
     }
     const bool sameIds = mine.size() == m_mineList.size() &&
@@ -801,22 +905,21 @@ void FolderAccessScreen::showMine() {
 QWidget* FolderAccessScreen::mineCardAt(qsizetype index) {
     if (index < 0 || index >= m_mineList.size()) return nullptr;
     const FolderRequest& r = m_mineList[index];
-    MineCard& made = m_mineCards[r.id];
-    if (made.card) return made.card;
-    const auto ds = DornellDesignSystemX::of(this);
-    QWidget* box = card(m_mine->column());
-    auto* h = new QHBoxLayout(box);
-    h->setContentsMargins(14, 10, 14, 10);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    texts->addWidget(oneLine(r.folderPath, 13, 700, ds.colors().onSurface, box));
-    texts->addWidget(text(permissionText(r) + QStringLiteral(" · ") + r.area, 12, 400, ds.colors().onSurfaceVariant, box));
-    h->addLayout(texts, 1);
-    h->addWidget(badge(FolderStatusX::label(r.status), FolderStatusX::color(r.status), FolderStatusX::color(r.status),
-                       0.12, box));
-    box->hide();
-    made = {r, box};
-    return box;
+    MineCard*& made = m_mineCards[r.id];
+    if (!made) {
+        made = new MineCard(r, m_mine->column());
+        made->hide();
+    }
+    return made;
+}
+
+bool FolderAccessScreen::giveBackMine(qsizetype index, QWidget* card) {
+    if (index < 0 || index >= m_mineList.size()) return false;
+    const auto it = m_mineCards.constFind(m_mineList[index].id);
+    if (it == m_mineCards.cend() || it.value() != card) return false;
+    m_mineCards.erase(it);
+    card->deleteLater();
+    return true;
 }
 
 void FolderAccessScreen::showGranted() {
@@ -913,6 +1016,10 @@ void FolderAccessScreen::filterHistory() {
     // kept, so that erasing the search makes nothing anew.
     for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it)
         if (!stays.contains(it.key())) it.value()->collapse();
+    for (auto it = m_openIds.begin(); it != m_openIds.end();) {
+        if (stays.contains(*it)) ++it;
+        else it = m_openIds.erase(it);
+    }
     m_shownAt = std::move(shown);
     if (sameRows) {
         m_history->relayout();
@@ -936,12 +1043,27 @@ QWidget* FolderAccessScreen::historyRowAt(qsizetype index) {
     const FolderRequest& r = m_entries[m_shownAt[index]].request;
     FolderLogRow*& row = m_rows[r.id];
     if (!row) {
-        row = new FolderLogRow(r, m_history->column());
+        row = new FolderLogRow(r, m_openIds.contains(r.id), m_history->column());
         row->hide();
         FolderLogRow* made = row;
         connect(made, &FolderLogRow::copyRequested, this, [this, made] { copy(made->request()); });
+        connect(made, &FolderLogRow::openChanged, this, [this, made](bool open) {
+            if (open) m_openIds.insert(made->request().id);
+            else m_openIds.remove(made->request().id);
+        });
     }
     return row;
+}
+
+// Nothing runs inside a row (the copy is done at once): only the focus,
+// which the column never gives back, and the open state, kept here.
+bool FolderAccessScreen::giveBackRow(qsizetype index, QWidget* given) {
+    if (index < 0 || index >= m_shownAt.size()) return false;
+    const auto it = m_rows.constFind(m_entries[m_shownAt[index]].request.id);
+    if (it == m_rows.cend() || it.value() != given) return false;
+    m_rows.erase(it);
+    given->deleteLater();
+    return true;
 }
 
 QList<FolderLogRow*> FolderAccessScreen::historyRows() const {
@@ -954,7 +1076,16 @@ QStringList FolderAccessScreen::texts() const {
     QStringList out;
     for (const QLabel* label : findChildren<QLabel*>())
         if (label->isVisibleTo(this) && !label->text().isEmpty()) out << label->text();
-    for (const FolderLogRow* row : historyRows()) out << row->request().folderPath << row->header()->secondLine();
+    for (QWidget* card : m_mine->placedCards())
+        if (auto* mine = qobject_cast<MineCard*>(card)) out << mine->request().folderPath << mine->secondLine()
+                                                        << FolderStatusX::label(mine->request().status);
+    for (const FolderLogRow* row : historyRows()) {
+        out << row->request().folderPath << row->header()->secondLine();
+        for (const FolderLogRow::Line& line : row->lines()) {
+            out << line.text;
+            if (!line.sub.isEmpty()) out << line.sub;
+        }
+    }
     return out;
 }
 

@@ -7,6 +7,7 @@
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
@@ -107,12 +108,13 @@ private:
     int m_textRight = 0;
 };
 
-// One history row, kept for its request's id: its open state survives
-// reloads and reordering.
+// One history row: the header, and when open the request's log (or its
+// steps) painted below it. Rows far out of view are given back; the screen
+// keeps which requests are open, by id, and makes a row open again.
 class FolderLogRow final : public QWidget {
     Q_OBJECT
 public:
-    explicit FolderLogRow(const FolderRequest& request, QWidget* parent = nullptr);
+    FolderLogRow(const FolderRequest& request, bool open, QWidget* parent = nullptr);
     void setRequest(const FolderRequest& request);
     const FolderRequest& request() const { return m_request; }
     bool isOpen() const { return m_open; }
@@ -130,22 +132,54 @@ public:
         bool failure = false;
     };
     QList<Line> lines() const;
+    // Where each open line's mark, text and sub-line are painted at `width`.
+    struct PlacedLine {
+        Line line;
+        QRect mark;
+        QRect text;
+        QRect sub;  // null without a sub-line
+    };
+    QList<PlacedLine> placeLines(int width) const;
+
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
 
     static inline const QString kCopiar = QStringLiteral("Copiar comprovante");
 
 Q_SIGNALS:
     void copyRequested();
+    // Opened or closed by the person.
+    void openChanged(bool open);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
-    void rebuildLines();
+    void linesChanged();
 
     FolderRequest m_request;
     bool m_open = false;
     FolderLogHeader* m_header;
     SmallSpinner* m_spinner = nullptr;
     ChatButton* m_copy;
-    QWidget* m_linesBox = nullptr;
-    QVBoxLayout* m_linesLayout = nullptr;
+};
+
+// One of the own requests: path, permission and area, and the status badge,
+// all painted (it holds nothing to press).
+class MineCard final : public QWidget {
+    Q_OBJECT
+public:
+    explicit MineCard(const FolderRequest& request, QWidget* parent = nullptr);
+    const FolderRequest& request() const { return m_request; }
+    QString secondLine() const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    FolderRequest m_request;
 };
 
 }  // namespace folder_access_screen
@@ -223,6 +257,8 @@ private:
     void showHistory();
     void filterHistory();
     QWidget* historyRowAt(qsizetype index);
+    bool giveBackRow(qsizetype index, QWidget* row);
+    bool giveBackMine(qsizetype index, QWidget* card);
     void choosePermission(FolderPermission permission);
     void reloadBoth();
     void afterFrame();
@@ -255,12 +291,8 @@ private:
     PlainLabel* m_mineEmpty = nullptr;
     LazyCardColumn* m_mine = nullptr;
     // The own requests as placed, and the cards made for them by id.
-    struct MineCard {
-        FolderRequest request;
-        QWidget* card = nullptr;
-    };
     QList<FolderRequest> m_mineList;
-    QHash<QString, MineCard> m_mineCards;
+    QHash<QString, folder_access_screen::MineCard*> m_mineCards;
     PlainLabel* m_mineFailure = nullptr;
     QWidget* m_grantedBox = nullptr;
     QVBoxLayout* m_grantedLayout = nullptr;
@@ -279,6 +311,8 @@ private:
     QList<qsizetype> m_shownAt;
     QList<QString> m_shownIds;
     QHash<QString, folder_access_screen::FolderLogRow*> m_rows;
+    // The requests whose rows are open: a row given back and made again opens again.
+    QSet<QString> m_openIds;
     // What the other sections were last built from: a reload that brings
     // the same lists rebuilds nothing.
     std::optional<QList<FolderRequest>> m_shownPending;

@@ -2,7 +2,8 @@
 // in-process stand-in, each with its log, scrolled to the history: a
 // follow-up tick's silent reload of both lists, from the answers to the frame
 // that shows them (with nothing changed, and with one request changed), and a
-// history search typed a key at a time, each with its repaint.
+// history search typed a key at a time, each with its repaint; then the page
+// scrolled through the history at 60 Hz, clock and processor time a frame.
 // TESSURO_BENCH_HISTORY sets the number of requests; TESSURO_BENCH_EACH
 // prints every keystroke with the rows made so far.
 //
@@ -113,6 +114,10 @@ int main(int argc, char** argv) {
     for (int n = 1; n <= typed.size(); ++n) keystroke(typed.left(n));
     for (int n = typed.size() - 1; n >= 0; --n) keystroke(typed.left(n));
     percentiles("a search keystroke", keys);
-    std::printf("goals: a tick's frame <= 8 ms with the rows in place, a keystroke <= 16 ms\n");
+    // The history scrolled to its end and back at 60 Hz, the event loop
+    // turning between frames (rows made ahead, far ones given back).
+    scrollbench::scroll(page, 120, "scrolling the history down", 16);
+    scrollbench::scroll(page, -120, "scrolling the history up", 16);
+    std::printf("goals: a tick's frame <= 8 ms with the rows in place, a keystroke <= 16 ms, a scroll frame's p99 <= 8 ms of processor time\n");
     return 0;
 }

@@ -23,6 +23,8 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QtTest>
 
 using namespace std::chrono_literals;
@@ -529,11 +531,24 @@ private Q_SLOTS:
         QVERIFY(rows[1]->spinner()->isVisibleTo(rows[1]));
         QCOMPARE(made(), first);
 
+        // Far away the rows are given back; back again, the open one is made
+        // open and draws as it did.
+        QTest::qWait(20);
+        const QImage openFace = rows.first()->grab().toImage();
+        QPointer<FolderLogRow> opened(rows.first());
+        s->setFocus();
         bar->setValue(bar->maximum());
         QTRY_COMPARE(s->historyRows().last()->request().id, u"fa-l299"_qs);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!opened);
+        QVERIFY(s->findChildren<FolderLogRow*>().size() < 150);
         bar->setValue(history);
-        QTRY_VERIFY(s->historyRows().contains(rows.first()));
-        QVERIFY(rows.first()->isOpen());
+        QTRY_VERIFY(!s->historyRows().isEmpty() && s->historyRows().first()->request().id == u"fa-l0"_qs);
+        FolderLogRow* again = s->historyRows().first();
+        QVERIFY(again->isOpen());
+        QTest::qWait(20);
+        QCOMPARE(again->grab().toImage(), openFace);
+        rows = s->historyRows();
 
         s->searchField()->setText(u"LOTE-250"_qs);
         QCOMPARE(s->historyCount(), 1);
@@ -631,6 +646,88 @@ private Q_SLOTS:
         QTest::qWait(600);
         QCOMPARE(gets(fx, kRequests) + gets(fx, kGranted), lists);
         QVERIFY(page->window->findChildren<SnackBar*>().isEmpty());
+    }
+
+    // The requests are read on a worker: an answer still being read there
+    // when the person signs out, or when the screen closes, lands nothing
+    // and touches nothing that went.
+    void anAnswerReadAfterItsOwnerWent_data() {
+        QTest::addColumn<bool>("signOut");
+        QTest::newRow("signed out") << true;
+        QTest::newRow("screen closed") << false;
+    }
+    void anAnswerReadAfterItsOwnerWent() {
+        QFETCH(bool, signOut);
+        SignedInFixture fx;
+        QVERIFY(fx.ready());
+        seedGrantedBatch(fx, "fa-r", 50);
+        QVERIFY(fx.signIn(kThiago));
+        auto page = open(fx);
+        QVERIFY(settled(fx));
+        FolderRequestsNotifier& requests = fx.services().folderRequests();
+        // Every worker held: the answer waits to be read.
+        QThreadPool* pool = QThreadPool::globalInstance();
+        QSemaphore gate;
+        const int workers = pool->maxThreadCount();
+        for (int i = 0; i < workers; ++i) pool->start([&gate] { gate.acquire(); });
+        (*fx.server().seed().folderAccess.find(u"fa-r0"_qs))["status"] = "revogado";
+        const int asked = gets(fx, kRequests);
+        QCoro::Task<void> load = requests.load(true);
+        QTRY_COMPARE(gets(fx, kRequests), asked + 1);
+        QTest::qWait(150);
+        QVERIFY(!load.isReady());
+        if (signOut) runTask(fx.auth().signOut());
+        else delete page->screen;
+        gate.release(workers);
+        runTask(std::move(load));
+        QVERIFY(pool->waitForDone(5000));
+        QTest::qWait(20);
+        if (signOut) {
+            QVERIFY(requests.state().isLoading());
+            QCOMPARE(page->screen->historyCount(), 0);
+        } else {
+            QVERIFY(!page->screen);
+            QVERIFY(page->window->findChildren<FolderLogRow*>().isEmpty());
+        }
+    }
+
+    // Tab walks the history a row at a time, its header then its copy
+    // button, each with its focus ring, past rows made on the way.
+    void tabWalksTheRows() {
+        SignedInFixture fx;
+        QVERIFY(fx.ready());
+        seedGrantedBatch(fx, "fa-t", 60);
+        QVERIFY(fx.signIn(kThiago));
+        auto page = open(fx);
+        FolderAccessScreen* s = page->screen;
+        QVERIFY(settled(fx));
+        page->window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(page->window.get()));
+        // Scrolled to the history, as someone reading it has it.
+        QScrollBar* bar = s->pageScroll()->verticalScrollBar();
+        bar->setValue(s->searchField()->mapTo(s->pageScroll()->widget(), QPoint(0, 0)).y());
+        QTRY_VERIFY(!s->historyRows().isEmpty());
+        s->searchField()->setFocus();
+        QTRY_VERIFY(s->searchField()->hasFocus());
+        for (int i = 0; i < 30; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            auto* header = qobject_cast<FolderLogHeader*>(QApplication::focusWidget());
+            QVERIFY2(header, qPrintable(QString::number(i) + u' ' +
+                                        (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString())));
+            auto* row = static_cast<FolderLogRow*>(header->parentWidget());
+            QCOMPARE(row->request().id, u"fa-t%1"_qs.arg(i));
+            // The ring is drawn on the header while it has the focus, and goes with it.
+            const QImage focused = header->grab().toImage();
+            QTest::keyClick(header, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), row->copyButton());
+            QVERIFY(header->grab().toImage() != focused);
+        }
+        // Space opens the row that has the focus.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        auto* header = qobject_cast<FolderLogHeader*>(QApplication::focusWidget());
+        QVERIFY(header);
+        QTest::keyClick(header, Qt::Key_Space);
+        QVERIFY(static_cast<FolderLogRow*>(header->parentWidget())->isOpen());
     }
 
     // The lists belong to the signed-in person: a change drops them and any load on its way.
