@@ -17,10 +17,12 @@ QColor alphaOf(QColor c, int alpha) {
     return c;
 }
 
+constexpr qreal kStep = AgentBgArt::kGridStep;
+
 void paintGrid(QPainter& p, const QSizeF& size, const QColor& accent, bool dark) {
     p.setPen(QPen(alphaOf(accent, qRound(accent.alpha() * (dark ? 0.18 : 0.12))), 0.5));
-    for (qreal x = 0; x < size.width(); x += 40) p.drawLine(QPointF(x, 0), QPointF(x, size.height()));
-    for (qreal y = 0; y < size.height(); y += 40) p.drawLine(QPointF(0, y), QPointF(size.width(), y));
+    for (qreal x = 0; x < size.width(); x += kStep) p.drawLine(QPointF(x, 0), QPointF(x, size.height()));
+    for (qreal y = 0; y < size.height(); y += kStep) p.drawLine(QPointF(0, y), QPointF(size.width(), y));
 }
 
 int dotAlpha(int i, double t) {
@@ -65,6 +67,7 @@ void AgentBgArt::setAgent(DornellAgent agent) {
     if (agent == m_agent) return;
     m_agent = std::move(agent);
     m_still = {};
+    for (QPixmap& tile : m_tiles) tile = {};
     update();
 }
 
@@ -72,6 +75,7 @@ void AgentBgArt::setDark(bool dark) {
     if (dark == m_dark) return;
     m_dark = dark;
     m_still = {};
+    for (QPixmap& tile : m_tiles) tile = {};
     update();
 }
 
@@ -93,6 +97,50 @@ void AgentBgArt::paint(QPainter& painter, const QSizeF& size, const DornellAgent
         paintHexagons(painter, size, agent.accent);
     }
     painter.restore();
+}
+
+QPixmap AgentBgArt::gridTile(const QColor& accent, bool dark, qreal dpr, bool lastColumn, bool lastRow) {
+    const qreal period = kStep * dpr;
+    if (dpr <= 0 || std::abs(period - std::round(period)) > 1e-6) return {};
+    const int side = int(std::round(period));
+    // The middle of three periods drawn as the whole grid is, hairlines that
+    // spill over its edges included; the last of two at an area's edge.
+    const int across = lastColumn ? 2 : 3, down = lastRow ? 2 : 3;
+    QImage canvas(across * side, down * side, QImage::Format_ARGB32_Premultiplied);
+    canvas.setDevicePixelRatio(dpr);
+    canvas.fill(Qt::transparent);
+    {
+        QPainter p(&canvas);
+        p.setRenderHint(QPainter::Antialiasing);
+        paintGrid(p, QSizeF(across * kStep, down * kStep), accent, dark);
+    }
+    QPixmap tile = QPixmap::fromImage(canvas.copy(side, side, side, side));
+    tile.setDevicePixelRatio(dpr);
+    return tile;
+}
+
+bool AgentBgArt::paintGridTiled(QPainter& p, const QRegion& area, const QSize& size, const QColor& accent, bool dark,
+                                QPixmap* tiles) {
+    const qreal dpr = p.device()->devicePixelRatioF();
+    const int step = kGridStep;
+    // An area a whole number of periods across ends without the hairline
+    // that would stand on its edge: its last period has a tile of its own.
+    const int inner = size.width() % step == 0 ? size.width() - step : size.width();
+    const int innerDown = size.height() % step == 0 ? size.height() - step : size.height();
+    const QRect blocks[4] = {QRect(0, 0, inner, innerDown), QRect(inner, 0, size.width() - inner, innerDown),
+                             QRect(0, innerDown, inner, size.height() - innerDown),
+                             QRect(inner, innerDown, size.width() - inner, size.height() - innerDown)};
+    for (int which = 0; which < 4; ++which) {
+        const QRegion part = area.intersected(blocks[which]);
+        if (part.isEmpty()) continue;
+        QPixmap& tile = tiles[which];
+        if (tile.isNull() || tile.devicePixelRatio() != dpr) {
+            tile = gridTile(accent, dark, dpr, which & 1, which & 2);
+            if (tile.isNull()) return false;
+        }
+        for (const QRect& r : part) p.drawTiledPixmap(r, tile, QPointF(r.x() % step, r.y() % step));
+    }
+    return true;
 }
 
 void AgentBgArt::frame() {
@@ -125,14 +173,23 @@ const QPixmap& AgentBgArt::stillLayer() {
     return m_still;
 }
 
+void AgentBgArt::paintStill(QPainter& p, const QRegion& region) {
+    const qreal dpr = devicePixelRatioF();
+    if (m_agent.id == kZarvoId) {
+        // The grid repeats every step: one period, tiled, rather than a
+        // window-sized picture whose hairlines are stroked one by one.
+        if (paintGridTiled(p, region, size(), m_agent.accent, m_dark, m_tiles)) return;
+    }
+    // Piece by piece: a window-sized picture under a many-rectangle clip costs more.
+    const QPixmap& still = stillLayer();
+    for (const QRect& r : region)
+        p.drawPixmap(r, still, QRectF(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr));
+}
+
 void AgentBgArt::paintEvent(QPaintEvent* event) {
     if (m_agent.id != kZarvoId && m_agent.id != kSelkaId) return;
     QPainter p(this);
-    // Piece by piece: a window-sized picture under a many-rectangle clip costs more.
-    const QPixmap& still = stillLayer();
-    const qreal dpr = still.devicePixelRatio();
-    for (const QRect& r : event->region())
-        p.drawPixmap(r, still, QRectF(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr));
+    paintStill(p, event->region());
     if (m_agent.id != kZarvoId) return;
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);

@@ -34,6 +34,18 @@ public:
     static void paint(QPainter& painter, const QSizeF& size, const DornellAgent& agent, double t, bool dark);
     // Centre of pulsing dot `i` in an area of `size`.
     static QPointF dotCentre(int i, const QSizeF& size);
+    // One period of zarvo's grid, at `dpr`: tiled from the area's corner, it
+    // gives the pixels of the whole grid drawn line by line. The last period
+    // of an area a whole number of periods wide (`lastColumn`) or high
+    // (`lastRow`) has no hairline beyond it to spill into its edge. Null when
+    // a period is no whole number of device pixels at that ratio.
+    static QPixmap gridTile(const QColor& accent, bool dark, qreal dpr, bool lastColumn = false, bool lastRow = false);
+    // Zarvo's grid over `area` of a widget of `size`, from tiles made for the
+    // painter's ratio and kept in `tiles` (four, null until needed); false,
+    // painting nothing, at a ratio without tiles.
+    static bool paintGridTiled(QPainter& p, const QRegion& area, const QSize& size, const QColor& accent, bool dark,
+                               QPixmap* tiles);
+    static constexpr int kGridStep = 40;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -42,10 +54,12 @@ protected:
 private:
     void frame();
     const QPixmap& stillLayer();
+    void paintStill(QPainter& p, const QRegion& region);
 
     DornellAgent m_agent;
     bool m_dark;
     AnimationLoop* m_loop;
-    QPixmap m_still;  // grid or hexagons, drawn once per size, colour and theme
+    QPixmap m_still;  // hexagons (or the grid at an odd ratio), drawn once per size, colour and theme
+    QPixmap m_tiles[4];  // the grid's period, inside and at the edges, drawn once per colour, theme and ratio
     int m_dotAlpha[kDots] = {};  // as last painted, so only dots that change repaint
 };

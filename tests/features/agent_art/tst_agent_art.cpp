@@ -54,6 +54,35 @@ QImage grabbed(QWidget* w) {
     return image;
 }
 
+// Zarvo's grid as it was first drawn: a 0.5 px antialiased hairline every
+// 40 px, stroked one by one over the whole area.
+QImage gridDrawnWhole(const QSize& size, qreal dpr, const QColor& accent, bool dark) {
+    QImage image((QSizeF(size) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor line = accent;
+    line.setAlpha(qRound(accent.alpha() * (dark ? 0.18 : 0.12)));
+    p.setPen(QPen(line, 0.5));
+    for (qreal x = 0; x < size.width(); x += 40) p.drawLine(QPointF(x, 0), QPointF(x, size.height()));
+    for (qreal y = 0; y < size.height(); y += 40) p.drawLine(QPointF(0, y), QPointF(size.width(), y));
+    return image;
+}
+
+// The largest difference of any channel between two pictures of one size.
+int largestDifference(const QImage& a, const QImage& b, const std::function<bool(int, int)>& skip = {}) {
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            if (skip && skip(x, y)) continue;
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            worst = std::max({worst, qAbs(qRed(p) - qRed(q)), qAbs(qGreen(p) - qGreen(q)), qAbs(qBlue(p) - qBlue(q)),
+                              qAbs(qAlpha(p) - qAlpha(q))});
+        }
+    return worst;
+}
+
 const QColor kPhotoRed(200, 30, 40);
 const QString kPhotoFolder = u"/static/agent-photos/"_qs;
 const QString kPhotos = u"/api/agents/photos"_qs;
@@ -227,6 +256,75 @@ private Q_SLOTS:
         const int lightLine = qAlpha(draw(builtIn(agents::kZarvo), 0.7, false).pixel(40, 20));
         QVERIFY2(darkLine > lightLine && lightLine > 0, qPrintable(QString("%1 %2").arg(darkLine).arg(lightLine)));
         QCOMPARE(qAlpha(draw(builtIn(agents::kZarvo), 0.7, true).pixel(60, 20)), 0);
+    }
+
+    // The grid is drawn by tiling one period of it: the same pixels as the
+    // hairlines stroked over the whole area, at each ratio and theme, over a
+    // size that is a whole number of periods and one that is not.
+    void gridTiledIsTheGridDrawnWhole_data() {
+        QTest::addColumn<qreal>("dpr");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QSize>("size");
+        for (qreal dpr : {1.0, 1.25, 2.0})
+            for (bool dark : {false, true})
+                for (QSize size : {QSize(400, 280), QSize(413, 297)})
+                    QTest::addRow("%.2fx %s %dx%d", dpr, dark ? "dark" : "light", size.width(), size.height())
+                        << dpr << dark << size;
+    }
+    void gridTiledIsTheGridDrawnWhole() {
+        QFETCH(qreal, dpr);
+        QFETCH(bool, dark);
+        QFETCH(QSize, size);
+        const DornellAgent& zarvo = builtIn(agents::kZarvo);
+        const QImage whole = gridDrawnWhole(size, dpr, zarvo.accent, dark);
+        const QPixmap tile = AgentBgArt::gridTile(zarvo.accent, dark, dpr);
+        QVERIFY(!tile.isNull());
+        QCOMPARE(tile.deviceIndependentSize(), QSizeF(40, 40));
+        QImage tiled(whole.size(), QImage::Format_ARGB32_Premultiplied);
+        tiled.setDevicePixelRatio(dpr);
+        tiled.fill(Qt::transparent);
+        QPixmap tiles[4];
+        {
+            QPainter p(&tiled);
+            QVERIFY(AgentBgArt::paintGridTiled(p, QRect(QPoint(0, 0), size), size, zarvo.accent, dark, tiles));
+        }
+        QCOMPARE(largestDifference(tiled, whole), 0);
+        // A ratio at which a period is no whole number of pixels has no tile.
+        QVERIFY(AgentBgArt::gridTile(zarvo.accent, dark, 1.13).isNull());
+    }
+
+    // What the widget itself paints, pieces of its area as a repaint brings them.
+    void backgroundPaintsTheGridWhole_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("light") << false << QSize(413, 297);
+        QTest::newRow("dark") << true << QSize(413, 297);
+        QTest::newRow("whole periods") << false << QSize(400, 280);
+    }
+    void backgroundPaintsTheGridWhole() {
+        QFETCH(bool, dark);
+        QFETCH(QSize, size);
+        const DornellAgent& zarvo = builtIn(agents::kZarvo);
+        AgentBgArt art(zarvo, dark);
+        art.resize(size);
+        const QImage whole = gridDrawnWhole(art.size(), 1, zarvo.accent, dark).convertToFormat(QImage::Format_ARGB32);
+        // Away from the pulsing dots, which move.
+        const auto nearDot = [&](int x, int y) {
+            for (int i = 0; i < AgentBgArt::kDots; ++i)
+                if (QLineF(QPointF(x, y), AgentBgArt::dotCentre(i, art.size())).length() < 7) return true;
+            return false;
+        };
+        QCOMPARE(largestDifference(grabbed(&art), whole, nearDot), 0);
+        QImage pieces(art.size(), QImage::Format_ARGB32);
+        pieces.fill(Qt::transparent);
+        art.render(&pieces, QPoint(57, 33), QRegion(57, 33, 101, 77) + QRegion(200, 150, 90, 61), {});
+        art.render(&pieces, QPoint(0, 0), QRegion(0, 0, 57, 33), {});
+        const QRect painted(0, 0, 57, 33);
+        const auto outside = [&](int x, int y) {
+            return nearDot(x, y) || !(painted.contains(x, y) || QRect(57, 33, 101, 77).contains(x, y) ||
+                                      QRect(200, 150, 90, 61).contains(x, y));
+        };
+        QCOMPARE(largestDifference(pieces, whole, outside), 0);
     }
 
     void backgroundLetsClicksThroughAndFillsItsSpace() {

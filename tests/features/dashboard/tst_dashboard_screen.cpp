@@ -1,3 +1,4 @@
+#include "core/async/idle_steps.h"
 #include "core/auth/auth_controller.h"
 #include "design_system/atoms/elided_text.h"
 #include "design_system/molecules/chat_button.h"
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QStackedWidget>
 #include <QTableView>
 #include <QtTest>
 
@@ -73,8 +75,48 @@ QWidget* shown(QWidget* root, const QString& name) {
     return nullptr;
 }
 
+// The summary's page shown and filled.
 bool summaryShown(DashboardScreen* s) {
-    return QTest::qWaitFor([&] { return s->findChild<QWidget*>(u"summaryPage"_qs) != nullptr; }, 10000);
+    return QTest::qWaitFor(
+        [&] {
+            auto* tab = s->findChild<SummaryTab*>();
+            return shown(s, u"summaryPage"_qs) != nullptr && tab && !tab->filling()->pending();
+        },
+        10000);
+}
+
+// Turns the event loop one pass at a time until the summary's frame is on
+// show, so that what it fills in later turns is still to come.
+bool turnUntil(const std::function<bool()>& done) {
+    QTimer heartbeat;  // wakes the loop when nothing else does
+    heartbeat.start(20);
+    QDeadlineTimer deadline(10000);
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+bool untilFramed(QWidget* s) {
+    return turnUntil([s] { return shown(s, u"summaryPage"_qs) != nullptr; });
+}
+
+QList<CompanyCard*> companyCards(QWidget* root) {
+    QList<CompanyCard*> out;
+    for (QWidget* w : root->findChildren<QWidget*>(u"companyCard"_qs))
+        if (auto* card = qobject_cast<CompanyCard*>(w)) out << card;
+    return out;
+}
+
+// Pixels of `shot` (device pixels of `area`) within `tolerance` of `color`.
+int pixelsNear(const QImage& shot, const QRect& area, const QColor& color, int tolerance = 30) {
+    const qreal dpr = shot.devicePixelRatio();
+    int n = 0;
+    for (int y = int(area.top() * dpr); y < int((area.bottom() + 1) * dpr); ++y)
+        for (int x = int(area.left() * dpr); x < int((area.right() + 1) * dpr); ++x)
+            if (painttest::near(shot.pixelColor(x, y), color, tolerance)) ++n;
+    return n;
 }
 }  // namespace
 
@@ -195,8 +237,7 @@ private Q_SLOTS:
         auto o = open(fx);
         QVERIFY(summaryShown(o->screen.get()));
         QStringList chamados;
-        for (QWidget* stat : o->screen->findChildren<QWidget*>(u"companyChamados"_qs))
-            chamados << stat->findChild<QLabel*>(u"statValue"_qs)->text();
+        for (CompanyCard* card : companyCards(o->screen.get())) chamados << card->figures()[3].value;
         QCOMPARE(chamados, (QStringList{u"0"_qs, u"0"_qs, u"0"_qs, u"0"_qs}));
         QTRY_COMPARE(labelTexts(o->screen.get(), u"toolsError"_qs), QStringList{u"Erro: Log fora do ar"_qs});
     }
@@ -212,21 +253,31 @@ private Q_SLOTS:
         // Servitra, Quellon, quellon, Cendral, Não Informada: one each of five.
         QCOMPARE(labelTexts(s, u"legendShare"_qs), (QStringList{u"20%"_qs, u"20%"_qs, u"20%"_qs, u"20%"_qs, u"20%"_qs}));
         QStringList companies, chamados;
-        for (QWidget* card : s->findChildren<QWidget*>(u"companyCard"_qs)) {
+        for (CompanyCard* card : companyCards(s)) {
             companies << card->property("company").toString();
-            chamados << card->findChild<QWidget*>(u"companyChamados"_qs)->findChild<QLabel*>(u"statValue"_qs)->text();
+            chamados << card->figures()[3].value;
         }
         QCOMPARE(companies, (QStringList{u"Cendral"_qs, u"Não Informada"_qs, u"Quellon"_qs, u"Servitra"_qs}));
         // Thiago's ticket names him under "usuario"; Rafael's as an object;
         // Juliana's in a list; the system's names nobody.
         QCOMPARE(chamados, (QStringList{u"1"_qs, u"0"_qs, u"2"_qs, u"1"_qs}));
-        QWidget* quellon = s->findChildren<QWidget*>(u"companyCard"_qs)[2];
-        QCOMPARE(quellon->findChild<QLabel*>(u"companyBadge"_qs)->text(), u"2 u."_qs);
-        const QColor highlighted = quellon->findChild<QWidget*>(u"companyChamados"_qs)
-                                       ->findChild<QLabel*>(u"statValue"_qs)
-                                       ->palette()
-                                       .color(QPalette::WindowText);
-        QCOMPARE(highlighted.rgba(), 0xFFE07856u);
+        CompanyCard* quellon = companyCards(s)[2];
+        QCOMPARE(quellon->badge(), u"2 u."_qs);
+        QCOMPARE(quellon->name(), u"Quellon"_qs);
+        QStringList figures;
+        for (const CompanyCard::Figure& f : quellon->figures()) figures << f.value + u' ' + f.label;
+        QCOMPARE(figures.first(), u"2 Usuários"_qs);
+        QCOMPARE(figures.last(), u"2 Chamados"_qs);
+        QCOMPARE(quellon->figures()[3].color->rgba(), 0xFFE07856u);
+        QVERIFY(!quellon->figures()[0].color);
+        // Drawn: the tickets' figure in its colour, the others not; the
+        // badge in the company's colour.
+        const QImage shot = quellon->grab().toImage();
+        const QColor highlight = QColor::fromRgba(0xFFE07856);
+        QVERIFY(pixelsNear(shot, quellon->figureRect(3), highlight) > 10);
+        QCOMPARE(pixelsNear(shot, quellon->figureRect(0), highlight), 0);
+        QVERIFY(pixelsNear(shot, quellon->figureRect(0), painttest::theme().colors.onSurface, 60) > 10);
+        QVERIFY(pixelsNear(shot, QRect(0, 0, quellon->width(), 60), dashboard::getCompanyColor(u"Quellon"_qs)) > 10);
         QVERIFY(s->findChild<QWidget*>(u"pieChart"_qs));
         QVERIFY(Charts::loaded());
     }
@@ -391,6 +442,70 @@ private Q_SLOTS:
         QCOMPARE(providers.summary().watchers(), 0);
     }
 
+    // The summary's frame shows first; its charts and company cards come in
+    // idle turns after, and a key pressed meanwhile is handled between them.
+    void summaryFillsInIdleTurnsAndKeysGoBetween() {
+        SignedInFixture fx;
+        QVERIFY(fx.ready());
+        QVERIFY(fx.signIn());
+        auto o = open(fx);
+        QWidget* s = o->screen.get();
+        SummaryTab* tab = s->findChild<SummaryTab*>();
+        tab->filling()->setBudget(0);  // one step a turn
+        QVERIFY(untilFramed(s));
+        QVERIFY(tab->filling()->pending());
+        QVERIFY(companyCards(s).size() < 4);
+        QVERIFY(shown(s, u"pieCard"_qs) && shown(s, u"weekCard"_qs));
+        QCOMPARE(shown(s, u"pieCard"_qs)->height(), 340);
+
+        auto* stack = s->findChild<QStackedWidget*>(u"dashboardTabs"_qs);
+        bool pendingWhenSwitched = false;
+        connect(stack, &QStackedWidget::currentChanged, this,
+                [&] { pendingWhenSwitched = tab->filling() && tab->filling()->pending(); });
+        auto* users = s->findChild<DornellSidebarItem*>(u"destination2"_qs);
+        users->setFocus(Qt::TabFocusReason);
+        QCoreApplication::postEvent(users, new QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, u" "_qs));
+        QCoreApplication::postEvent(users, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, u" "_qs));
+        QVERIFY(turnUntil([&] { return o->screen->tab() == 2; }));
+        QVERIFY(pendingWhenSwitched);
+        // The hidden summary still fills to its end.
+        QTRY_VERIFY(!tab->filling()->pending());
+        QCOMPARE(companyCards(s).size(), 4);
+        QVERIFY(s->findChild<QWidget*>(u"pieChart"_qs));
+    }
+
+    // Closing the dashboard, or signing out, while the summary still fills
+    // runs none of what was left and leaves no widget behind.
+    void leavingWhileTheSummaryFillsLeavesNothing_data() {
+        QTest::addColumn<bool>("signOut");
+        QTest::newRow("closed") << false;
+        QTest::newRow("signed out") << true;
+    }
+    void leavingWhileTheSummaryFillsLeavesNothing() {
+        QFETCH(bool, signOut);
+        SignedInFixture fx;
+        QVERIFY(fx.ready());
+        QVERIFY(fx.signIn());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const qsizetype before = QApplication::allWidgets().size();
+        auto o = open(fx);
+        SummaryTab* tab = o->screen->findChild<SummaryTab*>();
+        tab->filling()->setBudget(0);
+        QVERIFY(untilFramed(o->screen.get()));
+        QVERIFY(tab->filling()->pending());
+        if (signOut) {
+            runTask(fx.auth().signOut());
+            QVERIFY(!o->screen->findChild<SummaryTab*>());
+            QTRY_COMPARE(o->went, QStringList{u"/hub"_qs});
+            QTest::qWait(50);
+            QVERIFY(!o->screen->findChild<QWidget*>(u"companyCard"_qs));
+        }
+        o->screen.reset();
+        QTest::qWait(50);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(QApplication::allWidgets().size(), before);
+    }
+
     void chartsDrawTheirColoursAndTheEmptySeries() {
         SignedInFixture fx;
         QVERIFY(fx.ready());
@@ -463,6 +578,7 @@ private Q_SLOTS:
         QVERIFY(summaryShown(o->screen.get()));
         QTRY_VERIFY(o->screen->findChild<QWidget*>(u"toolsLogPage"_qs));
         const QString theme = QString::fromLatin1(painttest::themeName(Brightness(brightness)));
+        QTest::qWait(200);
         painttest::shoot(o->screen.get(), u"dashboard-summary-"_qs + theme);
         o->screen->setTab(1);
         // The daily series may still be on its way on a busy machine.

@@ -1,5 +1,6 @@
 #include "features/dashboard/views/summary_tab.h"
 
+#include "core/async/idle_steps.h"
 #include "design_system/atoms/elided_text.h"
 #include "design_system/atoms/plain_label.h"
 #include "design_system/theme/theme.h"
@@ -90,6 +91,13 @@ private:
     std::function<QString(const QString&)> m_formatDate;
 };
 
+// Shows now what was just put in a card on screen: a layout shows a widget
+// added to a shown parent only on a later turn, out of the step that made it.
+void showAdded(QWidget* card) {
+    for (QWidget* child : card->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!child->testAttribute(Qt::WA_WState_ExplicitShowHide)) child->show();
+}
+
 // A small square in a slice's colour.
 class Swatch final : public QWidget {
 public:
@@ -134,91 +142,92 @@ Kpi::Kpi(const QString& label, const QString& value, int symbol, QWidget* parent
     row->addLayout(column, 1);
 }
 
-// --- CompanyStatItem ----------------------------------------------------------
+// --- CompanyCard ----------------------------------------------------------------
 
-CompanyStatItem::CompanyStatItem(const QString& value, const QString& label, std::optional<QColor> color,
-                                 QWidget* parent)
-    : QWidget(parent) {
-    setObjectName(QStringLiteral("companyStat"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto* figure = new PlainLabel(value, this);
-    figure->setObjectName(QStringLiteral("statValue"));
-    figure->setFont(fraunces(22));
-    figure->setAlignment(Qt::AlignCenter);
-    if (color) coloured(figure, *color);
-    auto* caption = coloured(new PlainLabel(label, this), faded(this));
-    caption->setObjectName(QStringLiteral("statLabel"));
-    QFont small = caption->font();
-    small.setPixelSize(11);
-    caption->setFont(small);
-    caption->setAlignment(Qt::AlignCenter);
-    column->addWidget(figure);
-    column->addWidget(caption);
+namespace {
+
+constexpr int kCardPadding = 16;
+constexpr int kCardTop = 18;
+constexpr int kCardGap = 10;
+constexpr int kBadgeInset = 12;
+
+QFont nameFont(const QWidget* w) {
+    QFont f = w->font();
+    f.setPixelSize(16);
+    f.setWeight(QFont::DemiBold);
+    return f;
 }
 
-// --- CompanyCard ----------------------------------------------------------------
+QFont badgeFont(const QWidget* w) {
+    QFont f = w->font();
+    f.setPixelSize(12);
+    f.setWeight(QFont::DemiBold);
+    return f;
+}
+
+QFont captionFont(const QWidget* w) {
+    QFont f = w->font();
+    f.setPixelSize(11);
+    return f;
+}
+
+}  // namespace
 
 CompanyCard::CompanyCard(const QString& company, const QList<DashboardUser>& users, int chamados,
                          std::function<QString(const QString&)> formatDate, QWidget* parent)
-    : QFrame(parent), m_color(dashboard::getCompanyColor(company)) {
+    : QFrame(parent),
+      m_color(dashboard::getCompanyColor(company)),
+      m_name(dashboard::formatCompanyDisplayName(company)),
+      m_badge(QString::number(users.size()) + QStringLiteral(" u.")) {
     setObjectName(QStringLiteral("companyCard"));
     setProperty("company", company);
     setFixedSize(kWidth, kHeight);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 18, 16, 10);
-    column->setSpacing(10);
-
-    auto* header = new QHBoxLayout;
-    auto* name = new ElidedText(this);
-    name->setObjectName(QStringLiteral("companyName"));
-    name->setText(dashboard::formatCompanyDisplayName(company));
-    QFont nameFont = font();
-    nameFont.setPixelSize(16);
-    nameFont.setWeight(QFont::DemiBold);
-    name->setFont(nameFont);
-    name->setColor(DornellDesignSystemX::of(this).colors().onSurface);
-    auto* badge = new PlainLabel(QString::number(users.size()) + QStringLiteral(" u."), this);
-    badge->setObjectName(QStringLiteral("companyBadge"));
-    QColor tint = m_color;
-    tint.setAlphaF(0.15);
-    badge->setStyleSheet(QStringLiteral("background-color: rgba(%1,%2,%3,%4); color: %5; border-radius: 10px;"
-                                        " padding: 2px 8px; font-size: 12px; font-weight: 600;")
-                             .arg(tint.red())
-                             .arg(tint.green())
-                             .arg(tint.blue())
-                             .arg(tint.alphaF())
-                             .arg(m_color.name()));
-    header->addWidget(name, 1);
-    header->addWidget(badge);
-    column->addLayout(header);
 
     qint64 messages = 0, logins = 0;
     for (const DashboardUser& u : users) {
         messages += u.messageCount;
         logins += u.loginCount;
     }
-    auto* stats = new QHBoxLayout;
-    stats->addWidget(new CompanyStatItem(QString::number(users.size()), QStringLiteral("Usuários"), {}, this), 1);
-    stats->addWidget(new CompanyStatItem(QString::number(messages), QStringLiteral("Msgs"), {}, this), 1);
-    stats->addWidget(new CompanyStatItem(QString::number(logins), QStringLiteral("Logins"), {}, this), 1);
-    auto* tickets = new CompanyStatItem(QString::number(chamados), QStringLiteral("Chamados"),
-                                        chamados >= 1 ? std::optional<QColor>(kChamadosColor) : std::nullopt, this);
-    tickets->setObjectName(QStringLiteral("companyChamados"));
-    stats->addWidget(tickets, 1);
-    column->addLayout(stats);
+    m_figures = {{QString::number(users.size()), QStringLiteral("Usuários"), {}},
+                 {QString::number(messages), QStringLiteral("Msgs"), {}},
+                 {QString::number(logins), QStringLiteral("Logins"), {}},
+                 {QString::number(chamados), QStringLiteral("Chamados"),
+                  chamados >= 1 ? std::optional<QColor>(kChamadosColor) : std::nullopt}};
+    setAccessibleName(m_name);
+    QStringList said{m_badge};
+    for (const Figure& f : m_figures) said << f.value + QLatin1Char(' ') + f.label;
+    setAccessibleDescription(said.join(QStringLiteral(", ")));
 
-    auto* divider = new QFrame(this);
-    divider->setFixedHeight(1);
-    divider->setStyleSheet(
-        QStringLiteral("background-color: %1;").arg(DornellDesignSystemX::of(this).colors().outlineVariant.name()));
-    column->addWidget(divider);
-
+    // The head and the figures are painted (a widget each would be polished
+    // under the application's style sheet); only the members' list is a child.
+    m_headerHeight = std::max(QFontMetrics(nameFont(this)).height(), QFontMetrics(badgeFont(this)).height() + 4);
+    m_figureHeight = QFontMetrics(fraunces(22)).height() + QFontMetrics(captionFont(this)).height();
+    const int listTop = kCardTop + m_headerHeight + kCardGap + m_figureHeight + kCardGap + 1 + kCardGap;
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(kCardPadding, listTop, kCardPadding, 10);
     QScrollArea* area = dashboard_parts::scrollArea(this);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     dashboard_parts::setScrolled(area, new MemberList(users, std::move(formatDate), area));
     column->addWidget(area, 1);
+}
+
+QRect CompanyCard::headerRect() const {
+    return {kCardPadding, kCardTop, width() - 2 * kCardPadding, m_headerHeight};
+}
+
+QRect CompanyCard::badgeRect() const {
+    const QRect header = headerRect();
+    // The pill of the label it once was: 8 px padding and the label's own indent on each side.
+    const int w = QFontMetrics(badgeFont(this)).horizontalAdvance(m_badge) + 2 * kBadgeInset;
+    return {header.right() + 1 - w, header.top(), w, header.height()};
+}
+
+QRect CompanyCard::figureRect(int i) const {
+    const int inner = width() - 2 * kCardPadding;
+    const int n = int(m_figures.size());
+    const int w = (inner - (n - 1) * kCardGap) / n;
+    const int top = kCardTop + m_headerHeight + kCardGap;
+    return {kCardPadding + i * (w + kCardGap), top, w, m_figureHeight};
 }
 
 void CompanyCard::paintEvent(QPaintEvent*) {
@@ -234,6 +243,45 @@ void CompanyCard::paintEvent(QPaintEvent*) {
     p.setPen(QPen(ds.colors().outlineVariant, 1));
     p.setBrush(Qt::NoBrush);
     p.drawPath(shape);
+
+    // The badge: the company's colour on a wash of it.
+    const QRect badge = badgeRect();
+    QColor tint = m_color;
+    tint.setAlphaF(0.15);
+    p.setPen(Qt::NoPen);
+    p.setBrush(tint);
+    p.drawRoundedRect(badge, 10, 10);
+    p.setFont(badgeFont(this));
+    p.setPen(m_color);
+    p.drawText(badge.adjusted(kBadgeInset - 1, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_badge);
+
+    // The name, cut to what the badge leaves.
+    const QRect header = headerRect();
+    const QRect nameBox(header.left(), header.top(), badge.left() - kCardGap - header.left(), header.height());
+    const QFont name = nameFont(this);
+    p.setFont(name);
+    p.setPen(ds.colors().onSurface);
+    p.drawText(nameBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+               QFontMetrics(name).elidedText(m_name, Qt::ElideRight, nameBox.width()));
+
+    const QFont value = fraunces(22);
+    const QFont caption = captionFont(this);
+    const int valueHeight = QFontMetrics(value).height();
+    for (int i = 0; i < m_figures.size(); ++i) {
+        const Figure& f = m_figures[i];
+        const QRect box = figureRect(i);
+        p.setFont(value);
+        p.setPen(f.color.value_or(ds.colors().onSurface));
+        p.drawText(QRect(box.left(), box.top(), box.width(), valueHeight), Qt::AlignCenter | Qt::TextSingleLine,
+                   f.value);
+        p.setFont(caption);
+        p.setPen(ds.colors().onSurfaceVariant);
+        p.drawText(QRect(box.left(), box.top() + valueHeight, box.width(), box.height() - valueHeight),
+                   Qt::AlignCenter | Qt::TextSingleLine, f.label);
+    }
+
+    const int divider = figureRect(0).bottom() + 1 + kCardGap;
+    p.fillRect(QRect(kCardPadding, divider, width() - 2 * kCardPadding, 1), ds.colors().outlineVariant);
 }
 
 // --- SummaryTab -----------------------------------------------------------------
@@ -245,7 +293,8 @@ SummaryTab::SummaryTab(DashboardProviders& providers, QWidget* parent)
       m_users(providers.usersList()),
       m_toolsLog(providers.toolsLog()),
       m_daily(&providers.daily(kDays)),
-      m_page(new TabPage(this)) {
+      m_page(new TabPage(this)),
+      m_filling(new IdleSteps(this)) {
     setObjectName(QStringLiteral("summaryTab"));
     m_daily->watch();
     auto* layout = new QVBoxLayout(this);
@@ -261,34 +310,43 @@ SummaryTab::SummaryTab(DashboardProviders& providers, QWidget* parent)
 
 SummaryTab::~SummaryTab() { m_providers.unwatchDaily(kDays); }
 
+void SummaryTab::showPage(QWidget* content) {
+    // What was still to fill belongs to the page going away.
+    m_filling->clear();
+    m_page->show(content);
+}
+
 void SummaryTab::refresh() {
     const auto& summary = m_summary->state();
     const auto& users = m_users->state();
     const auto& daily = m_daily->state();
     if (summary.loading || users.loading || daily.loading || m_toolsLog->state().loading) {
         m_built = false;
-        m_page->show(dashboard_parts::progress(m_page));
+        showPage(dashboard_parts::progress(m_page));
         return;
     }
     if (m_built) return;
     m_built = true;
     if (summary.error) {
-        m_page->show(dashboard_parts::centredText(QStringLiteral("Erro ao carregar sumário: ") + summary.error->message(),
-                                                  m_page, "summaryError"));
+        showPage(dashboard_parts::centredText(QStringLiteral("Erro ao carregar sumário: ") + summary.error->message(),
+                                              m_page, "summaryError"));
     } else if (users.error) {
-        m_page->show(dashboard_parts::centredText(
-            QStringLiteral("Erro ao carregar usuários: ") + users.error->message(), m_page, "summaryError"));
+        showPage(dashboard_parts::centredText(QStringLiteral("Erro ao carregar usuários: ") + users.error->message(),
+                                              m_page, "summaryError"));
     } else if (daily.error) {
-        m_page->show(dashboard_parts::centredText(
+        showPage(dashboard_parts::centredText(
             QStringLiteral("Erro ao carregar série diária: ") + daily.error->message(), m_page, "summaryError"));
     } else {
+        m_filling->clear();
         m_page->show(buildPage());
     }
 }
 
 QWidget* SummaryTab::buildPage() {
     const DashboardSummary& summary = *m_summary->state().value;
-    const QList<DashboardUser>& users = *m_users->state().value;
+    // Copies (shared, not deep): the steps below outlive this turn.
+    const QList<DashboardUser> users = *m_users->state().value;
+    const DashboardDaily daily = *m_daily->state().value;
     const QList<ToolLogEntry> log = m_toolsLog->state().value.value_or(QList<ToolLogEntry>{});
 
     QScrollArea* area = dashboard_parts::scrollArea(m_page);
@@ -309,36 +367,53 @@ QWidget* SummaryTab::buildPage() {
         new Kpi(QStringLiteral("Conversas"), QString::number(summary.totalConversations), int(Symbol::Forum), kpiRow));
     column->addWidget(kpiRow);
 
+    // The charts' cards stand at their height at once; their insides come later.
     auto* charts = new QHBoxLayout;
     charts->setSpacing(16);
-    charts->addWidget(pieCard(users, content), 5);
-    charts->addWidget(lineCard(*m_daily->state().value, content), 6);
+    QFrame* pie = dashboard_parts::card(content);
+    pie->setObjectName(QStringLiteral("pieCard"));
+    pie->setFixedHeight(340);
+    QFrame* week = dashboard_parts::card(content);
+    week->setObjectName(QStringLiteral("weekCard"));
+    week->setFixedHeight(340);
+    charts->addWidget(pie, 5);
+    charts->addWidget(week, 6);
     column->addLayout(charts);
 
     column->addWidget(dashboard_parts::title(QStringLiteral("🏢 Acessos por Empresa"), content, 20));
     const QList<dashboard::CompanyGroup> groups = dashboard::companyGroups(users);
+    FlowLayout* cards = nullptr;
     if (groups.isEmpty()) {
         column->addWidget(dashboard_parts::centredText(QStringLiteral("Nenhum dado de acesso disponível no momento."),
                                                        content, "noCompanies"));
     } else {
-        const QHash<QString, int> tickets = dashboard::ticketsPerEmail(log);
         auto* cardsBox = new QWidget(content);
         cardsBox->setObjectName(QStringLiteral("companyCards"));
-        auto* cards = new FlowLayout(cardsBox);
-        for (const dashboard::CompanyGroup& g : groups)
-            cards->addWidget(new CompanyCard(g.key, g.users, dashboard::chamadosFor(g.users, tickets),
-                                             &dashboard::formatToDayMonth, cardsBox));
+        cards = new FlowLayout(cardsBox);
         column->addWidget(cardsBox);
     }
     column->addStretch();
     dashboard_parts::setScrolled(area, content);
+
+    // Each step fills a part of this page; they are dropped with it (showPage).
+    m_filling->add([this, pie, users] { fillPieCard(pie, users); });
+    m_filling->add([this, week, daily] { fillLineCard(week, daily); });
+    if (cards) {
+        const QHash<QString, int> tickets = dashboard::ticketsPerEmail(log);
+        for (const dashboard::CompanyGroup& g : groups) {
+            const int chamados = dashboard::chamadosFor(g.users, tickets);
+            m_filling->add([cards, g, chamados] {
+                auto* card = new CompanyCard(g.key, g.users, chamados, &dashboard::formatToDayMonth,
+                                             cards->parentWidget());
+                cards->addWidget(card);
+                card->show();
+            });
+        }
+    }
     return area;
 }
 
-QWidget* SummaryTab::pieCard(const QList<DashboardUser>& users, QWidget* parent) {
-    QFrame* card = dashboard_parts::card(parent);
-    card->setObjectName(QStringLiteral("pieCard"));
-    card->setFixedHeight(340);
+void SummaryTab::fillPieCard(QFrame* card, const QList<DashboardUser>& users) {
     // Titles wrap rather than widen the card past the page at the window's smallest.
     PlainLabel* heading = dashboard_parts::title(QStringLiteral("Total de Usuários Cadastrados por Empresa"), card, 15);
     heading->setWordWrap(true);
@@ -395,13 +470,10 @@ QWidget* SummaryTab::pieCard(const QList<DashboardUser>& users, QWidget* parent)
     const int nameWidth = metrics.horizontalAdvance(QStringLiteral("Quellon…"));
     legendArea->setMinimumWidth(12 + 8 + nameWidth + 8 + shareWidth + 12);  // swatch, gaps, scroll bar room
     row->addWidget(legendArea, 2);
-    return card;
+    showAdded(card);
 }
 
-QWidget* SummaryTab::lineCard(const DashboardDaily& daily, QWidget* parent) {
-    QFrame* card = dashboard_parts::card(parent);
-    card->setObjectName(QStringLiteral("weekCard"));
-    card->setFixedHeight(340);
+void SummaryTab::fillLineCard(QFrame* card, const DashboardDaily& daily) {
     PlainLabel* heading = dashboard_parts::title(QStringLiteral("Volume Diário de Interações (Últimos 7 dias)"), card, 15);
     heading->setWordWrap(true);
     card->layout()->addWidget(heading);
@@ -411,7 +483,8 @@ QWidget* SummaryTab::lineCard(const DashboardDaily& daily, QWidget* parent) {
         none->setObjectName(QStringLiteral("noDays"));
         none->setAlignment(Qt::AlignCenter);
         static_cast<QVBoxLayout*>(card->layout())->addWidget(none, 1);
-        return card;
+        showAdded(card);
+        return;
     }
     const DornellDesignSystemX ds = DornellDesignSystemX::of(this);
     LineChartSpec spec;
@@ -430,5 +503,5 @@ QWidget* SummaryTab::lineCard(const DashboardDaily& daily, QWidget* parent) {
     QWidget* chart = Charts::line(spec, card);
     chart->setObjectName(QStringLiteral("weekChart"));
     static_cast<QVBoxLayout*>(card->layout())->addWidget(chart, 1);
-    return card;
+    showAdded(card);
 }

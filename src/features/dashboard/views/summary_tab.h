@@ -4,15 +4,20 @@
 #include "features/dashboard/dashboard_providers.h"
 
 #include <QFrame>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
 
+class IdleSteps;
+class QScrollArea;
 class TabPage;
 
 // "Resumo": the group's totals, users per company, the last 7 days and one
 // card per company. Waits for its four values; a failed tool log only makes
-// every ticket count 0.
+// every ticket count 0. The page shows its frame first (titles, totals, the
+// charts' empty cards) and fills the charts and the company cards in idle
+// turns, so that its thousands of users never hold the window in one turn.
 class SummaryTab final : public QWidget {
     Q_OBJECT
 public:
@@ -21,11 +26,15 @@ public:
 
     static constexpr int kDays = 7;
 
+    // What is left to fill on the page on show.
+    IdleSteps* filling() const { return m_filling; }
+
 private:
     void refresh();
+    void showPage(QWidget* content);
     QWidget* buildPage();
-    QWidget* pieCard(const QList<DashboardUser>& users, QWidget* parent);
-    QWidget* lineCard(const DashboardDaily& daily, QWidget* parent);
+    void fillPieCard(QFrame* card, const QList<DashboardUser>& users);
+    void fillLineCard(QFrame* card, const DashboardDaily& daily);
 
     DashboardProviders& m_providers;
     Watching<DashboardSummary> m_summary;
@@ -33,6 +42,7 @@ private:
     Watching<QList<ToolLogEntry>> m_toolsLog;
     WatchedFetch<DashboardDaily>* m_daily;
     TabPage* m_page;
+    IdleSteps* m_filling;
     bool m_built = false;
 };
 
@@ -43,16 +53,8 @@ public:
     Kpi(const QString& label, const QString& value, int symbol, QWidget* parent = nullptr);
 };
 
-// One figure of a company card, in Fraunces above its caption.
-class CompanyStatItem final : public QWidget {
-    Q_OBJECT
-public:
-    CompanyStatItem(const QString& value, const QString& label, std::optional<QColor> color,
-                    QWidget* parent = nullptr);
-};
-
-// One company group: colour bar, name and member badge, four figures, and
-// its members by messages in a list that scrolls inside the card.
+// One company group: colour bar, name and member badge, four figures (all
+// painted), and its members by messages in a list that scrolls inside the card.
 class CompanyCard final : public QFrame {
     Q_OBJECT
 public:
@@ -62,9 +64,29 @@ public:
     static constexpr int kWidth = 350;
     static constexpr int kHeight = 290;
 
+    struct Figure {
+        QString value;
+        QString label;
+        std::optional<QColor> color;
+    };
+    QString name() const { return m_name; }
+    QString badge() const { return m_badge; }
+    // Users, messages, logins and tickets, in the order drawn.
+    const QList<Figure>& figures() const { return m_figures; }
+    // Where figure `i` is drawn, value over caption.
+    QRect figureRect(int i) const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QRect headerRect() const;
+    QRect badgeRect() const;
+
     QColor m_color;
+    QString m_name;
+    QString m_badge;
+    QList<Figure> m_figures;
+    int m_headerHeight = 0;
+    int m_figureHeight = 0;
 };
