@@ -160,6 +160,16 @@ class TestPeopleScreen : public QObject {
         job["steps"] = Json::array({ok, failed});
         server().seed().offboarding.jobs.prepend(job);
     }
+    // `count` finished jobs after the seed's.
+    void seedManyJobs(int count) {
+        const Json base = server().seed().offboarding.jobs[0];
+        for (int i = 0; i < count; ++i) {
+            Json job = base;
+            job["id"] = "job-many-" + std::to_string(i);
+            job["target_name"] = "Pessoa " + std::to_string(i);
+            server().seed().offboarding.jobs << job;
+        }
+    }
     // `count` more people on leave ahead of the seed's, "Pessoa 0" the oldest.
     void seedBlocked(int count) {
         const Json base = server().seed().offboarding.jobs[1];  // Ana's leave
@@ -886,9 +896,8 @@ private Q_SLOTS:
         QVERIFY(divergent);
         QVERIFY(!divergent->retryButton());
         divergent->setExpanded(true);
-        auto* note = divergent->findChild<PlainLabel*>(u"jobDivergence"_qs);
-        QVERIFY(note);
-        QVERIFY(note->text().contains(u"O status \"Falhou\" veio do servidor"_qs));
+        QVERIFY(divergent->divergenceText().contains(u"O status \"Falhou\" veio do servidor"_qs));
+        QCOMPARE(divergent->stepTexts().size(), 3);
         // Expanded survives a reload, keyed by id.
         runTask(fx->services().offboardingJobs().load(true));
         QCOMPARE(history->rowFor(u"job-2"_qs), divergent);
@@ -966,13 +975,7 @@ private Q_SLOTS:
 
     // The history's rows show only once placed, at any scroll position of its list.
     void noStrayRowAtAnyScrollPosition() {
-        const Json base = server().seed().offboarding.jobs[0];
-        for (int i = 0; i < 40; ++i) {
-            Json job = base;
-            job["id"] = "job-stray-" + std::to_string(i);
-            job["target_name"] = "Pessoa " + std::to_string(i);
-            server().seed().offboarding.jobs << job;
-        }
+        seedManyJobs(40);
         open();
         HistorySection* history = screen->historySection();
         QTRY_VERIFY(history->visibleRows().size() > 8);
@@ -986,13 +989,7 @@ private Q_SLOTS:
     void focusedRowScrollsIntoView_data() { themes(); }
     void focusedRowScrollsIntoView() {
         const QString shade = theme();
-        const Json base = server().seed().offboarding.jobs[0];
-        for (int i = 0; i < 40; ++i) {
-            Json job = base;
-            job["id"] = "job-many-" + std::to_string(i);
-            job["target_name"] = "Pessoa " + std::to_string(i);
-            server().seed().offboarding.jobs << job;
-        }
+        seedManyJobs(40);
         open();
         window->resize(1000, 700);
         screen->resize(1000, 700);
@@ -1181,6 +1178,121 @@ private Q_SLOTS:
         QTest::qWait(100);
         shootPart(history, u"people_history_rows_"_qs + shade);
         QVERIFY(partial->height() > 0 && partial->isVisible());
+    }
+
+    // Rows far out of view are given back and made again as they were: the
+    // same drawing, the same stops, unfolded still; a row whose retry is under
+    // way is kept. Tab walks the rows made again.
+    void rowsGivenBackAndMadeAgain_data() {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("retry shown") << u"shown"_qs << false;
+        QTest::newRow("unfolded, dark") << u"unfolded"_qs << true;
+        QTest::newRow("retry under way") << u"under way"_qs << false;
+    }
+    void rowsGivenBackAndMadeAgain() {
+        QFETCH(QString, state);
+        const QString shade = theme();
+        seedManyJobs(200);
+        seedPartialJob();
+        DevScript slow;
+        slow.delay = 1500ms;
+        const QString retry = u"/api/offboarding/jobs/job-partial/retry"_qs;
+        server().script("POST", retry, slow);
+        open();
+        HistorySection* history = screen->historySection();
+        LazyCardColumn* list = history->list();
+        QTRY_VERIFY(history->rowFor(u"job-partial"_qs) && history->visibleRows().size() > 8);
+        JobRow* row = history->rowFor(u"job-partial"_qs);
+        QVERIFY(row->retryButton());
+        if (state == u"unfolded"_qs) row->setExpanded(true);
+        if (state == u"under way"_qs) {
+            row->retryButton()->click();
+            auto* dialog = openDialog<QuestionDialog>(window.get());
+            QVERIFY(dialog);
+            dialog->confirmButton()->click();
+            QTRY_COMPARE(server().requestsTo(retry).size(), 1);
+            QVERIFY(row->isRetrying());
+        }
+        QTest::qWait(50);
+        const QImage before = row->grab().toImage();
+        const QStringList stepsBefore = row->stepTexts();
+
+        QPointer<JobRow> watched(row);
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        QTest::qWait(100);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // Only the rows near the view are left (the list holds 201).
+        QVERIFY2(list->column()->findChildren<JobRow*>().size() < 120,
+                 qPrintable(QString::number(list->column()->findChildren<JobRow*>().size())));
+        if (state == u"under way"_qs) {
+            QCOMPARE(history->rowFor(u"job-partial"_qs), row);
+            QVERIFY(watched);
+        } else {
+            QVERIFY(watched.isNull());
+            QVERIFY(!history->rowFor(u"job-partial"_qs));
+        }
+
+        list->verticalScrollBar()->setValue(0);
+        QTRY_VERIFY(history->rowFor(u"job-partial"_qs));
+        row = history->rowFor(u"job-partial"_qs);
+        QTRY_VERIFY(history->visibleRows().contains(row));
+        QTest::qWait(50);
+        QCOMPARE(row->isExpanded(), state == u"unfolded"_qs);
+        QCOMPARE(row->isRetrying(), state == u"under way"_qs);
+        QCOMPARE(row->stepTexts(), stepsBefore);
+        if (state != u"under way"_qs) {
+            QCOMPARE(row->grab().toImage(), before);
+            QCOMPARE(row->retryButton()->tip(), u"Refazer os 1 passo(s) que falharam"_qs);
+        }
+        shootPart(history, u"people_history_made_again_"_qs + shade);
+
+        // Tab from the type filter walks the rows made again, in order.
+        history->typeFilter()->setFocus(Qt::TabFocusReason);
+        QStringList walked;
+        for (int i = 0; i < 6; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* focus = QApplication::focusWidget();
+            JobRow* at = nullptr;
+            for (QWidget* w = focus; w && !at; w = w->parentWidget()) at = qobject_cast<JobRow*>(w);
+            QVERIFY2(at, qPrintable(u"Tab %1 left the rows"_qs.arg(i + 1)));
+            walked << at->job().id + u":"_qs + focus->objectName();
+        }
+        const QStringList firstStops = state == u"under way"_qs
+                                           ? QStringList{u"job-partial:jobCopy"_qs, u"job-partial:jobExpand"_qs}
+                                           : QStringList{u"job-partial:jobRetry"_qs, u"job-partial:jobCopy"_qs,
+                                                         u"job-partial:jobExpand"_qs};
+        QCOMPARE(walked.mid(0, firstStops.size()), firstStops);
+        QVERIFY(!walked[firstStops.size()].startsWith(u"job-partial"_qs));
+        if (state == u"under way"_qs) QTRY_COMPARE_WITH_TIMEOUT(snackText(), u"Reexecução enfileirada: Revogar licença"_qs, 5000);
+    }
+
+    // An answer landing while a row is given back shows when it is made again:
+    // the job finished by its retry, the list reloaded with the row far away.
+    void answerWhileRowGivenBack() {
+        seedManyJobs(200);
+        seedPartialJob();
+        open();
+        HistorySection* history = screen->historySection();
+        LazyCardColumn* list = history->list();
+        QTRY_VERIFY(history->rowFor(u"job-partial"_qs) && history->visibleRows().size() > 8);
+        QPointer<JobRow> row(history->rowFor(u"job-partial"_qs));
+        QCOMPARE(row->chipText(), u"Parcial"_qs);
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        QTRY_VERIFY(row.isNull());
+        for (Json& job : server().seed().offboarding.jobs) {
+            if (job["id"] != "job-partial") continue;
+            job["status"] = "done";
+            job["steps"][1]["ok"] = true;
+        }
+        runTask(fx->services().offboardingJobs().load(true));
+        QVERIFY(!history->rowFor(u"job-partial"_qs));
+        list->verticalScrollBar()->setValue(0);
+        QTRY_VERIFY(history->rowFor(u"job-partial"_qs));
+        JobRow* again = history->rowFor(u"job-partial"_qs);
+        QTRY_VERIFY(history->visibleRows().contains(again));
+        QCOMPARE(again->chipText(), u"Concluído"_qs);
+        QVERIFY(!again->retryButton());
     }
 
     // A retry answering after its row or its screen closed shows and reloads nothing.
