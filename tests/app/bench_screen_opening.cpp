@@ -223,6 +223,34 @@ void scrollHistory(TimingApp& app, QMainWindow& window) {
         for (size_t i = 0; i < std::min<size_t>(3, events.size()); ++i) print(i == 0 ? "longest" : "", events[i]);
         std::fflush(stdout);
     }
+    // The keyboard walking the rows: 300 Tabs from the type filter, each
+    // key's handling (the focus moved, the row scrolled into view, rows made
+    // near it) and the loop's idle turns until the next, 16 ms later.
+    history->typeFilter()->setFocus(Qt::TabFocusReason);
+    list->verticalScrollBar()->setValue(0);
+    settleFor(500);
+    QList<double> keys, keysCpu;
+    app.start();
+    for (int i = 0; i < 300; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        const double cpu = frametiming::threadCpuMs();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        window.repaint();
+        keys << clock.nsecsElapsed() / 1e6;
+        keysCpu << frametiming::threadCpuMs() - cpu;
+        while (clock.elapsed() < 16) QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    }
+    app.recording = false;
+    std::printf("keyboard walking the rows (%lld rows made, at row %lld):\n",
+                (long long)list->column()->findChildren<people_screen::JobRow*>().size(),
+                (long long)list->verticalScrollBar()->value());
+    scrollbench::percentiles("  a Tab and its frame", keys);
+    scrollbench::percentiles("  in the UI thread's processor time", keysCpu);
+    std::vector<TimedEvent> events = std::move(app.events);
+    std::sort(events.begin(), events.end(), [](const TimedEvent& a, const TimedEvent& b) { return a.clockMs > b.clockMs; });
+    for (size_t i = 0; i < std::min<size_t>(3, events.size()); ++i) print(i == 0 ? "longest" : "", events[i]);
+    std::fflush(stdout);
 }
 
 }  // namespace

@@ -1010,7 +1010,9 @@ private:
         QWidget* previous = m_focusStart;
         for (QWidget* card : cards) {
             for (QWidget* stop : static_cast<JobRow*>(card)->focusStops()) {
-                QWidget::setTabOrder(previous, stop);
+                // A link in place already costs nothing; Qt's own check comes
+                // after it has walked the chain. The stops have no children.
+                if (previous->nextInFocusChain() != stop) QWidget::setTabOrder(previous, stop);
                 previous = stop;
             }
         }
