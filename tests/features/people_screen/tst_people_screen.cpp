@@ -543,6 +543,44 @@ private Q_SLOTS:
 
     // Lists not loaded at a sign-in (the person had no right to them) are
     // loaded when the screen opens.
+    // The screen opens on its frame; its parts come in the next idle turns,
+    // in the order they stand, and Tab walks them in that order.
+    void frameFirstPartsAfter() {
+        window = std::make_unique<QWidget>();
+        window->resize(1000, 1500);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        PeopleScreenDeps deps;
+        deps.repository = &fx->services().peopleRepository();
+        deps.jobs = &fx->services().offboardingJobs();
+        deps.onLeave = &fx->services().onLeave();
+        deps.worker = &fx->services().workerStatus();
+        deps.auth = &fx->auth();
+        screen = new PeopleScreen(std::move(deps), window.get());
+        screen->resize(1000, 1500);
+        screen->show();
+        QVERIFY(screen->findChild<QScrollArea*>(u"peopleScroll"_qs));
+        QVERIFY(!screen->findChild<QWidget*>(u"actionCard"_qs));
+        QVERIFY(!screen->findChild<HistorySection*>());
+        QTRY_VERIFY(screen->findChild<HistorySection*>());
+        QTRY_VERIFY(fx->services().offboardingJobs().state().hasData());
+        screen->pickAction(JobType::ferias);
+        QTest::qWait(50);
+        auto* back = screen->findChild<QWidget*>(u"back"_qs);
+        QVERIFY(back);
+        back->setFocus(Qt::TabFocusReason);
+        QStringList walked;
+        for (int i = 0; i < 40 && !walked.contains(u"historySearch"_qs); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            walked << QApplication::focusWidget()->objectName();
+        }
+        const auto at = [&](const QString& name) { return walked.indexOf(name); };
+        QVERIFY2(at(u"actionCard"_qs) >= 0 && at(u"actionCard"_qs) < at(u"peopleSearch"_qs), qPrintable(walked.join(u", "_qs)));
+        QVERIFY2(at(u"peopleSearch"_qs) < at(u"onLeaveRefresh"_qs), qPrintable(walked.join(u", "_qs)));
+        QVERIFY2(at(u"onLeaveRefresh"_qs) < at(u"historyRefresh"_qs), qPrintable(walked.join(u", "_qs)));
+        QVERIFY2(at(u"historyRefresh"_qs) < at(u"historySearch"_qs), qPrintable(walked.join(u", "_qs)));
+    }
+
     void listsLoadWhenTheScreenOpens() {
         fx->services().offboardingJobs();
         fx->services().onLeave();
