@@ -608,9 +608,11 @@ JobRow::~JobRow() = default;
 void JobRow::setJob(const OffboardingJob& job) {
     if (job == m_job) return;
     m_job = job;
-    if (m_job.steps.isEmpty()) m_expanded = false;
+    const bool folded = m_expanded && m_job.steps.isEmpty();
+    if (folded) m_expanded = false;
     updateButtons();
     changed();
+    if (folded) Q_EMIT expandedChanged(false);
 }
 
 void JobRow::setExpanded(bool expanded) {

@@ -107,7 +107,9 @@ class TestPeopleScreen : public QObject {
         for (DevUser& u : server().seed().users)
             if (u.email == email) u.permissions = std::move(rights);
     }
-    void open(std::chrono::milliseconds followUp = 8s) {
+    // The screen in a new window, shown at once (`shownFirst`: the screen
+    // made inside the window already shown, as the root view makes pages).
+    void makeScreen(std::chrono::milliseconds followUp = 8s, bool shownFirst = false) {
         PeopleScreenDeps deps;
         deps.repository = &fx->services().peopleRepository();
         deps.jobs = &fx->services().offboardingJobs();
@@ -117,12 +119,37 @@ class TestPeopleScreen : public QObject {
         deps.followUpPeriod = followUp;
         window = std::make_unique<QWidget>();
         window->resize(1000, 1500);
+        if (shownFirst) {
+            window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        }
         screen = new PeopleScreen(std::move(deps), window.get());
         screen->resize(1000, 1500);
+        screen->show();
         window->show();
+    }
+    void open(std::chrono::milliseconds followUp = 8s) {
+        makeScreen(followUp);
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         QTRY_VERIFY(fx->services().offboardingJobs().state().hasData());
         QTRY_VERIFY(fx->services().onLeave().state().hasData());
+    }
+    // The retry of `row` asked and confirmed, its request (to `path`) sent.
+    void startRetry(JobRow* row, const QString& path) {
+        row->retryButton()->click();
+        auto* dialog = openDialog<QuestionDialog>(window.get());
+        QVERIFY(dialog);
+        dialog->confirmButton()->click();
+        QTRY_COMPARE(server().requestsTo(path).size(), 1);
+        QVERIFY(row->isRetrying());
+    }
+    // Tab once: the row of kind `Row` the focus then stands in, or null.
+    template <typename Row>
+    static Row* tabIntoRow() {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
+            if (auto* row = qobject_cast<Row*>(w)) return row;
+        return nullptr;
     }
     // A part as the window shows it: grabbed alone, a child loses what is painted behind it.
     void shootPart(QWidget* part, const QString& name) {
@@ -546,19 +573,7 @@ private Q_SLOTS:
     // The screen opens on its frame; its parts come in the next idle turns,
     // in the order they stand, and Tab walks them in that order.
     void frameFirstPartsAfter() {
-        window = std::make_unique<QWidget>();
-        window->resize(1000, 1500);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        PeopleScreenDeps deps;
-        deps.repository = &fx->services().peopleRepository();
-        deps.jobs = &fx->services().offboardingJobs();
-        deps.onLeave = &fx->services().onLeave();
-        deps.worker = &fx->services().workerStatus();
-        deps.auth = &fx->auth();
-        screen = new PeopleScreen(std::move(deps), window.get());
-        screen->resize(1000, 1500);
-        screen->show();
+        makeScreen(8s, true);
         QVERIFY(screen->findChild<QScrollArea*>(u"peopleScroll"_qs));
         QVERIFY(!screen->findChild<QWidget*>(u"actionCard"_qs));
         QVERIFY(!screen->findChild<HistorySection*>());
@@ -738,12 +753,9 @@ private Q_SLOTS:
         refresh->setFocus(Qt::TabFocusReason);
         QStringList names;
         for (int i = 0; i < 33; ++i) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            QWidget* focus = QApplication::focusWidget();
-            LeaveRow* row = nullptr;
-            for (QWidget* w = focus; w && !row; w = w->parentWidget()) row = qobject_cast<LeaveRow*>(w);
+            LeaveRow* row = tabIntoRow<LeaveRow>();
             QVERIFY2(row, qPrintable(u"Tab %1 left the rows"_qs.arg(i + 1)));
-            QCOMPARE(focus, static_cast<QWidget*>(row->menuButton()));
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(row->menuButton()));
             QVERIFY2(page->viewport()->rect().contains(QRect(row->mapTo(page->viewport(), QPoint(0, 0)), row->size())),
                      qPrintable(u"Tab %1: the row is not in view"_qs.arg(i + 1)));
             names << row->findChild<PlainLabel*>(u"leaveName"_qs)->text();
@@ -1245,12 +1257,8 @@ private Q_SLOTS:
         QVERIFY(row->retryButton());
         if (state == u"unfolded"_qs) row->setExpanded(true);
         if (state == u"under way"_qs) {
-            row->retryButton()->click();
-            auto* dialog = openDialog<QuestionDialog>(window.get());
-            QVERIFY(dialog);
-            dialog->confirmButton()->click();
-            QTRY_COMPARE(server().requestsTo(retry).size(), 1);
-            QVERIFY(row->isRetrying());
+            startRetry(row, retry);
+            if (QTest::currentTestFailed()) return;
         }
         QTest::qWait(50);
         const QImage before = row->grab().toImage();
@@ -1289,12 +1297,9 @@ private Q_SLOTS:
         history->typeFilter()->setFocus(Qt::TabFocusReason);
         QStringList walked;
         for (int i = 0; i < 6; ++i) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            QWidget* focus = QApplication::focusWidget();
-            JobRow* at = nullptr;
-            for (QWidget* w = focus; w && !at; w = w->parentWidget()) at = qobject_cast<JobRow*>(w);
+            JobRow* at = tabIntoRow<JobRow>();
             QVERIFY2(at, qPrintable(u"Tab %1 left the rows"_qs.arg(i + 1)));
-            walked << at->job().id + u":"_qs + focus->objectName();
+            walked << at->job().id + u":"_qs + QApplication::focusWidget()->objectName();
         }
         const QStringList firstStops = state == u"under way"_qs
                                            ? QStringList{u"job-partial:jobCopy"_qs, u"job-partial:jobExpand"_qs}
@@ -1350,12 +1355,8 @@ private Q_SLOTS:
         DevScript slow;
         slow.delay = 500ms;
         server().script("POST", retry, slow);
-        row->retryButton()->click();
-        auto* dialog = openDialog<QuestionDialog>(window.get());
-        QVERIFY(dialog);
-        dialog->confirmButton()->click();
-        QTRY_COMPARE(server().requestsTo(retry).size(), 1);
-        QVERIFY(row->isRetrying());
+        startRetry(row, retry);
+        if (QTest::currentTestFailed()) return;
         if (closeScreen) {
             delete screen.data();
         } else {
