@@ -29,6 +29,7 @@
 #include "features/machines_screen/machines_screen.h"
 #include "features/people/people_lists.h"
 #include "features/people_screen/people_screen.h"
+#include "features/people_screen/pieces.h"
 #include "features/people_screen/sections.h"
 #include "features/admin/user_search_query.h"
 #include "features/permissions_screen/permissions_screen.h"
@@ -230,17 +231,11 @@ std::optional<Opened> open(SignedInFixture& env, const QString& list, int count)
     return o;
 }
 
-// One user card alone: the heap it takes made, placed at the column's width and painted.
-double oneCardKb(PermissionsScreen& screen) {
-    const QList<permissions_screen::UserPermCard*> made = screen.userCards();
-    if (made.isEmpty()) return 0;
-    const UserRecord user = made.first()->user();
-    QWidget* column = screen.results()->column();
-    const int width = made.first()->width();
+// One card alone: the heap it takes made by `make` in `column`, placed at `width` and painted.
+double oneCardKb(QWidget* column, int width, const std::function<QWidget*(QWidget*)>& make) {
     settle(100);
     const double before = heapMb();
-    auto* card = new permissions_screen::UserPermCard(user, screen.catalogue(),
-                                                       permissions_screen::CardServices{}, column);
+    QWidget* card = make(column);
     card->resize(width, card->hasHeightForWidth() ? card->heightForWidth(width) : card->sizeHint().height());
     card->move(0, 0);
     card->show();
@@ -251,6 +246,41 @@ double oneCardKb(PermissionsScreen& screen) {
     const double after = heapMb();
     delete card;
     return (after - before) * 1024.0;
+}
+
+double oneCardKb(PermissionsScreen& screen) {
+    const QList<permissions_screen::UserPermCard*> made = screen.userCards();
+    if (made.isEmpty()) return 0;
+    const UserRecord user = made.first()->user();
+    return oneCardKb(screen.results()->column(), made.first()->width(), [&](QWidget* column) {
+        return new permissions_screen::UserPermCard(user, screen.catalogue(), permissions_screen::CardServices{}, column);
+    });
+}
+
+// One history row alone, of a job with a retry and steps (the heaviest kind), folded.
+double oneRowKb(PeopleScreen& screen, SignedInFixture& env) {
+    people_screen::HistorySection* history = screen.historySection();
+    const QList<people_screen::JobRow*> made = history->visibleRows();
+    if (made.isEmpty()) return 0;
+    const int width = made.first()->width();
+    OffboardingJob job = made.first()->job();
+    people_screen::PeopleContext context;
+    context.auth = &env.auth();
+    context.now = [] { return QDateTime::currentDateTime(); };
+    QString kinds;
+    for (QWidget* w : made.first()->findChildren<QWidget*>())
+        kinds += QLatin1Char(' ') + QString::fromLatin1(w->metaObject()->className()) + QLatin1Char('#') + w->objectName();
+    std::printf("PROFILE a row of %s:%s\n", qPrintable(job.statusLabel()), qPrintable(kinds));
+    std::printf("PROFILE   a compact icon button %.1f KB\n", oneCardKb(history->list()->column(), 30, [](QWidget* column) {
+        return static_cast<QWidget*>(people_screen::compactIcon(ChatIcons::Glyph::Description, Qt::black, u"tip"_qs, "b", column));
+    }));
+    job.steps.clear();
+    std::printf("PROFILE   a row without steps %.1f KB\n", oneCardKb(history->list()->column(), width, [&](QWidget* column) {
+        return new people_screen::JobRow(context, job, column);
+    }));
+    return oneCardKb(history->list()->column(), width, [&](QWidget* column) {
+        return new people_screen::JobRow(context, made.first()->job(), column);
+    });
 }
 
 // What one card is made of: its widgets by class, those with a style sheet of
@@ -342,6 +372,7 @@ int child(const QString& list, int count) {
         cardKb = oneCardKb(*screen);
         profileCard(*screen);
     }
+    if (auto* screen = qobject_cast<PeopleScreen*>(opened->screen.get())) cardKb = oneRowKb(*screen, env);
     std::printf("RESULT %lld %.2f %.2f %.2f %.2f %d %.1f %.1f %.1f\n", static_cast<long long>(opened->items()),
                 heapBefore, heapAfter, rssBefore, rssAfter, run.frames, run.clockMs, run.cpuMs, cardKb);
     std::fflush(stdout);
@@ -426,6 +457,10 @@ int main(int argc, char** argv) {
         std::printf("%-12s %6lld %7.1f / %6.1f %6lld %7.1f / %6.1f %14.2f %7s  %.1f / %.1f, %.1f\n", qPrintable(list),
                     one.items, one.heapAdded(), one.rssAdded(), two.items, two.heapAdded(), two.rssAdded(), ratio,
                     met ? "met" : "missed", two.clockMs / 1000, two.cpuMs / 1000, loadAverage());
+        if (list == u"people"_qs) {
+            std::printf("%-12s one history row: %.0f KB\n", "", std::max(one.cardKb, two.cardKb));
+            for (const QString& line : one.profile) std::printf("%-12s %s\n", "", qPrintable(line));
+        }
         if (list == u"permissions"_qs) {
             std::printf("%-12s one user card: %.0f KB (goal <= 100 KB)\n", "", std::max(one.cardKb, two.cardKb));
             for (const QString& line : one.profile) std::printf("%-12s %s\n", "", qPrintable(line));

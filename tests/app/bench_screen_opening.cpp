@@ -8,6 +8,14 @@
 //
 //   cmake --build build/dev-release --target bench_screen_opening
 //   QT_QPA_PLATFORM=offscreen build/dev-release/bench/bench_screen_opening [settle ms] [route] [--serve-here]
+//   QT_QPA_PLATFORM=offscreen build/dev-release/bench/bench_screen_opening --scroll-history
+//
+// `--scroll-history` opens the people screen and scrolls its history (2,000
+// jobs) to the end and back at 60 Hz, once with the keyboard away from the
+// list and once with it on the list's type filter (the rows then chained for
+// Tab in the window's whole focus chain): each frame's clock and processor
+// time, and the longest events of the window's thread meanwhile (a stall
+// between frames shows there). Goal: p99 of a frame <= 8 ms.
 //
 // The stand-in answers from a thread of its own, as a real back end would
 // not use the window's thread; `--serve-here` keeps it on the window's
@@ -20,11 +28,16 @@
 #include "app/router.h"
 #include "app/startup.h"
 #include "app/tessuro_app.h"
+#include "features/people_screen/people_screen.h"
+#include "features/people_screen/sections.h"
 #include "support/frame_timing.h"
 #include "support/root_view_window.h"
+#include "support/scroll_bench.h"
+#include "widgets/lazy_card_column.h"
 #include "support/signed_in_fixture.h"
 
 #include <QAbstractSocket>
+#include <QComboBox>
 #include <QApplication>
 #include <QMainWindow>
 #include <QMetaEnum>
@@ -186,6 +199,60 @@ void print(const char* label, const TimedEvent& e) {
                 qPrintable(e.type), qPrintable(e.receiver));
 }
 
+// The history scrolled to its end and back, the keyboard away or on its type filter.
+void scrollHistory(TimingApp& app, QMainWindow& window) {
+    auto* history = window.findChild<people_screen::HistorySection*>();
+    LazyCardColumn* list = history ? history->list() : nullptr;
+    if (!list || list->count() < 1000) {
+        std::printf("the history did not come (%lld rows)\n", list ? (long long)list->count() : 0LL);
+        return;
+    }
+    std::printf("history: %lld rows\n", (long long)list->count());
+    for (const bool keyboard : {false, true}) {
+        if (keyboard) history->typeFilter()->setFocus(Qt::TabFocusReason);
+        else window.setFocus(Qt::OtherFocusReason);
+        settleFor(500);
+        std::printf("keyboard %s:\n", keyboard ? "on the type filter" : "away from the list");
+        app.start();
+        scrollbench::scroll(list, 120, "  scroll down", 16);
+        scrollbench::scroll(list, -120, "  scroll up", 16);
+        app.recording = false;
+        std::vector<TimedEvent> events = std::move(app.events);
+        std::sort(events.begin(), events.end(),
+                  [](const TimedEvent& a, const TimedEvent& b) { return a.clockMs > b.clockMs; });
+        for (size_t i = 0; i < std::min<size_t>(3, events.size()); ++i) print(i == 0 ? "longest" : "", events[i]);
+        std::fflush(stdout);
+    }
+    // The keyboard walking the rows: 300 Tabs from the type filter, each
+    // key's handling (the focus moved, the row scrolled into view, rows made
+    // near it) and the loop's idle turns until the next, 16 ms later.
+    history->typeFilter()->setFocus(Qt::TabFocusReason);
+    list->verticalScrollBar()->setValue(0);
+    settleFor(500);
+    QList<double> keys, keysCpu;
+    app.start();
+    for (int i = 0; i < 300; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        const double cpu = frametiming::threadCpuMs();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        window.repaint();
+        keys << clock.nsecsElapsed() / 1e6;
+        keysCpu << frametiming::threadCpuMs() - cpu;
+        while (clock.elapsed() < 16) QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    }
+    app.recording = false;
+    std::printf("keyboard walking the rows (%lld rows made, at row %lld):\n",
+                (long long)list->column()->findChildren<people_screen::JobRow*>().size(),
+                (long long)list->verticalScrollBar()->value());
+    scrollbench::percentiles("  a Tab and its frame", keys);
+    scrollbench::percentiles("  in the UI thread's processor time", keysCpu);
+    std::vector<TimedEvent> events = std::move(app.events);
+    std::sort(events.begin(), events.end(), [](const TimedEvent& a, const TimedEvent& b) { return a.clockMs > b.clockMs; });
+    for (size_t i = 0; i < std::min<size_t>(3, events.size()); ++i) print(i == 0 ? "longest" : "", events[i]);
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -194,10 +261,13 @@ int main(int argc, char** argv) {
     int settleMs = 4000;
     QString only;
     bool serveHere = false;
+    bool scrollMode = false;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         if (arg == QLatin1String("--serve-here"))
             serveHere = true;
+        else if (arg == QLatin1String("--scroll-history"))
+            scrollMode = true;
         else if (arg.startsWith(QLatin1Char('/')))
             only = arg;
         else if (arg.toInt() > 0)
@@ -227,6 +297,7 @@ int main(int argc, char** argv) {
                           QStringLiteral("/acesso-pastas"), QStringLiteral("/gente-gestao"),
                           QStringLiteral("/avisos"),        QStringLiteral("/agent/zarvo"),
                           QStringLiteral("/agent/quendra"), QStringLiteral("/equipe")};
+    if (scrollMode) only = QStringLiteral("/gente-gestao");
     if (!only.isEmpty()) routes = {only};
     Router& router = root->router();
     double loads[3] = {0, 0, 0};
@@ -254,6 +325,10 @@ int main(int argc, char** argv) {
         if (!allowed) {
             std::printf("%-18s not allowed for this user\n", qPrintable(route));
             continue;
+        }
+        if (scrollMode) {
+            scrollHistory(app, *window);
+            break;
         }
         std::vector<TimedEvent> events = std::move(app.events);
         Row row;

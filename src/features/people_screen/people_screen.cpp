@@ -1,6 +1,7 @@
 #include "features/people_screen/people_screen.h"
 
 #include "core/async/detached.h"
+#include "core/async/idle_steps.h"
 #include "core/auth/auth_controller.h"
 #include "design_system/atoms/dornell_icons.h"
 #include "design_system/atoms/focus_ring.h"
@@ -100,52 +101,66 @@ PeopleScreen::PeopleScreen(PeopleScreenDeps deps, QWidget* parent) : QWidget(par
     column->setSpacing(14);
     content->setStyleSheet(plainEdits(ds.colors().onSurface, ds.colors().outline, ds.colors().primary));
 
-    m_banner = new WorkerStatusBanner(*m_deps.worker, content);
-    column->addWidget(m_banner);
-    column->addWidget(text(QStringLiteral("1. Escolha a ação"), 13, 600, ds.colors().onSurfaceVariant, content));
-    auto* cards = new QHBoxLayout;
-    cards->setSpacing(10);
-    struct CardRow {
-        JobType type;
-        const char* icon;
-        const char* title;
-        const char* caption;
-    };
-    const CardRow rows[] = {
-        {JobType::desligamento, paths::kPersonOff, "Desligamento", "Bloqueia, tira de grupos, caixa compartilhada e revoga licença"},
-        {JobType::licenca, paths::kPregnant, "Licença maternidade/paternidade", "Bloqueio temporário do acesso"},
-        {JobType::ferias, paths::kUmbrella, "Férias", "Bloqueio temporário durante as férias"},
-        {JobType::afastamento, paths::kPlaster, "Afastamento", "Bloqueio temporário durante o afastamento"},
-    };
-    for (const CardRow& row : rows) {
-        auto* card = new ActionCard(row.type, row.icon, QString::fromUtf8(row.title), QString::fromUtf8(row.caption), content);
-        connect(card, &QAbstractButton::clicked, this, [this, type = row.type] { pickAction(type); });
-        cards->addWidget(card, 1);
-        m_cards << card;
-    }
-    column->addLayout(cards);
-    m_panel = buildTargetPanel(content);
-    column->addWidget(m_panel);
-
-    m_onLeave = new OnLeaveSection(
-        m_context, [this](const DirectoryUser& person) { QCoro::connect(reactivate(person), this, [] {}); },
-        [this](const OffboardingJob& job) { QCoro::connect(postpone(job), this, [] {}); },
-        [this](const OffboardingJob& job) { QCoro::connect(toggleAuto(job), this, [] {}); }, content);
-    column->addWidget(m_onLeave);
-    m_history = new HistorySection(m_context, content);
-    column->addWidget(m_history);
-    column->addStretch(1);
     m_scroll->setWidget(page);
-    m_onLeave->scrollWith(m_scroll);
     outer->addWidget(m_scroll, 1);
     m_snack = new SnackBar(this);
 
-    const auto locks = [this] {
-        const DornellUser* user = m_context.user();
-        card(JobType::desligamento)->setLocked(!user || !user->canDesligamento());
-    };
-    locks();
-    if (m_deps.auth) connect(m_deps.auth, &AuthController::stateChanged, this, locks);
+    // The frame shows first; its parts are made in idle turns, each polished,
+    // laid out and painted in a turn of its own, in the order they stand.
+    m_build = new IdleSteps(this);
+    m_build->add([this, content, column] {
+        const auto ds = DornellDesignSystemX::of(this);
+        m_banner = new WorkerStatusBanner(*m_deps.worker, content);
+        column->addWidget(m_banner);
+        column->addWidget(text(QStringLiteral("1. Escolha a ação"), 13, 600, ds.colors().onSurfaceVariant, content));
+        auto* cards = new QHBoxLayout;
+        cards->setSpacing(10);
+        struct CardRow {
+            JobType type;
+            const char* icon;
+            const char* title;
+            const char* caption;
+        };
+        const CardRow rows[] = {
+            {JobType::desligamento, paths::kPersonOff, "Desligamento", "Bloqueia, tira de grupos, caixa compartilhada e revoga licença"},
+            {JobType::licenca, paths::kPregnant, "Licença maternidade/paternidade", "Bloqueio temporário do acesso"},
+            {JobType::ferias, paths::kUmbrella, "Férias", "Bloqueio temporário durante as férias"},
+            {JobType::afastamento, paths::kPlaster, "Afastamento", "Bloqueio temporário durante o afastamento"},
+        };
+        for (const CardRow& row : rows) {
+            auto* card = new ActionCard(row.type, row.icon, QString::fromUtf8(row.title), QString::fromUtf8(row.caption), content);
+            connect(card, &QAbstractButton::clicked, this, [this, type = row.type] { pickAction(type); });
+            cards->addWidget(card, 1);
+            m_cards << card;
+        }
+        column->addLayout(cards);
+        const auto locks = [this] {
+            const DornellUser* user = m_context.user();
+            for (ActionCard* c : m_cards)
+                if (c->type() == JobType::desligamento) c->setLocked(!user || !user->canDesligamento());
+        };
+        locks();
+        if (m_deps.auth) connect(m_deps.auth, &AuthController::stateChanged, this, locks);
+    });
+    m_build->add([this, content, column] {
+        m_panel = buildTargetPanel(content);
+        column->addWidget(m_panel);
+        refreshPanel();
+    });
+    m_build->add([this, content, column] {
+        m_onLeave = new OnLeaveSection(
+            m_context, [this](const DirectoryUser& person) { QCoro::connect(reactivate(person), this, [] {}); },
+            [this](const OffboardingJob& job) { QCoro::connect(postpone(job), this, [] {}); },
+            [this](const OffboardingJob& job) { QCoro::connect(toggleAuto(job), this, [] {}); }, content);
+        column->addWidget(m_onLeave);
+        m_onLeave->scrollWith(m_scroll);
+    });
+    m_build->add([this, content, column] {
+        m_history = new HistorySection(m_context, content);
+        column->addWidget(m_history);
+        column->addStretch(1);
+    });
+
     connect(m_deps.jobs, &JobListNotifier::changed, this,
             [this](const JobListState& state) { ajustarAcompanhamento(state.anyInProgress()); });
     ajustarAcompanhamento(m_deps.jobs->state().anyInProgress());
@@ -155,8 +170,9 @@ PeopleScreen::PeopleScreen(PeopleScreenDeps deps, QWidget* parent) : QWidget(par
     m_deps.onLeave->ensureLoaded();
     // The banner shows a status fetched for this visit, not one from an earlier one.
     m_deps.worker->invalidate();
-    refreshPanel();
 }
+
+void PeopleScreen::built() const { m_build->finishNow(); }
 
 PeopleScreen::~PeopleScreen() {
     if (m_acompanhamento) m_acompanhamento->stop();
@@ -165,12 +181,16 @@ PeopleScreen::~PeopleScreen() {
 QDateTime PeopleScreen::now() const { return m_deps.clock ? m_deps.clock->now() : QDateTime::currentDateTime(); }
 
 ActionCard* PeopleScreen::card(JobType type) const {
+    built();
     for (ActionCard* c : m_cards)
         if (c->type() == type) return c;
     return nullptr;
 }
 
-QList<ResultLine*> PeopleScreen::resultLines() const { return m_lines; }
+QList<ResultLine*> PeopleScreen::resultLines() const {
+    built();
+    return m_lines;
+}
 
 bool PeopleScreen::isFollowingUp() const { return m_acompanhamento && m_acompanhamento->isActive(); }
 
@@ -386,6 +406,7 @@ void PeopleScreen::refreshSelected() {
 }
 
 void PeopleScreen::pickAction(JobType type) {
+    built();
     if (card(type) && card(type)->isLocked()) return;
     m_action = type;
     m_returnDate.reset();
@@ -394,6 +415,7 @@ void PeopleScreen::pickAction(JobType type) {
 }
 
 void PeopleScreen::choose(const DirectoryUser& person) {
+    built();
     const QString email = person.email.trimmed().toLower();
     if (email.isEmpty() || m_selected.contains(email)) return;
     m_selected << email;
@@ -402,12 +424,14 @@ void PeopleScreen::choose(const DirectoryUser& person) {
 }
 
 void PeopleScreen::removeSelected(const QString& email) {
+    built();
     m_selected.removeAll(email);
     refreshResults();
     refreshPanel();
 }
 
 QCoro::Task<void> PeopleScreen::search() {
+    built();
     const QString query = m_searchField->text().trimmed();
     if (query.size() < 2) {
         snack(QStringLiteral("Digite ao menos 2 caracteres."));
@@ -442,6 +466,7 @@ QCoro::Task<void> PeopleScreen::search() {
 }
 
 void PeopleScreen::addPasted() {
+    built();
     const people_texts::PastedAddresses pasted = people_texts::findAddresses(m_pasteBox->toPlainText());
     if (pasted.found.isEmpty()) {
         snack(pasted.skipped.isEmpty() ? QStringLiteral("Nenhum e-mail válido encontrado no texto.")
@@ -460,6 +485,7 @@ void PeopleScreen::addPasted() {
 }
 
 QCoro::Task<void> PeopleScreen::pickStartDate() {
+    built();
     QPointer<PeopleScreen> self(this);
     const QDate today = now().date();
     const QDate last = now().addSecs(63072000).date();
@@ -472,6 +498,7 @@ QCoro::Task<void> PeopleScreen::pickStartDate() {
 }
 
 QCoro::Task<void> PeopleScreen::pickReturnDate() {
+    built();
     QPointer<PeopleScreen> self(this);
     const QDate today = now().date();
     const std::optional<QDate> day = co_await DatePickerDialog::pick(this, QStringLiteral("Data prevista de retorno"), today,
@@ -536,6 +563,7 @@ QCoro::Task<bool> PeopleScreen::confirmDialog() {
 }
 
 QCoro::Task<void> PeopleScreen::execute() {
+    built();
     people_texts::ExecuteForm form;
     form.action = m_action;
     form.selected = int(m_selected.size());

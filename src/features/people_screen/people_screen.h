@@ -17,6 +17,7 @@
 class AuthController;
 class ChatButton;
 class Clock;
+class IdleSteps;
 class OffboardingJobsNotifier;
 class OnLeaveNotifier;
 class PeopleRepository;
@@ -65,22 +66,39 @@ public:
     const QList<DirectoryUser>& results() const { return m_results; }
     bool isFollowingUp() const;
 
+    // Finishes building the page now (its frame shows first, its parts
+    // follow in idle turns): whoever asks for a part needs it there.
+    void built() const;
+
     SnackBar* snackBar() const { return m_snack; }
     people_screen::ActionCard* card(JobType type) const;
-    QWidget* targetPanel() const { return m_panel; }
-    QLineEdit* searchField() const { return m_searchField; }
-    ChatButton* searchButton() const { return m_searchButton; }
-    QPlainTextEdit* pasteBox() const { return m_pasteBox; }
-    ChatButton* addPastedButton() const { return m_addPasted; }
-    QPlainTextEdit* reasonBox() const { return m_reason; }
-    QLineEdit* forwardField() const { return m_forward; }
-    ChatButton* startButton() const { return m_startButton; }
-    ChatButton* returnButton() const { return m_returnButton; }
-    ChatButton* executeButton() const { return m_execute; }
+    QWidget* targetPanel() const { built();
+        return m_panel; }
+    QLineEdit* searchField() const { built();
+        return m_searchField; }
+    ChatButton* searchButton() const { built();
+        return m_searchButton; }
+    QPlainTextEdit* pasteBox() const { built();
+        return m_pasteBox; }
+    ChatButton* addPastedButton() const { built();
+        return m_addPasted; }
+    QPlainTextEdit* reasonBox() const { built();
+        return m_reason; }
+    QLineEdit* forwardField() const { built();
+        return m_forward; }
+    ChatButton* startButton() const { built();
+        return m_startButton; }
+    ChatButton* returnButton() const { built();
+        return m_returnButton; }
+    ChatButton* executeButton() const { built();
+        return m_execute; }
     QList<people_screen::ResultLine*> resultLines() const;
-    people_screen::WorkerStatusBanner* banner() const { return m_banner; }
-    people_screen::OnLeaveSection* onLeaveSection() const { return m_onLeave; }
-    people_screen::HistorySection* historySection() const { return m_history; }
+    people_screen::WorkerStatusBanner* banner() const { built();
+        return m_banner; }
+    people_screen::OnLeaveSection* onLeaveSection() const { built();
+        return m_onLeave; }
+    people_screen::HistorySection* historySection() const { built();
+        return m_history; }
 
     void pickAction(JobType type);
     void choose(const DirectoryUser& person);
@@ -109,6 +127,7 @@ private:
 
     PeopleScreenDeps m_deps;
     people_screen::PeopleContext m_context;
+    IdleSteps* m_build = nullptr;
     SnackBar* m_snack = nullptr;
     QScrollArea* m_scroll = nullptr;
     people_screen::WorkerStatusBanner* m_banner = nullptr;

@@ -34,6 +34,7 @@
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QSet>
+#include <QStaticText>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -515,33 +516,51 @@ QString OnLeaveSection::message() const {
 // ---------------------------------------------------------------------------
 // The history
 
-JobRow::JobRow(PeopleContext& context, const OffboardingJob& job, QWidget* parent)
-    : QWidget(parent), m_context(context), m_job(job) {
-    setObjectName(QStringLiteral("jobRow"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(12, 8, 8, 8);
-    column->setSpacing(6);
-    rebuild();
-}
-
-void JobRow::setJob(const OffboardingJob& job) {
-    if (job == m_job) return;
-    m_job = job;
-    rebuild();
-}
-
-void JobRow::setExpanded(bool expanded) {
-    if (m_job.steps.isEmpty()) expanded = false;
-    if (expanded == m_expanded) return;
-    m_expanded = expanded;
-    rebuild();
-}
-
-QString JobRow::chipText() const { return people_texts::statusChipText(m_job, m_context.now()); }
-
-QString JobRow::comprovante() const { return people_texts::comprovante(m_job); }
-
 namespace {
+// A row's measures: its margins, the gaps in its line, the unfolded steps' indent.
+constexpr int kLeft = 12, kTop = 8, kRight = 8, kBottom = 8;
+constexpr int kGap = 6;        // between the parts of the line, and above the steps
+constexpr int kTextGap = 2;    // between the name and the detail
+constexpr int kStepsIndent = 4;
+constexpr int kStepGap = 3;
+constexpr int kIcon = 16;
+constexpr int kChipPadX = 11, kChipPadY = 2;
+
+const QFont& nameFont() {
+    static const QFont font = Fonts::font({}, 14, 600);
+    return font;
+}
+const QFont& detailFont() {
+    static const QFont font = Fonts::font({}, 12, 400);
+    return font;
+}
+const QFont& chipFont() {
+    static const QFont font = Fonts::font({}, 11, 700);
+    return font;
+}
+const QFont& noteFont() {
+    static const QFont font = Fonts::font({}, 12, 500);
+    return font;
+}
+
+QColor statusColour(JobStatus status, const QWidget* where) {
+    switch (status) {
+    case JobStatus::done: return QColor::fromRgba(kGreen);
+    case JobStatus::failed: return QColor::fromRgba(kRed);
+    case JobStatus::partial: return QColor::fromRgba(kAmber);
+    default: return muted(where);
+    }
+}
+
+// A line of outside text, laid out once and drawn as it is: never read as rich text.
+QStaticText plainStatic(const QString& value, const QFont& font) {
+    QStaticText text(value);
+    text.setTextFormat(Qt::PlainText);
+    text.setPerformanceHint(QStaticText::AggressiveCaching);
+    text.prepare(QTransform(), font);
+    return text;
+}
+
 // What the history's search looks in.
 QString haystackOf(const OffboardingJob& job) {
     return QStringList{job.targetName, job.targetEmail, job.createdBy, job.reason}.join(QLatin1Char(' ')).toLower();
@@ -553,6 +572,248 @@ bool sameHaystack(const OffboardingJob& a, const OffboardingJob& b) {
 }
 }  // namespace
 
+// The line's texts at one width: the chip's, and the name and detail cut to fit.
+struct JobRow::Face {
+    int width = -1;
+    QString chip;
+    int chipWidth = 0;
+    QStaticText name;
+    QStaticText detail;
+};
+
+// The unfolded steps at one width: each line's text, where it is drawn, and its mark.
+struct JobRow::Steps {
+    enum class Mark { ok, failed, note };
+    struct Line {
+        QString text;
+        Mark mark;
+        QRect rect;  // the text's, from the steps' top-left
+    };
+    int width = -1;
+    int height = 0;
+    QList<Line> lines;
+};
+
+JobRow::JobRow(PeopleContext& context, const OffboardingJob& job, QWidget* parent)
+    : QWidget(parent), m_context(context), m_job(job) {
+    setObjectName(QStringLiteral("jobRow"));
+    m_copy = compactIcon(ChatIcons::Glyph::Description, muted(this), QStringLiteral("Copiar comprovante"), "jobCopy", this);
+    connect(m_copy, &QAbstractButton::clicked, this, [this] { QCoro::connect(copyComprovante(), this, [] {}); });
+    m_copy->installEventFilter(this);
+    updateButtons();
+}
+
+JobRow::~JobRow() = default;
+
+void JobRow::setJob(const OffboardingJob& job) {
+    if (job == m_job) return;
+    m_job = job;
+    const bool folded = m_expanded && m_job.steps.isEmpty();
+    if (folded) m_expanded = false;
+    updateButtons();
+    changed();
+    if (folded) Q_EMIT expandedChanged(false);
+}
+
+void JobRow::setExpanded(bool expanded) {
+    if (m_job.steps.isEmpty()) expanded = false;
+    if (expanded == m_expanded) return;
+    m_expanded = expanded;
+    updateButtons();
+    changed();
+    Q_EMIT expandedChanged(m_expanded);
+}
+
+void JobRow::setRetrying(bool retrying) {
+    if (retrying == m_retrying) return;
+    m_retrying = retrying;
+    updateButtons();
+    placeButtons();
+}
+
+QString JobRow::chipText() const { return people_texts::statusChipText(m_job, m_context.now()); }
+
+QString JobRow::comprovante() const { return people_texts::comprovante(m_job); }
+
+bool JobRow::canRetry() const {
+    return !people_texts::falhos(m_job).isEmpty() && people_texts::podeRefazer(m_context.user(), m_job.type) &&
+           (m_job.status == JobStatus::failed || m_job.status == JobStatus::partial);
+}
+
+// The copy button stays for the row's life; the retry button, its spinner
+// and the unfold arrow come and go with the job and the row's state, and a
+// button that goes with the keyboard on it hands it to the copy button.
+void JobRow::updateButtons() {
+    const bool retryable = canRetry();
+    const auto drop = [this](auto*& widget) {
+        if (!widget) return;
+        if (widget->hasFocus()) {
+            const QScopedValueRollback<bool> quiet(handingBack, true);
+            m_copy->setFocus(Qt::OtherFocusReason);
+        }
+        // Hidden now, deleted later: it may be the button being pressed.
+        widget->hide();
+        widget->setObjectName(QString());
+        widget->deleteLater();
+        widget = nullptr;
+    };
+    bool added = false;
+    if (retryable && !m_retrying) {
+        const QString tip = QStringLiteral("Refazer os %1 passo(s) que falharam").arg(people_texts::falhos(m_job).size());
+        if (!m_retry) {
+            m_retry = compactIcon(ChatIcons::Glyph::Sync, QColor::fromRgba(kAmber), tip, "jobRetry", this);
+            connect(m_retry, &QAbstractButton::clicked, this, &JobRow::retryAsked);
+            m_retry->installEventFilter(this);
+            m_retry->show();
+            added = true;
+        } else if (m_retry->tip() != tip) {
+            m_retry->setTip(tip);
+        }
+    } else {
+        drop(m_retry);
+    }
+    if (retryable && m_retrying) {
+        if (!m_spinner) {
+            m_spinner = new SmallSpinner(18, QColor::fromRgba(kAmber), this);
+            m_spinner->setObjectName(QStringLiteral("jobRetrying"));
+            m_spinner->show();
+        }
+    } else {
+        drop(m_spinner);
+    }
+    if (!m_job.steps.isEmpty()) {
+        const QString arrow = m_expanded ? QStringLiteral("▴") : QStringLiteral("▾");
+        if (!m_expand) {
+            m_expand = textButton(arrow, muted(this), "jobExpand", this);
+            connect(m_expand, &QAbstractButton::clicked, this, [this] { setExpanded(!m_expanded); });
+            m_expand->installEventFilter(this);
+            m_expand->show();
+            added = true;
+        }
+        m_expand->setText(arrow);
+        m_expand->setTip(m_expanded ? QStringLiteral("Recolher passos") : QStringLiteral("Ver passos"));
+    } else {
+        drop(m_expand);
+    }
+    // A stop made now joins the list's chain at its next placing.
+    if (added) QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
+    placeButtons();
+}
+
+// Its parts changed: drawn and measured again.
+void JobRow::changed() {
+    m_steps.reset();
+    m_face.reset();
+    updateGeometry();
+    // The column measures a card again on its layout request.
+    QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
+    update();
+}
+
+int JobRow::mainHeight() const {
+    const int texts = QFontMetrics(nameFont()).height() + kTextGap + QFontMetrics(detailFont()).height();
+    const int chip = QFontMetrics(chipFont()).height() + 2 * kChipPadY;
+    int buttons = 0;
+    for (QWidget* w : {static_cast<QWidget*>(m_retry), static_cast<QWidget*>(m_spinner), static_cast<QWidget*>(m_copy),
+                       static_cast<QWidget*>(m_expand)})
+        if (w) buttons = std::max(buttons, w->sizeHint().height());
+    return std::max({texts, chip, buttons});
+}
+
+int JobRow::buttonsWidth() const {
+    int width = 0;
+    for (QWidget* w : {static_cast<QWidget*>(m_retry), static_cast<QWidget*>(m_spinner), static_cast<QWidget*>(m_copy),
+                       static_cast<QWidget*>(m_expand)})
+        if (w) width += w->sizeHint().width() + kGap;
+    return width;
+}
+
+// The buttons at the line's end, right to left: unfold, copy, retry (or its spinner).
+void JobRow::placeButtons() {
+    m_face.reset();
+    const int line = mainHeight();
+    int right = width() - kRight;
+    for (QWidget* w : {static_cast<QWidget*>(m_expand), static_cast<QWidget*>(m_copy), static_cast<QWidget*>(m_spinner),
+                       static_cast<QWidget*>(m_retry)}) {
+        if (!w) continue;
+        const QSize size = w->sizeHint();
+        right -= size.width();
+        w->setGeometry(right, kTop + (line - size.height()) / 2, size.width(), size.height());
+        right -= kGap;
+    }
+    update();
+}
+
+const JobRow::Steps& JobRow::stepsAt(int width) const {
+    if (m_steps && m_steps->width == width) return *m_steps;
+    auto steps = std::make_unique<Steps>();
+    steps->width = width;
+    const int textX = kStepsIndent + kIcon + kStepGap;
+    const int textWidth = std::max(1, width - kLeft - kRight - textX);
+    int y = 0;
+    const auto add = [&](const QString& text, Steps::Mark mark, const QFont& font) {
+        if (!steps->lines.isEmpty()) y += kStepGap;
+        const QRect bounds = QFontMetrics(font).boundingRect(QRect(0, 0, textWidth, 1 << 20), Qt::TextWordWrap, text);
+        const int height = std::max(kIcon, bounds.height());
+        steps->lines.append({text, mark, QRect(textX, y, textWidth, bounds.height())});
+        y += height;
+    };
+    for (const JobStep& step : m_job.steps) {
+        QString value = step.name;
+        if (!step.detail.isEmpty()) value += QStringLiteral(" — ") + step.detail;
+        add(value, step.ok ? Steps::Mark::ok : Steps::Mark::failed, detailFont());
+    }
+    if (m_job.statusContradizPassos())
+        add(QStringLiteral("Todos os passos reportados deram certo. O status \"") + m_job.statusLabel() +
+                QStringLiteral("\" veio do servidor — a divergência está no resultado enviado pelo worker, não nos "
+                               "passos acima."),
+            Steps::Mark::note, noteFont());
+    steps->height = y;
+    m_steps = std::move(steps);
+    return *m_steps;
+}
+
+const JobRow::Face& JobRow::faceAt(int width) const {
+    if (m_face && m_face->width == width) return *m_face;
+    auto face = std::make_unique<Face>();
+    face->width = width;
+    face->chip = chipText();
+    face->chipWidth = QFontMetrics(chipFont()).horizontalAdvance(face->chip) + 2 * kChipPadX;
+    // What is left of the line before the chip.
+    const int room = std::max(0, width - kRight - buttonsWidth() - face->chipWidth - kGap - kLeft);
+    QString detail = m_job.typeLabel() + QStringLiteral(" · por ") + m_job.createdBy;
+    if (!m_job.reason.isEmpty()) detail += QStringLiteral(" · ") + m_job.reason;
+    face->name = plainStatic(QFontMetrics(nameFont()).elidedText(m_job.displayName(), Qt::ElideRight, room), nameFont());
+    face->detail = plainStatic(QFontMetrics(detailFont()).elidedText(detail, Qt::ElideRight, room), detailFont());
+    m_face = std::move(face);
+    return *m_face;
+}
+
+int JobRow::heightForWidth(int width) const {
+    int height = kTop + mainHeight() + kBottom;
+    if (m_expanded && !m_job.steps.isEmpty()) height += kGap + stepsAt(width).height;
+    return height;
+}
+
+QSize JobRow::sizeHint() const {
+    const int width = 600;
+    return {width, heightForWidth(width)};
+}
+
+QStringList JobRow::stepTexts() const {
+    QStringList out;
+    if (!m_expanded) return out;
+    for (const Steps::Line& line : stepsAt(width()).lines)
+        if (line.mark != Steps::Mark::note) out << line.text;
+    return out;
+}
+
+QString JobRow::divergenceText() const {
+    if (!m_expanded) return {};
+    for (const Steps::Line& line : stepsAt(width()).lines)
+        if (line.mark == Steps::Mark::note) return line.text;
+    return {};
+}
 
 bool JobRow::eventFilter(QObject* watched, QEvent* event) {
     revealOnKeyboardFocus(this, watched, event);
@@ -566,141 +827,69 @@ QList<QWidget*> JobRow::focusStops() const {
     return out;
 }
 
-void JobRow::rebuild() {
-    // The keyboard stays on this row: the row holds the focus while the old
-    // line goes, and gives it to the same stop of the new line (the copy
-    // button when that one is gone).
-    QWidget* focus = QApplication::focusWidget();
-    const QString focusedStop = focus && m_main && m_main->isAncestorOf(focus) ? focus->objectName() : QString();
-    if (!focusedStop.isEmpty()) setFocus(Qt::OtherFocusReason);
-    // Hidden at once: a button of the old line may be the one being pressed.
-    for (QWidget* old : {m_main, m_steps}) {
-        if (!old) continue;
-        old->hide();
-        old->setObjectName(QString());
-        old->deleteLater();
-    }
-    m_steps = nullptr;
-    m_retry = nullptr;
-    m_expand = nullptr;
-    const auto ds = DornellDesignSystemX::of(this);
-    auto* column = static_cast<QVBoxLayout*>(layout());
-    m_main = new QWidget(this);
-    m_main->setObjectName(QStringLiteral("jobMain"));
-    auto* row = new QHBoxLayout(m_main);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    auto* name = text(m_job.displayName(), 14, 600, ds.colors().onSurface, m_main);
-    name->setObjectName(QStringLiteral("jobName"));
-    texts->addWidget(name);
-    QString detail = m_job.typeLabel() + QStringLiteral(" · por ") + m_job.createdBy;
-    if (!m_job.reason.isEmpty()) detail += QStringLiteral(" · ") + m_job.reason;
-    auto* sub = new ElidedText(m_main);
-    sub->setObjectName(QStringLiteral("jobDetail"));
-    sub->setText(detail);
-    sub->setColor(muted(this));
-    sub->setFont(Fonts::font({}, 12, 400));
-    texts->addWidget(sub);
-    row->addLayout(texts, 1);
-
-    QColor statusColour;
-    switch (m_job.status) {
-    case JobStatus::done: statusColour = QColor::fromRgba(kGreen); break;
-    case JobStatus::failed: statusColour = QColor::fromRgba(kRed); break;
-    case JobStatus::partial: statusColour = QColor::fromRgba(kAmber); break;
-    default: statusColour = muted(this); break;
-    }
-    auto* status = chip(chipText(), statusColour, m_main);
-    status->setObjectName(QStringLiteral("jobChip"));
-    row->addWidget(status);
-
-    const QStringList failed = people_texts::falhos(m_job);
-    const bool canRetry = !failed.isEmpty() && people_texts::podeRefazer(m_context.user(), m_job.type) &&
-                          (m_job.status == JobStatus::failed || m_job.status == JobStatus::partial);
-    if (canRetry && m_retrying) {
-        auto* spin = new SmallSpinner(18, QColor::fromRgba(kAmber), m_main);
-        spin->setObjectName(QStringLiteral("jobRetrying"));
-        row->addWidget(spin);
-    } else if (canRetry) {
-        m_retry = compactIcon(ChatIcons::Glyph::Sync, QColor::fromRgba(kAmber),
-                              QStringLiteral("Refazer os %1 passo(s) que falharam").arg(failed.size()), "jobRetry", m_main);
-        connect(m_retry, &QAbstractButton::clicked, this, [this] { QCoro::connect(refazerFalhos(), this, [] {}); });
-        row->addWidget(m_retry);
-    }
-    m_copy = compactIcon(ChatIcons::Glyph::Description, muted(this), QStringLiteral("Copiar comprovante"), "jobCopy", m_main);
-    connect(m_copy, &QAbstractButton::clicked, this, [this] { QCoro::connect(copyComprovante(), this, [] {}); });
-    row->addWidget(m_copy);
-    if (!m_job.steps.isEmpty()) {
-        auto* arrow = textButton(m_expanded ? QStringLiteral("▴") : QStringLiteral("▾"), muted(this), "jobExpand", m_main);
-        arrow->setTip(m_expanded ? QStringLiteral("Recolher passos") : QStringLiteral("Ver passos"));
-        connect(arrow, &QAbstractButton::clicked, this, [this] { setExpanded(!m_expanded); });
-        m_expand = arrow;
-        row->addWidget(arrow);
-    }
-    column->insertWidget(0, m_main);
-    m_main->show();  // now, not in a later turn: the keyboard may come to it at once
-    for (QWidget* stop : focusStops()) stop->installEventFilter(this);
-
-    if (m_expanded && !m_job.steps.isEmpty()) {
-        m_steps = new QWidget(this);
-        m_steps->setObjectName(QStringLiteral("jobSteps"));
-        auto* lines = new QVBoxLayout(m_steps);
-        lines->setContentsMargins(4, 0, 0, 0);
-        lines->setSpacing(3);
-        for (const JobStep& step : m_job.steps) {
-            auto* line = new QHBoxLayout;
-            line->setSpacing(6);
-            auto* icon = new QLabel(m_steps);
-            icon->setPixmap(ChatIcons::pixmap(step.ok ? ChatIcons::Glyph::CheckCircle : ChatIcons::Glyph::Error, 16,
-                                              QColor::fromRgba(step.ok ? kGreen : kRed), devicePixelRatioF()));
-            line->addWidget(icon, 0, Qt::AlignTop);
-            QString value = step.name;
-            if (!step.detail.isEmpty()) value += QStringLiteral(" — ") + step.detail;
-            auto* label = text(value, 12, 400, ds.colors().onSurface, m_steps);
-            label->setObjectName(QStringLiteral("jobStep"));
-            line->addWidget(label, 1);
-            lines->addLayout(line);
-        }
-        if (m_job.statusContradizPassos()) {
-            auto* note = new QHBoxLayout;
-            auto* icon = new QLabel(m_steps);
-            icon->setPixmap(ChatIcons::pixmap(ChatIcons::Glyph::Info, 16, QColor::fromRgba(kAmber), devicePixelRatioF()));
-            note->addWidget(icon, 0, Qt::AlignTop);
-            auto* label = text(QStringLiteral("Todos os passos reportados deram certo. O status \"") + m_job.statusLabel() +
-                                   QStringLiteral("\" veio do servidor — a divergência está no resultado enviado pelo "
-                                                  "worker, não nos passos acima."),
-                               12, 500, inkOn(QColor::fromRgba(kAmber), m_steps), m_steps);
-            label->setObjectName(QStringLiteral("jobDivergence"));
-            note->addWidget(label, 1);
-            lines->addLayout(note);
-        }
-        column->addWidget(m_steps);
-        m_steps->show();
-    }
-    if (!focusedStop.isEmpty() && hasFocus()) {
-        QWidget* again = m_main->findChild<QWidget*>(focusedStop);
-        (again ? again : m_copy)->setFocus(Qt::OtherFocusReason);
-    }
-    update();
+void JobRow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeButtons();
 }
 
 void JobRow::paintEvent(QPaintEvent*) {
+    const auto ds = DornellDesignSystemX::of(this);
+    const ColorScheme& colors = ds.colors();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(DornellDesignSystemX::of(this).colors().outlineVariant, 1));
+    p.setPen(QPen(colors.outlineVariant, 1));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+
+    const int line = mainHeight();
+    const Face& face = faceAt(width());
+    // The chip, as tall as the line, just before the buttons.
+    const QRect chipRect(width() - kRight - buttonsWidth() - face.chipWidth, kTop, face.chipWidth, line);
+    const QColor status = statusColour(m_job.status, this);
+    p.setPen(Qt::NoPen);
+    p.setBrush(withAlpha(status, 0.14));
+    p.drawRoundedRect(QRectF(chipRect), 8, 8);
+    p.setFont(chipFont());
+    p.setPen(inkOn(status, this));
+    p.drawText(chipRect, Qt::AlignCenter, face.chip);
+
+    // The name and the detail.
+    const int nameHeight = QFontMetrics(nameFont()).height();
+    const int texts = nameHeight + kTextGap + QFontMetrics(detailFont()).height();
+    const int y = kTop + (line - texts) / 2;
+    p.setFont(nameFont());
+    p.setPen(colors.onSurface);
+    p.drawStaticText(kLeft, y, face.name);
+    p.setFont(detailFont());
+    p.setPen(colors.onSurfaceVariant);
+    p.drawStaticText(kLeft, y + nameHeight + kTextGap, face.detail);
+
+    if (!m_expanded || m_job.steps.isEmpty()) return;
+    const QPoint origin(kLeft, kTop + line + kGap);
+    const qreal dpr = devicePixelRatioF();
+    for (const Steps::Line& step : stepsAt(width()).lines) {
+        const QRect text = step.rect.translated(origin);
+        const QPoint icon(origin.x() + kStepsIndent, text.top());
+        if (step.mark == Steps::Mark::note) {
+            p.drawPixmap(icon, ChatIcons::pixmap(ChatIcons::Glyph::Info, kIcon, QColor::fromRgba(kAmber), dpr));
+            p.setFont(noteFont());
+            p.setPen(inkOn(QColor::fromRgba(kAmber), this));
+        } else {
+            const bool ok = step.mark == Steps::Mark::ok;
+            p.drawPixmap(icon, ChatIcons::pixmap(ok ? ChatIcons::Glyph::CheckCircle : ChatIcons::Glyph::Error, kIcon,
+                                                 QColor::fromRgba(ok ? kGreen : kRed), dpr));
+            p.setFont(detailFont());
+            p.setPen(colors.onSurface);
+        }
+        p.drawText(text, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, step.text);
+    }
 }
 
 void JobRow::mousePressEvent(QMouseEvent* event) {
-    if (!m_job.steps.isEmpty() && m_main && m_main->geometry().contains(event->position().toPoint()))
-        setExpanded(!m_expanded);
+    const QRect line(kLeft, kTop, width() - kLeft - kRight, mainHeight());
+    if (!m_job.steps.isEmpty() && line.contains(event->position().toPoint())) setExpanded(!m_expanded);
     QWidget::mousePressEvent(event);
 }
-
-void JobRow::keyPressEvent(QKeyEvent* event) { QWidget::keyPressEvent(event); }
 
 QCoro::Task<void> JobRow::copyComprovante() {
     const bool took = clipboard::putPlainText(comprovante());
@@ -711,16 +900,24 @@ QCoro::Task<void> JobRow::copyComprovante() {
     co_return;
 }
 
-QCoro::Task<void> JobRow::refazerFalhos() {
-    QPointer<JobRow> self(this);
-    const QStringList failed = people_texts::falhos(m_job);
-    const QString id = m_job.id;
+bool HistorySection::isListed(const QString& id) const {
+    return std::any_of(m_jobs.cbegin(), m_jobs.cend(), [&](const OffboardingJob& job) { return job.id == id; });
+}
+
+// The question and the request belong to the history, not to the row: the
+// row may be made anew meanwhile, and shows the job's state by its id.
+QCoro::Task<void> HistorySection::retry(QString id) {
+    JobRow* row = m_rows.value(id);
+    if (!row || m_asking.contains(id) || m_retrying.contains(id)) co_return;
+    QPointer<HistorySection> self(this);
+    const OffboardingJob job = row->job();
+    const QStringList failed = people_texts::falhos(job);
     PeopleContext& context = m_context;
-    auto* dialog = new QuestionDialog(QStringLiteral("Refazer os passos que falharam?"), QStringLiteral("Refazer"),
-                                      DornellDesignSystemX::of(this).colors().primary, this);
     const auto ds = DornellDesignSystemX::of(this);
+    auto* dialog = new QuestionDialog(QStringLiteral("Refazer os passos que falharam?"), QStringLiteral("Refazer"),
+                                      ds.colors().primary, this);
     dialog->content()->addWidget(text(QStringLiteral("Serão refeitos %1 passo(s) para ").arg(failed.size()) +
-                                          m_job.displayName() + QLatin1Char(':'),
+                                          job.displayName() + QLatin1Char(':'),
                                       14, 400, ds.colors().onSurface, dialog->card()));
     for (const QString& name : failed) {
         auto* label = text(name, 14, 600, ds.colors().onSurface, dialog->card());
@@ -730,17 +927,22 @@ QCoro::Task<void> JobRow::refazerFalhos() {
     dialog->content()->addWidget(text(QStringLiteral("Os passos que já deram certo não serão repetidos."), 12, 400,
                                       ds.colors().onSurfaceVariant, dialog->card()));
     const QPointer<QuestionDialog> asked(dialog);
+    m_asking.insert(id);
     const bool yes = co_await dialog->ask(this);
-    if (!yes || !self) co_return;
+    if (!self) co_return;
+    m_asking.remove(id);
+    // The job left the list meanwhile: nothing to retry.
+    if (!yes || !isListed(id)) co_return;
     // The keyboard comes back from the closing dialog to the row acted on,
     // before the retry button it would return to goes.
     QWidget* focus = QApplication::focusWidget();
-    if (self->m_retry && (!focus || (asked && asked->isAncestorOf(focus)))) {
+    row = m_rows.value(id);
+    if (row && row->retryButton() && (!focus || (asked && asked->isAncestorOf(focus)))) {
         const QScopedValueRollback<bool> quiet(handingBack, true);
-        self->m_retry->setFocus(Qt::OtherFocusReason);
+        row->retryButton()->setFocus(Qt::OtherFocusReason);
     }
-    self->m_retrying = true;
-    self->rebuild();
+    m_retrying.insert(id);
+    if (row) row->setRetrying(true);
     QStringList names;
     std::optional<QString> failure;
     try {
@@ -753,6 +955,9 @@ QCoro::Task<void> JobRow::refazerFalhos() {
         failure = QStringLiteral("Não foi possível reexecutar.");
     }
     if (!self) co_return;
+    m_retrying.remove(id);
+    // A job no longer listed shows nothing of its answer.
+    if (!isListed(id)) co_return;
     if (failure) {
         context.snack(*failure, kRed);
     } else {
@@ -760,8 +965,7 @@ QCoro::Task<void> JobRow::refazerFalhos() {
         detached(context.jobs->load(true), QStringLiteral("HR job list reload"));
         context.worker->invalidate();
     }
-    self->m_retrying = false;
-    self->rebuild();
+    if (JobRow* now = m_rows.value(id)) now->setRetrying(false);
 }
 
 namespace {
@@ -808,7 +1012,9 @@ private:
         QWidget* previous = m_focusStart;
         for (QWidget* card : cards) {
             for (QWidget* stop : static_cast<JobRow*>(card)->focusStops()) {
-                QWidget::setTabOrder(previous, stop);
+                // A link in place already costs nothing; Qt's own check comes
+                // after it has walked the chain. The stops have no children.
+                if (previous->nextInFocusChain() != stop) QWidget::setTabOrder(previous, stop);
                 previous = stop;
             }
         }
@@ -819,6 +1025,12 @@ private:
     QWidget* m_focusStart;
     bool m_chainDirty = true;
 };
+}  // namespace
+
+namespace {
+// How far beyond the reach where rows are made they are still kept: a few
+// screens of the capped list, so that a scroll back finds them.
+constexpr int kReleaseBeyond = 2000;
 }  // namespace
 
 HistorySection::HistorySection(PeopleContext& context, QWidget* parent) : QWidget(parent), m_context(context) {
@@ -880,6 +1092,8 @@ HistorySection::HistorySection(PeopleContext& context, QWidget* parent) : QWidge
     // A keystroke makes only the rows it brings into view; those near it follow in idle turns.
     m_list->setMakeOutsideViewPerTurn(0);
     m_list->setFixedHeight(0);
+    // Rows far out of view are given back: the list's weight is its view's, at any length.
+    m_list->setReleaseBeyond(kReleaseBeyond, [this](qsizetype, QWidget* card) { return giveBack(card); });
     column->addWidget(m_list);
 
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& value) {
@@ -933,8 +1147,16 @@ void HistorySection::rebuild() {
         sameIds = sameIds && old == i;
         haystacks << (old >= 0 && sameHaystack(m_jobs[old], job) ? m_haystacks[old] : haystackOf(job));
     }
-    // The made rows take their jobs' new values; those of jobs gone go.
+    // The made rows take their jobs' new values; those of jobs gone go, and
+    // so does what was kept of them.
     keepRows(m_rows, jobs, [](JobRow* row, const OffboardingJob& job) { row->setJob(job); });
+    for (auto it = m_expanded.begin(); it != m_expanded.end();) {
+        const QString& id = *it;
+        if (std::none_of(jobs.cbegin(), jobs.cend(), [&](const OffboardingJob& job) { return job.id == id; }))
+            it = m_expanded.erase(it);
+        else
+            ++it;
+    }
     // The previous list's last copies are freed after this frame.
     freeLater(this, std::exchange(m_jobs, std::move(jobs)));
     freeLater(this, std::exchange(m_haystacks, std::move(haystacks)));
@@ -957,8 +1179,27 @@ JobRow* HistorySection::rowAt(qsizetype index) {
     if (!row) {
         row = new JobRow(m_context, job, m_list->column());
         row->hide();
+        const QString id = job.id;
+        row->setExpanded(m_expanded.contains(id));
+        row->setRetrying(m_retrying.contains(id));
+        connect(row, &JobRow::expandedChanged, this, [this, id](bool expanded) {
+            if (expanded) m_expanded.insert(id);
+            else m_expanded.remove(id);
+        });
+        connect(row, &JobRow::retryAsked, this, [this, id] { QCoro::connect(retry(id), this, [] {}); });
     }
     return row;
+}
+
+// A row far out of view goes, unless its retry is asked or under way; what
+// it showed beyond its job is kept here by id and made again with it.
+bool HistorySection::giveBack(QWidget* card) {
+    auto* row = static_cast<JobRow*>(card);
+    const QString id = row->job().id;
+    if (m_asking.contains(id) || m_retrying.contains(id)) return false;
+    if (m_rows.value(id) == row) m_rows.remove(id);
+    row->deleteLater();
+    return true;
 }
 
 void HistorySection::applyFilter() {

@@ -9,9 +9,11 @@
 #include <QDateTime>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class AuthController;
@@ -167,47 +169,77 @@ private:
     RowFocusKeeper m_focusKeeper;
 };
 
-// One job of the history, kept by id across reloads.
+// One job of the history. It paints its texts (the name, the detail line,
+// the status chip and, unfolded, the steps): under the application's style
+// sheet every widget shown costs about 9 KB, and a row of a label per text
+// weighed 86 KB. Its widgets are the keyboard's stops (retry, copy, unfold)
+// and the retry's spinner. What must outlive it (unfolded, a retry under
+// way) is the history's, by job id: rows far out of view are given back.
 class JobRow final : public QWidget {
     Q_OBJECT
 public:
     JobRow(PeopleContext& context, const OffboardingJob& job, QWidget* parent);
+    ~JobRow() override;
 
     const OffboardingJob& job() const { return m_job; }
     void setJob(const OffboardingJob& job);
     bool isExpanded() const { return m_expanded; }
     bool isRetrying() const { return m_retrying; }
     void setExpanded(bool expanded);
+    void setRetrying(bool retrying);
     QString chipText() const;
     ChatButton* retryButton() const { return m_retry; }
     ChatButton* copyButton() const { return m_copy; }
+    ChatButton* expandButton() const { return m_expand; }
     // Its keyboard stops, in reading order.
     QList<QWidget*> focusStops() const;
-    QWidget* stepsBox() const { return m_steps; }
+    // The step lines drawn while unfolded, and the note of a status the
+    // steps contradict ("" when none is drawn).
+    QStringList stepTexts() const;
+    QString divergenceText() const;
 
     QString comprovante() const;
     QCoro::Task<void> copyComprovante();
-    QCoro::Task<void> refazerFalhos();
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+Q_SIGNALS:
+    void retryAsked();
+    void expandedChanged(bool expanded);
 
 protected:
     // The focus coming to a stop by keyboard scrolls the row into view.
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void rebuild();
+    struct Face;
+    struct Steps;
+    // The buttons this job and state call for, kept when they stay.
+    void updateButtons();
+    void placeButtons();
+    void changed();
+    int mainHeight() const;
+    int buttonsWidth() const;
+    const Face& faceAt(int width) const;
+    const Steps& stepsAt(int width) const;
+    bool canRetry() const;
 
     PeopleContext& m_context;
     OffboardingJob m_job;
     bool m_expanded = false;
     bool m_retrying = false;
-    QWidget* m_main = nullptr;
-    QWidget* m_steps = nullptr;
     ChatButton* m_retry = nullptr;
+    SmallSpinner* m_spinner = nullptr;
     ChatButton* m_copy = nullptr;
     ChatButton* m_expand = nullptr;
+    // The line's texts and the unfolded steps, laid out at one width.
+    mutable std::unique_ptr<Face> m_face;
+    mutable std::unique_ptr<Steps> m_steps;
 };
 
 // "Histórico de ações": search, type filter and one row per job.
@@ -232,9 +264,14 @@ public:
     // Applies the query and the type filter to the rows on show.
     void applyFilter();
 
+    // Retries the failed steps of a job, after a question.
+    QCoro::Task<void> retry(QString id);
+
 private:
     void rebuild();
     JobRow* rowAt(qsizetype index);
+    bool giveBack(QWidget* card);
+    bool isListed(const QString& id) const;
 
     PeopleContext& m_context;
     QLineEdit* m_search;
@@ -248,11 +285,16 @@ private:
     // Every job once per id (the notifier's own list while its ids are
     // unique) and, at the same positions, the lower-cased texts the search
     // looks in; the positions of those passing the filter; the rows made so
-    // far, kept by id (their expanded and retrying state goes with them).
+    // far, kept by id until they are given back far out of view.
     QList<OffboardingJob> m_jobs;
     QList<QString> m_haystacks;
     QList<qsizetype> m_shown;
     QHash<QString, JobRow*> m_rows;
+    // What a row shows beyond its job, by job id, made again with it: the
+    // jobs unfolded, those whose retry question is open, those retrying.
+    QSet<QString> m_expanded;
+    QSet<QString> m_asking;
+    QSet<QString> m_retrying;
     QString m_query;
     std::optional<JobType> m_filter;
     RowFocusKeeper m_focusKeeper;

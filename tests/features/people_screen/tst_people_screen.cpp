@@ -107,7 +107,9 @@ class TestPeopleScreen : public QObject {
         for (DevUser& u : server().seed().users)
             if (u.email == email) u.permissions = std::move(rights);
     }
-    void open(std::chrono::milliseconds followUp = 8s) {
+    // The screen in a new window, shown at once (`shownFirst`: the screen
+    // made inside the window already shown, as the root view makes pages).
+    void makeScreen(std::chrono::milliseconds followUp = 8s, bool shownFirst = false) {
         PeopleScreenDeps deps;
         deps.repository = &fx->services().peopleRepository();
         deps.jobs = &fx->services().offboardingJobs();
@@ -117,12 +119,37 @@ class TestPeopleScreen : public QObject {
         deps.followUpPeriod = followUp;
         window = std::make_unique<QWidget>();
         window->resize(1000, 1500);
+        if (shownFirst) {
+            window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        }
         screen = new PeopleScreen(std::move(deps), window.get());
         screen->resize(1000, 1500);
+        screen->show();
         window->show();
+    }
+    void open(std::chrono::milliseconds followUp = 8s) {
+        makeScreen(followUp);
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         QTRY_VERIFY(fx->services().offboardingJobs().state().hasData());
         QTRY_VERIFY(fx->services().onLeave().state().hasData());
+    }
+    // The retry of `row` asked and confirmed, its request (to `path`) sent.
+    void startRetry(JobRow* row, const QString& path) {
+        row->retryButton()->click();
+        auto* dialog = openDialog<QuestionDialog>(window.get());
+        QVERIFY(dialog);
+        dialog->confirmButton()->click();
+        QTRY_COMPARE(server().requestsTo(path).size(), 1);
+        QVERIFY(row->isRetrying());
+    }
+    // Tab once: the row of kind `Row` the focus then stands in, or null.
+    template <typename Row>
+    static Row* tabIntoRow() {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
+            if (auto* row = qobject_cast<Row*>(w)) return row;
+        return nullptr;
     }
     // A part as the window shows it: grabbed alone, a child loses what is painted behind it.
     void shootPart(QWidget* part, const QString& name) {
@@ -159,6 +186,16 @@ class TestPeopleScreen : public QObject {
         failed["detail"] = "a licença está presa a outro contrato";
         job["steps"] = Json::array({ok, failed});
         server().seed().offboarding.jobs.prepend(job);
+    }
+    // `count` finished jobs after the seed's.
+    void seedManyJobs(int count) {
+        const Json base = server().seed().offboarding.jobs[0];
+        for (int i = 0; i < count; ++i) {
+            Json job = base;
+            job["id"] = "job-many-" + std::to_string(i);
+            job["target_name"] = "Pessoa " + std::to_string(i);
+            server().seed().offboarding.jobs << job;
+        }
     }
     // `count` more people on leave ahead of the seed's, "Pessoa 0" the oldest.
     void seedBlocked(int count) {
@@ -533,6 +570,32 @@ private Q_SLOTS:
 
     // Lists not loaded at a sign-in (the person had no right to them) are
     // loaded when the screen opens.
+    // The screen opens on its frame; its parts come in the next idle turns,
+    // in the order they stand, and Tab walks them in that order.
+    void frameFirstPartsAfter() {
+        makeScreen(8s, true);
+        QVERIFY(screen->findChild<QScrollArea*>(u"peopleScroll"_qs));
+        QVERIFY(!screen->findChild<QWidget*>(u"actionCard"_qs));
+        QVERIFY(!screen->findChild<HistorySection*>());
+        QTRY_VERIFY(screen->findChild<HistorySection*>());
+        QTRY_VERIFY(fx->services().offboardingJobs().state().hasData());
+        screen->pickAction(JobType::ferias);
+        QTest::qWait(50);
+        auto* back = screen->findChild<QWidget*>(u"back"_qs);
+        QVERIFY(back);
+        back->setFocus(Qt::TabFocusReason);
+        QStringList walked;
+        for (int i = 0; i < 40 && !walked.contains(u"historySearch"_qs); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            walked << QApplication::focusWidget()->objectName();
+        }
+        const auto at = [&](const QString& name) { return walked.indexOf(name); };
+        QVERIFY2(at(u"actionCard"_qs) >= 0 && at(u"actionCard"_qs) < at(u"peopleSearch"_qs), qPrintable(walked.join(u", "_qs)));
+        QVERIFY2(at(u"peopleSearch"_qs) < at(u"onLeaveRefresh"_qs), qPrintable(walked.join(u", "_qs)));
+        QVERIFY2(at(u"onLeaveRefresh"_qs) < at(u"historyRefresh"_qs), qPrintable(walked.join(u", "_qs)));
+        QVERIFY2(at(u"historyRefresh"_qs) < at(u"historySearch"_qs), qPrintable(walked.join(u", "_qs)));
+    }
+
     void listsLoadWhenTheScreenOpens() {
         fx->services().offboardingJobs();
         fx->services().onLeave();
@@ -690,12 +753,9 @@ private Q_SLOTS:
         refresh->setFocus(Qt::TabFocusReason);
         QStringList names;
         for (int i = 0; i < 33; ++i) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            QWidget* focus = QApplication::focusWidget();
-            LeaveRow* row = nullptr;
-            for (QWidget* w = focus; w && !row; w = w->parentWidget()) row = qobject_cast<LeaveRow*>(w);
+            LeaveRow* row = tabIntoRow<LeaveRow>();
             QVERIFY2(row, qPrintable(u"Tab %1 left the rows"_qs.arg(i + 1)));
-            QCOMPARE(focus, static_cast<QWidget*>(row->menuButton()));
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(row->menuButton()));
             QVERIFY2(page->viewport()->rect().contains(QRect(row->mapTo(page->viewport(), QPoint(0, 0)), row->size())),
                      qPrintable(u"Tab %1: the row is not in view"_qs.arg(i + 1)));
             names << row->findChild<PlainLabel*>(u"leaveName"_qs)->text();
@@ -886,9 +946,8 @@ private Q_SLOTS:
         QVERIFY(divergent);
         QVERIFY(!divergent->retryButton());
         divergent->setExpanded(true);
-        auto* note = divergent->findChild<PlainLabel*>(u"jobDivergence"_qs);
-        QVERIFY(note);
-        QVERIFY(note->text().contains(u"O status \"Falhou\" veio do servidor"_qs));
+        QVERIFY(divergent->divergenceText().contains(u"O status \"Falhou\" veio do servidor"_qs));
+        QCOMPARE(divergent->stepTexts().size(), 3);
         // Expanded survives a reload, keyed by id.
         runTask(fx->services().offboardingJobs().load(true));
         QCOMPARE(history->rowFor(u"job-2"_qs), divergent);
@@ -966,13 +1025,7 @@ private Q_SLOTS:
 
     // The history's rows show only once placed, at any scroll position of its list.
     void noStrayRowAtAnyScrollPosition() {
-        const Json base = server().seed().offboarding.jobs[0];
-        for (int i = 0; i < 40; ++i) {
-            Json job = base;
-            job["id"] = "job-stray-" + std::to_string(i);
-            job["target_name"] = "Pessoa " + std::to_string(i);
-            server().seed().offboarding.jobs << job;
-        }
+        seedManyJobs(40);
         open();
         HistorySection* history = screen->historySection();
         QTRY_VERIFY(history->visibleRows().size() > 8);
@@ -986,13 +1039,7 @@ private Q_SLOTS:
     void focusedRowScrollsIntoView_data() { themes(); }
     void focusedRowScrollsIntoView() {
         const QString shade = theme();
-        const Json base = server().seed().offboarding.jobs[0];
-        for (int i = 0; i < 40; ++i) {
-            Json job = base;
-            job["id"] = "job-many-" + std::to_string(i);
-            job["target_name"] = "Pessoa " + std::to_string(i);
-            server().seed().offboarding.jobs << job;
-        }
+        seedManyJobs(40);
         open();
         window->resize(1000, 700);
         screen->resize(1000, 700);
@@ -1183,6 +1230,114 @@ private Q_SLOTS:
         QVERIFY(partial->height() > 0 && partial->isVisible());
     }
 
+    // Rows far out of view are given back and made again as they were: the
+    // same drawing, the same stops, unfolded still; a row whose retry is under
+    // way is kept. Tab walks the rows made again.
+    void rowsGivenBackAndMadeAgain_data() {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("retry shown") << u"shown"_qs << false;
+        QTest::newRow("unfolded, dark") << u"unfolded"_qs << true;
+        QTest::newRow("retry under way") << u"under way"_qs << false;
+    }
+    void rowsGivenBackAndMadeAgain() {
+        QFETCH(QString, state);
+        const QString shade = theme();
+        seedManyJobs(200);
+        seedPartialJob();
+        DevScript slow;
+        slow.delay = 1500ms;
+        const QString retry = u"/api/offboarding/jobs/job-partial/retry"_qs;
+        server().script("POST", retry, slow);
+        open();
+        HistorySection* history = screen->historySection();
+        LazyCardColumn* list = history->list();
+        QTRY_VERIFY(history->rowFor(u"job-partial"_qs) && history->visibleRows().size() > 8);
+        JobRow* row = history->rowFor(u"job-partial"_qs);
+        QVERIFY(row->retryButton());
+        if (state == u"unfolded"_qs) row->setExpanded(true);
+        if (state == u"under way"_qs) {
+            startRetry(row, retry);
+            if (QTest::currentTestFailed()) return;
+        }
+        QTest::qWait(50);
+        const QImage before = row->grab().toImage();
+        const QStringList stepsBefore = row->stepTexts();
+
+        QPointer<JobRow> watched(row);
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        QTest::qWait(100);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // Only the rows near the view are left (the list holds 201).
+        QVERIFY2(list->column()->findChildren<JobRow*>().size() < 120,
+                 qPrintable(QString::number(list->column()->findChildren<JobRow*>().size())));
+        if (state == u"under way"_qs) {
+            QCOMPARE(history->rowFor(u"job-partial"_qs), row);
+            QVERIFY(watched);
+        } else {
+            QVERIFY(watched.isNull());
+            QVERIFY(!history->rowFor(u"job-partial"_qs));
+        }
+
+        list->verticalScrollBar()->setValue(0);
+        QTRY_VERIFY(history->rowFor(u"job-partial"_qs));
+        row = history->rowFor(u"job-partial"_qs);
+        QTRY_VERIFY(history->visibleRows().contains(row));
+        QTest::qWait(50);
+        QCOMPARE(row->isExpanded(), state == u"unfolded"_qs);
+        QCOMPARE(row->isRetrying(), state == u"under way"_qs);
+        QCOMPARE(row->stepTexts(), stepsBefore);
+        if (state != u"under way"_qs) {
+            QCOMPARE(row->grab().toImage(), before);
+            QCOMPARE(row->retryButton()->tip(), u"Refazer os 1 passo(s) que falharam"_qs);
+        }
+        shootPart(history, u"people_history_made_again_"_qs + shade);
+
+        // Tab from the type filter walks the rows made again, in order.
+        history->typeFilter()->setFocus(Qt::TabFocusReason);
+        QStringList walked;
+        for (int i = 0; i < 6; ++i) {
+            JobRow* at = tabIntoRow<JobRow>();
+            QVERIFY2(at, qPrintable(u"Tab %1 left the rows"_qs.arg(i + 1)));
+            walked << at->job().id + u":"_qs + QApplication::focusWidget()->objectName();
+        }
+        const QStringList firstStops = state == u"under way"_qs
+                                           ? QStringList{u"job-partial:jobCopy"_qs, u"job-partial:jobExpand"_qs}
+                                           : QStringList{u"job-partial:jobRetry"_qs, u"job-partial:jobCopy"_qs,
+                                                         u"job-partial:jobExpand"_qs};
+        QCOMPARE(walked.mid(0, firstStops.size()), firstStops);
+        QVERIFY(!walked[firstStops.size()].startsWith(u"job-partial"_qs));
+        if (state == u"under way"_qs) QTRY_COMPARE_WITH_TIMEOUT(snackText(), u"Reexecução enfileirada: Revogar licença"_qs, 5000);
+    }
+
+    // An answer landing while a row is given back shows when it is made again:
+    // the job finished by its retry, the list reloaded with the row far away.
+    void answerWhileRowGivenBack() {
+        seedManyJobs(200);
+        seedPartialJob();
+        open();
+        HistorySection* history = screen->historySection();
+        LazyCardColumn* list = history->list();
+        QTRY_VERIFY(history->rowFor(u"job-partial"_qs) && history->visibleRows().size() > 8);
+        QPointer<JobRow> row(history->rowFor(u"job-partial"_qs));
+        QCOMPARE(row->chipText(), u"Parcial"_qs);
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        QTRY_VERIFY(row.isNull());
+        for (Json& job : server().seed().offboarding.jobs) {
+            if (job["id"] != "job-partial") continue;
+            job["status"] = "done";
+            job["steps"][1]["ok"] = true;
+        }
+        runTask(fx->services().offboardingJobs().load(true));
+        QVERIFY(!history->rowFor(u"job-partial"_qs));
+        list->verticalScrollBar()->setValue(0);
+        QTRY_VERIFY(history->rowFor(u"job-partial"_qs));
+        JobRow* again = history->rowFor(u"job-partial"_qs);
+        QTRY_VERIFY(history->visibleRows().contains(again));
+        QCOMPARE(again->chipText(), u"Concluído"_qs);
+        QVERIFY(!again->retryButton());
+    }
+
     // A retry answering after its row or its screen closed shows and reloads nothing.
     void lateRetryAfterClose_data() {
         QTest::addColumn<bool>("closeScreen");
@@ -1200,12 +1355,8 @@ private Q_SLOTS:
         DevScript slow;
         slow.delay = 500ms;
         server().script("POST", retry, slow);
-        row->retryButton()->click();
-        auto* dialog = openDialog<QuestionDialog>(window.get());
-        QVERIFY(dialog);
-        dialog->confirmButton()->click();
-        QTRY_COMPARE(server().requestsTo(retry).size(), 1);
-        QVERIFY(row->isRetrying());
+        startRetry(row, retry);
+        if (QTest::currentTestFailed()) return;
         if (closeScreen) {
             delete screen.data();
         } else {
