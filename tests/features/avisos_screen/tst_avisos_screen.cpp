@@ -661,7 +661,9 @@ private Q_SLOTS:
                 ++cut;
                 QVERIFY2(drawn.contains(u'…'), qPrintable(drawn));
             }
-            // The line stays clear of the actions beside it, the title of its chip.
+            // Texts and chip are drawn by the row: its only widgets are its actions.
+            QCOMPARE(row->findChildren<QWidget*>().size(), row->cienciasButton() ? 3 : 2);
+            // The line stays clear of the actions beside it.
             QVERIFY(meta->box.right() < row->excluirButton()->geometry().left());
             QVERIFY(std::any_of(texts.cbegin(), texts.cend(),
                                 [&](const DrawnText& t) { return t.text == row->statusText(); }));
