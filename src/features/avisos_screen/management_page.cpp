@@ -122,7 +122,9 @@ AnnouncementManagementPage::AnnouncementManagementPage(ManagementPageDeps deps, 
         finish();
         return;
     }
-    m_fill = new IdleSteps(this);
+    // A part takes up to 3 ms: a turn that stops taking parts after 5 ms
+    // stays within a frame's 8.
+    m_fill = new IdleSteps(this, 5);
     for (const auto& part : parts) {
         auto* stand = new PartPlaceholder(part.first, m_form);
         m_column->addWidget(stand);
