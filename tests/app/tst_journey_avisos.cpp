@@ -293,8 +293,9 @@ private Q_SLOTS:
         root->router().go(u"/avisos"_qs);
         QPointer<avisos_admin::AvisosScreen> screen;
         QTRY_VERIFY((screen = qobject_cast<avisos_admin::AvisosScreen*>(root->routerView()->currentPage())));
-        avisos_admin::AnnouncementManagementPage* page = screen->page();
-        QVERIFY(page);
+        // The page fills in idle turns after the screen's first frame.
+        avisos_admin::AnnouncementManagementPage* page = nullptr;
+        QTRY_VERIFY((page = screen->page()));
         avisos_admin::LinhaHistorico* row = nullptr;
         QTRY_VERIFY([&] {
             for (avisos_admin::LinhaHistorico* r : page->history()->shownRows())

@@ -21,15 +21,16 @@ void ElidedText::setTail(const QString& tail) {
     update();
 }
 
-QString ElidedText::shownText() const {
-    const QFontMetrics fm = fontMetrics();
-    if (fm.horizontalAdvance(m_text + m_tail) <= width()) return m_text + m_tail;
-    const int room = std::max(0, width() - fm.horizontalAdvance(m_tail));
-    QString head = fm.elidedText(m_text, Qt::ElideRight, room);
+QString elideBeforeTail(const QFontMetrics& fm, const QString& text, const QString& tail, int width) {
+    if (fm.horizontalAdvance(text + tail) <= width) return text + tail;
+    const int room = std::max(0, width - fm.horizontalAdvance(tail));
+    QString head = fm.elidedText(text, Qt::ElideRight, room);
     // Never cut to nothing without saying so.
-    if (head.isEmpty() && !m_text.isEmpty()) head = QStringLiteral("…");
-    return head + m_tail;
+    if (head.isEmpty() && !text.isEmpty()) head = QStringLiteral("…");
+    return head + tail;
 }
+
+QString ElidedText::shownText() const { return elideBeforeTail(fontMetrics(), m_text, m_tail, width()); }
 
 void ElidedText::setColor(const QColor& color) {
     m_color = color;

@@ -4,6 +4,12 @@
 #include <QString>
 #include <QWidget>
 
+class QFontMetrics;
+
+// `text` cut with an ellipsis so that it and `tail` fit `width`; the tail is
+// kept whole. For widgets that draw such a line themselves.
+QString elideBeforeTail(const QFontMetrics& metrics, const QString& text, const QString& tail, int width);
+
 // One line of outside text, cut with an ellipsis when it does not fit. It is
 // drawn, never read as rich text. A tail (a date after a name) is kept whole
 // after the text, which alone is cut to make room for it.

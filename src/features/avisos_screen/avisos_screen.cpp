@@ -40,9 +40,10 @@ AvisosScreen::AvisosScreen(AvisosScreenDeps deps, QWidget* parent) : QWidget(par
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     connect(m_deps.auth, &AuthController::stateChanged, this, &AvisosScreen::follow);
-    // Its pieces take the theme's colours as they are built.
+    // Its pieces take the theme's colours as they are built; the page in
+    // view is swapped whole.
     connect(&ThemeHost::instance(), &ThemeHost::themeChanged, this, [this] {
-        if (m_state) buildContent();
+        if (m_state) buildContent(AnnouncementManagementPage::Build::atOnce);
     });
     follow();
 }
@@ -54,6 +55,7 @@ void AvisosScreen::follow() {
     if (allowed && email == m_shownFor && m_content) return;
     // Whoever comes next starts from a fresh form.
     if (m_content) {
+        if (m_page) m_page->stopBuilding();
         m_content->hide();
         m_content->deleteLater();
         m_content = nullptr;
@@ -76,11 +78,13 @@ void AvisosScreen::follow() {
         return;
     }
     m_state = new AnnouncementManagementPageState(m_deps.page.state, email, this);
-    buildContent();
+    // The frame first; the form and the history come in the turns after.
+    buildContent(AnnouncementManagementPage::Build::inIdleTurns);
 }
 
-void AvisosScreen::buildContent() {
+void AvisosScreen::buildContent(AnnouncementManagementPage::Build build) {
     if (m_content) {
+        if (m_page) m_page->stopBuilding();
         m_content->hide();
         m_content->deleteLater();
     }
@@ -116,13 +120,19 @@ void AvisosScreen::buildContent() {
     note->setPalette(palette);
     row->addWidget(note);
     column->addWidget(bar);
-    m_page = new AnnouncementManagementPage(m_deps.page, m_state, m_content);
+    m_page = new AnnouncementManagementPage(m_deps.page, m_state, m_content, build);
     column->addWidget(m_page, 1);
     layout()->addWidget(m_content);
     connect(m_back, &QAbstractButton::clicked, this, [this] {
         if (m_deps.navigate) m_deps.navigate(QStringLiteral("/hub"));
     });
-    QWidget::setTabOrder(m_back, m_page->titleField());
+    if (m_page->isBuilt()) {
+        QWidget::setTabOrder(m_back, m_page->titleField());
+        return;
+    }
+    connect(m_page, &AnnouncementManagementPage::built, this, [this, back = m_back] {
+        QWidget::setTabOrder(back, m_page->titleField());
+    });
 }
 
 }  // namespace avisos_admin

@@ -26,13 +26,14 @@ class AvisosScreen final : public QWidget {
 public:
     explicit AvisosScreen(AvisosScreenDeps deps, QWidget* parent = nullptr);
 
-    // Null unless a user with the right is signed in.
-    AnnouncementManagementPage* page() const { return m_page; }
+    // Null unless a user with the right is signed in, and until the page,
+    // built in idle turns after the screen's first frame, is whole.
+    AnnouncementManagementPage* page() const { return m_page && m_page->isBuilt() ? m_page.data() : nullptr; }
     ChatButton* backButton() const { return m_back; }
 
 private:
     void follow();
-    void buildContent();
+    void buildContent(AnnouncementManagementPage::Build build);
 
     AvisosScreenDeps m_deps;
     QWidget* m_content = nullptr;

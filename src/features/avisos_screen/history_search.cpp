@@ -20,80 +20,62 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace avisos_admin {
 
 namespace {
 
-// The validity chip: "VIGENTE" on the success container, "VENCIDO" muted.
-class StatusChip final : public QWidget {
-public:
-    StatusChip(bool expired, QWidget* parent) : QWidget(parent), m_expired(expired) {
-        setFixedSize(sizeHint());
-        setAccessibleName(text());
-    }
-    QString text() const { return m_expired ? QStringLiteral("VENCIDO") : QStringLiteral("VIGENTE"); }
-    QSize sizeHint() const override {
-        const QFont font = DornellDesignSystemX::of(this).text().labelSmall.font();
-        return {QFontMetrics(font).horizontalAdvance(text()) + 16, 22};
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        const auto ds = DornellDesignSystemX::of(this);
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 11, 11);
-        p.fillPath(path, m_expired ? ds.colors().surfaceContainerHighest : ds.sem().successContainer);
-        QFont font = ds.text().labelSmall.font();
-        font.setWeight(QFont::Bold);
-        p.setFont(font);
-        p.setPen(m_expired ? ds.colors().onSurfaceVariant : ds.sem().onSuccessContainer);
-        p.drawText(rect(), Qt::AlignCenter, text());
-    }
-
-private:
-    bool m_expired;
-};
+constexpr int kRowLeft = 14;
+constexpr int kRowTop = 8;
+constexpr int kRowRight = 6;
+constexpr int kRowBottom = 8;
+constexpr int kRowGap = 8;
+constexpr int kActionSize = 32;
+constexpr int kChipHeight = 22;
 
 RoundIconButton* actionButton(const QString& path, const QString& tip, QWidget* parent) {
-    auto* button = new RoundIconButton(path, 32, 18, parent);
+    auto* button = new RoundIconButton(path, kActionSize, 18, parent);
     button->setTip(tip);
     return button;
+}
+
+int lineHeight(const QFont& font) { return int(std::ceil(QFontMetricsF(font).height())); }
+
+QStaticText prepared(const QString& text, const QFont& font) {
+    QStaticText out(text);
+    out.setTextFormat(Qt::PlainText);
+    out.setPerformanceHint(QStaticText::AggressiveCaching);
+    out.prepare(QTransform(), font);
+    return out;
+}
+
+// The line drawn in `box`, centred on its height as a one-line label is.
+void drawLine(QPainter& p, const QRect& box, const QStaticText& text, const QFont& font, const QColor& color) {
+    p.setFont(font);
+    p.setPen(color);
+    p.drawStaticText(QPointF(box.left(), box.top() + (box.height() - QFontMetricsF(font).height()) / 2), text);
 }
 
 }  // namespace
 
 LinhaHistorico::LinhaHistorico(const TessuroAnnouncement& aviso, const QDateTime& now,
                                const HistoryCallbacks& callbacks, QWidget* parent)
-    : QWidget(parent), m_aviso(aviso), m_expired(aviso.isExpired(now)), m_title(new ElidedText(this)),
-      m_meta(new ElidedText(this)), m_status(new StatusChip(m_expired, this)) {
+    : QWidget(parent), m_aviso(aviso), m_expired(aviso.isExpired(now)) {
     const auto ds = DornellDesignSystemX::of(this);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(14, 8, 6, 8);
-    row->setSpacing(8);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    m_title->setObjectName(QStringLiteral("historicoTitulo"));
-    m_title->setText(aviso.tituloExibicao());
-    QFont titleFont = ds.text().titleSmall.font();
-    m_title->setFont(titleFont);
-    m_title->setColor(m_expired ? withAlpha(ds.colors().onSurface, 0.6) : ds.colors().onSurface);
-    // The chip beside the title, so the meta line below has the width of both.
-    auto* titleLine = new QHBoxLayout;
-    titleLine->setSpacing(8);
-    titleLine->addWidget(m_title, 1);
-    titleLine->addWidget(m_status, 0, Qt::AlignVCenter);
-    texts->addLayout(titleLine);
-    m_meta->setObjectName(QStringLiteral("historicoMeta"));
-    m_meta->setText(metaHead(aviso));
-    m_meta->setTail(metaTail(aviso));
-    m_meta->setFont(ds.text().bodySmall.font());
-    m_meta->setColor(ds.colors().onSurfaceVariant);
-    texts->addWidget(m_meta);
-    row->addLayout(texts, 1);
+    m_titleFont = ds.text().titleSmall.font();
+    m_metaFont = ds.text().bodySmall.font();
+    m_statusFont = ds.text().labelSmall.font();
+    m_titleColor = m_expired ? withAlpha(ds.colors().onSurface, 0.6) : ds.colors().onSurface;
+    m_metaColor = ds.colors().onSurfaceVariant;
+    QFont bold = m_statusFont;
+    bold.setWeight(QFont::Bold);
+    m_statusShown = prepared(statusText(), bold);
+    setAccessibleName(aviso.tituloExibicao());
+    setAccessibleDescription(metaLine(aviso) + QStringLiteral(" · ") + statusText());
     const auto bind = [this](RoundIconButton* button, const std::function<void(const TessuroAnnouncement&)>& call) {
         connect(button, &QAbstractButton::clicked, this, [this, call] {
             if (call) call(m_aviso);
@@ -103,37 +85,110 @@ LinhaHistorico::LinhaHistorico(const TessuroAnnouncement& aviso, const QDateTime
         m_ciencias = actionButton(management_icons::kChecklist, QStringLiteral("Ver quem deu ciência"), this);
         m_ciencias->setObjectName(QStringLiteral("verCiencias"));
         bind(m_ciencias, callbacks.onVerCiencias);
-        row->addWidget(m_ciencias);
     }
     m_editar = actionButton(management_icons::kEdit, QStringLiteral("Editar e republicar"), this);
     m_editar->setObjectName(QStringLiteral("editar"));
     bind(m_editar, callbacks.onEditar);
-    row->addWidget(m_editar);
     m_excluir = actionButton(management_icons::kDelete, QStringLiteral("Excluir"), this);
     m_excluir->setObjectName(QStringLiteral("excluir"));
     m_excluir->setInk(ds.colors().error);
     bind(m_excluir, callbacks.onExcluir);
-    row->addWidget(m_excluir);
+    place();
 }
 
-QString LinhaHistorico::statusText() const { return static_cast<StatusChip*>(m_status)->text(); }
+QString LinhaHistorico::statusText() const {
+    return m_expired ? QStringLiteral("VENCIDO") : QStringLiteral("VIGENTE");
+}
+
+QSize LinhaHistorico::sizeHint() const {
+    const int texts = std::max(lineHeight(m_titleFont), kChipHeight) + 2 + lineHeight(m_metaFont);
+    return {kRowLeft + kRowRight + 200, kRowTop + std::max(texts, kActionSize) + kRowBottom};
+}
+
+void LinhaHistorico::resizeEvent(QResizeEvent*) { place(); }
+
+void LinhaHistorico::place() {
+    const int inner = height() - kRowTop - kRowBottom;
+    int right = width() - kRowRight;
+    for (RoundIconButton* button : {m_excluir, m_editar, m_ciencias}) {
+        if (!button) continue;
+        button->setGeometry(right - kActionSize, kRowTop + (inner - kActionSize) / 2, kActionSize, kActionSize);
+        right -= kActionSize + kRowGap;
+    }
+    // `right` now stands a gap left of the first action.
+    const int titleHeight = lineHeight(m_titleFont), metaHeight = lineHeight(m_metaFont);
+    const int titleLine = std::max(titleHeight, kChipHeight);
+    const int top = kRowTop + (inner - (titleLine + 2 + metaHeight)) / 2;
+    const int chipWidth = QFontMetrics(m_statusFont).horizontalAdvance(statusText()) + 16;
+    m_statusRect = QRect(right - chipWidth, top + (titleLine - kChipHeight) / 2, chipWidth, kChipHeight);
+    m_titleRect = QRect(kRowLeft, top + (titleLine - titleHeight) / 2,
+                        std::max(0, m_statusRect.left() - kRowGap - kRowLeft), titleHeight);
+    m_metaRect = QRect(kRowLeft, top + titleLine + 2, std::max(0, right - kRowLeft), metaHeight);
+    m_titleShown = prepared(elideBeforeTail(QFontMetrics(m_titleFont), m_aviso.tituloExibicao(), {}, m_titleRect.width()),
+                            m_titleFont);
+    m_metaShown = prepared(
+        elideBeforeTail(QFontMetrics(m_metaFont), metaHead(m_aviso), metaTail(m_aviso), m_metaRect.width()), m_metaFont);
+}
+
+// The box, its mode's bar and the chip's pill: the same for every row of one
+// size, mode and validity in a theme, so drawn once and shared.
+QPixmap LinhaHistorico::box() const {
+    const auto ds = DornellDesignSystemX::of(this);
+    QColor bar = ds.colors().outline;
+    if (m_aviso.deliveryMode == AnnouncementMode::popupUrgente) bar = ds.sem().danger;
+    else if (m_aviso.deliveryMode == AnnouncementMode::popup) bar = ds.sem().info;
+    const QColor fill = ds.colors().surface;
+    const QColor edge = withAlpha(ds.colors().outlineVariant, 0.7);
+    const QColor chip = m_expired ? ds.colors().surfaceContainerHighest : ds.sem().successContainer;
+    const qreal dpr = devicePixelRatioF();
+    const QString key = QStringLiteral("linhaHistorico:%1x%2@%3:%4:%5:%6:%7:%8,%9")
+                            .arg(width())
+                            .arg(height())
+                            .arg(dpr)
+                            .arg(fill.rgba())
+                            .arg(edge.rgba())
+                            .arg(bar.rgba())
+                            .arg(chip.rgba())
+                            .arg(m_statusRect.left())
+                            .arg(m_statusRect.width());
+    QPixmap picture;
+    if (QPixmapCache::find(key, &picture)) return picture;
+    picture = QPixmap(size() * dpr);
+    picture.setDevicePixelRatio(dpr);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    p.fillPath(outline, fill);
+    p.setPen(QPen(edge, 1));
+    p.drawPath(outline);
+    p.save();
+    p.setClipPath(outline);
+    p.fillRect(QRectF(0, 0, 3, height()), bar);
+    p.restore();
+    QPainterPath pill;
+    pill.addRoundedRect(QRectF(m_statusRect), 11, 11);
+    p.fillPath(pill, chip);
+    p.end();
+    QPixmapCache::insert(key, picture);
+    return picture;
+}
 
 void LinhaHistorico::paintEvent(QPaintEvent*) {
     const auto ds = DornellDesignSystemX::of(this);
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath box;
-    box.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-    p.fillPath(box, ds.colors().surface);
-    p.setPen(QPen(withAlpha(ds.colors().outlineVariant, 0.7), 1));
-    p.drawPath(box);
-    QColor bar = ds.colors().outline;
-    if (m_aviso.deliveryMode == AnnouncementMode::popupUrgente) bar = ds.sem().danger;
-    else if (m_aviso.deliveryMode == AnnouncementMode::popup) bar = ds.sem().info;
-    p.save();
-    p.setClipPath(box);
-    p.fillRect(QRectF(0, 0, 3, height()), bar);
-    p.restore();
+    p.drawPixmap(0, 0, box());
+    drawLine(p, m_titleRect, m_titleShown, m_titleFont, m_titleColor);
+    drawLine(p, m_metaRect, m_metaShown, m_metaFont, m_metaColor);
+    QFont bold = m_statusFont;
+    bold.setWeight(QFont::Bold);
+    const QSizeF status = m_statusShown.size();
+    p.setFont(bold);
+    p.setPen(m_expired ? ds.colors().onSurfaceVariant : ds.sem().onSuccessContainer);
+    p.drawStaticText(QPointF(m_statusRect.left() + (m_statusRect.width() - status.width()) / 2,
+                             m_statusRect.top() + (m_statusRect.height() - status.height()) / 2),
+                     m_statusShown);
 }
 
 AnnouncementHistorySearch::AnnouncementHistorySearch(AnnouncementHistoryProvider& history, const Clock& clock,
@@ -221,6 +276,8 @@ AnnouncementHistorySearch::AnnouncementHistorySearch(AnnouncementHistoryProvider
     m_rows->viewport()->setAutoFillBackground(false);
     m_rows->column()->setAutoFillBackground(false);
     m_rows->chainFocusFrom(m_empresaChip);
+    // Rows below are made in idle turns, so a scroll finds them ready.
+    m_rows->setPrepareAhead(2);
     column->addWidget(m_rows);
     column->addStretch(1);
 

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QStaticText>
 #include <QWidget>
 
 #include <functional>
@@ -14,7 +15,6 @@
 class AnnouncementHistoryProvider;
 class AnnouncementRepository;
 class Clock;
-class ElidedText;
 class LazyCardColumn;
 class QAbstractScrollArea;
 class PlainLabel;
@@ -34,6 +34,9 @@ struct HistoryCallbacks {
 
 // One announcement of the history: a bar in its mode's colour, the title
 // (dimmed once expired), the meta line, the validity chip and its actions.
+// It draws its texts and chip itself, over a box shared by every row of its
+// size and look, so a scroll neither shapes text nor strokes a path again;
+// only the action buttons are widgets (Tab and Space reach them).
 class LinhaHistorico final : public QWidget {
     Q_OBJECT
 public:
@@ -44,21 +47,39 @@ public:
     RoundIconButton* cienciasButton() const { return m_ciencias; }
     RoundIconButton* editarButton() const { return m_editar; }
     RoundIconButton* excluirButton() const { return m_excluir; }
-    ElidedText* title() const { return m_title; }
+    // The title as drawn at the present width.
+    QString titleShown() const { return m_titleShown.text(); }
     // Mode and company cut with an ellipsis when narrow, the day kept whole.
-    ElidedText* meta() const { return m_meta; }
+    QString metaShown() const { return m_metaShown.text(); }
+    QRect metaRect() const { return m_metaRect; }
+    const QFont& metaFont() const { return m_metaFont; }
     QString statusText() const;
     bool expired() const { return m_expired; }
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void place();
+    QPixmap box() const;
+
     TessuroAnnouncement m_aviso;
     bool m_expired;
-    ElidedText* m_title;
-    ElidedText* m_meta;
-    QWidget* m_status;
+    QFont m_titleFont;
+    QFont m_metaFont;
+    QFont m_statusFont;
+    QColor m_titleColor;
+    QColor m_metaColor;
+    QRect m_titleRect;
+    QRect m_metaRect;
+    QRect m_statusRect;
+    QStaticText m_titleShown;
+    QStaticText m_metaShown;
+    QStaticText m_statusShown;
     RoundIconButton* m_ciencias = nullptr;
     RoundIconButton* m_editar;
     RoundIconButton* m_excluir;

@@ -1,6 +1,7 @@
 #include "features/avisos_screen/management_page.h"
 
 #include "core/async/detached.h"
+#include "core/async/idle_steps.h"
 #include "design_system/atoms/focus_ring.h"
 #include "design_system/atoms/plain_label.h"
 #include "design_system/atoms/round_icon_button.h"
@@ -23,6 +24,8 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollArea>
@@ -41,39 +44,131 @@ RoundIconButton* iconButton(const QString& path, const QString& tip, const char*
 
 QString dayText(const QDate& day) { return day.toString(QStringLiteral("dd/MM/yyyy")); }
 
+// Stands where a part of the page will be until it is built: a bare box of
+// about its height, in the sections' colours.
+class PartPlaceholder final : public QWidget {
+public:
+    PartPlaceholder(int height, QWidget* parent) : QWidget(parent) { setFixedHeight(height); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const auto ds = DornellDesignSystemX::of(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath box;
+        box.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+        p.fillPath(box, ds.colors().surfaceContainerLow);
+        p.setPen(QPen(withAlpha(ds.colors().outlineVariant, 0.6), 1));
+        p.drawPath(box);
+    }
+};
+
 }  // namespace
 
 AnnouncementManagementPage::AnnouncementManagementPage(ManagementPageDeps deps, AnnouncementManagementPageState* state,
-                                                       QWidget* parent)
+                                                       QWidget* parent, Build build)
     : QWidget(parent), m_deps(std::move(deps)), m_state(state) {
     if (!m_deps.pickFiles) m_deps.pickFiles = nativeMultiFilePicker();
     setObjectName(QStringLiteral("gestaoAvisos"));
     const auto ds = DornellDesignSystemX::of(this);
+    // Before any child, so that each takes it at its first polish.
+    setStyleSheet(QStringLiteral("QLineEdit#tituloAviso, QPlainTextEdit#mensagemAviso, QLineEdit#buscaHistorico {"
+                                 " background: %1; color: %2; border: 1px solid %3; border-radius: 10px;"
+                                 " padding: 6px 10px; }")
+                      .arg(css(ds.colors().surface), css(ds.colors().onSurface), css(ds.colors().outlineVariant)));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     outer->addWidget(new PageHeader(this));
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("gestaoRolagem"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    outer->addWidget(scroll, 1);
-    auto* content = new QWidget;
-    content->setObjectName(QStringLiteral("gestaoConteudo"));
-    scroll->setWidget(content);
-    scroll->viewport()->setBackgroundRole(QPalette::Window);
-    auto* row = new QHBoxLayout(content);
-    row->setContentsMargins(24, 24, 24, 32);
-    row->setSpacing(24);
-    auto* form = new QWidget(content);
-    auto* column = new QVBoxLayout(form);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(18);
-    row->addWidget(form, 5, Qt::AlignTop);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("gestaoRolagem"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    outer->addWidget(m_scroll, 1);
+    m_contentBox = new QWidget;
+    m_contentBox->setObjectName(QStringLiteral("gestaoConteudo"));
+    m_scroll->setWidget(m_contentBox);
+    m_scroll->viewport()->setBackgroundRole(QPalette::Window);
+    m_row = new QHBoxLayout(m_contentBox);
+    m_row->setContentsMargins(24, 24, 24, 32);
+    m_row->setSpacing(24);
+    m_form = new QWidget(m_contentBox);
+    m_column = new QVBoxLayout(m_form);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(18);
+    m_row->addWidget(m_form, 5, Qt::AlignTop);
+    m_snack = new SnackBar(this);
+    connect(m_state, &AnnouncementManagementPageState::notice, this, [this](const QString& text, bool success) {
+        // A check-circle on green, an error sign on the failure red.
+        SnackOptions options;
+        options.sign = success ? ChatIcons::Glyph::CheckCircle : ChatIcons::Glyph::Error;
+        m_snack->show(text, success ? SnackLook::Success : SnackLook::Error, options);
+    });
 
+    // Each part in its place, a box standing for it until it comes: the
+    // frame shows at once and the parts follow in idle turns.
+    const QList<std::pair<int, void (AnnouncementManagementPage::*)()>> parts{
+        {293, &AnnouncementManagementPage::buildContentSection},
+        {142, &AnnouncementManagementPage::buildDistribution},
+        {319, &AnnouncementManagementPage::buildModes},
+        {250, &AnnouncementManagementPage::buildSchedule},
+        {82, &AnnouncementManagementPage::buildPublish}};
+    if (build == Build::atOnce) {
+        for (const auto& part : parts) (this->*part.second)();
+        buildHistory();
+        finish();
+        return;
+    }
+    // A part takes up to 3 ms: a turn that stops taking parts after 5 ms
+    // stays within a frame's 8.
+    m_fill = new IdleSteps(this, 5);
+    for (const auto& part : parts) {
+        auto* stand = new PartPlaceholder(part.first, m_form);
+        m_column->addWidget(stand);
+        m_fill->add([this, stand, build = part.second] {
+            (this->*build)();
+            // The part just built went to the end of the column: put it where its box stood.
+            QLayoutItem* item = m_column->takeAt(m_column->count() - 1);
+            m_column->insertItem(m_column->indexOf(stand), item);
+            delete stand;
+            // Shown now, as it would be had it been there when the page came.
+            item->widget()->show();
+        });
+    }
+    m_historyStand = new PartPlaceholder(560, m_contentBox);
+    m_row->addWidget(m_historyStand, 3, Qt::AlignTop);
+    m_fill->add([this] {
+        delete m_historyStand;
+        buildHistory();
+        m_history->show();
+    });
+    m_fill->add([this] { finish(); });
+}
+
+bool AnnouncementManagementPage::isBuilt() const { return m_built; }
+
+void AnnouncementManagementPage::buildWhole() {
+    if (m_fill) m_fill->finishNow();
+}
+
+void AnnouncementManagementPage::stopBuilding() {
+    if (m_fill) m_fill->clear();
+}
+
+void AnnouncementManagementPage::finish() {
+    connect(m_state, &AnnouncementManagementPageState::changed, this, &AnnouncementManagementPage::render);
+    QWidget::setTabOrder(m_title, m_message);
+    render();
+    m_built = true;
+    Q_EMIT built();
+}
+
+void AnnouncementManagementPage::buildContentSection() {
+    const auto ds = DornellDesignSystemX::of(this);
+    QWidget* form = m_form;
     // Content.
     auto* conteudo = new Section(management_icons::kEditNote, ds.colors().primary,
                                  QStringLiteral("Conteúdo do comunicado"), form);
@@ -97,8 +192,18 @@ AnnouncementManagementPage::AnnouncementManagementPage(ManagementPageDeps deps, 
     m_addAttach = newAddAttachButton(m_attachBox);
     flow->addWidget(m_addAttach);
     conteudo->content()->addWidget(m_attachBox);
-    column->addWidget(conteudo);
+    m_column->addWidget(conteudo);
 
+    connect(m_title, &QLineEdit::textEdited, this, [this](const QString& text) { m_state->setTitle(text); });
+    connect(m_title, &QLineEdit::returnPressed, this, [this] { m_message->setFocus(Qt::TabFocusReason); });
+    connect(m_message, &QPlainTextEdit::textChanged, this,
+            [this] { m_state->setMessage(m_message->toPlainText()); });
+    connect(m_addAttach, &QAbstractButton::clicked, this,
+            [this] { detached(pickAttachments(), QStringLiteral("attachment dialog")); });
+}
+
+void AnnouncementManagementPage::buildDistribution() {
+    QWidget* form = m_form;
     // Distribution.
     auto* distribuicao =
         new Section(management_icons::kBusiness, QColor(0xFF6B5BD2), QStringLiteral("Distribuição"), form);
@@ -114,8 +219,16 @@ AnnouncementManagementPage::AnnouncementManagementPage(ManagementPageDeps deps, 
     dropdowns->addWidget(m_target, 1);
     dropdowns->addWidget(m_recurrence, 1);
     distribuicao->content()->addLayout(dropdowns);
-    column->addWidget(distribuicao);
+    m_column->addWidget(distribuicao);
 
+    connect(m_target, &StyledDropdown::chosen, this,
+            [this](int at) { m_state->setTargetCompany(targets().value(at, m_state->form().targetCompany)); });
+    connect(m_recurrence, &StyledDropdown::chosen, this,
+            [this](int at) { m_state->setRecurrence(kRecurrences.value(at)); });
+}
+
+void AnnouncementManagementPage::buildModes() {
+    QWidget* form = m_form;
     // Delivery mode.
     m_modeSection = new Section(announcement_icons::kMegaphone, corDoModo(this, AnnouncementMode::mural),
                                 QStringLiteral("Modo de entrega"), form);
@@ -129,8 +242,14 @@ AnnouncementManagementPage::AnnouncementManagementPage(ManagementPageDeps deps, 
     m_alcance = new AlcanceAviso(m_modeSection);
     m_alcance->setObjectName(QStringLiteral("alcance"));
     m_modeSection->content()->addWidget(m_alcance);
-    column->addWidget(m_modeSection);
+    m_column->addWidget(m_modeSection);
 
+    connect(m_alcance, &AlcanceAviso::recountRequested, this, [this] { m_state->recarregarAlcance(); });
+}
+
+void AnnouncementManagementPage::buildSchedule() {
+    const auto ds = DornellDesignSystemX::of(this);
+    QWidget* form = m_form;
     // Schedule and validity.
     auto* agenda = new Section(management_icons::kSchedule, QColor(0xFFE07856), QStringLiteral("Agendamento e vigência"),
                                form);
@@ -174,8 +293,23 @@ AnnouncementManagementPage::AnnouncementManagementPage(ManagementPageDeps deps, 
     m_expiryNote->setFont(ds.text().bodySmall.font());
     paintTextIn(m_expiryNote, ds.colors().onSurfaceVariant);
     agenda->content()->addWidget(m_expiryNote);
-    column->addWidget(agenda);
+    m_column->addWidget(agenda);
 
+    connect(m_schedule, &ScheduleToggle::changed, this, [this](bool on) { m_state->setScheduled(on); });
+    connect(m_clearSchedule, &QAbstractButton::clicked, this, [this] { m_state->limparAgendamento(); });
+    connect(m_date, &QAbstractButton::clicked, this, [this] { detached(pickDate(), QStringLiteral("date picker")); });
+    connect(m_time, &QAbstractButton::clicked, this, [this] { detached(pickTime(), QStringLiteral("time picker")); });
+    connect(m_expires, &QAbstractButton::clicked, this,
+            [this] { detached(pickExpiresDate(), QStringLiteral("expiry picker")); });
+    connect(m_resetExpiry, &QAbstractButton::clicked, this, [this] { m_state->voltarVigenciaPadrao(); });
+}
+
+void AnnouncementManagementPage::buildPublish() {
+    const auto ds = DornellDesignSystemX::of(this);
+    auto* form = new QWidget(m_form);
+    auto* column = new QVBoxLayout(form);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(18);
     m_publish = new PublishButton(form);
     column->addWidget(m_publish);
     m_hint = new PlainLabel(form);
@@ -186,6 +320,11 @@ AnnouncementManagementPage::AnnouncementManagementPage(ManagementPageDeps deps, 
     paintTextIn(m_hint, ds.colors().onSurfaceVariant);
     column->addWidget(m_hint);
 
+    connect(m_publish, &QAbstractButton::clicked, this, &AnnouncementManagementPage::publish);
+    m_column->addWidget(form);
+}
+
+void AnnouncementManagementPage::buildHistory() {
     HistoryCallbacks callbacks;
     AnnouncementRepository* repository = m_deps.state.repository;
     callbacks.onVerCiencias = [this, repository](const TessuroAnnouncement& aviso) {
@@ -198,49 +337,14 @@ AnnouncementManagementPage::AnnouncementManagementPage(ManagementPageDeps deps, 
     callbacks.onExcluir = [this](const TessuroAnnouncement& aviso) {
         detached(m_state->onExcluir(aviso), QStringLiteral("announcement delete"));
     };
-    m_history = new AnnouncementHistorySearch(*m_deps.state.history, *m_deps.state.clock, std::move(callbacks), content);
-    m_history->scrollWith(scroll);
+    m_history = new AnnouncementHistorySearch(*m_deps.state.history, *m_deps.state.clock, std::move(callbacks), m_contentBox);
+    m_history->scrollWith(m_scroll);
     // The query and the filters live as long as the column, not as the colours.
     m_history->restore(m_state->historySearch());
     connect(m_history, &AnnouncementHistorySearch::searchChanged, m_state,
             &AnnouncementManagementPageState::setHistorySearch);
-    row->addWidget(m_history, 3, Qt::AlignTop);
+    m_row->addWidget(m_history, 3, Qt::AlignTop);
 
-    m_snack = new SnackBar(this);
-    setStyleSheet(QStringLiteral("QLineEdit#tituloAviso, QPlainTextEdit#mensagemAviso, QLineEdit#buscaHistorico {"
-                                 " background: %1; color: %2; border: 1px solid %3; border-radius: 10px;"
-                                 " padding: 6px 10px; }")
-                      .arg(css(ds.colors().surface), css(ds.colors().onSurface), css(ds.colors().outlineVariant)));
-
-    connect(m_title, &QLineEdit::textEdited, this, [this](const QString& text) { m_state->setTitle(text); });
-    connect(m_title, &QLineEdit::returnPressed, this, [this] { m_message->setFocus(Qt::TabFocusReason); });
-    connect(m_message, &QPlainTextEdit::textChanged, this,
-            [this] { m_state->setMessage(m_message->toPlainText()); });
-    connect(m_addAttach, &QAbstractButton::clicked, this,
-            [this] { detached(pickAttachments(), QStringLiteral("attachment dialog")); });
-    connect(m_target, &StyledDropdown::chosen, this,
-            [this](int at) { m_state->setTargetCompany(targets().value(at, m_state->form().targetCompany)); });
-    connect(m_recurrence, &StyledDropdown::chosen, this,
-            [this](int at) { m_state->setRecurrence(kRecurrences.value(at)); });
-    connect(m_alcance, &AlcanceAviso::recountRequested, this, [this] { m_state->recarregarAlcance(); });
-    connect(m_schedule, &ScheduleToggle::changed, this, [this](bool on) { m_state->setScheduled(on); });
-    connect(m_clearSchedule, &QAbstractButton::clicked, this, [this] { m_state->limparAgendamento(); });
-    connect(m_date, &QAbstractButton::clicked, this, [this] { detached(pickDate(), QStringLiteral("date picker")); });
-    connect(m_time, &QAbstractButton::clicked, this, [this] { detached(pickTime(), QStringLiteral("time picker")); });
-    connect(m_expires, &QAbstractButton::clicked, this,
-            [this] { detached(pickExpiresDate(), QStringLiteral("expiry picker")); });
-    connect(m_resetExpiry, &QAbstractButton::clicked, this, [this] { m_state->voltarVigenciaPadrao(); });
-    connect(m_publish, &QAbstractButton::clicked, this, &AnnouncementManagementPage::publish);
-    connect(m_state, &AnnouncementManagementPageState::changed, this, &AnnouncementManagementPage::render);
-    connect(m_state, &AnnouncementManagementPageState::notice, this, [this](const QString& text, bool success) {
-        // A check-circle on green, an error sign on the failure red.
-        SnackOptions options;
-        options.sign = success ? ChatIcons::Glyph::CheckCircle : ChatIcons::Glyph::Error;
-        m_snack->show(text, success ? SnackLook::Success : SnackLook::Error, options);
-    });
-
-    QWidget::setTabOrder(m_title, m_message);
-    render();
 }
 
 void AnnouncementManagementPage::publish() {

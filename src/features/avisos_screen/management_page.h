@@ -9,8 +9,11 @@
 
 class ChatButton;
 class PlainLabel;
+class IdleSteps;
+class QHBoxLayout;
 class QLineEdit;
 class QPlainTextEdit;
+class QVBoxLayout;
 class QScrollArea;
 class RoundIconButton;
 class SnackBar;
@@ -36,11 +39,25 @@ struct ManagementPageDeps {
 // The management page: the compose form (5 parts of the width) beside the
 // history (3 parts), under the page's header. It shows `state`, which may
 // outlive it (a page built again for a new theme finds the form as it was).
+// Built in idle turns, it shows its header and a box in the place of each
+// part at once, then each part in a turn of its own; the accessors of a part
+// are null until it comes.
 class AnnouncementManagementPage final : public QWidget {
     Q_OBJECT
 public:
+    enum class Build { atOnce, inIdleTurns };
+
     AnnouncementManagementPage(ManagementPageDeps deps, AnnouncementManagementPageState* state,
-                               QWidget* parent = nullptr);
+                               QWidget* parent = nullptr, Build build = Build::atOnce);
+
+    // Every part is in place and shows the state.
+    bool isBuilt() const;
+    // Builds the parts still to come now.
+    void buildWhole();
+    // Builds nothing more: the page is going.
+    void stopBuilding();
+    // The parts still to come, for a caller that needs them a turn each; null when built at once.
+    IdleSteps* fillSteps() const { return m_fill; }
 
     AnnouncementManagementPageState& state() const { return *m_state; }
     const QString& autor() const { return m_state->autor(); }
@@ -74,37 +91,55 @@ public:
     AnnouncementHistorySearch* history() const { return m_history; }
     SnackBar* snackBar() const { return m_snack; }
 
+Q_SIGNALS:
+    void built();
+
 private:
+    void buildContentSection();
+    void buildDistribution();
+    void buildModes();
+    void buildSchedule();
+    void buildPublish();
+    void buildHistory();
+    void finish();
     void render();
     void renderAttachments();
     void publish();
 
     ManagementPageDeps m_deps;
     QPointer<AnnouncementManagementPageState> m_state;
-    QLineEdit* m_title;
-    QPlainTextEdit* m_message;
-    QWidget* m_attachBox;
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_contentBox = nullptr;
+    QHBoxLayout* m_row = nullptr;
+    QWidget* m_form = nullptr;
+    QVBoxLayout* m_column = nullptr;
+    QWidget* m_historyStand = nullptr;
+    IdleSteps* m_fill = nullptr;
+    bool m_built = false;
+    QLineEdit* m_title = nullptr;
+    QPlainTextEdit* m_message = nullptr;
+    QWidget* m_attachBox = nullptr;
     QList<AttachChip*> m_chips;
     QList<AttachmentEntry> m_chipEntries;
-    ChatButton* m_addAttach;
-    StyledDropdown* m_target;
-    StyledDropdown* m_recurrence;
-    Section* m_modeSection;
+    ChatButton* m_addAttach = nullptr;
+    StyledDropdown* m_target = nullptr;
+    StyledDropdown* m_recurrence = nullptr;
+    Section* m_modeSection = nullptr;
     QList<ModeCard*> m_modes;
-    AlcanceAviso* m_alcance;
-    ScheduleToggle* m_schedule;
-    InfoBanner* m_repetitionBanner;
-    QWidget* m_scheduleRow;
-    FieldBox* m_date;
-    FieldBox* m_time;
-    RoundIconButton* m_clearSchedule;
-    FieldBox* m_expires;
-    RoundIconButton* m_resetExpiry;
-    PlainLabel* m_expiryNote;
-    PublishButton* m_publish;
-    PlainLabel* m_hint;
-    AnnouncementHistorySearch* m_history;
-    SnackBar* m_snack;
+    AlcanceAviso* m_alcance = nullptr;
+    ScheduleToggle* m_schedule = nullptr;
+    InfoBanner* m_repetitionBanner = nullptr;
+    QWidget* m_scheduleRow = nullptr;
+    FieldBox* m_date = nullptr;
+    FieldBox* m_time = nullptr;
+    RoundIconButton* m_clearSchedule = nullptr;
+    FieldBox* m_expires = nullptr;
+    RoundIconButton* m_resetExpiry = nullptr;
+    PlainLabel* m_expiryNote = nullptr;
+    PublishButton* m_publish = nullptr;
+    PlainLabel* m_hint = nullptr;
+    AnnouncementHistorySearch* m_history = nullptr;
+    SnackBar* m_snack = nullptr;
 };
 
 }  // namespace avisos_admin

@@ -3,6 +3,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <limits>
+#include <utility>
 
 namespace avisos_admin {
 
@@ -58,16 +60,20 @@ QString searchTextOf(const TessuroAnnouncement& a) {
 
 QList<qsizetype> passing(const QList<TessuroAnnouncement>& avisos, const QList<QString>& searchTexts,
                          const HistoryFilter& filter, const QDateTime& now) {
+    // In UTC: a local time would be converted again (mktime, the zone file
+    // looked at) in every one of the thousands of comparisons.
+    const QDateTime at = now.toUTC();
     std::optional<QDateTime> cutoff;
     if (const std::optional<int> days = periodoDias(filter.periodo))
-        cutoff = now.addSecs(-qint64(*days) * 24 * 3600);
+        cutoff = at.addSecs(-qint64(*days) * 24 * 3600);
     const bool anyCompany = filter.empresa == kTodasAsEmpresas;
     QList<qsizetype> out;
+    out.reserve(avisos.size());
     for (qsizetype i = 0; i < avisos.size(); ++i) {
         const TessuroAnnouncement& a = avisos.at(i);
         if (cutoff && a.timestamp < *cutoff) continue;
-        if (filter.situacao == Situacao::vigentes && a.isExpired(now)) continue;
-        if (filter.situacao == Situacao::vencidos && !a.isExpired(now)) continue;
+        if (filter.situacao == Situacao::vigentes && a.isExpired(at)) continue;
+        if (filter.situacao == Situacao::vencidos && !a.isExpired(at)) continue;
         if (!anyCompany && a.targetCompany.trimmed() != filter.empresa) continue;
         if (!filter.query.isEmpty() && !searchTexts.at(i).contains(filter.query)) continue;
         out << i;
@@ -82,11 +88,17 @@ QList<TessuroAnnouncement> filtrar(const QList<TessuroAnnouncement>& avisos, con
         searchTexts.reserve(avisos.size());
         for (const TessuroAnnouncement& a : avisos) searchTexts << searchTextOf(a);
     }
+    // Newest first, by instants read once each rather than at every comparison.
+    QList<std::pair<qint64, qsizetype>> order;
+    for (const qsizetype at : passing(avisos, searchTexts, filter, now)) {
+        const QDateTime& t = avisos.at(at).timestamp;
+        // An invalid time stands before every valid one, as QDateTime orders them.
+        order.append({t.isValid() ? t.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min(), at});
+    }
+    std::stable_sort(order.begin(), order.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
     QList<TessuroAnnouncement> out;
-    for (const qsizetype at : passing(avisos, searchTexts, filter, now)) out << avisos.at(at);
-    std::stable_sort(out.begin(), out.end(), [](const TessuroAnnouncement& x, const TessuroAnnouncement& y) {
-        return x.timestamp > y.timestamp;
-    });
+    out.reserve(order.size());
+    for (const auto& [instant, at] : std::as_const(order)) out << avisos.at(at);
     return out;
 }
 

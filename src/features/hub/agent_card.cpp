@@ -300,17 +300,18 @@ void AgentCard::paintCard(QPainter& p) const {
     p.setBrush(lerpColor(c.surfaceContainerLow, m_agent.bgLight, k));
     p.drawPath(shape);
 
-    // The disc, cut by the card's edge.
+    // The disc, cut by the card's edge: the card's shape filled with the
+    // glow (clear past its radius) within the disc's square, which is far
+    // cheaper in every frame of a lift than a clip by the rounded shape.
     p.save();
-    p.setClipPath(shape);
     const qreal r = kDiscRadius * (1 + (kDiscGrowth - 1) * m_discValue);
     const QPointF discCentre(box.right() - 18, box.top() + 18);
     QRadialGradient glow(discCentre, r);
     glow.setColorAt(0, withAlpha(accent, 0.22));
     glow.setColorAt(0.6, withAlpha(accent, 0.08));
     glow.setColorAt(1, withAlpha(accent, 0));
-    p.setBrush(glow);
-    p.drawEllipse(discCentre, r, r);
+    p.setClipRect(QRectF(discCentre - QPointF(r, r), QSizeF(2 * r, 2 * r)), Qt::IntersectClip);
+    p.fillPath(shape, glow);
     p.restore();
 
     p.setBrush(Qt::NoBrush);

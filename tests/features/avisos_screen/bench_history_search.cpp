@@ -1,6 +1,8 @@
 // The announcement history with 2,000 announcements from the in-process
 // stand-in: one search keystroke at a time, each filtering the whole list
-// and redrawing the column (the layouts and the frame it causes included).
+// and redrawing the column (the layouts and the frame it causes included);
+// then the page scrolled from top to bottom and back at 60 Hz, the event
+// loop turning between frames as under a wheel.
 //
 //   cmake --build build/dev --target bench_history_search
 //   QT_QPA_PLATFORM=offscreen build/dev/bench/bench_history_search
@@ -17,6 +19,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QScrollArea>
 #include <QLineEdit>
 
 #include <cstdio>
@@ -52,9 +56,10 @@ int main(int argc, char** argv) {
     auto* screen = new avisos_admin::AvisosScreen(avisosScreenDeps(env.services(), {}));
     screen->resize(1360, 900);
     screen->show();
-    avisos_admin::AnnouncementHistorySearch* history = screen->page()->history();
     QElapsedTimer wait;
     wait.start();
+    while (!screen->page() && wait.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    avisos_admin::AnnouncementHistorySearch* history = screen->page()->history();
     while (history->shownRows().isEmpty() && wait.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     history->setPeriodo(avisos_admin::Periodo::tudo);
@@ -80,6 +85,15 @@ int main(int argc, char** argv) {
     }
     percentiles("keystroke: filter and redraw", keystrokes);
     std::printf("goal: each within one 16 ms frame\n");
+
+    history->searchField()->clear();
+    QCoreApplication::processEvents();
+    auto* page = screen->findChild<QScrollArea*>(QStringLiteral("gestaoRolagem"));
+    scrollbench::scroll(page, 120, "scroll the page down, 60 Hz", 16);
+    scrollbench::scroll(page, -120, "scroll the page up, 60 Hz", 16);
+    std::printf("goal: frames within 8 ms at p99\n");
+    QFile load(QStringLiteral("/proc/loadavg"));
+    if (load.open(QIODevice::ReadOnly)) std::printf("load average: %s", load.readAll().constData());
     delete screen;
     return 0;
 }

@@ -1,7 +1,7 @@
 #include "app/startup.h"
+#include "core/async/idle_steps.h"
 #include "core/auth/auth_controller.h"
 #include "core/json.h"
-#include "design_system/atoms/elided_text.h"
 #include "design_system/atoms/plain_label.h"
 #include "design_system/atoms/round_icon_button.h"
 #include "design_system/atoms/toggle_switch.h"
@@ -15,10 +15,12 @@
 #include "features/avisos_screen/management_views.h"
 #include "seed_announcement_history.h"
 #include "support/async_test.h"
+#include "support/drawn_text.h"
 #include "support/signed_in_fixture.h"
 #include "widgets/paint_test_helpers.h"
 
 #include <QCalendarWidget>
+#include <QElapsedTimer>
 #include <QTimeEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -29,6 +31,7 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -56,7 +59,7 @@ class TestAvisosScreen : public QObject {
     QStringList navigations;
     QList<PickedFile> nextPicked;
 
-    void build() {
+    void makeScreen() {
         window = std::make_unique<QWidget>();
         window->resize(1360, 1640);
         auto* layout = new QVBoxLayout(window.get());
@@ -65,8 +68,13 @@ class TestAvisosScreen : public QObject {
         deps.page.pickFiles = [this](QWidget*, QStringList) -> QCoro::Task<QList<PickedFile>> { co_return nextPicked; };
         screen = new AvisosScreen(std::move(deps));
         layout->addWidget(screen);
+    }
+    void build() {
+        makeScreen();
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        // The page fills in idle turns after the frame.
+        if (fx->auth().state().user && fx->auth().state().user->canAvisos()) QTRY_VERIFY(screen->page());
     }
     AnnouncementManagementPage* page() const { return screen->page(); }
     void waitForHistory() { QTRY_VERIFY(!page()->history()->shownRows().isEmpty()); }
@@ -84,6 +92,21 @@ class TestAvisosScreen : public QObject {
         for (LinhaHistorico* row : page()->history()->shownRows())
             if (row->announcement().id == id) return row;
         return nullptr;
+    }
+    // The screen shown with its page still to fill, one part an idle turn.
+    AnnouncementManagementPage* buildFilling() {
+        makeScreen();
+        auto* filling = screen->findChild<AnnouncementManagementPage*>();
+        if (filling && filling->fillSteps()) filling->fillSteps()->setBudget(0);
+        window->show();
+        return filling;
+    }
+    // Turns the event loop until `ready` holds or the page is whole.
+    template <typename Ready>
+    static void turnUntil(AnnouncementManagementPage* filling, Ready ready) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!ready() && !filling->isBuilt() && clock.elapsed() < 5000) QCoreApplication::processEvents();
     }
     void type(const QString& title, const QString& message) {
         page()->titleField()->setFocus();
@@ -274,7 +297,7 @@ private Q_SLOTS:
         LinhaHistorico* popup = rowOf(u"av-h02"_qs);
         QVERIFY(popup && !popup->cienciasButton());
         QCOMPARE(rowOf(u"av-h04"_qs)->statusText(), u"VENCIDO"_qs);
-        QCOMPARE(rowOf(u"av-h04"_qs)->meta()->text().left(13), u"Mural  ·  Mar"_qs);
+        QCOMPARE(rowOf(u"av-h04"_qs)->metaShown().left(13), u"Mural  ·  Mar"_qs);
         // Both spellings of a company are offered.
         Q_EMIT history->chips().at(0)->chosen(0);
         QCOMPARE(history->countLine()->text(), u"%1 aviso(s)"_qs.arg(loaded));
@@ -434,6 +457,76 @@ private Q_SLOTS:
         QCOMPARE(page()->state().form().modo, AnnouncementMode::popup);
     }
 
+    // The screen's first frame has the bars and a box for each part of the
+    // page, none of the form's or history's widgets; they come in the turns
+    // after, and then the whole page works.
+    void pageFillsAfterTheFirstFrame_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void pageFillsAfterTheFirstFrame() {
+        QFETCH(bool, dark);
+        ThemeHost::instance().setBrightness(dark ? Brightness::Dark : Brightness::Light, false);
+        AnnouncementManagementPage* filling = buildFilling();
+        QVERIFY(filling);
+        QVERIFY(!filling->isBuilt());
+        QVERIFY(!screen->page());
+        QVERIFY(screen->backButton());
+        QVERIFY(!filling->titleField());
+        QVERIFY(screen->findChildren<ModeCard*>().isEmpty());
+        QVERIFY(screen->findChildren<AnnouncementHistorySearch*>().isEmpty());
+        // As the router takes it for its transition, before any idle turn.
+        const QString theme = dark ? u"dark"_qs : u"light"_qs;
+        QVERIFY(window->grab().save(u"/tmp/avisos-admin-filling-%1.png"_qs.arg(theme)));
+        QTRY_VERIFY(screen->page());
+        QCOMPARE(screen->page(), filling);
+        waitForHistory();
+        QCOMPARE(page()->modeCards().size(), 3);
+        QVERIFY(page()->titleField()->isVisible());
+        QVERIFY(page()->publishHint()->isVisible());
+        QVERIFY(rowOf(DevAnnouncementHistory::kUrgente));
+        // Tab from the back arrow reaches the title, as before.
+        screen->backButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(screen->backButton(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), page()->titleField());
+    }
+
+    // Keys typed into the title and a click on a mode while the rest of the
+    // page is still coming are kept once it is whole.
+    void inputWhileThePageFills() {
+        AnnouncementManagementPage* filling = buildFilling();
+        turnUntil(filling, [&] { return filling->titleField() != nullptr; });
+        QVERIFY(filling->titleField());
+        QVERIFY(!filling->isBuilt());
+        filling->titleField()->setFocus();
+        QTest::keyClicks(filling->titleField(), u"Aviso cedo"_qs);
+        turnUntil(filling, [&] { return filling->modeCards().size() == 3; });
+        QVERIFY(!filling->isBuilt());
+        QTest::mouseClick(filling->modeCards().at(1), Qt::LeftButton);
+        QTRY_VERIFY(screen->page());
+        QCOMPARE(page()->titleField()->text(), u"Aviso cedo"_qs);
+        QCOMPARE(page()->state().form().title, u"Aviso cedo"_qs);
+        QCOMPARE(page()->state().form().modo, AnnouncementMode::popup);
+        QVERIFY(page()->modeCards().at(1)->isSelected());
+        QVERIFY(page()->titleField()->hasFocus());
+    }
+
+    // The back arrow pressed while the page fills leaves, and the screen
+    // taken down then (as the router does) builds nothing more.
+    void leavingWhileThePageFills() {
+        AnnouncementManagementPage* filling = buildFilling();
+        QPointer<AnnouncementManagementPage> alive(filling);
+        turnUntil(filling, [&] { return filling->modeCards().size() == 3; });
+        QVERIFY(!filling->isBuilt());
+        QTest::keyClick(screen->backButton(), Qt::Key_Space);
+        QCOMPARE(navigations, QStringList{u"/hub"_qs});
+        delete screen.data();
+        QVERIFY(!alive);
+        QTest::qWait(200);
+        QVERIFY(window->findChildren<AnnouncementHistorySearch*>().isEmpty());
+    }
+
     // Pictures of each state in both themes, looked at by hand (/tmp/avisos-admin-*.png).
     void screenshots_data() {
         QTest::addColumn<bool>("dark");
@@ -554,17 +647,26 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         int cut = 0;
         for (LinhaHistorico* row : page()->history()->shownRows()) {
-            ElidedText* meta = row->meta();
-            const QString drawn = meta->shownText();
             const QString full = metaLine(row->announcement());
-            QVERIFY2(drawn.endsWith(metaTail(row->announcement())), qPrintable(drawn));
-            QVERIFY(meta->fontMetrics().horizontalAdvance(drawn) <= meta->width());
+            const QString tail = metaTail(row->announcement());
+            // The row draws its own lines: read them off its paint.
+            const QList<DrawnText> texts = drawnTexts(row);
+            const auto meta = std::find_if(texts.cbegin(), texts.cend(),
+                                           [&](const DrawnText& t) { return t.text.endsWith(tail); });
+            QVERIFY2(meta != texts.cend(), qPrintable(full));
+            const QString drawn = meta->text;
+            QCOMPARE(drawn, row->metaShown());
+            QVERIFY(QFontMetrics(row->metaFont()).horizontalAdvance(drawn) <= row->metaRect().width());
             if (drawn != full) {
                 ++cut;
                 QVERIFY2(drawn.contains(u'…'), qPrintable(drawn));
             }
-            // The line stays clear of the status chip beside it.
-            QVERIFY(meta->geometry().right() < row->excluirButton()->geometry().left());
+            // Texts and chip are drawn by the row: its only widgets are its actions.
+            QCOMPARE(row->findChildren<QWidget*>().size(), row->cienciasButton() ? 3 : 2);
+            // The line stays clear of the actions beside it.
+            QVERIFY(meta->box.right() < row->excluirButton()->geometry().left());
+            QVERIFY(std::any_of(texts.cbegin(), texts.cend(),
+                                [&](const DrawnText& t) { return t.text == row->statusText(); }));
         }
         QVERIFY(cut > 0);
         shot(u"history-960"_qs);

@@ -103,6 +103,18 @@ private Q_SLOTS:
         QCOMPARE(ids(avisos_admin::filtrar(history(), filter, kNow)), expected);
     }
 
+    // Equal times keep the order they came in; a time that could not be read goes last.
+    void newestFirstKeepsTiesAndPutsUnknownTimesLast() {
+        const QList<TessuroAnnouncement> list{aviso(u"unknown"_qs, QDateTime(), u"Todas"_qs),
+                                              aviso(u"tie-1"_qs, kNow.addDays(-3), u"Todas"_qs),
+                                              aviso(u"utc"_qs, kNow.addDays(-1).toUTC(), u"Todas"_qs),
+                                              aviso(u"tie-2"_qs, kNow.addDays(-3).toUTC(), u"Todas"_qs)};
+        HistoryFilter filter;
+        filter.periodo = Periodo::tudo;
+        QCOMPARE(ids(avisos_admin::filtrar(list, filter, kNow)),
+                 (QStringList{u"utc"_qs, u"tie-1"_qs, u"tie-2"_qs, u"unknown"_qs}));
+    }
+
     void empresasDe() {
         QList<TessuroAnnouncement> list = history();
         list << aviso(u"blank"_qs, kNow, u"   "_qs) << aviso(u"accent"_qs, kNow, u"Érica"_qs)
