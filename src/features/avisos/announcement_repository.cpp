@@ -2,6 +2,7 @@
 
 #include "core/http/api_client.h"
 #include "core/http/path.h"
+#include "core/http/read_on_worker.h"
 #include "core/saved_files.h"
 #include "platform/clock.h"
 
@@ -40,15 +41,19 @@ AnnouncementRepository::AnnouncementRepository(ApiClient& api, saved_files::Down
 QCoro::Task<QList<TessuroAnnouncement>> AnnouncementRepository::list(bool includeExpired) {
     ApiRequestOptions options;
     if (includeExpired) options.query.append({QStringLiteral("include_expired"), QStringLiteral("1")});
-    const ApiResponse response = co_await m_api.get(kBase, options);
-    const Json& items = listMember(objectAnswer(response, "announcements"), "announcements");
-    const QDateTime now = m_clock.now();
-    QList<TessuroAnnouncement> out;
-    out.reserve(qsizetype(items.size()));
-    for (const Json& item : items) {
-        if (!item.is_object()) throw AnnouncementShapeError(QStringLiteral("um aviso da lista não é um objeto."));
-        out << TessuroAnnouncement::fromJson(item, now);
-    }
+    ApiResponse response = co_await m_api.get(kBase, options);
+    // Two thousand announcements take frames to read and to free: on a worker.
+    auto read = [now = m_clock.now()](const ApiResponse& answer) {
+        const Json& items = listMember(objectAnswer(answer, "announcements"), "announcements");
+        QList<TessuroAnnouncement> out;
+        out.reserve(qsizetype(items.size()));
+        for (const Json& item : items) {
+            if (!item.is_object()) throw AnnouncementShapeError(QStringLiteral("um aviso da lista não é um objeto."));
+            out << TessuroAnnouncement::fromJson(item, now);
+        }
+        return out;
+    };
+    QList<TessuroAnnouncement> out = co_await readOnWorker(std::move(response), std::move(read));
     co_return out;
 }
 

@@ -1,8 +1,8 @@
 #include "features/folder_access/folder_repository.h"
 
-#include "core/async/on_worker.h"
 #include "core/http/api_client.h"
 #include "core/http/path.h"
+#include "core/http/read_on_worker.h"
 #include "platform/clock.h"
 
 namespace {
@@ -19,23 +19,19 @@ FolderRepository::FolderRepository(ApiClient& api, const Clock& clock) : m_api(a
 // happen on a worker, which owns the answer; the clock is read here.
 QCoro::Task<FolderRequestsBundle> FolderRepository::listRequests() {
     ApiResponse response = co_await m_api.get(kRequests);
-    auto read = [response = std::move(response), now = m_clock.now()]() mutable {
-        const ApiResponse owned = std::move(response);
-        return folder_access::bundleFromJson(owned.data, now);
+    auto read = [now = m_clock.now()](const ApiResponse& answer) {
+        return folder_access::bundleFromJson(answer.data, now);
     };
-    QCoro::Task<FolderRequestsBundle> reading = onWorker(std::move(read));
-    FolderRequestsBundle bundle = co_await reading;
+    FolderRequestsBundle bundle = co_await readOnWorker(std::move(response), std::move(read));
     co_return bundle;
 }
 
 QCoro::Task<QList<FolderRequest>> FolderRepository::listGranted() {
     ApiResponse response = co_await m_api.get(QStringLiteral("/api/folder-access/granted"));
-    auto read = [response = std::move(response), now = m_clock.now()]() mutable {
-        const ApiResponse owned = std::move(response);
-        return folder_access::grantedFromJson(owned.data, now);
+    auto read = [now = m_clock.now()](const ApiResponse& answer) {
+        return folder_access::grantedFromJson(answer.data, now);
     };
-    QCoro::Task<QList<FolderRequest>> reading = onWorker(std::move(read));
-    QList<FolderRequest> granted = co_await reading;
+    QList<FolderRequest> granted = co_await readOnWorker(std::move(response), std::move(read));
     co_return granted;
 }
 

@@ -1,10 +1,10 @@
 #include "features/machines/machine_repository.h"
 
 #include "core/async/detached.h"
-#include "core/async/on_worker.h"
 #include "core/config/config.h"
 #include "core/http/api_client.h"
 #include "core/http/path.h"
+#include "core/http/read_on_worker.h"
 #include "features/machines/machine_collector.h"
 #include "platform/logging.h"
 
@@ -108,9 +108,8 @@ QCoro::Task<void> BackendMachineRepository::report(ApiClient& api, MachineCollec
 
 namespace {
 
-// The records of a "/api/machines" answer, which it takes along so that its
-// JSON is freed where it is read.
-QList<MachineRecord> machineListOf(ApiResponse response) {
+// The records of a "/api/machines" answer.
+QList<MachineRecord> machineListOf(const ApiResponse& response) {
     if (!response.data.is_object())
         throw AppError(QStringLiteral("Resposta inválida do servidor na lista de máquinas."));
     const Json& machines = lenient::member(response.data, "machines");
@@ -137,9 +136,7 @@ QList<MachineRecord> machineListOf(ApiResponse response) {
 QCoro::Task<QList<MachineRecord>> BackendMachineRepository::listMachines() {
     ApiResponse response = co_await m_api.get(QStringLiteral("/api/machines"));
     // A fleet of thousands takes several frames to read and free: on a worker.
-    auto read = [response = std::move(response)]() mutable { return machineListOf(std::move(response)); };
-    QCoro::Task<QList<MachineRecord>> reading = onWorker(std::move(read));
-    QList<MachineRecord> records = co_await reading;
+    QList<MachineRecord> records = co_await readOnWorker(std::move(response), &machineListOf);
     co_return records;
 }
 

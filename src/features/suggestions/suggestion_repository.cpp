@@ -2,6 +2,7 @@
 
 #include "core/http/api_client.h"
 #include "core/http/path.h"
+#include "core/http/read_on_worker.h"
 #include "core/saved_files.h"
 #include "core/text_cut.h"
 #include "platform/app_error.h"
@@ -42,7 +43,11 @@ SuggestionRepository::SuggestionRepository(ApiClient& api, saved_files::Download
 
 QCoro::Task<QList<Suggestion>> SuggestionRepository::list() {
     ApiResponse response = co_await m_api.get(kBase);
-    QList<Suggestion> out = suggestions::fromListAnswer(std::move(response.data), m_downloads.clock.now());
+    // Thousands of EFs with their forms take frames to read and to free: on a worker.
+    auto read = [now = m_downloads.clock.now()](ApiResponse& answer) {
+        return suggestions::fromListAnswer(std::move(answer.data), now);
+    };
+    QList<Suggestion> out = co_await readOnWorker(std::move(response), std::move(read));
     co_return out;
 }
 
