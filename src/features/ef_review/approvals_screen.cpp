@@ -163,6 +163,8 @@ void ApprovalCard::setBusy(bool busy) {
     m_refuse->setEnabled(!busy);
 }
 
+bool ApprovalCard::hasWorkUnderWay() const { return m_busy || m_asking || m_docx->isBusy(); }
+
 QCoro::Task<void> ApprovalCard::decide(bool approved) {
     QPointer<ApprovalCard> self(this);
     ConfirmDialog::Question question;
@@ -173,7 +175,9 @@ QCoro::Task<void> ApprovalCard::decide(bool approved) {
     question.confirmColor = approved ? review::green : review::red;
     question.commentHint = QStringLiteral("Comentário (opcional)");
     const SessionMark session(m_deps.auth);
+    m_asking = true;
     const ConfirmDialog::Answer answer = co_await ConfirmDialog::ask(this, question);
+    if (self) self->m_asking = false;
     // A vote is the signed-in person's: none goes once the person changed.
     if (!self || !answer.confirmed || !session.holds()) co_return;
     self->setBusy(true);

@@ -198,6 +198,10 @@ QStringList SuggestionCard::chipTexts() const {
 QString SuggestionCard::requesterLine() const { return m_requester; }
 QString SuggestionCard::dateText() const { return m_date; }
 
+bool SuggestionCard::hasWorkUnderWay() const {
+    return m_deleting || m_docx->isBusy() || m_statusMenu->isVisible();
+}
+
 QCoro::Task<void> SuggestionCard::confirmDelete() {
     QPointer<SuggestionCard> self(this);
     SuggestionsNotifier& suggestions = *m_deps.suggestions;
@@ -208,9 +212,20 @@ QCoro::Task<void> SuggestionCard::confirmDelete() {
     question.confirmLabel = kExcluir;
     question.confirmColor = review::red;
     const SessionMark session(m_deps.auth);
+    m_deleting = true;
     const ConfirmDialog::Answer answer = co_await ConfirmDialog::ask(this, question);
-    if (!self || !answer.confirmed || !session.holds()) co_return;
-    co_await suggestions.deleteSuggestion(id);
+    if (!self) co_return;
+    if (!answer.confirmed || !session.holds()) {
+        m_deleting = false;
+        co_return;
+    }
+    try {
+        co_await suggestions.deleteSuggestion(id);
+    } catch (...) {
+        if (self) self->m_deleting = false;
+        throw;
+    }
+    if (self) self->m_deleting = false;
 }
 
 void SuggestionCard::paintEvent(QPaintEvent*) { ef_look::paintCardGround(this); }

@@ -43,6 +43,7 @@ public:
     // Of a new assistant only.
     EfButton* evaluateButton() const { return isBot() ? m_evaluate : nullptr; }
     EfDocxButton* docxButton() const { return m_docx; }
+    bool hasWorkUnderWay() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -69,6 +70,7 @@ private:
     EfButton* m_delete;
     EfButton* m_evaluate;
     EfDocxButton* m_docx;
+    bool m_deleting = false;  // the delete's question is open, or the delete runs
 };
 
 // "/suggestions": the IT team's inbox of every EF the back end lists.
