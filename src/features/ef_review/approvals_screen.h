@@ -54,7 +54,7 @@ private:
     EfButton* m_refuse;
     EfDocxButton* m_docx;
     PlainLabel* m_parecer = nullptr;
-    QList<QWidget*> m_info;
+    QStringList m_info;
     QVBoxLayout* m_layout;
     QWidget* m_shown = nullptr;  // who asked, the document, IT's evaluation
     bool m_busy = false;

@@ -38,7 +38,7 @@ public:
     QString dateText() const;
     // Of an improvement only.
     EfButton* statusButton() const { return isBot() ? nullptr : m_statusButton; }
-    QMenu* statusMenu() const { return isBot() ? nullptr : m_statusMenu; }
+    QMenu* statusMenu() const;
     EfButton* deleteButton() const { return m_delete; }
     // Of a new assistant only.
     EfButton* evaluateButton() const { return isBot() ? m_evaluate : nullptr; }
@@ -56,7 +56,7 @@ private:
     EfReviewDeps m_deps;
     QPointer<SnackBar> m_snack;
     QPointer<QWidget> m_page;
-    QList<QWidget*> m_chips;
+    QStringList m_chips;
     QString m_requester;
     QString m_date;
     QVBoxLayout* m_layout;
@@ -66,7 +66,7 @@ private:
     QList<QWidget*> m_shown;
     QWidget* m_estimates;
     EfButton* m_statusButton;
-    QMenu* m_statusMenu;
+    mutable QMenu* m_statusMenu = nullptr;
     EfButton* m_delete;
     EfButton* m_evaluate;
     EfDocxButton* m_docx;

@@ -236,8 +236,8 @@ private Q_SLOTS:
                 if (part->isVisible() && !part->accessibleName().isEmpty()) names << part->accessibleName();
             return names;
         };
-        QVERIFY(shownNames().contains(u"Em análise"_qs));
-        QVERIFY(!shownNames().contains(u"Nova"_qs));
+        QVERIFY(shownNames().contains(u"Melhoria, Em análise"_qs));
+        QVERIFY(!shownNames().join(u", "_qs).contains(u"Nova"_qs));
         painttest::shoot(f->window.get(), u"inbox-card-updated"_qs);
     }
 
