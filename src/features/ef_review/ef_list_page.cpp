@@ -93,19 +93,20 @@ void EfListPage::present(const SuggestionsState& state) {
             state.error && classifyErrorText(state.error->message()) == ErrorClass::ServerNotUpdated;
         showInstead(failureView(notUpdated));
     } else {
-        QList<Suggestion> shown;
+        QList<Suggestion> all = state.suggestions;
+        QList<const Suggestion*> shown;
         QSet<QString> ids;
-        for (const Suggestion& s : state.suggestions) {
+        for (const Suggestion& s : std::as_const(all)) {
             // One card per id: a repeated id would stand twice for one card.
             if (!listed(s) || ids.contains(s.id)) continue;
             ids.insert(s.id);
-            shown << s;
+            shown << &s;
         }
         if (shown.isEmpty()) {
             clearList();
             showInstead(emptyView());
         } else {
-            showList(std::move(shown));
+            showList(std::move(all), std::move(shown));
         }
     }
     m_snack->raise();
@@ -113,18 +114,19 @@ void EfListPage::present(const SuggestionsState& state) {
 
 // The cards of EFs still listed are kept and shown as the list has them
 // now; the others go, and with them whatever they had open.
-void EfListPage::showList(QList<Suggestion> listed) {
+void EfListPage::showList(QList<Suggestion> all, QList<const Suggestion*> listed) {
     dropCards(listed);
-    for (const Suggestion& s : std::as_const(listed))
-        if (EfCard* card = m_cards.value(s.id)) card->setSuggestion(s);
+    for (const Suggestion* s : std::as_const(listed))
+        if (EfCard* card = m_cards.value(s->id)) card->setSuggestion(*s);
     bool sameIds = listed.size() == m_listed.size();
-    for (qsizetype i = 0; sameIds && i < listed.size(); ++i) sameIds = listed[i].id == m_listed[i].id;
+    for (qsizetype i = 0; sameIds && i < listed.size(); ++i) sameIds = listed[i]->id == m_listed[i]->id;
     m_listed = std::move(listed);
+    m_all = std::move(all);
     const bool made = !m_column;
     if (made) {
         m_column = new LazyCardColumn(
             [this](qsizetype index) -> QWidget* {
-                const Suggestion& s = m_listed.at(index);
+                const Suggestion& s = *m_listed.at(index);
                 QPointer<EfCard>& kept = m_cards[s.id];
                 if (!kept) kept = makeCard(s, m_column->column());
                 return kept;
@@ -160,7 +162,7 @@ void EfListPage::showList(QList<Suggestion> listed) {
 
 bool EfListPage::giveBack(qsizetype index, QWidget* given) {
     if (index < 0 || index >= m_listed.size()) return false;
-    const auto kept = m_cards.constFind(m_listed.at(index).id);
+    const auto kept = m_cards.constFind(m_listed.at(index)->id);
     if (kept == m_cards.cend() || kept.value() != given || kept.value()->hasWorkUnderWay()) return false;
     EfCard* card = kept.value();
     m_cards.erase(kept);
@@ -179,9 +181,9 @@ void EfListPage::showInstead(QWidget* view) {
     if (view) m_body->addWidget(view, 1);
 }
 
-void EfListPage::dropCards(const QList<Suggestion>& kept) {
+void EfListPage::dropCards(const QList<const Suggestion*>& kept) {
     QSet<QString> stays;
-    for (const Suggestion& s : kept) stays.insert(s.id);
+    for (const Suggestion* s : kept) stays.insert(s->id);
     for (auto it = m_cards.begin(); it != m_cards.end();) {
         if (stays.contains(it.key())) {
             ++it;
@@ -199,6 +201,7 @@ void EfListPage::dropCards(const QList<Suggestion>& kept) {
 void EfListPage::clearList() {
     dropCards({});
     m_listed.clear();
+    m_all.clear();
     if (m_column) m_column->setCount(0);
 }
 
