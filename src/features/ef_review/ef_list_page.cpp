@@ -145,6 +145,7 @@ void EfListPage::showList(QList<Suggestion> all, QList<const Suggestion*> listed
         m_column->setMakeOutsideViewPerTurn(0);
         m_body->addWidget(m_column, 1);
         m_skeleton = new CardSkeleton(this);
+        m_skeleton->setObjectName(QStringLiteral("efSkeleton"));
         m_body->addWidget(m_skeleton, 1);
         m_steps->add([this] {
             delete m_skeleton;

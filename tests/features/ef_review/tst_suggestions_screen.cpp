@@ -570,6 +570,28 @@ private Q_SLOTS:
         QVERIFY(EfReviewFixture::snackText(screen->snackBar()).isEmpty());
     }
 
+    // The page's first frame holds its frame and a skeleton of cards; the
+    // cards come in the turns after it.
+    void theFrameComesBeforeTheCards() {
+        for (Brightness b : {Brightness::Light, Brightness::Dark}) {
+            painttest::useTheme(b);
+            f = std::make_unique<EfReviewFixture>();
+            QVERIFY(f->start(SignedInFixture::kAdmin));
+            QVERIFY(f->loaded());
+            screen = new SuggestionsScreen(f->deps(), f->window.get());
+            screen->setGeometry(f->window->rect());
+            f->window->show();
+            QVERIFY(screen->cards().isEmpty());
+            auto* skeleton = screen->findChild<QWidget*>(u"efSkeleton"_qs);
+            QVERIFY(skeleton && skeleton->isVisibleTo(screen));
+            painttest::shoot(f->window.get(), u"inbox-skeleton-"_qs + QString::fromLatin1(painttest::themeName(b)));
+            QTRY_VERIFY(!screen->cards().isEmpty());
+            QVERIFY(!screen->findChild<QWidget*>(u"efSkeleton"_qs));
+            QVERIFY(screen->cardColumn()->isVisible());
+            f.reset();
+        }
+    }
+
     void screenshots() {
         for (Brightness b : {Brightness::Light, Brightness::Dark}) {
             painttest::useTheme(b);
