@@ -93,14 +93,11 @@ void ApprovalCard::showSuggestion() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
 
-    auto* who = new QHBoxLayout;
-    who->setSpacing(8);
-    who->addWidget(new review::IconPicture(ef_look::Icon::Robot, review::purple, 20, shown));
-    who->addWidget(review::text(QStringLiteral("Solicitado por ") + suggestion.createdBy + QStringLiteral(" · ") +
-                                    suggestion.company,
-                                14, 600, ds.colors().onSurface, shown),
-                   1);
-    column->addLayout(who);
+    column->addWidget(new review::IconLine(ef_look::Icon::Robot, review::purple, 20, 8,
+                                           {QStringLiteral("Solicitado por ") + suggestion.createdBy +
+                                                QStringLiteral(" · ") + suggestion.company,
+                                            Fonts::font({}, 14, 600), ds.colors().onSurface},
+                                           {}, shown));
 
     auto* document = new QPlainTextEdit(shown);
     document->setObjectName(QStringLiteral("approvalDocument"));
@@ -121,18 +118,17 @@ void ApprovalCard::showSuggestion() {
     column->addWidget(document);
 
     column->addWidget(review::text(QStringLiteral("AVALIAÇÃO DA TI"), 11, 700, ds.colors().onSurfaceVariant, shown));
-    auto* chips = new QHBoxLayout;
-    chips->setSpacing(8);
+    QList<review::ChipRow::Item> info;
     for (const InfoRow& row : kInfo) {
         QString value = review::estimateText(suggestion.estimate, row.key);
         if (value.isEmpty()) value = QStringLiteral("—");
-        auto* chip = new review::Chip(QString::fromUtf8(row.label) + QStringLiteral(": ") + value, row.icon,
-                                      ds.colors().onSurfaceVariant, shown);
-        m_info << chip;
-        chips->addWidget(chip);
+        info.append({QString::fromUtf8(row.label) + QStringLiteral(": ") + value, row.icon,
+                     ds.colors().onSurfaceVariant});
     }
-    chips->addStretch(1);
-    column->addLayout(chips);
+    auto* chips = new review::ChipRow(shown);
+    chips->setChips(std::move(info));
+    m_info = chips->texts();
+    column->addWidget(chips, 0, Qt::AlignLeft);
 
     const QString parecer = review::estimateText(suggestion.estimate, "parecer");
     if (!parecer.isEmpty()) {
@@ -150,11 +146,7 @@ void ApprovalCard::showSuggestion() {
     m_layout->activate();
 }
 
-QStringList ApprovalCard::infoTexts() const {
-    QStringList out;
-    for (QWidget* chip : m_info) out << static_cast<review::Chip*>(chip)->text();
-    return out;
-}
+QStringList ApprovalCard::infoTexts() const { return m_info; }
 
 void ApprovalCard::setBusy(bool busy) {
     m_busy = busy;
@@ -162,6 +154,8 @@ void ApprovalCard::setBusy(bool busy) {
     m_approve->setEnabled(!busy);
     m_refuse->setEnabled(!busy);
 }
+
+bool ApprovalCard::hasWorkUnderWay() const { return m_busy || m_asking || m_docx->isBusy(); }
 
 QCoro::Task<void> ApprovalCard::decide(bool approved) {
     QPointer<ApprovalCard> self(this);
@@ -173,7 +167,9 @@ QCoro::Task<void> ApprovalCard::decide(bool approved) {
     question.confirmColor = approved ? review::green : review::red;
     question.commentHint = QStringLiteral("Comentário (opcional)");
     const SessionMark session(m_deps.auth);
+    m_asking = true;
     const ConfirmDialog::Answer answer = co_await ConfirmDialog::ask(this, question);
+    if (self) self->m_asking = false;
     // A vote is the signed-in person's: none goes once the person changed.
     if (!self || !answer.confirmed || !session.holds()) co_return;
     self->setBusy(true);

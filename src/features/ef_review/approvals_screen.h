@@ -31,6 +31,7 @@ public:
                  QWidget* parent = nullptr);
 
     bool isBusy() const { return m_busy; }
+    bool hasWorkUnderWay() const override;
     EfButton* approveButton() const { return m_approve; }
     EfButton* refuseButton() const { return m_refuse; }
     EfDocxButton* docxButton() const { return m_docx; }
@@ -53,10 +54,11 @@ private:
     EfButton* m_refuse;
     EfDocxButton* m_docx;
     PlainLabel* m_parecer = nullptr;
-    QList<QWidget*> m_info;
+    QStringList m_info;
     QVBoxLayout* m_layout;
     QWidget* m_shown = nullptr;  // who asked, the document, IT's evaluation
     bool m_busy = false;
+    bool m_asking = false;  // the vote's question is open
 };
 
 // "/approvals": the EFs that IT evaluated and that wait for the user's vote

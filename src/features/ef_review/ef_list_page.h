@@ -13,6 +13,7 @@
 #include <QWidget>
 
 class EfButton;
+class IdleSteps;
 class LazyCardColumn;
 class QVBoxLayout;
 class SnackBar;
@@ -28,6 +29,9 @@ public:
     const Suggestion& suggestion() const { return m_suggestion; }
     // Shows the EF as the list now has it; nothing when it did not change.
     void setSuggestion(const Suggestion& suggestion);
+    // Something under way on the card (a vote, a download, an open question
+    // or menu): the page keeps it while it runs, however far it scrolls off.
+    virtual bool hasWorkUnderWay() const { return false; }
 
 protected:
     EfCard(const Suggestion& suggestion, QWidget* parent);
@@ -78,8 +82,8 @@ protected:
     QList<Card*> cardsShown() const {
         QList<Card*> out;
         if (!listShows()) return out;
-        for (const Suggestion& s : m_listed)
-            if (auto* card = qobject_cast<Card*>(m_cards.value(s.id).data())) out << card;
+        for (const Suggestion* s : m_listed)
+            if (auto* card = qobject_cast<Card*>(m_cards.value(s->id).data())) out << card;
         return out;
     }
 
@@ -88,19 +92,30 @@ protected:
 
 private:
     void present(const SuggestionsState& state);
-    void showList(QList<Suggestion> listed);
+    // `listed` points into `all`.
+    void showList(QList<Suggestion> all, QList<const Suggestion*> listed);
+    // The column gives back a card far out of view: it goes unless busy, and
+    // is made again from the list when the scroll comes back.
+    bool giveBack(qsizetype index, QWidget* card);
     // Puts `view` in place of the list (a spinner, a failure, the empty list).
     void showInstead(QWidget* view);
-    void dropCards(const QList<Suggestion>& kept);
+    void dropCards(const QList<const Suggestion*>& kept);
     void clearList();
     bool listShows() const;
 
     QVBoxLayout* m_body;
     QWidget* m_instead = nullptr;
     LazyCardColumn* m_column = nullptr;
+    // The column's first cards come in an idle turn after the page's frame,
+    // a skeleton standing in for them until then.
+    IdleSteps* m_steps;
+    QWidget* m_skeleton = nullptr;
     QString m_listName;
     // The EFs of the column, in list order, and the cards made of them by id.
-    QList<Suggestion> m_listed;
+    // m_listed points into m_all, the list's EFs shared with the state, not
+    // copied (an EF's copy is deep: its form and estimates).
+    QList<Suggestion> m_all;
+    QList<const Suggestion*> m_listed;
     QHash<QString, QPointer<EfCard>> m_cards;
     // The session the cards were made in: another person's list makes its own.
     SessionMark m_session;

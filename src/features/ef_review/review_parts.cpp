@@ -48,25 +48,131 @@ Chip::Chip(const QString& text, std::optional<ef_look::Icon> icon, const QColor&
     setAccessibleName(text);
 }
 
-QSize Chip::sizeHint() const {
-    const QFontMetrics metrics(Fonts::font({}, 12, 600));
-    return {metrics.horizontalAdvance(m_text) + 20 + (m_icon ? 18 : 0), 26};
+namespace {
+
+QFont chipFont() { return Fonts::font({}, 12, 600); }
+
+int chipWidth(const QFontMetrics& metrics, const QString& text, bool icon) {
+    return metrics.horizontalAdvance(text) + 20 + (icon ? 18 : 0);
 }
+
+void paintChip(QPainter& p, const QRectF& box, const QString& text, std::optional<ef_look::Icon> icon,
+               const QColor& color) {
+    QPainterPath shape;
+    shape.addRoundedRect(box, 8, 8);
+    p.fillPath(shape, withAlpha(color, 0.12));
+    qreal x = box.left() + 10;
+    if (icon) {
+        ef_look::paintIcon(p, *icon, QRectF(x, box.top() + (box.height() - 14) / 2.0, 14, 14), 14, color);
+        x += 18;
+    }
+    p.setFont(chipFont());
+    p.setPen(color);
+    p.drawText(QRectF(x, box.top(), box.right() - x, box.height()), Qt::AlignVCenter | Qt::AlignLeft, text);
+}
+
+constexpr int kChipHeight = 26;
+constexpr int kChipGap = 8;
+
+}  // namespace
+
+QSize Chip::sizeHint() const { return {chipWidth(QFontMetrics(chipFont()), m_text, bool(m_icon)), kChipHeight}; }
 
 void Chip::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), 8, 8);
-    p.fillPath(shape, withAlpha(m_color, 0.12));
-    qreal x = 10;
-    if (m_icon) {
-        ef_look::paintIcon(p, *m_icon, QRectF(x, (height() - 14) / 2.0, 14, 14), 14, m_color);
-        x += 18;
+    paintChip(p, QRectF(rect()), m_text, m_icon, m_color);
+}
+
+ChipRow::ChipRow(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+
+void ChipRow::setChips(QList<Item> chips) {
+    m_chips = std::move(chips);
+    setAccessibleName(texts().join(QStringLiteral(", ")));
+    updateGeometry();
+    update();
+}
+
+QStringList ChipRow::texts() const {
+    QStringList out;
+    for (const Item& chip : m_chips) out << chip.text;
+    return out;
+}
+
+QSize ChipRow::sizeHint() const {
+    const QFontMetrics metrics(chipFont());
+    int width = 0;
+    for (const Item& chip : m_chips) width += chipWidth(metrics, chip.text, bool(chip.icon)) + kChipGap;
+    return {std::max(0, width - kChipGap), m_chips.isEmpty() ? 0 : kChipHeight};
+}
+
+void ChipRow::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QFontMetrics metrics(chipFont());
+    int x = 0;
+    // Each as tall as the row, as a chip widget in it stands.
+    for (const Item& chip : m_chips) {
+        const int width = chipWidth(metrics, chip.text, bool(chip.icon));
+        paintChip(p, QRectF(x, 0, width, height()), chip.text, chip.icon, chip.color);
+        x += width + kChipGap;
     }
-    p.setFont(Fonts::font({}, 12, 600));
-    p.setPen(m_color);
-    p.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft, m_text);
+}
+
+IconLine::IconLine(ef_look::Icon icon, const QColor& iconColor, int iconSize, int gap, Part text, Part end,
+                   QWidget* parent)
+    : QWidget(parent), m_icon(icon), m_iconColor(iconColor), m_iconSize(iconSize), m_gap(gap),
+      m_text(std::move(text)), m_end(std::move(end)) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAccessibleName(m_end.text.isEmpty() ? m_text.text : m_text.text + QStringLiteral(", ") + m_end.text);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+int IconLine::endWidth() const {
+    // As wide as a label of it asks to be.
+    if (m_end.text.isEmpty()) return 0;
+    return QFontMetrics(m_end.font).boundingRect(QRect(0, 0, 2000, 2000), Qt::AlignLeft, m_end.text).width() + m_gap;
+}
+
+// Where the wrapping text stands in a line `width` wide.
+QRect IconLine::textBounds(int width) const {
+    const int left = m_iconSize + 4 + m_gap;
+    const int room = std::max(1, width - left - endWidth());
+    return QFontMetrics(m_text.font).boundingRect(QRect(left, 0, room, 100000), Qt::AlignLeft | Qt::TextWordWrap,
+                                                  m_text.text);
+}
+
+int IconLine::heightForWidth(int width) const {
+    const int end = m_end.text.isEmpty() ? 0 : QFontMetrics(m_end.font).height();
+    return std::max({m_iconSize + 4, textBounds(width).height(), end});
+}
+
+QSize IconLine::sizeHint() const {
+    const int width = m_iconSize + 4 + m_gap + QFontMetrics(m_text.font).horizontalAdvance(m_text.text) + endWidth();
+    return {width, heightForWidth(width)};
+}
+
+QSize IconLine::minimumSizeHint() const { return {m_iconSize + 4 + m_gap + endWidth(), m_iconSize + 4}; }
+
+void IconLine::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const int box = m_iconSize + 4;
+    ef_look::paintIcon(p, m_icon, QRectF(0, (height() - box) / 2, box, box), m_iconSize, m_iconColor);
+    const int left = box + m_gap;
+    const int end = endWidth();
+    p.setFont(m_text.font);
+    p.setPen(m_text.color);
+    p.drawText(QRect(left, 0, std::max(1, width() - left - end), height()),
+               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, m_text.text);
+    if (!m_end.text.isEmpty()) {
+        p.setFont(m_end.font);
+        p.setPen(m_end.color);
+        p.drawText(QRect(width() - end + m_gap, 0, end - m_gap, height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   m_end.text);
+    }
 }
 
 IconPicture::IconPicture(ef_look::Icon icon, const QColor& color, int size, QWidget* parent)

@@ -59,6 +59,63 @@ private:
     QColor m_color;
 };
 
+// Chips side by side, 8 px apart, painted by one widget: the texts in
+// order are its accessible name, a comma between them.
+class ChipRow final : public QWidget {
+public:
+    struct Item {
+        QString text;
+        std::optional<ef_look::Icon> icon;
+        QColor color;
+    };
+    explicit ChipRow(QWidget* parent = nullptr);
+    void setChips(QList<Item> chips);
+    QStringList texts() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QList<Item> m_chips;
+};
+
+// An icon and a wrapping text beside it, and optionally a text at the far
+// end on one line, each vertically centred: painted as an icon and labels
+// in a row of those sizes would stand.
+class IconLine final : public QWidget {
+public:
+    struct Part {
+        QString text;
+        QFont font;
+        QColor color;
+    };
+    // The icon drawn `iconSize` square in a box 4 px larger, `gap` from the text.
+    IconLine(ef_look::Icon icon, const QColor& iconColor, int iconSize, int gap, Part text, Part end = {},
+             QWidget* parent = nullptr);
+    QString text() const { return m_text.text; }
+    QString endText() const { return m_end.text; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QRect textBounds(int width) const;
+    int endWidth() const;
+
+    ef_look::Icon m_icon;
+    QColor m_iconColor;
+    int m_iconSize;
+    int m_gap;
+    Part m_text;
+    Part m_end;
+};
+
 // One icon, drawn `size` pixels square.
 class IconPicture final : public QWidget {
 public:

@@ -74,18 +74,8 @@ SuggestionCard::SuggestionCard(const Suggestion& suggestion, const EfReviewDeps&
     header->addStretch(1);
     m_statusButton = review::iconButton(Icon::Flag, kMudarStatus, ds.colors().onSurfaceVariant, this);
     m_statusButton->setObjectName(QStringLiteral("suggestionStatusButton"));
-    m_statusMenu = new QMenu(this);
-    m_statusMenu->setObjectName(QStringLiteral("suggestionStatusMenu"));
-    for (SuggestionStatus choice : {SuggestionStatus::nova, SuggestionStatus::emAnalise, SuggestionStatus::concluida}) {
-        QAction* action = m_statusMenu->addAction(review::statusLook(choice).label);
-        connect(action, &QAction::triggered, this, [suggestions = m_deps.suggestions, id = suggestion.id, choice] {
-            // A failed change says nothing and leaves the list as it was.
-            detached(suggestions->update(id, SuggestionChanges{std::nullopt, std::nullopt, choice}),
-                     QStringLiteral("EF status"));
-        });
-    }
     connect(m_statusButton, &PressableWidget::clicked, this, [this] {
-        m_statusMenu->popup(m_statusButton->mapToGlobal(QPoint(0, m_statusButton->height())));
+        statusMenu()->popup(m_statusButton->mapToGlobal(QPoint(0, m_statusButton->height())));
     });
     header->addWidget(m_statusButton);
     m_docx = new EfDocxButton(suggestion.id, suggestion.tituloEf(), true, *deps.repository, m_snack, this);
@@ -143,30 +133,23 @@ void SuggestionCard::showSuggestion() {
         return widget;
     };
 
-    auto* kindChip = new review::Chip(kind.label, kind.icon, kind.color, this);
-    auto* statusChip = new review::Chip(status.label, std::nullopt, status.color, this);
-    m_chips << kindChip << statusChip;
-    m_headerChips->addWidget(shown(kindChip));
-    m_headerChips->addWidget(shown(statusChip));
+    auto* chips = new review::ChipRow(this);
+    chips->setChips({{kind.label, kind.icon, kind.color}, {status.label, std::nullopt, status.color}});
+    m_headerChips->addWidget(shown(chips));
+    m_chips = chips->texts();
     // New assistants move through the evaluation, never through the menu.
     m_statusButton->setVisible(!bot);
     m_docx->setTitle(suggestion.tituloEf());
 
     m_layout->insertWidget(1, shown(documentBox(suggestion.message, bot, kind.color, this)));
 
-    auto* who = new QWidget(this);
-    auto* whoRow = new QHBoxLayout(who);
-    whoRow->setContentsMargins(0, 0, 0, 0);
-    whoRow->setSpacing(6);
-    whoRow->addWidget(new review::IconPicture(Icon::Person, ds.colors().onSurfaceVariant, 16, who));
     m_requester = suggestion.createdBy;
     if (!suggestion.company.isEmpty()) m_requester += QStringLiteral("  ·  ") + suggestion.company;
-    whoRow->addWidget(review::text(m_requester, 13, 500, ds.colors().onSurfaceVariant, who), 1);
     m_date = review::fmtDate(suggestion.createdAt, m_deps.clock ? m_deps.clock->now() : QDateTime::currentDateTime());
-    auto* date = review::text(m_date, 12, 400, ds.colors().onSurfaceVariant, who);
-    date->setWordWrap(false);
-    whoRow->addWidget(date);
-    m_layout->insertWidget(2, shown(who));
+    m_layout->insertWidget(2, shown(new review::IconLine(
+                                  Icon::Person, ds.colors().onSurfaceVariant, 16, 6,
+                                  {m_requester, Fonts::font({}, 13, 500), ds.colors().onSurfaceVariant},
+                                  {m_date, Fonts::font({}, 12, 400), ds.colors().onSurfaceVariant}, this)));
 
     m_estimates->setVisible(bot);
     if (bot) {
@@ -175,13 +158,17 @@ void SuggestionCard::showSuggestion() {
             Icon icon;
             const char* prefix;
         } kEstimates[] = {{"prazo", Icon::Clock, ""}, {"valor", Icon::Money, ""}, {"prioridade", Icon::Flag, "Prioridade "}};
+        QList<review::ChipRow::Item> items;
         for (const auto& e : kEstimates) {
             const QString value = review::estimateText(suggestion.estimate, e.key);
-            if (value.isEmpty()) continue;
-            auto* chip = new review::Chip(QString::fromUtf8(e.prefix) + value, e.icon, ds.colors().onSurfaceVariant,
-                                          m_estimates);
-            m_chips << chip;
-            m_estimateChips->addWidget(shown(chip));
+            if (!value.isEmpty())
+                items.append({QString::fromUtf8(e.prefix) + value, e.icon, ds.colors().onSurfaceVariant});
+        }
+        if (!items.isEmpty()) {
+            auto* estimates = new review::ChipRow(m_estimates);
+            estimates->setChips(std::move(items));
+            m_chips << estimates->texts();
+            m_estimateChips->addWidget(shown(estimates));
         }
     }
     // In place of the old parts at once, not a turn later with a frame between.
@@ -189,14 +176,32 @@ void SuggestionCard::showSuggestion() {
     m_layout->activate();
 }
 
-QStringList SuggestionCard::chipTexts() const {
-    QStringList out;
-    for (QWidget* chip : m_chips) out << static_cast<review::Chip*>(chip)->text();
-    return out;
-}
+QStringList SuggestionCard::chipTexts() const { return m_chips; }
 
 QString SuggestionCard::requesterLine() const { return m_requester; }
 QString SuggestionCard::dateText() const { return m_date; }
+
+bool SuggestionCard::hasWorkUnderWay() const {
+    return m_deleting || m_docx->isBusy() || (m_statusMenu && m_statusMenu->isVisible());
+}
+
+// Made at its first use: most cards never open it.
+QMenu* SuggestionCard::statusMenu() const {
+    if (isBot()) return nullptr;
+    if (m_statusMenu) return m_statusMenu;
+    auto* self = const_cast<SuggestionCard*>(this);
+    m_statusMenu = new QMenu(self);
+    m_statusMenu->setObjectName(QStringLiteral("suggestionStatusMenu"));
+    for (SuggestionStatus choice : {SuggestionStatus::nova, SuggestionStatus::emAnalise, SuggestionStatus::concluida}) {
+        QAction* action = m_statusMenu->addAction(review::statusLook(choice).label);
+        connect(action, &QAction::triggered, self, [suggestions = m_deps.suggestions, id = this->id(), choice] {
+            // A failed change says nothing and leaves the list as it was.
+            detached(suggestions->update(id, SuggestionChanges{std::nullopt, std::nullopt, choice}),
+                     QStringLiteral("EF status"));
+        });
+    }
+    return m_statusMenu;
+}
 
 QCoro::Task<void> SuggestionCard::confirmDelete() {
     QPointer<SuggestionCard> self(this);
@@ -208,9 +213,20 @@ QCoro::Task<void> SuggestionCard::confirmDelete() {
     question.confirmLabel = kExcluir;
     question.confirmColor = review::red;
     const SessionMark session(m_deps.auth);
+    m_deleting = true;
     const ConfirmDialog::Answer answer = co_await ConfirmDialog::ask(this, question);
-    if (!self || !answer.confirmed || !session.holds()) co_return;
-    co_await suggestions.deleteSuggestion(id);
+    if (!self) co_return;
+    if (!answer.confirmed || !session.holds()) {
+        m_deleting = false;
+        co_return;
+    }
+    try {
+        co_await suggestions.deleteSuggestion(id);
+    } catch (...) {
+        if (self) self->m_deleting = false;
+        throw;
+    }
+    if (self) self->m_deleting = false;
 }
 
 void SuggestionCard::paintEvent(QPaintEvent*) { ef_look::paintCardGround(this); }

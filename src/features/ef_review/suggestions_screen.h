@@ -38,11 +38,12 @@ public:
     QString dateText() const;
     // Of an improvement only.
     EfButton* statusButton() const { return isBot() ? nullptr : m_statusButton; }
-    QMenu* statusMenu() const { return isBot() ? nullptr : m_statusMenu; }
+    QMenu* statusMenu() const;
     EfButton* deleteButton() const { return m_delete; }
     // Of a new assistant only.
     EfButton* evaluateButton() const { return isBot() ? m_evaluate : nullptr; }
     EfDocxButton* docxButton() const { return m_docx; }
+    bool hasWorkUnderWay() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -55,7 +56,7 @@ private:
     EfReviewDeps m_deps;
     QPointer<SnackBar> m_snack;
     QPointer<QWidget> m_page;
-    QList<QWidget*> m_chips;
+    QStringList m_chips;
     QString m_requester;
     QString m_date;
     QVBoxLayout* m_layout;
@@ -65,10 +66,11 @@ private:
     QList<QWidget*> m_shown;
     QWidget* m_estimates;
     EfButton* m_statusButton;
-    QMenu* m_statusMenu;
+    mutable QMenu* m_statusMenu = nullptr;
     EfButton* m_delete;
     EfButton* m_evaluate;
     EfDocxButton* m_docx;
+    bool m_deleting = false;  // the delete's question is open, or the delete runs
 };
 
 // "/suggestions": the IT team's inbox of every EF the back end lists.

@@ -6,8 +6,12 @@
 #include "features/suggestions/ef_parts.h"
 #include "design_system/molecules/chat_button.h"
 
+#include "widgets/lazy_card_column.h"
+
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace {
 const QString kRafael = u"rafael.tavares@grupodornell.com.br"_qs;  // approvals; manages Financeiro and P&D
@@ -25,6 +29,12 @@ class TestApprovalsScreen : public QObject {
         f = std::make_unique<EfReviewFixture>();
         if (!f->start(email) || !f->loaded()) return false;
         screen = f->show(new ApprovalsScreen(f->deps()));
+        // The cards come in idle turns after the page's frame; a short list's all.
+        (void)QTest::qWaitFor([&] {
+            const LazyCardColumn* column = screen->cardColumn();
+            return !screen->message().isEmpty() ||
+                   (column && column->count() > 0 && screen->cards().size() == column->count());
+        });
         return true;
     }
     ApprovalCard* card(const QString& id) { return EfReviewFixture::withId(screen->cards(), id); }
@@ -240,6 +250,51 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return f->notifier().state().hasData(); }, 3000));
         QCOMPARE(u"aprovada"_qs, lenient::textForm(*f->server().seed().suggestions.find(u"ef-5"_qs), "status"));
         QVERIFY(f->window->findChildren<SnackBar*>().isEmpty());
+    }
+
+    // A vote under way keeps its card through a scroll that gives the cards
+    // around it back; its answer lands while it is far off, and the cards
+    // come back as they were.
+    void aVoteUnderWaySurvivesTheScroll() {
+        f = std::make_unique<EfReviewFixture>();
+        QVERIFY(f->start(kRafael));
+        QList<Json>& all = f->server().seed().suggestions.suggestions;
+        const Json waiting = *f->server().seed().suggestions.find(u"ef-5"_qs);
+        all.clear();
+        for (int i = 0; i < 40; ++i) {
+            Json s = waiting;
+            s["id"] = "ef-" + std::to_string(i);
+            all << s;
+        }
+        QVERIFY(f->loaded());
+        screen = f->show(new ApprovalsScreen(f->deps()));
+        QTRY_VERIFY(card(u"ef-0"_qs) && card(u"ef-1"_qs));
+        // Once the column stands at its width, the scroll bar in.
+        auto* list = screen->findChild<QScrollArea*>(u"approvalsList"_qs);
+        QTRY_VERIFY(list->verticalScrollBar()->isVisible());
+        QTRY_COMPARE(card(u"ef-0"_qs)->width(), list->viewport()->width());
+        const QImage face = card(u"ef-0"_qs)->grab().toImage();
+        f->hold("POST", u"/api/suggestions/ef-1/approve"_qs, 1500);
+        QPointer<ApprovalCard> voting = card(u"ef-1"_qs);
+        QTest::mouseClick(voting->approveButton(), Qt::LeftButton);
+        answer(true);
+        QVERIFY(QTest::qWaitFor([&] { return voting->isBusy(); }));
+
+        auto* scroll = screen->findChild<QScrollArea*>(u"approvalsList"_qs);
+        QScrollBar* bar = scroll->verticalScrollBar();
+        QVERIFY(QTest::qWaitFor([&] {
+            if (bar->value() < bar->maximum()) bar->setValue(bar->value() + scroll->viewport()->height());
+            return card(u"ef-39"_qs) && bar->value() == bar->maximum();
+        }));
+        QTRY_VERIFY(!card(u"ef-0"_qs));
+        QCOMPARE(card(u"ef-1"_qs), voting.data());
+        QVERIFY(QTest::qWaitFor([&] { return EfReviewFixture::snackText(screen->snackBar()) == ApprovalCard::kAprovada; }));
+        QCOMPARE(u"aprovada"_qs, lenient::textForm(*f->server().seed().suggestions.find(u"ef-1"_qs), "status"));
+
+        bar->setValue(0);
+        QTRY_VERIFY(card(u"ef-0"_qs));
+        QTRY_COMPARE(card(u"ef-0"_qs)->grab().toImage(), face);
+        QTRY_VERIFY(!card(u"ef-1"_qs));
     }
 
     void keyboardReachesTheCard() {

@@ -32,6 +32,12 @@ class TestSuggestionsScreen : public QObject {
         f = std::make_unique<EfReviewFixture>();
         if (!f->start(SignedInFixture::kAdmin) || !f->loaded()) return false;
         screen = f->show(new SuggestionsScreen(f->deps()));
+        // The cards come in idle turns after the page's frame; a short list's all.
+        (void)QTest::qWaitFor([&] {
+            const LazyCardColumn* column = screen->cardColumn();
+            return !screen->message().isEmpty() ||
+                   (column && column->count() > 0 && screen->cards().size() == column->count());
+        });
         return true;
     }
     SuggestionCard* card(const QString& id) { return EfReviewFixture::withId(screen->cards(), id); }
@@ -71,7 +77,7 @@ private Q_SLOTS:
     // Every EF in list order, each kind with what belongs to it.
     void cardsOfBothKinds() {
         QVERIFY(open());
-        QCOMPARE(screen->cards().size(), 8);
+        QTRY_COMPARE(screen->cards().size(), 8);
         QCOMPARE(screen->cards().first()->id(), u"ef-1"_qs);
         SuggestionCard* improvement = card(u"ef-8"_qs);  // done, with estimates
         QCOMPARE(improvement->chipTexts(), (QStringList{u"Melhoria"_qs, u"Concluída"_qs}));
@@ -90,37 +96,74 @@ private Q_SLOTS:
         QCOMPARE(statuses, (QStringList{u"Nova"_qs, u"Em análise"_qs, u"Concluída"_qs}));
     }
 
-    // A long inbox makes its cards as the scroll comes near them, in list order.
-    void cardsAreMadeAsTheListNearsThem() {
+    // A long inbox makes its cards as the scroll comes near them, in list
+    // order, and gives back those far out of view: one made again looks as
+    // it did, shows what changed while it was away, and a card with a
+    // download under way stays through the scroll and gets its notice.
+    void cardsComeAndGoWithTheScroll() {
         f = std::make_unique<EfReviewFixture>();
         QVERIFY(f->start(SignedInFixture::kAdmin));
         QList<Json>& all = f->server().seed().suggestions.suggestions;
-        const Json first = all.first();
+        const QList<Json> seeded = all;
         all.clear();
         for (int i = 0; i < 40; ++i) {
-            Json s = first;
+            Json s = seeded.at(i % seeded.size());
             s["id"] = "ef-" + std::to_string(i);
             all << s;
         }
-        detached(f->notifier().load(true), u"test"_qs);
-        QVERIFY(QTest::qWaitFor([&] { return f->notifier().state().hasData(); }));
+        QVERIFY(f->loaded());
+        QTRY_COMPARE(f->notifier().state().suggestions.size(), qsizetype(40));
         screen = f->show(new SuggestionsScreen(f->deps()));
-        QVERIFY(!screen->cards().isEmpty());
+        QTRY_VERIFY(card(u"ef-1"_qs));
         QVERIFY2(screen->cards().size() < 40, qPrintable(QString::number(screen->cards().size())));
+        // Once the column stands at its width, the scroll bar in.
+        auto* list = screen->findChild<QScrollArea*>(u"suggestionsList"_qs);
+        QTRY_VERIFY(list->verticalScrollBar()->isVisible());
+        QTRY_COMPARE(card(u"ef-0"_qs)->width(), list->viewport()->width());
+        const QImage face = card(u"ef-0"_qs)->grab().toImage();
+        f->hold("GET", u"/api/suggestions/ef-1/documento"_qs, 1500);
+        QPointer<SuggestionCard> downloading = card(u"ef-1"_qs);
+        QTest::mouseClick(downloading->docxButton()->button(), Qt::LeftButton);
+        QVERIFY(downloading->docxButton()->isBusy());
+
         auto* scroll = screen->findChild<QScrollArea*>(u"suggestionsList"_qs);
         QVERIFY(scroll);
-        // A screen at a time down to the end: every card comes.
+        QScrollBar* bar = scroll->verticalScrollBar();
+        // A screen at a time down to the end: every card comes, in order.
+        QStringList seen;
         QVERIFY(QTest::qWaitFor([&] {
-            QScrollBar* bar = scroll->verticalScrollBar();
-            bar->setValue(bar->value() + scroll->viewport()->height());
-            return screen->cards().size() == 40;
+            for (SuggestionCard* c : screen->cards())
+                if (!seen.contains(c->id())) seen << c->id();
+            if (bar->value() < bar->maximum()) bar->setValue(bar->value() + scroll->viewport()->height());
+            return seen.size() == 40 && bar->value() == bar->maximum();
         }));
-        // The ones far above the view are no longer placed.
-        QVERIFY(screen->cards().first()->isHidden());
-        QStringList ids;
-        for (SuggestionCard* c : screen->cards()) ids << c->id();
-        QCOMPARE(ids.first(), u"ef-0"_qs);
-        QCOMPARE(ids.last(), u"ef-39"_qs);
+        QCOMPARE(seen.first(), u"ef-0"_qs);
+        QCOMPARE(seen.last(), u"ef-39"_qs);
+        // The first ones were given back, but for the one downloading.
+        QTRY_VERIFY(!card(u"ef-0"_qs));
+        QVERIFY(screen->cards().size() < 30);
+        QCOMPARE(card(u"ef-1"_qs), downloading.data());
+        // Its answer and a changed EF land while the top of the list is away.
+        QVERIFY(!card(u"ef-2"_qs));
+        (*f->server().seed().suggestions.find(u"ef-2"_qs))["status"] = "em_analise";
+        runTask(f->notifier().load(false));
+        QVERIFY(QTest::qWaitFor([&] {
+            return EfReviewFixture::snackText(screen->snackBar()).startsWith(EfDocxButton::kSalvoEm);
+        }));
+        QVERIFY(!downloading->docxButton()->isBusy());
+
+        bar->setValue(0);
+        QTRY_VERIFY(card(u"ef-0"_qs) && card(u"ef-2"_qs));
+        QTRY_COMPARE(card(u"ef-0"_qs)->grab().toImage(), face);
+        QCOMPARE(card(u"ef-2"_qs)->chipTexts().at(1), u"Em análise"_qs);
+        QCOMPARE(card(u"ef-1"_qs), downloading.data());
+        // The keyboard walks from the page's refresh into the first card.
+        screen->refreshButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget());
+        QVERIFY(card(u"ef-0"_qs)->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(card(u"ef-0"_qs)->isAncestorOf(QApplication::focusWidget()));
     }
 
     // Cards made ahead between frames never show before they are placed: at
@@ -193,8 +236,8 @@ private Q_SLOTS:
                 if (part->isVisible() && !part->accessibleName().isEmpty()) names << part->accessibleName();
             return names;
         };
-        QVERIFY(shownNames().contains(u"Em análise"_qs));
-        QVERIFY(!shownNames().contains(u"Nova"_qs));
+        QVERIFY(shownNames().contains(u"Melhoria, Em análise"_qs));
+        QVERIFY(!shownNames().join(u", "_qs).contains(u"Nova"_qs));
         painttest::shoot(f->window.get(), u"inbox-card-updated"_qs);
     }
 
@@ -525,6 +568,28 @@ private Q_SLOTS:
         QCOMPARE(lenient::textForm(*f->server().seed().suggestions.find(u"ef-2"_qs), "status"), u"em_analise"_qs);
         QTest::qWait(50);
         QVERIFY(EfReviewFixture::snackText(screen->snackBar()).isEmpty());
+    }
+
+    // The page's first frame holds its frame and a skeleton of cards; the
+    // cards come in the turns after it.
+    void theFrameComesBeforeTheCards() {
+        for (Brightness b : {Brightness::Light, Brightness::Dark}) {
+            painttest::useTheme(b);
+            f = std::make_unique<EfReviewFixture>();
+            QVERIFY(f->start(SignedInFixture::kAdmin));
+            QVERIFY(f->loaded());
+            screen = new SuggestionsScreen(f->deps(), f->window.get());
+            screen->setGeometry(f->window->rect());
+            f->window->show();
+            QVERIFY(screen->cards().isEmpty());
+            auto* skeleton = screen->findChild<QWidget*>(u"efSkeleton"_qs);
+            QVERIFY(skeleton && skeleton->isVisibleTo(screen));
+            painttest::shoot(f->window.get(), u"inbox-skeleton-"_qs + QString::fromLatin1(painttest::themeName(b)));
+            QTRY_VERIFY(!screen->cards().isEmpty());
+            QVERIFY(!screen->findChild<QWidget*>(u"efSkeleton"_qs));
+            QVERIFY(screen->cardColumn()->isVisible());
+            f.reset();
+        }
     }
 
     void screenshots() {
