@@ -95,6 +95,11 @@ QString registeredFace(const BundledFamily& bundled, int weight) {
     return family;
 }
 
+bool& deferring() {
+    static bool deferred = false;
+    return deferred;
+}
+
 // The fonts exist only with the GUI application.
 bool canLoad() {
     static bool resources = false;
@@ -102,13 +107,28 @@ bool canLoad() {
     if (!std::exchange(resources, true)) initFontResources();
     return true;
 }
+
+bool& loadedOnce() {
+    static bool loaded = false;
+    return loaded;
+}
 }  // namespace
 
 namespace Fonts {
 
+void deferLoading() {
+    if (!loadedOnce() && registeredFamilies().isEmpty()) deferring() = true;
+}
+
+bool loadDeferred() {
+    if (!std::exchange(deferring(), false)) return false;
+    ensureLoaded();
+    return true;
+}
+
 void ensureLoaded() {
-    static bool loaded = false;
-    if (loaded || !canLoad()) return;
+    bool& loaded = loadedOnce();
+    if (loaded || deferring() || !canLoad()) return;
     loaded = true;
     // Every weight of the default family: text that names no family (style
     // sheets, the application font) can ask for any of them by weight alone.
@@ -122,7 +142,7 @@ QStringList familiesFor(const QString& family, int weight) {
     ensureLoaded();
     QStringList list;
     const QString loaded =
-        canLoad() ? registeredFace(*bundled, nearestBundledWeight(*bundled, weight)) : QString();
+        !deferring() && canLoad() ? registeredFace(*bundled, nearestBundledWeight(*bundled, weight)) : QString();
     if (!loaded.isEmpty()) list << loaded;
     if (!list.contains(bundled->family)) list << bundled->family;
     return list << bundled->fallbacks;

@@ -21,6 +21,16 @@ inline const QString jetBrainsMono = QStringLiteral("JetBrains Mono");
 // Does nothing before the QGuiApplication exists; safe to call again.
 void ensureLoaded();
 
+// For a process whose first frame draws no text (the floating ball): from
+// here until loadDeferred(), nothing is registered, and the font system
+// (fontconfig's own set-up) is not started; familiesFor() names the bundled
+// family without registering it. Call loadDeferred() before any text is laid
+// out, then apply the theme again. Does nothing once a face is registered.
+void deferLoading();
+// Ends the deferral and registers what ensureLoaded() does; false when
+// nothing was deferred.
+bool loadDeferred();
+
 // The family list to give a QFont for `family` at `weight`: the bundled face
 // nearest that weight first (registered now if it was not yet), then
 // platform faces of the same kind, for characters outside the bundled subset

@@ -116,7 +116,11 @@ private Q_SLOTS:
         b.show();
         QVERIFY(b.app->isVisible());
         QVERIFY(b.app->face()->isVisible());
-        QVERIFY(!b.app->painel()->isVisible());
+        // The panel waits for the first opening.
+        QVERIFY(!b.app->painel());
+        b.tap();
+        QVERIFY(b.app->painel() && b.app->painel()->isVisible());
+        QVERIFY(!b.app->face()->isVisible());
     }
 
     // A tap opens the panel towards the screen's centre; Escape collapses
