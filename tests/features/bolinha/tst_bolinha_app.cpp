@@ -301,9 +301,10 @@ private Q_SLOTS:
         QVERIFY(b.app->isVisible());
         QVERIFY(!answered);
         QVERIFY(b.services->signedInPerson().validating());
-        QCOMPARE(b.app->panel()->chat()->email(), QString());
+        QVERIFY(!b.app->panel());  // made at the first opening
         b.settlePerson();
         QVERIFY(answered);
+        b.tap();
         QCOMPARE(b.app->panel()->chat()->email(), kBeatriz);
     }
 
@@ -328,7 +329,7 @@ private Q_SLOTS:
         failing.times = drop ? 2 : 1;
         b.fx.server().script("POST", u"/api/auth/validate-token"_qs, failing);
         b.show();
-        QCOMPARE(b.app->panel()->chat()->email(), QString());
+        QVERIFY(b.services->signedInPerson().email().isEmpty());
         b.tap();
         QCOMPARE(b.app->panel()->chat()->email(), kBeatriz);
         QCOMPARE(b.fx.server().requestsTo(u"/api/auth/validate-token"_qs).size(), failing.times + 1);
