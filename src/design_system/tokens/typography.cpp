@@ -8,7 +8,14 @@
 #include <QHash>
 #include <QtGlobal>
 
+#include <future>
+#include <memory>
+#include <thread>
 #include <utility>
+
+#ifdef TESSURO_HAVE_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+#endif
 
 
 // Resources of a static library need registering by hand; this must sit
@@ -95,6 +102,12 @@ QString registeredFace(const BundledFamily& bundled, int weight) {
     return family;
 }
 
+// fontconfig's set-up, started on a thread of its own by prepareInBackground().
+std::shared_future<void>& backgroundSetUp() {
+    static std::shared_future<void> done;
+    return done;
+}
+
 bool& deferring() {
     static bool deferred = false;
     return deferred;
@@ -104,6 +117,8 @@ bool& deferring() {
 bool canLoad() {
     static bool resources = false;
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
+    // Qt would otherwise set fontconfig up a second time beside the thread.
+    if (backgroundSetUp().valid()) backgroundSetUp().wait();
     if (!std::exchange(resources, true)) initFontResources();
     return true;
 }
@@ -115,6 +130,18 @@ bool& loadedOnce() {
 }  // namespace
 
 namespace Fonts {
+
+void prepareInBackground() {
+#ifdef TESSURO_HAVE_FONTCONFIG
+    if (backgroundSetUp().valid() || loadedOnce() || deferring()) return;
+    auto done = std::make_shared<std::promise<void>>();
+    backgroundSetUp() = done->get_future().share();
+    std::thread([done] {
+        FcInit();
+        done->set_value();
+    }).detach();
+#endif
+}
 
 void deferLoading() {
     if (!loadedOnce() && registeredFamilies().isEmpty()) deferring() = true;

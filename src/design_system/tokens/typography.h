@@ -21,6 +21,12 @@ inline const QString jetBrainsMono = QStringLiteral("JetBrains Mono");
 // Does nothing before the QGuiApplication exists; safe to call again.
 void ensureLoaded();
 
+// Starts the platform's font set-up (fontconfig reading its configuration
+// and font lists) on a thread of its own, so that it runs while the program
+// builds its first screen; the first registration waits for it. For a start
+// that will draw text soon; before the QGuiApplication is fine.
+void prepareInBackground();
+
 // For a process whose first frame draws no text (the floating ball): from
 // here until loadDeferred(), nothing is registered, and the font system
 // (fontconfig's own set-up) is not started; familiesFor() names the bundled
