@@ -13,7 +13,7 @@
 #
 # Built with the dev-release preset (optimised, against the stand-in);
 # TESSURO_BENCH_PRESET=dev measures the debug tree instead.
-# Goals: ball shown <= 1.0 x the main window's first frame; ball RSS <= 0.8 x
+# Goals: ball shown <= 0.8 x the main window's first frame; ball RSS <= 0.8 x
 # the signed-out main window's. The detach time is reported. The load average
 # is printed to judge a noisy machine (run it wrapped in `taskset -c 2-7`).
 set -euo pipefail
@@ -100,13 +100,17 @@ def stop(proc):
     except subprocess.TimeoutExpired:
         proc.kill(); proc.wait()
 
+# One cache folder for every start, as a machine keeps it (the main window's
+# login pictures are read back from the second start on).
+cache_home = tempfile.mkdtemp(prefix="tessuro-bench-cache-")
+
 def environment(home, http):
     config = os.path.join(home, "tessuro.env")
     with open(config, "w") as f:
         f.write(f"API_BASE_URL=http://127.0.0.1:{http}\n")
     env = dict(os.environ)
     env.update(HOME=home, XDG_CONFIG_HOME=f"{home}/config", XDG_DATA_HOME=f"{home}/data",
-               XDG_CACHE_HOME=f"{home}/cache", XDG_RUNTIME_DIR=home, TESSURO_CONFIG=config,
+               XDG_CACHE_HOME=cache_home, XDG_RUNTIME_DIR=home, TESSURO_CONFIG=config,
                TESSURO_MAIN_PORT=str(free_port()), TESSURO_BALL_PORT=str(free_port()),
                TESSURO_REPORT_FIRST_FRAME="1")
     return env
@@ -176,20 +180,21 @@ try:
             shutil.rmtree(home, ignore_errors=True)
 finally:
     server.terminate(); server.wait()
+    shutil.rmtree(cache_home, ignore_errors=True)
 
 def med(name, k): return statistics.median(r[k] for r in results[name])
 main_frame, ball_shown = med("main", 0), med("ball", 0)
 main_rss, ball_rss = med("main", 1), med("ball", 1)
 print(f"{runs} runs each, medians, {os.environ['TESSURO_BENCH_PRESET']} build; memory read {settle:g} s after showing\n")
 print(f"main window, start to first frame      {main_frame:8.0f} ms")
-print(f"ball, start to answered show with face {ball_shown:8.0f} ms   goal <= {main_frame:.0f} (1.0 x): "
-      f"{'ok' if ball_shown <= main_frame else 'MISSED'}")
+print(f"ball, start to answered show with face {ball_shown:8.0f} ms   goal <= {0.8 * main_frame:.0f} (0.8 x): "
+      f"{'ok' if ball_shown <= 0.8 * main_frame else 'MISSED'}")
 print(f"main window RSS, signed out            {main_rss:8.1f} MB")
 print(f"ball RSS                               {ball_rss:8.1f} MB   goal <= {0.8 * main_rss:.1f} (0.8 x): "
       f"{'ok' if ball_rss <= 0.8 * main_rss else 'MISSED'}")
 print(f"detach press to the ball on screen     {med('detach', 0):8.0f} ms   "
       f"(min {min(r[0] for r in results['detach']):.0f}, max {max(r[0] for r in results['detach']):.0f})")
 print(f"load average {' '.join(open('/proc/loadavg').read().split()[:3])}")
-ok = ball_shown <= main_frame and ball_rss <= 0.8 * main_rss
+ok = ball_shown <= 0.8 * main_frame and ball_rss <= 0.8 * main_rss
 sys.exit(0 if ok else 1)
 PY

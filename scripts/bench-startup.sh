@@ -12,9 +12,14 @@
 # Two yardsticks: the bare window as the linker leaves it (Qt Widgets only),
 # and the same window with every library the app needs at start loaded
 # (bench_bare_window_modules; the script checks the two load the same set).
-# Goals: first frame <= 1.5 x the bare window's with the app's modules;
-# RSS <= 80 MB. The CPU time to
-# the first frame and the load average are printed to judge a noisy machine.
+# Goals: first frame <= 1.15 x the bare Qt Widgets window's; RSS <= 50 MB.
+# The CPU time to the first frame and the load average are printed to judge
+# a noisy machine.
+#
+# Each start has fresh home folders but the cache folder, which the runs of
+# one program share after one start that is not counted: what a start finds
+# there (the login screen's blurred pictures) is what every start but a
+# machine's first finds. TESSURO_BENCH_COLD=1 gives every start an empty one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
@@ -107,13 +112,15 @@ server = subprocess.Popen([devserver, "--port", str(http), "--tls-port", str(tls
                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 programs = {"bare": bare, "modules": bare_modules, "app": app}
 results = {name: [] for name in programs}
+cold = os.environ.get("TESSURO_BENCH_COLD") == "1"
+caches = {name: tempfile.mkdtemp(prefix="tessuro-bench-cache-") for name in programs}
 try:
     for _ in range(50):
         try:
             socket.create_connection(("127.0.0.1", http), 0.2).close(); break
         except OSError:
             time.sleep(0.1)
-    for i in range(runs):
+    for i in range(-1 if not cold else 0, runs):
         for name in programs:
             home = tempfile.mkdtemp(prefix="tessuro-bench-")
             config = os.path.join(home, "tessuro.env")
@@ -121,29 +128,32 @@ try:
                 f.write(f"API_BASE_URL=http://127.0.0.1:{http}\n")
             env = dict(os.environ)
             env.update(HOME=home, XDG_CONFIG_HOME=f"{home}/config", XDG_DATA_HOME=f"{home}/data",
-                       XDG_CACHE_HOME=f"{home}/cache", XDG_RUNTIME_DIR=home,
+                       XDG_CACHE_HOME=f"{home}/cache" if cold else caches[name], XDG_RUNTIME_DIR=home,
                        TESSURO_CONFIG=config, TESSURO_MAIN_PORT=str(free_port()),
                        TESSURO_BALL_PORT=str(free_port()))
-            results[name].append(measure([programs[name]], env))
+            measured = measure([programs[name]], env)
+            if i >= 0: results[name].append(measured)
             shutil.rmtree(home, ignore_errors=True)
 finally:
     server.terminate(); server.wait()
+    for folder in caches.values(): shutil.rmtree(folder, ignore_errors=True)
 
 def med(name, k): return statistics.median(r[k] for r in results[name])
-print(f"{runs} runs each, medians; memory read {settle:g} s after start\n")
+print(f"{runs} runs each, medians; memory read {settle:g} s after start; "
+      f"{'empty cache folders' if cold else 'cache folder kept between starts'}\n")
 print(f"{'':22}{'bare window':>14}{'+ app modules':>15}{'tessuro':>10}   goal")
 def row(title, k, fmt, goal=""):
     print(f"{title:22}{med('bare', k):14{fmt}}{med('modules', k):15{fmt}}{med('app', k):10{fmt}}   {goal}")
-fm, fa = med("modules", 0), med("app", 0)
-row("first frame (ms)", 0, ".0f", f"<= {1.5 * fm:.0f} (1.5 x bare with modules): {'ok' if fa <= 1.5 * fm else 'MISSED'}")
+fb, fm, fa = med("bare", 0), med("modules", 0), med("app", 0)
+row("first frame (ms)", 0, ".0f", f"<= {1.15 * fb:.0f} (1.15 x bare): {'ok' if fa <= 1.15 * fb else 'MISSED'}")
 ra = med("app", 1)
-row("RSS, tree (MB)", 1, ".1f", f"<= 80: {'ok' if ra <= 80 else 'MISSED'}")
+row("RSS, tree (MB)", 1, ".1f", f"<= 50: {'ok' if ra <= 50 else 'MISSED'}")
 row("PSS, tree (MB)", 2, ".1f")
 # CPU time of the process up to its first frame: less sensitive to the load
 # of other programs than the wall time the goal is about.
 row("CPU to frame (ms)", 3, ".0f")
-print(f"tessuro against the Qt Widgets-only window: {fa / med('bare', 0):.2f} x")
+print(f"tessuro against the Qt Widgets-only window: {fa / fb:.2f} x; against it with the app's modules: {fa / fm:.2f} x")
 print(f"load average {' '.join(open('/proc/loadavg').read().split()[:3])}")
-ok = fa <= 1.5 * fm and ra <= 80
+ok = fa <= 1.15 * fb and ra <= 50
 sys.exit(0 if ok else 1)
 PY

@@ -1,5 +1,6 @@
 #include "app/startup.h"
 #include "core/auth/web_auth_loader.h"
+#include "design_system/tokens/typography.h"
 #include "features/bolinha/bolinha_app.h"
 
 #include <QApplication>
@@ -14,6 +15,8 @@ int main(int argc, char** argv) {
     // before the application exists, since the platform is chosen there.
     bool bolinha = false;
     for (int i = 1; i < argc; ++i) bolinha = bolinha || qstrcmp(argv[i], "--bolinha") == 0;
+    // The main window's first screen is text; the ball's face is not.
+    if (!bolinha) Fonts::prepareInBackground();
     if (bolinha && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
         !qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");

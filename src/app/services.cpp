@@ -88,7 +88,7 @@ std::unique_ptr<T> perPerson(std::unique_ptr<T> value, AuthController& auth) {
 ApiClient& Services::apiClient() {
     return lazy(m_apiClient, [this] {
         ApiClientSettings settings;
-        settings.extraCaCertificates = extraTrustedCertificates();
+        settings.extraCaCertificates = CaCertificates::extraTrusted();
         auto api = std::make_unique<ApiClient>(Env::apiBaseUrl(), secureStore(), settings);
         // A floating ball reads the session this window stores; a liveness
         // probe makes an open one read it again (sign-in, sign-out, expiry).

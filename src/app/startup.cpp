@@ -21,6 +21,7 @@
 #include "features/voice/stt_realtime_client.h"
 #include "features/bolinha/bolinha_launcher.h"
 #include "features/bolinha/bolinha_opener.h"
+#include "features/login/login_art.h"
 #include "features/login/login_screen.h"
 #include "features/hub/hub_screen.h"
 #include "features/hub/hub_state.h"
@@ -47,6 +48,7 @@
 #include <QLocale>
 #include <QMainWindow>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTimer>
 #include <QWindow>
@@ -140,6 +142,9 @@ QCoro::Task<void> runMain(MainProcess* p) {
     }
 
     Config::load(Config::defaultPath());
+    // The login screen's blurred pictures, read back at the next start.
+    LoginArt::setBlurCacheFolder(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
+                                 QStringLiteral("/login"));
 
     p->window = new QMainWindow();
     p->window->setWindowTitle(QStringLiteral("Tessuro"));

@@ -64,7 +64,11 @@ public:
     }
 
 private Q_SLOTS:
-    void initTestCase() { Fonts::ensureLoaded(); }
+    // Set up as the program's start does it, on a thread of its own.
+    void initTestCase() {
+        Fonts::prepareInBackground();
+        Fonts::ensureLoaded();
+    }
 
     // Runs first, before anything has asked for the other families: a start
     // registers every weight of the default family and nothing else, and a

@@ -61,7 +61,7 @@ AdDirectorySettings AdDirectorySettings::standard() {
     s.baseUrl = QStringLiteral("https://") + QString::fromUtf8(BuildSettings::graphHost) + QStringLiteral("/v1.0");
     s.timeouts.connect = std::chrono::seconds(15);
     s.timeouts.receive = std::chrono::seconds(60);
-    s.extraCaCertificates = extraTrustedCertificates();
+    s.extraCaCertificates = CaCertificates::extraTrusted();
     return s;
 }
 

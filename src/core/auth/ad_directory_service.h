@@ -2,6 +2,7 @@
 
 #include "core/auth/area_approvers.h"
 #include "core/http/http_client.h"
+#include "core/http/tls_trust.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -12,7 +13,7 @@
 struct AdDirectorySettings {
     QString baseUrl;  // the Graph v1.0 endpoint, e.g. "https://graph.microsoft.com/v1.0"
     ApiTimeouts timeouts;  // connect 15 s, receive 60 s
-    QList<QSslCertificate> extraCaCertificates;
+    CaCertificates extraCaCertificates;
     // Most pages one listing may read; a directory that pages on beyond it is a failure.
     int maxPages = 200;
 

@@ -69,7 +69,7 @@ MsSignInSettings MsSignInSettings::fromEnvironment() {
     s.redirectUri = Env::aadRedirectUriWindows();
     s.graphScopeResource = QString::fromUtf8(BuildSettings::graphScopeResource);
     s.signInHosts = splitHosts(QString::fromUtf8(BuildSettings::signInHosts));
-    s.extraCaCertificates = extraTrustedCertificates();
+    s.extraCaCertificates = CaCertificates::extraTrusted();
     return s;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/auth/ms_tokens.h"
 #include "core/http/http_client.h"
+#include "core/http/tls_trust.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -29,7 +30,7 @@ struct MsSignInSettings {
                                  std::chrono::seconds(30)};
     ApiTimeouts refreshTimeouts{std::chrono::seconds(15), std::chrono::seconds(30),
                                 std::chrono::seconds(25)};
-    QList<QSslCertificate> extraCaCertificates;  // the dev CA; empty in production
+    CaCertificates extraCaCertificates;  // the dev CA; empty in production
 
     // Read anew on every call (configuration, build settings, trusted CAs).
     static MsSignInSettings fromEnvironment();

@@ -89,7 +89,7 @@ QCoro::Task<FileDownloadResult> FileDownload::fetch(QUrl url, QString path, Prog
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     if (!settings.extraCaCertificates.isEmpty()) {
         QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-        ssl.addCaCertificates(settings.extraCaCertificates);
+        ssl.addCaCertificates(settings.extraCaCertificates.list());
         request.setSslConfiguration(ssl);
     }
 

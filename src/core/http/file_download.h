@@ -2,6 +2,7 @@
 
 #include "platform/app_error.h"
 #include "core/http/http_client.h"
+#include "core/http/tls_trust.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -34,7 +35,7 @@ struct FileDownloadSettings {
     qint64 maxBytes = 1024LL * 1024 * 1024;
     // What the network layer may hold before it is written out.
     qint64 readBufferSize = 256 * 1024;
-    QList<QSslCertificate> extraCaCertificates;
+    CaCertificates extraCaCertificates;
     HeaderList headers;
     // A redirect is followed only to an address this accepts; unset: none is.
     std::function<bool(const QUrl&)> redirectAllowed;

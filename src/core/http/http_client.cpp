@@ -305,9 +305,10 @@ QCoro::Task<ApiResponse> HttpClient::send(QByteArray method, QUrl url, ApiBody b
         request.setRawHeader("Content-Type", body.contentType);
     for (const auto& [key, value] : options.headers) request.setRawHeader(key, value);
 
-    if (!m_settings.extraCaCertificates.isEmpty() && url.scheme() == QLatin1String("https")) {
+    // Scheme first: a plain-HTTP request never reads the certificates.
+    if (url.scheme() == QLatin1String("https") && !m_settings.extraCaCertificates.isEmpty()) {
         QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-        ssl.addCaCertificates(m_settings.extraCaCertificates);
+        ssl.addCaCertificates(m_settings.extraCaCertificates.list());
         request.setSslConfiguration(ssl);
     }
 

@@ -3,6 +3,7 @@
 #include "platform/app_error.h"
 #include "core/http/request_stop.h"
 #include "core/json.h"
+#include "core/http/tls_trust.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -34,7 +35,7 @@ struct ApiTimeouts {
 struct ApiClientSettings {
     ApiTimeouts timeouts;
     // Trusted in addition to the system's CAs (the stand-in's test CA).
-    QList<QSslCertificate> extraCaCertificates;
+    CaCertificates extraCaCertificates;
     // Sent with every request unless the request sets its own.
     HeaderList defaultHeaders;
     // The largest answer kept in memory; a longer one fails.

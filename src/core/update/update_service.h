@@ -30,7 +30,7 @@ struct UpdateServiceSettings {
     std::chrono::milliseconds downloadDeadline{std::chrono::hours(1)};
     // A larger installer is refused before it fills the disk.
     qint64 maxInstallerBytes = 1024LL * 1024 * 1024;
-    QList<QSslCertificate> extraCaCertificates = extraTrustedCertificates();
+    CaCertificates extraCaCertificates = CaCertificates::extraTrusted();
 };
 
 // The version check against the group's back end, the installer download and

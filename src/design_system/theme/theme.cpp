@@ -344,6 +344,14 @@ void ThemeHost::follow(ThemeModeController& controller) {
             [this](ThemeMode mode) { setBrightness(brightnessFor(mode), true); });
 }
 
+void ThemeHost::reapply() {
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!app || !m_applied) return;
+    finishFade();
+    const QScopedValueRollback ownChange(m_settingPalette, true);
+    applyTheme(*app, *m_current);
+}
+
 void ThemeHost::setBrightness(Brightness brightness, bool animated) {
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     const std::shared_ptr<const Theme> target =

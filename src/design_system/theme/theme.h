@@ -150,6 +150,9 @@ public:
     // Puts the theme of `brightness` in force and applies it to the application
     // (when there is one), with the cross-fade when `animated`.
     void setBrightness(Brightness brightness, bool animated = true);
+    // Applies the theme in force again, without animation: after fonts whose
+    // loading was put off (Fonts::deferLoading) have been registered.
+    void reapply();
     // Applies the controller's mode now without animation, then animates each
     // change it reports. Once per process, by the application root.
     void follow(ThemeModeController& controller);

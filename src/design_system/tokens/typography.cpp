@@ -8,7 +8,14 @@
 #include <QHash>
 #include <QtGlobal>
 
+#include <future>
+#include <memory>
+#include <thread>
 #include <utility>
+
+#ifdef TESSURO_HAVE_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+#endif
 
 
 // Resources of a static library need registering by hand; this must sit
@@ -95,20 +102,60 @@ QString registeredFace(const BundledFamily& bundled, int weight) {
     return family;
 }
 
+// fontconfig's set-up, started on a thread of its own by prepareInBackground().
+std::shared_future<void>& backgroundSetUp() {
+    static std::shared_future<void> done;
+    return done;
+}
+
+bool& deferring() {
+    static bool deferred = false;
+    return deferred;
+}
+
 // The fonts exist only with the GUI application.
 bool canLoad() {
     static bool resources = false;
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
+    // Qt would otherwise set fontconfig up a second time beside the thread.
+    if (backgroundSetUp().valid()) backgroundSetUp().wait();
     if (!std::exchange(resources, true)) initFontResources();
     return true;
+}
+
+bool& loadedOnce() {
+    static bool loaded = false;
+    return loaded;
 }
 }  // namespace
 
 namespace Fonts {
 
+void prepareInBackground() {
+#ifdef TESSURO_HAVE_FONTCONFIG
+    if (backgroundSetUp().valid() || loadedOnce() || deferring()) return;
+    auto done = std::make_shared<std::promise<void>>();
+    backgroundSetUp() = done->get_future().share();
+    std::thread([done] {
+        FcInit();
+        done->set_value();
+    }).detach();
+#endif
+}
+
+void deferLoading() {
+    if (!loadedOnce() && registeredFamilies().isEmpty()) deferring() = true;
+}
+
+bool loadDeferred() {
+    if (!std::exchange(deferring(), false)) return false;
+    ensureLoaded();
+    return true;
+}
+
 void ensureLoaded() {
-    static bool loaded = false;
-    if (loaded || !canLoad()) return;
+    bool& loaded = loadedOnce();
+    if (loaded || deferring() || !canLoad()) return;
     loaded = true;
     // Every weight of the default family: text that names no family (style
     // sheets, the application font) can ask for any of them by weight alone.
@@ -122,7 +169,7 @@ QStringList familiesFor(const QString& family, int weight) {
     ensureLoaded();
     QStringList list;
     const QString loaded =
-        canLoad() ? registeredFace(*bundled, nearestBundledWeight(*bundled, weight)) : QString();
+        !deferring() && canLoad() ? registeredFace(*bundled, nearestBundledWeight(*bundled, weight)) : QString();
     if (!loaded.isEmpty()) list << loaded;
     if (!list.contains(bundled->family)) list << bundled->family;
     return list << bundled->fallbacks;

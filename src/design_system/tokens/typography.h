@@ -21,6 +21,22 @@ inline const QString jetBrainsMono = QStringLiteral("JetBrains Mono");
 // Does nothing before the QGuiApplication exists; safe to call again.
 void ensureLoaded();
 
+// Starts the platform's font set-up (fontconfig reading its configuration
+// and font lists) on a thread of its own, so that it runs while the program
+// builds its first screen; the first registration waits for it. For a start
+// that will draw text soon; before the QGuiApplication is fine.
+void prepareInBackground();
+
+// For a process whose first frame draws no text (the floating ball): from
+// here until loadDeferred(), nothing is registered, and the font system
+// (fontconfig's own set-up) is not started; familiesFor() names the bundled
+// family without registering it. Call loadDeferred() before any text is laid
+// out, then apply the theme again. Does nothing once a face is registered.
+void deferLoading();
+// Ends the deferral and registers what ensureLoaded() does; false when
+// nothing was deferred.
+bool loadDeferred();
+
 // The family list to give a QFont for `family` at `weight`: the bundled face
 // nearest that weight first (registered now if it was not yet), then
 // platform faces of the same kind, for characters outside the bundled subset

@@ -16,7 +16,7 @@ ApiTimeouts assistantTimeouts(std::chrono::milliseconds answer) {
 }
 
 ApiClientSettings assistantHttpSettings(const ApiTimeouts& timeouts,
-                                        const QList<QSslCertificate>& extraCaCertificates) {
+                                        const CaCertificates& extraCaCertificates) {
     ApiClientSettings out;
     out.timeouts = timeouts;
     out.extraCaCertificates = extraCaCertificates;

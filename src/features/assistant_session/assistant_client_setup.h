@@ -20,4 +20,4 @@ ApiTimeouts assistantTimeouts(std::chrono::milliseconds answer);
 
 // JSON requests within `timeouts`, trusting `extraCaCertificates` as well.
 ApiClientSettings assistantHttpSettings(const ApiTimeouts& timeouts,
-                                        const QList<QSslCertificate>& extraCaCertificates);
+                                        const CaCertificates& extraCaCertificates);

@@ -5,6 +5,7 @@
 #include "design_system/atoms/focus_ring.h"
 #include "design_system/theme/theme.h"
 #include "design_system/tokens/motion.h"
+#include "design_system/tokens/typography.h"
 #include "features/atendimento/chat_atendimento_panel.h"
 #include "features/atendimento/service_desk_chat.h"
 #include "features/bolinha/bolinha_bola.h"
@@ -139,6 +140,14 @@ void BolinhaPainel::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
 }
 
+namespace {
+// The ball's face draws no text: the fonts wait for the first that does (the
+// panel, the face's tooltip).
+void loadFontsForText() {
+    if (Fonts::loadDeferred()) ThemeHost::instance().reapply();
+}
+}  // namespace
+
 // --- the ball's face --------------------------------------------------------
 
 BolinhaFace::BolinhaFace(BolinhaController& controller, QWidget* parent)
@@ -213,6 +222,7 @@ bool BolinhaFace::event(QEvent* event) {
     case QEvent::UngrabMouse:
     case QEvent::Hide:
     case QEvent::WindowDeactivate: cancelPress(); break;
+    case QEvent::ToolTip: loadFontsForText(); break;
     default: break;
     }
     return QWidget::event(event);
@@ -273,6 +283,17 @@ void BolinhaApp::mount() {
     m_superficie->setFixedSize(bolinha::kPainel);
     m_aparicao->setContent(m_superficie);
 
+    m_face = new BolinhaFace(m_controller, m_superficie);
+    m_face->move(0, 0);
+    m_aparicao->setGeometry(rect());
+    showState();
+}
+
+// The panel and the service desk behind it are made at the first opening: a
+// ball that is only shown collapsed never pays for them.
+void BolinhaApp::buildPainel() {
+    if (m_painel || !m_superficie) return;
+    loadFontsForText();
     ChatAtendimentoPanel::Params params;
     BolinhaController& controller = m_controller;
     params.onFechar = [&controller] { detached(controller.colapsar(), QStringLiteral("floating ball collapse")); };
@@ -299,17 +320,16 @@ void BolinhaApp::mount() {
     auto* chat = new ChatAtendimentoPanel(std::move(params), m_services.serviceDesk());
     m_painel = new BolinhaPainel(chat, m_superficie);
     m_painel->move(0, 0);
-    m_face = new BolinhaFace(m_controller, m_superficie);
-    m_face->move(0, 0);
-    m_aparicao->setGeometry(rect());
-    showState();
+    m_painel->hide();
+    m_face->raise();
 }
 
 void BolinhaApp::showState() {
-    if (!m_painel) return;
+    if (!m_face) return;
     const bool painel = m_controller.state() == BolinhaEstado::painel;
     const bool hadFocus = isAncestorOf(focusWidget());
-    m_painel->setVisible(painel);
+    if (painel) buildPainel();
+    if (m_painel) m_painel->setVisible(painel);
     m_face->setVisible(!painel);
     m_face->raise();
     applyMask();
@@ -344,7 +364,7 @@ void BolinhaApp::applyMask() {
 }
 
 void BolinhaApp::paintEvent(QPaintEvent*) {
-    if (m_composited || !m_painel) return;
+    if (m_composited || !m_face) return;
     // Without a compositor a pixel the soft edge of the ball or of the frame
     // leaves partly transparent shows dark, and one of the mask's own edge
     // beyond it black: under the drawing, the mask is filled with the edge's
@@ -425,6 +445,8 @@ QTcpServer* listenAsBall(BolinhaServices& services, QObject* parent) {
 }
 
 QCoro::Task<void> runBolinhaApp(QStringList arguments) {
+    // Until the panel or a tooltip, nothing the ball draws is text.
+    Fonts::deferLoading();
     BallProcess& process = ballProcess();
     auto window = std::make_shared<QtBallWindow>();
     BolinhaServices::Parts parts{PlatformServices::system(), window, std::make_shared<QtDisplays>()};

@@ -142,7 +142,8 @@ public:
 
     // The window's options, the opening place and the tool-window style.
     QCoro::Task<void> prepararJanela(std::optional<QPointF> inicio);
-    // The page, the panel and the face, after the window is set up.
+    // The page and the face, after the window is set up (the panel comes
+    // with the first opening).
     void mount();
     // After the first frame: 56 by 56, at most five tries 120 ms apart.
     QCoro::Task<void> encolherParaBolinha();
@@ -150,7 +151,7 @@ public:
     void encerrar();
 
     ChatAtendimentoPanel* panel() const;
-    BolinhaPainel* painel() const { return m_painel; }
+    BolinhaPainel* painel() const { return m_painel; }  // null until first opened
     BolinhaFace* face() const { return m_face; }
     BolinhaAparicao* aparicao() const { return m_aparicao; }
 
@@ -162,6 +163,7 @@ protected:
 
 private:
     void showState();
+    void buildPainel();
     // The window's shape: the ball's circle or the panel's rounded
     // rectangle, shrunk with the quit animation.
     void applyMask();

@@ -34,7 +34,7 @@ ThemeModeController& BolinhaServices::themeMode() {
 ApiClient& BolinhaServices::apiClient() {
     return lazy(m_apiClient, [this] {
         ApiClientSettings settings;
-        settings.extraCaCertificates = extraTrustedCertificates();
+        settings.extraCaCertificates = CaCertificates::extraTrusted();
         return std::make_unique<ApiClient>(Env::apiBaseUrl(), *m_parts.platform.secureStore, settings);
     });
 }

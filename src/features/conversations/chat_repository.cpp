@@ -25,7 +25,7 @@ ChatRepository::Settings ChatRepository::Settings::fromEnvironment() {
     Settings s;
     s.webhookTimeouts.connect = 20s;
     s.webhookTimeouts.receive = 120s;
-    s.extraCaCertificates = extraTrustedCertificates();
+    s.extraCaCertificates = CaCertificates::extraTrusted();
     return s;
 }
 

@@ -5,6 +5,7 @@
 #include "core/http/request_stop.h"
 #include "core/models/chat_message.h"
 #include "features/agent_tools/agent_reply.h"
+#include "core/http/tls_trust.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -37,7 +38,7 @@ public:
         std::chrono::milliseconds chatReceiveTimeout{190000};
         // Connect 20 s, answer 120 s.
         ApiTimeouts webhookTimeouts;
-        QList<QSslCertificate> extraCaCertificates;
+        CaCertificates extraCaCertificates;
 
         static Settings fromEnvironment();
     };

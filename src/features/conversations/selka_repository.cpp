@@ -50,7 +50,7 @@ SelkaRepository::Settings SelkaRepository::Settings::fromEnvironment() {
     Settings s;
     s.baseUrl = Env::selkaApiBaseUrl();
     s.timeouts = assistantTimeouts(190s);
-    s.extraCaCertificates = extraTrustedCertificates();
+    s.extraCaCertificates = CaCertificates::extraTrusted();
     return s;
 }
 

@@ -5,6 +5,7 @@
 #include "core/models/chat_message.h"
 #include "features/agent_tools/agent_reply.h"
 #include "features/assistant_session/assistant_session.h"
+#include "core/http/tls_trust.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -26,7 +27,7 @@ public:
         QString baseUrl;
         ApiTimeouts timeouts;
         std::chrono::milliseconds decomposeTimeout{25000};
-        QList<QSslCertificate> extraCaCertificates;
+        CaCertificates extraCaCertificates;
 
         // SELKA_API_BASE_URL (or the deployment default), 15 s to connect,
         // 190 s for an answer, 25 s for the decomposition, the build's CAs.

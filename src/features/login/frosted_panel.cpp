@@ -149,7 +149,40 @@ void FrostedPanel::renderFrost(const QPoint& origin, qreal dpr) {
     ++m_renders;
     QWidget* s = surface();
     const QSize small(qCeil(width() * scale) + 2 * margin, qCeil(height() * scale) + 2 * margin);
-    if (m_small.size() != small) m_small = QImage(small, QImage::Format_ARGB32_Premultiplied);
+    const QPixmap* picture = s ? m_backdrop.pictureIfDrawn(s->size(), dpr) : nullptr;
+    const auto blurred = [&] {
+        if (m_small.size() != small) m_small = QImage(small, QImage::Format_ARGB32_Premultiplied);
+        drawBehind(origin, dpr, picture);
+        LoginArt::boxBlur(m_small, blurRadius);
+        return m_small;
+    };
+    if (picture || !s) {
+        blurred();
+    } else {
+        // The first frame's copy (the gradient drawn straight, the field where
+        // it starts) is the same at every start of the same size: kept between starts.
+        const QString key = QStringLiteral("frost %1x%2 at %3,%4 on %5x%6 x%7 field %8,%9 %10x%11 t%12 #%13 n%14")
+                                .arg(small.width()).arg(small.height()).arg(origin.x()).arg(origin.y())
+                                .arg(s->width()).arg(s->height()).arg(dpr, 0, 'g', 17)
+                                .arg(m_field.x()).arg(m_field.y()).arg(m_field.width()).arg(m_field.height())
+                                .arg(m_field.value(), 0, 'g', 17).arg(m_field.color().rgba(), 8, 16, QLatin1Char('0'))
+                                .arg(m_field.hexes().size());
+        m_small = LoginArt::blurCached(QStringLiteral("frost"), key, small, blurred);
+    }
+
+    QPainter p(&m_frame);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRectF(rect()), m_small,
+                QRectF(margin, margin, width() * scale, height() * scale));
+    p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    p.drawImage(0, 0, m_mask);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.drawImage(0, 0, m_chrome);
+}
+
+void FrostedPanel::drawBehind(const QPoint& origin, qreal dpr, const QPixmap* picture) {
+    QWidget* s = surface();
     m_small.fill(LoginArt::backdropOuter());
     {
         QPainter p(&m_small);
@@ -163,7 +196,7 @@ void FrostedPanel::renderFrost(const QPoint& origin, qreal dpr) {
         if (s && !seen.isEmpty()) {
             // Until the picture exists (the screen's first frame) the gradient
             // is drawn straight; blurred, the two are alike.
-            if (const QPixmap* picture = m_backdrop.pictureIfDrawn(s->size(), dpr)) {
+            if (picture) {
                 p.drawPixmap(QRectF(seen), *picture,
                              QRectF(QPointF(seen.topLeft()) * dpr, QSizeF(seen.size()) * dpr));
             } else {
@@ -176,17 +209,6 @@ void FrostedPanel::renderFrost(const QPoint& origin, qreal dpr) {
             m_field.paintField(p, QRegion(seen.translated(-m_field.pos())));
         }
     }
-    LoginArt::boxBlur(m_small, blurRadius);
-
-    QPainter p(&m_frame);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(QRectF(rect()), m_small,
-                QRectF(margin, margin, width() * scale, height() * scale));
-    p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-    p.drawImage(0, 0, m_mask);
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    p.drawImage(0, 0, m_chrome);
 }
 
 void FrostedPanel::paintEvent(QPaintEvent*) {

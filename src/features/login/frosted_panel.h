@@ -59,6 +59,9 @@ private:
     void fieldMoved(double t);
     void prepareChrome(qreal devicePixelRatio);
     void renderFrost(const QPoint& origin, qreal devicePixelRatio);
+    // What lies behind the panel, unblurred, into m_small; `picture` is the
+    // backdrop when drawn, else the gradient is painted straight.
+    void drawBehind(const QPoint& origin, qreal devicePixelRatio, const QPixmap* picture);
 
     BrandBackdrop& m_backdrop;
     HexField& m_field;

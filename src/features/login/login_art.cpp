@@ -3,8 +3,13 @@
 #include "design_system/atoms/dornell_icons.h"
 #include "design_system/tokens/typography.h"
 
+#include <QCryptographicHash>
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSaveFile>
 #include <QtMath>
 
 #include <algorithm>
@@ -103,6 +108,75 @@ void boxBlur(QImage& image, int radius) {
     }
 }
 
+namespace {
+constexpr char blurMark[8] = {'T', 'S', 'B', 'L', 'U', 'R', '\r', '\n'};
+constexpr quint32 blurVersion = 1;
+// mark, version, width, height, format, key length
+constexpr qint64 blurHeader = sizeof(blurMark) + 5 * sizeof(quint32);
+
+QString& folderSetting() {
+    static QString folder;
+    return folder;
+}
+
+QString blurPath(const QString& folder, const QString& slot) {
+    const QByteArray name = QCryptographicHash::hash(slot.toUtf8(), QCryptographicHash::Sha1).toHex();
+    return QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".blur"));
+}
+}  // namespace
+
+void setBlurCacheFolder(const QString& folder) { folderSetting() = folder; }
+QString blurCacheFolder() { return folderSetting(); }
+
+QImage loadBlurred(const QString& folder, const QString& slot, const QString& key, QSize pixels) {
+    if (folder.isEmpty() || pixels.isEmpty()) return {};
+    QFile file(blurPath(folder, slot));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray keyBytes = key.toUtf8();
+    const qint64 pixelBytes = qint64(pixels.width()) * pixels.height() * 4;
+    if (file.size() != blurHeader + keyBytes.size() + pixelBytes) return {};
+    char mark[sizeof(blurMark)];
+    if (file.read(mark, sizeof(mark)) != qint64(sizeof(mark)) || !std::equal(mark, mark + sizeof(mark), blurMark))
+        return {};
+    QDataStream in(&file);
+    quint32 version = 0, width = 0, height = 0, format = 0, keyLength = 0;
+    in >> version >> width >> height >> format >> keyLength;
+    if (in.status() != QDataStream::Ok || version != blurVersion || int(width) != pixels.width() ||
+        int(height) != pixels.height() || format != quint32(QImage::Format_ARGB32_Premultiplied) ||
+        keyLength != quint32(keyBytes.size()) || file.read(keyLength) != keyBytes)
+        return {};
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < image.height(); ++y)
+        if (file.read(reinterpret_cast<char*>(image.scanLine(y)), qint64(width) * 4) != qint64(width) * 4) return {};
+    return image;
+}
+
+bool saveBlurred(const QString& folder, const QString& slot, const QString& key, const QImage& image) {
+    if (folder.isEmpty() || image.isNull() || image.format() != QImage::Format_ARGB32_Premultiplied) return false;
+    if (!QDir().mkpath(folder)) return false;
+    QSaveFile file(blurPath(folder, slot));
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    const QByteArray keyBytes = key.toUtf8();
+    file.write(blurMark, sizeof(blurMark));
+    {
+        QDataStream out(&file);
+        out << blurVersion << quint32(image.width()) << quint32(image.height())
+            << quint32(QImage::Format_ARGB32_Premultiplied) << quint32(keyBytes.size());
+    }
+    file.write(keyBytes);
+    for (int y = 0; y < image.height(); ++y)
+        file.write(reinterpret_cast<const char*>(image.constScanLine(y)), qint64(image.width()) * 4);
+    return file.commit();
+}
+
+QImage blurCached(const QString& slot, const QString& key, QSize pixels, const std::function<QImage()>& make) {
+    const QString folder = blurCacheFolder();
+    if (QImage saved = loadBlurred(folder, slot, key, pixels); !saved.isNull()) return saved;
+    QImage made = make();
+    if (made.size() == pixels) saveBlurred(folder, slot, key, made);
+    return made;
+}
+
 QImage roundedRectShadow(QSize size, const QRectF& body, qreal cornerRadius, const QColor& color, int blurRadius,
                          qreal devicePixelRatio) {
     const qreal dpr = devicePixelRatio;
@@ -119,17 +193,29 @@ QImage roundedRectShadow(QSize size, const QRectF& body, qreal cornerRadius, con
     const auto [x0, dropX] = alike(body.left(), body.right());
     const auto [y0, dropY] = alike(body.top(), body.bottom());
 
-    QImage small(pixels.width() - dropX, pixels.height() - dropY, QImage::Format_ARGB32_Premultiplied);
-    small.fill(Qt::transparent);
-    {
-        QPainter p(&small);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.scale(dpr, dpr);
-        QPainterPath shape;
-        shape.addRoundedRect(body.adjusted(0, 0, -dropX / dpr, -dropY / dpr), cornerRadius, cornerRadius);
-        p.fillPath(shape, color);
-    }
-    boxBlur(small, blurRadius);
+    const QSize smallSize(pixels.width() - dropX, pixels.height() - dropY);
+    const QRectF smallBody = body.adjusted(0, 0, -dropX / dpr, -dropY / dpr);
+    const QString key = QStringLiteral("shadow %1x%2 %3,%4,%5,%6 r%7 #%8 b%9 x%10")
+                            .arg(smallSize.width()).arg(smallSize.height())
+                            .arg(smallBody.x(), 0, 'g', 17).arg(smallBody.y(), 0, 'g', 17)
+                            .arg(smallBody.width(), 0, 'g', 17).arg(smallBody.height(), 0, 'g', 17)
+                            .arg(cornerRadius, 0, 'g', 17).arg(color.rgba(), 8, 16, QLatin1Char('0'))
+                            .arg(blurRadius).arg(dpr, 0, 'g', 17);
+    const QString slot = QStringLiteral("shadow b%1 #%2").arg(blurRadius).arg(color.rgba(), 8, 16, QLatin1Char('0'));
+    const QImage small = blurCached(slot, key, smallSize, [&] {
+        QImage drawn(smallSize, QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        {
+            QPainter p(&drawn);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.scale(dpr, dpr);
+            QPainterPath shape;
+            shape.addRoundedRect(smallBody, cornerRadius, cornerRadius);
+            p.fillPath(shape, color);
+        }
+        boxBlur(drawn, blurRadius);
+        return drawn;
+    });
     if (dropX == 0 && dropY == 0) return small;
 
     QImage out(pixels, QImage::Format_ARGB32_Premultiplied);

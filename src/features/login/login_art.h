@@ -7,6 +7,8 @@
 #include <QPointF>
 #include <QString>
 
+#include <functional>
+
 class QPainter;
 
 // Colours, type and small drawings of the login screen. The screen is the
@@ -38,6 +40,24 @@ QPixmap lockIcon(Lock kind, int logicalSize, const QColor& color, qreal devicePi
 // Three box blurs each way over a premultiplied ARGB image: close to a
 // Gaussian of sigma ≈ radius × 1.2. The edges repeat their last pixel.
 void boxBlur(QImage& image, int radius);
+
+// Blurred pictures kept between starts in a folder (the program's cache
+// folder; none is set in tests): a start that blurs what the last one blurred
+// reads the picture instead. One file per `slot` (a name for what is drawn),
+// holding the last picture made there and the `key` of everything it was
+// made from, so a changed size or scale replaces it rather than adds one.
+void setBlurCacheFolder(const QString& folder);
+QString blurCacheFolder();
+// The picture saved under `key` in `folder`, when the file holds exactly
+// that: this store's mark and version, the same key, an ARGB32 premultiplied
+// picture of `pixels` and nothing more or less. Anything else (no file, cut
+// short, another version, size or format) gives a null image.
+QImage loadBlurred(const QString& folder, const QString& slot, const QString& key, QSize pixels);
+// Writes `image` (ARGB32 premultiplied) under `key`, replacing the file at once.
+bool saveBlurred(const QString& folder, const QString& slot, const QString& key, const QImage& image);
+// The picture a former start saved in `slot` of blurCacheFolder() for `key`,
+// when it is of `pixels`; else what `make` draws and blurs, saved there.
+QImage blurCached(const QString& slot, const QString& key, QSize pixels, const std::function<QImage()>& make);
 
 // The shadow of a rounded rectangle: `body` (in logical pixels, within
 // `size`) filled with `color` and blurred by `blurRadius` device pixels, as

@@ -421,6 +421,31 @@ private Q_SLOTS:
         QCOMPARE(kind, ApiError::Kind::Connection);
     }
 
+    // Reading a certificate loads the TLS back end: a client made at start,
+    // copied into other settings and used over plain HTTP, never reads them.
+    void extraCertificatesAreReadOnTheFirstTlsRequest() {
+        DevServer tls;
+        QVERIFY(tls.listenTls() != 0);
+        tls.route("GET", QStringLiteral("/echo/*"), echo);
+        int reads = 0;
+        ApiClientSettings settings;
+        settings.extraCaCertificates = CaCertificates::onFirstUse([&reads] {
+            ++reads;
+            return DevServer::testCaCertificates();
+        });
+        const ApiClientSettings copied = settings;
+        ApiClient plain(server->baseUrl().toString(), store, copied);
+        ApiClient secure(tls.tlsBaseUrl().toString(), store, settings);
+        runTask(plain.get(QStringLiteral("/echo/p")));
+        QCOMPARE(reads, 0);
+
+        runTask(secure.get(QStringLiteral("/echo/s")));
+        runTask(secure.get(QStringLiteral("/echo/s")));
+        QCOMPARE(reads, 1);
+        QCOMPARE(copied.extraCaCertificates.list().size(), DevServer::testCaCertificates().size());
+        QCOMPARE(reads, 1);
+    }
+
     void secretsNeverReachTheLogOrTheErrorText() {
         runTask(api->persistToken(QStringLiteral("very-secret-jwt")));
         DevScript setCookie;

@@ -116,7 +116,11 @@ private Q_SLOTS:
         b.show();
         QVERIFY(b.app->isVisible());
         QVERIFY(b.app->face()->isVisible());
-        QVERIFY(!b.app->painel()->isVisible());
+        // The panel waits for the first opening.
+        QVERIFY(!b.app->painel());
+        b.tap();
+        QVERIFY(b.app->painel() && b.app->painel()->isVisible());
+        QVERIFY(!b.app->face()->isVisible());
     }
 
     // A tap opens the panel towards the screen's centre; Escape collapses
@@ -297,9 +301,10 @@ private Q_SLOTS:
         QVERIFY(b.app->isVisible());
         QVERIFY(!answered);
         QVERIFY(b.services->signedInPerson().validating());
-        QCOMPARE(b.app->panel()->chat()->email(), QString());
+        QVERIFY(!b.app->panel());  // made at the first opening
         b.settlePerson();
         QVERIFY(answered);
+        b.tap();
         QCOMPARE(b.app->panel()->chat()->email(), kBeatriz);
     }
 
@@ -324,7 +329,7 @@ private Q_SLOTS:
         failing.times = drop ? 2 : 1;
         b.fx.server().script("POST", u"/api/auth/validate-token"_qs, failing);
         b.show();
-        QCOMPARE(b.app->panel()->chat()->email(), QString());
+        QVERIFY(b.services->signedInPerson().email().isEmpty());
         b.tap();
         QCOMPARE(b.app->panel()->chat()->email(), kBeatriz);
         QCOMPARE(b.fx.server().requestsTo(u"/api/auth/validate-token"_qs).size(), failing.times + 1);

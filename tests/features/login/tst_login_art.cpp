@@ -1,11 +1,30 @@
 #include "features/login/login_art.h"
 
+#include <QDir>
+#include <QFile>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTemporaryDir>
 #include <QtTest>
 
+namespace {
+// A small picture with a different value in every pixel.
+QImage sample(QSize size) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) image.setPixel(x, y, qPremultiply(qRgba(x * 7, y * 5, x ^ y, 200)));
+    return image;
+}
+
+QString onlyFile(const QString& folder) {
+    const QStringList files = QDir(folder).entryList(QDir::Files);
+    return files.size() == 1 ? QDir(folder).filePath(files.first()) : QString();
+}
+}  // namespace
+
 // The rounded rectangle's shadow, blurred by its stretched short form, is
-// the whole picture blurred, pixel for pixel.
+// the whole picture blurred, pixel for pixel; blurred pictures kept between
+// starts are read back only when whole and of the same kind.
 class TestLoginArt : public QObject {
     Q_OBJECT
 
@@ -51,6 +70,78 @@ private Q_SLOTS:
                 if (shadow.pixel(x, y) != whole.pixel(x, y))
                     QFAIL(qPrintable(QStringLiteral("differs at %1,%2: %3 against %4")
                                          .arg(x).arg(y).arg(shadow.pixel(x, y), 8, 16).arg(whole.pixel(x, y), 8, 16)));
+
+        // Kept in a cache folder, then read back by the next start: the same picture.
+        QTemporaryDir cache;
+        LoginArt::setBlurCacheFolder(cache.path());
+        const QImage made = LoginArt::roundedRectShadow(size, body, radius, color, blur, dpr);
+        const QImage readBack = LoginArt::roundedRectShadow(size, body, radius, color, blur, dpr);
+        LoginArt::setBlurCacheFolder({});
+        QCOMPARE(made, shadow);
+        QCOMPARE(readBack, shadow);
+    }
+
+    // A file read back is used only when it is exactly what was saved for
+    // this key and size; anything else is ignored.
+    void badBlurFilesAreIgnored_data() {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("used");
+        QTest::newRow("as saved") << "none" << true;
+        QTest::newRow("no file") << "remove" << false;
+        QTest::newRow("cut short") << "truncate" << false;
+        QTest::newRow("a byte more") << "append" << false;
+        QTest::newRow("another mark") << "mark" << false;
+        QTest::newRow("another version") << "version" << false;
+        QTest::newRow("another format") << "format" << false;
+        QTest::newRow("another width in the file") << "width" << false;
+        QTest::newRow("another key") << "key" << false;
+        QTest::newRow("another size asked") << "size" << false;
+        QTest::newRow("empty") << "empty" << false;
+    }
+    void badBlurFilesAreIgnored() {
+        QFETCH(QString, damage);
+        QFETCH(bool, used);
+        QTemporaryDir cache;
+        const QString key = QStringLiteral("frost 40x30");
+        const QImage image = sample(QSize(40, 30));
+        QVERIFY(LoginArt::saveBlurred(cache.path(), QStringLiteral("frost"), key, image));
+        const QString path = onlyFile(cache.path());
+        QVERIFY(!path.isEmpty());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        // mark 0-7, version 8-11, width 12-15, height 16-19, format 20-23, key length 24-27, key
+        const auto bump = [&bytes](int at) { bytes[at] = char(bytes[at] + 1); };
+        if (damage == "truncate") bytes.chop(1);
+        else if (damage == "append") bytes.append('\0');
+        else if (damage == "mark") bump(0);
+        else if (damage == "version") bump(11);
+        else if (damage == "width") bump(15);
+        else if (damage == "format") bump(23);
+        else if (damage == "key") bump(30);
+        else if (damage == "empty") bytes.clear();
+        file.resize(0);
+        file.write(bytes);
+        file.close();
+        if (damage == "remove") QVERIFY(QFile::remove(path));
+
+        const QSize asked = damage == "size" ? QSize(40, 31) : image.size();
+        const QImage loaded = LoginArt::loadBlurred(cache.path(), QStringLiteral("frost"), key, asked);
+        QCOMPARE(!loaded.isNull(), used);
+        if (used) QCOMPARE(loaded, image);
+
+        // A picture not read back is made again and replaces the file.
+        LoginArt::setBlurCacheFolder(cache.path());
+        int made = 0;
+        const QImage got = LoginArt::blurCached(QStringLiteral("frost"), key, asked, [&] {
+            ++made;
+            return sample(asked);
+        });
+        LoginArt::setBlurCacheFolder({});
+        QCOMPARE(made, used ? 0 : 1);
+        QCOMPARE(got, sample(asked));
+        QCOMPARE(LoginArt::loadBlurred(cache.path(), QStringLiteral("frost"), key, asked), sample(asked));
+        QCOMPARE(QDir(cache.path()).entryList(QDir::Files).size(), 1);
     }
 };
 

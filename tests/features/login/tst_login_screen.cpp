@@ -25,6 +25,7 @@
 #include "widgets/paint_test_helpers.h"
 
 #include <QCoroTimer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QScrollArea>
@@ -553,6 +554,41 @@ private Q_SLOTS:
         // Inside its rounded corner the card lets the backdrop through.
         QCOMPARE(a.pixelColor(1, 1).alpha(), 0);
         QVERIFY(a.pixelColor(panel->width() / 2, 4).alpha() == 255);
+    }
+
+    // The first frame's frosted card and button shadow, kept in the cache
+    // folder, are read back by the next start: the same pixels as made, and
+    // the same as without a cache folder.
+    void firstFrameBlursReadBackAreTheSame() {
+        auto firstFrame = [] {
+            QWidget surface;
+            surface.resize(1280, 800);
+            BrandBackdrop backdrop;  // never drawn: the first frame's gradient
+            HexField field(24, LoginArt::white(0.2), &surface);
+            field.setGeometry(surface.rect());
+            FrostedPanel panel(backdrop, field, &surface);
+            panel.setGeometry(420, 160, 440, 480);
+            QImage image(panel.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            panel.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+            return image;
+        };
+        auto shadow = [] {
+            return LoginArt::roundedRectShadow(QSize(380, 84), QRectF(14, 10, 352, 56), 12, QColor(0, 0, 0, 61), 8,
+                                               1.0);
+        };
+        const QImage plain = firstFrame();
+        const QImage plainShadow = shadow();
+        QTemporaryDir cache;
+        LoginArt::setBlurCacheFolder(cache.path());
+        const auto unset = qScopeGuard([] { LoginArt::setBlurCacheFolder({}); });
+        const QImage made = firstFrame();
+        const QImage madeShadow = shadow();
+        QCOMPARE(QDir(cache.path()).entryList(QDir::Files).size(), 2);
+        QCOMPARE(made, plain);
+        QCOMPARE(madeShadow, plainShadow);
+        QCOMPARE(firstFrame(), plain);
+        QCOMPARE(shadow(), plainShadow);
     }
 
     // The first frame draws the gradient straight, without waiting for the

@@ -13,7 +13,7 @@ QuendraRepository::Settings QuendraRepository::Settings::fromEnvironment() {
     s.baseUrl = Env::quendraApiBaseUrl();
     s.timeouts = assistantTimeouts(500s);
     s.decomposeTimeout = 30s;
-    s.extraCaCertificates = extraTrustedCertificates();
+    s.extraCaCertificates = CaCertificates::extraTrusted();
     return s;
 }
 

@@ -8,6 +8,7 @@
 #include "features/quendra/data/failure.h"
 #include "features/quendra/data/models.h"
 #include "features/quendra/data/saved_files.h"
+#include "core/http/tls_trust.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -32,7 +33,7 @@ public:
         ApiTimeouts timeouts;
         // The wait for the sub-queries of a question.
         std::chrono::milliseconds decomposeTimeout{30000};
-        QList<QSslCertificate> extraCaCertificates;
+        CaCertificates extraCaCertificates;
 
         // QUENDRA_API_BASE_URL (or the deployment default), 15 s to connect,
         // 500 s for an answer, 30 s for the sub-queries, the build's CAs.
