@@ -9,7 +9,7 @@ PACKAGES=(
   qt6-httpserver-dev qt6-websockets-dev qt6-charts-dev qt6-multimedia-dev
   qt6-webengine-dev qt6-webengine-dev-tools qt6-svg-dev libqt6sql6-sqlite
   qcoro-qt6-dev qtkeychain-qt6-dev nlohmann-json3-dev libsimdjson-dev
-  libgl-dev libxkbcommon-dev openssl
+  libgl-dev libxkbcommon-dev libfontconfig-dev openssl
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-1-0
   fonts-noto-color-emoji
   qt6-image-formats-plugins
