@@ -1,5 +1,6 @@
 #include "features/machines_screen/machine_card.h"
 
+#include "design_system/atoms/card_ground.h"
 #include "design_system/atoms/focus_ring.h"
 #include "design_system/atoms/plain_label.h"
 #include "design_system/molecules/chat_button.h"

@@ -24,6 +24,11 @@
 #include <QScrollArea>
 #include <QSpacerItem>
 #include <QStyle>
+#include <QTextLayout>
+#include <QTextOption>
+
+#include <memory>
+#include <vector>
 #include <QVBoxLayout>
 
 namespace permissions_screen {
@@ -77,10 +82,10 @@ public:
     QSize sizeHint() const override {
         if (!m_wrap) {
             int width = 0, height = m_above;
-            for (const Line& line : m_lines) {
-                const QSize size = bounds(line, 2000).size();
-                width = std::max(width, size.width());
-                height += size.height();
+            for (qsizetype i = 0; i < m_lines.size(); ++i) {
+                const Shaped& line = shaped(i, -1);
+                width = std::max(width, line.natural);
+                height += line.height;
             }
             return {width + m_indent, height + m_spacing * int(m_lines.size() - 1)};
         }
@@ -95,7 +100,7 @@ public:
         if (width != m_width) {
             m_width = width;
             m_height = m_above + m_spacing * int(m_lines.size() - 1);
-            for (const Line& line : m_lines) m_height += lineHeight(line, width);
+            for (qsizetype i = 0; i < m_lines.size(); ++i) m_height += shaped(i, width - m_indent).height;
         }
         return m_height;
     }
@@ -108,31 +113,72 @@ public:
     void paint(QPainter& p) const {
         if (!m_shown) return;
         const QRect room = m_rect.adjusted(m_indent, m_above, 0, 0);
-        QList<int> heights;
+        const int width = m_wrap ? m_rect.width() - m_indent : -1;
         int used = m_spacing * int(m_lines.size() - 1);
-        for (const Line& line : m_lines) {
-            heights << (m_wrap ? lineHeight(line, m_rect.width()) : bounds(line, 2000).height());
-            used += heights.last();
-        }
+        for (qsizetype i = 0; i < m_lines.size(); ++i) used += shaped(i, width).height;
         const int extra = std::max(0, room.height() - used);
-        const int flags = Qt::AlignLeft | Qt::AlignVCenter | (m_wrap ? Qt::TextWordWrap : 0);
         int y = room.top();
         for (qsizetype i = 0; i < m_lines.size(); ++i) {
+            const Shaped& line = painted(i, width);
             const int share = extra / int(m_lines.size()) + (i == m_lines.size() - 1 ? extra % int(m_lines.size()) : 0);
-            const int h = heights[i] + share;
-            p.setFont(m_lines[i].font);
+            const int h = line.height + share;
             p.setPen(m_lines[i].color);
-            p.drawText(QRect(room.left(), y, room.width(), h), flags, m_lines[i].text);
+            // Centred in its room as drawText centres it.
+            line.layout->draw(&p, QPointF(room.left(), y + (h - line.layoutHeight) / 2));
             y += h + m_spacing;
         }
     }
 
 private:
-    QRect bounds(const Line& line, int width) const {
-        const int flags = Qt::AlignLeft | (m_wrap ? Qt::TextWordWrap : 0);
-        return QFontMetrics(line.font).boundingRect(QRect(0, 0, std::max(1, width), 2000), flags, line.text);
+    // A line measured, and laid out for painting, once per width (-1: one
+    // line): a scroll repaints the rows at every step, and each repaint used
+    // to shape every text twice.
+    struct Shaped {
+        int width = -2;
+        int height = 0;
+        int natural = 0;
+        std::unique_ptr<QTextLayout> layout;
+        qreal layoutHeight = 0;
+    };
+    const Shaped& shaped(qsizetype i, int width) const {
+        if (m_shaped.size() != size_t(m_lines.size())) m_shaped.resize(m_lines.size());
+        Shaped& s = m_shaped[i];
+        if (s.width == width) return s;
+        const Line& line = m_lines[i];
+        const int flags = Qt::AlignLeft | (width >= 0 ? Qt::TextWordWrap : 0);
+        const QRect box = QFontMetrics(line.font).boundingRect(QRect(0, 0, width >= 0 ? std::max(1, width) : 2000, 2000),
+                                                               flags, line.text);
+        s.width = width;
+        s.height = box.height();
+        s.natural = box.width();
+        s.layout.reset();
+        return s;
     }
-    int lineHeight(const Line& line, int width) const { return bounds(line, width - m_indent).height(); }
+    // The same, laid out for painting too, with the lines where drawText
+    // puts them (whole pixels apart, the font's leading between).
+    const Shaped& painted(qsizetype i, int width) const {
+        shaped(i, width);
+        Shaped& s = m_shaped[i];
+        if (s.layout) return s;
+        QString text = m_lines[i].text;
+        text.replace(u'\n', QChar::LineSeparator);
+        s.layout = std::make_unique<QTextLayout>(text, m_lines[i].font);
+        QTextOption option(Qt::AlignLeft);
+        option.setWrapMode(width >= 0 ? QTextOption::WordWrap : QTextOption::ManualWrap);
+        s.layout->setTextOption(option);
+        const qreal leading = QFontMetricsF(m_lines[i].font).leading();
+        qreal height = -leading;
+        s.layout->beginLayout();
+        for (QTextLine l = s.layout->createLine(); l.isValid(); l = s.layout->createLine()) {
+            l.setLineWidth(width >= 0 ? std::max(0, width) : 0x01000000);
+            height = std::ceil(height + leading);
+            l.setPosition(QPointF(0, height));
+            height += l.ascent() + l.descent();  // unrounded, as drawText counts it
+        }
+        s.layout->endLayout();
+        s.layoutHeight = height;
+        return s;
+    }
 
     QList<Line> m_lines;
     bool m_wrap;
@@ -143,6 +189,7 @@ private:
     QRect m_rect;
     mutable int m_width = -1;
     mutable int m_height = 0;
+    mutable std::vector<Shaped> m_shaped;
 };
 
 namespace {
