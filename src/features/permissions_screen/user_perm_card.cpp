@@ -119,7 +119,7 @@ public:
         const int extra = std::max(0, room.height() - used);
         int y = room.top();
         for (qsizetype i = 0; i < m_lines.size(); ++i) {
-            const Shaped& line = painted(i, width);
+            const Shaped& line = shaped(i, width);
             const int share = extra / int(m_lines.size()) + (i == m_lines.size() - 1 ? extra % int(m_lines.size()) : 0);
             const int h = line.height + share;
             p.setPen(m_lines[i].color);
@@ -130,8 +130,8 @@ public:
     }
 
 private:
-    // A line measured, and laid out for painting, once per width (-1: one
-    // line): a scroll repaints the rows at every step, and each repaint used
+    // A line laid out once per width (-1: one line), for its measure and its
+    // paint: a scroll repaints the rows at every step, and each repaint used
     // to shape every text twice.
     struct Shaped {
         int width = -2;
@@ -140,26 +140,12 @@ private:
         std::unique_ptr<QTextLayout> layout;
         qreal layoutHeight = 0;
     };
+    // Laid out with the lines where drawText puts them (whole pixels apart,
+    // the font's leading between), measured as boundingRect measures them.
     const Shaped& shaped(qsizetype i, int width) const {
         if (m_shaped.size() != size_t(m_lines.size())) m_shaped.resize(m_lines.size());
         Shaped& s = m_shaped[i];
-        if (s.width == width) return s;
-        const Line& line = m_lines[i];
-        const int flags = Qt::AlignLeft | (width >= 0 ? Qt::TextWordWrap : 0);
-        const QRect box = QFontMetrics(line.font).boundingRect(QRect(0, 0, width >= 0 ? std::max(1, width) : 2000, 2000),
-                                                               flags, line.text);
-        s.width = width;
-        s.height = box.height();
-        s.natural = box.width();
-        s.layout.reset();
-        return s;
-    }
-    // The same, laid out for painting too, with the lines where drawText
-    // puts them (whole pixels apart, the font's leading between).
-    const Shaped& painted(qsizetype i, int width) const {
-        shaped(i, width);
-        Shaped& s = m_shaped[i];
-        if (s.layout) return s;
+        if (s.width == width && s.layout) return s;
         QString text = m_lines[i].text;
         text.replace(u'\n', QChar::LineSeparator);
         s.layout = std::make_unique<QTextLayout>(text, m_lines[i].font);
@@ -167,16 +153,20 @@ private:
         option.setWrapMode(width >= 0 ? QTextOption::WordWrap : QTextOption::ManualWrap);
         s.layout->setTextOption(option);
         const qreal leading = QFontMetricsF(m_lines[i].font).leading();
-        qreal height = -leading;
+        qreal height = -leading, natural = 0;
         s.layout->beginLayout();
         for (QTextLine l = s.layout->createLine(); l.isValid(); l = s.layout->createLine()) {
-            l.setLineWidth(width >= 0 ? std::max(0, width) : 0x01000000);
+            l.setLineWidth(width >= 0 ? std::max(1, width) : 0x01000000);
             height = std::ceil(height + leading);
             l.setPosition(QPointF(0, height));
             height += l.ascent() + l.descent();  // unrounded, as drawText counts it
+            natural = std::max(natural, l.naturalTextWidth());
         }
         s.layout->endLayout();
-        s.layoutHeight = height;
+        s.width = width;
+        s.layoutHeight = std::max<qreal>(0, height);
+        s.height = int(std::ceil(s.layoutHeight));
+        s.natural = int(std::ceil(natural));
         return s;
     }
 
