@@ -15,6 +15,7 @@
 #include "widgets/question_dialog.h"
 
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLayout>
 #include <QLabel>
 #include <QLinearGradient>
@@ -78,6 +79,8 @@ public:
         : m_lines(std::move(lines)), m_wrap(wrap), m_spacing(spacing), m_above(above), m_indent(indent) {}
     void setShown(bool shown) { m_shown = shown; }
     void setColor(qsizetype line, const QColor& color) { m_lines[line].color = color; }
+    // Texts every card shows alike (the rights' catalogue): laid out once for all.
+    void setShared(bool shared) { m_shared = shared; }
 
     QSize sizeHint() const override {
         if (!m_wrap) {
@@ -124,7 +127,7 @@ public:
             const int h = line.height + share;
             p.setPen(m_lines[i].color);
             // Centred in its room as drawText centres it.
-            line.layout->draw(&p, QPointF(room.left(), y + (h - line.layoutHeight) / 2));
+            line.laid->layout->draw(&p, QPointF(room.left(), y + (h - line.laid->height) / 2));
             y += h + m_spacing;
         }
     }
@@ -133,41 +136,66 @@ private:
     // A line laid out once per width (-1: one line), for its measure and its
     // paint: a scroll repaints the rows at every step, and each repaint used
     // to shape every text twice.
+    struct Laid {
+        std::unique_ptr<QTextLayout> layout;
+        qreal height = 0;
+        int natural = 0;
+    };
     struct Shaped {
         int width = -2;
         int height = 0;
         int natural = 0;
-        std::unique_ptr<QTextLayout> layout;
-        qreal layoutHeight = 0;
+        std::shared_ptr<const Laid> laid;
     };
     // Laid out with the lines where drawText puts them (whole pixels apart,
     // the font's leading between), measured as boundingRect measures them.
     const Shaped& shaped(qsizetype i, int width) const {
         if (m_shaped.size() != size_t(m_lines.size())) m_shaped.resize(m_lines.size());
         Shaped& s = m_shaped[i];
-        if (s.width == width && s.layout) return s;
-        QString text = m_lines[i].text;
+        if (s.width == width && s.laid) return s;
+        const Line& line = m_lines[i];
+        s.laid = m_shared ? sharedLayout(line.text, line.font, width) : layOut(line.text, line.font, width);
+        s.width = width;
+        s.height = int(std::ceil(s.laid->height));
+        s.natural = s.laid->natural;
+        return s;
+    }
+    static std::shared_ptr<const Laid> layOut(const QString& source, const QFont& font, int width) {
+        auto laid = std::make_shared<Laid>();
+        QString text = source;
         text.replace(u'\n', QChar::LineSeparator);
-        s.layout = std::make_unique<QTextLayout>(text, m_lines[i].font);
+        laid->layout = std::make_unique<QTextLayout>(text, font);
         QTextOption option(Qt::AlignLeft);
         option.setWrapMode(width >= 0 ? QTextOption::WordWrap : QTextOption::ManualWrap);
-        s.layout->setTextOption(option);
-        const qreal leading = QFontMetricsF(m_lines[i].font).leading();
+        laid->layout->setTextOption(option);
+        // Or the layout drops its shaped glyphs at its end and each paint shapes them again.
+        laid->layout->setCacheEnabled(true);
+        const qreal leading = QFontMetricsF(font).leading();
         qreal height = -leading, natural = 0;
-        s.layout->beginLayout();
-        for (QTextLine l = s.layout->createLine(); l.isValid(); l = s.layout->createLine()) {
+        laid->layout->beginLayout();
+        for (QTextLine l = laid->layout->createLine(); l.isValid(); l = laid->layout->createLine()) {
             l.setLineWidth(width >= 0 ? std::max(1, width) : 0x01000000);
             height = std::ceil(height + leading);
             l.setPosition(QPointF(0, height));
             height += l.ascent() + l.descent();  // unrounded, as drawText counts it
             natural = std::max(natural, l.naturalTextWidth());
         }
-        s.layout->endLayout();
-        s.width = width;
-        s.layoutHeight = std::max<qreal>(0, height);
-        s.height = int(std::ceil(s.layoutHeight));
-        s.natural = int(std::ceil(natural));
-        return s;
+        laid->layout->endLayout();
+        laid->height = std::max<qreal>(0, height);
+        laid->natural = int(std::ceil(natural));
+        return laid;
+    }
+    // Every user's card shows the same rights at the same width: their texts
+    // are laid out once for all the cards, not again for each card made.
+    static std::shared_ptr<const Laid> sharedLayout(const QString& text, const QFont& font, int width) {
+        static QHash<QString, std::shared_ptr<const Laid>> cache;
+        const QString key = font.key() + QChar(0x1F) + QString::number(width) + QChar(0x1F) + text;
+        if (const auto it = cache.constFind(key); it != cache.cend()) return *it;
+        // Bounded: a catalogue is a few dozen texts a width.
+        if (cache.size() >= 1024) cache.clear();
+        auto laid = layOut(text, font, width);
+        cache.insert(key, laid);
+        return laid;
     }
 
     QList<Line> m_lines;
@@ -176,6 +204,7 @@ private:
     int m_above;
     int m_indent;
     bool m_shown = true;
+    bool m_shared = false;
     QRect m_rect;
     mutable int m_width = -1;
     mutable int m_height = 0;
@@ -227,6 +256,7 @@ public:
             // Six pixels over it and half an "x" in, as the styled label stood.
             m_headings << new PaintedTexts({{category.toUpper(), headingFont, ds.colors().onSurfaceVariant}}, true, 0, 6,
                                            QFontMetrics(headingFont).horizontalAdvance(u'x') / 2);
+            m_headings.last()->setShared(true);
             for (const PermDef& def : entries) {
                 Row row;
                 row.key = def.key;
@@ -236,6 +266,7 @@ public:
                 row.heading = m_headings.size() - 1;
                 row.texts = new PaintedTexts({{def.title, textFont(font(), 13, 600), ds.colors().onSurface},
                                               {def.description, textFont(font(), 11, 400), ds.colors().onSurfaceVariant}});
+                row.texts->setShared(true);
                 m_rows << row;
             }
         }
@@ -524,6 +555,7 @@ UserPermCard::UserPermCard(UserRecord user, QList<PermDef> catalogue, CardServic
     m_adminLabel = new PaintedTexts({{QStringLiteral("Admin"), textFont(font(), 13, 600), ds.colors().onSurfaceVariant}},
                                     false);
     m_adminLabel->setAlignment(Qt::AlignVCenter);
+    m_adminLabel->setShared(true);
     head->addItem(m_adminLabel);
     m_adminSpinner = new SmallSpinner(18, ds.colors().primary, this);
     head->addWidget(m_adminSpinner, 0, Qt::AlignVCenter);
@@ -548,6 +580,7 @@ UserPermCard::UserPermCard(UserRecord user, QList<PermDef> catalogue, CardServic
     m_adminBoxShield = new PaintedSlot(QSize(18, 18), false, Qt::AlignTop);
     box->addItem(m_adminBoxShield);
     m_adminBoxText = new PaintedTexts({{kAdminBox, textFont(font(), 12, 400), ds.colors().onSurface}});
+    m_adminBoxText->setShared(true);
     box->addItem(m_adminBoxText);
     box->setStretch(1, 1);
     m_adminBox = box;  // put in the column while the user is an administrator
