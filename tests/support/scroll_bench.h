@@ -9,10 +9,12 @@
 #include <QAbstractScrollArea>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QList>
 #include <QScrollBar>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -32,11 +34,17 @@ inline void percentiles(const char* what, QList<double> ms) {
 // under a real scroll; what it runs past the next frame's start is printed
 // as the lateness it would give that frame. The frame's cost in the UI
 // thread's processor time is printed too: a busy machine inflates the clock.
-inline void scroll(QAbstractScrollArea* list, int step, const char* what, int periodMs = 0) {
+// With `periodMs`, so is the processor time of the whole period, the frame and
+// the idle turns after it (work made ahead between frames counts: any of it
+// that runs long delays the next frame). `maxFrames` > 0 stops there.
+inline void scroll(QAbstractScrollArea* list, int step, const char* what, int periodMs = 0, int maxFrames = 0) {
     QScrollBar* bar = list->verticalScrollBar();
-    QList<double> total, layout, late, cpu;
+    QList<double> total, layout, late, cpu, period;
     QElapsedTimer frame;
-    auto done = [&] { return step < 0 ? bar->value() <= 0 : bar->value() >= bar->maximum(); };
+    auto done = [&] {
+        return (maxFrames > 0 && total.size() >= maxFrames) ||
+               (step < 0 ? bar->value() <= 0 : bar->value() >= bar->maximum());
+    };
     while (!done()) {
         frame.start();
         const double cpuStart = frametiming::threadCpuMs();
@@ -46,16 +54,22 @@ inline void scroll(QAbstractScrollArea* list, int step, const char* what, int pe
         total.append(frame.nsecsElapsed() / 1e6);
         cpu.append(frametiming::threadCpuMs() - cpuStart);
         if (periodMs <= 0) continue;
-        while (frame.elapsed() < periodMs) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, int(periodMs - frame.elapsed()));
-            if (frame.elapsed() < periodMs) QThread::usleep(200);
+        // The loop waits for the next frame as an idle window does, blocked
+        // rather than polling, so the period's processor time is the work alone.
+        if (const qint64 left = periodMs - frame.elapsed(); left > 0) {
+            QEventLoop wait;
+            QTimer::singleShot(int(left), Qt::PreciseTimer, &wait, &QEventLoop::quit);
+            wait.exec();
         }
         late.append(qMax(0.0, frame.nsecsElapsed() / 1e6 - periodMs));
+        period.append(frametiming::threadCpuMs() - cpuStart);
     }
     percentiles(what, total);
     percentiles("  in the UI thread's processor time", cpu);
     percentiles("  of which the scroll step", layout);
-    if (periodMs > 0) percentiles("  idle work past the next frame", late);
+    if (periodMs <= 0) return;
+    percentiles("  idle work past the next frame", late);
+    percentiles("  the period's processor time", period);
 }
 
 // Repaints of the whole window with nothing moving, then a scroll to the top

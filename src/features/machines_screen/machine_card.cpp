@@ -1,5 +1,6 @@
 #include "features/machines_screen/machine_card.h"
 
+#include "design_system/atoms/card_ground.h"
 #include "design_system/atoms/focus_ring.h"
 #include "design_system/atoms/plain_label.h"
 #include "design_system/molecules/chat_button.h"
@@ -375,16 +376,26 @@ void MachineCard::toggleConsole() {
         m_outer->removeWidget(m_consoleHolder);
         delete m_consoleHolder;
         m_consoleHolder = nullptr;
-    } else {
-        m_consoleHolder = new QWidget(this);
-        auto* holder = new QVBoxLayout(m_consoleHolder);
-        holder->setContentsMargins(kPadX, 0, kPadX, kPadBottom);
-        m_console = new TerminalPanel(m_record, m_consoleServices, m_consoleHolder);
-        holder->addWidget(m_console);
-        m_outer->insertWidget(1, m_consoleHolder);
-        m_consoleHolder->show();
-        m_console->input()->setFocus(Qt::OtherFocusReason);
+        // Closed, the console's session ends: an answer still on its way is dropped.
+        layOutFace();
+        m_outer->invalidate();
+        restyle();
+        Q_EMIT resized();
+        return;
     }
+    openConsole(nullptr, true);
+}
+
+void MachineCard::openConsole(std::shared_ptr<ConsoleSession> session, bool focus) {
+    m_consoleHolder = new QWidget(this);
+    auto* holder = new QVBoxLayout(m_consoleHolder);
+    holder->setContentsMargins(kPadX, 0, kPadX, kPadBottom);
+    m_console = session ? new TerminalPanel(m_record, std::move(session), m_consoleHolder)
+                        : new TerminalPanel(m_record, m_consoleServices, m_consoleHolder);
+    holder->addWidget(m_console);
+    m_outer->insertWidget(1, m_consoleHolder);
+    m_consoleHolder->show();
+    if (focus) m_console->input()->setFocus(Qt::OtherFocusReason);
     // The face ends closer to an open console.
     layOutFace();
     // The column measures the card at once: the layout must not answer with
@@ -392,6 +403,16 @@ void MachineCard::toggleConsole() {
     m_outer->invalidate();
     restyle();
     Q_EMIT resized();
+}
+
+MachineCard::Kept MachineCard::kept() const {
+    const QString search = m_appSearchField ? m_appSearchField->text() : m_appSearch;
+    return {m_console ? m_console->session() : nullptr, m_expanded ? search : QString()};
+}
+
+void MachineCard::restore(const Kept& kept) {
+    if (kept.console && !m_console) openConsole(kept.console, false);
+    if (m_expanded && !kept.appSearch.isEmpty()) setAppSearch(kept.appSearch);
 }
 
 void MachineCard::restyle() {

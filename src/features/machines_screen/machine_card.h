@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <memory>
+
 class ChatButton;
 class QLabel;
 class QLineEdit;
@@ -31,11 +33,12 @@ struct CardFigures {
     static double diskFraction(const DiskInfo& disk);
 };
 
-// One machine of the list. Its own state (the console, the application
-// search) belongs to its machine: the list keeps the card while the machine
-// is listed, whatever the order or the search. The card draws its face
-// (status, names, figures) itself: a list of thousands makes a card per
-// scroll step, and each widget is one more style-sheet polish and paint.
+// One machine of the list. What it holds beyond its record (the console's
+// session, the application search) belongs to its machine: a card far out of
+// view is given back, the list keeps that by machine, and the card made
+// again takes it up. The card draws its face (status, names, figures)
+// itself: a list of thousands makes a card per scroll step, and each widget
+// is one more style-sheet polish and paint.
 class MachineCard final : public QFrame {
     Q_OBJECT
 public:
@@ -44,6 +47,17 @@ public:
 
     // New inputs: collapsing empties the application search.
     void setInputs(const MachineRecord& record, bool expanded, const QDateTime& now);
+
+    // What must outlive the card: the open console's session and the search
+    // among the applications of the expanded card.
+    struct Kept {
+        std::shared_ptr<ConsoleSession> console;
+        QString appSearch;
+        bool isEmpty() const { return !console && appSearch.isEmpty(); }
+    };
+    Kept kept() const;
+    // Takes up what a card of the same machine held, without taking the focus.
+    void restore(const Kept& kept);
 
     static QString statusLabel(const MachineRecord& record, const QDateTime& now);
     static QColor statusColor(const MachineRecord& record, const QDateTime& now);
@@ -88,6 +102,8 @@ private:
     void showRecord(const QDateTime& now);
     void showApps();
     void restyle();
+    // Opens the console over `session` (a new one when null).
+    void openConsole(std::shared_ptr<ConsoleSession> session, bool focus);
     void buildAppsSection();
     void setFonts();
     // Places the face's pieces at the card's width; its height follows.

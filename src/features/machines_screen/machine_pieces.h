@@ -166,11 +166,6 @@ private:
 // A round status dot in `box`; the online one glows.
 void paintStatusDot(QPainter& painter, const QRectF& box, const QColor& color, bool glow);
 
-// A card's rounded ground with its hairline edge: cached corners and filled
-// rows, far cheaper than a rounded path over the whole card at every repaint.
-void paintCardGround(QPainter& painter, const QRect& box, const QColor& fill, const QColor& edge, int radius,
-                     qreal devicePixelRatio);
-
 // How an application's name shows under a search: the first place the
 // search occurs (compared in lower case) is the match, drawn bold in the
 // highlight colour; without a search or a match the whole name is `before`.

@@ -50,6 +50,7 @@ MachineList::MachineList(ConsoleServices console, QWidget* parent)
     // A search keystroke may bring a dozen unmade cards near: only those in
     // view are made within its frame, the rest in the turns after it.
     setMakeOutsideViewPerTurn(0);
+    setReleaseBeyond(kReleaseBeyond, [this](qsizetype, QWidget* card) { return giveBack(card); });
     column()->setObjectName(QStringLiteral("machineColumn"));
     viewport()->setAutoFillBackground(false);
     column()->setAutoFillBackground(false);
@@ -79,6 +80,15 @@ void MachineList::setMachines(const QList<MachineRecord>& all, QList<qsizetype> 
             m_entrance.remove(card);
             delete card;
             it = m_cards.erase(it);
+        }
+        for (auto it = m_kept.begin(); it != m_kept.end();)
+            it = listed.contains(it.key()) ? std::next(it) : m_kept.erase(it);
+    }
+    // Collapsed, a card's application search empties, given back or not.
+    if (expandedHost != m_expanded) {
+        if (auto it = m_kept.find(m_expanded); it != m_kept.end()) {
+            it->appSearch.clear();
+            if (it->isEmpty()) m_kept.erase(it);
         }
     }
     m_all = all;
@@ -155,6 +165,10 @@ MachineCard* MachineList::build(qsizetype index) {
     MachineCard* card = m_cards.value(record.hostname);
     if (!card) {
         card = new MachineCard(record, record.hostname == m_expanded, m_now, m_console, column());
+        if (const auto kept = m_kept.constFind(record.hostname); kept != m_kept.cend()) {
+            card->restore(*kept);
+            m_kept.erase(kept);
+        }
         connect(card, &MachineCard::toggleRequested, this, &MachineList::toggleRequested);
         connect(card, &MachineCard::resized, this, [this, card] {
             m_chainDirty = true;
@@ -166,6 +180,18 @@ MachineCard* MachineList::build(qsizetype index) {
     }
     m_cardVersion.insert(card, m_version);
     return card;
+}
+
+bool MachineList::giveBack(QWidget* given) {
+    auto* card = static_cast<MachineCard*>(given);
+    const QString host = card->record().hostname;
+    if (m_cards.value(host) != card) return false;
+    if (MachineCard::Kept kept = card->kept(); !kept.isEmpty()) m_kept.insert(host, std::move(kept));
+    m_cards.remove(host);
+    m_cardVersion.remove(card);
+    m_entrance.remove(card);
+    card->deleteLater();
+    return true;
 }
 
 int MachineList::offsetOf(QWidget* card, int height) const {

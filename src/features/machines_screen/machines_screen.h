@@ -2,6 +2,7 @@
 
 #include "features/machines/machine_record.h"
 #include "features/machines/machines_notifier.h"
+#include "features/machines_screen/machine_card.h"
 #include "features/machines_screen/terminal_panel.h"
 #include "widgets/lazy_card_column.h"
 
@@ -28,12 +29,16 @@ class MachineCard;
 class StatChip;
 
 // The scrolling list of machine cards. A card is built only as it nears the
-// view, and kept while its machine is listed (its console and application
-// search with it); the others stand as estimated heights.
+// view and given back far out of view; what it held that must last (its
+// console's session, its application search) the list keeps by machine
+// while the machine is listed, and the card made again takes it up. The
+// others stand as their measured or estimated heights.
 class MachineList final : public LazyCardColumn {
     Q_OBJECT
 public:
     static constexpr int kEntranceCards = 12;
+    // How far beyond the reach where cards are made a card is given back.
+    static constexpr int kReleaseBeyond = 4000;
 
     MachineList(ConsoleServices console, QWidget* parent = nullptr);
 
@@ -47,6 +52,8 @@ public:
     void setFocusStart(QWidget* widget) { m_focusStart = widget; }
 
     MachineCard* cardOf(const QString& hostname) const { return m_cards.value(hostname); }
+    // Whether the list keeps something of a machine whose card was given back.
+    bool keepsStateOf(const QString& hostname) const { return m_kept.contains(hostname); }
     // The cards in view order that are built and shown.
     QList<MachineCard*> shownCards() const;
     qsizetype builtCount() const { return m_cards.size(); }
@@ -62,6 +69,7 @@ protected:
 
 private:
     MachineCard* build(qsizetype index);
+    bool giveBack(QWidget* card);
     void chainFocus(const QList<QWidget*>& cards);
     bool keyboardIsHere() const;
     void startEntrance();
@@ -74,6 +82,8 @@ private:
     QDateTime m_now;
     quint64 m_version = 0;
     QHash<QString, MachineCard*> m_cards;
+    // What the cards given back held, by machine.
+    QHash<QString, MachineCard::Kept> m_kept;
     QHash<MachineCard*, quint64> m_cardVersion;
     QHash<MachineCard*, double> m_entrance;  // progress 0..1 of cards still entering
     bool m_chainDirty = true;

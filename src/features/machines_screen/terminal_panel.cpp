@@ -115,8 +115,80 @@ protected:
 
 }  // namespace
 
+// --- ConsoleSession
+
+ConsoleSession::ConsoleSession(ConsoleServices services, QObject* parent)
+    : QObject(parent), m_services(std::move(services)) {}
+
+bool ConsoleSession::run(const QString& hostname, bool local, const QString& command) {
+    if (command.isEmpty() || m_running) return false;
+    append({QStringLiteral("> ") + command, true, false});
+    m_running = true;
+    Q_EMIT runningChanged(true);
+    // Who ran it is who was signed in now, not when the answer lands.
+    const QString ranBy = m_services.userEmail ? m_services.userEmail() : QString();
+    // The answer lands in the session, whether or not a view shows it now.
+    QCoro::connect(execute(m_services, hostname, local, command, ranBy), this, [this](const Outcome& outcome) {
+        append({outcome.text, false, outcome.isError});
+        m_running = false;
+        Q_EMIT runningChanged(false);
+    });
+    return true;
+}
+
+void ConsoleSession::clear() {
+    m_lines.clear();
+    m_keptChars = 0;
+    m_retired = 0;
+    Q_EMIT cleared();
+}
+
+void ConsoleSession::append(TermLine line) {
+    m_keptChars += line.text.size();
+    m_lines.append(std::move(line));
+    qsizetype count = 0;
+    while (m_lines.size() > 1 && (m_lines.size() > kMaxEntries || m_keptChars > kMaxKeptChars)) {
+        m_keptChars -= m_lines.first().text.size();
+        m_lines.removeFirst();
+        ++count;
+    }
+    m_retired += count;
+    Q_EMIT appended(count);
+}
+
+// --- TerminalPanel
+
 TerminalPanel::TerminalPanel(const MachineRecord& record, ConsoleServices services, QWidget* parent)
-    : QWidget(parent), m_record(record), m_services(std::move(services)) {
+    : TerminalPanel(record, std::make_shared<ConsoleSession>(std::move(services)), parent) {}
+
+TerminalPanel::TerminalPanel(const MachineRecord& record, std::shared_ptr<ConsoleSession> session, QWidget* parent)
+    : QWidget(parent), m_record(record), m_session(std::move(session)) {
+    build();
+    connect(m_session.get(), &ConsoleSession::appended, this, [this](qsizetype retired) {
+        // The first block of the view when nothing stood before it.
+        showLine(m_session->lines().last(), m_session->lines().size() == 1 && retired == 0);
+        if (retired > 0) showRetired(retired);
+        showState();
+        scrollDown();
+    });
+    connect(m_session.get(), &ConsoleSession::cleared, this, [this] {
+        m_view->document()->clear();
+        m_view->setFixedHeight(0);
+        showState();
+    });
+    connect(m_session.get(), &ConsoleSession::runningChanged, this, &TerminalPanel::showRunning);
+    showAll();
+    m_input->setText(m_session->draft());
+    m_session->setDraft(QString());
+    if (m_session->isRunning()) showRunning(true);
+}
+
+// What was typed stays with the session for the next view.
+TerminalPanel::~TerminalPanel() {
+    if (m_session && m_input) m_session->setDraft(m_input->text());
+}
+
+void TerminalPanel::build() {
     setObjectName(QStringLiteral("terminalPanel"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -181,7 +253,7 @@ TerminalPanel::TerminalPanel(const MachineRecord& record, ConsoleServices servic
     m_view->document()->setUndoRedoEnabled(false);
     connect(m_view->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             [this](const QSizeF& size) {
-                if (!m_lines.isEmpty()) fitHeight(size.height());
+                if (!m_session->lines().isEmpty()) fitHeight(size.height());
             });
     m_view->setVisible(false);
     m_view->setFixedHeight(0);
@@ -225,6 +297,20 @@ TerminalPanel::TerminalPanel(const MachineRecord& record, ConsoleServices servic
     refreshHeader();
 }
 
+// Every kept entry at once, as a view made again over its session shows them.
+void TerminalPanel::showAll() {
+    const QList<TermLine>& lines = m_session->lines();
+    if (m_session->retiredCount() > 0) {
+        QTextCharFormat noticeFormat;
+        noticeFormat.setForeground(kNoticeInk);
+        QTextCursor notice(m_view->document());
+        notice.insertText(retiredNotice(m_session->retiredCount()), noticeFormat);
+    }
+    for (qsizetype i = 0; i < lines.size(); ++i) showLine(lines[i], i == 0 && m_session->retiredCount() == 0);
+    showState();
+    if (!lines.isEmpty()) scrollDown();
+}
+
 void TerminalPanel::setRecord(const MachineRecord& record) {
     m_record = record;
     refreshHeader();
@@ -244,28 +330,16 @@ void TerminalPanel::refreshHeader() {
     const bool local = isLocalMachine();
     m_title->setText((local ? QStringLiteral("PowerShell — ") : QStringLiteral("Remoto — ")) + m_record.hostname);
     m_badge->setVisible(!local);
-    m_clear->setVisible(!m_lines.isEmpty());
+    m_clear->setVisible(!m_session->lines().isEmpty());
 }
 
 void TerminalPanel::run() {
-    const QString command = m_input->text().trimmed();
-    if (command.isEmpty() || m_running) return;
-    append({QStringLiteral("> ") + command, true, false});
-    m_input->clear();
-    setRunning(true);
-    scrollDown();
-    // Who ran it is who was signed in now, not when the answer lands.
-    const QString ranBy = m_services.userEmail ? m_services.userEmail() : QString();
     // Decided again now, from the card's record.
-    QCoro::connect(execute(m_services, m_record.hostname, isLocalMachine(), command, ranBy), this,
-                   [this](const Outcome& outcome) {
-                       append({outcome.text, false, outcome.isError});
-                       setRunning(false);
-                       scrollDown();
-                   });
+    if (!m_session->run(m_record.hostname, isLocalMachine(), m_input->text().trimmed())) return;
+    m_input->clear();
 }
 
-QCoro::Task<TerminalPanel::Outcome> TerminalPanel::execute(ConsoleServices services, QString hostname, bool local,
+QCoro::Task<ConsoleSession::Outcome> ConsoleSession::execute(ConsoleServices services, QString hostname, bool local,
                                                            QString command, QString ranBy) {
     Outcome outcome;
     // A local run always gives a text, whatever its exit: only a remote call
@@ -312,59 +386,44 @@ QCoro::Task<TerminalPanel::Outcome> TerminalPanel::execute(ConsoleServices servi
     co_return outcome;
 }
 
-void TerminalPanel::clear() {
-    m_lines.clear();
-    m_keptChars = 0;
-    m_retired = 0;
-    m_view->document()->clear();
-    m_view->setFixedHeight(0);
-    showState();
-}
+void TerminalPanel::clear() { m_session->clear(); }
 
-void TerminalPanel::append(TermLine line) {
+// One entry as the last block of the view; only it is laid out, the rest of
+// the document stays as it is.
+void TerminalPanel::showLine(const TermLine& line, bool first) {
     QTextDocument* document = m_view->document();
     QTextCharFormat format;
     format.setForeground(QColor::fromRgba(line.isCommand ? kCommandInk : line.isError ? kErrorInk : kOutputInk));
-    // Only the new entry is laid out: the rest of the document stays as it is.
     QTextCursor cursor(document);
     cursor.movePosition(QTextCursor::End);
-    if (!m_lines.isEmpty()) cursor.insertBlock(QTextBlockFormat(), format);
+    if (!first) cursor.insertBlock(QTextBlockFormat(), format);
     // Inserted as plain text: output is never read as markup.
     cursor.insertText(asOneBlock(line.text), format);
-    m_keptChars += line.text.size();
-    m_lines.append(std::move(line));
-    retireOldest();
-    showState();
 }
 
-void TerminalPanel::retireOldest() {
-    qsizetype count = 0;
-    while (m_lines.size() > 1 && (m_lines.size() > kMaxEntries || m_keptChars > kMaxKeptChars)) {
-        m_keptChars -= m_lines.first().text.size();
-        m_lines.removeFirst();
-        ++count;
-    }
-    if (count == 0) return;
+// The session retired `count` of its oldest entries: their blocks go, and the
+// top line counts them all.
+void TerminalPanel::showRetired(qsizetype count) {
     QTextDocument* document = m_view->document();
-    const int first = m_retired > 0 ? 1 : 0;  // the notice stands before the entries
+    const qsizetype before = m_session->retiredCount() - count;
+    const int first = before > 0 ? 1 : 0;  // the notice stands before the entries
     QTextCursor cut(document->findBlockByNumber(first));
     cut.setPosition(document->findBlockByNumber(first + int(count)).position(), QTextCursor::KeepAnchor);
     cut.removeSelectedText();
-    m_retired += count;
     QTextCharFormat noticeFormat;
     noticeFormat.setForeground(kNoticeInk);
     QTextCursor notice(document->firstBlock());
     if (first == 1) {
         notice.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-        notice.insertText(retiredNotice(m_retired), noticeFormat);
+        notice.insertText(retiredNotice(m_session->retiredCount()), noticeFormat);
     } else {
-        notice.insertText(retiredNotice(m_retired), noticeFormat);
+        notice.insertText(retiredNotice(m_session->retiredCount()), noticeFormat);
         notice.insertBlock(QTextBlockFormat(), noticeFormat);
     }
 }
 
 void TerminalPanel::showState() {
-    const bool any = !m_lines.isEmpty();
+    const bool any = !m_session->lines().isEmpty();
     m_view->setVisible(any);
     m_clear->setVisible(any);
     if (!any) return;
@@ -381,10 +440,9 @@ void TerminalPanel::fitHeight(qreal documentHeight) {
     m_view->setFixedHeight(std::min(int(documentHeight) + 2, kMaxLinesHeight));
 }
 
-void TerminalPanel::setRunning(bool running) {
+void TerminalPanel::showRunning(bool running) {
     // The field gives its focus away while disabled, and takes it back after.
     if (running) m_refocus = m_input->hasFocus();
-    m_running = running;
     m_input->setEnabled(!running);
     m_input->setPlaceholderText(running ? QStringLiteral("executando…") : QStringLiteral("Digite um comando PowerShell…"));
     m_spinner->setVisible(running);

@@ -1,5 +1,6 @@
 #include "features/permissions_screen/pieces.h"
 
+#include "design_system/atoms/card_ground.h"
 #include "design_system/atoms/dornell_icons.h"
 #include "design_system/atoms/plain_label.h"
 #include "design_system/molecules/chat_button.h"
@@ -74,10 +75,8 @@ ChatIcons::Glyph permGlyph(const QString& materialName) {
 void paintCardGround(QWidget* card) {
     const auto ds = DornellDesignSystemX::of(card);
     QPainter p(card);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(ds.colors().outlineVariant, 1));
-    p.setBrush(ds.colors().surfaceContainerLow);
-    p.drawRoundedRect(QRectF(card->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+    ::paintCardGround(p, card->rect(), ds.colors().surfaceContainerLow, ds.colors().outlineVariant, 14,
+                      card->devicePixelRatioF());
 }
 
 TurningArrow::TurningArrow(bool pointsDown, QWidget* parent)

@@ -15,6 +15,7 @@
 #include "widgets/question_dialog.h"
 
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLayout>
 #include <QLabel>
 #include <QLinearGradient>
@@ -24,6 +25,11 @@
 #include <QScrollArea>
 #include <QSpacerItem>
 #include <QStyle>
+#include <QTextLayout>
+#include <QTextOption>
+
+#include <memory>
+#include <vector>
 #include <QVBoxLayout>
 
 namespace permissions_screen {
@@ -73,14 +79,16 @@ public:
         : m_lines(std::move(lines)), m_wrap(wrap), m_spacing(spacing), m_above(above), m_indent(indent) {}
     void setShown(bool shown) { m_shown = shown; }
     void setColor(qsizetype line, const QColor& color) { m_lines[line].color = color; }
+    // Texts every card shows alike (the rights' catalogue): laid out once for all.
+    void setShared(bool shared) { m_shared = shared; }
 
     QSize sizeHint() const override {
         if (!m_wrap) {
             int width = 0, height = m_above;
-            for (const Line& line : m_lines) {
-                const QSize size = bounds(line, 2000).size();
-                width = std::max(width, size.width());
-                height += size.height();
+            for (qsizetype i = 0; i < m_lines.size(); ++i) {
+                const Shaped& line = shaped(i, -1);
+                width = std::max(width, line.natural);
+                height += line.height;
             }
             return {width + m_indent, height + m_spacing * int(m_lines.size() - 1)};
         }
@@ -95,7 +103,7 @@ public:
         if (width != m_width) {
             m_width = width;
             m_height = m_above + m_spacing * int(m_lines.size() - 1);
-            for (const Line& line : m_lines) m_height += lineHeight(line, width);
+            for (qsizetype i = 0; i < m_lines.size(); ++i) m_height += shaped(i, width - m_indent).height;
         }
         return m_height;
     }
@@ -108,31 +116,87 @@ public:
     void paint(QPainter& p) const {
         if (!m_shown) return;
         const QRect room = m_rect.adjusted(m_indent, m_above, 0, 0);
-        QList<int> heights;
+        const int width = m_wrap ? m_rect.width() - m_indent : -1;
         int used = m_spacing * int(m_lines.size() - 1);
-        for (const Line& line : m_lines) {
-            heights << (m_wrap ? lineHeight(line, m_rect.width()) : bounds(line, 2000).height());
-            used += heights.last();
-        }
+        for (qsizetype i = 0; i < m_lines.size(); ++i) used += shaped(i, width).height;
         const int extra = std::max(0, room.height() - used);
-        const int flags = Qt::AlignLeft | Qt::AlignVCenter | (m_wrap ? Qt::TextWordWrap : 0);
         int y = room.top();
         for (qsizetype i = 0; i < m_lines.size(); ++i) {
+            const Shaped& line = shaped(i, width);
             const int share = extra / int(m_lines.size()) + (i == m_lines.size() - 1 ? extra % int(m_lines.size()) : 0);
-            const int h = heights[i] + share;
-            p.setFont(m_lines[i].font);
+            const int h = line.height + share;
             p.setPen(m_lines[i].color);
-            p.drawText(QRect(room.left(), y, room.width(), h), flags, m_lines[i].text);
+            // Centred in its room as drawText centres it.
+            line.laid->layout->draw(&p, QPointF(room.left(), y + (h - line.laid->height) / 2));
             y += h + m_spacing;
         }
     }
 
 private:
-    QRect bounds(const Line& line, int width) const {
-        const int flags = Qt::AlignLeft | (m_wrap ? Qt::TextWordWrap : 0);
-        return QFontMetrics(line.font).boundingRect(QRect(0, 0, std::max(1, width), 2000), flags, line.text);
+    // A line laid out once per width (-1: one line), for its measure and its
+    // paint: a scroll repaints the rows at every step, and each repaint used
+    // to shape every text twice.
+    struct Laid {
+        std::unique_ptr<QTextLayout> layout;
+        qreal height = 0;
+        int natural = 0;
+    };
+    struct Shaped {
+        int width = -2;
+        int height = 0;
+        int natural = 0;
+        std::shared_ptr<const Laid> laid;
+    };
+    // Laid out with the lines where drawText puts them (whole pixels apart,
+    // the font's leading between), measured as boundingRect measures them.
+    const Shaped& shaped(qsizetype i, int width) const {
+        if (m_shaped.size() != size_t(m_lines.size())) m_shaped.resize(m_lines.size());
+        Shaped& s = m_shaped[i];
+        if (s.width == width && s.laid) return s;
+        const Line& line = m_lines[i];
+        s.laid = m_shared ? sharedLayout(line.text, line.font, width) : layOut(line.text, line.font, width);
+        s.width = width;
+        s.height = int(std::ceil(s.laid->height));
+        s.natural = s.laid->natural;
+        return s;
     }
-    int lineHeight(const Line& line, int width) const { return bounds(line, width - m_indent).height(); }
+    static std::shared_ptr<const Laid> layOut(const QString& source, const QFont& font, int width) {
+        auto laid = std::make_shared<Laid>();
+        QString text = source;
+        text.replace(u'\n', QChar::LineSeparator);
+        laid->layout = std::make_unique<QTextLayout>(text, font);
+        QTextOption option(Qt::AlignLeft);
+        option.setWrapMode(width >= 0 ? QTextOption::WordWrap : QTextOption::ManualWrap);
+        laid->layout->setTextOption(option);
+        // Or the layout drops its shaped glyphs at its end and each paint shapes them again.
+        laid->layout->setCacheEnabled(true);
+        const qreal leading = QFontMetricsF(font).leading();
+        qreal height = -leading, natural = 0;
+        laid->layout->beginLayout();
+        for (QTextLine l = laid->layout->createLine(); l.isValid(); l = laid->layout->createLine()) {
+            l.setLineWidth(width >= 0 ? std::max(1, width) : 0x01000000);
+            height = std::ceil(height + leading);
+            l.setPosition(QPointF(0, height));
+            height += l.ascent() + l.descent();  // unrounded, as drawText counts it
+            natural = std::max(natural, l.naturalTextWidth());
+        }
+        laid->layout->endLayout();
+        laid->height = std::max<qreal>(0, height);
+        laid->natural = int(std::ceil(natural));
+        return laid;
+    }
+    // Every user's card shows the same rights at the same width: their texts
+    // are laid out once for all the cards, not again for each card made.
+    static std::shared_ptr<const Laid> sharedLayout(const QString& text, const QFont& font, int width) {
+        static QHash<QString, std::shared_ptr<const Laid>> cache;
+        const QString key = font.key() + QChar(0x1F) + QString::number(width) + QChar(0x1F) + text;
+        if (const auto it = cache.constFind(key); it != cache.cend()) return *it;
+        // Bounded: a catalogue is a few dozen texts a width.
+        if (cache.size() >= 1024) cache.clear();
+        auto laid = layOut(text, font, width);
+        cache.insert(key, laid);
+        return laid;
+    }
 
     QList<Line> m_lines;
     bool m_wrap;
@@ -140,9 +204,11 @@ private:
     int m_above;
     int m_indent;
     bool m_shown = true;
+    bool m_shared = false;
     QRect m_rect;
     mutable int m_width = -1;
     mutable int m_height = 0;
+    mutable std::vector<Shaped> m_shaped;
 };
 
 namespace {
@@ -190,6 +256,7 @@ public:
             // Six pixels over it and half an "x" in, as the styled label stood.
             m_headings << new PaintedTexts({{category.toUpper(), headingFont, ds.colors().onSurfaceVariant}}, true, 0, 6,
                                            QFontMetrics(headingFont).horizontalAdvance(u'x') / 2);
+            m_headings.last()->setShared(true);
             for (const PermDef& def : entries) {
                 Row row;
                 row.key = def.key;
@@ -199,6 +266,7 @@ public:
                 row.heading = m_headings.size() - 1;
                 row.texts = new PaintedTexts({{def.title, textFont(font(), 13, 600), ds.colors().onSurface},
                                               {def.description, textFont(font(), 11, 400), ds.colors().onSurfaceVariant}});
+                row.texts->setShared(true);
                 m_rows << row;
             }
         }
@@ -487,6 +555,7 @@ UserPermCard::UserPermCard(UserRecord user, QList<PermDef> catalogue, CardServic
     m_adminLabel = new PaintedTexts({{QStringLiteral("Admin"), textFont(font(), 13, 600), ds.colors().onSurfaceVariant}},
                                     false);
     m_adminLabel->setAlignment(Qt::AlignVCenter);
+    m_adminLabel->setShared(true);
     head->addItem(m_adminLabel);
     m_adminSpinner = new SmallSpinner(18, ds.colors().primary, this);
     head->addWidget(m_adminSpinner, 0, Qt::AlignVCenter);
@@ -511,6 +580,7 @@ UserPermCard::UserPermCard(UserRecord user, QList<PermDef> catalogue, CardServic
     m_adminBoxShield = new PaintedSlot(QSize(18, 18), false, Qt::AlignTop);
     box->addItem(m_adminBoxShield);
     m_adminBoxText = new PaintedTexts({{kAdminBox, textFont(font(), 12, 400), ds.colors().onSurface}});
+    m_adminBoxText->setShared(true);
     box->addItem(m_adminBoxText);
     box->setStretch(1, 1);
     m_adminBox = box;  // put in the column while the user is an administrator

@@ -74,32 +74,14 @@ int main(int argc, char** argv) {
     // frames at that rate, as it does between a wheel's steps (cards made
     // ahead in idle turns then); without it the frames follow one another
     // with no turn of the loop, the method of the first figures.
+    // TESSURO_BENCH_FRAMES bounds the frames (0: to the list's end).
+    const int maxFrames = qEnvironmentVariableIsSet("TESSURO_BENCH_FRAMES")
+                              ? qEnvironmentVariableIntValue("TESSURO_BENCH_FRAMES")
+                              : 1500;
     const auto scrollRun = [&](MachinesScreen& screen, const char* what, int periodMs) {
         QScrollBar* bar = screen.list()->verticalScrollBar();
-        QList<double> frames, cpu, builds, late;
-        const int steps = 600;
-        for (int i = 0; i < steps && bar->value() < bar->maximum(); ++i) {
-            QElapsedTimer frame;
-            frame.start();
-            const double cpuStart = frametiming::threadCpuMs();
-            bar->setValue(bar->value() + 120);
-            builds.append(frame.nsecsElapsed() / 1e6);
-            screen.list()->viewport()->repaint();
-            frames.append(frame.nsecsElapsed() / 1e6);
-            cpu.append(frametiming::threadCpuMs() - cpuStart);
-            if (periodMs <= 0) continue;
-            while (frame.elapsed() < periodMs) {
-                QCoreApplication::processEvents(QEventLoop::AllEvents, int(periodMs - frame.elapsed()));
-                if (frame.elapsed() < periodMs) QThread::usleep(200);
-            }
-            late.append(qMax(0.0, frame.nsecsElapsed() / 1e6 - periodMs));
-        }
-        percentiles(what, frames);
-        percentiles("  in the UI thread's processor time", cpu);
-        percentiles("  of which the scroll step", builds);
-        if (periodMs > 0) percentiles("  idle work past the next frame", late);
-        std::printf("  %lld cards built after %lld frames\n", static_cast<long long>(screen.list()->builtCount()),
-                    static_cast<long long>(frames.size()));
+        scrollbench::scroll(screen.list(), 120, what, periodMs, maxFrames);
+        std::printf("  %lld cards held at the end\n", static_cast<long long>(screen.list()->builtCount()));
         bar->setValue(bar->maximum());
         screen.repaint();
         QList<double> jump;

@@ -17,7 +17,9 @@
 #include "support/card_column_check.h"
 #include "widgets/paint_test_helpers.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QLineEdit>
@@ -121,6 +123,21 @@ class TestMachinesScreen : public QObject {
         return made;
     }
     qsizetype listRequests() { return env->server().requestsTo(QStringLiteral("/api/machines")).size(); }
+    // `count` machines, a few hundred pixels of cards each: a list far longer
+    // than the reach where its cards are kept.
+    void seedLongFleet(int count) {
+        QList<Json>& machines = env->server().seed().machines.machines;
+        machines.clear();
+        for (int i = 0; i < count; ++i)
+            machines << machine(QStringLiteral("DORNELL-S-%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("x"),
+                                now().addSecs(-60 * i));
+    }
+    // The machine whose card holds the focus, or "" .
+    static QString focusedHost() {
+        for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
+            if (auto* card = qobject_cast<MachineCard*>(w)) return card->record().hostname;
+        return {};
+    }
 
 private Q_SLOTS:
     void init() {
@@ -344,6 +361,121 @@ private Q_SLOTS:
         screen->refresh();
         QTRY_VERIFY_WITH_TIMEOUT(!screen->isRefreshing(), 10000);
         QVERIFY(!screen->list()->cardOf(QStringLiteral("DORNELL-FIN-014")));
+    }
+
+    // A card far out of view is given back; its console's session (entries,
+    // what was typed, a command under way) and its application search come
+    // back with the card made again, and an answer that landed meanwhile shows.
+    void aCardGivenBackComesBackWithItsConsoleAndSearch_data() {
+        QTest::addColumn<bool>("answerWhileAway");
+        QTest::newRow("answered before") << false;
+        QTest::newRow("answer lands while away") << true;
+    }
+    void aCardGivenBackComesBackWithItsConsoleAndSearch() {
+        QFETCH(bool, answerWhileAway);
+        const QString host = QStringLiteral("DORNELL-S-001");
+        seedLongFleet(60);
+        if (answerWhileAway) {
+            DevScript slow;
+            slow.delay = 500ms;
+            env->server().script("POST", QStringLiteral("/api/machines/") + host + QStringLiteral("/command"), slow);
+        }
+        openLoaded();
+        QPointer<MachineCard> first = card(host);
+        QVERIFY(first);
+        QTest::mouseClick(first->footer(), Qt::LeftButton);
+        QTest::keyClicks(first->appSearchField(), QStringLiteral("Chro"));
+        first->toggleConsole();
+        QTest::keyClicks(first->console()->input(), QStringLiteral("hostname"));
+        QTest::keyClick(first->console()->input(), Qt::Key_Return);
+        if (!answerWhileAway) {
+            QTRY_VERIFY_WITH_TIMEOUT(!first->console()->isRunning(), 10000);
+            QTest::keyClicks(first->console()->input(), QStringLiteral("whoami"));
+        }
+        QVERIFY(first->console()->isRunning() == answerWhileAway);
+        // A card with the focus stays: the keyboard goes elsewhere first.
+        QScrollBar* bar = screen->list()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        QCoreApplication::processEvents();
+        QVERIFY(first);
+        screen->searchField()->setFocus();
+        bar->setValue(bar->maximum() / 2);
+        bar->setValue(bar->maximum());
+        QTRY_VERIFY(!first);
+        QVERIFY(!screen->list()->cardOf(host));
+        QVERIFY(screen->list()->keepsStateOf(host));
+        // Only a reach's worth of cards is held at the end of the list.
+        QVERIFY2(screen->list()->builtCount() < 50, qPrintable(QString::number(screen->list()->builtCount())));
+        if (answerWhileAway) QTRY_COMPARE_WITH_TIMEOUT(env->server().seed().agentAudit.size(), qsizetype(1), 10000);
+
+        bar->setValue(0);
+        MachineCard* again = card(host);
+        QVERIFY(again);
+        QVERIFY(again->isExpanded());
+        QCOMPARE(again->appSearch(), QStringLiteral("chro"));
+        QCOMPARE(again->appSearchField()->text(), QStringLiteral("Chro"));
+        QCOMPARE(again->appChips()->apps(), QStringList{"Google Chrome"});
+        QVERIFY(again->consoleOpen());
+        TerminalPanel* console = again->console();
+        QTRY_VERIFY_WITH_TIMEOUT(!console->isRunning(), 10000);
+        const QList<TermLine> expected{{QStringLiteral("> hostname"), true, false},
+                                       {host + QStringLiteral("> hostname"), false, false}};
+        QCOMPARE(console->lines(), expected);
+        // Shown, not only kept: the view's text, the field ready for the next command.
+        QTRY_VERIFY(console->lineView()->isVisible());
+        QCOMPARE(console->lineView()->toPlainText(),
+                 QStringLiteral("> hostname\n") + host + QStringLiteral("> hostname"));
+        QVERIFY(console->lineView()->height() > 20);
+        QVERIFY(console->input()->isEnabled());
+        QCOMPARE(console->input()->text(), answerWhileAway ? QString() : QStringLiteral("whoami"));
+        QVERIFY(!screen->list()->keepsStateOf(host));
+        // Collapsed while given back, the search is gone when it returns.
+        screen->searchField()->setFocus();
+        bar->setValue(bar->maximum());
+        QTRY_VERIFY(!screen->list()->cardOf(host));
+        QTest::mouseClick(screen->list()->shownCards().last()->footer(), Qt::LeftButton);
+        bar->setValue(0);
+        QVERIFY(card(host));
+        QVERIFY(!card(host)->isExpanded());
+        QCOMPARE(card(host)->appSearch(), QString());
+        QVERIFY(card(host)->consoleOpen());
+    }
+
+    // Tab walks a long list card by card to its end, the cards left behind
+    // given back on the way, and Shift+Tab walks back.
+    void tabWalksAListWhoseCardsAreGivenBack() {
+        seedLongFleet(60);
+        openLoaded();
+        screen->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(screen.get()));
+        screen->refreshButton()->setFocus(Qt::TabFocusReason);
+        QStringList walked;
+        for (int i = 0; i < 200 && focusedHost() != QStringLiteral("DORNELL-S-059"); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            const QString host = focusedHost();
+            QVERIFY2(!host.isEmpty(), qPrintable(QStringLiteral("the focus left the list after ") + walked.join(u' ')));
+            if (walked.isEmpty() || walked.last() != host) walked << host;
+        }
+        // Every machine listed, this computer's among them, in the list's order.
+        QStringList listed;
+        for (const MachineRecord& r : screen->list()->shownMachines()) listed << r.hostname;
+        QCOMPARE(listed.size(), 61);
+        QCOMPARE(walked, listed);
+        // The focused stop is drawn with its ring, in view.
+        QWidget* focused = QApplication::focusWidget();
+        const QRect place = QRect(focused->mapTo(screen.get(), QPoint()), focused->size()).adjusted(-5, -5, 5, 5);
+        QVERIFY(screen->rect().contains(place));
+        const int ringed = uichecks::pixelsNear(screen->grab().toImage(), place, FocusRing::color(focused));
+        focused->clearFocus();
+        const int plain = uichecks::pixelsNear(screen->grab().toImage(), place, FocusRing::color(focused));
+        QVERIFY2(ringed - plain >= place.height(), qPrintable(QStringLiteral("%1 / %2").arg(ringed).arg(plain)));
+        focused->setFocus(Qt::TabFocusReason);
+        QVERIFY(!screen->list()->cardOf(QStringLiteral("DORNELL-S-000")));
+        QVERIFY(screen->list()->builtCount() < 50);
+        // Console button and footer of the last card, then back to the one before.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(focusedHost(), QStringLiteral("DORNELL-S-058"));
     }
 
     // A console closed gives its room back: the card is as tall as before it opened.

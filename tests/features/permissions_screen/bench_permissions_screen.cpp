@@ -1,8 +1,8 @@
 // The permissions screen over 2,000 users from the in-process stand-in
 // (the large dashboard seed): a query that matches them all, from the
 // keystroke to the first cards painted, next to the bare request; the
-// answer's parse; and scrolling the results a step a frame, cards built on
-// the way, with the event loop's turns between frames.
+// answer's parse; and scrolling the results a step a frame at 60 Hz, cards
+// built on the way, with the event loop's turns between frames.
 //
 //   cmake --build build/dev --target bench_permissions_screen
 //   QT_QPA_PLATFORM=offscreen build/dev/bench/bench_permissions_screen [runs]
@@ -133,25 +133,12 @@ int main(int argc, char** argv) {
     while (!cardsShown(screen) && wait.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     screen.repaint();
     QCoreApplication::processEvents();
-    QScrollBar* bar = screen.results()->verticalScrollBar();
-    QList<double> frames, cpu;
-    for (int i = 0; i < 600 && bar->value() < bar->maximum(); ++i) {
-        QElapsedTimer frame;
-        frame.start();
-        const double cpuStart = frametiming::threadCpuMs();
-        bar->setValue(bar->value() + 120);
-        // The column's new height, as the event loop would lay it out before painting.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        screen.results()->viewport()->repaint();
-        frames.append(frame.nsecsElapsed() / 1e6);
-        cpu.append(frametiming::threadCpuMs() - cpuStart);
-        // The event loop's turns between frames, where cards ahead are made.
-        QElapsedTimer idle;
-        idle.start();
-        while (idle.elapsed() < 16) QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-    }
-    percentiles("scrolling down, a frame", frames);
-    percentiles("  in the UI thread's processor time", cpu);
+    // At 60 Hz with the event loop turning between frames, where cards ahead
+    // are made; TESSURO_BENCH_FRAMES bounds the frames (0: to the end).
+    const int maxFrames = qEnvironmentVariableIsSet("TESSURO_BENCH_FRAMES")
+                              ? qEnvironmentVariableIntValue("TESSURO_BENCH_FRAMES")
+                              : 1500;
+    scrollbench::scroll(screen.results(), 120, "scrolling down, a frame", 16, maxFrames);
     std::printf("  %lld cards built of %lld\n", static_cast<long long>(screen.userCards().size()),
                 static_cast<long long>(read));
     std::printf("goals: first cards <= 150 ms after the reply, frames <= 8 ms, a parse <= 20 ms\n");
