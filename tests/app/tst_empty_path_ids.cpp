@@ -1,7 +1,7 @@
 #include "app/services.h"
 #include "features/admin/admin_repository.h"
 #include "features/avisos/announcement_repository.h"
-#include "features/folder_access/folder_repository.h"
+#include "features/folder_access/data/folder_repository.h"
 #include "features/machines/machine_repository.h"
 #include "features/people/people_repository.h"
 #include "features/suggestions/suggestion_repository.h"

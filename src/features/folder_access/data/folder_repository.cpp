@@ -1,4 +1,4 @@
-#include "features/folder_access/folder_repository.h"
+#include "features/folder_access/data/folder_repository.h"
 
 #include "core/http/api_client.h"
 #include "core/http/path.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/folder_access/folder_request.h"
+#include "features/folder_access/data/folder_request.h"
 #include "platform/app_error.h"
 
 #include <QCoro/QCoroTask>

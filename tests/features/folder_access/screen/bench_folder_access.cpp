@@ -14,8 +14,8 @@
 
 #include "app/startup.h"
 #include "design_system/theme/theme.h"
-#include "features/folder_access/folder_notifiers.h"
-#include "features/folder_access_screen/folder_access_screen.h"
+#include "features/folder_access/state/folder_notifiers.h"
+#include "features/folder_access/screen/folder_access_screen.h"
 #include "support/async_test.h"
 #include "support/list_seeds.h"
 #include "support/scroll_bench.h"

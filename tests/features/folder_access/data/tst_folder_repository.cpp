@@ -1,7 +1,7 @@
 #include "core/http/api_client.h"
 #include "dev_server.h"
-#include "features/folder_access/folder_notifiers.h"
-#include "features/folder_access/folder_repository.h"
+#include "features/folder_access/state/folder_notifiers.h"
+#include "features/folder_access/data/folder_repository.h"
 #include "support/async_test.h"
 #include "support/fakes.h"
 

@@ -2,7 +2,7 @@
 
 #include "design_system/atoms/chat_icons.h"
 #include "design_system/atoms/pressable_widget.h"
-#include "features/folder_access/folder_request.h"
+#include "features/folder_access/data/folder_request.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>

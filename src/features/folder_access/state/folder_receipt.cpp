@@ -1,4 +1,4 @@
-#include "features/folder_access_screen/folder_receipt.h"
+#include "features/folder_access/state/folder_receipt.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "features/folder_access/folder_request.h"
+#include "features/folder_access/data/folder_request.h"
 
 #include "platform/app_error.h"
 

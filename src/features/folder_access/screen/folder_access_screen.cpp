@@ -1,4 +1,4 @@
-#include "features/folder_access_screen/folder_access_screen.h"
+#include "features/folder_access/screen/folder_access_screen.h"
 
 
 #include "core/async/detached.h"
@@ -10,9 +10,9 @@
 #include "design_system/molecules/snack_bar.h"
 #include "design_system/theme/theme.h"
 #include "design_system/tokens/colors.h"
-#include "features/folder_access/folder_notifiers.h"
-#include "features/folder_access/folder_repository.h"
-#include "features/folder_access_screen/folder_receipt.h"
+#include "features/folder_access/state/folder_notifiers.h"
+#include "features/folder_access/data/folder_repository.h"
+#include "features/folder_access/state/folder_receipt.h"
 #include "features/suggestions/suggestion_areas.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"

@@ -1,8 +1,8 @@
-#include "features/folder_access/folder_notifiers.h"
+#include "features/folder_access/state/folder_notifiers.h"
 
 #include "core/async/detached.h"
 #include "core/auth/auth_controller.h"
-#include "features/folder_access/folder_repository.h"
+#include "features/folder_access/data/folder_repository.h"
 
 #include <QPointer>
 
