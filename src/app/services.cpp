@@ -60,8 +60,8 @@
 #include "features/suggestions/suggestion_repository.h"
 #include "features/suggestions/suggestions_notifier.h"
 #include "features/equipe/visao_da_equipe_provider.h"
-#include "features/people/people_lists.h"
-#include "features/people/people_repository.h"
+#include "features/people/state/people_lists.h"
+#include "features/people/data/people_repository.h"
 
 Services::Services(PlatformServices platform, TrayService* tray)
     : m_platform(std::move(platform)), m_tray(tray) {}

@@ -12,7 +12,7 @@
 #include "features/approvers_screen/approvers_config_screen.h"
 #include "features/permissions_screen/permissions_screen.h"
 #include "features/folder_access/screen/folder_access_screen.h"
-#include "features/people_screen/people_screen.h"
+#include "features/people/screen/people_screen.h"
 
 #include <functional>
 

@@ -3,7 +3,7 @@
 #include "features/avisos/announcement_repository.h"
 #include "features/folder_access/data/folder_repository.h"
 #include "features/machines/machine_repository.h"
-#include "features/people/people_repository.h"
+#include "features/people/data/people_repository.h"
 #include "features/suggestions/suggestion_repository.h"
 #include "support/async_test.h"
 #include "support/failure_of.h"

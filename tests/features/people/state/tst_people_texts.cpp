@@ -1,5 +1,5 @@
 #include "core/models/dornell_user.h"
-#include "features/people/people_texts.h"
+#include "features/people/state/people_texts.h"
 
 #include <QTimeZone>
 #include <QtTest>

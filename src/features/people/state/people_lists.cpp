@@ -1,8 +1,8 @@
-#include "features/people/people_lists.h"
+#include "features/people/state/people_lists.h"
 
 #include "core/async/detached.h"
 #include "core/auth/auth_controller.h"
-#include "features/people/people_repository.h"
+#include "features/people/data/people_repository.h"
 
 #include <QPointer>
 

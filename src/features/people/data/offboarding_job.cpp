@@ -1,4 +1,4 @@
-#include "features/people/offboarding_job.h"
+#include "features/people/data/offboarding_job.h"
 
 #include "core/text_cut.h"
 

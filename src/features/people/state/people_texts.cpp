@@ -1,4 +1,4 @@
-#include "features/people/people_texts.h"
+#include "features/people/state/people_texts.h"
 
 #include "core/models/dornell_user.h"
 #include "features/admin/permission_catalogue.h"

@@ -1,4 +1,4 @@
-#include "features/people_screen/pieces.h"
+#include "features/people/screen/pieces.h"
 
 #include "design_system/atoms/dornell_icons.h"
 #include "design_system/atoms/plain_label.h"

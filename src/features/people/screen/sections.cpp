@@ -1,4 +1,4 @@
-#include "features/people_screen/sections.h"
+#include "features/people/screen/sections.h"
 
 #include "core/auth/auth_controller.h"
 #include "core/async/detached.h"
@@ -12,9 +12,9 @@
 #include "design_system/molecules/chat_button.h"
 #include "design_system/theme/theme.h"
 #include "design_system/tokens/colors.h"
-#include "features/people/people_repository.h"
-#include "features/people/people_texts.h"
-#include "features/people_screen/pieces.h"
+#include "features/people/data/people_repository.h"
+#include "features/people/state/people_texts.h"
+#include "features/people/screen/pieces.h"
 #include "platform/app_error.h"
 #include "platform/clipboard.h"
 #include "widgets/confirm_dialog.h"

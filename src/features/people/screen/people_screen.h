@@ -1,8 +1,8 @@
 #pragma once
 
-#include "features/people/directory_user.h"
-#include "features/people/offboarding_job.h"
-#include "features/people_screen/sections.h"
+#include "features/people/data/directory_user.h"
+#include "features/people/data/offboarding_job.h"
+#include "features/people/screen/sections.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>

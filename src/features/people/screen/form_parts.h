@@ -8,9 +8,9 @@
 #include "design_system/theme/theme.h"
 #include "design_system/tokens/colors.h"
 #include "design_system/tokens/typography.h"
-#include "features/people/directory_user.h"
-#include "features/people/offboarding_job.h"
-#include "features/people_screen/pieces.h"
+#include "features/people/data/directory_user.h"
+#include "features/people/data/offboarding_job.h"
+#include "features/people/screen/pieces.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

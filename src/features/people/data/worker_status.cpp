@@ -1,4 +1,4 @@
-#include "features/people/worker_status.h"
+#include "features/people/data/worker_status.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/people/offboarding_job.h"
-#include "features/people/worker_status.h"
+#include "features/people/data/offboarding_job.h"
+#include "features/people/data/worker_status.h"
 #include "platform/app_error.h"
 
 #include <QCoro/QCoroTask>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "features/people/directory_user.h"
-#include "features/people/offboarding_job.h"
-#include "features/people/worker_status.h"
+#include "features/people/data/directory_user.h"
+#include "features/people/data/offboarding_job.h"
+#include "features/people/data/worker_status.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>

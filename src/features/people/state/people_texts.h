@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/people/offboarding_job.h"
-#include "features/people/people_repository.h"
+#include "features/people/data/offboarding_job.h"
+#include "features/people/data/people_repository.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "features/people/directory_user.h"
+#include "features/people/data/directory_user.h"
 
 namespace {
 

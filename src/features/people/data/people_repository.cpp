@@ -1,4 +1,4 @@
-#include "features/people/people_repository.h"
+#include "features/people/data/people_repository.h"
 
 #include "core/http/api_client.h"
 #include "core/http/path.h"
