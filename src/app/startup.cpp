@@ -38,7 +38,7 @@
 #include "features/folder_access/state/folder_notifiers.h"
 #include "features/folder_access/data/folder_repository.h"
 #include "features/suggestions/suggestion_areas.h"
-#include "features/dashboard/views/dashboard_screen.h"
+#include "features/dashboard/screen/dashboard_screen.h"
 #include "features/equipe/equipe_screen.h"
 #include "features/equipe/visao_da_equipe_provider.h"
 #include "core/auth/msal_service.h"

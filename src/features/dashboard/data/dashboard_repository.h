@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/dashboard/dashboard_models.h"
+#include "features/dashboard/data/dashboard_models.h"
 
 #include <QCoro/QCoroTask>
 

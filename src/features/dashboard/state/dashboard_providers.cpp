@@ -1,7 +1,7 @@
-#include "features/dashboard/dashboard_providers.h"
+#include "features/dashboard/state/dashboard_providers.h"
 
 #include "core/auth/auth_controller.h"
-#include "features/dashboard/dashboard_repository.h"
+#include "features/dashboard/data/dashboard_repository.h"
 
 namespace {
 QString signedInEmail(const AuthController& auth) {

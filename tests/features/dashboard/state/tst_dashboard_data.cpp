@@ -1,5 +1,5 @@
-#include "features/dashboard/dashboard_format.h"
-#include "features/dashboard/dashboard_models.h"
+#include "features/dashboard/state/dashboard_format.h"
+#include "features/dashboard/data/dashboard_models.h"
 #include "platform/app_error.h"
 #include "support/failure_of.h"
 

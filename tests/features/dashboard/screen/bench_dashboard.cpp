@@ -11,9 +11,9 @@
 // Not a test: it prints numbers and always succeeds.
 
 #include "design_system/theme/theme.h"
-#include "features/dashboard/dashboard_providers.h"
+#include "features/dashboard/state/dashboard_providers.h"
 #include "features/dashboard/views/daily_tab.h"
-#include "features/dashboard/views/dashboard_screen.h"
+#include "features/dashboard/screen/dashboard_screen.h"
 #include "support/scroll_bench.h"
 #include "support/signed_in_fixture.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/json.h"
-#include "features/dashboard/dashboard_models.h"
+#include "features/dashboard/data/dashboard_models.h"
 
 #include <QColor>
 #include <QHash>

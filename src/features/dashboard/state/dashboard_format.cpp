@@ -1,4 +1,4 @@
-#include "features/dashboard/dashboard_format.h"
+#include "features/dashboard/state/dashboard_format.h"
 
 #include <QSet>
 

@@ -1,4 +1,4 @@
-#include "features/dashboard/dashboard_models.h"
+#include "features/dashboard/data/dashboard_models.h"
 
 #include "platform/app_error.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/async/watched_fetch.h"
-#include "features/dashboard/dashboard_models.h"
+#include "features/dashboard/data/dashboard_models.h"
 
 #include <QMap>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "features/dashboard/views/dashboard_screen.h"
+#include "features/dashboard/screen/dashboard_screen.h"
 
 #include "core/auth/auth_controller.h"
 #include "design_system/atoms/plain_label.h"

@@ -1,4 +1,4 @@
-#include "features/dashboard/dashboard_repository.h"
+#include "features/dashboard/data/dashboard_repository.h"
 
 #include "core/http/api_client.h"
 #include "core/http/read_on_worker.h"
