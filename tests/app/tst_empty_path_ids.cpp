@@ -4,7 +4,7 @@
 #include "features/folder_access/data/folder_repository.h"
 #include "features/machines/machine_repository.h"
 #include "features/people/data/people_repository.h"
-#include "features/suggestions/suggestion_repository.h"
+#include "features/suggestions/data/suggestion_repository.h"
 #include "support/async_test.h"
 #include "support/failure_of.h"
 #include "support/signed_in_fixture.h"

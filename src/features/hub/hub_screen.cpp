@@ -20,7 +20,7 @@
 #include "features/hub/hub_state.h"
 #include "features/hub/hub_views.h"
 #include "features/hub/mural_overlay.h"
-#include "features/suggestions/suggestions_notifier.h"
+#include "features/suggestions/state/suggestions_notifier.h"
 #include "features/update/update_banner_binding.h"
 
 #include <QApplication>

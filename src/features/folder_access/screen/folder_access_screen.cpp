@@ -13,7 +13,7 @@
 #include "features/folder_access/state/folder_notifiers.h"
 #include "features/folder_access/data/folder_repository.h"
 #include "features/folder_access/state/folder_receipt.h"
-#include "features/suggestions/suggestion_areas.h"
+#include "features/suggestions/state/suggestion_areas.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "widgets/confirm_dialog.h"

@@ -9,7 +9,7 @@
 #include "features/folder_access/data/folder_repository.h"
 #include "features/folder_access/screen/folder_access_screen.h"
 #include "features/folder_access/state/folder_receipt.h"
-#include "features/suggestions/suggestion_areas.h"
+#include "features/suggestions/state/suggestion_areas.h"
 #include "platform/clipboard.h"
 #include "support/async_test.h"
 #include "support/card_column_check.h"
