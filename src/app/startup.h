@@ -8,7 +8,7 @@
 #include "features/hub/hub_screen.h"
 #include "features/machines_screen/machines_screen.h"
 #include "features/suggestions/views/suggestion_dialog.h"
-#include "features/avisos_screen/avisos_screen.h"
+#include "features/avisos/screen/avisos_screen.h"
 #include "features/suggestions/screen/approvers_config_screen.h"
 #include "features/permissions_screen/permissions_screen.h"
 #include "features/folder_access/screen/folder_access_screen.h"

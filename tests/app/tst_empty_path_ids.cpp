@@ -1,6 +1,6 @@
 #include "app/services.h"
 #include "features/admin/admin_repository.h"
-#include "features/avisos/announcement_repository.h"
+#include "features/avisos/data/announcement_repository.h"
 #include "features/folder_access/data/folder_repository.h"
 #include "features/machines/machine_repository.h"
 #include "features/people/data/people_repository.h"

@@ -1,6 +1,6 @@
 #include "features/chamados/cronometro.h"
 
-#include "features/avisos/iso_date_time.h"
+#include "features/avisos/data/iso_date_time.h"
 #include "platform/clock.h"
 #include "platform/preferences.h"
 

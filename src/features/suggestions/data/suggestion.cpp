@@ -1,7 +1,7 @@
 #include "features/suggestions/data/suggestion.h"
 
 #include "core/text_cut.h"
-#include "features/avisos/iso_date_time.h"
+#include "features/avisos/data/iso_date_time.h"
 #include "platform/app_error.h"
 
 #include <array>
