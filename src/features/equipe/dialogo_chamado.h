@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/chamados/chamado.h"
+#include "features/chat_atendimento/data/chamado.h"
 #include "widgets/modal_overlay.h"
 
 #include <QCoro/QCoroTask>

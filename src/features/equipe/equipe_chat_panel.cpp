@@ -7,7 +7,7 @@
 #include "design_system/atoms/spinner.h"
 #include "design_system/theme/theme.h"
 #include "design_system/tokens/colors.h"
-#include "features/atendimento/atendimento_views.h"
+#include "features/chat_atendimento/views/atendimento_views.h"
 #include "features/equipe/equipe_parts.h"
 #include "widgets/composer_field.h"
 

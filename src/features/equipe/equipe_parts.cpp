@@ -4,7 +4,7 @@
 #include "design_system/atoms/plain_label.h"
 #include "design_system/theme/theme.h"
 #include "design_system/tokens/colors.h"
-#include "features/atendimento/atendimento_views.h"
+#include "features/chat_atendimento/views/atendimento_views.h"
 #include "widgets/lazy_card_column.h"
 
 #include <QFrame>

@@ -6,7 +6,7 @@
 #include "design_system/atoms/small_spinner.h"
 #include "design_system/atoms/spinner.h"
 #include "design_system/theme/theme.h"
-#include "features/atendimento/atendimento_views.h"
+#include "features/chat_atendimento/views/atendimento_views.h"
 #include "features/equipe/dialogo_chamado.h"
 #include "features/equipe/equipe_chat_panel.h"
 #include "features/equipe/visao_da_equipe_provider.h"

@@ -1,7 +1,7 @@
 #include "features/equipe/visao_da_equipe_provider.h"
 
 #include "core/http/api_client.h"
-#include "features/atendimento/signed_in_person.h"
+#include "features/chat_atendimento/data/signed_in_person.h"
 
 QCoro::Task<VisaoDaEquipe> carregarVisaoDaEquipe(ApiClient& api) {
     std::optional<ApiResponse> response;

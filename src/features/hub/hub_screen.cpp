@@ -10,7 +10,7 @@
 #include "design_system/theme/theme_mode_controller.h"
 #include "design_system/tokens/motion.h"
 #include "features/agents/all_agents_provider.h"
-#include "features/atendimento/chat_atendimento_panel.h"
+#include "features/chat_atendimento/views/chat_atendimento_panel.h"
 #include "features/avisos/state/announcement_list.h"
 #include "features/hub/agent_card.h"
 #include "features/hub/chat_apontamento_fab.h"

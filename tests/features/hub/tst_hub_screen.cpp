@@ -6,7 +6,7 @@
 #include "design_system/molecules/snack_bar.h"
 #include "features/agents/all_agents_provider.h"
 #include "features/agents/custom_bots_notifier.h"
-#include "features/atendimento/chat_atendimento_panel.h"
+#include "features/chat_atendimento/views/chat_atendimento_panel.h"
 #include "features/avisos/views/announcement_card.h"
 #include "features/avisos/state/announcement_list.h"
 #include "features/bolinha/bolinha_opener.h"

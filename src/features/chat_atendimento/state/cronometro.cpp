@@ -1,4 +1,4 @@
-#include "features/chamados/cronometro.h"
+#include "features/chat_atendimento/state/cronometro.h"
 
 #include "features/avisos/data/iso_date_time.h"
 #include "platform/clock.h"

@@ -1,4 +1,4 @@
-#include "features/atendimento/atendimento_views.h"
+#include "features/chat_atendimento/views/atendimento_views.h"
 
 #include "design_system/atoms/chat_icons.h"
 #include "design_system/atoms/icon_mark.h"
@@ -9,10 +9,10 @@
 #include "design_system/theme/theme.h"
 #include "design_system/tokens/colors.h"
 #include "design_system/tokens/typography.h"
-#include "features/chamados/cronometro.h"
-#include "features/chamados/data_chamado.h"
-#include "features/chamados/descricao_chamado.h"
-#include "features/chamados/prazo_chamado.h"
+#include "features/chat_atendimento/state/cronometro.h"
+#include "features/chat_atendimento/data/data_chamado.h"
+#include "features/chat_atendimento/data/descricao_chamado.h"
+#include "features/chat_atendimento/data/prazo_chamado.h"
 #include "platform/clock.h"
 
 #include <QBuffer>

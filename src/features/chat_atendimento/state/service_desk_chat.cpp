@@ -1,9 +1,9 @@
-#include "features/atendimento/service_desk_chat.h"
+#include "features/chat_atendimento/state/service_desk_chat.h"
 
 #include "core/async/detached.h"
 #include "core/http/api_client.h"
-#include "features/atendimento/signed_in_person.h"
-#include "features/chamados/print_imagem.h"
+#include "features/chat_atendimento/data/signed_in_person.h"
+#include "features/chat_atendimento/data/print_imagem.h"
 #include "platform/clock.h"
 
 #include <QPointer>

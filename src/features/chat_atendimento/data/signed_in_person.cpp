@@ -1,4 +1,4 @@
-#include "features/atendimento/signed_in_person.h"
+#include "features/chat_atendimento/data/signed_in_person.h"
 
 #include "core/auth/auth_controller.h"
 

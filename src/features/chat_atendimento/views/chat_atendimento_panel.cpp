@@ -1,4 +1,4 @@
-#include "features/atendimento/chat_atendimento_panel.h"
+#include "features/chat_atendimento/views/chat_atendimento_panel.h"
 
 #include "core/async/detached.h"
 #include "design_system/atoms/chat_icons.h"
@@ -13,8 +13,8 @@
 #include "design_system/molecules/snack_bar.h"
 #include "design_system/theme/theme.h"
 #include "design_system/tokens/colors.h"
-#include "features/atendimento/atendimento_views.h"
-#include "features/atendimento/signed_in_person.h"
+#include "features/chat_atendimento/views/atendimento_views.h"
+#include "features/chat_atendimento/data/signed_in_person.h"
 #include "platform/clock.h"
 #include "widgets/await_dialog.h"
 #include "widgets/composer_field.h"

@@ -1,4 +1,4 @@
-#include "features/chamados/prazo_chamado.h"
+#include "features/chat_atendimento/data/prazo_chamado.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "features/chamados/data_chamado.h"
+#include "features/chat_atendimento/data/data_chamado.h"
 
 #include <QRegularExpression>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "features/chamados/descricao_chamado.h"
+#include "features/chat_atendimento/data/descricao_chamado.h"
 
 #include <QHash>
 #include <QRegularExpression>

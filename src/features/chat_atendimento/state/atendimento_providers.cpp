@@ -1,7 +1,7 @@
-#include "features/atendimento/atendimento_providers.h"
+#include "features/chat_atendimento/state/atendimento_providers.h"
 
 #include "core/http/api_client.h"
-#include "features/atendimento/signed_in_person.h"
+#include "features/chat_atendimento/data/signed_in_person.h"
 
 namespace {
 const QString kSessaoEncerrada = QStringLiteral("A sessão foi encerrada.");

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "design_system/atoms/pressable_widget.h"
-#include "features/chamados/chamado.h"
+#include "features/chat_atendimento/data/chamado.h"
 #include "widgets/modal_overlay.h"
 
 #include <QColor>

@@ -1,4 +1,4 @@
-#include "features/chamados/chamado.h"
+#include "features/chat_atendimento/data/chamado.h"
 
 #include "core/http/api_client.h"
 

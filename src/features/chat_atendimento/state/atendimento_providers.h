@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/async/cached_fetch.h"
-#include "features/chamados/chamado.h"
+#include "features/chat_atendimento/data/chamado.h"
 
 #include <QList>
 #include <QString>

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/http/request_stop.h"
-#include "features/atendimento/atendimento_providers.h"
-#include "features/chamados/chamado.h"
-#include "features/chamados/cronometro.h"
-#include "features/chamados/print_imagem.h"
+#include "features/chat_atendimento/state/atendimento_providers.h"
+#include "features/chat_atendimento/data/chamado.h"
+#include "features/chat_atendimento/state/cronometro.h"
+#include "features/chat_atendimento/data/print_imagem.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>

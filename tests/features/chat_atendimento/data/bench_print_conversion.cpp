@@ -3,7 +3,7 @@
 // loop went without a turn, converted on a worker (paraPng) and, for the
 // yardstick, on the window's thread (convertToPng). Run by hand
 // (docs/PERFORMANCE.md).
-#include "features/chamados/print_imagem.h"
+#include "features/chat_atendimento/data/print_imagem.h"
 #include "support/picture_bytes.h"
 
 #include <QElapsedTimer>

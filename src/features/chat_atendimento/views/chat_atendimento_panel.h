@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/atendimento/service_desk_chat.h"
+#include "features/chat_atendimento/state/service_desk_chat.h"
 
 #include <QHash>
 #include <QPointF>

@@ -3,9 +3,9 @@
 // repaint the bar alone); then a conversation of 400 bubbles, half of them
 // several lines long: its layout at a new width and a scroll through it. Run
 // by hand (docs/PERFORMANCE.md).
-#include "features/atendimento/atendimento_views.h"
-#include "features/atendimento/chat_atendimento_panel.h"
-#include "features/chamados/cronometro.h"
+#include "features/chat_atendimento/views/atendimento_views.h"
+#include "features/chat_atendimento/views/chat_atendimento_panel.h"
+#include "features/chat_atendimento/state/cronometro.h"
 #include "support/frame_timing.h"
 #include "support/scroll_bench.h"
 #include "support/signed_in_fixture.h"

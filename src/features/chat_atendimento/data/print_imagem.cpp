@@ -1,4 +1,4 @@
-#include "features/chamados/print_imagem.h"
+#include "features/chat_atendimento/data/print_imagem.h"
 
 #include "core/async/on_worker.h"
 
