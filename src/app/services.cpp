@@ -59,7 +59,7 @@
 #include "features/suggestions/state/suggestion_areas.h"
 #include "features/suggestions/data/suggestion_repository.h"
 #include "features/suggestions/state/suggestions_notifier.h"
-#include "features/equipe/visao_da_equipe_provider.h"
+#include "features/equipe/state/visao_da_equipe_provider.h"
 #include "features/people/state/people_lists.h"
 #include "features/people/data/people_repository.h"
 

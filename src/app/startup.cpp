@@ -39,8 +39,8 @@
 #include "features/folder_access/data/folder_repository.h"
 #include "features/suggestions/state/suggestion_areas.h"
 #include "features/dashboard/screen/dashboard_screen.h"
-#include "features/equipe/equipe_screen.h"
-#include "features/equipe/visao_da_equipe_provider.h"
+#include "features/equipe/screen/equipe_screen.h"
+#include "features/equipe/state/visao_da_equipe_provider.h"
 #include "core/auth/msal_service.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "features/equipe/equipe_chat.h"
+#include "features/equipe/data/equipe_chat.h"
 
 #include "core/http/api_client.h"
 

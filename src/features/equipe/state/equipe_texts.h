@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/equipe/visao_da_equipe.h"
+#include "features/equipe/data/visao_da_equipe.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "design_system/atoms/pressable_widget.h"
-#include "features/equipe/equipe_texts.h"
-#include "features/equipe/visao_da_equipe.h"
+#include "features/equipe/state/equipe_texts.h"
+#include "features/equipe/data/visao_da_equipe.h"
 
 #include <QColor>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "features/equipe/dialogo_chamado.h"
+#include "features/equipe/screen/dialogo_chamado.h"
 
 #include "design_system/atoms/plain_label.h"
 #include "design_system/atoms/round_icon_button.h"
@@ -11,7 +11,7 @@
 #include "features/chat_atendimento/data/data_chamado.h"
 #include "features/chat_atendimento/data/descricao_chamado.h"
 #include "features/chat_atendimento/data/prazo_chamado.h"
-#include "features/equipe/equipe_parts.h"
+#include "features/equipe/screen/equipe_parts.h"
 #include "platform/clock.h"
 #include "widgets/await_dialog.h"
 

@@ -1,4 +1,4 @@
-#include "features/equipe/equipe_screen.h"
+#include "features/equipe/screen/equipe_screen.h"
 
 #include "core/async/detached.h"
 #include "design_system/atoms/plain_label.h"
@@ -7,9 +7,9 @@
 #include "design_system/atoms/spinner.h"
 #include "design_system/theme/theme.h"
 #include "features/chat_atendimento/views/atendimento_views.h"
-#include "features/equipe/dialogo_chamado.h"
-#include "features/equipe/equipe_chat_panel.h"
-#include "features/equipe/visao_da_equipe_provider.h"
+#include "features/equipe/screen/dialogo_chamado.h"
+#include "features/equipe/screen/equipe_chat_panel.h"
+#include "features/equipe/state/visao_da_equipe_provider.h"
 #include "widgets/composer_field.h"
 
 #include <QHBoxLayout>

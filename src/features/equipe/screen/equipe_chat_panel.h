@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/equipe/equipe_chat.h"
+#include "features/equipe/data/equipe_chat.h"
 
 #include <QList>
 #include <QWidget>

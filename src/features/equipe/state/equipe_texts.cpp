@@ -1,4 +1,4 @@
-#include "features/equipe/equipe_texts.h"
+#include "features/equipe/state/equipe_texts.h"
 
 #include <QStringList>
 

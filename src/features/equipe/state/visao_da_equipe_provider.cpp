@@ -1,4 +1,4 @@
-#include "features/equipe/visao_da_equipe_provider.h"
+#include "features/equipe/state/visao_da_equipe_provider.h"
 
 #include "core/http/api_client.h"
 #include "features/chat_atendimento/data/signed_in_person.h"

@@ -1,4 +1,4 @@
-#include "features/equipe/visao_da_equipe.h"
+#include "features/equipe/data/visao_da_equipe.h"
 
 #include <QRegularExpression>
 

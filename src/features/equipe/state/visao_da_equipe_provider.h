@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/async/cached_fetch.h"
-#include "features/equipe/visao_da_equipe.h"
+#include "features/equipe/data/visao_da_equipe.h"
 
 class ApiClient;
 class SignedInPerson;

@@ -11,8 +11,8 @@
 #include "app/services.h"
 #include "core/http/api_client.h"
 #include "design_system/theme/theme.h"
-#include "features/equipe/equipe_screen.h"
-#include "features/equipe/visao_da_equipe_provider.h"
+#include "features/equipe/screen/equipe_screen.h"
+#include "features/equipe/state/visao_da_equipe_provider.h"
 #include "support/scroll_bench.h"
 #include "support/signed_in_fixture.h"
 

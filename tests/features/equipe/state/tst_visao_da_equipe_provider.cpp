@@ -1,6 +1,6 @@
 #include "core/http/api_client.h"
-#include "features/equipe/equipe_chat.h"
-#include "features/equipe/visao_da_equipe_provider.h"
+#include "features/equipe/data/equipe_chat.h"
+#include "features/equipe/state/visao_da_equipe_provider.h"
 #include "support/async_test.h"
 #include "support/signed_in_fixture.h"
 

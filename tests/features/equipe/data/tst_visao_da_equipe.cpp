@@ -1,5 +1,5 @@
-#include "features/equipe/equipe_chat.h"
-#include "features/equipe/visao_da_equipe.h"
+#include "features/equipe/data/equipe_chat.h"
+#include "features/equipe/data/visao_da_equipe.h"
 #include "support/failure_of.h"
 
 #include <QtTest>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/equipe/equipe_chat_panel.h"
-#include "features/equipe/equipe_parts.h"
+#include "features/equipe/screen/equipe_chat_panel.h"
+#include "features/equipe/screen/equipe_parts.h"
 
 #include <QList>
 #include <QPointer>

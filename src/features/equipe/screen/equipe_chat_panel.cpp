@@ -1,4 +1,4 @@
-#include "features/equipe/equipe_chat_panel.h"
+#include "features/equipe/screen/equipe_chat_panel.h"
 
 #include "design_system/atoms/plain_label.h"
 #include "design_system/atoms/pressable_widget.h"
@@ -8,7 +8,7 @@
 #include "design_system/theme/theme.h"
 #include "design_system/tokens/colors.h"
 #include "features/chat_atendimento/views/atendimento_views.h"
-#include "features/equipe/equipe_parts.h"
+#include "features/equipe/screen/equipe_parts.h"
 #include "widgets/composer_field.h"
 
 #include <QCoro/QCoroTask>

@@ -1,4 +1,4 @@
-#include "features/equipe/equipe_parts.h"
+#include "features/equipe/screen/equipe_parts.h"
 
 #include "design_system/atoms/dornell_icons.h"
 #include "design_system/atoms/plain_label.h"
