@@ -21,7 +21,7 @@ root=${1:-"$(dirname "$0")/.."}
 cd "$root"
 
 # Features that are screens of their own. A new screen feature goes here.
-screen_features=" hub agent_chat quendra login placeholder suggestion_dialog dashboard machines_screen avisos_screen equipe approvers_screen permissions_screen ef_review folder_access_screen people_screen "
+screen_features=" hub agent_chat quendra login placeholder suggestions dashboard machines_screen avisos equipe permissions_screen folder_access people "
 
 # Every header of the project, by the path it is included with.
 project_headers=$(for base in src tests devserver; do (cd "$base" && find . -name '*.h' | sed 's|^\./||'); done)
@@ -77,7 +77,9 @@ grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]' --include='*.h' --
         roleFault(sprintf("%s:%s includes \"%s\": a %s file of %s includes its %s", file, line, header, rf, f, rt))
       if (f != "" && t != "" && f != t && rt == "screen")
         roleFault(sprintf("%s:%s includes \"%s\": %s includes the screen of %s", file, line, header, f, t))
-      if (f != t && (f in screen) && (t in screen)) {
+      # Of a subsystem in role folders, a screen feature may include what the
+      # other offers (data/, state/, views/), never its screen/.
+      if (f != t && (f in screen) && (t in screen) && (rt == "" || rt == "screen")) {
         printf "%s:%s includes \"%s\": the screen feature %s includes the screen feature %s\n", file, line, header, f, t > "/dev/stderr"
         failed = 1
       }

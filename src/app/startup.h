@@ -7,12 +7,12 @@
 #include "features/quendra/quendra_screen.h"
 #include "features/hub/hub_screen.h"
 #include "features/machines_screen/machines_screen.h"
-#include "features/suggestion_dialog/suggestion_dialog.h"
-#include "features/avisos_screen/avisos_screen.h"
-#include "features/approvers_screen/approvers_config_screen.h"
+#include "features/suggestions/views/suggestion_dialog.h"
+#include "features/avisos/screen/avisos_screen.h"
+#include "features/suggestions/screen/approvers_config_screen.h"
 #include "features/permissions_screen/permissions_screen.h"
-#include "features/folder_access_screen/folder_access_screen.h"
-#include "features/people_screen/people_screen.h"
+#include "features/folder_access/screen/folder_access_screen.h"
+#include "features/people/screen/people_screen.h"
 
 #include <functional>
 

@@ -8,7 +8,7 @@
 #include "platform/logging.h"
 #include "core/system/tray_service.h"
 #include "features/agents/all_agents_provider.h"
-#include "features/avisos/announcement_list.h"
+#include "features/avisos/state/announcement_list.h"
 #include "features/hub/hub_state.h"
 #include "features/machines/last_machine_report.h"
 #include "features/machines/machine_repository.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/router.h"
-#include "features/avisos/announcement_delivery.h"
+#include "features/avisos/state/announcement_delivery.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>

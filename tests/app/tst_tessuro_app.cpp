@@ -10,7 +10,7 @@
 #include "core/system/tray_service.h"
 #include "core/update/update_service.h"
 #include "core/update/update_watcher.h"
-#include "features/avisos/announcement_list.h"
+#include "features/avisos/state/announcement_list.h"
 #include "features/machines/machine_repository.h"
 #include "features/placeholder/placeholder_page.h"
 #include "support/async_test.h"

@@ -1,7 +1,7 @@
 #include "support/ball_layout.h"
 
 #include "design_system/atoms/round_icon_button.h"
-#include "features/atendimento/chat_atendimento_panel.h"
+#include "features/chat_atendimento/views/chat_atendimento_panel.h"
 #include "features/bolinha/bolinha_app.h"
 #include "features/bolinha/bolinha_controller.h"
 #include "features/bolinha/bolinha_services.h"

@@ -37,6 +37,7 @@ src/core/json.h|#include "features/agents/dornell_agent.h"|a layer above it
 src/widgets/message_list.cpp|#include "features/agent_art/chat_colors.h"|a layer above it
 src/app/startup.cpp|#include "plugins/audio/audio_plugin.h"|a header of a plugin
 src/features/hub/hub_screen.cpp|#include <core/json.h>|a header of the project
+src/features/hub/hub_screen.cpp|#include "features/folder_access/screen/folder_access_screen.h"|the screen feature hub includes the screen feature folder_access
 tests/widgets/tst_message_list.cpp|#include <support/async_test.h>|a header of the project
 PLANTS
 
@@ -45,6 +46,13 @@ copy
 printf '%s\n' '#include "features/agent_art/chat_colors.h"' >>"$work/tree/src/features/hub/hub_screen.cpp"
 if ! bash "$work/tree/scripts/check-layers.sh" "$work/tree" >/dev/null 2>"$work/err"; then
   echo "FAIL: a screen including a shared feature failed the check:"; cat "$work/err"; failures=1
+fi
+
+# A screen feature may include what a subsystem in role folders offers others.
+copy
+printf '%s\n' '#include "features/folder_access/state/folder_notifiers.h"' >>"$work/tree/src/features/hub/hub_screen.cpp"
+if ! bash "$work/tree/scripts/check-layers.sh" --strict-roles "$work/tree" >/dev/null 2>"$work/err" || [ -s "$work/err" ]; then
+  echo "FAIL: a screen including another subsystem's state failed the check:"; cat "$work/err"; failures=1
 fi
 
 # The rule over role folders: each planted include warns (the check still

@@ -4,11 +4,11 @@
 #include "core/http/api_client.h"
 #include "core/http/tls_trust.h"
 #include "design_system/theme/theme_mode_controller.h"
-#include "features/atendimento/atendimento_providers.h"
-#include "features/atendimento/service_desk_chat.h"
+#include "features/chat_atendimento/state/atendimento_providers.h"
+#include "features/chat_atendimento/state/service_desk_chat.h"
 #include "features/bolinha/bolinha_controller.h"
 #include "features/bolinha/stored_session_person.h"
-#include "features/chamados/cronometro.h"
+#include "features/chat_atendimento/state/cronometro.h"
 #include "platform/ball_window.h"
 
 namespace {

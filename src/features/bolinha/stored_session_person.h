@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/atendimento/signed_in_person.h"
+#include "features/chat_atendimento/data/signed_in_person.h"
 
 #include <QCoro/QCoroTask>
 

@@ -31,20 +31,3 @@ bool hub::hasAccess(const DornellAgent& agent, const DornellUser& user) {
 }
 
 int hub::gridColumns(qreal width) { return qMax(1, int(std::ceil(width / kColumnStep))); }
-
-bool hub::paraMim(const TessuroAnnouncement& aviso, const QString& empresa) {
-    const QString t = aviso.targetCompany.trimmed().toLower();
-    const QString e = empresa.trimmed().toLower();
-    return t == u"todas" || e.contains(t) || t.contains(e);
-}
-
-QList<TessuroAnnouncement> hub::announcementsForMural(const QList<TessuroAnnouncement>& avisos, const QString& empresa,
-                                            const QDateTime& now) {
-    QList<TessuroAnnouncement> out;
-    for (const TessuroAnnouncement& a : avisos)
-        if (a.elegivel(now) && paraMim(a, empresa)) out << a;
-    std::stable_sort(out.begin(), out.end(), [](const TessuroAnnouncement& a, const TessuroAnnouncement& b) {
-        return a.timestamp > b.timestamp;
-    });
-    return out;
-}

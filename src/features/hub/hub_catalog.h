@@ -2,7 +2,6 @@
 
 #include "core/models/dornell_user.h"
 #include "features/agents/dornell_agent.h"
-#include "features/avisos/tessuro_announcement.h"
 
 #include <QList>
 #include <QString>
@@ -29,12 +28,5 @@ int gridColumns(qreal width);
 inline constexpr int kGridSpacing = 16;
 inline constexpr int kCellHeight = 300;
 inline constexpr int kColumnStep = 376;  // the widest column, 360, and the spacing
-
-// Whether the announcement is meant for a user of company `empresa`: both
-// trimmed and lower-cased, the target is "todas", or one holds the other.
-bool paraMim(const TessuroAnnouncement& aviso, const QString& empresa);
-// The announcements the mural shows: due, meant for `empresa`, newest first.
-QList<TessuroAnnouncement> announcementsForMural(const QList<TessuroAnnouncement>& avisos, const QString& empresa,
-                                       const QDateTime& now);
 
 }  // namespace hub

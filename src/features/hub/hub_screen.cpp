@@ -10,8 +10,8 @@
 #include "design_system/theme/theme_mode_controller.h"
 #include "design_system/tokens/motion.h"
 #include "features/agents/all_agents_provider.h"
-#include "features/atendimento/chat_atendimento_panel.h"
-#include "features/avisos/announcement_list.h"
+#include "features/chat_atendimento/views/chat_atendimento_panel.h"
+#include "features/avisos/state/announcement_list.h"
 #include "features/hub/agent_card.h"
 #include "features/hub/chat_apontamento_fab.h"
 #include "features/hub/chat_location.h"
@@ -19,8 +19,8 @@
 #include "features/hub/hub_catalog.h"
 #include "features/hub/hub_state.h"
 #include "features/hub/hub_views.h"
-#include "features/hub/mural_overlay.h"
-#include "features/suggestions/suggestions_notifier.h"
+#include "features/avisos/views/mural_overlay.h"
+#include "features/suggestions/state/suggestions_notifier.h"
 #include "features/update/update_banner_binding.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/models/dornell_user.h"
-#include "features/atendimento/service_desk_chat.h"
+#include "features/chat_atendimento/state/service_desk_chat.h"
 #include "features/bolinha/bolinha_opener.h"
 #include "features/hub/recent_chats_panel.h"
 

@@ -1,5 +1,7 @@
 #include "features/hub/sidebar_navigation.h"
 
+#include "features/avisos/views/announcement_icons.h"
+
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
@@ -65,15 +67,7 @@ void draw(QPainter& p, SidebarGlyph glyph) {
         path.closeSubpath();
         break;
     case SidebarGlyph::Megaphone:
-        path.moveTo(4, 9);
-        path.lineTo(9, 9);
-        path.lineTo(18, 4);
-        path.lineTo(18, 20);
-        path.lineTo(9, 15);
-        path.lineTo(4, 15);
-        path.closeSubpath();
-        path.moveTo(8, 15);
-        path.lineTo(10, 21);
+        path = announcement_icons::megaphoneOutline();
         break;
     case SidebarGlyph::History:
         path.addEllipse(QPointF(13, 12), 8, 8);

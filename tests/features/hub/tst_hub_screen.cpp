@@ -6,9 +6,9 @@
 #include "design_system/molecules/snack_bar.h"
 #include "features/agents/all_agents_provider.h"
 #include "features/agents/custom_bots_notifier.h"
-#include "features/atendimento/chat_atendimento_panel.h"
-#include "features/avisos/announcement_card.h"
-#include "features/avisos/announcement_list.h"
+#include "features/chat_atendimento/views/chat_atendimento_panel.h"
+#include "features/avisos/views/announcement_card.h"
+#include "features/avisos/state/announcement_list.h"
 #include "features/bolinha/bolinha_opener.h"
 #include "features/hub/agent_card.h"
 #include "features/hub/chat_apontamento_fab.h"
@@ -17,7 +17,7 @@
 #include "features/hub/hub_screen.h"
 #include "features/hub/hub_state.h"
 #include "features/hub/hub_views.h"
-#include "features/hub/mural_overlay.h"
+#include "features/avisos/views/mural_overlay.h"
 #include "support/animation_scale.h"
 #include "support/async_test.h"
 #include "support/card_column_check.h"
@@ -351,27 +351,6 @@ private Q_SLOTS:
         fx->server().seed().announcements.announcements.clear();
         runTask(static_cast<AdvancedAnnouncementsNotifier&>(s().announcements()).load());
         QTRY_COMPARE(hub->mural()->message(), MuralOverlay::kVazio);
-    }
-
-    void paraMimTable_data() {
-        QTest::addColumn<QString>("target");
-        QTest::addColumn<QString>("empresa");
-        QTest::addColumn<bool>("shown");
-        QTest::newRow("Todas") << u"Todas"_qs << u"Financeiro"_qs << true;
-        QTest::newRow("todas with blanks, in capitals") << u"  TODAS "_qs << u"Financeiro"_qs << true;
-        QTest::newRow("same company") << u"Financeiro"_qs << u" financeiro"_qs << true;
-        QTest::newRow("contained in the department") << u"Dornell Agro"_qs << u"Dornell Agro - Financeiro"_qs << true;
-        QTest::newRow("contains the department") << u"Dornell Agro Sul"_qs << u"Agro"_qs << true;
-        QTest::newRow("another company") << u"Dornell Agro"_qs << u"Financeiro"_qs << false;
-        QTest::newRow("no department sees only Todas") << u"Financeiro"_qs << u"Todas"_qs << false;
-    }
-    void paraMimTable() {
-        QFETCH(QString, target);
-        QFETCH(QString, empresa);
-        QFETCH(bool, shown);
-        TessuroAnnouncement a;
-        a.targetCompany = target;
-        QCOMPARE(hub::paraMim(a, empresa), shown);
     }
 
     // The chat button's action closes the mural unmarked and docks the

@@ -3,7 +3,7 @@
 #include "design_system/atoms/plain_label.h"
 #include "design_system/molecules/chat_button.h"
 #include "design_system/theme/theme.h"
-#include "features/dashboard/dashboard_format.h"
+#include "features/dashboard/state/dashboard_format.h"
 #include "features/dashboard/views/dashboard_parts.h"
 #include "widgets/charts.h"
 

@@ -5,7 +5,7 @@
 #include "design_system/atoms/plain_label.h"
 #include "design_system/atoms/spinner.h"
 #include "design_system/theme/theme.h"
-#include "features/dashboard/dashboard_format.h"
+#include "features/dashboard/state/dashboard_format.h"
 #include "widgets/chart_engine.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/dashboard/dashboard_format.h"
-#include "features/dashboard/dashboard_providers.h"
+#include "features/dashboard/state/dashboard_format.h"
+#include "features/dashboard/state/dashboard_providers.h"
 
 #include <QFrame>
 #include <QPointer>

@@ -4,7 +4,7 @@
 #include "design_system/atoms/plain_label.h"
 #include "design_system/theme/theme.h"
 #include "design_system/tokens/typography.h"
-#include "features/dashboard/dashboard_format.h"
+#include "features/dashboard/state/dashboard_format.h"
 #include "features/dashboard/views/dashboard_parts.h"
 
 #include <QHBoxLayout>

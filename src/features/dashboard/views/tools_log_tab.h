@@ -1,7 +1,7 @@
 #pragma once
 
 #include "design_system/atoms/pressable_widget.h"
-#include "features/dashboard/dashboard_providers.h"
+#include "features/dashboard/state/dashboard_providers.h"
 
 #include <QFrame>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/dashboard/dashboard_providers.h"
+#include "features/dashboard/state/dashboard_providers.h"
 
 #include <QAbstractTableModel>
 #include <QWidget>

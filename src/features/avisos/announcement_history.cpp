@@ -1,7 +1,0 @@
-#include "features/avisos/announcement_history.h"
-
-#include "features/avisos/announcement_repository.h"
-
-AnnouncementHistoryProvider::AnnouncementHistoryProvider(AnnouncementRepository& repository, QObject* parent)
-    : CachedFetch([&repository] { return repository.list(true); },
-                  Texts{kFalhaGenerica, kSessaoEncerrada, QStringLiteral("announcement history fetch")}, parent) {}

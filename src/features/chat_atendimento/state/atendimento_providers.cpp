@@ -1,0 +1,99 @@
+#include "features/chat_atendimento/state/atendimento_providers.h"
+
+#include "core/http/api_client.h"
+#include "features/chat_atendimento/data/signed_in_person.h"
+
+namespace {
+const QString kSessaoEncerrada = QStringLiteral("A sessão foi encerrada.");
+
+// A number, or 0 when missing or null; anything else breaks the shape.
+int numero(const Json& obj, std::string_view key) {
+    const Json& v = lenient::member(obj, key);
+    if (v.is_null()) return 0;
+    if (!v.is_number()) throw CarteiraShapeError();
+    const double d = v.get<double>();
+    if (!(d > -2.0e9 && d < 2.0e9)) throw CarteiraShapeError();
+    return int(d);
+}
+}  // namespace
+
+QCoro::Task<ChatHabilitado> verificarHabilitado(ApiClient& api) {
+    ChatHabilitado out;
+    std::optional<ApiResponse> response;
+    int status = 0;
+    bool failed = false;
+    try {
+        response = co_await api.get(QStringLiteral("/api/chat-atendimento/eu"));
+    } catch (const ApiError& e) {
+        failed = true;
+        status = e.response() ? e.response()->status : 0;
+    }
+    if (failed) {
+        out.motivo = status == 404 ? QStringLiteral("Servidor ainda não atualizado.")
+                                   : QStringLiteral("Chat indisponível para este usuário.");
+        out.semResposta = status == 0;
+        co_return out;
+    }
+    const Json& body = response->data;
+    if (!body.is_object()) throw AppError(QStringLiteral("Não foi possível verificar o atendente."));
+    if (!lenient::isTrue(body, "habilitado")) {
+        out.motivo = lenient::textForm(body, "detalhe", QStringLiteral("Chat disponível apenas para atendentes."));
+        co_return out;
+    }
+    const Json& atendente = lenient::member(body, "atendente");
+    if (!atendente.is_null() && !atendente.is_object())
+        throw AppError(QStringLiteral("Não foi possível verificar o atendente."));
+    out.ok = true;
+    out.nome = lenient::textForm(atendente, "nome");
+    co_return out;
+}
+
+CarteiraShapeError::CarteiraShapeError() : AppError(kMessage) {}
+
+Carteira lerCarteira(const Json& answer) {
+    if (!answer.is_object()) throw CarteiraShapeError();
+    const Json& progresso = lenient::member(answer, "progresso");
+    if (!progresso.is_null() && !progresso.is_object()) throw CarteiraShapeError();
+    Carteira c;
+    c.total = numero(answer, "total");
+    c.faltam = numero(progresso, "faltam");
+    c.classificados = numero(progresso, "classificados");
+    c.candidatos = numero(progresso, "total");
+    const Json& chamados = lenient::member(answer, "chamados");
+    if (!chamados.is_null()) {
+        if (!chamados.is_array()) throw CarteiraShapeError();
+        for (const Json& item : chamados)
+            if (item.is_object()) c.chamados.append(item);
+    }
+    c.indisponivel = lenient::isTrue(answer, "indisponivel");
+    c.aviso = lenient::textForm(answer, "aviso");
+    return c;
+}
+
+QCoro::Task<Carteira> carregarCarteira(ApiClient& api) {
+    ApiRequestOptions options;
+    options.query = {{QStringLiteral("lote"), QStringLiteral("5")}};
+    const ApiResponse response = co_await api.get(QStringLiteral("/api/chat-atendimento/carteira"), options);
+    co_return lerCarteira(response.data);
+}
+
+ChatHabilitadoProvider::ChatHabilitadoProvider(ApiClient& api, SignedInPerson& person, QObject* parent)
+    : CachedFetch([&api] { return verificarHabilitado(api); },
+                  Texts{QStringLiteral("Não foi possível verificar o atendente."), kSessaoEncerrada,
+                        QStringLiteral("service-desk agent check")},
+                  parent) {
+    resetOnPersonChange(this, person);
+}
+
+void ChatHabilitadoProvider::retryIfUnanswered() {
+    const State& s = state();
+    if (s.loading) return;
+    if (s.error || (s.value && s.value->semResposta)) invalidate();
+}
+
+ChatCarteiraProvider::ChatCarteiraProvider(ApiClient& api, SignedInPerson& person, QObject* parent)
+    : CachedFetch([&api] { return carregarCarteira(api); },
+                  Texts{CarteiraShapeError::kMessage, kSessaoEncerrada, QStringLiteral("service-desk portfolio load")},
+                  parent) {
+    resetOnPersonChange(this, person);
+}

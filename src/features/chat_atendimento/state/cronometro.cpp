@@ -1,0 +1,155 @@
+#include "features/chat_atendimento/state/cronometro.h"
+
+#include "features/avisos/data/iso_date_time.h"
+#include "platform/clock.h"
+#include "platform/preferences.h"
+
+using namespace std::chrono;
+
+QString Cronometro::serializar() const {
+    return QString::number(codigo) + QLatin1Char('|') + iso_date_time::write(inicio.toUTC());
+}
+
+std::optional<Cronometro> Cronometro::desserializar(const std::optional<QString>& stored) {
+    if (!stored || stored->isEmpty()) return std::nullopt;
+    const QStringList parts = stored->split(QLatin1Char('|'));
+    if (parts.size() != 2) return std::nullopt;
+    bool ok = false;
+    const qint64 codigo = parts[0].toLongLong(&ok);
+    if (!ok || codigo <= 0) return std::nullopt;
+    const std::optional<QDateTime> inicio = iso_date_time::read(parts[1]);
+    if (!inicio || !inicio->isValid()) return std::nullopt;
+    return Cronometro{codigo, inicio->toLocalTime()};
+}
+
+milliseconds Cronometro::decorridoEm(const QDateTime& instant) const {
+    return milliseconds(inicio.msecsTo(instant));
+}
+
+bool Cronometro::esquecidoEm(const QDateTime& instant) const { return decorridoEm(instant) > hours(8); }
+
+namespace {
+// "codigo|inicio" or "codigo|inicio|dono": the owner is all after the second bar.
+struct Linha {
+    std::optional<Cronometro> cronometro;
+    QString dono;
+};
+Linha lerLinha(const QString& linha) {
+    const qsizetype primeira = linha.indexOf(QLatin1Char('|'));
+    const qsizetype segunda = primeira < 0 ? -1 : linha.indexOf(QLatin1Char('|'), primeira + 1);
+    if (segunda < 0) return {Cronometro::desserializar(linha), QString()};
+    return {Cronometro::desserializar(linha.left(segunda)), linha.mid(segunda + 1)};
+}
+QString linhaDe(const Cronometro& c, const QString& dono) {
+    return dono.isEmpty() ? c.serializar() : c.serializar() + QLatin1Char('|') + dono;
+}
+bool mesmoDono(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+}  // namespace
+
+CronometroController::CronometroController(Preferences& preferences, Clock& clock, QObject* parent)
+    : QObject(parent), m_preferences(preferences), m_clock(clock) {
+    m_state = ler().cronometro;
+}
+
+CronometroController::Guardado CronometroController::ler() const {
+    Guardado out;
+    const std::optional<QString> valor = m_preferences.value(kKey);
+    if (!valor || valor->isEmpty()) return out;
+    out.linhas = valor->split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    qsizetype semDono = -1;
+    for (qsizetype i = 0; i < out.linhas.size(); ++i) {
+        const Linha linha = lerLinha(out.linhas[i]);
+        if (!linha.cronometro) continue;
+        if (linha.dono.isEmpty() && semDono < 0) semDono = i;
+        if (!m_dono.isEmpty() && !linha.dono.isEmpty() && mesmoDono(linha.dono, m_dono)) {
+            out.meu = i;
+            out.cronometro = linha.cronometro;
+            return out;
+        }
+    }
+    if (semDono >= 0) {
+        out.meu = semDono;
+        out.cronometro = lerLinha(out.linhas[semDono]).cronometro;
+    }
+    return out;
+}
+
+void CronometroController::gravar(const QStringList& linhas) {
+    if (linhas.isEmpty()) m_preferences.remove(kKey);
+    else m_preferences.setValue(kKey, linhas.join(QLatin1Char('\n')));
+}
+
+void CronometroController::set(std::optional<Cronometro> value) {
+    if (value == m_state) return;
+    m_state = std::move(value);
+    Q_EMIT changed();
+}
+
+void CronometroController::setDono(const QString& email) {
+    if (email == m_dono) return;
+    m_dono = email;
+    releia();
+}
+
+void CronometroController::releia() {
+    m_preferences.reload();
+    Guardado g = ler();
+    // A line of no one, written before stopwatches had owners, becomes this person's.
+    if (g.cronometro && !m_dono.isEmpty() && lerLinha(g.linhas[g.meu]).dono.isEmpty()) {
+        g.linhas[g.meu] = linhaDe(*g.cronometro, m_dono);
+        gravar(g.linhas);
+    }
+    set(g.cronometro);
+}
+
+void CronometroController::iniciar(qint64 codigo) {
+    const Cronometro novo{codigo, m_clock.now().toLocalTime()};
+    set(novo);
+    // Read again first: the other process may have written another person's line.
+    m_preferences.reload();
+    Guardado g = ler();
+    if (g.meu >= 0) g.linhas[g.meu] = linhaDe(novo, m_dono);
+    else g.linhas.append(linhaDe(novo, m_dono));
+    gravar(g.linhas);
+}
+
+std::optional<milliseconds> CronometroController::parar() {
+    releia();
+    if (!m_state) return std::nullopt;
+    const milliseconds decorrido = m_state->decorridoEm(m_clock.now());
+    set(std::nullopt);
+    Guardado g = ler();
+    if (g.meu >= 0) g.linhas.removeAt(g.meu);
+    gravar(g.linhas);
+    return decorrido;
+}
+
+namespace {
+struct Partes {
+    qint64 minutos, horas, m;
+};
+Partes partes(milliseconds duracao) {
+    const qint64 minutos = duration_cast<minutes>(duracao).count();
+    const qint64 horas = duration_cast<hours>(duracao).count();
+    return {minutos, horas, minutos - 60 * horas};
+}
+QString doisDigitos(qint64 n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
+}  // namespace
+
+QString formatarDuracao(milliseconds duracao) {
+    const Partes p = partes(duracao);
+    if (p.minutos < 1) return QStringLiteral("menos de 1min");
+    if (p.horas == 0) return QString::number(p.m) + QStringLiteral("min");
+    return QString::number(p.horas) + QLatin1Char('h') + doisDigitos(p.m);
+}
+
+QString fraseDeApontamento(qint64 codigo, milliseconds duracao) {
+    const Partes p = partes(duracao);
+    const QString numero = QString::number(codigo);
+    if (p.minutos < 1) return QStringLiteral("apontar 1 min no #") + numero;
+    QString quanto;
+    if (p.horas == 0) quanto = QString::number(p.m) + QStringLiteral(" min");
+    else if (p.m != 0) quanto = QString::number(p.horas) + QLatin1Char('h') + doisDigitos(p.m);
+    else quanto = QString::number(p.horas) + QLatin1Char('h');
+    return QStringLiteral("apontar ") + quanto + QStringLiteral(" no #") + numero;
+}

@@ -1,0 +1,430 @@
+#include "features/chat_atendimento/state/service_desk_chat.h"
+
+#include "core/async/detached.h"
+#include "core/http/api_client.h"
+#include "features/chat_atendimento/data/signed_in_person.h"
+#include "features/chat_atendimento/data/print_imagem.h"
+#include "platform/clock.h"
+
+#include <QPointer>
+
+#include <algorithm>
+#include <utility>
+
+using namespace std::chrono;
+
+namespace {
+
+const QString kSemUrl = QStringLiteral(
+    "O servidor aceitou o print mas não devolveu a URL — não vou mandar mensagem com anexo incompleto.");
+const QString kPrintIlegivelNoServidor = QStringLiteral(
+    "O servidor respondeu ao print de um jeito inesperado — não vou mandar mensagem com anexo incompleto.");
+const QString kNaoAtendente = QStringLiteral("Você não é atendente ativo no Chamadex.");
+const QString kFalhaConsulta = QStringLiteral("Não foi possível consultar o chamado.");
+
+// The status of a refusal; 0 when no answer came at all.
+int statusOf(const ApiError& e) { return e.response() ? e.response()->status : 0; }
+
+QString erroDaMensagem(int status) {
+    switch (status) {
+    case 403: return kNaoAtendente;
+    case 503: return QStringLiteral("O agente de atendimento ainda não está configurado.");
+    case 504:
+        return QStringLiteral(
+            "O agente demorou demais. Se você confirmou um apontamento, confira no chamado antes de repetir.");
+    default: return QStringLiteral("Falha ao falar com o agente.");
+    }
+}
+
+QString erroDoPrint(int status) {
+    switch (status) {
+    case 0: return QStringLiteral("Falha ao enviar o print (sem rede).");
+    case 404: return QStringLiteral("Servidor ainda não atualizado: envio de print indisponível.");
+    case 413: return QStringLiteral("O print passou do tamanho aceito pelo servidor.");
+    case 415: return QStringLiteral("O servidor recusou o formato da imagem.");
+    default: return QStringLiteral("Falha ao enviar o print (") + QString::number(status) + QStringLiteral(").");
+    }
+}
+
+QString erroDaBusca(int status, qint64 codigo) {
+    switch (status) {
+    case 404:
+        return QStringLiteral("Chamado ") + QString::number(codigo) + QStringLiteral(" não encontrado no Chamadex.");
+    case 403: return kNaoAtendente;
+    default: return kFalhaConsulta;
+    }
+}
+
+}  // namespace
+
+QString ServiceDeskChat::TrocaDeCronometro::texto() const {
+    return QStringLiteral("Já existe contagem no #") + QString::number(atual) + QStringLiteral(" (") +
+           formatarDuracao(decorrido) + QStringLiteral(").\n\nComeçar no #") + QString::number(novo) +
+           QStringLiteral(" descarta esse tempo, sem apontar.");
+}
+
+QString ServiceDeskChat::TrocaDeCronometro::sim() const { return QStringLiteral("Trocar para #") + QString::number(novo); }
+
+ServiceDeskChat::ServiceDeskChat(ServiceDeskChatDeps deps, QObject* parent)
+    : ServiceDeskChat(deps, Settings{}, parent) {}
+
+ServiceDeskChat::ServiceDeskChat(ServiceDeskChatDeps deps, Settings settings, QObject* parent)
+    : QObject(parent), m_deps(deps), m_settings(settings) {
+    m_recarga.setSingleShot(true);
+    connect(&m_recarga, &QTimer::timeout, this, [this] {
+        if (!m_state.areaAberta) return;
+        m_deps.carteira.invalidate();
+        (void)carteira();  // loads again
+    });
+    connect(&m_deps.carteira, &CachedFetchSignals::changed, this, [this] {
+        carteiraSettled();
+        emitChanged();
+    });
+    connect(&m_deps.habilitado, &CachedFetchSignals::changed, this, &ServiceDeskChat::emitChanged);
+    connect(&m_deps.cronometro, &CronometroController::changed, this, &ServiceDeskChat::cronometroChanged);
+    connect(&m_deps.person, &SignedInPerson::changed, this, &ServiceDeskChat::personChanged);
+}
+
+ServiceDeskChat::~ServiceDeskChat() {
+    // A lookup is the one request given up with the panel.
+    if (m_buscaStop) m_buscaStop->stop();
+}
+
+// Nobody signed in: nothing to show, and nothing is fetched.
+const ChatHabilitadoProvider::State& ServiceDeskChat::habilitado() const {
+    static const ChatHabilitadoProvider::State none;
+    return m_deps.person.email().isEmpty() ? none : m_deps.habilitado.state();
+}
+const ChatCarteiraProvider::State& ServiceDeskChat::carteira() const {
+    static const ChatCarteiraProvider::State none;
+    return m_deps.person.email().isEmpty() ? none : m_deps.carteira.state();
+}
+const std::optional<Cronometro>& ServiceDeskChat::cronometro() const { return m_deps.cronometro.state(); }
+QString ServiceDeskChat::email() const { return m_deps.person.email(); }
+
+void ServiceDeskChat::mostrado() {
+    m_deps.cronometro.releia();
+    if (m_deps.person.email().isEmpty()) return;
+    m_deps.habilitado.retryIfUnanswered();
+    (void)carteira();
+    emitChanged();
+}
+
+void ServiceDeskChat::personChanged() {
+    ++m_generation;
+    if (m_buscaStop) m_buscaStop->stop();
+    m_buscaStop.reset();
+    m_recarga.stop();
+    m_recargas = 0;
+    m_state = State{};
+    m_convertendo.clear();  // their pictures are dropped when they come
+    m_sendWaiting.reset();
+    Q_EMIT entradaReescrita();
+    emitChanged();
+}
+
+void ServiceDeskChat::setEntrada(const QString& text) { m_state.entrada = text; }
+
+// ---------------------------------------------------------------------------
+// Sending
+
+void ServiceDeskChat::enviar() {
+    const QString texto = m_state.entrada.trimmed();
+    if ((texto.isEmpty() && m_state.prints.isEmpty() && m_convertendo.isEmpty()) || m_state.enviando) return;
+    m_state.enviando = true;
+    m_state.erro.reset();
+    emitChanged();
+    m_sendWaiting = WaitingSend{texto, m_nextPrint};
+    continueSend();
+}
+
+// A picture pasted before the send goes with it, once converted; one
+// pasted after it waits for the next message.
+void ServiceDeskChat::continueSend() {
+    if (!m_sendWaiting) return;
+    const quint64 pastedBefore = m_sendWaiting->pastedBefore;
+    if (std::any_of(m_convertendo.begin(), m_convertendo.end(), [&](quint64 id) { return id < pastedBefore; })) return;
+    const QString texto = std::exchange(m_sendWaiting, std::nullopt)->texto;
+    QList<Print> prints = m_state.prints;
+    prints.removeIf([&](const Print& p) { return p.id >= pastedBefore; });
+    if (texto.isEmpty() && prints.isEmpty()) {  // the pictures were refused
+        m_state.enviando = false;
+        emitChanged();
+        return;
+    }
+    detached(runEnviar(texto, prints, m_generation), QStringLiteral("service-desk send"));
+}
+
+QCoro::Task<void> ServiceDeskChat::runEnviar(QString texto, QList<Print> prints, quint64 generation) {
+    QPointer<ServiceDeskChat> self(this);
+    ApiClient& api = m_deps.api;
+    const auto gone = [&] { return !self || self->m_generation != generation; };
+
+    QStringList linhas;
+    if (!texto.isEmpty()) linhas << texto;
+    if (!prints.isEmpty()) {
+        const std::optional<QStringList> urls = co_await subirPrints(prints, generation);
+        if (gone()) co_return;
+        if (!urls) {
+            m_state.enviando = false;
+            emitChanged();
+            co_return;
+        }
+        for (const QString& url : *urls) linhas << QStringLiteral("print: ") + url;
+    }
+    const QString mensagem = linhas.join(QLatin1Char('\n'));
+
+    // What was added meanwhile stays: only the prints sent go, and the
+    // input only while it still holds the text sent.
+    m_state.mensagens.append({true, mensagem});
+    m_state.prints.removeIf([&](const Print& p) {
+        return std::any_of(prints.begin(), prints.end(), [&](const Print& sent) { return sent.id == p.id; });
+    });
+    if (m_state.entrada.trimmed() == texto) {
+        m_state.entrada.clear();
+        Q_EMIT entradaReescrita();
+    }
+    emitChanged();
+    Q_EMIT rolarAoFim();
+
+    Json body = Json::object();
+    body["text"] = json::fromQString(mensagem);
+    body["chat_id"] = json::fromQString(kChatId);
+    std::optional<Json> answer;
+    int status = -1;
+    try {
+        const ApiResponse response = co_await api.post(QStringLiteral("/api/chat-atendimento/mensagem"), body);
+        answer = response.data;
+    } catch (const ApiError& e) {
+        status = statusOf(e);
+    } catch (const std::exception&) {
+        status = 0;
+    }
+    if (gone()) co_return;
+    m_state.enviando = false;
+    if (answer) m_state.mensagens.append({false, extrairTexto(*answer)});
+    else m_state.erro = erroDaMensagem(status);
+    emitChanged();
+    Q_EMIT rolarAoFim();
+}
+
+QCoro::Task<std::optional<QStringList>> ServiceDeskChat::subirPrints(QList<Print> prints, quint64 generation) {
+    QPointer<ServiceDeskChat> self(this);
+    ApiClient& api = m_deps.api;
+    QStringList urls;
+    for (int i = 0; i < prints.size(); ++i) {
+        const QString nome = QStringLiteral("print") + QString::number(i + 1) + QStringLiteral(".png");
+        std::optional<QString> erro;
+        QString url;
+        try {
+            const ApiResponse response = co_await api.post(
+                QStringLiteral("/api/chat-atendimento/imagem"), ApiBody::multipartFile("file", nome, "image/png", prints[i].png));
+            if (!response.data.is_object()) erro = kPrintIlegivelNoServidor;
+            else url = lenient::textForm(response.data, "url");
+            if (!erro && url.isEmpty()) erro = kSemUrl;
+        } catch (const ApiError& e) {
+            erro = erroDoPrint(statusOf(e));
+        } catch (const std::exception&) {
+            erro = kPrintIlegivelNoServidor;
+        }
+        if (!self || self->m_generation != generation) co_return std::nullopt;
+        if (erro) {
+            m_state.erro = *erro;
+            co_return std::nullopt;
+        }
+        urls << url;
+    }
+    co_return urls;
+}
+
+QString ServiceDeskChat::extrairTexto(const Json& answer) {
+    const Json* v = &answer;
+    if (answer.is_object() && lenient::has(answer, "resposta")) v = &answer["resposta"];
+    if (v->is_array() && !v->empty()) v = &(*v)[0];
+    if (v->is_object()) {
+        for (const char* key : {"output", "text", "texto", "resposta", "message"}) {
+            const Json& item = lenient::member(*v, key);
+            if (!item.is_string()) continue;
+            const QString t = json::toQString(item.get_ref<const std::string&>()).trimmed();
+            if (!t.isEmpty()) return t;
+        }
+    } else if (v->is_string()) {
+        const QString t = json::toQString(v->get_ref<const std::string&>()).trimmed();
+        if (!t.isEmpty()) return t;
+    }
+    return json::toQString(answer.dump(2));
+}
+
+// ---------------------------------------------------------------------------
+// Prints
+
+QString ServiceDeskChat::printComPixelsDemais(QSize size) {
+    return QStringLiteral("Print muito grande (") + QString::number(size.width()) + QStringLiteral(" × ") +
+           QString::number(size.height()) + QStringLiteral(" pixels). Recorte a área que importa e cole de novo.");
+}
+
+void ServiceDeskChat::adicionarPrint(const QByteArray& bytes) { startPrint(bytes); }
+void ServiceDeskChat::adicionarPrint(const QImage& image) { startPrint(image); }
+
+void ServiceDeskChat::startPrint(PastedPicture picture) {
+    // Those being converted count too, so no more than three pictures are
+    // ever decoded for one panel at a time.
+    if (m_state.prints.size() + m_convertendo.size() >= kMaxPrints) {
+        Q_EMIT snack(kMaxPrintsText);
+        return;
+    }
+    const quint64 id = m_nextPrint++;
+    m_convertendo.insert(id);
+    detached(runAdicionarPrint(std::move(picture), id, m_generation), QStringLiteral("pasted picture conversion"));
+}
+
+QCoro::Task<void> ServiceDeskChat::runAdicionarPrint(PastedPicture picture, quint64 id, quint64 generation) {
+    QPointer<ServiceDeskChat> self(this);
+    QCoro::Task<PngConversion> converting = std::holds_alternative<QByteArray>(picture)
+                                                ? paraPng(std::get<QByteArray>(std::move(picture)))
+                                                : paraPng(std::get<QImage>(std::move(picture)));
+    const PngConversion converted = co_await converting;
+    // The panel closed or the person changed meanwhile: the picture is dropped.
+    if (!self || self->m_generation != generation) co_return;
+    m_convertendo.remove(id);
+    takePrint(id, converted);
+    continueSend();
+}
+
+void ServiceDeskChat::takePrint(quint64 id, const PngConversion& converted) {
+    if (converted.tooLarge) {
+        Q_EMIT snack(printComPixelsDemais(*converted.tooLarge));
+        return;
+    }
+    if (!converted.png) {
+        Q_EMIT snack(kPrintIlegivel);
+        return;
+    }
+    const QByteArray& png = *converted.png;
+    if (png.size() > kMaxPrintBytes) {
+        const double mb = double(png.size()) / 1024.0 / 1024.0;
+        Q_EMIT snack(QStringLiteral("Print muito grande (") + QString::number(mb, 'f', 1) +
+                     QStringLiteral(" MB). Recorte a área que importa e cole de novo."));
+        return;
+    }
+    // Counted again after the conversion: the limit holds however pastes interleave.
+    if (m_state.prints.size() >= kMaxPrints) {
+        Q_EMIT snack(kMaxPrintsText);
+        return;
+    }
+    // In the order pasted, whichever conversion ended first.
+    const auto at = std::find_if(m_state.prints.begin(), m_state.prints.end(), [id](const Print& p) { return p.id > id; });
+    m_state.prints.insert(at, {id, png});
+    emitChanged();
+}
+
+void ServiceDeskChat::removerPrint(quint64 id) {
+    if (m_state.prints.removeIf([id](const Print& p) { return p.id == id; }) > 0) emitChanged();
+}
+
+// ---------------------------------------------------------------------------
+// Ticket area
+
+void ServiceDeskChat::setAreaAberta(bool open) {
+    if (m_state.areaAberta == open) return;
+    m_state.areaAberta = open;
+    if (open) continuarClassificacao();
+    emitChanged();
+}
+
+void ServiceDeskChat::carteiraSettled() {
+    const auto& s = carteira();
+    if (s.loading || s.error || !s.value) return;
+    continuarClassificacao();
+}
+
+void ServiceDeskChat::continuarClassificacao() {
+    const auto& s = carteira();
+    if (s.loading || s.error || !s.value) return;
+    if (s.value->indisponivel || s.value->faltam <= 0 || !m_state.areaAberta) return;
+    if (m_recargas >= m_settings.maxRecargas || m_recarga.isActive()) return;
+    ++m_recargas;
+    m_recarga.start(m_settings.recarga);
+}
+
+void ServiceDeskChat::expandir(std::optional<qint64> codigo) {
+    m_state.expandido = codigo;
+    emitChanged();
+}
+
+void ServiceDeskChat::buscarNumero(const QString& text) {
+    QString limpo = text.trimmed();
+    limpo.remove(QLatin1Char('#'));
+    bool ok = false;
+    const qint64 codigo = limpo.trimmed().toLongLong(&ok);
+    if (!ok || codigo < 1) {
+        m_state.achado.reset();
+        m_state.erroBusca = kInformeNumero;
+        emitChanged();
+        return;
+    }
+    // The newest lookup wins: the one before is given up.
+    if (m_buscaStop) m_buscaStop->stop();
+    m_buscaStop = RequestStop();
+    m_state.buscando = true;
+    m_state.erroBusca.reset();
+    m_state.achado.reset();
+    emitChanged();
+    detached(runBusca(codigo, *m_buscaStop, ++m_busca, m_generation), QStringLiteral("service-desk ticket lookup"));
+}
+
+QCoro::Task<void> ServiceDeskChat::runBusca(qint64 codigo, RequestStop stop, quint64 busca, quint64 generation) {
+    QPointer<ServiceDeskChat> self(this);
+    ApiClient& api = m_deps.api;
+    std::optional<Chamado> achado;
+    std::optional<QString> erro;
+    try {
+        achado = co_await buscarChamado(api, codigo, stop);
+    } catch (const ApiError& e) {
+        erro = e.kind() == ApiError::Kind::Cancelled ? QString() : erroDaBusca(statusOf(e), codigo);
+    } catch (const std::exception&) {
+        erro = kFalhaConsulta;
+    }
+    if (!self || self->m_generation != generation || self->m_busca != busca || stop.isStopped()) co_return;
+    m_buscaStop.reset();
+    m_state.buscando = false;
+    if (achado) {
+        m_state.achado = achado;
+        if (lenient::isTrue(*achado, "meu")) m_deps.carteira.invalidate();
+        (void)carteira();
+    } else {
+        m_state.erroBusca = erro;
+    }
+    emitChanged();
+}
+
+void ServiceDeskChat::injetar(qint64 codigo) {
+    m_state.entrada = (m_state.entrada + QStringLiteral(" #") + QString::number(codigo)).trimmed();
+    m_state.areaAberta = false;
+    Q_EMIT entradaReescrita();
+    emitChanged();
+}
+
+// ---------------------------------------------------------------------------
+// Stopwatch
+
+std::optional<ServiceDeskChat::TrocaDeCronometro> ServiceDeskChat::trocaPara(qint64 codigo) {
+    m_deps.cronometro.releia();
+    const std::optional<Cronometro>& atual = m_deps.cronometro.state();
+    if (!atual) return std::nullopt;
+    return TrocaDeCronometro{atual->codigo, atual->decorridoEm(m_deps.clock.now()), codigo};
+}
+
+void ServiceDeskChat::iniciarCronometro(qint64 codigo) { m_deps.cronometro.iniciar(codigo); }
+
+void ServiceDeskChat::pararCronometro() {
+    const std::optional<Cronometro> antes = (m_deps.cronometro.releia(), m_deps.cronometro.state());
+    if (!antes) return;
+    const std::optional<milliseconds> tempo = m_deps.cronometro.parar();
+    if (!tempo) return;
+    const QString frase = fraseDeApontamento(antes->codigo, *tempo);
+    const QString atual = m_state.entrada.trimmed();
+    m_state.entrada = atual.isEmpty() ? frase : atual + QLatin1Char('\n') + frase;
+    Q_EMIT entradaReescrita();
+    emitChanged();
+}

@@ -1,0 +1,603 @@
+#include "features/chat_atendimento/views/atendimento_views.h"
+
+#include "design_system/atoms/chat_icons.h"
+#include "design_system/atoms/icon_mark.h"
+#include "design_system/atoms/plain_label.h"
+#include "design_system/atoms/round_icon_button.h"
+#include "design_system/atoms/text_block.h"
+#include "design_system/molecules/chat_button.h"
+#include "design_system/theme/theme.h"
+#include "design_system/tokens/colors.h"
+#include "design_system/tokens/typography.h"
+#include "features/chat_atendimento/state/cronometro.h"
+#include "features/chat_atendimento/data/data_chamado.h"
+#include "features/chat_atendimento/data/descricao_chamado.h"
+#include "features/chat_atendimento/data/prazo_chamado.h"
+#include "platform/clock.h"
+
+#include <QBuffer>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+const QString kSep = QStringLiteral("  ·  ");
+
+using atendimento_views::fonte;
+using atendimento_views::tingir;
+
+// The deadline's class and texts of a ticket, now.
+PrazoClassificado prazoDe(const Chamado& c, const QDateTime& agora) {
+    return classificarPrazo(campoDoChamado(c, "termino_previsto"), campoDoChamado(c, "hora_termino_previsto"), agora);
+}
+
+QStringList pendencias(const Chamado& c) {
+    QStringList out;
+    for (const Json& item : lenient::array(c, "pendencias_para_encerrar")) out << lenient::textFormOf(item);
+    return out;
+}
+
+QString primeiraLinha(const Chamado& c) {
+    return QStringLiteral("#") + campoDoChamado(c, "codigo") + QStringLiteral("  ") + campoDoChamado(c, "titulo");
+}
+
+ChatButton* compactButton(const QString& text, std::optional<ChatIcons::Glyph> icon, const QColor& ink,
+                          QWidget* parent) {
+    ChatButton::Look look;
+    look.icon = icon;
+    look.ink = ink;
+    look.height = 28;
+    look.iconSize = 14;
+    look.padX = 8;
+    look.radius = 8;
+    look.textSize = 11;
+    look.textWeight = 600;
+    return new ChatButton(text, look, parent);
+}
+
+// The first three lines `text` wraps into at `width`, the third cut with an
+// ellipsis when more follows.
+QString tresLinhas(const QString& given, const QFont& font, int width) {
+    QString text = given;
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (lines.size() == 3) {
+            lines.last() = QFontMetrics(font).elidedText(lines.last() + QStringLiteral(" …"), Qt::ElideRight, width);
+            break;
+        }
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines.join(QLatin1Char('\n'));
+}
+
+// A rounded box of one colour behind its children.
+class RoundedGround final : public QWidget {
+public:
+    RoundedGround(QColor color, qreal radius, QWidget* parent) : QWidget(parent), m_color(color), m_radius(radius) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(m_color);
+        p.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
+    }
+
+private:
+    QColor m_color;
+    qreal m_radius;
+};
+
+PlainLabel* label(const QString& text, double px, int weight, const QColor& color, QWidget* parent) {
+    auto* l = new PlainLabel(text, parent);
+    l->setFont(fonte(px, weight));
+    tingir(l, color);
+    return l;
+}
+}  // namespace
+
+namespace atendimento_views {
+QFont fonte(double px, int weight) { return Fonts::font({}, qMax(1, qRound(px)), weight); }
+
+void tingir(QWidget* widget, const QColor& color) {
+    QPalette p = widget->palette();
+    p.setColor(QPalette::WindowText, color);
+    p.setColor(QPalette::Text, color);
+    widget->setPalette(p);
+}
+}  // namespace atendimento_views
+
+// ---------------------------------------------------------------------------
+
+Selo::Selo(QString text, QColor color, QWidget* parent) : QWidget(parent), m_text(std::move(text)), m_color(color) {
+    QSizePolicy policy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+namespace {
+// Inner margins of 6 across and 3 down; a badge asks for a little slack
+// across besides (hinting may draw the text wider than it measures).
+constexpr int kSeloMargins = 6 * 2;
+constexpr int kSeloAcross = kSeloMargins + 6;
+constexpr int kSeloDown = 3 * 2;
+}  // namespace
+
+QSize Selo::sizeHint() const {
+    const int width = QFontMetrics(fonte(10, 600)).horizontalAdvance(m_text) + kSeloAcross;
+    return {width, heightForWidth(width)};
+}
+
+QSize Selo::minimumSizeHint() const {
+    // As narrow as its longest word.
+    const QFontMetrics fm(fonte(10, 600));
+    int widest = 0;
+    for (const QString& word : m_text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        widest = std::max(widest, fm.horizontalAdvance(word));
+    return {widest + kSeloAcross, fm.height() + kSeloDown};
+}
+
+int Selo::heightForWidth(int width) const {
+    const QFontMetrics fm(fonte(10, 600));
+    // Wrapped at the width the paint has.
+    const QRect needed = fm.boundingRect(QRect(0, 0, std::max(1, width - kSeloMargins), 10000),
+                                         Qt::AlignLeft | Qt::TextWordWrap, m_text);
+    return std::max(fm.height(), needed.height()) + kSeloDown;
+}
+
+void Selo::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(withAlpha(m_color, 0.12));
+    p.drawRoundedRect(QRectF(rect()), 8, 8);
+    p.setPen(m_color);
+    p.setFont(fonte(10, 600));
+    p.drawText(rect().adjusted(kSeloMargins / 2, 0, -kSeloMargins / 2, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap,
+               m_text);
+}
+
+// ---------------------------------------------------------------------------
+
+TicketRow::TicketRow(Chamado chamado, Clock& clock, QWidget* parent)
+    : PressableWidget(parent), m_chamado(std::move(chamado)), m_clock(clock),
+      m_play(new RoundIconButton(ChatIcons::svgPath(ChatIcons::Glyph::PlayCircle), 26, 15, this)) {
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(primeiraLinha(m_chamado));
+    m_play->setTip(kPlayTip);
+    connect(m_play, &QAbstractButton::clicked, this, &TicketRow::playRequested);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void TicketRow::setChamado(Chamado chamado) {
+    if (chamado == m_chamado) return;
+    m_chamado = std::move(chamado);
+    setAccessibleName(primeiraLinha(m_chamado));
+    update();
+}
+
+QList<std::pair<QString, QColor>> TicketRow::badges() const {
+    const auto ds = DornellDesignSystemX::of(this);
+    QList<std::pair<QString, QColor>> out;
+    const PrazoClassificado prazo = prazoDe(m_chamado, m_clock.now());
+    const QString rotulo = rotuloDoPrazo(prazo.situacao, prazo.prazo);
+    if (!rotulo.isEmpty())
+        out.append({rotulo, prazo.situacao == SituacaoPrazo::vencido ? ds.sem().danger : ds.sem().warning});
+    const QStringList falta = pendencias(m_chamado);
+    if (!falta.isEmpty())
+        out.append({QStringLiteral("Falta para encerrar: ") + falta.join(QStringLiteral(", ")), ds.sem().warning});
+    return out;
+}
+
+int TicketRow::badgesTop() const {
+    return 8 + QFontMetrics(fonte(12, 600)).height() + 2 + QFontMetrics(fonte(10.5)).height() + 6;
+}
+
+QList<QRectF> TicketRow::badgeBoxes(const QList<std::pair<QString, QColor>>& shown, int width) const {
+    // Left to right, 4 apart, wrapping onto the next line when one does not fit.
+    const QFontMetrics fm(fonte(10, 600));
+    const int left = 16, right = std::max(left + 1, width - 16), tall = fm.height() + 6;
+    QList<QRectF> boxes;
+    int x = left, y = badgesTop();
+    for (const auto& badge : shown) {
+        // A little slack: hinting may draw the text wider than it measures.
+        const int w = std::min(fm.horizontalAdvance(badge.first) + 18, right - left);
+        if (x > left && x + w > right) {
+            x = left;
+            y += tall + 4;
+        }
+        boxes << QRectF(x, y, w, tall);
+        x += w + 4;
+    }
+    return boxes;
+}
+
+int TicketRow::heightForWidth(int width) const {
+    const QList<QRectF> boxes = badgeBoxes(badges(), width);
+    const int bottom = boxes.isEmpty() ? badgesTop() - 6 : int(std::ceil(boxes.last().bottom()));
+    return bottom + 8;
+}
+
+QSize TicketRow::sizeHint() const { return {300, heightForWidth(width() > 0 ? width() : 300)}; }
+
+void TicketRow::resizeEvent(QResizeEvent*) { m_play->move(width() - m_play->width() - 10, 5); }
+
+QColor TicketRow::targetBackground() const {
+    const auto ds = DornellDesignSystemX::of(this);
+    if (isPressed()) return withAlpha(ds.colors().onSurface, 0.10);
+    if (isHovered()) return withAlpha(ds.colors().onSurface, 0.05);
+    return Qt::transparent;
+}
+
+void TicketRow::paintContent(QPainter& p) {
+    const auto ds = DornellDesignSystemX::of(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(rect(), currentBackground());
+    const int left = 16, right = width() - 44;
+    int y = 8;
+    p.setFont(fonte(12, 600));
+    p.setPen(ds.colors().onSurface);
+    QFontMetrics fm(p.font());
+    p.drawText(QRect(left, y, right - left, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+               fm.elidedText(primeiraLinha(m_chamado), Qt::ElideRight, right - left));
+    y += fm.height() + 2;
+    p.setFont(fonte(10.5));
+    p.setPen(withAlpha(ds.colors().onSurface, 0.55));
+    fm = QFontMetrics(p.font());
+    const QString solicitante = campoDoChamado(m_chamado, "solicitante");
+    const QString segunda = campoDoChamado(m_chamado, "status_descricao") + kSep +
+                            (solicitante.isEmpty() ? QStringLiteral("sem solicitante") : solicitante);
+    p.drawText(QRect(left, y, width() - left - 16, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+               fm.elidedText(segunda, Qt::ElideRight, width() - left - 16));
+    const QFont badgeFont = fonte(10, 600);
+    const QFontMetrics bfm(badgeFont);
+    const QList<std::pair<QString, QColor>> shown = badges();
+    const QList<QRectF> boxes = badgeBoxes(shown, width());
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        const auto& [text, color] = shown[i];
+        const QRectF box = boxes[i];
+        const int w = int(box.width());
+        p.setPen(Qt::NoPen);
+        p.setBrush(withAlpha(color, 0.12));
+        p.drawRoundedRect(box, 8, 8);
+        p.setPen(color);
+        p.setFont(badgeFont);
+        p.drawText(box.adjusted(6, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                   bfm.elidedText(text, Qt::ElideRight, w - 12));
+    }
+    p.setPen(QPen(ds.colors().outlineVariant, 1));
+    p.drawLine(QPointF(left, height() - 0.5), QPointF(width() - 16, height() - 0.5));
+}
+
+PressableWidget::RingShape TicketRow::focusRingShape() const {
+    const QColor ring = DornellDesignSystemX::of(this).colors().primary;
+    // Not laid out yet, the row may be smaller than the ring's inset: the ring goes around it.
+    if (width() <= 16 || height() <= 12) return {QRectF(rect()), 0, ring, false};
+    return {QRectF(rect()).adjusted(4, 2, -4, -2), 8, ring, true};
+}
+
+// ---------------------------------------------------------------------------
+
+TicketCard::TicketCard(const Chamado& chamado, bool meuQuandoOmisso, bool recolhivel, const QDateTime& agora,
+                       QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("ticketCard"));
+    const auto ds = DornellDesignSystemX::of(this);
+    const QColor ink = ds.colors().onSurface;
+    m_meu = chamadoEhMeu(chamado, meuQuandoOmisso);
+    const bool aberto = lenient::isTrue(chamado, "em_aberto");
+    const QStringList falta = pendencias(chamado);
+    m_faixa = m_meu ? ds.sem().success : ds.sem().warning;
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(14, 10, 10, 10);
+    column->setSpacing(6);
+
+    auto* top = new QHBoxLayout;
+    auto* titulo = label(primeiraLinha(chamado), 12, 600, ink, this);
+    titulo->setWordWrap(true);
+    top->addWidget(titulo, 1);
+    if (recolhivel) {
+        m_recolher = new RoundIconButton(ChatIcons::svgPath(ChatIcons::Glyph::ExpandLess), 26, 16, this);
+        m_recolher->setTip(QStringLiteral("Recolher"));
+        connect(m_recolher, &QAbstractButton::clicked, this, &TicketCard::recolher);
+        top->addWidget(m_recolher, 0, Qt::AlignTop);
+    }
+    column->addLayout(top);
+
+    QStringList meta{campoDoChamado(chamado, "status_descricao")};
+    if (const QString s = campoDoChamado(chamado, "solicitante"); !s.isEmpty()) meta << s;
+    if (const QString s = campoDoChamado(chamado, "prioridade"); !s.isEmpty()) meta << QStringLiteral("prioridade ") + s;
+    if (const QString s = campoDoChamado(chamado, "abertura"); !s.isEmpty())
+        meta << QStringLiteral("aberto em ") + formatarDataHoraBr(s);
+    auto* metaLabel = label(meta.join(kSep), 10.5, 400, withAlpha(ink, 0.60), this);
+    metaLabel->setWordWrap(true);
+    column->addWidget(metaLabel);
+
+    if (const QString descricao = textoDaDescricao(campoDoChamado(chamado, "descricao")); !descricao.isEmpty()) {
+        auto* box = new RoundedGround(ds.colors().surfaceContainerLow, 8, this);
+        box->setObjectName(QStringLiteral("ticketDescription"));
+        auto* inside = new QVBoxLayout(box);
+        inside->setContentsMargins(8, 6, 8, 6);
+        auto* text = new TextBlock(fonte(11), 11 * 1.35, box);
+        text->setText(tresLinhas(descricao, fonte(11), 330), withAlpha(ink, 0.78));
+        inside->addWidget(text);
+        column->addWidget(box);
+    }
+
+    auto* badges = new QHBoxLayout;
+    badges->setSpacing(4);
+    if (!m_meu) {
+        const QString nome = campoDoChamado(chamado, "atendente_nome");
+        badges->addWidget(new Selo(QStringLiteral("Atendido por ") + (nome.isEmpty() ? QStringLiteral("outra pessoa") : nome) +
+                                       QStringLiteral(" — o agente não escreve aqui"),
+                                   ds.sem().warning, this));
+    } else if (aberto) {
+        badges->addWidget(new Selo(QStringLiteral("Seu chamado"), ds.sem().success, this));
+    } else {
+        const QString status = campoDoChamado(chamado, "status_descricao");
+        badges->addWidget(new Selo(QStringLiteral("Já ") + (status.isEmpty() ? QStringLiteral("fora de atendimento") : status).toLower(),
+                                   ds.sem().warning, this));
+    }
+    badges->addStretch(1);
+    column->addLayout(badges);
+    if (m_meu && aberto && !falta.isEmpty()) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(new Selo(QStringLiteral("Falta para encerrar: ") + falta.join(QStringLiteral(", ")), ds.sem().warning, this));
+        row->addStretch(1);
+        column->addLayout(row);
+    }
+
+    const PrazoClassificado prazo = prazoDe(chamado, agora);
+    if (const QString detalhe = detalheDoPrazo(prazo.situacao, prazo.prazo, agora); !detalhe.isEmpty()) {
+        auto* row = new QHBoxLayout;
+        if (prazo.situacao == SituacaoPrazo::vencido) row->addWidget(new Selo(detalhe, ds.sem().danger, this));
+        else if (prazo.situacao == SituacaoPrazo::venceHoje) row->addWidget(new Selo(detalhe, ds.sem().warning, this));
+        else {
+            row->setSpacing(4);
+            row->addWidget(new IconMark(ChatIcons::svgPath(ChatIcons::Glyph::Schedule), 12, withAlpha(ink, 0.50), this));
+            row->addWidget(label(detalhe, 10.5, 400, withAlpha(ink, 0.60), this));
+        }
+        row->addStretch(1);
+        column->addLayout(row);
+    }
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    if (m_meu && aberto) {
+        m_iniciar = compactButton(kIniciar, ChatIcons::Glyph::PlayCircle, ds.colors().primary, this);
+        connect(m_iniciar, &QAbstractButton::clicked, this, &TicketCard::iniciar);
+        buttons->addWidget(m_iniciar);
+    }
+    m_usar = compactButton(kUsar, ChatIcons::Glyph::ArrowDownward, ds.colors().primary, this);
+    connect(m_usar, &QAbstractButton::clicked, this, &TicketCard::usar);
+    buttons->addWidget(m_usar);
+    column->addLayout(buttons);
+}
+
+QList<Selo*> TicketCard::selos() const { return findChildren<Selo*>(); }
+
+QString TicketCard::texts() const {
+    QStringList out;
+    for (const PlainLabel* l : findChildren<PlainLabel*>()) out << l->text();
+    for (const Selo* s : selos()) out << s->text();
+    return out.join(QLatin1Char('\n'));
+}
+
+void TicketCard::paintEvent(QPaintEvent*) {
+    const auto ds = DornellDesignSystemX::of(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath path;
+    path.addRoundedRect(box, 8, 8);
+    p.fillPath(path, ds.colors().surface);
+    p.setPen(QPen(ds.colors().outlineVariant, 1));
+    p.drawPath(path);
+    p.save();
+    p.setClipPath(path);
+    p.fillRect(QRectF(0, 0, 3, height()), m_faixa);
+    p.restore();
+}
+
+// ---------------------------------------------------------------------------
+
+CronometroBar::CronometroBar(CronometroController& cronometro, Clock& clock, QWidget* parent)
+    : QWidget(parent), m_cronometro(cronometro), m_clock(clock) {
+    setObjectName(QStringLiteral("cronometroBar"));
+    m_parar = compactButton(kParar, ChatIcons::Glyph::StopCircle, cor(), this);
+    ChatButton::Look look = m_parar->look();
+    look.iconSize = 15;
+    m_parar->setLook(look);
+    connect(m_parar, &QAbstractButton::clicked, this, &CronometroBar::parar);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+bool CronometroBar::esquecido() const {
+    const auto& c = m_cronometro.state();
+    return c && c->esquecidoEm(m_clock.now());
+}
+
+QColor CronometroBar::cor() const {
+    const auto ds = DornellDesignSystemX::of(this);
+    return esquecido() ? ds.sem().warning : ds.sem().info;
+}
+
+QString CronometroBar::text() const {
+    const auto& c = m_cronometro.state();
+    if (!c) return {};
+    const QDateTime agora = m_clock.now();
+    return QStringLiteral("#") + QString::number(c->codigo) + QStringLiteral(" · ") +
+           formatarDuracao(c->decorridoEm(agora)) +
+           (c->esquecidoEm(agora) ? QStringLiteral(" — confira antes de apontar") : QStringLiteral(" em atendimento"));
+}
+
+namespace {
+constexpr int kBarHeight = 40;      // one line
+constexpr int kBarPaddingY = 8;     // above and below the text when it wraps
+constexpr int kBarTextLeft = 34;    // right of the icon
+const int kBarTextFlags = Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap;
+}  // namespace
+
+QRect CronometroBar::textBox(QSize size) const {
+    const int right = size.width() - 10 - m_parar->sizeHint().width() - 8;
+    return QRect(kBarTextLeft, 0, qMax(1, right - kBarTextLeft), size.height());
+}
+
+int CronometroBar::heightForWidth(int width) const {
+    const QRect box = textBox(QSize(width, kBarHeight));
+    const QRect needed = QFontMetrics(fonte(11.5, 600)).boundingRect(QRect(box.x(), 0, box.width(), 10000),
+                                                                     kBarTextFlags, text());
+    return qMax(kBarHeight, needed.height() + 2 * kBarPaddingY);
+}
+
+QSize CronometroBar::sizeHint() const { return {300, heightForWidth(width() > 0 ? width() : 300)}; }
+QSize CronometroBar::minimumSizeHint() const { return {0, kBarHeight}; }
+
+void CronometroBar::refresh() {
+    if (heightForWidth(width()) != height()) updateGeometry();
+    update();
+}
+
+void CronometroBar::resizeEvent(QResizeEvent*) {
+    const QSize s = m_parar->sizeHint();
+    m_parar->setGeometry(width() - s.width() - 10, (height() - s.height()) / 2, s.width(), s.height());
+}
+
+void CronometroBar::paintEvent(QPaintEvent*) {
+    ++m_paints;
+    const QColor c = cor();
+    if (m_parar->look().ink != c) {
+        ChatButton::Look look = m_parar->look();
+        look.ink = c;
+        m_parar->setLook(look);
+    }
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(rect(), withAlpha(c, 0.10));
+    ChatIcons::paint(p, esquecido() ? ChatIcons::Glyph::Warning : ChatIcons::Glyph::Timer, QRectF(14, 0, 14, height()),
+                     14, c);
+    p.setPen(c);
+    p.setFont(fonte(11.5, 600));
+    p.drawText(textBox(size()), kBarTextFlags, text());
+}
+
+// ---------------------------------------------------------------------------
+
+PrintThumb::PrintThumb(const QByteArray& png, QWidget* parent) : QWidget(parent) {
+    setFixedSize(62, 48);
+    // Decoded at the thumbnail's size only, through the reader's limit.
+    QBuffer buffer;
+    buffer.setData(png);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize full = reader.size();
+    const qreal ratio = devicePixelRatioF();
+    const QSize target(qRound(56 * ratio), qRound(42 * ratio));
+    if (full.isValid() && !full.isEmpty()) reader.setScaledSize(full.scaled(target, Qt::KeepAspectRatioByExpanding));
+    const QImage image = reader.read();
+    if (!image.isNull()) {
+        const QImage scaled = image.scaled(target, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        m_picture = QPixmap::fromImage(
+            scaled.copy((scaled.width() - target.width()) / 2, (scaled.height() - target.height()) / 2, target.width(),
+                        target.height()));
+        m_picture.setDevicePixelRatio(ratio);
+    }
+    const auto ds = DornellDesignSystemX::of(this);
+    m_remove = ChatButton::removeAttachment(this, ds.colors().onSurface, kRemoveTip, "removerPrint");
+    ChatButton::Look look = m_remove->look();
+    look.height = 20;
+    look.iconSize = 15;
+    look.fill = ds.colors().surfaceContainerHighest;
+    m_remove->setLook(look);
+    m_remove->move(width() - m_remove->sizeHint().width(), 0);
+    connect(m_remove, &QAbstractButton::clicked, this, &PrintThumb::remover);
+}
+
+void PrintThumb::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    const QRectF box(0, 6, 56, 42);
+    path.addRoundedRect(box, 8, 8);
+    p.setClipPath(path);
+    if (!m_picture.isNull()) p.drawPixmap(box.topLeft(), m_picture);
+    else p.fillRect(box, DornellDesignSystemX::of(this).colors().surfaceContainerHighest);
+}
+
+// ---------------------------------------------------------------------------
+
+TrocaCronometroDialog::TrocaCronometroDialog(const QString& texto, const QString& sim, QWidget* parent)
+    : ModalOverlay(parent), m_panel(new QWidget(this)) {
+    setObjectName(QStringLiteral("trocaCronometro"));
+    const auto ds = DornellDesignSystemX::of(this);
+    auto* column = new QVBoxLayout(m_panel);
+    column->setContentsMargins(24, 22, 20, 14);
+    column->setSpacing(14);
+    column->addWidget(label(kTitulo, 16, 600, ds.colors().onSurface, m_panel));
+    auto* body = label(texto, 13, 400, ds.colors().onSurfaceVariant, m_panel);
+    body->setWordWrap(true);
+    body->setObjectName(QStringLiteral("trocaTexto"));
+    column->addWidget(body);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    m_manter = compactButton(kManter, std::nullopt, ds.colors().primary, m_panel);
+    m_trocar = compactButton(sim, std::nullopt, ds.colors().primary, m_panel);
+    connect(m_manter, &QAbstractButton::clicked, this, [this] { answer(false); });
+    connect(m_trocar, &QAbstractButton::clicked, this, [this] { answer(true); });
+    buttons->addWidget(m_manter);
+    buttons->addWidget(m_trocar);
+    column->addLayout(buttons);
+    setCard(m_panel);
+}
+
+TrocaCronometroDialog::~TrocaCronometroDialog() { closeOnDestruction(); }
+
+void TrocaCronometroDialog::answer(bool trocar) {
+    if (m_answered) return;
+    m_answered = true;
+    Q_EMIT answered(trocar);
+    dismiss();
+}
+
+void TrocaCronometroDialog::announceClosed() {
+    if (m_answered) return;
+    m_answered = true;
+    Q_EMIT answered(false);
+}
+
+QList<QWidget*> TrocaCronometroDialog::focusStops() const { return {m_manter, m_trocar}; }
+
+void TrocaCronometroDialog::placeCard(const QRect& area) {
+    const int w = std::min(360, area.width() - 32);
+    const int h = m_panel->layout()->hasHeightForWidth() ? m_panel->layout()->heightForWidth(w)
+                                                         : m_panel->sizeHint().height();
+    m_panel->setGeometry((area.width() - w) / 2, (area.height() - h) / 2, w, h);
+}
+
+void TrocaCronometroDialog::paintEvent(QPaintEvent* event) {
+    ModalOverlay::paintEvent(event);
+    const auto ds = DornellDesignSystemX::of(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(ds.colors().outlineVariant, 1));
+    p.setBrush(ds.colors().surfaceContainerHigh);
+    p.drawRoundedRect(QRectF(m_panel->geometry()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+}

@@ -1,0 +1,208 @@
+#pragma once
+
+#include "design_system/atoms/pressable_widget.h"
+#include "features/chat_atendimento/data/chamado.h"
+#include "widgets/modal_overlay.h"
+
+#include <QColor>
+#include <QFont>
+#include <QPixmap>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class ChatButton;
+class Clock;
+class CronometroController;
+class PlainLabel;
+class RoundIconButton;
+
+namespace atendimento_views {
+// A font of the theme's family at a pixel size (rounded) and weight.
+QFont fonte(double px, int weight = 400);
+// Colours a label's text.
+void tingir(QWidget* label, const QColor& color);
+}  // namespace atendimento_views
+
+// A small badge: the text in `color` on the same colour at 12 %, on one
+// line when there is room, wrapped at its words when there is not (the
+// ball's panel is narrower than a long badge).
+class Selo final : public QWidget {
+    Q_OBJECT
+public:
+    Selo(QString text, QColor color, QWidget* parent = nullptr);
+    QString text() const { return m_text; }
+    QColor color() const { return m_color; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_text;
+    QColor m_color;
+};
+
+// One ticket of the portfolio: number and title, status and requester, the
+// deadline and pending-items badges (drawn at every paint, against now),
+// and a play button that starts the stopwatch. The whole row opens the card.
+class TicketRow final : public PressableWidget {
+    Q_OBJECT
+public:
+    TicketRow(Chamado chamado, Clock& clock, QWidget* parent = nullptr);
+    const Chamado& chamado() const { return m_chamado; }
+    // The same ticket as the portfolio now has it: the row is kept, drawn anew.
+    void setChamado(Chamado chamado);
+    RoundIconButton* playButton() const { return m_play; }
+    static inline const QString kPlayTip = QStringLiteral("Iniciar atendimento (cronômetro)");
+    // The badge texts with their colours, as drawn now.
+    QList<std::pair<QString, QColor>> badges() const;
+
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+Q_SIGNALS:
+    void playRequested();
+
+protected:
+    void paintContent(QPainter& painter) override;
+    RingShape focusRingShape() const override;
+    QColor targetBackground() const override;
+    void interactionChanged() override { update(); }
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    int badgesTop() const;
+    QList<QRectF> badgeBoxes(const QList<std::pair<QString, QColor>>& shown, int width) const;
+
+    Chamado m_chamado;
+    Clock& m_clock;
+    RoundIconButton* m_play;
+};
+
+// The ticket's card: details, ownership, deadline, and its two actions.
+class TicketCard final : public QWidget {
+    Q_OBJECT
+public:
+    TicketCard(const Chamado& chamado, bool meuQuandoOmisso, bool recolhivel, const QDateTime& agora,
+               QWidget* parent = nullptr);
+    bool ehMeu() const { return m_meu; }
+    ChatButton* iniciarButton() const { return m_iniciar; }  // null unless the user's and open
+    ChatButton* usarButton() const { return m_usar; }
+    RoundIconButton* recolherButton() const { return m_recolher; }  // null unless recolhivel
+    QList<Selo*> selos() const;
+    QString texts() const;  // every label's text, for tests
+
+    static inline const QString kIniciar = QStringLiteral("Iniciar atendimento");
+    static inline const QString kUsar = QStringLiteral("Usar na conversa");
+
+Q_SIGNALS:
+    void iniciar();
+    void usar();
+    void recolher();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool m_meu = false;
+    QColor m_faixa;
+    ChatButton* m_iniciar = nullptr;
+    ChatButton* m_usar = nullptr;
+    RoundIconButton* m_recolher = nullptr;
+};
+
+// The running stopwatch over the conversation: the ticket, the time so far,
+// the warning colour past 8 hours, and "Parar e apontar". It reads the
+// clock at each paint, so the panel's 1 s tick repaints only this bar. The
+// text is shown whole, wrapped onto more lines where one is not enough
+// (the forgotten stopwatch's warning, in the ball's narrower panel).
+class CronometroBar final : public QWidget {
+    Q_OBJECT
+public:
+    CronometroBar(CronometroController& cronometro, Clock& clock, QWidget* parent = nullptr);
+    // The text as drawn now.
+    QString text() const;
+    bool esquecido() const;
+    ChatButton* pararButton() const { return m_parar; }
+    int paints() const { return m_paints; }
+    static inline const QString kParar = QStringLiteral("Parar e apontar");
+    // The time moved or the stopwatch changed: a repaint, and a new layout
+    // only when the text now takes another height.
+    void refresh();
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+Q_SIGNALS:
+    void parar();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QColor cor() const;
+    // Where the text goes in a bar of this size: right of the icon, left of the button.
+    QRect textBox(QSize size) const;
+
+    CronometroController& m_cronometro;
+    Clock& m_clock;
+    ChatButton* m_parar;
+    int m_paints = 0;
+};
+
+// A print waiting to go: its picture cropped to 56 × 42, and a remove button.
+class PrintThumb final : public QWidget {
+    Q_OBJECT
+public:
+    PrintThumb(const QByteArray& png, QWidget* parent = nullptr);
+    ChatButton* removeButton() const { return m_remove; }
+    static inline const QString kRemoveTip = QStringLiteral("Remover print");
+
+Q_SIGNALS:
+    void remover();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QPixmap m_picture;
+    ChatButton* m_remove;
+};
+
+// "Trocar o cronômetro?": keep the running stopwatch or start on another ticket.
+class TrocaCronometroDialog final : public ModalOverlay {
+    Q_OBJECT
+public:
+    TrocaCronometroDialog(const QString& texto, const QString& sim, QWidget* parent);
+    ~TrocaCronometroDialog() override;
+    static inline const QString kTitulo = QStringLiteral("Trocar o cronômetro?");
+    static inline const QString kManter = QStringLiteral("Manter");
+    ChatButton* manterButton() const { return m_manter; }
+    ChatButton* trocarButton() const { return m_trocar; }
+
+Q_SIGNALS:
+    void answered(bool trocar);
+
+protected:
+    void placeCard(const QRect& area) override;
+    QList<QWidget*> focusStops() const override;
+    void announceClosed() override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void answer(bool trocar);
+
+    QWidget* m_panel;
+    ChatButton* m_manter;
+    ChatButton* m_trocar;
+    bool m_answered = false;
+};

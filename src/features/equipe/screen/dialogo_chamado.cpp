@@ -1,0 +1,317 @@
+#include "features/equipe/screen/dialogo_chamado.h"
+
+#include "design_system/atoms/plain_label.h"
+#include "design_system/atoms/round_icon_button.h"
+#include "design_system/atoms/small_spinner.h"
+#include "design_system/atoms/spinner.h"
+#include "design_system/molecules/chat_button.h"
+#include "design_system/theme/theme.h"
+#include "design_system/tokens/colors.h"
+#include "features/chat_atendimento/views/atendimento_views.h"
+#include "features/chat_atendimento/data/data_chamado.h"
+#include "features/chat_atendimento/data/descricao_chamado.h"
+#include "features/chat_atendimento/data/prazo_chamado.h"
+#include "features/equipe/screen/equipe_parts.h"
+#include "platform/clock.h"
+#include "widgets/await_dialog.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+using atendimento_views::fonte;
+using atendimento_views::tingir;
+using equipe_parts::Icone;
+
+namespace {
+
+PlainLabel* rotulo(const QString& text, double px, int weight, const QColor& color, QWidget* parent) {
+    auto* l = new PlainLabel(text, parent);
+    l->setFont(fonte(px, weight));
+    tingir(l, color);
+    return l;
+}
+
+QLabel* icone(Icone which, int size, const QColor& color, QWidget* parent) {
+    auto* l = new QLabel(parent);
+    l->setPixmap(equipe_parts::desenho(which, size, color, parent));
+    l->setFixedSize(size, size);
+    return l;
+}
+
+}  // namespace
+
+DialogoChamado::DialogoChamado(ApiClient& api, const Clock& clock, qint64 codigo, QWidget* parent)
+    : ModalOverlay(parent), m_codigo(codigo), m_clock(clock) {
+    setObjectName(QStringLiteral("dialogoChamado"));
+    const auto ds = DornellDesignSystemX::of(this);
+    m_card = new QWidget(this);
+    auto* column = new QVBoxLayout(m_card);
+    column->setContentsMargins(1, 1, 1, 14);
+    column->setSpacing(0);
+
+    auto* header = new QWidget(m_card);
+    header->setObjectName(QStringLiteral("cabecalhoDoChamado"));
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(22, 18, 12, 10);
+    headerRow->setSpacing(8);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(4);
+    auto* firstLine = new QHBoxLayout;
+    firstLine->setSpacing(10);
+    m_numero = rotulo(QStringLiteral("#") + QString::number(codigo), 14, 700, ds.colors().primary, header);
+    m_numero->setObjectName(QStringLiteral("numeroDoChamado"));
+    firstLine->addWidget(m_numero);
+    m_status = rotulo(QString(), 12, 400, ds.colors().onSurfaceVariant, header);
+    m_status->setObjectName(QStringLiteral("statusDoChamado"));
+    m_status->hide();
+    firstLine->addWidget(m_status);
+    firstLine->addStretch(1);
+    titles->addLayout(firstLine);
+    m_titulo = rotulo(QString(), 17, 700, ds.colors().onSurface, header);
+    m_titulo->setObjectName(QStringLiteral("tituloDoChamado"));
+    m_titulo->setWordWrap(true);
+    m_titulo->hide();
+    titles->addWidget(m_titulo);
+    headerRow->addLayout(titles, 1);
+    m_fechar = new RoundIconButton(equipe_parts::caminho(Icone::fechar), 34, 20, header);
+    m_fechar->setObjectName(QStringLiteral("fecharChamado"));
+    m_fechar->setTip(QStringLiteral("Fechar"));
+    connect(m_fechar, &QAbstractButton::clicked, this, &ModalOverlay::dismiss);
+    headerRow->addWidget(m_fechar, 0, Qt::AlignTop);
+    column->addWidget(header);
+
+    m_rolagem = new QScrollArea(m_card);
+    m_rolagem->setObjectName(QStringLiteral("rolagemDoChamado"));
+    m_rolagem->setFrameShape(QFrame::NoFrame);
+    m_rolagem->setWidgetResizable(true);
+    m_rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_rolagem->viewport()->setAutoFillBackground(false);
+    {
+        // On the card's own ground, inside its rounded corners.
+        QPalette chao = m_rolagem->viewport()->palette();
+        chao.setColor(QPalette::Base, ds.colors().surfaceContainerHigh);
+        chao.setColor(QPalette::Window, ds.colors().surfaceContainerHigh);
+        m_rolagem->viewport()->setPalette(chao);
+        m_rolagem->viewport()->setAutoFillBackground(true);
+    }
+    column->addWidget(m_rolagem, 1);
+
+    auto* espera = new QWidget;
+    espera->setFixedHeight(220);
+    auto* esperaLayout = new QVBoxLayout(espera);
+    auto* spinner = new SmallSpinner(28, ds.colors().primary, espera);
+    spinner->spinner()->setRunning(true);
+    esperaLayout->addWidget(spinner, 0, Qt::AlignCenter);
+    trocarCorpo(espera);
+    setCard(m_card);
+
+    QCoro::connect(consultar(api, codigo), this, [this](std::optional<Chamado> chamado) {
+        if (chamado) mostrarCorpo(*chamado);
+        else mostrarFalha();
+    });
+}
+
+DialogoChamado::~DialogoChamado() { closeOnDestruction(); }
+
+QCoro::Task<std::optional<Chamado>> DialogoChamado::consultar(ApiClient& api, qint64 codigo) {
+    std::optional<Chamado> out;
+    try {
+        Chamado chamado = co_await buscarChamado(api, codigo);
+        out = std::move(chamado);
+    } catch (const AppError&) {
+    }
+    co_return out;
+}
+
+QStringList DialogoChamado::rotulos() const { return m_rotulos; }
+
+void DialogoChamado::trocarCorpo(QWidget* corpo) {
+    if (QWidget* old = m_rolagem->takeWidget()) {
+        old->hide();
+        old->deleteLater();
+    }
+    m_corpo = corpo;
+    {
+        // On the card's own ground.
+        const QColor ground = DornellDesignSystemX::of(this).colors().surfaceContainerHigh;
+        QPalette chao = corpo->palette();
+        chao.setColor(QPalette::Base, ground);
+        chao.setColor(QPalette::Window, ground);
+        corpo->setPalette(chao);
+        corpo->setAutoFillBackground(true);
+    }
+    m_rolagem->setWidget(corpo);
+    if (isVisible()) coverWindow();
+}
+
+void DialogoChamado::mostrarFalha() {
+    const auto ds = DornellDesignSystemX::of(this);
+    m_estado = Estado::falha;
+    auto* corpo = new QWidget;
+    corpo->setObjectName(QStringLiteral("falhaDoChamado"));
+    auto* column = new QVBoxLayout(corpo);
+    column->setContentsMargins(28, 18, 28, 22);
+    column->setSpacing(10);
+    column->addWidget(icone(Icone::nuvemRiscada, 40, ds.colors().onSurfaceVariant, corpo), 0, Qt::AlignHCenter);
+    auto* titulo = rotulo(QStringLiteral("Não consegui abrir o chamado ") + QString::number(m_codigo) + QStringLiteral("."),
+                          15, 700, ds.colors().onSurface, corpo);
+    titulo->setObjectName(QStringLiteral("tituloDaFalha"));
+    titulo->setAlignment(Qt::AlignHCenter);
+    titulo->setWordWrap(true);
+    column->addWidget(titulo);
+    auto* texto = rotulo(QStringLiteral("O detalhe vem do dossiê do Chamadex, que é uma consulta separada. Isto não diz "
+                                        "nada sobre a fila — ela continua válida."),
+                         13, 400, ds.colors().onSurfaceVariant, corpo);
+    texto->setAlignment(Qt::AlignHCenter);
+    texto->setWordWrap(true);
+    column->addWidget(texto);
+    ChatButton::Look look;
+    look.ink = ds.colors().primary;
+    look.padX = 16;
+    look.height = 36;
+    auto* fechar = new ChatButton(QStringLiteral("Fechar"), look, corpo);
+    fechar->setObjectName(QStringLiteral("fecharFalha"));
+    connect(fechar, &QAbstractButton::clicked, this, &ModalOverlay::dismiss);
+    m_fecharFalha = fechar;
+    column->addWidget(fechar, 0, Qt::AlignHCenter);
+    trocarCorpo(corpo);
+}
+
+void DialogoChamado::mostrarCorpo(const Chamado& chamado) {
+    const auto ds = DornellDesignSystemX::of(this);
+    m_estado = Estado::corpo;
+    const QString codigo = campoDoChamado(chamado, "codigo");
+    m_numero->setText(QStringLiteral("#") + (codigo.isEmpty() ? QString::number(m_codigo) : codigo));
+    const QString status = campoDoChamado(chamado, "status_descricao");
+    m_status->setText(status);
+    m_status->setVisible(!status.isEmpty());
+    const QString titulo = campoDoChamado(chamado, "titulo");
+    m_titulo->setText(titulo);
+    m_titulo->setVisible(!titulo.isEmpty());
+
+    const QDateTime agora = m_clock.now();
+    const PrazoClassificado prazo =
+        classificarPrazo(campoDoChamado(chamado, "termino_previsto"), campoDoChamado(chamado, "hora_termino_previsto"), agora);
+    const QString frase = detalheDoPrazo(prazo.situacao, prazo.prazo, agora);
+    const bool urgente = prazo.situacao == SituacaoPrazo::vencido || prazo.situacao == SituacaoPrazo::venceHoje;
+
+    auto* corpo = new QWidget;
+    corpo->setObjectName(QStringLiteral("corpoDoChamado"));
+    auto* column = new QVBoxLayout(corpo);
+    column->setContentsMargins(22, 4, 22, 22);
+    column->setSpacing(12);
+    if (!frase.isEmpty()) {
+        auto* linha = new QWidget(corpo);
+        linha->setObjectName(urgente ? QStringLiteral("prazoUrgente") : QStringLiteral("prazoComum"));
+        auto* row = new QHBoxLayout(linha);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(8);
+        const QColor cor = urgente ? ds.sem().danger : ds.colors().onSurfaceVariant;
+        row->addWidget(icone(urgente ? Icone::alerta : Icone::relogio, 18, cor, linha));
+        auto* texto = rotulo(frase, 13, urgente ? 700 : 400, cor, linha);
+        texto->setObjectName(QStringLiteral("fraseDoPrazo"));
+        texto->setWordWrap(true);
+        row->addWidget(texto, 1);
+        column->addWidget(linha);
+    }
+
+    const std::pair<QString, QString> campos[] = {
+        {QStringLiteral("Atendente"), campoDoChamado(chamado, "atendente_nome")},
+        {QStringLiteral("Solicitante"), campoDoChamado(chamado, "solicitante")},
+        {QStringLiteral("Cliente"), campoDoChamado(chamado, "empresa")},
+        {QStringLiteral("Serviço"), campoDoChamado(chamado, "servico")},
+        {QStringLiteral("Categoria"), campoDoChamado(chamado, "categoria")},
+        {QStringLiteral("Prioridade"), campoDoChamado(chamado, "prioridade")},
+        {QStringLiteral("Aberto em"), formatarDataHoraBr(campoDoChamado(chamado, "abertura"))},
+    };
+    m_rotulos.clear();
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(6);
+    grid->setColumnMinimumWidth(0, 86);
+    grid->setColumnStretch(1, 1);
+    int linhaDaGrade = 0;
+    for (const auto& [nome, valor] : campos) {
+        if (valor.trimmed().isEmpty()) continue;
+        m_rotulos << nome;
+        auto* n = rotulo(nome, 12.5, 400, ds.colors().onSurfaceVariant, corpo);
+        n->setFixedWidth(86);
+        auto* v = rotulo(valor, 13, 400, ds.colors().onSurface, corpo);
+        v->setObjectName(QStringLiteral("valor") + nome);
+        v->setWordWrap(true);
+        grid->addWidget(n, linhaDaGrade, 0, Qt::AlignTop);
+        grid->addWidget(v, linhaDaGrade, 1);
+        ++linhaDaGrade;
+    }
+    column->addLayout(grid);
+
+    column->addWidget(rotulo(QStringLiteral("Descrição de abertura"), 12.5, 600, ds.colors().onSurfaceVariant, corpo));
+    auto* caixa = new QFrame(corpo);
+    caixa->setObjectName(QStringLiteral("caixaDaDescricao"));
+    caixa->setStyleSheet(QStringLiteral("QFrame#caixaDaDescricao { background-color: %1; border-radius: 10px; }")
+                             .arg(css(ds.colors().surfaceContainerLow)));
+    auto* dentro = new QVBoxLayout(caixa);
+    dentro->setContentsMargins(12, 10, 12, 10);
+    const QString descricao = textoDaDescricao(campoDoChamado(chamado, "descricao"));
+    PlainLabel* texto = nullptr;
+    if (descricao.isEmpty()) {
+        texto = rotulo(QStringLiteral("O chamado foi aberto sem descrição."), 13, 400, ds.colors().onSurfaceVariant, caixa);
+        QFont italico = texto->font();
+        italico.setItalic(true);
+        texto->setFont(italico);
+    } else {
+        texto = rotulo(descricao, 13, 400, ds.colors().onSurface, caixa);
+        texto->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
+    texto->setObjectName(QStringLiteral("descricaoDoChamado"));
+    texto->setWordWrap(true);
+    dentro->addWidget(texto);
+    column->addWidget(caixa);
+    column->addStretch(1);
+    trocarCorpo(corpo);
+}
+
+void DialogoChamado::placeCard(const QRect& area) {
+    const int w = std::min(kLarguraMaxima, area.width() - 32);
+    m_card->layout()->activate();
+    const int header = m_card->layout()->itemAt(0)->widget()->heightForWidth(w) > 0
+                           ? m_card->layout()->itemAt(0)->widget()->heightForWidth(w)
+                           : m_card->layout()->itemAt(0)->widget()->sizeHint().height();
+    int body = 220;
+    if (m_corpo) body = m_corpo->hasHeightForWidth() ? m_corpo->heightForWidth(w) : m_corpo->sizeHint().height();
+    const int h = std::min({kAlturaMaxima, area.height() - 32, header + body + 16});
+    m_card->setGeometry((area.width() - w) / 2, (area.height() - h) / 2, w, h);
+}
+
+QList<QWidget*> DialogoChamado::focusStops() const {
+    QList<QWidget*> stops{m_fechar};
+    if (m_estado == Estado::falha && m_fecharFalha) stops << m_fecharFalha;
+    return stops;
+}
+
+void DialogoChamado::announceClosed() {
+    if (m_anunciado) return;
+    m_anunciado = true;
+    Q_EMIT fechado(true);
+}
+
+void DialogoChamado::paintEvent(QPaintEvent* event) {
+    ModalOverlay::paintEvent(event);
+    const auto ds = DornellDesignSystemX::of(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(ds.colors().outlineVariant, 1));
+    p.setBrush(ds.colors().surfaceContainerHigh);
+    p.drawRoundedRect(QRectF(m_card->geometry()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+}
+
+QCoro::Task<void> abrirDetalheDoChamado(QWidget* parent, ApiClient& api, const Clock& clock, qint64 codigo) {
+    auto* dialogo = new DialogoChamado(api, clock, codigo, parent);
+    dialogo->open();
+    co_await awaitDialog(dialogo, &DialogoChamado::fechado, parent);
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "features/chat_atendimento/data/chamado.h"
+#include "widgets/modal_overlay.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+
+class ApiClient;
+class Clock;
+class PlainLabel;
+class QLabel;
+class QScrollArea;
+class QVBoxLayout;
+class RoundIconButton;
+class SmallSpinner;
+
+// One ticket of a queue as the back end reads it: number, status, title,
+// deadline, the main fields and the opening description. Looked up again at
+// each opening; a lookup that answers after the dialog closed lands nowhere.
+class DialogoChamado final : public ModalOverlay {
+    Q_OBJECT
+public:
+    static constexpr int kLarguraMaxima = 560;
+    static constexpr int kAlturaMaxima = 620;
+
+    DialogoChamado(ApiClient& api, const Clock& clock, qint64 codigo, QWidget* parent);
+    ~DialogoChamado() override;
+
+    enum class Estado { buscando, falha, corpo };
+    Estado estado() const { return m_estado; }
+    qint64 codigo() const { return m_codigo; }
+    PlainLabel* numero() const { return m_numero; }
+    PlainLabel* status() const { return m_status; }
+    PlainLabel* titulo() const { return m_titulo; }
+    RoundIconButton* botaoFechar() const { return m_fechar; }
+    QWidget* corpo() const { return m_corpo; }
+    QScrollArea* rolagem() const { return m_rolagem; }
+
+    // The rows shown ("Atendente", "Cliente"…), in order.
+    QStringList rotulos() const;
+
+Q_SIGNALS:
+    void fechado(bool);
+
+protected:
+    void placeCard(const QRect& area) override;
+    QList<QWidget*> focusStops() const override;
+    void announceClosed() override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    static QCoro::Task<std::optional<Chamado>> consultar(ApiClient& api, qint64 codigo);
+    void mostrarFalha();
+    void mostrarCorpo(const Chamado& chamado);
+    void trocarCorpo(QWidget* corpo);
+
+    qint64 m_codigo;
+    const Clock& m_clock;
+    Estado m_estado = Estado::buscando;
+    QWidget* m_card = nullptr;
+    PlainLabel* m_numero = nullptr;
+    PlainLabel* m_status = nullptr;
+    PlainLabel* m_titulo = nullptr;
+    RoundIconButton* m_fechar = nullptr;
+    QScrollArea* m_rolagem = nullptr;
+    QWidget* m_corpo = nullptr;
+    QWidget* m_fecharFalha = nullptr;
+    QStringList m_rotulos;
+    bool m_anunciado = false;
+};
+
+// Opens the detail of ticket `codigo` over `parent`'s window; completes when it closes.
+QCoro::Task<void> abrirDetalheDoChamado(QWidget* parent, ApiClient& api, const Clock& clock, qint64 codigo);

@@ -1,0 +1,291 @@
+#include "features/equipe/screen/equipe_chat_panel.h"
+
+#include "design_system/atoms/plain_label.h"
+#include "design_system/atoms/pressable_widget.h"
+#include "design_system/atoms/round_icon_button.h"
+#include "design_system/atoms/small_spinner.h"
+#include "design_system/atoms/spinner.h"
+#include "design_system/theme/theme.h"
+#include "design_system/tokens/colors.h"
+#include "features/chat_atendimento/views/atendimento_views.h"
+#include "features/equipe/screen/equipe_parts.h"
+#include "widgets/composer_field.h"
+
+#include <QCoro/QCoroTask>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using atendimento_views::fonte;
+using atendimento_views::tingir;
+using equipe_parts::Icone;
+
+namespace {
+
+constexpr int kLarguraDaBolha = 300;
+
+// An example question: a north-east arrow and the text, in the primary colour.
+class Exemplo final : public PressableWidget {
+public:
+    Exemplo(QString texto, QWidget* parent) : PressableWidget(parent), m_texto(std::move(texto)) {
+        setObjectName(QStringLiteral("exemploDePergunta"));
+        setFocusPolicy(Qt::StrongFocus);
+        setCursor(Qt::PointingHandCursor);
+        setAccessibleName(m_texto);
+        setText(m_texto);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setFixedHeight(30);
+    }
+
+protected:
+    void paintContent(QPainter& p) override {
+        const auto ds = DornellDesignSystemX::of(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(isHovered() ? withAlpha(ds.colors().primary, 0.08) : QColor(Qt::transparent));
+        p.drawRoundedRect(QRectF(rect()), 8, 8);
+        p.drawPixmap(6, 7, equipe_parts::desenho(Icone::nordeste, 16, ds.colors().primary, this));
+        p.setFont(fonte(13, 500));
+        p.setPen(ds.colors().primary);
+        const QFontMetrics fm(p.font());
+        p.drawText(QRect(28, 0, width() - 34, height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   fm.elidedText(m_texto, Qt::ElideRight, width() - 34));
+    }
+    RingShape focusRingShape() const override {
+        return {QRectF(rect()), 8, DornellDesignSystemX::of(this).colors().primary, true};
+    }
+    void interactionChanged() override { update(); }
+
+private:
+    QString m_texto;
+};
+
+RoundIconButton* botao(Icone icone, const QString& tip, const char* name, QWidget* parent, int diameter = 34) {
+    auto* b = new RoundIconButton(equipe_parts::caminho(icone), diameter, 20, parent);
+    b->setTip(tip);
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
+}
+
+}  // namespace
+
+EquipeChatPanel::EquipeChatPanel(ApiClient& api, std::function<void()> onFechar, QWidget* parent)
+    : QWidget(parent), m_api(api), m_onFechar(std::move(onFechar)) {
+    setObjectName(QStringLiteral("equipeChatPanel"));
+    setFixedWidth(kLargura);
+    const auto ds = DornellDesignSystemX::of(this);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(1, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* header = new QWidget(this);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(16, 10, 8, 10);
+    row->setSpacing(8);
+    auto* icon = new QLabel(header);
+    icon->setPixmap(equipe_parts::desenho(Icone::conversaCheia, 20, ds.colors().primary, this));
+    row->addWidget(icon);
+    auto* title = new PlainLabel(QStringLiteral("Perguntar sobre a equipe"), header);
+    title->setObjectName(QStringLiteral("tituloDoChat"));
+    title->setFont(fonte(15, 700));
+    tingir(title, ds.colors().onSurface);
+    row->addWidget(title, 1);
+    m_fechar = botao(Icone::fechar, QStringLiteral("Fechar"), "fecharChat", header);
+    connect(m_fechar, &QAbstractButton::clicked, this, [this] {
+        if (m_onFechar) m_onFechar();
+    });
+    row->addWidget(m_fechar);
+    column->addWidget(header);
+
+    m_conversa = new QScrollArea(this);
+    m_conversa->setObjectName(QStringLiteral("conversaDaEquipe"));
+    m_conversa->setWidgetResizable(true);
+    m_conversa->setFrameShape(QFrame::NoFrame);
+    m_conversa->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_conversa->viewport()->setAutoFillBackground(false);
+    m_lista = new QWidget;
+    m_lista->setAutoFillBackground(false);
+    m_itens = new QVBoxLayout(m_lista);
+    m_itens->setContentsMargins(14, 8, 14, 8);
+    m_itens->setSpacing(8);
+    m_conversa->setWidget(m_lista);
+    column->addWidget(m_conversa, 1);
+
+    m_consultando = new QWidget(this);
+    m_consultando->setObjectName(QStringLiteral("consultando"));
+    auto* busy = new QHBoxLayout(m_consultando);
+    busy->setContentsMargins(0, 4, 0, 4);
+    busy->addStretch(1);
+    m_spinner = new SmallSpinner(14, ds.colors().primary, m_consultando);
+    busy->addWidget(m_spinner);
+    auto* busyText = new PlainLabel(QStringLiteral("consultando…"), m_consultando);
+    busyText->setFont(fonte(12));
+    tingir(busyText, ds.colors().onSurfaceVariant);
+    busy->addWidget(busyText);
+    busy->addStretch(1);
+    m_consultando->hide();
+    column->addWidget(m_consultando);
+
+    auto* input = new QWidget(this);
+    auto* inputRow = new QHBoxLayout(input);
+    inputRow->setContentsMargins(12, 8, 8, 12);
+    inputRow->setSpacing(6);
+    m_campo = new ComposerField(4, input);
+    m_campo->setObjectName(QStringLiteral("campoDaPergunta"));
+    m_campo->setPlaceholderText(QStringLiteral("Perguntar…  (Shift+Enter para quebrar linha)"));
+    m_campo->installEventFilter(this);
+    inputRow->addWidget(m_campo, 1);
+    m_enviar = botao(Icone::enviar, QStringLiteral("Enviar"), "enviarPergunta", input, 38);
+    m_enviar->setInk(ds.colors().primary);
+    connect(m_enviar, &QAbstractButton::clicked, this, &EquipeChatPanel::enviar);
+    inputRow->addWidget(m_enviar, 0, Qt::AlignBottom);
+    column->addWidget(input);
+
+    setFocusProxy(m_campo);
+    connect(&ThemeHost::instance(), &ThemeHost::themeChanged, this, [this] {
+        montarConversa();
+        update();
+    });
+    montarConversa();
+}
+
+void EquipeChatPanel::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    m_campo->setFocus(Qt::OtherFocusReason);
+}
+
+void EquipeChatPanel::paintEvent(QPaintEvent*) {
+    const auto ds = DornellDesignSystemX::of(this);
+    QPainter p(this);
+    p.fillRect(rect(), ds.colors().surface);
+    p.fillRect(QRect(0, 0, 1, height()), ds.colors().outlineVariant);
+}
+
+bool EquipeChatPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_campo && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter && !(key->modifiers() & Qt::ShiftModifier)) {
+            // Consumed even when nothing goes: Enter never breaks the line.
+            if (!key->isAutoRepeat()) enviar();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void EquipeChatPanel::enviar() {
+    const QString pergunta = m_campo->text().trimmed();
+    if (pergunta.isEmpty() || m_enviando) return;
+    m_falas.append(FalaDaEquipe{pergunta, true, false});
+    m_campo->clear();
+    m_enviando = true;
+    montarConversa();
+    atualizar();
+    aoFim();
+    QCoro::connect(equipe_chat::perguntar(m_api, pergunta), this, [this](FalaDaEquipe fala) {
+        m_falas.append(std::move(fala));
+        m_enviando = false;
+        montarConversa();
+        atualizar();
+        aoFim();
+    });
+}
+
+void EquipeChatPanel::atualizar() {
+    m_consultando->setVisible(m_enviando);
+    m_spinner->spinner()->setRunning(m_enviando);
+    m_enviar->setEnabled(!m_enviando);
+}
+
+void EquipeChatPanel::aoFim() {
+    QTimer::singleShot(0, this, [this] {
+        if (!m_conversa->isVisible()) return;
+        m_lista->adjustSize();
+        m_conversa->verticalScrollBar()->setValue(m_conversa->verticalScrollBar()->maximum());
+    });
+}
+
+void EquipeChatPanel::montarConversa() {
+    const bool focoNumExemplo =
+        std::any_of(m_exemplos.begin(), m_exemplos.end(), [](QWidget* w) { return w->hasFocus(); });
+    while (QLayoutItem* item = m_itens->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    m_exemplos.clear();
+    m_bolhas.clear();
+    const auto ds = DornellDesignSystemX::of(this);
+    if (m_falas.isEmpty()) {
+        auto* intro = new PlainLabel(QStringLiteral("Pergunte sobre a fila do time. Por exemplo:"), m_lista);
+        intro->setObjectName(QStringLiteral("introDoChat"));
+        intro->setWordWrap(true);
+        intro->setFont(fonte(13));
+        tingir(intro, ds.colors().onSurface);
+        m_itens->addWidget(intro);
+        for (const QString& exemplo : kExemplos) {
+            auto* b = new Exemplo(exemplo, m_lista);
+            connect(b, &QAbstractButton::clicked, this, [this, exemplo] {
+                m_campo->setPlainText(exemplo);
+                QMetaObject::invokeMethod(this, &EquipeChatPanel::enviar, Qt::QueuedConnection);
+            });
+            m_exemplos.append(b);
+            m_itens->addWidget(b);
+        }
+        auto* nota = new PlainLabel(QStringLiteral("Ele responde; não escreve. Apontar e encerrar continuam no Chat de "
+                                                   "Apontamento, com o analista dono do chamado."),
+                                    m_lista);
+        nota->setObjectName(QStringLiteral("notaDoChat"));
+        nota->setWordWrap(true);
+        nota->setFont(fonte(11.5));
+        tingir(nota, ds.colors().onSurfaceVariant);
+        m_itens->addSpacing(6);
+        m_itens->addWidget(nota);
+        if (focoNumExemplo && !m_exemplos.isEmpty()) m_exemplos.front()->setFocus();
+    } else {
+        if (focoNumExemplo) m_campo->setFocus();
+        for (const FalaDaEquipe& fala : m_falas) {
+            QColor fundo = ds.colors().surfaceContainerHigh;
+            QColor tinta = ds.colors().onSurface;
+            if (fala.minha) fundo = blend(ds.colors().primary, ds.colors().surface, 0.16);
+            if (fala.erro) {
+                fundo = blend(ds.sem().danger, ds.colors().surface, 0.12);
+                tinta = ds.sem().danger;
+            }
+            auto* frame = new QFrame(m_lista);
+            frame->setObjectName(QStringLiteral("bolha"));
+            frame->setStyleSheet(QStringLiteral("QFrame#bolha { background-color: %1; border-radius: 12px; }").arg(css(fundo)));
+            auto* dentro = new QVBoxLayout(frame);
+            dentro->setContentsMargins(11, 8, 11, 8);
+            auto* bolha = new PlainLabel(fala.texto, frame);
+            bolha->setObjectName(fala.erro ? QStringLiteral("bolhaDeErro")
+                                           : fala.minha ? QStringLiteral("bolhaMinha")
+                                                        : QStringLiteral("bolhaDoAgente"));
+            bolha->setWordWrap(true);
+            bolha->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            bolha->setFont(fonte(13));
+            tingir(bolha, tinta);
+            // Sized here: a wrapped label beside a layout's alignment would take a guessed width.
+            const int interna = kLarguraDaBolha - 22;
+            const QFontMetrics fm(bolha->font());
+            const int largura =
+                std::min(interna, fm.boundingRect(QRect(0, 0, interna, 1 << 20), Qt::TextWordWrap, fala.texto).width() + 2);
+            bolha->setFixedWidth(std::max(largura, 8));
+            bolha->setFixedHeight(bolha->heightForWidth(bolha->width()));
+            dentro->addWidget(bolha);
+            m_bolhas.append(bolha);
+            m_itens->addWidget(frame, 0, fala.minha ? Qt::AlignRight : Qt::AlignLeft);
+        }
+    }
+    m_itens->addStretch(1);
+    for (int i = 0; i < m_itens->count(); ++i)
+        if (QWidget* w = m_itens->itemAt(i)->widget()) w->show();
+}

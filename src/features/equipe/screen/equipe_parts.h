@@ -1,0 +1,185 @@
+#pragma once
+
+#include "design_system/atoms/pressable_widget.h"
+#include "features/equipe/state/equipe_texts.h"
+#include "features/equipe/data/visao_da_equipe.h"
+
+#include <QColor>
+#include <QList>
+#include <QPixmap>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class LazyCardColumn;
+class QAbstractScrollArea;
+class QVBoxLayout;
+
+// The drawn pieces of the team view. Every text from the server is drawn as
+// text, never read as markup; colours are read from the theme at each paint.
+namespace equipe_parts {
+
+enum class Icone {
+    voltar, grupo, atualizar, conversaCheia, conversaVazia, fechar, enviar, nordeste, chevronDireita,
+    chevronBaixo, nuvemSincronizando, nuvemRiscada, cadeado, interrogacao, erro, pessoaRiscada, alerta, relogio,
+};
+QString caminho(Icone icone);
+QPixmap desenho(Icone icone, int size, const QColor& color, const QWidget* on);
+Icone iconeDoAviso(equipe_texts::IconeDoAviso icone);
+
+// The colour of an age class: warning and danger as the theme says them, else `normal`.
+QColor corDaClasse(ClasseDeIdade classe, const QWidget* on, const QColor& normal);
+
+// An icon, a bold centred title and a centred text at most 420 wide.
+QWidget* aviso(const equipe_texts::Aviso& aviso, QWidget* parent);
+
+// A summary card: a small label over a large number, red when `destaque`.
+class Cartao final : public QWidget {
+    Q_OBJECT
+public:
+    Cartao(QString rotulo, qint64 numero, bool destaque, QWidget* parent = nullptr);
+    const QString& rotulo() const { return m_rotulo; }
+    qint64 numero() const { return m_numero; }
+    bool destaque() const { return m_destaque; }
+    QColor corDoNumero() const;
+    QSize sizeHint() const override { return {160, 76}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_rotulo;
+    qint64 m_numero;
+    bool m_destaque;
+};
+
+// "Chamados abertos por pessoa": the legend and one bar per agent of
+// `porVolume` with open tickets, as long as its share of the largest queue.
+class Grafico final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kColunaDoNome = 108;
+    static constexpr int kColunaDoNumero = 26;
+    static constexpr int kAlturaDaBarra = 14;
+
+    explicit Grafico(const TimeDaEquipe& time, QWidget* parent = nullptr);
+    // The agents drawn, in order.
+    const QList<FilaDoAtendente>& barras() const { return m_barras; }
+    // The room a bar may fill, at the widget's width now.
+    double larguraLivre() const;
+    QRectF barra(int index) const;
+    QColor corDaBarra(int index) const;
+    QColor corDoNome(int index) const;
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QList<FilaDoAtendente> m_barras;
+    qint64 m_maiorFila;
+};
+
+// An agent's row: chevron (when it has tickets), name, counts and the two
+// number columns. Only a row with tickets takes the focus and a press.
+class LinhaDoAtendente final : public PressableWidget {
+    Q_OBJECT
+public:
+    LinhaDoAtendente(FilaDoAtendente fila, bool expandido, QWidget* parent = nullptr);
+    const FilaDoAtendente& fila() const { return m_fila; }
+    bool expandido() const { return m_expandido; }
+    bool desdobravel() const { return !m_fila.chamados.isEmpty(); }
+    QString resumo() const;
+    QColor corDaMediana() const;
+    QColor corDoNome() const;
+    QSize sizeHint() const override { return {400, 60}; }
+
+protected:
+    void paintContent(QPainter& painter) override;
+    RingShape focusRingShape() const override;
+    QColor targetBackground() const override;
+    void interactionChanged() override { update(); }
+
+private:
+    FilaDoAtendente m_fila;
+    bool m_expandido;
+};
+
+// One open ticket: its number, title (two lines at most), client and
+// service, and its age. A press opens its detail.
+class LinhaDoChamado final : public PressableWidget {
+    Q_OBJECT
+public:
+    explicit LinhaDoChamado(ChamadoDaFila chamado, QWidget* parent = nullptr);
+    const ChamadoDaFila& chamado() const { return m_chamado; }
+    QString tituloMostrado() const;
+    QString detalhe() const { return m_detalhe; }
+    QColor corDosDias() const;
+    bool diasEmNegrito() const { return m_chamado.dias >= 30; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override { return {400, heightForWidth(400)}; }
+
+protected:
+    void paintContent(QPainter& painter) override;
+    RingShape focusRingShape() const override;
+    QColor targetBackground() const override;
+    void interactionChanged() override { update(); }
+
+private:
+    QStringList linhasDoTitulo(int width) const;
+    QRect areaDoTitulo(int width) const;
+
+    ChamadoDaFila m_chamado;
+    QString m_detalhe;
+    // The title's lines at the width last asked: layouts ask again and again.
+    mutable int m_larguraDasLinhas = -1;
+    mutable QStringList m_linhas;
+};
+
+// One team: its header (when `mostrarNome`), its chart, and its agents by
+// urgency, one of which may be unfolded into its tickets (matched by name).
+// The tickets are made as `pageScroll`, the page's scroll, nears them.
+class BlocoTime final : public QWidget {
+    Q_OBJECT
+public:
+    BlocoTime(TimeDaEquipe time, bool mostrarNome, std::function<void(qint64)> abrirChamado,
+              QAbstractScrollArea* pageScroll, QWidget* parent = nullptr);
+    ~BlocoTime() override;
+    // A new reading of the team in the same place: the unfolded name stays.
+    void setTime(TimeDaEquipe time, bool mostrarNome);
+    const std::optional<QString>& expandido() const { return m_expandido; }
+    // A press on an agent's row: folds it when unfolded, else unfolds it alone.
+    void alternar(const QString& nome);
+
+    Grafico* grafico() const { return m_grafico; }
+    QList<LinhaDoAtendente*> linhas() const { return m_linhas; }
+    // The unfolded agent's ticket rows made so far (those near the view), in order.
+    QList<LinhaDoChamado*> chamados() const;
+    QWidget* cabecalho() const { return m_cabecalho; }
+
+private:
+    void montar();
+    QWidget* chamadoEm(const FilaDoAtendente& fila, qsizetype index);
+
+    TimeDaEquipe m_time;
+    bool m_mostrarNome;
+    std::function<void(qint64)> m_abrirChamado;
+    QPointer<QAbstractScrollArea> m_pageScroll;
+    std::optional<QString> m_expandido;
+    QVBoxLayout* m_coluna = nullptr;
+    QWidget* m_corpo = nullptr;
+    QWidget* m_cabecalho = nullptr;
+    Grafico* m_grafico = nullptr;
+    QList<LinhaDoAtendente*> m_linhas;
+    LazyCardColumn* m_listaDeChamados = nullptr;
+    QList<LinhaDoChamado*> m_chamados;  // by place, null until made
+    int m_montagem = 0;                 // a column from an earlier build, still to be deleted, makes nothing
+};
+
+}  // namespace equipe_parts

@@ -1,0 +1,53 @@
+#include "features/suggestions/state/suggestion_areas.h"
+
+#include "core/async/detached.h"
+#include "features/suggestions/data/suggestion_repository.h"
+
+#include <QPointer>
+
+SuggestionAreasProvider::SuggestionAreasProvider(SuggestionRepository& repository, QObject* parent)
+    : QObject(parent), m_repository(repository) {}
+
+void SuggestionAreasProvider::watch() {
+    if (m_watchers++ == 0) fetch();
+}
+
+void SuggestionAreasProvider::unwatch() {
+    if (m_watchers == 0 || --m_watchers > 0) return;
+    ++m_generation;
+    const bool had = !m_loading || !m_areas.isEmpty();
+    m_areas.clear();
+    m_loading = true;
+    m_failed = false;
+    if (had) Q_EMIT changed();
+}
+
+void SuggestionAreasProvider::retry() {
+    if (m_watchers == 0) return;
+    m_areas.clear();
+    m_loading = true;
+    m_failed = false;
+    Q_EMIT changed();
+    fetch();
+}
+
+void SuggestionAreasProvider::fetch() {
+    auto task = [](QPointer<SuggestionAreasProvider> self, SuggestionRepository& repository,
+                   quint64 generation) -> QCoro::Task<void> {
+        QStringList areas;
+        bool failed = false;
+        try {
+            areas = co_await repository.listAreas();
+        } catch (...) {
+            areas.clear();  // no areas: the views fall back to free text
+            failed = true;
+        }
+        if (!self || generation != self->m_generation) co_return;
+        self->m_areas = std::move(areas);
+        self->m_failed = failed;
+        self->m_loading = false;
+        Q_EMIT self->changed();
+    };
+    detached(task(QPointer<SuggestionAreasProvider>(this), m_repository, ++m_generation),
+             QStringLiteral("EF areas"));
+}

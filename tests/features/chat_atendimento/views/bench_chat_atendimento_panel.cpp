@@ -1,0 +1,184 @@
+// A portfolio of 500 tickets: the time to open the ticket area, the frames of
+// a scroll through it, and the cost of the stopwatch's 1 s tick (which must
+// repaint the bar alone); then a conversation of 400 bubbles, half of them
+// several lines long: its layout at a new width and a scroll through it. Run
+// by hand (docs/PERFORMANCE.md).
+#include "features/chat_atendimento/views/atendimento_views.h"
+#include "features/chat_atendimento/views/chat_atendimento_panel.h"
+#include "features/chat_atendimento/state/cronometro.h"
+#include "support/frame_timing.h"
+#include "support/scroll_bench.h"
+#include "support/signed_in_fixture.h"
+#include "widgets/message_list.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+// Counts the paints of the widgets it watches, the stopwatch bar's apart.
+class PaintCounter final : public QObject {
+public:
+    QWidget* bar = nullptr;
+    int paints = 0;
+    int barPaints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint) return false;
+        auto* w = static_cast<QWidget*>(watched);
+        if (w == bar || bar->isAncestorOf(w)) ++barPaints;
+        else ++paints;
+        return false;
+    }
+};
+
+// What a frame does before it paints: the layouts that showing or moving asked for.
+void settleLayouts() {
+    for (int i = 0; i < 4; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    SignedInFixture fx;
+    if (!fx.ready() || !fx.signIn()) return 1;
+    DevAtendimentoSeed& seed = fx.server().seed().atendimento;
+    const QString email = SignedInFixture::kAdmin;
+    QList<qint64> candidatos;
+    const Json modelo = *seed.find(212145);
+    for (int i = 0; i < 500; ++i) {
+        Json c = modelo;
+        c["codigo"] = 300000 + i;
+        c["titulo"] = json::fromQString(QStringLiteral("Chamado de teste número %1 com um título comprido").arg(i));
+        seed.chamados.append(c);
+        seed.donos.insert(300000 + i, email);
+        candidatos << 300000 + i;
+    }
+    seed.candidatos.insert(email, candidatos);
+    seed.classificados.insert(email, 495);
+
+    Services& s = fx.services();
+    ChatAtendimentoPanel panel([] {}, 420, {},
+                               ServiceDeskChatDeps{s.apiClient(), s.signedInPerson(), s.chatHabilitado(),
+                                                   s.chatCarteira(), s.cronometro(), s.clock()});
+    panel.resize(420, 900);
+    panel.show();
+    QElapsedTimer wait;
+    wait.start();
+    while ((!panel.chat()->carteira().value || panel.chat()->carteira().loading) && wait.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    std::printf("portfolio of %lld tickets\n", static_cast<long long>(panel.chat()->carteira().value->chamados.size()));
+
+    // The first opening makes the rows; the later ones find them made.
+    QList<double> opens;
+    for (int i = 0; i < 10; ++i) {
+        QElapsedTimer open;
+        open.start();
+        panel.chat()->setAreaAberta(true);
+        settleLayouts();
+        panel.repaint();
+        opens.append(open.nsecsElapsed() / 1e6);
+        if (i == 0) std::printf("%-34s %8.2f ms\n", "opening the ticket area, first", opens.first());
+        panel.chat()->setAreaAberta(false);
+        settleLayouts();
+        QCoreApplication::processEvents();
+    }
+    opens.removeFirst();
+    scrollbench::percentiles("opening it again", opens);
+    panel.chat()->setAreaAberta(true);
+    settleLayouts();
+    QCoreApplication::processEvents();
+    std::printf("rows made once open: %lld\n", static_cast<long long>(panel.findChildren<TicketRow*>().size()));
+
+    QScrollArea* area = panel.ticketArea();
+    QScrollBar* bar = area->verticalScrollBar();
+    for (int pass = 0; pass < 2; ++pass) {
+        QList<double> frames, cpu;
+        bar->setValue(0);
+        QCoreApplication::processEvents();
+        while (bar->value() < bar->maximum()) {
+            QElapsedTimer frame;
+            frame.start();
+            const double cpuStart = frametiming::threadCpuMs();
+            bar->setValue(bar->value() + 40);
+            settleLayouts();
+            area->viewport()->repaint();
+            frames.append(frame.nsecsElapsed() / 1e6);
+            cpu.append(frametiming::threadCpuMs() - cpuStart);
+        }
+        scrollbench::percentiles(pass == 0 ? "scrolling the area, 40 px a frame" : "scrolling it again, rows made",
+                                 frames);
+        scrollbench::percentiles("  in the UI thread's processor time", cpu);
+    }
+    std::printf("rows made after the scrolls: %lld\n", static_cast<long long>(panel.findChildren<TicketRow*>().size()));
+
+    s.cronometro().iniciar(300000);
+    QCoreApplication::processEvents();
+    settleLayouts();
+    panel.repaint();
+    PaintCounter counter;
+    counter.bar = panel.cronometroBar();
+    // The panel itself paints under the bar, which is translucent; its children count.
+    for (QWidget* w : panel.findChildren<QWidget*>()) w->installEventFilter(&counter);
+    const QList<TicketRow*> rowsBefore = panel.findChildren<TicketRow*>();
+    // The panel's own 1 s timer, fired by hand: its timeout is the tick.
+    QTimer* relogio = nullptr;
+    for (QTimer* t : panel.findChildren<QTimer*>())
+        if (t->interval() == ChatAtendimentoPanel::kTickMs) relogio = t;
+    if (!relogio) return 2;
+    QList<double> ticks;
+    for (int i = 0; i < 200; ++i) {
+        fx.fakes().clock->advance(1000);
+        QElapsedTimer tick;
+        tick.start();
+        if (!QMetaObject::invokeMethod(relogio, "timeout", Qt::DirectConnection)) return 3;
+        QCoreApplication::sendPostedEvents();
+        settleLayouts();
+        panel.repaint(panel.cronometroBar()->geometry());
+        ticks.append(tick.nsecsElapsed() / 1e6);
+    }
+    scrollbench::percentiles("stopwatch tick (timer to bar painted)", ticks);
+    std::printf("paints by the ticks: bar %d, anything else %d; rows rebuilt: %s\n", counter.barPaints, counter.paints,
+                panel.findChildren<TicketRow*>() == rowsBefore ? "none" : "some");
+    s.cronometro().parar();
+
+    panel.chat()->setAreaAberta(false);
+    constexpr int kSends = 200;
+    for (int i = 0; i < kSends; ++i) {
+        Json inner = Json::object();
+        inner["texto"] = json::fromQString(
+            QStringLiteral("Registro %1 pronto:\n• chamado #%2\n• %3 min\n\nConfirma que posso gravar?")
+                .arg(i)
+                .arg(300000 + i)
+                .arg(10 + i % 50));
+        Json reply = Json::object();
+        reply["resposta"] = inner;
+        seed.respostas.append(reply);
+    }
+    for (int i = 0; i < kSends; ++i) {
+        panel.chat()->setEntrada(QStringLiteral("apontar %1 min no #%2, atendimento por telefone com a loja sobre a "
+                                                "impressora fiscal que não emitia o cupom")
+                                     .arg(10 + i % 50)
+                                     .arg(300000 + i));
+        panel.chat()->enviar();
+        wait.restart();
+        while (panel.chat()->state().enviando && wait.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    QCoreApplication::processEvents();
+    std::printf("conversation of %lld bubbles\n", static_cast<long long>(panel.chat()->state().mensagens.size()));
+    QElapsedTimer relayout;
+    relayout.start();
+    panel.resize(440, 900);
+    panel.conversation()->layoutNow();
+    panel.repaint();
+    std::printf("%-34s %8.2f ms\n", "the conversation at a new width", relayout.nsecsElapsed() / 1e6);
+    scrollbench::run(panel, panel.conversation());
+    return 0;
+}

@@ -1,0 +1,699 @@
+#include "core/http/api_client.h"
+#include "design_system/atoms/plain_label.h"
+#include "design_system/atoms/round_icon_button.h"
+#include "design_system/theme/theme.h"
+#include "dev_server.h"
+#include "features/equipe/screen/dialogo_chamado.h"
+#include "features/equipe/screen/equipe_chat_panel.h"
+#include "features/equipe/screen/equipe_parts.h"
+#include "features/equipe/screen/equipe_screen.h"
+#include "features/equipe/state/equipe_texts.h"
+#include "features/equipe/state/visao_da_equipe_provider.h"
+#include "support/async_test.h"
+#include "support/signed_in_fixture.h"
+#include "widgets/composer_field.h"
+#include "widgets/paint_test_helpers.h"
+
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QtTest>
+
+using namespace std::chrono_literals;
+using namespace equipe_parts;
+
+Q_DECLARE_METATYPE(Brightness)
+
+namespace {
+const QString kRafael = u"rafael.tavares@grupodornell.com.br"_qs;
+const QString kVisao = u"/api/equipe/visao"_qs;
+const QString kChat = u"/api/equipe/chat"_qs;
+
+QString avisoTitulo(QWidget* root) {
+    for (QLabel* l : root->findChildren<QLabel*>(u"avisoTitulo"_qs))
+        if (l->isVisible()) return l->text();
+    return {};
+}
+
+LinhaDoAtendente* linhaDe(BlocoTime* bloco, const QString& curto) {
+    for (LinhaDoAtendente* l : bloco->linhas())
+        if (l->fila().nomeCurto() == curto) return l;
+    return nullptr;
+}
+
+QStringList textosDasBolhas(EquipeChatPanel* chat) {
+    QStringList out;
+    for (PlainLabel* b : chat->bolhas()) out << b->objectName() + u": "_qs + b->text();
+    return out;
+}
+}  // namespace
+
+class TestEquipeScreen : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<SignedInFixture> fx;
+    QList<qint64> abertos;  // tickets whose detail was asked for
+    bool usarDialogo = false;
+
+    std::unique_ptr<EquipeScreen> abrir() {
+        EquipeScreenDeps deps;
+        deps.visao = &fx->services().visaoDaEquipe();
+        deps.api = &fx->services().apiClient();
+        deps.clock = &fx->services().clock();
+        deps.voltar = [] {};
+        if (!usarDialogo) deps.abrirChamado = [this](qint64 codigo) { abertos << codigo; };
+        auto screen = std::make_unique<EquipeScreen>(std::move(deps));
+        screen->resize(1180, 860);
+        screen->show();
+        return screen;
+    }
+    bool mostraVisao(EquipeScreen* s) {
+        return QTest::qWaitFor([s] { return s->mostra() == EquipeScreen::Mostra::visao; }, 10000);
+    }
+    const SemanticColors& sem() const { return painttest::theme().sem; }
+    const ColorScheme& colors() const { return painttest::theme().colors; }
+
+private Q_SLOTS:
+    void init() {
+        painttest::useTheme(Brightness::Light);
+        abertos.clear();
+        usarDialogo = false;
+        fx = std::make_unique<SignedInFixture>();
+        QVERIFY(fx->ready());
+        QVERIFY(fx->signIn(kRafael));
+    }
+    void cleanup() { fx.reset(); }
+
+    void showsTheAreaAndItsTeams() {
+        auto s = abrir();
+        QVERIFY(s->mostra() == EquipeScreen::Mostra::carregando);
+        QVERIFY(mostraVisao(s.get()));
+        QCOMPARE(s->nomeDaArea()->text(), u"Tecnologia da Informação"_qs);
+        QVERIFY(s->nomeDaArea()->isVisible());
+        QCOMPARE(s->cartoes().size(), 4);
+        QStringList cartoes;
+        for (Cartao* c : s->cartoes()) cartoes << u"%1=%2%3"_qs.arg(c->rotulo()).arg(c->numero()).arg(c->destaque() ? "!" : "");
+        QCOMPARE(cartoes, (QStringList{u"Abertos=24"_qs, u"Acima de 30 dias=13!"_qs, u"Acima de 90 dias=2!"_qs,
+                                       u"Sem atendente=4!"_qs}));
+        COMPARE_COLOR(s->cartoes()[0]->corDoNumero(), colors().onSurface);
+        COMPARE_COLOR(s->cartoes()[3]->corDoNumero(), sem().danger);
+        QCOMPARE(s->blocos().size(), 2);
+        for (BlocoTime* b : s->blocos()) QVERIFY(b->cabecalho() && b->cabecalho()->isVisible());
+        QCOMPARE(s->blocos()[1]->cabecalho()->findChild<QLabel*>(u"abertosDoTime"_qs)->text(), u"2 abertos"_qs);
+        QCOMPARE(s->medicao()->text(), u"Números medidos em 14:05. Use o botão de atualizar para refazer a conta."_qs);
+        // By urgency: medians 65, 60, 59, 30, 29, 0.
+        QStringList ordem;
+        for (LinhaDoAtendente* l : s->blocos()[0]->linhas()) ordem << l->fila().nomeCurto();
+        QCOMPARE(ordem, (QStringList{u"Ubaldo Ferraz"_qs, u"Marta Quintela"_qs, u"Sem atendente"_qs,
+                                     u"Sílvio Prates"_qs, u"Noemi Arruda"_qs, u"Otávio Lins"_qs}));
+        // Reopened: the held view, without a new request.
+        s.reset();
+        auto again = abrir();
+        QVERIFY(again->mostra() == EquipeScreen::Mostra::visao);
+        QCOMPARE(fx->server().requestsTo(kVisao).size(), 1);
+    }
+
+    void oneTeamHasNoHeader() {
+        fx->server().script("GET", kVisao, DevScript::answer(200, R"({"area": "", "times": [{"nome": "Só",
+            "pessoas": [{"nome": "Ana|1", "abertos": 1, "chamados": [{"codigo": 1}]}]}]})"));
+        auto s = abrir();
+        QVERIFY(mostraVisao(s.get()));
+        QCOMPARE(s->blocos().size(), 1);
+        QVERIFY(!s->blocos()[0]->cabecalho());
+        QVERIFY(!s->nomeDaArea()->isVisible());
+        QVERIFY(!s->medicao());
+        QCOMPARE(s->blocos()[0]->linhas()[0]->resumo(), u"1 aberto"_qs);
+    }
+
+    void notices_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("titulo");
+        const QString chamadex = u"Não consegui consultar o Chamadex agora."_qs;
+        QTest::newRow("404") << QByteArray("{}") << 404 << u"Servidor ainda não atualizado."_qs;
+        QTest::newRow("500") << QByteArray("{}") << 500 << u"Não foi possível carregar a fila da equipe."_qs;
+        QTest::newRow("all flags") << QByteArray(R"({"indisponivel": true, "sem_permissao": true, "sem_area": true})")
+                                   << 200 << chamadex;
+        QTest::newRow("unavailable, no right") << QByteArray(R"({"indisponivel": true, "sem_permissao": true})") << 200
+                                               << chamadex;
+        QTest::newRow("no right, no area") << QByteArray(R"({"sem_permissao": true, "sem_area": true})") << 200
+                                           << u"Você não tem acesso a esta tela."_qs;
+        QTest::newRow("no area, with teams")
+            << QByteArray(R"({"sem_area": true, "times": [{"nome": "A"}]})") << 200
+            << u"Não consegui descobrir a sua área."_qs;
+        QTest::newRow("no teams") << QByteArray(R"({"area": "TI", "times": []})") << 200
+                                  << u"Nenhum chamado aberto na sua área."_qs;
+    }
+    void notices() {
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        QFETCH(QString, titulo);
+        fx->server().script("GET", kVisao, DevScript::answer(status, body));
+        auto s = abrir();
+        QTRY_COMPARE(avisoTitulo(s.get()), titulo);
+        QVERIFY(s->blocos().isEmpty());
+        QVERIFY(s->cartoes().isEmpty());
+    }
+
+    void noRightNoticeText() {
+        fx->server().seed().equipe.cenario = DevEquipeSeed::Cenario::semPermissao;
+        auto s = abrir();
+        QTRY_COMPARE(avisoTitulo(s.get()), u"Você não tem acesso a esta tela."_qs);
+        QCOMPARE(s->findChild<QLabel*>(u"avisoTexto"_qs)->text(),
+                 u"A permissão \"Visão da equipe (gestor)\" é concedida pessoa por pessoa, na tela de Permissões, por um "
+                 "administrador."_qs);
+    }
+
+    // The outcome on screen stays while a refresh runs; a failed refresh shows the error notice
+    // and keeps the area's name.
+    void refreshKeepsWhatIsShown() {
+        auto s = abrir();
+        QVERIFY(mostraVisao(s.get()));
+        QWidget* antes = s->conteudo();
+        DevScript slow = DevScript::answer(500, R"({"detail": "x"})");
+        slow.delay = 300ms;
+        fx->server().script("GET", kVisao, slow);
+        s->botaoAtualizar()->click();
+        QVERIFY(fx->services().visaoDaEquipe().state().loading);
+        QCOMPARE(s->conteudo(), antes);
+        QVERIFY(s->mostra() == EquipeScreen::Mostra::visao);
+        QTRY_VERIFY(s->mostra() == EquipeScreen::Mostra::falha);
+        QCOMPARE(avisoTitulo(s.get()), u"Não foi possível carregar a fila da equipe."_qs);
+        QVERIFY(s->nomeDaArea()->isVisible());
+        fx->server().clearScripts();
+        s->botaoAtualizar()->click();
+        QVERIFY(s->mostra() == EquipeScreen::Mostra::falha);  // no spinner
+        QVERIFY(mostraVisao(s.get()));
+    }
+
+    void unfoldsOneAgentAtATime() {
+        auto s = abrir();
+        QVERIFY(mostraVisao(s.get()));
+        BlocoTime* bloco = s->blocos()[0];
+        LinhaDoAtendente* ubaldo = linhaDe(bloco, u"Ubaldo Ferraz"_qs);
+        QVERIFY(ubaldo->desdobravel());
+        QVERIFY(!linhaDe(bloco, u"Noemi Arruda"_qs)->desdobravel());  // 3 open, no list
+        QVERIFY(!linhaDe(bloco, u"Noemi Arruda"_qs)->isEnabled());
+        QTest::mouseClick(ubaldo, Qt::LeftButton);
+        QTRY_VERIFY(bloco->expandido().has_value());
+        QCOMPARE(*bloco->expandido(), u"Ubaldo Ferraz|0042"_qs);
+        QCOMPARE(bloco->chamados().size(), 5);
+        QVERIFY(linhaDe(bloco, u"Ubaldo Ferraz"_qs)->expandido());
+        // Another row unfolds alone; the same row again folds it.
+        QTest::mouseClick(linhaDe(bloco, u"Marta Quintela"_qs), Qt::LeftButton);
+        QTRY_COMPARE(bloco->chamados().size(), 1);
+        QVERIFY(!linhaDe(bloco, u"Ubaldo Ferraz"_qs)->expandido());
+        QTest::mouseClick(linhaDe(bloco, u"Marta Quintela"_qs), Qt::LeftButton);
+        QTRY_VERIFY(!bloco->expandido().has_value());
+        QVERIFY(bloco->chamados().isEmpty());
+        // The other team's block is its own.
+        QVERIFY(!s->blocos()[1]->expandido());
+    }
+
+    void unfoldingSurvivesARefresh() {
+        auto s = abrir();
+        QVERIFY(mostraVisao(s.get()));
+        s->blocos()[0]->alternar(u"Ubaldo Ferraz|0042"_qs);
+        s->blocos()[1]->alternar(u"Thiago Albuquerque|0007"_qs);
+        s->botaoAtualizar()->click();
+        QTRY_COMPARE(fx->server().requestsTo(kVisao).size(), 2);
+        QTRY_VERIFY(!fx->services().visaoDaEquipe().state().loading);
+        QVERIFY(mostraVisao(s.get()));
+        QCOMPARE(s->blocos()[0]->expandido().value_or(QString()), u"Ubaldo Ferraz|0042"_qs);
+        QCOMPARE(s->blocos()[0]->chamados().size(), 5);
+        // The teams swap places: each place keeps its unfolded name, which the new team lacks.
+        Json visao = fx->server().seed().equipe.visao;
+        std::swap(visao["times"][0], visao["times"][1]);
+        fx->server().script("GET", kVisao, DevScript::answer(200, QByteArray::fromStdString(visao.dump())));
+        s->botaoAtualizar()->click();
+        QTRY_COMPARE(s->blocos()[0]->linhas().size(), 1);
+        QVERIFY(!s->blocos()[0]->linhas()[0]->expandido());
+        QVERIFY(s->blocos()[0]->chamados().isEmpty());
+    }
+
+    // An agent with hundreds of tickets unfolds into the rows near the view
+    // only: Tab goes from the agent's row through the tickets in order, Enter
+    // opens the one focused, and scrolling the page brings the last ones.
+    void longQueueMakesTicketsNearTheView() {
+        Json chamados = Json::array();
+        for (int i = 0; i < 300; ++i) {
+            Json c = Json::object();
+            c["codigo"] = 400000 + i;
+            c["titulo"] = "Chamado " + std::to_string(i);
+            c["cliente"] = "Dornell Alimentos";
+            c["servico"] = "12 - Rede";
+            c["dias"] = i % 100;
+            chamados.push_back(std::move(c));
+        }
+        Json pessoa = Json::object();
+        pessoa["nome"] = "Fila Longa|0001";
+        pessoa["abertos"] = 300;
+        pessoa["chamados"] = std::move(chamados);
+        Json outra = Json::object();
+        outra["nome"] = "Outra Pessoa|0002";
+        outra["abertos"] = 0;
+        Json time = Json::object();
+        time["nome"] = "Time";
+        time["pessoas"] = Json::array({pessoa, outra});
+        Json body = Json::object();
+        body["area"] = "Tecnologia da Informação";
+        body["times"] = Json::array({time});
+        fx->server().seed().equipe.visao = body;
+        fx->services().visaoDaEquipe().invalidate();
+
+        auto s = abrir();
+        QVERIFY(mostraVisao(s.get()));
+        s->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(s.get()));
+        BlocoTime* bloco = s->blocos()[0];
+        LinhaDoAtendente* longa = linhaDe(bloco, u"Fila Longa"_qs);
+        QVERIFY(longa);
+        longa->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(longa, Qt::Key_Return);
+        QTRY_VERIFY(!bloco->chamados().isEmpty());
+        // The page takes the column's height once laid out.
+        QTRY_VERIFY(s->fila()->verticalScrollBar()->maximum() > 0);
+        QVERIFY2(bloco->chamados().size() < 100, qPrintable(QString::number(bloco->chamados().size())));
+        QCOMPARE(bloco->chamados()[0]->chamado().codigo, 400000);
+        QTRY_VERIFY(linhaDe(bloco, u"Fila Longa"_qs)->hasFocus());
+        for (int i = 0; i < 40; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            auto* row = qobject_cast<LinhaDoChamado*>(QApplication::focusWidget());
+            QVERIFY2(row, qPrintable(QString::number(i)));
+            QCOMPARE(row->chamado().codigo, 400000 + i);
+        }
+        QVERIFY(s->fila()->verticalScrollBar()->value() > 0);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(abertos, QList<qint64>{400039});
+
+        QScrollBar* bar = s->fila()->verticalScrollBar();
+        QVERIFY(QTest::qWaitFor([&] {
+            bar->setValue(bar->maximum());
+            LinhaDoChamado* last = bloco->chamados().last();
+            return last->chamado().codigo == 400299 && !last->visibleRegion().isEmpty();
+        }));
+        QVERIFY(bloco->chamados()[0]->isHidden());
+        QVERIFY(bloco->chamados().size() < 200);
+        // Folding drops the rows.
+        bloco->alternar(u"Fila Longa|0001"_qs);
+        QVERIFY(bloco->chamados().isEmpty());
+    }
+
+    void keyboardReachesRowsAndTickets() {
+        auto s = abrir();
+        QVERIFY(mostraVisao(s.get()));
+        s->activateWindow();
+        BlocoTime* bloco = s->blocos()[0];
+        LinhaDoAtendente* ubaldo = linhaDe(bloco, u"Ubaldo Ferraz"_qs);
+        ubaldo->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(ubaldo, Qt::Key_Space);
+        QTRY_COMPARE(bloco->chamados().size(), 5);
+        // The rebuilt row keeps the keyboard's place, and Tab goes on to its first ticket.
+        QTRY_VERIFY(linhaDe(bloco, u"Ubaldo Ferraz"_qs)->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), bloco->chamados()[0]);
+        QTest::qWait(30);  // laid out
+        painttest::shoot(s.get(), u"equipe-foco-teclado-light"_qs);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(abertos, QList<qint64>{212145});
+        // Rows without tickets are no stops.
+        QVERIFY(linhaDe(bloco, u"Noemi Arruda"_qs)->focusPolicy() == Qt::NoFocus);
+        for (auto* b : {s->botaoVoltar(), s->botaoAtualizar(), s->botaoChat()}) QVERIFY(b->focusPolicy() & Qt::TabFocus);
+    }
+
+    void ticketRows() {
+        auto s = abrir();
+        QVERIFY(mostraVisao(s.get()));
+        BlocoTime* bloco = s->blocos()[0];
+        bloco->alternar(u"Ubaldo Ferraz|0042"_qs);
+        const auto rows = bloco->chamados();
+        QCOMPARE(rows.size(), 5);
+        QStringList got;
+        for (LinhaDoChamado* r : rows)
+            got << u"%1|%2|%3|%4"_qs.arg(r->chamado().codigo).arg(r->tituloMostrado(), r->detalhe()).arg(r->diasEmNegrito());
+        QCOMPARE(got, (QStringList{u"212145|Impressora do 3º andar sem rede|Dornell Alimentos  ·  Suporte a estações|1"_qs,
+                                   u"212147|Acesso à pasta do Financeiro|Dornell Alimentos  ·  Rede|1"_qs,
+                                   u"212500|Cadeira quebrada na recepção||1"_qs,
+                                   u"212149|VPN cai a cada 10 minutos|Quellon  ·  Rede|1"_qs,
+                                   u"212146|(sem título)|Servitra|0"_qs}));
+        // Ages 131, 90, 89, 30, 29.
+        COMPARE_COLOR(rows[0]->corDosDias(), sem().danger);
+        COMPARE_COLOR(rows[1]->corDosDias(), sem().danger);
+        COMPARE_COLOR(rows[2]->corDosDias(), sem().warning);
+        COMPARE_COLOR(rows[3]->corDosDias(), sem().warning);
+        COMPARE_COLOR(rows[4]->corDosDias(), colors().onSurface);
+        QTest::mouseClick(rows[3], Qt::LeftButton);
+        QCOMPARE(abertos, QList<qint64>{212149});
+        // A row of one line is lower than one of two.
+        QVERIFY(rows[4]->heightForWidth(600) < rows[0]->heightForWidth(120));
+    }
+
+    void agentRows() {
+        auto s = abrir();
+        QVERIFY(mostraVisao(s.get()));
+        BlocoTime* bloco = s->blocos()[0];
+        QCOMPARE(linhaDe(bloco, u"Ubaldo Ferraz"_qs)->resumo(),
+                 u"9 abertos  ·  6 acima de 30 dias  ·  2 acima de 90"_qs);
+        QCOMPARE(linhaDe(bloco, u"Sílvio Prates"_qs)->resumo(), u"1 aberto"_qs);
+        QCOMPARE(linhaDe(bloco, u"Otávio Lins"_qs)->resumo(), u"0 abertos"_qs);
+        // Medians 65, 60, 59, 30, 29.
+        COMPARE_COLOR(linhaDe(bloco, u"Ubaldo Ferraz"_qs)->corDaMediana(), sem().danger);
+        COMPARE_COLOR(linhaDe(bloco, u"Marta Quintela"_qs)->corDaMediana(), sem().danger);
+        COMPARE_COLOR(linhaDe(bloco, u"Sem atendente"_qs)->corDaMediana(), sem().warning);
+        COMPARE_COLOR(linhaDe(bloco, u"Sílvio Prates"_qs)->corDaMediana(), sem().warning);
+        COMPARE_COLOR(linhaDe(bloco, u"Noemi Arruda"_qs)->corDaMediana(), colors().onSurface);
+        COMPARE_COLOR(linhaDe(bloco, u"Sem atendente"_qs)->corDoNome(), sem().danger);
+        COMPARE_COLOR(linhaDe(bloco, u"Noemi Arruda"_qs)->corDoNome(), colors().onSurface);
+    }
+
+    void chart() {
+        auto s = abrir();
+        QVERIFY(mostraVisao(s.get()));
+        Grafico* g = s->blocos()[0]->grafico();
+        QVERIFY(g);
+        QStringList barras;
+        for (const FilaDoAtendente& f : g->barras()) barras << f.nomeCurto();
+        // By volume, agents with open tickets only.
+        QCOMPARE(barras, (QStringList{u"Ubaldo Ferraz"_qs, u"Marta Quintela"_qs, u"Sem atendente"_qs,
+                                      u"Noemi Arruda"_qs, u"Sílvio Prates"_qs}));
+        const double livre = g->larguraLivre();
+        QVERIFY(livre > 100);
+        QCOMPARE(g->barra(0).width(), livre);
+        QCOMPARE(g->barra(1).width(), 5 * livre / 9);
+        COMPARE_COLOR(g->corDaBarra(0), sem().danger);
+        COMPARE_COLOR(g->corDaBarra(2), sem().warning);
+        COMPARE_COLOR(g->corDaBarra(3), colors().primary);
+        COMPARE_COLOR(g->corDoNome(2), sem().danger);
+        COMPARE_COLOR(g->corDoNome(0), colors().onSurface);
+    }
+
+    void noChartWithoutOpenTickets() {
+        fx->server().script("GET", kVisao, DevScript::answer(200, R"({"times": [{"nome": "A",
+            "pessoas": [{"nome": "Ana", "abertos": 0}, {"nome": "Bia", "abertos": 0}]}]})"));
+        auto s = abrir();
+        QVERIFY(mostraVisao(s.get()));
+        QVERIFY(!s->blocos()[0]->grafico());
+        QCOMPARE(s->blocos()[0]->linhas().size(), 2);
+    }
+
+    void barLength_data() {
+        QTest::addColumn<qint64>("abertos");
+        QTest::addColumn<qint64>("maior");
+        QTest::addColumn<double>("largura");
+        QTest::addColumn<double>("comprimento");
+        QTest::newRow("1 of 200 on 300") << qint64(1) << qint64(200) << 300.0 << 3.0;
+        QTest::newRow("100 of 200 on 300") << qint64(100) << qint64(200) << 300.0 << 150.0;
+        QTest::newRow("the largest") << qint64(200) << qint64(200) << 300.0 << 300.0;
+        QTest::newRow("past the largest") << qint64(500) << qint64(200) << 300.0 << 300.0;
+        QTest::newRow("narrower than 3") << qint64(1) << qint64(200) << 2.0 << 2.0;
+        QTest::newRow("no width") << qint64(5) << qint64(5) << 0.0 << 0.0;
+    }
+    void barLength() {
+        QFETCH(qint64, abertos);
+        QFETCH(qint64, maior);
+        QFETCH(double, largura);
+        QTEST(equipe_texts::comprimentoDaBarra(abertos, maior, largura), "comprimento");
+    }
+
+    // Left mid-load: nothing shown anywhere, and the answer is still held for the next opening.
+    void leftWhileLoading() {
+        DevScript slow;
+        slow.delay = 300ms;
+        fx->server().script("GET", kVisao, slow);
+        auto s = abrir();
+        QTRY_COMPARE(fx->server().requestsTo(kVisao).size(), 1);
+        s.reset();
+        QTRY_VERIFY(fx->services().visaoDaEquipe().state().value.has_value());
+        auto again = abrir();
+        QVERIFY(again->mostra() == EquipeScreen::Mostra::visao);
+        QCOMPARE(fx->server().requestsTo(kVisao).size(), 1);
+    }
+
+    // Another person signs in while the screen loads: the first person's answer never shows,
+    // and nothing of the first person's stays on screen.
+    void otherPersonWhileLoading() {
+        DevScript slow;
+        slow.delay = 300ms;
+        slow.times = 1;
+        fx->server().script("GET", kVisao, slow);
+        auto s = abrir();
+        QTRY_COMPARE(fx->server().requestsTo(kVisao).size(), 1);
+        QVERIFY(fx->signIn(SignedInFixture::kAdmin));
+        QTest::qWait(450);
+        QVERIFY(s->mostra() == EquipeScreen::Mostra::nada);
+        QVERIFY(!s->nomeDaArea()->isVisible());
+        QCOMPARE(fx->server().requestsTo(kVisao).size(), 1);
+    }
+
+    void personChangesAfterTheView() {
+        auto s = abrir();
+        QVERIFY(mostraVisao(s.get()));
+        QVERIFY(fx->signIn(SignedInFixture::kAdmin));
+        QTRY_VERIFY(s->mostra() == EquipeScreen::Mostra::nada);
+        QVERIFY(s->blocos().isEmpty() && s->cartoes().isEmpty());
+        QVERIFY(!s->nomeDaArea()->isVisible());
+    }
+
+    void chatAsksAndAnswers() {
+        auto s = abrir();
+        QVERIFY(mostraVisao(s.get()));
+        s->botaoChat()->click();
+        EquipeChatPanel* chat = s->chat();
+        QVERIFY(chat && chat->isVisible());
+        QCOMPARE(chat->width(), EquipeChatPanel::kLargura);
+        QTRY_VERIFY(chat->campo()->hasFocus());
+        QCOMPARE(chat->exemplos().size(), 4);
+        chat->campo()->setPlainText(u"  quem tem acima de 90 dias?  "_qs);
+        QTest::keyClick(chat->campo(), Qt::Key_Return);
+        QVERIFY(chat->enviando());
+        QVERIFY(!chat->botaoEnviar()->isEnabled());
+        QVERIFY(chat->consultando()->isVisible());
+        QVERIFY(chat->campo()->text().isEmpty());
+        QVERIFY(chat->exemplos().isEmpty());
+        QTRY_VERIFY(!chat->enviando());
+        QVERIFY(!chat->consultando()->isVisible());
+        chat->campo()->setPlainText(u"fora do ar?"_qs);
+        chat->botaoEnviar()->click();
+        QTRY_VERIFY(!chat->enviando());
+        QCOMPARE(textosDasBolhas(chat),
+                 (QStringList{u"bolhaMinha: quem tem acima de 90 dias?"_qs,
+                              u"bolhaDoAgente: O Ubaldo Ferraz tem 2 chamados acima de 90 dias."_qs,
+                              u"bolhaMinha: fora do ar?"_qs,
+                              u"bolhaDeErro: O agente da equipe está fora do ar agora."_qs}));
+        // Closed and opened again: an empty conversation with its examples.
+        chat->botaoFechar()->click();
+        QVERIFY(!s->chatAberto());
+        s->botaoChat()->click();
+        QVERIFY(s->chat()->falas().isEmpty());
+        QCOMPARE(s->chat()->exemplos().size(), 4);
+    }
+
+    void exampleQuestionSends() {
+        auto s = abrir();
+        s->botaoChat()->click();
+        QTest::mouseClick(s->chat()->exemplos()[0], Qt::LeftButton);
+        QTRY_COMPARE(s->chat()->falas().size(), 2);
+        QCOMPARE(s->chat()->falas()[0].texto, EquipeChatPanel::kExemplos[0]);
+        const Json body = *fx->server().requestsTo(kChat).front().json();
+        QCOMPARE(json::toQString(body["text"].get<std::string>()), EquipeChatPanel::kExemplos[0]);
+    }
+
+    void enterKeys_data() {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("pendente");
+        QTest::addColumn<int>("enviadas");
+        QTest::addColumn<QString>("campo");
+        QTest::newRow("Enter") << u"oi"_qs << int(Qt::Key_Return) << int(Qt::NoModifier) << false << 1 << u""_qs;
+        QTest::newRow("keypad Enter") << u"oi"_qs << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << false << 1
+                                      << u""_qs;
+        QTest::newRow("Shift+Enter") << u"oi"_qs << int(Qt::Key_Return) << int(Qt::ShiftModifier) << false << 0
+                                     << u"oi\n"_qs;
+        QTest::newRow("blank") << u"   "_qs << int(Qt::Key_Return) << int(Qt::NoModifier) << false << 0 << u"   "_qs;
+        QTest::newRow("while pending") << u"outra"_qs << int(Qt::Key_Return) << int(Qt::NoModifier) << true << 1
+                                       << u"outra"_qs;
+    }
+    void enterKeys() {
+        QFETCH(QString, texto);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, pendente);
+        QFETCH(int, enviadas);
+        DevScript slow;
+        slow.delay = 400ms;
+        fx->server().script("POST", kChat, slow);
+        auto s = abrir();
+        s->botaoChat()->click();
+        EquipeChatPanel* chat = s->chat();
+        if (pendente) {
+            chat->campo()->setPlainText(u"primeira"_qs);
+            chat->enviar();
+            QVERIFY(chat->enviando());
+        }
+        chat->campo()->setPlainText(texto);
+        chat->campo()->moveCursor(QTextCursor::End);
+        QTest::keyClick(chat->campo(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTEST(chat->campo()->text(), "campo");
+        QTRY_COMPARE(int(fx->server().requestsTo(kChat).size()), enviadas);
+        QTest::qWait(20);
+        QCOMPARE(int(fx->server().requestsTo(kChat).size()), enviadas);
+    }
+
+    // Closed mid-question: the answer lands nowhere.
+    void chatClosedWhileAsking() {
+        DevScript slow;
+        slow.delay = 300ms;
+        fx->server().script("POST", kChat, slow);
+        auto s = abrir();
+        s->botaoChat()->click();
+        QPointer<EquipeChatPanel> chat = s->chat();
+        chat->campo()->setPlainText(u"oi"_qs);
+        chat->enviar();
+        chat->botaoFechar()->click();
+        QTRY_VERIFY(!chat);
+        bool respondeu = false;
+        connect(&fx->server(), &DevServer::requestAnswered, this, [&](const QString&, const QString& path, int) {
+            if (path == kChat) respondeu = true;
+        });
+        QTRY_VERIFY(respondeu);
+        QTest::qWait(50);
+        QVERIFY(!s->chatAberto());
+        s->botaoChat()->click();
+        QVERIFY(s->chat()->falas().isEmpty());
+    }
+
+    void detailOfAnOverdueTicket() {
+        usarDialogo = true;
+        auto s = abrir();
+        QVERIFY(mostraVisao(s.get()));
+        s->blocos()[0]->alternar(u"Ubaldo Ferraz|0042"_qs);
+        QTest::mouseClick(s->blocos()[0]->chamados()[0], Qt::LeftButton);
+        DialogoChamado* d = nullptr;
+        QTRY_VERIFY((d = s->window()->findChild<DialogoChamado*>()) != nullptr);
+        QVERIFY(d->estado() == DialogoChamado::Estado::buscando);
+        QTRY_VERIFY(d->estado() == DialogoChamado::Estado::corpo);
+        QCOMPARE(d->numero()->text(), u"#212145"_qs);
+        QCOMPARE(d->status()->text(), u"Em atendimento"_qs);
+        QCOMPARE(d->titulo()->text(), u"Impressora do 3º andar sem rede"_qs);
+        QVERIFY(d->corpo()->findChild<QWidget*>(u"prazoUrgente"_qs));
+        QCOMPARE(d->rotulos(), (QStringList{u"Atendente"_qs, u"Solicitante"_qs, u"Cliente"_qs, u"Serviço"_qs, u"Categoria"_qs,
+                                            u"Prioridade"_qs, u"Aberto em"_qs}));
+        QCOMPARE(d->corpo()->findChild<QLabel*>(u"valorAberto em"_qs)->text(), u"01/12/2026 08:42"_qs);
+        QVERIFY(d->card()->width() <= DialogoChamado::kLarguraMaxima);
+        QVERIFY(d->card()->height() <= DialogoChamado::kAlturaMaxima);
+        QPointer<DialogoChamado> guard(d);
+        QTest::keyClick(d->botaoFechar(), Qt::Key_Escape);
+        QTRY_VERIFY(!guard || guard->isClosed());
+    }
+
+    void detailWithoutDescription() {
+        usarDialogo = true;
+        auto s = abrir();
+        QVERIFY(mostraVisao(s.get()));
+        s->blocos()[0]->alternar(u"Ubaldo Ferraz|0042"_qs);
+        QTest::mouseClick(s->blocos()[0]->chamados()[2], Qt::LeftButton);
+        DialogoChamado* d = nullptr;
+        QTRY_VERIFY((d = s->window()->findChild<DialogoChamado*>()) != nullptr);
+        QTRY_VERIFY(d->estado() == DialogoChamado::Estado::corpo);
+        QCOMPARE(d->corpo()->findChild<QLabel*>(u"descricaoDoChamado"_qs)->text(),
+                 u"O chamado foi aberto sem descrição."_qs);
+        QVERIFY(!d->corpo()->findChild<QWidget*>(u"prazoUrgente"_qs));
+        QVERIFY(!d->corpo()->findChild<QWidget*>(u"prazoComum"_qs));
+        QCOMPARE(d->rotulos(), (QStringList{u"Atendente"_qs, u"Aberto em"_qs}));
+        QTest::mouseClick(d->botaoFechar(), Qt::LeftButton);
+        QTRY_VERIFY(d->isClosed() || !s->window()->findChild<DialogoChamado*>());
+    }
+
+    void detailLookupFails() {
+        fx->server().script("GET", u"/api/chat-atendimento/chamado/227161"_qs,
+                            DevScript::answer(200, "[\"não é um objeto\"]"));
+        auto host = std::make_unique<QWidget>();
+        host->resize(900, 700);
+        host->show();
+        auto* d = new DialogoChamado(fx->services().apiClient(), fx->services().clock(), 227161, host.get());
+        d->open();
+        QTRY_VERIFY(d->estado() == DialogoChamado::Estado::falha);
+        QCOMPARE(d->corpo()->findChild<QLabel*>(u"tituloDaFalha"_qs)->text(), u"Não consegui abrir o chamado 227161."_qs);
+        QCOMPARE(d->numero()->text(), u"#227161"_qs);
+        QTest::mouseClick(d->corpo()->findChild<QWidget*>(u"fecharFalha"_qs), Qt::LeftButton);
+        QTRY_VERIFY(d->isClosed());
+    }
+
+    // Closed before its lookup answers: the late record changes nothing.
+    void detailClosedBeforeTheAnswer() {
+        DevScript slow;
+        slow.delay = 300ms;
+        fx->server().script("GET", u"/api/chat-atendimento/chamado/212145"_qs, slow);
+        auto host = std::make_unique<QWidget>();
+        host->resize(900, 700);
+        host->show();
+        QPointer<DialogoChamado> d = new DialogoChamado(fx->services().apiClient(), fx->services().clock(), 212145, host.get());
+        d->open();
+        bool fechou = false;
+        connect(d.data(), &DialogoChamado::fechado, this, [&] { fechou = true; });
+        d->dismiss();
+        QVERIFY(fechou);
+        delete d.data();
+        bool respondeu = false;
+        connect(&fx->server(), &DevServer::requestAnswered, this, [&](const QString&, const QString& path, int) {
+            if (path.startsWith(u"/api/chat-atendimento/chamado/"_qs)) respondeu = true;
+        });
+        QTRY_VERIFY(respondeu);
+        QTest::qWait(50);
+        QVERIFY(!host->findChild<DialogoChamado*>());
+    }
+
+    void screenshots_data() {
+        QTest::addColumn<Brightness>("brightness");
+        QTest::newRow("light") << Brightness::Light;
+        QTest::newRow("dark") << Brightness::Dark;
+    }
+    void screenshots() {
+        QFETCH(Brightness, brightness);
+        painttest::useTheme(brightness);
+        const QString tema = QString::fromLatin1(painttest::themeName(brightness));
+        usarDialogo = true;
+        auto s = abrir();
+        QVERIFY(mostraVisao(s.get()));
+        QTest::qWait(30);  // laid out
+        painttest::shoot(s.get(), u"equipe-dois-times-"_qs + tema);
+        s->blocos()[0]->alternar(u"Ubaldo Ferraz|0042"_qs);
+        s->botaoChat()->click();
+        EquipeChatPanel* chat = s->chat();
+        QTest::qWait(30);
+        painttest::shoot(s.get(), u"equipe-chat-vazio-"_qs + tema);
+        for (const QString& q : {u"resposta aninhada"_qs, u"fora do ar?"_qs, u"formato estranho"_qs}) {
+            chat->campo()->setPlainText(q);
+            chat->enviar();
+            QTRY_VERIFY(!chat->enviando());
+        }
+        QTest::qWait(20);
+        painttest::shoot(s.get(), u"equipe-desdobrado-chat-"_qs + tema);
+        s->fila()->verticalScrollBar()->setValue(500);
+        painttest::shoot(s.get(), u"equipe-chamados-"_qs + tema);
+        // The detail of an overdue ticket, then of one opened without a description.
+        const std::pair<int, QString> detalhes[] = {{0, u"equipe-detalhe-vencido-"_qs},
+                                                    {2, u"equipe-detalhe-sem-descricao-"_qs}};
+        for (const auto& [linha, nome] : detalhes) {
+            QTest::mouseClick(s->blocos()[0]->chamados()[linha], Qt::LeftButton);
+            QPointer<DialogoChamado> d;
+            QTRY_VERIFY((d = s->window()->findChild<DialogoChamado*>()) != nullptr);
+            QTRY_VERIFY(d->estado() == DialogoChamado::Estado::corpo);
+            QTest::qWait(30);
+            painttest::shoot(s.get(), nome + tema);
+            d->dismiss();
+            QTRY_VERIFY(!d);  // gone, so the next opening is the one found
+        }
+        s.reset();
+        fx->server().script("GET", kVisao, DevScript::answer(200, R"({"indisponivel": true})"));
+        fx->services().visaoDaEquipe().invalidate();
+        auto aviso = abrir();
+        QTRY_VERIFY(aviso->mostra() == EquipeScreen::Mostra::aviso);
+        QTest::qWait(30);
+        painttest::shoot(aviso.get(), u"equipe-aviso-"_qs + tema);
+    }
+};
+
+QTEST_MAIN(TestEquipeScreen)
+#include "tst_equipe_screen.moc"
