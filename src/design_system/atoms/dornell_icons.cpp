@@ -155,4 +155,21 @@ const QPixmap& TintedIcon::get(const QIcon& icon, int logicalSize, const QColor&
     return m_picture;
 }
 
+QIcon strokedIcon(const QPainterPath& outline) {
+    QIcon icon;
+    for (int size : {24, 48, 72}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(size / 24.0, size / 24.0);
+        p.setPen(QPen(Qt::black, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(outline);
+        p.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
 }  // namespace DornellIcons

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QPainterPath>
 #include <QPixmap>
 
 class QPainter;
@@ -31,6 +32,12 @@ QIcon icon(Glyph glyph, const QColor& color);
 // Any outline given as SVG path data on a 24 by 24 grid, drawn the same way
 // and cached the same way (by the path's hash).
 QPixmap pathPixmap(const QString& svgPath, int logicalSize, const QColor& color, qreal devicePixelRatio);
+
+// An outline on a 24 by 24 grid stroked 2 units wide with round ends, in
+// black (a shape to tint), at 24, 48 and 72 pixels. Each call makes a new
+// icon: a caller keeps the one it made, since Qt caches an icon's scaled
+// pictures under the instance's key.
+QIcon strokedIcon(const QPainterPath& outline);
 
 // Any icon used as a shape: each pixel keeps its coverage and takes `color`,
 // the way a monochrome icon font is coloured. Not cached: an icon's cache key

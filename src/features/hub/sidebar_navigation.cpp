@@ -1,11 +1,10 @@
 #include "features/hub/sidebar_navigation.h"
 
+#include "design_system/atoms/dornell_icons.h"
 #include "features/avisos/views/announcement_icons.h"
 
 #include <QHash>
-#include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
 
 namespace hub {
 
@@ -53,8 +52,8 @@ bool sectionsStartExpanded(const QList<NavSection>& sections) {
 
 namespace {
 
-// Drawn on a 24 by 24 grid with a 2-unit stroke.
-void draw(QPainter& p, SidebarGlyph glyph) {
+// On a 24 by 24 grid, stroked 2 units wide.
+QPainterPath outlineOf(SidebarGlyph glyph) {
     QPainterPath path;
     switch (glyph) {
     case SidebarGlyph::Hexagon:
@@ -168,9 +167,7 @@ void draw(QPainter& p, SidebarGlyph glyph) {
         path.lineTo(16.5, 16);
         break;
     }
-    p.setPen(QPen(Qt::black, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(path);
+    return path;
 }
 
 }  // namespace
@@ -181,17 +178,7 @@ QIcon sidebarIcon(SidebarGlyph glyph) {
     // screen would leave its pictures behind in that cache.
     static QHash<int, QIcon> made;
     if (const auto it = made.constFind(int(glyph)); it != made.constEnd()) return *it;
-    QIcon icon;
-    for (int size : {24, 48, 72}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.scale(size / 24.0, size / 24.0);
-        draw(p, glyph);
-        p.end();
-        icon.addPixmap(pixmap);
-    }
+    const QIcon icon = DornellIcons::strokedIcon(outlineOf(glyph));
     made.insert(int(glyph), icon);
     return icon;
 }

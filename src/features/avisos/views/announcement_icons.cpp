@@ -1,8 +1,6 @@
 #include "features/avisos/views/announcement_icons.h"
 
-#include <QPainter>
-#include <QPen>
-#include <QPixmap>
+#include "design_system/atoms/dornell_icons.h"
 
 QPainterPath announcement_icons::megaphoneOutline() {
     QPainterPath path;
@@ -20,21 +18,6 @@ QPainterPath announcement_icons::megaphoneOutline() {
 
 QIcon announcement_icons::megaphoneOutlineIcon() {
     // Made once: Qt caches an icon's scaled pictures under the instance's key.
-    static const QIcon made = [] {
-        QIcon icon;
-        for (int size : {24, 48, 72}) {
-            QPixmap pixmap(size, size);
-            pixmap.fill(Qt::transparent);
-            QPainter p(&pixmap);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.scale(size / 24.0, size / 24.0);
-            p.setPen(QPen(Qt::black, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            p.setBrush(Qt::NoBrush);
-            p.drawPath(megaphoneOutline());
-            p.end();
-            icon.addPixmap(pixmap);
-        }
-        return icon;
-    }();
+    static const QIcon made = DornellIcons::strokedIcon(megaphoneOutline());
     return made;
 }
