@@ -124,22 +124,26 @@ void FrostedPanel::prepareChrome(qreal dpr) {
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
 
-    m_mask = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    m_mask.setDevicePixelRatio(dpr);
-    m_mask.fill(Qt::transparent);
-    m_chrome = m_mask;
+    // Drawn in colour, kept as alpha alone: the shape is black and the
+    // chrome white, so their alpha says everything.
+    QImage mask(pixels, QImage::Format_ARGB32_Premultiplied);
+    mask.setDevicePixelRatio(dpr);
+    mask.fill(Qt::transparent);
+    QImage chrome = mask;
     {
-        QPainter p(&m_mask);
+        QPainter p(&mask);
         p.setRenderHint(QPainter::Antialiasing);
         p.fillPath(shape, Qt::black);
     }
     {
-        QPainter p(&m_chrome);
+        QPainter p(&chrome);
         p.setRenderHint(QPainter::Antialiasing);
         p.fillPath(shape, LoginArt::white(0.07));
         p.setPen(QPen(LoginArt::white(0.16), 1));
         p.drawPath(shape);
     }
+    m_mask = mask.convertToFormat(QImage::Format_Alpha8);
+    m_chrome = chrome.convertToFormat(QImage::Format_Alpha8);
     m_frame = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     m_frame.setDevicePixelRatio(dpr);
     m_frameT = -1;
@@ -170,15 +174,14 @@ void FrostedPanel::renderFrost(const QPoint& origin, qreal dpr) {
         m_small = LoginArt::blurCached(QStringLiteral("frost"), key, small, blurred);
     }
 
-    QPainter p(&m_frame);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(QRectF(rect()), m_small,
-                QRectF(margin, margin, width() * scale, height() * scale));
-    p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-    p.drawImage(0, 0, m_mask);
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    p.drawImage(0, 0, m_chrome);
+    {
+        QPainter p(&m_frame);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(QRectF(rect()), m_small,
+                    QRectF(margin, margin, width() * scale, height() * scale));
+    }
+    LoginArt::clipAndGlaze(m_frame, m_mask, m_chrome);
 }
 
 void FrostedPanel::drawBehind(const QPoint& origin, qreal dpr, const QPixmap* picture) {

@@ -67,8 +67,8 @@ private:
     HexField& m_field;
     QImage m_small;   // the quarter-size copy, with a margin for the blur
     QImage m_frame;   // the finished panel
-    QImage m_mask;    // the rounded shape, opaque inside
-    QImage m_chrome;  // fill and border
+    QImage m_mask;    // the rounded shape, opaque inside (alpha only)
+    QImage m_chrome;  // fill and border, white (alpha only)
     double m_lastT = -1;
     double m_frameT = -1;
     QPoint m_frameOrigin;
