@@ -24,6 +24,10 @@
 #include <QTimer>
 #include <QtMath>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
 constexpr int hexCount = 36;
 
@@ -428,6 +432,12 @@ void LoginScreen::paintEvent(QPaintEvent* event) {
                 m_backdropDrawn = true;
                 m_backdrop.picture(size(), devicePixelRatioF());
                 repaint();
+#if defined(__GLIBC__)
+                // The start's transient pictures (the backdrop's 16-bit draft,
+                // the card's colour shapes) and set-up leave free pages in
+                // the heap; the screen may stay shown for long, so return them.
+                malloc_trim(0);
+#endif
             });
         }
         return;
