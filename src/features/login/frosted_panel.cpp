@@ -50,14 +50,14 @@ void BrandBackdrop::paint(QPainter& painter, const QSizeF& size) {
                      glow);
 }
 
-const QPixmap* BrandBackdrop::pictureIfDrawn(const QSize& size, qreal devicePixelRatio) const {
+const QImage* BrandBackdrop::pictureIfDrawn(const QSize& size, qreal devicePixelRatio) const {
     const QSize pixels = (QSizeF(size) * devicePixelRatio).toSize();
     const bool drawn = !m_picture.isNull() && m_picture.size() == pixels &&
                        qFuzzyCompare(m_picture.devicePixelRatio(), devicePixelRatio);
     return drawn ? &m_picture : nullptr;
 }
 
-const QPixmap& BrandBackdrop::picture(const QSize& size, qreal devicePixelRatio) {
+const QImage& BrandBackdrop::picture(const QSize& size, qreal devicePixelRatio) {
     if (pictureIfDrawn(size, devicePixelRatio)) return m_picture;
     const QSize pixels = (QSizeF(size) * devicePixelRatio).toSize();
 
@@ -74,19 +74,21 @@ const QPixmap& BrandBackdrop::picture(const QSize& size, qreal devicePixelRatio)
         {12, 44, 4, 36, 14, 46, 6, 38},  {60, 28, 52, 20, 62, 30, 54, 22},
         {3, 35, 11, 43, 1, 33, 9, 41},   {51, 19, 59, 27, 49, 17, 57, 25},
         {15, 47, 7, 39, 13, 45, 5, 37},  {63, 31, 55, 23, 61, 29, 53, 21}};
-    QImage flat(pixels, QImage::Format_RGB32);
+    QImage flat(pixels, QImage::Format_RGB888);
     for (int y = 0; y < pixels.height(); ++y) {
         const auto* in = reinterpret_cast<const QRgba64*>(deep.constScanLine(y));
-        auto* out = reinterpret_cast<QRgb*>(flat.scanLine(y));
+        uchar* out = flat.scanLine(y);
         const quint8* row = bayer[y & 7];
         for (int x = 0; x < pixels.width(); ++x) {
             // A threshold in [0, 1) of an 8-bit step: on average the exact value.
             const uint d = uint(row[x & 7]) * 4 + 2;
             const QRgba64 c = in[x];
-            out[x] = qRgb(dither(c.red(), d), dither(c.green(), d), dither(c.blue(), d));
+            *out++ = uchar(dither(c.red(), d));
+            *out++ = uchar(dither(c.green(), d));
+            *out++ = uchar(dither(c.blue(), d));
         }
     }
-    m_picture = QPixmap::fromImage(std::move(flat));
+    m_picture = std::move(flat);
     m_picture.setDevicePixelRatio(devicePixelRatio);
     return m_picture;
 }
@@ -153,7 +155,7 @@ void FrostedPanel::renderFrost(const QPoint& origin, qreal dpr) {
     ++m_renders;
     QWidget* s = surface();
     const QSize small(qCeil(width() * scale) + 2 * margin, qCeil(height() * scale) + 2 * margin);
-    const QPixmap* picture = s ? m_backdrop.pictureIfDrawn(s->size(), dpr) : nullptr;
+    const QImage* picture = s ? m_backdrop.pictureIfDrawn(s->size(), dpr) : nullptr;
     const auto blurred = [&] {
         if (m_small.size() != small) m_small = QImage(small, QImage::Format_ARGB32_Premultiplied);
         drawBehind(origin, dpr, picture);
@@ -184,7 +186,7 @@ void FrostedPanel::renderFrost(const QPoint& origin, qreal dpr) {
     LoginArt::clipAndGlaze(m_frame, m_mask, m_chrome);
 }
 
-void FrostedPanel::drawBehind(const QPoint& origin, qreal dpr, const QPixmap* picture) {
+void FrostedPanel::drawBehind(const QPoint& origin, qreal dpr, const QImage* picture) {
     QWidget* s = surface();
     m_small.fill(LoginArt::backdropOuter());
     {
@@ -200,7 +202,7 @@ void FrostedPanel::drawBehind(const QPoint& origin, qreal dpr, const QPixmap* pi
             // Until the picture exists (the screen's first frame) the gradient
             // is drawn straight; blurred, the two are alike.
             if (picture) {
-                p.drawPixmap(QRectF(seen), *picture,
+                p.drawImage(QRectF(seen), *picture,
                              QRectF(QPointF(seen.topLeft()) * dpr, QSizeF(seen.size()) * dpr));
             } else {
                 p.save();
@@ -221,7 +223,7 @@ void FrostedPanel::paintEvent(QPaintEvent*) {
         prepareChrome(dpr);
     const QPoint origin = originOnSurface();
     QWidget* s = surface();
-    const QPixmap* picture = s ? m_backdrop.pictureIfDrawn(s->size(), dpr) : nullptr;
+    const QImage* picture = s ? m_backdrop.pictureIfDrawn(s->size(), dpr) : nullptr;
     const qint64 backdropKey = picture ? picture->cacheKey() : 0;
     if (m_frameT != m_field.value() || m_frameOrigin != origin || m_frameBackdrop != backdropKey) {
         renderFrost(origin, dpr);

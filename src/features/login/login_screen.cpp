@@ -442,11 +442,11 @@ void LoginScreen::paintEvent(QPaintEvent* event) {
         }
         return;
     }
-    const QPixmap& picture = m_backdrop.picture(size(), ratio);
+    const QImage& picture = m_backdrop.picture(size(), ratio);
     QPainter p(this);
     const qreal dpr = picture.devicePixelRatio();
     for (const QRect& r : event->region())
-        p.drawPixmap(r, picture, QRect((QPointF(r.topLeft()) * dpr).toPoint(), (QSizeF(r.size()) * dpr).toSize()));
+        p.drawImage(r, picture, QRect((QPointF(r.topLeft()) * dpr).toPoint(), (QSizeF(r.size()) * dpr).toSize()));
 }
 
 void LoginScreen::apply(const AuthState& state) {
