@@ -50,14 +50,14 @@ void BrandBackdrop::paint(QPainter& painter, const QSizeF& size) {
                      glow);
 }
 
-const QPixmap* BrandBackdrop::pictureIfDrawn(const QSize& size, qreal devicePixelRatio) const {
+const QImage* BrandBackdrop::pictureIfDrawn(const QSize& size, qreal devicePixelRatio) const {
     const QSize pixels = (QSizeF(size) * devicePixelRatio).toSize();
     const bool drawn = !m_picture.isNull() && m_picture.size() == pixels &&
                        qFuzzyCompare(m_picture.devicePixelRatio(), devicePixelRatio);
     return drawn ? &m_picture : nullptr;
 }
 
-const QPixmap& BrandBackdrop::picture(const QSize& size, qreal devicePixelRatio) {
+const QImage& BrandBackdrop::picture(const QSize& size, qreal devicePixelRatio) {
     if (pictureIfDrawn(size, devicePixelRatio)) return m_picture;
     const QSize pixels = (QSizeF(size) * devicePixelRatio).toSize();
 
@@ -74,19 +74,21 @@ const QPixmap& BrandBackdrop::picture(const QSize& size, qreal devicePixelRatio)
         {12, 44, 4, 36, 14, 46, 6, 38},  {60, 28, 52, 20, 62, 30, 54, 22},
         {3, 35, 11, 43, 1, 33, 9, 41},   {51, 19, 59, 27, 49, 17, 57, 25},
         {15, 47, 7, 39, 13, 45, 5, 37},  {63, 31, 55, 23, 61, 29, 53, 21}};
-    QImage flat(pixels, QImage::Format_RGB32);
+    QImage flat(pixels, QImage::Format_RGB888);
     for (int y = 0; y < pixels.height(); ++y) {
         const auto* in = reinterpret_cast<const QRgba64*>(deep.constScanLine(y));
-        auto* out = reinterpret_cast<QRgb*>(flat.scanLine(y));
+        uchar* out = flat.scanLine(y);
         const quint8* row = bayer[y & 7];
         for (int x = 0; x < pixels.width(); ++x) {
             // A threshold in [0, 1) of an 8-bit step: on average the exact value.
             const uint d = uint(row[x & 7]) * 4 + 2;
             const QRgba64 c = in[x];
-            out[x] = qRgb(dither(c.red(), d), dither(c.green(), d), dither(c.blue(), d));
+            *out++ = uchar(dither(c.red(), d));
+            *out++ = uchar(dither(c.green(), d));
+            *out++ = uchar(dither(c.blue(), d));
         }
     }
-    m_picture = QPixmap::fromImage(std::move(flat));
+    m_picture = std::move(flat);
     m_picture.setDevicePixelRatio(devicePixelRatio);
     return m_picture;
 }
@@ -124,22 +126,26 @@ void FrostedPanel::prepareChrome(qreal dpr) {
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
 
-    m_mask = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    m_mask.setDevicePixelRatio(dpr);
-    m_mask.fill(Qt::transparent);
-    m_chrome = m_mask;
+    // Drawn in colour, kept as alpha alone: the shape is black and the
+    // chrome white, so their alpha says everything.
+    QImage mask(pixels, QImage::Format_ARGB32_Premultiplied);
+    mask.setDevicePixelRatio(dpr);
+    mask.fill(Qt::transparent);
+    QImage chrome = mask;
     {
-        QPainter p(&m_mask);
+        QPainter p(&mask);
         p.setRenderHint(QPainter::Antialiasing);
         p.fillPath(shape, Qt::black);
     }
     {
-        QPainter p(&m_chrome);
+        QPainter p(&chrome);
         p.setRenderHint(QPainter::Antialiasing);
         p.fillPath(shape, LoginArt::white(0.07));
         p.setPen(QPen(LoginArt::white(0.16), 1));
         p.drawPath(shape);
     }
+    m_mask = mask.convertToFormat(QImage::Format_Alpha8);
+    m_chrome = chrome.convertToFormat(QImage::Format_Alpha8);
     m_frame = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     m_frame.setDevicePixelRatio(dpr);
     m_frameT = -1;
@@ -149,7 +155,7 @@ void FrostedPanel::renderFrost(const QPoint& origin, qreal dpr) {
     ++m_renders;
     QWidget* s = surface();
     const QSize small(qCeil(width() * scale) + 2 * margin, qCeil(height() * scale) + 2 * margin);
-    const QPixmap* picture = s ? m_backdrop.pictureIfDrawn(s->size(), dpr) : nullptr;
+    const QImage* picture = s ? m_backdrop.pictureIfDrawn(s->size(), dpr) : nullptr;
     const auto blurred = [&] {
         if (m_small.size() != small) m_small = QImage(small, QImage::Format_ARGB32_Premultiplied);
         drawBehind(origin, dpr, picture);
@@ -170,18 +176,17 @@ void FrostedPanel::renderFrost(const QPoint& origin, qreal dpr) {
         m_small = LoginArt::blurCached(QStringLiteral("frost"), key, small, blurred);
     }
 
-    QPainter p(&m_frame);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(QRectF(rect()), m_small,
-                QRectF(margin, margin, width() * scale, height() * scale));
-    p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-    p.drawImage(0, 0, m_mask);
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    p.drawImage(0, 0, m_chrome);
+    {
+        QPainter p(&m_frame);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(QRectF(rect()), m_small,
+                    QRectF(margin, margin, width() * scale, height() * scale));
+    }
+    LoginArt::clipAndGlaze(m_frame, m_mask, m_chrome);
 }
 
-void FrostedPanel::drawBehind(const QPoint& origin, qreal dpr, const QPixmap* picture) {
+void FrostedPanel::drawBehind(const QPoint& origin, qreal dpr, const QImage* picture) {
     QWidget* s = surface();
     m_small.fill(LoginArt::backdropOuter());
     {
@@ -197,7 +202,7 @@ void FrostedPanel::drawBehind(const QPoint& origin, qreal dpr, const QPixmap* pi
             // Until the picture exists (the screen's first frame) the gradient
             // is drawn straight; blurred, the two are alike.
             if (picture) {
-                p.drawPixmap(QRectF(seen), *picture,
+                p.drawImage(QRectF(seen), *picture,
                              QRectF(QPointF(seen.topLeft()) * dpr, QSizeF(seen.size()) * dpr));
             } else {
                 p.save();
@@ -218,7 +223,7 @@ void FrostedPanel::paintEvent(QPaintEvent*) {
         prepareChrome(dpr);
     const QPoint origin = originOnSurface();
     QWidget* s = surface();
-    const QPixmap* picture = s ? m_backdrop.pictureIfDrawn(s->size(), dpr) : nullptr;
+    const QImage* picture = s ? m_backdrop.pictureIfDrawn(s->size(), dpr) : nullptr;
     const qint64 backdropKey = picture ? picture->cacheKey() : 0;
     if (m_frameT != m_field.value() || m_frameOrigin != origin || m_frameBackdrop != backdropKey) {
         renderFrost(origin, dpr);

@@ -8,12 +8,14 @@
 class HexField;
 
 // The brand's dark radial gradient with a soft gold glow partly beyond the
-// bottom-right corner. Drawn once per size and pixel ratio, then copied.
+// bottom-right corner. Drawn once per size and pixel ratio, then copied. The
+// picture is kept in 24 bits (three quarters of a 32-bit one: the window's
+// largest); drawing it converts each pixel exactly.
 class BrandBackdrop {
 public:
-    const QPixmap& picture(const QSize& size, qreal devicePixelRatio);
+    const QImage& picture(const QSize& size, qreal devicePixelRatio);
     // The picture when it has been drawn at that size and ratio, else null.
-    const QPixmap* pictureIfDrawn(const QSize& size, qreal devicePixelRatio) const;
+    const QImage* pictureIfDrawn(const QSize& size, qreal devicePixelRatio) const;
     // Changes whenever the picture is drawn anew.
     qint64 cacheKey() const { return m_picture.cacheKey(); }
 
@@ -23,7 +25,7 @@ public:
     static void paint(QPainter& painter, const QSizeF& size);
 
 private:
-    QPixmap m_picture;
+    QImage m_picture;
 };
 
 // A pane of frosted glass over the backdrop and the hexagon field: what lies
@@ -61,14 +63,14 @@ private:
     void renderFrost(const QPoint& origin, qreal devicePixelRatio);
     // What lies behind the panel, unblurred, into m_small; `picture` is the
     // backdrop when drawn, else the gradient is painted straight.
-    void drawBehind(const QPoint& origin, qreal devicePixelRatio, const QPixmap* picture);
+    void drawBehind(const QPoint& origin, qreal devicePixelRatio, const QImage* picture);
 
     BrandBackdrop& m_backdrop;
     HexField& m_field;
     QImage m_small;   // the quarter-size copy, with a margin for the blur
     QImage m_frame;   // the finished panel
-    QImage m_mask;    // the rounded shape, opaque inside
-    QImage m_chrome;  // fill and border
+    QImage m_mask;    // the rounded shape, opaque inside (alpha only)
+    QImage m_chrome;  // fill and border, white (alpha only)
     double m_lastT = -1;
     double m_frameT = -1;
     QPoint m_frameOrigin;

@@ -177,6 +177,35 @@ QImage blurCached(const QString& slot, const QString& key, QSize pixels, const s
     return made;
 }
 
+namespace {
+// Each channel of `x` times a / 255, rounded as the raster engine rounds it.
+inline quint32 byteMul(quint32 x, quint32 a) {
+    constexpr quint64 channels = 0x00ff00ff00ff00ffull;
+    quint64 t = ((quint64(x) | (quint64(x) << 24)) & channels) * a;
+    t = ((t + ((t >> 8) & channels) + 0x0080008000800080ull) >> 8) & channels;
+    return quint32(t) | quint32(t >> 24);
+}
+}  // namespace
+
+void clipAndGlaze(QImage& frame, const QImage& shape, const QImage& glaze) {
+    Q_ASSERT(frame.format() == QImage::Format_ARGB32_Premultiplied);
+    Q_ASSERT(shape.format() == QImage::Format_Alpha8 && glaze.format() == QImage::Format_Alpha8);
+    Q_ASSERT(shape.size() == frame.size() && glaze.size() == frame.size());
+    const int w = frame.width();
+    for (int y = 0; y < frame.height(); ++y) {
+        auto* line = reinterpret_cast<quint32*>(frame.scanLine(y));
+        const uchar* inside = shape.constScanLine(y);
+        const uchar* white = glaze.constScanLine(y);
+        for (int x = 0; x < w; ++x) {
+            quint32 px = line[x];
+            if (const quint32 a = inside[x]; a != 255) px = a ? byteMul(px, a) : 0;
+            // Premultiplied white of alpha g is g in every channel.
+            if (const quint32 g = white[x]) px = g * 0x01010101u + byteMul(px, 255 - g);
+            line[x] = px;
+        }
+    }
+}
+
 QImage roundedRectShadow(QSize size, const QRectF& body, qreal cornerRadius, const QColor& color, int blurRadius,
                          qreal devicePixelRatio) {
     const qreal dpr = devicePixelRatio;

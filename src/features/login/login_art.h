@@ -67,4 +67,10 @@ QImage blurCached(const QString& slot, const QString& key, QSize pixels, const s
 QImage roundedRectShadow(QSize size, const QRectF& body, qreal cornerRadius, const QColor& color, int blurRadius,
                          qreal devicePixelRatio);
 
+// `frame` (ARGB32 premultiplied) kept within `shape` and glazed with white
+// of `glaze`: what drawing the two as ARGB pictures over it gives, `shape`
+// black under DestinationIn, then `glaze` white under SourceOver, pixel for
+// pixel. Both are Alpha8 pictures of the frame's size: a quarter of the memory.
+void clipAndGlaze(QImage& frame, const QImage& shape, const QImage& glaze);
+
 }  // namespace LoginArt

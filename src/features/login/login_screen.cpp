@@ -24,6 +24,10 @@
 #include <QTimer>
 #include <QtMath>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
 constexpr int hexCount = 36;
 
@@ -428,15 +432,21 @@ void LoginScreen::paintEvent(QPaintEvent* event) {
                 m_backdropDrawn = true;
                 m_backdrop.picture(size(), devicePixelRatioF());
                 repaint();
+#if defined(__GLIBC__)
+                // The start's transient pictures (the backdrop's 16-bit draft,
+                // the card's colour shapes) and set-up leave free pages in
+                // the heap; the screen may stay shown for long, so return them.
+                malloc_trim(0);
+#endif
             });
         }
         return;
     }
-    const QPixmap& picture = m_backdrop.picture(size(), ratio);
+    const QImage& picture = m_backdrop.picture(size(), ratio);
     QPainter p(this);
     const qreal dpr = picture.devicePixelRatio();
     for (const QRect& r : event->region())
-        p.drawPixmap(r, picture, QRect((QPointF(r.topLeft()) * dpr).toPoint(), (QSizeF(r.size()) * dpr).toSize()));
+        p.drawImage(r, picture, QRect((QPointF(r.topLeft()) * dpr).toPoint(), (QSizeF(r.size()) * dpr).toSize()));
 }
 
 void LoginScreen::apply(const AuthState& state) {

@@ -81,6 +81,61 @@ private Q_SLOTS:
         QCOMPARE(readBack, shadow);
     }
 
+    // The frosted card's shape and chrome kept as alpha alone give the card
+    // the old ARGB pictures gave it, pixel for pixel.
+    void clipAndGlazeIsTheArgbDrawing_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<qreal>("dpr");
+        QTest::newRow("the card at 1x") << QSize(440, 480) << 1.0;
+        QTest::newRow("the card at 2x") << QSize(440, 480) << 2.0;
+        QTest::newRow("narrow at 1.25x") << QSize(301, 517) << 1.25;
+    }
+    void clipAndGlazeIsTheArgbDrawing() {
+        QFETCH(QSize, size);
+        QFETCH(qreal, dpr);
+        const QSize pixels = (QSizeF(size) * dpr).toSize();
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)).adjusted(0.5, 0.5, -0.5, -0.5), 24, 24);
+        auto picture = [&](auto draw) {
+            QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(dpr);
+            image.fill(Qt::transparent);
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            draw(p);
+            return image;
+        };
+        const QImage mask = picture([&](QPainter& p) { p.fillPath(shape, Qt::black); });
+        const QImage chrome = picture([&](QPainter& p) {
+            p.fillPath(shape, LoginArt::white(0.07));
+            p.setPen(QPen(LoginArt::white(0.16), 1));
+            p.drawPath(shape);
+        });
+        // Opaque like the blurred copy, with a translucent band to be sure.
+        QImage frame = sample(pixels);
+        for (int y = 0; y < frame.height(); ++y)
+            for (int x = 0; x < frame.width(); ++x)
+                if (y % 50 > 10) frame.setPixel(x, y, frame.pixel(x, y) | 0xff000000);
+        frame.setDevicePixelRatio(dpr);  // as the panel's: the pictures land pixel on pixel
+
+        QImage want = frame;
+        {
+            QPainter p(&want);
+            p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+            p.drawImage(0, 0, mask);
+            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            p.drawImage(0, 0, chrome);
+        }
+        QImage got = frame;
+        LoginArt::clipAndGlaze(got, mask.convertToFormat(QImage::Format_Alpha8),
+                               chrome.convertToFormat(QImage::Format_Alpha8));
+        for (int y = 0; y < want.height(); ++y)
+            for (int x = 0; x < want.width(); ++x)
+                if (got.pixel(x, y) != want.pixel(x, y))
+                    QFAIL(qPrintable(QStringLiteral("differs at %1,%2: %3 against %4")
+                                         .arg(x).arg(y).arg(got.pixel(x, y), 8, 16).arg(want.pixel(x, y), 8, 16)));
+    }
+
     // A file read back is used only when it is exactly what was saved for
     // this key and size; anything else is ignored.
     void badBlurFilesAreIgnored_data() {

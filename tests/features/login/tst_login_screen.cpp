@@ -601,7 +601,7 @@ private Q_SLOTS:
         field->hide();  // nothing but the backdrop along the right edge
         auto settledOn = [this](const QSize& size) {
             BrandBackdrop reference;
-            const QImage want = reference.picture(size, screen->devicePixelRatioF()).toImage();
+            const QImage want = reference.picture(size, screen->devicePixelRatioF()).convertToFormat(QImage::Format_RGB32);
             const QImage shot = screen->grab().toImage().convertToFormat(QImage::Format_RGB32);
             for (int y = 100; y < size.height() - 100; ++y)
                 if (shot.pixel(size.width() - 8, y) != want.pixel(size.width() - 8, y)) return false;
@@ -614,6 +614,58 @@ private Q_SLOTS:
         screen->resize(1100, 760);
         QTRY_VERIFY(settledOn(QSize(1100, 760)));
         QTRY_VERIFY(panel->frostRenders() > renders);
+    }
+
+    // The backdrop's picture, kept in 24 bits, draws what the same picture in
+    // 32 bits drew: on the screen, copied, and into the frosted card's copy,
+    // scaled to a quarter with smoothing.
+    void backdropPictureDrawsAsInThirtyTwoBits_data() {
+        QTest::addColumn<qreal>("dpr");
+        QTest::addColumn<QImage::Format>("target");
+        QTest::newRow("1x, opaque window") << 1.0 << QImage::Format_RGB32;
+        QTest::newRow("1x, window with alpha") << 1.0 << QImage::Format_ARGB32_Premultiplied;
+        QTest::newRow("2x, opaque window") << 2.0 << QImage::Format_RGB32;
+        QTest::newRow("1.5x, window with alpha") << 1.5 << QImage::Format_ARGB32_Premultiplied;
+    }
+    void backdropPictureDrawsAsInThirtyTwoBits() {
+        QFETCH(qreal, dpr);
+        QFETCH(QImage::Format, target);
+        const QSize size(1280, 800);
+        BrandBackdrop backdrop;
+        const QImage& picture = backdrop.picture(size, dpr);
+        QCOMPARE(picture.format(), QImage::Format_RGB888);
+        QCOMPARE(backdrop.pictureIfDrawn(size, dpr), &picture);
+        QPixmap wide = QPixmap::fromImage(picture.convertToFormat(QImage::Format_RGB32));
+        wide.setDevicePixelRatio(dpr);
+
+        // Copied as the screen copies it, a region at a time.
+        auto onScreen = [&](auto draw) {
+            QImage out((QSizeF(size) * dpr).toSize(), target);
+            out.setDevicePixelRatio(dpr);
+            out.fill(Qt::red);
+            QPainter p(&out);
+            for (const QRect r : {QRect(0, 0, 1280, 800), QRect(101, 37, 333, 251), QRect(1200, 700, 80, 100)})
+                draw(p, r, QRect((QPointF(r.topLeft()) * dpr).toPoint(), (QSizeF(r.size()) * dpr).toSize()));
+            return out;
+        };
+        QCOMPARE(onScreen([&](QPainter& p, QRect r, QRect from) { p.drawImage(r, picture, from); }),
+                 onScreen([&](QPainter& p, QRect r, QRect from) { p.drawPixmap(r, wide, from); }));
+
+        // Scaled to a quarter behind the card, as the frosted copy draws it.
+        auto behind = [&](auto draw) {
+            QImage out(QSize(150, 160), QImage::Format_ARGB32_Premultiplied);
+            out.fill(Qt::blue);
+            QPainter p(&out);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.translate(10, 10);
+            p.scale(0.25, 0.25);
+            p.translate(-QPoint(420, 160));
+            const QRect seen = QRect(376, 116, 528, 568);
+            draw(p, QRectF(seen), QRectF(QPointF(seen.topLeft()) * dpr, QSizeF(seen.size()) * dpr));
+            return out;
+        };
+        QCOMPARE(behind([&](QPainter& p, QRectF r, QRectF from) { p.drawImage(r, picture, from); }),
+                 behind([&](QPainter& p, QRectF r, QRectF from) { p.drawPixmap(r, wide, from); }));
     }
 
     void microsoftLogo() {
