@@ -28,7 +28,7 @@
 #include "features/avisos/state/attachment_services.h"
 #include "features/avisos/state/entrega_avisos.h"
 #include "features/update/update_gate.h"
-#include "features/machines/machine_repository.h"
+#include "features/machines/data/machine_repository.h"
 #include "features/agent_tools/agent_audit.h"
 #include "features/placeholder/placeholder_page.h"
 #include "features/suggestions/views/suggestion_dialog.h"

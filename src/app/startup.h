@@ -6,7 +6,7 @@
 #include "features/agent_chat/agent_screen.h"
 #include "features/quendra/quendra_screen.h"
 #include "features/hub/hub_screen.h"
-#include "features/machines_screen/machines_screen.h"
+#include "features/machines/screen/machines_screen.h"
 #include "features/suggestions/views/suggestion_dialog.h"
 #include "features/avisos/screen/avisos_screen.h"
 #include "features/suggestions/screen/approvers_config_screen.h"

@@ -2,7 +2,7 @@
 #include "features/admin/admin_repository.h"
 #include "features/avisos/data/announcement_repository.h"
 #include "features/folder_access/data/folder_repository.h"
-#include "features/machines/machine_repository.h"
+#include "features/machines/data/machine_repository.h"
 #include "features/people/data/people_repository.h"
 #include "features/suggestions/data/suggestion_repository.h"
 #include "support/async_test.h"

@@ -18,7 +18,7 @@
 #include "features/login/frosted_panel.h"
 #include "features/login/login_screen.h"
 #include "features/login/sign_in_button.h"
-#include "features/machines/machine_repository.h"
+#include "features/machines/data/machine_repository.h"
 #include "features/quendra/data/repository.h"
 #include "platform/clock.h"
 #include "platform/preferences.h"

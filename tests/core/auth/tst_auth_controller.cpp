@@ -10,7 +10,7 @@
 #include "dev_server.h"
 #include "features/admin/admin_repository.h"
 #include "features/conversations/selka_repository.h"
-#include "features/machines/machine_repository.h"
+#include "features/machines/data/machine_repository.h"
 #include "features/quendra/data/repository.h"
 #include "support/async_test.h"
 #include "support/fakes.h"

@@ -17,7 +17,7 @@
 #include "features/login/login_art.h"
 #include "features/login/login_screen.h"
 #include "features/login/sign_in_button.h"
-#include "features/machines/machine_repository.h"
+#include "features/machines/data/machine_repository.h"
 #include "features/quendra/data/repository.h"
 #include "support/async_test.h"
 #include "support/fakes.h"
