@@ -10,7 +10,7 @@
 #include "features/suggestions/views/suggestion_dialog.h"
 #include "features/avisos/screen/avisos_screen.h"
 #include "features/suggestions/screen/approvers_config_screen.h"
-#include "features/permissions_screen/permissions_screen.h"
+#include "features/admin/screen/permissions_screen.h"
 #include "features/folder_access/screen/folder_access_screen.h"
 #include "features/people/screen/people_screen.h"
 

@@ -1,5 +1,5 @@
 #include "app/services.h"
-#include "features/admin/admin_repository.h"
+#include "features/admin/data/admin_repository.h"
 #include "features/avisos/data/announcement_repository.h"
 #include "features/folder_access/data/folder_repository.h"
 #include "features/machines/data/machine_repository.h"

@@ -13,7 +13,7 @@
 #include "core/auth/auth_repository.h"
 #include "core/auth/msal_service.h"
 #include "core/http/api_client.h"
-#include "features/admin/admin_repository.h"
+#include "features/admin/data/admin_repository.h"
 #include "features/conversations/selka_repository.h"
 #include "features/login/frosted_panel.h"
 #include "features/login/login_screen.h"

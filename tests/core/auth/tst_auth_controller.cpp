@@ -8,7 +8,7 @@
 #include "core/http/api_client.h"
 #include "core/http/url_guard.h"
 #include "dev_server.h"
-#include "features/admin/admin_repository.h"
+#include "features/admin/data/admin_repository.h"
 #include "features/conversations/selka_repository.h"
 #include "features/machines/data/machine_repository.h"
 #include "features/quendra/data/repository.h"

@@ -11,7 +11,7 @@
 #include "design_system/atoms/text_block.h"
 #include "design_system/keyboard_and_text_checks.h"
 #include "dev_server.h"
-#include "features/admin/admin_repository.h"
+#include "features/admin/data/admin_repository.h"
 #include "features/conversations/selka_repository.h"
 #include "features/login/frosted_panel.h"
 #include "features/login/login_art.h"

@@ -1,4 +1,4 @@
-#include "features/permissions_screen/admin_cards.h"
+#include "features/admin/screen/admin_cards.h"
 
 #include "core/auth/ad_directory_service.h"
 #include "design_system/atoms/plain_label.h"
@@ -7,9 +7,9 @@
 #include "design_system/molecules/snack_bar.h"
 #include "design_system/theme/theme.h"
 #include "design_system/tokens/colors.h"
-#include "features/admin/admin_repository.h"
-#include "features/admin/administrators_provider.h"
-#include "features/permissions_screen/pieces.h"
+#include "features/admin/data/admin_repository.h"
+#include "features/admin/state/administrators_provider.h"
+#include "features/admin/screen/pieces.h"
 #include "widgets/await_dialog.h"
 #include "widgets/flow_layout.h"
 #include "widgets/question_dialog.h"

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/http/request_stop.h"
-#include "features/admin/admin_models.h"
-#include "features/admin/permission_catalogue.h"
+#include "features/admin/data/admin_models.h"
+#include "features/admin/data/permission_catalogue.h"
 #include "features/agents/custom_bot.h"
-#include "features/permissions_screen/user_perm_card.h"
+#include "features/admin/screen/user_perm_card.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>

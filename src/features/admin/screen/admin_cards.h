@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/rights/access_rules.h"
-#include "features/admin/admin_models.h"
-#include "features/admin/permission_catalogue.h"
+#include "features/admin/data/admin_models.h"
+#include "features/admin/data/permission_catalogue.h"
 #include "features/agents/custom_bot.h"
 
 #include <QCoro/QCoroTask>

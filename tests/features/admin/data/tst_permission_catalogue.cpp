@@ -1,4 +1,4 @@
-#include "features/admin/permission_catalogue.h"
+#include "features/admin/data/permission_catalogue.h"
 
 #include <QtTest>
 

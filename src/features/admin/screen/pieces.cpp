@@ -1,4 +1,4 @@
-#include "features/permissions_screen/pieces.h"
+#include "features/admin/screen/pieces.h"
 
 #include "design_system/atoms/card_ground.h"
 #include "design_system/atoms/dornell_icons.h"

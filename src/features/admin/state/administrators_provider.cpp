@@ -1,6 +1,6 @@
-#include "features/admin/administrators_provider.h"
+#include "features/admin/state/administrators_provider.h"
 
-#include "features/admin/admin_repository.h"
+#include "features/admin/data/admin_repository.h"
 
 AdministratorsProvider::AdministratorsProvider(AdminRepository& repository, QObject* parent)
     : CachedFetch([&repository] { return repository.listAdministrators(); },

@@ -1,4 +1,4 @@
-#include "features/admin/admin_repository.h"
+#include "features/admin/data/admin_repository.h"
 
 #include "core/http/api_client.h"
 #include "core/http/path.h"

@@ -1,6 +1,6 @@
 #include "core/http/api_client.h"
 #include "dev_server.h"
-#include "features/admin/admin_repository.h"
+#include "features/admin/data/admin_repository.h"
 #include "support/async_test.h"
 #include "support/failure_of.h"
 #include "support/fakes.h"

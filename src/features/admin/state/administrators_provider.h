@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/async/cached_fetch.h"
-#include "features/admin/admin_models.h"
+#include "features/admin/data/admin_models.h"
 
 #include <QList>
 

@@ -3,7 +3,7 @@
 #include "core/rights/access_rules.h"
 #include "core/rights/access_rules_source.h"
 #include "core/http/request_stop.h"
-#include "features/admin/admin_models.h"
+#include "features/admin/data/admin_models.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

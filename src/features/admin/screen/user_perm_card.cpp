@@ -1,4 +1,4 @@
-#include "features/permissions_screen/user_perm_card.h"
+#include "features/admin/screen/user_perm_card.h"
 
 #include "design_system/atoms/focus_ring.h"
 #include "design_system/atoms/plain_label.h"
@@ -8,9 +8,9 @@
 #include "design_system/molecules/snack_bar.h"
 #include "design_system/theme/theme.h"
 #include "design_system/tokens/colors.h"
-#include "features/admin/admin_repository.h"
-#include "features/admin/administrators_provider.h"
-#include "features/permissions_screen/pieces.h"
+#include "features/admin/data/admin_repository.h"
+#include "features/admin/state/administrators_provider.h"
+#include "features/admin/screen/pieces.h"
 #include "widgets/await_dialog.h"
 #include "widgets/question_dialog.h"
 

@@ -1,4 +1,4 @@
-#include "features/permissions_screen/permissions_screen.h"
+#include "features/admin/screen/permissions_screen.h"
 
 #include "design_system/atoms/plain_label.h"
 #include "platform/app_error.h"
@@ -6,12 +6,12 @@
 #include "design_system/molecules/chat_button.h"
 #include "design_system/molecules/snack_bar.h"
 #include "design_system/theme/theme.h"
-#include "features/admin/admin_repository.h"
-#include "features/admin/user_search_query.h"
+#include "features/admin/data/admin_repository.h"
+#include "features/admin/state/user_search_query.h"
 #include "features/agents/bot_repository.h"
-#include "features/permissions_screen/admin_cards.h"
-#include "features/permissions_screen/pieces.h"
-#include "features/permissions_screen/user_perm_card.h"
+#include "features/admin/screen/admin_cards.h"
+#include "features/admin/screen/pieces.h"
+#include "features/admin/screen/user_perm_card.h"
 #include "widgets/dialog_pieces.h"
 #include "widgets/lazy_card_column.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/admin/admin_models.h"
-#include "features/admin/permission_catalogue.h"
+#include "features/admin/data/admin_models.h"
+#include "features/admin/data/permission_catalogue.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

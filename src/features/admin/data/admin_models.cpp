@@ -1,4 +1,4 @@
-#include "features/admin/admin_models.h"
+#include "features/admin/data/admin_models.h"
 
 #include "core/models/dornell_user.h"
 
