@@ -1,4 +1,4 @@
-#include "features/bolinha/bolinha_launcher.h"
+#include "features/bolinha/data/bolinha_launcher.h"
 #include "support/async_test.h"
 
 #include <QCoroTimer>

@@ -1,5 +1,5 @@
 // Where the ball and its panel stand: tables of rectangle and area to rectangle.
-#include "features/bolinha/bolinha_geometria.h"
+#include "features/bolinha/state/bolinha_geometria.h"
 
 #include <QtTest>
 

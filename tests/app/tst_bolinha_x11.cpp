@@ -7,7 +7,7 @@
 // window (asking it, or starting it), and quits with 0. Pictures of the
 // screen in both themes show no black around the ball, the open panel or the
 // quit animation half-way, over a coloured root window.
-#include "features/bolinha/bolinha_launcher.h"
+#include "features/bolinha/data/bolinha_launcher.h"
 #include "support/async_test.h"
 #include "support/ball_layout.h"
 #include "support/child_process.h"

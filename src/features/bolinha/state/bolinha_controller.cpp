@@ -1,7 +1,7 @@
-#include "features/bolinha/bolinha_controller.h"
+#include "features/bolinha/state/bolinha_controller.h"
 
 #include "core/async/detached.h"
-#include "features/bolinha/bolinha_geometria.h"
+#include "features/bolinha/state/bolinha_geometria.h"
 #include "platform/ball_window.h"
 
 #include <QCoroSignal>

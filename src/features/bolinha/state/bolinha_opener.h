@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/bolinha/bolinha_launcher.h"
+#include "features/bolinha/data/bolinha_launcher.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

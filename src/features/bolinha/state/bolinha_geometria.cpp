@@ -1,4 +1,4 @@
-#include "features/bolinha/bolinha_geometria.h"
+#include "features/bolinha/state/bolinha_geometria.h"
 
 #include <algorithm>
 #include <cmath>

@@ -11,7 +11,7 @@
 //     ball-pid <pid>
 //     ball-on-screen <ns>        (the ball's own first-frame line)
 #include "core/async/detached.h"
-#include "features/bolinha/bolinha_opener.h"
+#include "features/bolinha/state/bolinha_opener.h"
 #include "platform/process_control.h"
 
 #include <QCoreApplication>

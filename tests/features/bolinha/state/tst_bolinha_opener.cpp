@@ -1,4 +1,4 @@
-#include "features/bolinha/bolinha_opener.h"
+#include "features/bolinha/state/bolinha_opener.h"
 #include "support/async_test.h"
 #include "support/fakes.h"
 

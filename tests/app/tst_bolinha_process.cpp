@@ -2,8 +2,8 @@
 // gets an answer, a second ball brings the first forward and leaves, a
 // foreign holder of the port leaves the ball to show itself, and the ball
 // opens where "--em=" says, 56 by 56.
-#include "features/bolinha/bolinha_launcher.h"
-#include "features/bolinha/bolinha_opener.h"
+#include "features/bolinha/data/bolinha_launcher.h"
+#include "features/bolinha/state/bolinha_opener.h"
 #include "platform/process_control.h"
 #include "support/async_test.h"
 #include "support/child_process.h"

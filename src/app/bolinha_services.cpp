@@ -1,4 +1,4 @@
-#include "features/bolinha/bolinha_services.h"
+#include "app/bolinha_services.h"
 
 #include "core/config/env.h"
 #include "core/http/api_client.h"
@@ -6,8 +6,8 @@
 #include "design_system/theme/theme_mode_controller.h"
 #include "features/chat_atendimento/state/atendimento_providers.h"
 #include "features/chat_atendimento/state/service_desk_chat.h"
-#include "features/bolinha/bolinha_controller.h"
-#include "features/bolinha/stored_session_person.h"
+#include "features/bolinha/state/bolinha_controller.h"
+#include "features/bolinha/data/stored_session_person.h"
 #include "features/chat_atendimento/state/cronometro.h"
 #include "platform/ball_window.h"
 

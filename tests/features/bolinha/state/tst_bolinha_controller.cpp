@@ -1,8 +1,8 @@
 // The ball's controller over a window and displays that answer late: taps,
 // drags and their snaps, the moves' pace, expand and collapse kept apart,
 // show requests, rescues after a display goes.
-#include "features/bolinha/bolinha_controller.h"
-#include "features/bolinha/bolinha_geometria.h"
+#include "features/bolinha/state/bolinha_controller.h"
+#include "features/bolinha/state/bolinha_geometria.h"
 #include "support/async_test.h"
 #include "support/ball_fakes.h"
 

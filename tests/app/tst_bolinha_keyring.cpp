@@ -15,7 +15,7 @@
 #include "core/config/config.h"
 #include "core/http/api_client.h"
 #include "dev_server.h"
-#include "features/bolinha/bolinha_launcher.h"
+#include "features/bolinha/data/bolinha_launcher.h"
 #include "platform/secure_store.h"
 #include "support/async_test.h"
 #include "support/ball_layout.h"

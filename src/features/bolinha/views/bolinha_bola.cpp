@@ -1,4 +1,4 @@
-#include "features/bolinha/bolinha_bola.h"
+#include "features/bolinha/views/bolinha_bola.h"
 
 #include "design_system/atoms/dornell_icons.h"
 

@@ -1,4 +1,4 @@
-#include "features/bolinha/bolinha_opener.h"
+#include "features/bolinha/state/bolinha_opener.h"
 
 #include "core/async/detached.h"
 #include "platform/process_control.h"

@@ -1,4 +1,4 @@
-#include "features/bolinha/stored_session_person.h"
+#include "features/bolinha/data/stored_session_person.h"
 
 #include "core/async/detached.h"
 #include "core/auth/auth_repository.h"
