@@ -4,7 +4,7 @@
 #include <QStringList>
 
 #include "features/agent_chat/agent_screen.h"
-#include "features/quendra/quendra_screen.h"
+#include "features/quendra/screen/quendra_screen.h"
 #include "features/hub/hub_screen.h"
 #include "features/machines/screen/machines_screen.h"
 #include "features/suggestions/views/suggestion_dialog.h"
