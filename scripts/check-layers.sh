@@ -21,7 +21,7 @@ root=${1:-"$(dirname "$0")/.."}
 cd "$root"
 
 # Features that are screens of their own. A new screen feature goes here.
-screen_features=" hub agent_chat quendra login placeholder suggestions dashboard machines_screen avisos equipe permissions_screen folder_access people "
+screen_features=" hub agent_chat quendra login placeholder suggestions dashboard machines avisos equipe admin folder_access people "
 
 # Every header of the project, by the path it is included with.
 project_headers=$(for base in src tests devserver; do (cd "$base" && find . -name '*.h' | sed 's|^\./||'); done)

@@ -1,7 +1,7 @@
 #include "app/startup.h"
 #include "core/auth/web_auth_loader.h"
 #include "design_system/tokens/typography.h"
-#include "features/bolinha/bolinha_app.h"
+#include "app/bolinha_app.h"
 
 #include <QApplication>
 #include <QLocale>

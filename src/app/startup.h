@@ -4,13 +4,13 @@
 #include <QStringList>
 
 #include "features/agent_chat/agent_screen.h"
-#include "features/quendra/quendra_screen.h"
+#include "features/quendra/screen/quendra_screen.h"
 #include "features/hub/hub_screen.h"
-#include "features/machines_screen/machines_screen.h"
+#include "features/machines/screen/machines_screen.h"
 #include "features/suggestions/views/suggestion_dialog.h"
 #include "features/avisos/screen/avisos_screen.h"
 #include "features/suggestions/screen/approvers_config_screen.h"
-#include "features/permissions_screen/permissions_screen.h"
+#include "features/admin/screen/permissions_screen.h"
 #include "features/folder_access/screen/folder_access_screen.h"
 #include "features/people/screen/people_screen.h"
 

@@ -10,8 +10,8 @@
 #include "features/agents/all_agents_provider.h"
 #include "features/avisos/state/announcement_list.h"
 #include "features/hub/hub_state.h"
-#include "features/machines/last_machine_report.h"
-#include "features/machines/machine_repository.h"
+#include "features/machines/state/last_machine_report.h"
+#include "features/machines/data/machine_repository.h"
 #include "platform/process_control.h"
 
 #include <QCoroTimer>

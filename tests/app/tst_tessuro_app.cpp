@@ -11,7 +11,7 @@
 #include "core/update/update_service.h"
 #include "core/update/update_watcher.h"
 #include "features/avisos/state/announcement_list.h"
-#include "features/machines/machine_repository.h"
+#include "features/machines/data/machine_repository.h"
 #include "features/placeholder/placeholder_page.h"
 #include "support/async_test.h"
 #include "support/signed_in_fixture.h"

@@ -1,5 +1,5 @@
 #include "core/system/tray_service.h"
-#include "features/bolinha/bolinha_launcher.h"
+#include "features/bolinha/data/bolinha_launcher.h"
 #include "platform/window_host.h"
 #include "support/async_test.h"
 

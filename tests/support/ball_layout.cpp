@@ -2,9 +2,9 @@
 
 #include "design_system/atoms/round_icon_button.h"
 #include "features/chat_atendimento/views/chat_atendimento_panel.h"
-#include "features/bolinha/bolinha_app.h"
-#include "features/bolinha/bolinha_controller.h"
-#include "features/bolinha/bolinha_services.h"
+#include "app/bolinha_app.h"
+#include "features/bolinha/state/bolinha_controller.h"
+#include "app/bolinha_services.h"
 #include "support/async_test.h"
 #include "support/ball_fakes.h"
 #include "support/fakes.h"

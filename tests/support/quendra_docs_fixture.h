@@ -2,8 +2,8 @@
 
 #include "core/http/url_guard.h"
 #include "dev_server.h"
-#include "features/quendra/documents/docs_controller.h"
-#include "features/quendra/documents/docs_repository.h"
+#include "features/quendra/state/docs_controller.h"
+#include "features/quendra/data/docs_repository.h"
 #include "features/quendra/data/repository.h"
 #include "support/async_test.h"
 #include "support/fakes.h"

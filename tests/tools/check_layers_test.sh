@@ -30,7 +30,7 @@ while IFS='|' read -r file planted expected; do
     echo "FAIL: planting '$planted' in $file: expected '$expected' naming the file, got:"; cat "$work/err"; failures=1
   fi
 done <<'PLANTS'
-src/features/hub/hub_screen.cpp|#include "features/quendra/quendra_screen.h"|the screen feature hub includes the screen feature quendra
+src/features/hub/hub_screen.cpp|#include "features/quendra/screen/quendra_screen.h"|the screen feature hub includes the screen feature quendra
 src/features/quendra/planted.h|#include "features/agent_chat/agent_screen.h"|the screen feature quendra includes the screen feature agent_chat
 src/features/login/login_screen.cpp|   #  include "features/placeholder/placeholder_page.h"|the screen feature login includes the screen feature placeholder
 src/core/json.h|#include "features/agents/dornell_agent.h"|a layer above it

@@ -3,7 +3,7 @@
 #include "design_system/atoms/focus_ring.h"
 #include "design_system/atoms/keyboard_press.h"
 #include "design_system/tokens/motion.h"
-#include "features/bolinha/bolinha_bola.h"
+#include "features/bolinha/views/bolinha_bola.h"
 
 #include <QPainter>
 #include <QVariantAnimation>

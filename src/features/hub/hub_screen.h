@@ -2,7 +2,7 @@
 
 #include "core/models/dornell_user.h"
 #include "features/chat_atendimento/state/service_desk_chat.h"
-#include "features/bolinha/bolinha_opener.h"
+#include "features/bolinha/state/bolinha_opener.h"
 #include "features/hub/recent_chats_panel.h"
 
 #include <QCoro/QCoroTask>

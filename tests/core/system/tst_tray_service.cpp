@@ -1,7 +1,7 @@
 // The tray service over a real window (offscreen), a recording tray icon and
 // notifier, and real session entries in a temporary folder.
 #include "core/system/tray_service.h"
-#include "features/bolinha/bolinha_launcher.h"
+#include "features/bolinha/data/bolinha_launcher.h"
 #include "platform/autostart.h"
 #include "platform/window_host.h"
 #include "support/async_test.h"

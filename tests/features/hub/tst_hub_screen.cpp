@@ -9,7 +9,7 @@
 #include "features/chat_atendimento/views/chat_atendimento_panel.h"
 #include "features/avisos/views/announcement_card.h"
 #include "features/avisos/state/announcement_list.h"
-#include "features/bolinha/bolinha_opener.h"
+#include "features/bolinha/state/bolinha_opener.h"
 #include "features/hub/agent_card.h"
 #include "features/hub/chat_apontamento_fab.h"
 #include "features/hub/home_sidebar.h"

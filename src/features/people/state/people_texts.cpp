@@ -1,7 +1,7 @@
 #include "features/people/state/people_texts.h"
 
 #include "core/models/dornell_user.h"
-#include "features/admin/permission_catalogue.h"
+#include "features/admin/data/permission_catalogue.h"
 
 #include <QRegularExpression>
 

@@ -2,7 +2,7 @@
 
 #include "features/agents/dornell_agent.h"
 #include "features/quendra/views/colors.h"
-#include "features/quendra/chat/chat_controller.h"
+#include "features/quendra/state/chat_controller.h"
 
 #include <QImage>
 #include <QWidget>

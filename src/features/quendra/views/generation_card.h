@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/quendra/views/colors.h"
-#include "features/quendra/documents/docs_state.h"
+#include "features/quendra/state/docs_state.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/quendra/views/colors.h"
-#include "features/quendra/chat/chat_controller.h"
+#include "features/quendra/state/chat_controller.h"
 #include "features/quendra/views/overlay.h"
 
 #include <QCoro/QCoroTask>
