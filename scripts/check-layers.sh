@@ -10,13 +10,10 @@
 # Within src/features/<subsystem>/, role folders rank data < state < views <
 # screen: a file includes its own subsystem at or below its own role, and of
 # another subsystem only data/, state/ and views/ (what it offers others),
-# never screen/. While the subsystems move into role folders that rule only
-# warns; --strict-roles makes it fail.
-# Usage: check-layers.sh [--strict-roles] [repository root]; the default root
-# is this script's repository.
+# never screen/.
+# Usage: check-layers.sh [repository root]; the default is this script's
+# repository.
 set -euo pipefail
-strict_roles=0
-if [ "${1:-}" = "--strict-roles" ]; then strict_roles=1; shift; fi
 root=${1:-"$(dirname "$0")/.."}
 cd "$root"
 
@@ -29,7 +26,7 @@ project_headers=$(for base in src tests devserver; do (cd "$base" && find . -nam
 status=0
 grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]' --include='*.h' --include='*.cpp' --include='*.in' \
     src tests devserver |
-  awk -v screens="$screen_features" -v headers="$project_headers" -v strict="$strict_roles" '
+  awk -v screens="$screen_features" -v headers="$project_headers" '
     BEGIN {
       role["data"] = 0; role["state"] = 1; role["views"] = 2; role["screen"] = 3
       rank["platform"] = 0; rank["core"] = 10; rank["design_system"] = 20; rank["widgets"] = 20
@@ -45,10 +42,7 @@ grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]' --include='*.h' --
       if (split(path, parts, "/") >= 4 && parts[1] == "features" && (parts[3] in role)) return parts[3]
       return ""
     }
-    function roleFault(message) {
-      if (strict) { printf "%s\n", message > "/dev/stderr"; failed = 1 }
-      else printf "warning: %s\n", message > "/dev/stderr"
-    }
+    function roleFault(message) { printf "%s\n", message > "/dev/stderr"; failed = 1 }
     {
       file = $0; sub(/:.*/, "", file)
       rest = substr($0, length(file) + 2); line = rest; sub(/:.*/, "", line)

@@ -51,25 +51,20 @@ fi
 # A screen feature may include what a subsystem in role folders offers others.
 copy
 printf '%s\n' '#include "features/folder_access/state/folder_notifiers.h"' >>"$work/tree/src/features/hub/hub_screen.cpp"
-if ! bash "$work/tree/scripts/check-layers.sh" --strict-roles "$work/tree" >/dev/null 2>"$work/err" || [ -s "$work/err" ]; then
+if ! bash "$work/tree/scripts/check-layers.sh" "$work/tree" >/dev/null 2>"$work/err" || [ -s "$work/err" ]; then
   echo "FAIL: a screen including another subsystem's state failed the check:"; cat "$work/err"; failures=1
 fi
 
-# The rule over role folders: each planted include warns (the check still
-# passes) and fails under --strict-roles, naming the file and the fault.
+# The rule over role folders: each planted include fails, naming the file
+# and the fault.
 while IFS='|' read -r file planted expected; do
   copy
   mkdir -p "$(dirname "$work/tree/$file")"
   printf '%s\n' "$planted" >>"$work/tree/$file"
-  if ! bash "$work/tree/scripts/check-layers.sh" "$work/tree" >/dev/null 2>"$work/err"; then
-    echo "FAIL: planting '$planted' in $file failed the check that only warns:"; cat "$work/err"; failures=1
-  elif ! grep -qF "warning: $file" "$work/err" || ! grep -qF "$expected" "$work/err"; then
-    echo "FAIL: planting '$planted' in $file: expected a warning '$expected', got:"; cat "$work/err"; failures=1
-  fi
-  if bash "$work/tree/scripts/check-layers.sh" --strict-roles "$work/tree" >/dev/null 2>"$work/err"; then
-    echo "FAIL: planting '$planted' in $file passed --strict-roles"; failures=1
+  if bash "$work/tree/scripts/check-layers.sh" "$work/tree" >/dev/null 2>"$work/err"; then
+    echo "FAIL: planting '$planted' in $file passed the check"; failures=1
   elif ! grep -qF "$file" "$work/err" || ! grep -qF "$expected" "$work/err"; then
-    echo "FAIL: planting '$planted' in $file under --strict-roles: expected '$expected', got:"; cat "$work/err"; failures=1
+    echo "FAIL: planting '$planted' in $file: expected '$expected', got:"; cat "$work/err"; failures=1
   fi
 done <<'PLANTS'
 src/features/planted/data/model.h|#include "features/planted/state/notifier.h"|a data file of planted includes its state
@@ -86,7 +81,7 @@ mkdir -p "$work/tree/src/features/planted/screen"
 printf '%s\n' '#include "features/planted/views/card.h"' '#include "features/planted/data/model.h"' \
   '#include "features/other/views/card.h"' '#include "features/other/state/notifier.h"' \
   >"$work/tree/src/features/planted/screen/page.cpp"
-if ! bash "$work/tree/scripts/check-layers.sh" --strict-roles "$work/tree" >/dev/null 2>"$work/err" || [ -s "$work/err" ]; then
+if ! bash "$work/tree/scripts/check-layers.sh" "$work/tree" >/dev/null 2>"$work/err" || [ -s "$work/err" ]; then
   echo "FAIL: includes the role rule allows were refused or warned:"; cat "$work/err"; failures=1
 fi
 
