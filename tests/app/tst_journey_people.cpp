@@ -17,6 +17,7 @@
 #include "support/async_test.h"
 #include "support/root_view_window.h"
 #include "support/signed_in_fixture.h"
+#include "support/open_dialog.h"
 #include "widgets/confirm_dialog.h"
 
 #include <QCalendarWidget>
@@ -35,16 +36,6 @@ const QString kFernanda = QStringLiteral("fernanda.lopes@grupodornell.com.br");
 const QString kGustavo = QStringLiteral("gustavo.reis@grupodornell.com.br");
 const QString kAna = QStringLiteral("ana.souza@grupodornell.com.br");
 
-template <typename Dialog>
-Dialog* openDialog(QWidget* window) {
-    Dialog* found = nullptr;
-    static_cast<void>(QTest::qWaitFor([&] {
-        for (auto* d : window->findChildren<Dialog*>())
-            if (!d->isClosed()) found = d;
-        return found != nullptr;
-    }, 5000));
-    return found;
-}
 }  // namespace
 
 class TestJourneyPeople : public QObject {

@@ -20,6 +20,7 @@
 #include "support/async_test.h"
 #include "support/signed_in_fixture.h"
 #include "support/card_column_check.h"
+#include "support/open_dialog.h"
 #include "widgets/lazy_card_column.h"
 #include "widgets/paint_test_helpers.h"
 #include "widgets/question_dialog.h"
@@ -74,25 +75,6 @@ std::unique_ptr<Page> open(SignedInFixture& fx) {
     page->screen->resize(1100, 1400);
     page->window->show();
     return page;
-}
-
-template <typename Dialog>
-Dialog* openDialog(QWidget* window) {
-    Dialog* found = nullptr;
-    // A timeout leaves `found` empty, which the caller checks.
-    static_cast<void>(QTest::qWaitFor([&] {
-        for (auto* d : window->findChildren<Dialog*>())
-            if (!d->isClosed()) found = d;
-        return found != nullptr;
-    }, 5000));
-    return found;
-}
-
-template <typename Dialog>
-bool noDialog(QWidget* window) {
-    for (auto* d : window->findChildren<Dialog*>())
-        if (!d->isClosed()) return false;
-    return true;
 }
 
 // Types into the field by keys: each keystroke is a query of its own.
@@ -332,7 +314,7 @@ private Q_SLOTS:
         QVERIFY(me->adminSwitch()->isChecked());
         QCOMPARE(page->screen->snackBar()->text(), u"Você não pode remover o seu próprio acesso de administrador."_qs);
         QTest::qWait(50);
-        QVERIFY(noDialog<QuestionDialog>(page->window.get()));
+        QVERIFY(!anyOpenDialog<QuestionDialog>(page->window.get()));
         for (const DevRequest& r : fx.server().requests()) QVERIFY(r.method != "PUT");
 
         // Promoting another: the question, then the flag; pending rights stay unsaved.
@@ -489,7 +471,7 @@ private Q_SLOTS:
         QTest::keyClick(card->emailField(), Qt::Key_Return);
         QCOMPARE(page->screen->snackBar()->text(), u"Informe um e-mail válido."_qs);
         QTest::qWait(50);
-        QVERIFY(noDialog<QuestionDialog>(page->window.get()));
+        QVERIFY(!anyOpenDialog<QuestionDialog>(page->window.get()));
 
         // A promotion is tested and sent trimmed and lower-cased.
         card->emailField()->setText(u"  Juliana.Ribeiro@GrupoDornell.com.br "_qs);
@@ -533,7 +515,7 @@ private Q_SLOTS:
         AdminRecord me{SignedInFixture::kAdmin.toUpper(), {}, u"app"_qs, true, true};
         runTask(card->rebaixar(me));
         QCOMPARE(page->screen->snackBar()->text(), u"Você não pode remover o seu próprio acesso de administrador."_qs);
-        QVERIFY(noDialog<QuestionDialog>(page->window.get()));
+        QVERIFY(!anyOpenDialog<QuestionDialog>(page->window.get()));
         for (const DevRequest& r : fx.server().requests()) QVERIFY(r.method != "PUT");
     }
 

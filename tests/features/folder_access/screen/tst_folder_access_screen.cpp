@@ -14,6 +14,7 @@
 #include "support/async_test.h"
 #include "support/card_column_check.h"
 #include "support/signed_in_fixture.h"
+#include "support/open_dialog.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/lazy_card_column.h"
 #include "widgets/paint_test_helpers.h"
@@ -73,16 +74,6 @@ bool settled(SignedInFixture& fx) {
 }
 
 QString snack(FolderAccessScreen* s) { return s->snackBar()->isVisible() ? s->snackBar()->text() : QString(); }
-
-ConfirmDialog* dialogOf(QWidget* window) {
-    ConfirmDialog* found = nullptr;
-    static_cast<void>(QTest::qWaitFor([&] {
-        for (auto* d : window->findChildren<ConfirmDialog*>())
-            if (!d->isClosed()) found = d;
-        return found != nullptr;
-    }, 5000));
-    return found;
-}
 
 QList<QWidget*> named(QWidget* root, const QString& name) {
     QList<QWidget*> out;
@@ -236,7 +227,7 @@ private Q_SLOTS:
         // The granted section names the requester too, and its dialog.
         QVERIFY(texts.contains(u"Beatriz Fonseca <beatriz.fonseca@grupodornell.com.br> · Leitura"_qs));
         QTest::mouseClick(named(s, u"revoke"_qs).first(), Qt::LeftButton);
-        ConfirmDialog* dialog = dialogOf(page->window.get());
+        ConfirmDialog* dialog = openDialog<ConfirmDialog>(page->window.get());
         QVERIFY(dialog);
         QCOMPARE(dialog->textLabel()->text(),
                  u"Remover o acesso de Beatriz Fonseca <beatriz.fonseca@grupodornell.com.br> à pasta \\\\fs01\\pesquisa\\orcamentos?"_qs);
@@ -261,7 +252,7 @@ private Q_SLOTS:
         QList<QWidget*> approve = named(s, u"approve"_qs);
         QCOMPARE(approve.size(), 1);
         QTest::mouseClick(approve.first(), Qt::LeftButton);
-        ConfirmDialog* dialog = dialogOf(page->window.get());
+        ConfirmDialog* dialog = openDialog<ConfirmDialog>(page->window.get());
         QVERIFY(dialog);
         QCOMPARE(dialog->textLabel()->text(),
                  u"Thiago Albuquerque <thiago.albuquerque@grupodornell.com.br> · Leitura\n\\\\fs01\\pesquisa\\x"_qs);
@@ -637,7 +628,7 @@ private Q_SLOTS:
         fx.server().script("POST", kRequests + u"/fa-102/decision"_qs, slow);
         fx.server().script("POST", kRequests, slow);
         QTest::mouseClick(named(page->screen, u"deny"_qs).first(), Qt::LeftButton);
-        ConfirmDialog* dialog = dialogOf(page->window.get());
+        ConfirmDialog* dialog = openDialog<ConfirmDialog>(page->window.get());
         QVERIFY(dialog);
         QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
         QTRY_COMPARE(fx.server().requestsTo(kRequests + u"/fa-102/decision"_qs).size(), 1);

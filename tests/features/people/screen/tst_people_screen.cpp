@@ -12,6 +12,7 @@
 #include "support/async_test.h"
 #include "support/signed_in_fixture.h"
 #include "support/card_column_check.h"
+#include "support/open_dialog.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/lazy_card_column.h"
 #include "widgets/paint_test_helpers.h"
@@ -37,24 +38,6 @@ const QString kFernanda = u"fernanda.lopes@grupodornell.com.br"_qs;
 const QString kGustavo = u"gustavo.reis@grupodornell.com.br"_qs;
 const QString kBulk = u"/api/offboarding/jobs/bulk"_qs;
 const QString kJobs = u"/api/offboarding/jobs"_qs;
-
-template <typename Dialog>
-Dialog* openDialog(QWidget* window) {
-    Dialog* found = nullptr;
-    static_cast<void>(QTest::qWaitFor([&] {
-        for (auto* d : window->findChildren<Dialog*>())
-            if (!d->isClosed()) found = d;
-        return found != nullptr;
-    }, 5000));
-    return found;
-}
-
-template <typename Dialog>
-bool openDialogs(QWidget* window) {
-    for (auto* d : window->findChildren<Dialog*>())
-        if (!d->isClosed()) return true;
-    return false;
-}
 
 // The contrast ratio of two colours, as the design system measures it.
 double luminance(const QColor& c) {
@@ -164,7 +147,7 @@ class TestPeopleScreen : public QObject {
         QVERIFY(picker);
         picker->calendar()->setSelectedDate(day);
         picker->okButton()->click();
-        QTRY_VERIFY(!openDialogs<DatePickerDialog>(window.get()));
+        QTRY_VERIFY(!anyOpenDialog<DatePickerDialog>(window.get()));
         QTest::qWait(20);
     }
     // A finished termination with one failed step, for the retry button.
@@ -911,7 +894,7 @@ private Q_SLOTS:
         QVERIFY(!row->entries()[0].enabled);
         row->choose(u"reactivate"_qs);
         QTest::qWait(100);
-        QVERIFY(!openDialogs<ConfirmDialog>(window.get()));
+        QVERIFY(!anyOpenDialog<ConfirmDialog>(window.get()));
     }
 
     void historyFilterAndRows_data() { themes(); }
@@ -1422,7 +1405,7 @@ private Q_SLOTS:
             return false;
         }());
         QTest::keyClick(picker->okButton(), Qt::Key_Return);
-        QTRY_VERIFY(!openDialogs<DatePickerDialog>(window.get()));
+        QTRY_VERIFY(!anyOpenDialog<DatePickerDialog>(window.get()));
         QTRY_COMPARE(screen->startDate(), std::optional(wanted));
 
         // Cancel by Space, then Escape: the date stays as it was.
@@ -1438,7 +1421,7 @@ private Q_SLOTS:
             } else {
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
             }
-            QTRY_VERIFY(!openDialogs<DatePickerDialog>(window.get()));
+            QTRY_VERIFY(!anyOpenDialog<DatePickerDialog>(window.get()));
             QTest::qWait(20);
             QCOMPARE(screen->startDate(), std::optional(wanted));
         }
@@ -1539,7 +1522,7 @@ private Q_SLOTS:
         readable(dialog->confirmButton(), u"Confirmar"_qs);
         shootPart(dialog->card(), u"people_confirm_"_qs + QString::number(type));
         dialog->cancelButton()->click();
-        QTRY_VERIFY(!openDialogs<QuestionDialog>(window.get()));
+        QTRY_VERIFY(!anyOpenDialog<QuestionDialog>(window.get()));
     }
 
     // The action cards' focus ring stands out from the page and the card

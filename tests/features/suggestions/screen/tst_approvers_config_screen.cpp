@@ -6,6 +6,7 @@
 #include "features/suggestions/screen/approvers_config_screen.h"
 #include "support/async_test.h"
 #include "support/signed_in_fixture.h"
+#include "support/open_dialog.h"
 #include "widgets/paint_test_helpers.h"
 #include "widgets/question_dialog.h"
 #include "widgets/tag_chip.h"
@@ -52,17 +53,6 @@ std::unique_ptr<Page> open(SignedInFixture& fx) {
 
 bool loaded(ApproversConfigScreen* s) {
     return QTest::qWaitFor([s] { return !s->isLoading(); }, 10000);
-}
-
-TextEntryDialog* openDialog(QWidget* window) {
-    TextEntryDialog* found = nullptr;
-    // A timeout leaves `found` empty, which the caller checks.
-    static_cast<void>(QTest::qWaitFor([&] {
-        for (auto* d : window->findChildren<TextEntryDialog*>())
-            if (!d->isClosed()) found = d;
-        return found != nullptr;
-    }, 5000));
-    return found;
 }
 
 QStringList cardTitles(ApproversConfigScreen* s) {
@@ -125,7 +115,7 @@ private Q_SLOTS:
         // An IT approver typed with blanks around it, by keyboard.
         auto* tiCard = s->findChild<QWidget*>(u"tiCard"_qs);
         tiCard->findChild<ChatButton*>(u"addEmail"_qs)->click();
-        TextEntryDialog* dialog = openDialog(page->window.get());
+        TextEntryDialog* dialog = openDialog<TextEntryDialog>(page->window.get());
         QVERIFY(dialog);
         QCOMPARE(dialog->findChild<QLabel*>(u"dialogTitle"_qs)->text(), u"Adicionar aprovador da TI"_qs);
         QTRY_VERIFY(dialog->field()->hasFocus());
@@ -137,7 +127,7 @@ private Q_SLOTS:
         // A blank answer adds nothing.
         tiCard = s->findChild<QWidget*>(u"tiCard"_qs);
         tiCard->findChild<ChatButton*>(u"addEmail"_qs)->click();
-        dialog = openDialog(page->window.get());
+        dialog = openDialog<TextEntryDialog>(page->window.get());
         QTest::keyClicks(dialog->field(), u"   "_qs);
         dialog->confirmButton()->click();
         QTest::qWait(50);
@@ -152,7 +142,7 @@ private Q_SLOTS:
 
         // An offered name creates the area as offered; a repeated name makes a second card.
         s->newAreaButton()->click();
-        dialog = openDialog(page->window.get());
+        dialog = openDialog<TextEntryDialog>(page->window.get());
         QCOMPARE(dialog->chips().size(), 5);
         dialog->chips().at(0)->click();
         QTRY_COMPARE(cardTitles(s).size(), 3);
