@@ -1,6 +1,5 @@
 #include "features/equipe/data/equipe_chat.h"
 
-#include "core/http/api_client.h"
 
 namespace equipe_chat {
 
@@ -29,26 +28,5 @@ QString ler(const Json& value, int depth) {
 }  // namespace
 
 QString textoDaResposta(const Json& value) { return ler(value, 0); }
-
-QCoro::Task<FalaDaEquipe> perguntar(ApiClient& api, QString pergunta) {
-    Json body = Json::object();
-    body["text"] = json::fromQString(pergunta);
-    std::optional<ApiResponse> response;
-    FalaDaEquipe falha{kSemConexao, false, true};
-    try {
-        response = co_await api.post(QStringLiteral("/api/equipe/chat"), ApiBody(std::move(body)));
-    } catch (const ApiError& e) {
-        if (e.response() && e.response()->data.is_object()) {
-            const QString detail = lenient::textForm(e.response()->data, "detail").trimmed();
-            if (!detail.isEmpty()) falha.texto = detail;
-        }
-        response.reset();
-    } catch (const AppError&) {
-        response.reset();
-    }
-    if (!response) co_return falha;
-    if (!response->data.is_object()) co_return FalaDaEquipe{kFormatoIlegivel, false, true};
-    co_return FalaDaEquipe{textoDaResposta(lenient::member(response->data, "resposta")), false, false};
-}
 
 }  // namespace equipe_chat

@@ -2,10 +2,7 @@
 
 #include "core/json.h"
 
-#include <QCoro/QCoroTask>
 #include <QString>
-
-class ApiClient;
 
 // One message of the team assistant's conversation.
 struct FalaDaEquipe {
@@ -25,11 +22,5 @@ inline const QString kSemConexao = QStringLiteral("Não consegui falar com o age
 // text (that value's reading is then the answer); anything else, or nothing
 // found, the fixed sentence.
 QString textoDaResposta(const Json& value);
-
-// POST "/api/equipe/chat" with {"text": pergunta} and nothing else. The
-// assistant's answer, or an error notice: the failure's "detail", the fixed
-// sentence when there is none, and the unreadable-format one for a body that
-// is not an object. Never throws.
-QCoro::Task<FalaDaEquipe> perguntar(ApiClient& api, QString pergunta);
 
 }  // namespace equipe_chat

@@ -12,6 +12,7 @@
 #include "features/chat_atendimento/data/descricao_chamado.h"
 #include "features/chat_atendimento/data/prazo_chamado.h"
 #include "features/equipe/screen/equipe_parts.h"
+#include "features/equipe/state/ticket_detail_notifier.h"
 #include "platform/clock.h"
 #include "widgets/await_dialog.h"
 
@@ -45,8 +46,9 @@ QLabel* icone(Icone which, int size, const QColor& color, QWidget* parent) {
 
 }  // namespace
 
-DialogoChamado::DialogoChamado(ApiClient& api, const Clock& clock, qint64 codigo, QWidget* parent)
-    : ModalOverlay(parent), m_codigo(codigo), m_clock(clock) {
+DialogoChamado::DialogoChamado(TicketDetailNotifier* detail, const Clock& clock, qint64 codigo, QWidget* parent)
+    : ModalOverlay(parent), m_detail(detail), m_codigo(codigo), m_clock(clock) {
+    m_detail->setParent(this);
     setObjectName(QStringLiteral("dialogoChamado"));
     const auto ds = DornellDesignSystemX::of(this);
     m_card = new QWidget(this);
@@ -110,22 +112,28 @@ DialogoChamado::DialogoChamado(ApiClient& api, const Clock& clock, qint64 codigo
     trocarCorpo(espera);
     setCard(m_card);
 
-    QCoro::connect(consultar(api, codigo), this, [this](std::optional<Chamado> chamado) {
-        if (chamado) mostrarCorpo(*chamado);
-        else mostrarFalha();
-    });
+    connect(m_detail, &TicketDetailNotifier::changed, this, &DialogoChamado::render);
+    m_detail->lookUp(codigo);
 }
 
 DialogoChamado::~DialogoChamado() { closeOnDestruction(); }
 
-QCoro::Task<std::optional<Chamado>> DialogoChamado::consultar(ApiClient& api, qint64 codigo) {
-    std::optional<Chamado> out;
-    try {
-        Chamado chamado = co_await buscarChamado(api, codigo);
-        out = std::move(chamado);
-    } catch (const AppError&) {
+void DialogoChamado::render() {
+    const TicketDetailState& s = m_detail->state();
+    switch (s.phase) {
+    case TicketDetailState::Phase::loading:
+        return;
+    case TicketDetailState::Phase::data:
+        mostrarCorpo(*s.chamado);
+        return;
+    case TicketDetailState::Phase::error:
+        mostrarFalha();
+        return;
+    case TicketDetailState::Phase::idle:
+        // The person changed: the ticket is someone else's now.
+        if (!isClosed()) dismiss();
+        return;
     }
-    co_return out;
 }
 
 QStringList DialogoChamado::rotulos() const { return m_rotulos; }
@@ -310,8 +318,9 @@ void DialogoChamado::paintEvent(QPaintEvent* event) {
     p.drawRoundedRect(QRectF(m_card->geometry()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
 }
 
-QCoro::Task<void> abrirDetalheDoChamado(QWidget* parent, ApiClient& api, const Clock& clock, qint64 codigo) {
-    auto* dialogo = new DialogoChamado(api, clock, codigo, parent);
+QCoro::Task<void> abrirDetalheDoChamado(QWidget* parent, EquipeRepository& repository, SignedInPerson& person,
+                                        const Clock& clock, qint64 codigo) {
+    auto* dialogo = new DialogoChamado(new TicketDetailNotifier(repository, person), clock, codigo, parent);
     dialogo->open();
     co_await awaitDialog(dialogo, &DialogoChamado::fechado, parent);
 }

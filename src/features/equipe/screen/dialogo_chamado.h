@@ -6,8 +6,10 @@
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 
-class ApiClient;
 class Clock;
+class EquipeRepository;
+class SignedInPerson;
+class TicketDetailNotifier;
 class PlainLabel;
 class QLabel;
 class QScrollArea;
@@ -17,14 +19,16 @@ class SmallSpinner;
 
 // One ticket of a queue as the back end reads it: number, status, title,
 // deadline, the main fields and the opening description. Looked up again at
-// each opening; a lookup that answers after the dialog closed lands nowhere.
+// each opening by its own holder, which dies with it: a lookup that answers
+// after the dialog closed lands nowhere. A change of person closes it.
 class DialogoChamado final : public ModalOverlay {
     Q_OBJECT
 public:
     static constexpr int kLarguraMaxima = 560;
     static constexpr int kAlturaMaxima = 620;
 
-    DialogoChamado(ApiClient& api, const Clock& clock, qint64 codigo, QWidget* parent);
+    // Takes `detail` over and looks `codigo` up through it.
+    DialogoChamado(TicketDetailNotifier* detail, const Clock& clock, qint64 codigo, QWidget* parent);
     ~DialogoChamado() override;
 
     enum class Estado { buscando, falha, corpo };
@@ -50,11 +54,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    static QCoro::Task<std::optional<Chamado>> consultar(ApiClient& api, qint64 codigo);
+    void render();
     void mostrarFalha();
     void mostrarCorpo(const Chamado& chamado);
     void trocarCorpo(QWidget* corpo);
 
+    TicketDetailNotifier* m_detail;
     qint64 m_codigo;
     const Clock& m_clock;
     Estado m_estado = Estado::buscando;
@@ -71,4 +76,5 @@ private:
 };
 
 // Opens the detail of ticket `codigo` over `parent`'s window; completes when it closes.
-QCoro::Task<void> abrirDetalheDoChamado(QWidget* parent, ApiClient& api, const Clock& clock, qint64 codigo);
+QCoro::Task<void> abrirDetalheDoChamado(QWidget* parent, EquipeRepository& repository, SignedInPerson& person,
+                                        const Clock& clock, qint64 codigo);

@@ -74,8 +74,9 @@ RoundIconButton* botao(Icone icone, const QString& tip, const char* name, QWidge
 
 }  // namespace
 
-EquipeChatPanel::EquipeChatPanel(ApiClient& api, std::function<void()> onFechar, QWidget* parent)
-    : QWidget(parent), m_api(api), m_onFechar(std::move(onFechar)) {
+EquipeChatPanel::EquipeChatPanel(EquipeChatNotifier* chat, std::function<void()> onFechar, QWidget* parent)
+    : QWidget(parent), m_chat(chat), m_onFechar(std::move(onFechar)) {
+    m_chat->setParent(this);
     setObjectName(QStringLiteral("equipeChatPanel"));
     setFixedWidth(kLargura);
     const auto ds = DornellDesignSystemX::of(this);
@@ -151,7 +152,9 @@ EquipeChatPanel::EquipeChatPanel(ApiClient& api, std::function<void()> onFechar,
         montarConversa();
         update();
     });
+    connect(m_chat, &EquipeChatNotifier::changed, this, &EquipeChatPanel::render);
     montarConversa();
+    atualizar();
 }
 
 void EquipeChatPanel::showEvent(QShowEvent* event) {
@@ -180,27 +183,21 @@ bool EquipeChatPanel::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void EquipeChatPanel::enviar() {
-    const QString pergunta = m_campo->text().trimmed();
-    if (pergunta.isEmpty() || m_enviando) return;
-    m_falas.append(FalaDaEquipe{pergunta, true, false});
-    m_campo->clear();
-    m_enviando = true;
+    // The input empties only when the question goes.
+    if (m_chat->send(m_campo->text())) m_campo->clear();
+}
+
+void EquipeChatPanel::render() {
     montarConversa();
     atualizar();
     aoFim();
-    QCoro::connect(equipe_chat::perguntar(m_api, pergunta), this, [this](FalaDaEquipe fala) {
-        m_falas.append(std::move(fala));
-        m_enviando = false;
-        montarConversa();
-        atualizar();
-        aoFim();
-    });
 }
 
 void EquipeChatPanel::atualizar() {
-    m_consultando->setVisible(m_enviando);
-    m_spinner->spinner()->setRunning(m_enviando);
-    m_enviar->setEnabled(!m_enviando);
+    const bool enviando = m_chat->state().enviando;
+    m_consultando->setVisible(enviando);
+    m_spinner->spinner()->setRunning(enviando);
+    m_enviar->setEnabled(!enviando);
 }
 
 void EquipeChatPanel::aoFim() {
@@ -224,7 +221,7 @@ void EquipeChatPanel::montarConversa() {
     m_exemplos.clear();
     m_bolhas.clear();
     const auto ds = DornellDesignSystemX::of(this);
-    if (m_falas.isEmpty()) {
+    if (falas().isEmpty()) {
         auto* intro = new PlainLabel(QStringLiteral("Pergunte sobre a fila do time. Por exemplo:"), m_lista);
         intro->setObjectName(QStringLiteral("introDoChat"));
         intro->setWordWrap(true);
@@ -252,7 +249,7 @@ void EquipeChatPanel::montarConversa() {
         if (focoNumExemplo && !m_exemplos.isEmpty()) m_exemplos.front()->setFocus();
     } else {
         if (focoNumExemplo) m_campo->setFocus();
-        for (const FalaDaEquipe& fala : m_falas) {
+        for (const FalaDaEquipe& fala : falas()) {
             QColor fundo = ds.colors().surfaceContainerHigh;
             QColor tinta = ds.colors().onSurface;
             if (fala.minha) fundo = blend(ds.colors().primary, ds.colors().surface, 0.16);

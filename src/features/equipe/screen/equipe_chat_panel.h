@@ -1,13 +1,12 @@
 #pragma once
 
-#include "features/equipe/data/equipe_chat.h"
+#include "features/equipe/state/equipe_chat_notifier.h"
 
 #include <QList>
 #include <QWidget>
 
 #include <functional>
 
-class ApiClient;
 class ComposerField;
 class PlainLabel;
 class QScrollArea;
@@ -16,8 +15,8 @@ class RoundIconButton;
 class SmallSpinner;
 
 // "Perguntar sobre a equipe": questions to the team assistant, one at a time,
-// and its answers. The conversation lives as long as the panel; an answer
-// that arrives after the panel is gone lands nowhere.
+// and its answers. The conversation is its holder's, which lives as long as
+// the panel: an answer that arrives after the panel is gone lands nowhere.
 class EquipeChatPanel final : public QWidget {
     Q_OBJECT
 public:
@@ -26,13 +25,14 @@ public:
         QStringLiteral("quem está com a fila mais velha?"), QStringLiteral("resuma o chamado 227161"),
         QStringLiteral("o que foi apontado no 211276?"), QStringLiteral("quantos chamados o Ubaldo tem acima de 90 dias?")};
 
-    EquipeChatPanel(ApiClient& api, std::function<void()> onFechar, QWidget* parent = nullptr);
+    // Takes `chat` over.
+    EquipeChatPanel(EquipeChatNotifier* chat, std::function<void()> onFechar, QWidget* parent = nullptr);
 
     // Sends the input's text trimmed; nothing when it is blank or a question is pending.
     void enviar();
 
-    const QList<FalaDaEquipe>& falas() const { return m_falas; }
-    bool enviando() const { return m_enviando; }
+    const QList<FalaDaEquipe>& falas() const { return m_chat->state().falas; }
+    bool enviando() const { return m_chat->state().enviando; }
     ComposerField* campo() const { return m_campo; }
     RoundIconButton* botaoEnviar() const { return m_enviar; }
     RoundIconButton* botaoFechar() const { return m_fechar; }
@@ -52,10 +52,10 @@ private:
     // After the next frame: the end of the conversation in view, without animation.
     void aoFim();
 
-    ApiClient& m_api;
+    void render();
+
+    EquipeChatNotifier* m_chat;
     std::function<void()> m_onFechar;
-    QList<FalaDaEquipe> m_falas;
-    bool m_enviando = false;
 
     RoundIconButton* m_fechar = nullptr;
     QScrollArea* m_conversa = nullptr;

@@ -9,6 +9,7 @@
 #include "features/chat_atendimento/views/atendimento_views.h"
 #include "features/equipe/screen/dialogo_chamado.h"
 #include "features/equipe/screen/equipe_chat_panel.h"
+#include "features/equipe/state/equipe_chat_notifier.h"
 #include "features/equipe/state/visao_da_equipe_provider.h"
 #include "widgets/composer_field.h"
 
@@ -245,7 +246,8 @@ void EquipeScreen::abrirChamado(qint64 codigo) {
         m_deps.abrirChamado(codigo);
         return;
     }
-    detached(abrirDetalheDoChamado(this, *m_deps.api, *m_deps.clock, codigo), QStringLiteral("team ticket detail"));
+    detached(abrirDetalheDoChamado(this, *m_deps.repository, *m_deps.person, *m_deps.clock, codigo),
+             QStringLiteral("team ticket detail"));
 }
 
 void EquipeScreen::alternarChat() {
@@ -253,7 +255,8 @@ void EquipeScreen::alternarChat() {
         fecharChat();
         return;
     }
-    m_chat = new EquipeChatPanel(*m_deps.api, [this] { fecharChat(); }, this);
+    m_chat = new EquipeChatPanel(new EquipeChatNotifier(*m_deps.repository, *m_deps.person),
+                                 [this] { fecharChat(); }, this);
     m_janela->addWidget(m_chat);
     m_chat->show();
     m_chat->campo()->setFocus(Qt::OtherFocusReason);

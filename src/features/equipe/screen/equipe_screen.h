@@ -9,18 +9,21 @@
 
 #include <functional>
 
-class ApiClient;
 class Clock;
+class EquipeRepository;
 class PlainLabel;
 class QHBoxLayout;
 class QScrollArea;
 class QVBoxLayout;
 class RoundIconButton;
+class SignedInPerson;
 class VisaoDaEquipeProvider;
 
 struct EquipeScreenDeps {
     VisaoDaEquipeProvider* visao = nullptr;
-    ApiClient* api = nullptr;
+    // For the assistant's questions and the tickets' detail.
+    EquipeRepository* repository = nullptr;
+    SignedInPerson* person = nullptr;
     const Clock* clock = nullptr;
     std::function<void()> voltar;
     // Opens a ticket's detail; the default opens the dialog over the screen.

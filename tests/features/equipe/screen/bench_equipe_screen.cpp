@@ -9,8 +9,8 @@
 // Not a test: it prints numbers and always succeeds.
 
 #include "app/services.h"
-#include "core/http/api_client.h"
 #include "design_system/theme/theme.h"
+#include "features/equipe/data/equipe_repository.h"
 #include "features/equipe/screen/equipe_screen.h"
 #include "features/equipe/state/visao_da_equipe_provider.h"
 #include "support/scroll_bench.h"
@@ -89,7 +89,8 @@ int main(int argc, char** argv) {
     auto deps = [&env] {
         EquipeScreenDeps d;
         d.visao = &env.services().visaoDaEquipe();
-        d.api = &env.services().apiClient();
+        d.repository = &env.services().equipeRepository();
+        d.person = &env.services().signedInPerson();
         d.clock = &env.services().clock();
         return d;
     };

@@ -1,4 +1,3 @@
-#include "core/http/api_client.h"
 #include "design_system/atoms/plain_label.h"
 #include "design_system/atoms/round_icon_button.h"
 #include "design_system/theme/theme.h"
@@ -7,7 +6,9 @@
 #include "features/equipe/screen/equipe_chat_panel.h"
 #include "features/equipe/screen/equipe_parts.h"
 #include "features/equipe/screen/equipe_screen.h"
+#include "features/equipe/data/equipe_repository.h"
 #include "features/equipe/state/equipe_texts.h"
+#include "features/equipe/state/ticket_detail_notifier.h"
 #include "features/equipe/state/visao_da_equipe_provider.h"
 #include "support/async_test.h"
 #include "support/signed_in_fixture.h"
@@ -58,7 +59,8 @@ class TestEquipeScreen : public QObject {
     std::unique_ptr<EquipeScreen> abrir() {
         EquipeScreenDeps deps;
         deps.visao = &fx->services().visaoDaEquipe();
-        deps.api = &fx->services().apiClient();
+        deps.repository = &fx->services().equipeRepository();
+        deps.person = &fx->services().signedInPerson();
         deps.clock = &fx->services().clock();
         deps.voltar = [] {};
         if (!usarDialogo) deps.abrirChamado = [this](qint64 codigo) { abertos << codigo; };
@@ -66,6 +68,9 @@ class TestEquipeScreen : public QObject {
         screen->resize(1180, 860);
         screen->show();
         return screen;
+    }
+    TicketDetailNotifier* detalhe() {
+        return new TicketDetailNotifier(fx->services().equipeRepository(), fx->services().signedInPerson());
     }
     bool mostraVisao(EquipeScreen* s) {
         return QTest::qWaitFor([s] { return s->mostra() == EquipeScreen::Mostra::visao; }, 10000);
@@ -563,6 +568,43 @@ private Q_SLOTS:
         QVERIFY(s->chat()->falas().isEmpty());
     }
 
+    // The person changes with a question and a lookup on their way: the
+    // conversation empties, the detail closes, and neither answer shows.
+    void personChangesWithChatAndDetailOpen() {
+        usarDialogo = true;
+        DevScript slow;
+        slow.delay = 300ms;
+        fx->server().script("POST", kChat, slow);
+        fx->server().script("GET", u"/api/chat-atendimento/chamado/212145"_qs, slow);
+        int respostas = 0;
+        connect(&fx->server(), &DevServer::requestAnswered, this, [&](const QString&, const QString& path, int) {
+            if (path == kChat || path.startsWith(u"/api/chat-atendimento/chamado/"_qs)) ++respostas;
+        });
+        auto s = abrir();
+        QVERIFY(mostraVisao(s.get()));
+        s->botaoChat()->click();
+        EquipeChatPanel* chat = s->chat();
+        chat->campo()->setPlainText(u"oi"_qs);
+        chat->enviar();
+        QVERIFY(chat->consultando()->isVisible());
+        s->blocos()[0]->alternar(u"Ubaldo Ferraz|0042"_qs);
+        QTest::mouseClick(s->blocos()[0]->chamados()[0], Qt::LeftButton);
+        QPointer<DialogoChamado> d;
+        QTRY_VERIFY((d = s->window()->findChild<DialogoChamado*>()) != nullptr);
+        QVERIFY(d->estado() == DialogoChamado::Estado::buscando);
+        QVERIFY(fx->signIn(SignedInFixture::kAdmin));
+        QTRY_VERIFY(!d || d->isClosed());
+        QVERIFY(chat->falas().isEmpty());
+        QVERIFY(!chat->consultando()->isVisible());
+        QVERIFY(chat->botaoEnviar()->isEnabled());
+        QCOMPARE(chat->exemplos().size(), 4);
+        QTRY_COMPARE(respostas, 2);
+        QTest::qWait(50);
+        QVERIFY(chat->falas().isEmpty());
+        QVERIFY(chat->bolhas().isEmpty());
+        QVERIFY(!d || d->estado() == DialogoChamado::Estado::buscando);
+    }
+
     void detailOfAnOverdueTicket() {
         usarDialogo = true;
         auto s = abrir();
@@ -611,7 +653,7 @@ private Q_SLOTS:
         auto host = std::make_unique<QWidget>();
         host->resize(900, 700);
         host->show();
-        auto* d = new DialogoChamado(fx->services().apiClient(), fx->services().clock(), 227161, host.get());
+        auto* d = new DialogoChamado(detalhe(), fx->services().clock(), 227161, host.get());
         d->open();
         QTRY_VERIFY(d->estado() == DialogoChamado::Estado::falha);
         QCOMPARE(d->corpo()->findChild<QLabel*>(u"tituloDaFalha"_qs)->text(), u"Não consegui abrir o chamado 227161."_qs);
@@ -628,7 +670,7 @@ private Q_SLOTS:
         auto host = std::make_unique<QWidget>();
         host->resize(900, 700);
         host->show();
-        QPointer<DialogoChamado> d = new DialogoChamado(fx->services().apiClient(), fx->services().clock(), 212145, host.get());
+        QPointer<DialogoChamado> d = new DialogoChamado(detalhe(), fx->services().clock(), 212145, host.get());
         d->open();
         bool fechou = false;
         connect(d.data(), &DialogoChamado::fechado, this, [&] { fechou = true; });

@@ -1,0 +1,46 @@
+#include "features/equipe/state/equipe_chat_notifier.h"
+
+#include "core/async/detached.h"
+#include "features/chat_atendimento/data/signed_in_person.h"
+#include "features/equipe/data/equipe_repository.h"
+
+#include <QPointer>
+
+EquipeChatNotifier::EquipeChatNotifier(EquipeRepository& repository, SignedInPerson& person, QObject* parent)
+    : QObject(parent), m_repository(repository) {
+    resetOnPersonChange(this, person);
+}
+
+bool EquipeChatNotifier::send(const QString& pergunta) {
+    const QString texto = pergunta.trimmed();
+    if (texto.isEmpty() || m_state.enviando) return false;
+    m_state.falas.append(FalaDaEquipe{texto, true, false});
+    m_state.enviando = true;
+    Q_EMIT changed();
+    detached(run(texto, ++m_generation), QStringLiteral("team assistant question"));
+    return true;
+}
+
+void EquipeChatNotifier::reset() {
+    ++m_generation;
+    m_state = EquipeChatState{};
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> EquipeChatNotifier::run(QString pergunta, quint64 generation) {
+    QPointer<EquipeChatNotifier> self(this);
+    EquipeRepository& repository = m_repository;
+    FalaDaEquipe fala;
+    try {
+        fala.texto = co_await repository.ask(std::move(pergunta));
+    } catch (const AppError& e) {
+        fala = FalaDaEquipe{e.message(), false, true};
+    } catch (...) {
+        fala = FalaDaEquipe{equipe_chat::kSemConexao, false, true};
+    }
+    // Reset or gone meanwhile: the answer belongs to no conversation.
+    if (!self || generation != self->m_generation) co_return;
+    self->m_state.falas.append(std::move(fala));
+    self->m_state.enviando = false;
+    Q_EMIT self->changed();
+}
