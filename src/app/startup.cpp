@@ -379,7 +379,7 @@ void installEquipeScreen(Router& router, Services& services) {
         deps.repository = &services.equipeRepository();
         deps.person = &services.signedInPerson();
         deps.clock = &services.clock();
-        deps.voltar = [&router] { router.go(Router::kHub); };
+        deps.goBack = [&router] { router.go(Router::kHub); };
         return new EquipeScreen(std::move(deps));
     });
 }

@@ -9,10 +9,10 @@ namespace {
 constexpr int kMaxDepth = 64;
 
 QString ler(const Json& value, int depth) {
-    if (depth > kMaxDepth) return kFormatoIlegivel;
+    if (depth > kMaxDepth) return kUnreadableAnswer;
     if (value.is_string()) return json::toQString(value.get<std::string>()).trimmed();
     if (value.is_array() && !value.empty()) return ler(value.front(), depth + 1);
-    if (!value.is_object()) return kFormatoIlegivel;
+    if (!value.is_object()) return kUnreadableAnswer;
     for (const char* key : {"texto", "output", "text", "resposta", "message"}) {
         const Json& v = lenient::member(value, key);
         if (v.is_null()) continue;
@@ -23,7 +23,7 @@ QString ler(const Json& value, int depth) {
         }
         return ler(v, depth + 1);
     }
-    return kFormatoIlegivel;
+    return kUnreadableAnswer;
 }
 }  // namespace
 

@@ -13,8 +13,8 @@ struct FalaDaEquipe {
 
 namespace equipe_chat {
 
-inline const QString kFormatoIlegivel = QStringLiteral("O agente respondeu em um formato que eu não soube ler.");
-inline const QString kSemConexao = QStringLiteral("Não consegui falar com o agente.");
+inline const QString kUnreadableAnswer = QStringLiteral("O agente respondeu em um formato que eu não soube ler.");
+inline const QString kNoConnection = QStringLiteral("Não consegui falar com o agente.");
 
 // The text to show for an answer's "resposta": a text trimmed, a list by its
 // first item, an object by the first of "texto", "output", "text",

@@ -14,7 +14,7 @@ QCoro::Task<VisaoDaEquipe> EquipeRepository::fetchVisaoDaEquipe() {
         if (!e.response() || e.response()->status != 404) throw;
         semRota = true;
     }
-    if (semRota) co_return VisaoDaEquipe::desatualizado();
+    if (semRota) co_return VisaoDaEquipe::outdatedServer();
     if (!response->data.is_object()) throw VisaoDaEquipeShapeError();
     co_return VisaoDaEquipe::fromJson(response->data);
 }
@@ -23,7 +23,7 @@ QCoro::Task<QString> EquipeRepository::ask(QString pergunta) {
     Json body = Json::object();
     body["text"] = json::fromQString(pergunta);
     std::optional<ApiResponse> response;
-    QString failure = equipe_chat::kSemConexao;
+    QString failure = equipe_chat::kNoConnection;
     int status = 0;
     try {
         response = co_await m_api.post(QStringLiteral("/api/equipe/chat"), ApiBody(std::move(body)));
@@ -40,7 +40,7 @@ QCoro::Task<QString> EquipeRepository::ask(QString pergunta) {
         response.reset();
     }
     if (!response) throw AppError(failure, status);
-    if (!response->data.is_object()) throw AppError(equipe_chat::kFormatoIlegivel, response->status);
+    if (!response->data.is_object()) throw AppError(equipe_chat::kUnreadableAnswer, response->status);
     co_return equipe_chat::textoDaResposta(lenient::member(response->data, "resposta"));
 }
 

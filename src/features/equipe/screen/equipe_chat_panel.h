@@ -20,8 +20,8 @@ class SmallSpinner;
 class EquipeChatPanel final : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kLargura = 380;
-    static inline const QStringList kExemplos{
+    static constexpr int kWidth = 380;
+    static inline const QStringList kExamples{
         QStringLiteral("quem está com a fila mais velha?"), QStringLiteral("resuma o chamado 227161"),
         QStringLiteral("o que foi apontado no 211276?"), QStringLiteral("quantos chamados o Ubaldo tem acima de 90 dias?")};
 
@@ -33,13 +33,13 @@ public:
 
     const QList<FalaDaEquipe>& falas() const { return m_chat->state().falas; }
     bool enviando() const { return m_chat->state().enviando; }
-    ComposerField* campo() const { return m_campo; }
-    RoundIconButton* botaoEnviar() const { return m_enviar; }
-    RoundIconButton* botaoFechar() const { return m_fechar; }
-    QList<QWidget*> exemplos() const { return m_exemplos; }
-    QList<PlainLabel*> bolhas() const { return m_bolhas; }
-    QWidget* consultando() const { return m_consultando; }
-    QScrollArea* conversa() const { return m_conversa; }
+    ComposerField* input() const { return m_input; }
+    RoundIconButton* sendButton() const { return m_enviar; }
+    RoundIconButton* closeButton() const { return m_fechar; }
+    QList<QWidget*> examples() const { return m_examples; }
+    QList<PlainLabel*> bubbles() const { return m_bubbles; }
+    QWidget* asking() const { return m_asking; }
+    QScrollArea* conversation() const { return m_conversation; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -47,8 +47,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void montarConversa();
-    void atualizar();
+    void buildConversation();
+    void refresh();
     // After the next frame: the end of the conversation in view, without animation.
     void aoFim();
 
@@ -58,13 +58,13 @@ private:
     std::function<void()> m_onFechar;
 
     RoundIconButton* m_fechar = nullptr;
-    QScrollArea* m_conversa = nullptr;
-    QWidget* m_lista = nullptr;
-    QVBoxLayout* m_itens = nullptr;
-    QList<QWidget*> m_exemplos;
-    QList<PlainLabel*> m_bolhas;
-    QWidget* m_consultando = nullptr;
+    QScrollArea* m_conversation = nullptr;
+    QWidget* m_list = nullptr;
+    QVBoxLayout* m_items = nullptr;
+    QList<QWidget*> m_examples;
+    QList<PlainLabel*> m_bubbles;
+    QWidget* m_asking = nullptr;
     SmallSpinner* m_spinner = nullptr;
-    ComposerField* m_campo = nullptr;
+    ComposerField* m_input = nullptr;
     RoundIconButton* m_enviar = nullptr;
 };

@@ -36,7 +36,7 @@ QCoro::Task<void> EquipeChatNotifier::run(QString pergunta, quint64 generation) 
     } catch (const AppError& e) {
         fala = FalaDaEquipe{e.message(), false, true};
     } catch (...) {
-        fala = FalaDaEquipe{equipe_chat::kSemConexao, false, true};
+        fala = FalaDaEquipe{equipe_chat::kNoConnection, false, true};
     }
     // Reset or gone meanwhile: the answer belongs to no conversation.
     if (!self || generation != self->m_generation) co_return;

@@ -10,6 +10,6 @@ VisaoDaEquipeProvider::VisaoDaEquipeProvider(EquipeRepository& repository, Signe
                   parent) {
     connect(&person, &SignedInPerson::changed, this, [this] {
         reset();
-        Q_EMIT esquecido();
+        Q_EMIT dropped();
     });
 }

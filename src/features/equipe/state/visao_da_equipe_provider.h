@@ -17,5 +17,5 @@ public:
 
 Q_SIGNALS:
     // The person changed: what was held is gone, and nothing loads until read.
-    void esquecido();
+    void dropped();
 };

@@ -113,12 +113,12 @@ int main(int argc, char** argv) {
     screen.show();
     screen.repaint();
     QCoreApplication::processEvents();
-    const QString nome = screen.blocos()[0]->linhas()[0]->fila().nome;
+    const QString nome = screen.teamBlocks()[0]->rows()[0]->fila().nome;
     QList<double> unfolding;
     for (int i = 0; i < 6; ++i) {
         QElapsedTimer clock;
         clock.start();
-        screen.blocos()[0]->alternar(nome);
+        screen.teamBlocks()[0]->toggle(nome);
         // The layouts the unfolding asked for belong to its frame.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         screen.repaint();
@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
         QCoreApplication::processEvents();
     }
     percentiles("unfolding or folding an agent of 500 tickets, to its frame", unfolding);
-    if (!screen.blocos()[0]->expandido()) screen.blocos()[0]->alternar(nome);
+    if (!screen.teamBlocks()[0]->expandido()) screen.teamBlocks()[0]->toggle(nome);
     screen.repaint();
     QCoreApplication::processEvents();
 

@@ -78,11 +78,11 @@ private Q_SLOTS:
                                         << u"A fila mais velha é a do Ubaldo Ferraz: mediana de 65 dias."_qs << false;
         QTest::newRow("nested object") << u"resposta aninhada"_qs
                                        << u"O chamado 227161 pede a troca do switch do 2º andar."_qs << false;
-        QTest::newRow("number first") << u"um número"_qs << equipe_chat::kFormatoIlegivel << false;
-        QTest::newRow("no resposta") << u"sem resposta"_qs << equipe_chat::kFormatoIlegivel << false;
+        QTest::newRow("number first") << u"um número"_qs << equipe_chat::kUnreadableAnswer << false;
+        QTest::newRow("no resposta") << u"sem resposta"_qs << equipe_chat::kUnreadableAnswer << false;
         QTest::newRow("detail") << u"fora do ar?"_qs << u"O agente da equipe está fora do ar agora."_qs << true;
-        QTest::newRow("empty detail") << u"sem detalhe"_qs << equipe_chat::kSemConexao << true;
-        QTest::newRow("body not an object") << u"formato estranho"_qs << equipe_chat::kFormatoIlegivel << true;
+        QTest::newRow("empty detail") << u"sem detalhe"_qs << equipe_chat::kNoConnection << true;
+        QTest::newRow("body not an object") << u"formato estranho"_qs << equipe_chat::kUnreadableAnswer << true;
     }
     void chatAnswers() {
         QFETCH(QString, pergunta);
@@ -110,7 +110,7 @@ private Q_SLOTS:
         script.drop = dropped;
         fx->server().script("POST", kChat, script);
         const FalaDaEquipe fala = answerTo(u"oi"_qs);
-        QCOMPARE(fala.texto, equipe_chat::kSemConexao);
+        QCOMPARE(fala.texto, equipe_chat::kNoConnection);
         QVERIFY(fala.erro);
     }
 
