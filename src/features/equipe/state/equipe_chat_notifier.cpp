@@ -4,8 +4,6 @@
 #include "features/chat_atendimento/data/signed_in_person.h"
 #include "features/equipe/data/equipe_repository.h"
 
-#include <QPointer>
-
 EquipeChatNotifier::EquipeChatNotifier(EquipeRepository& repository, SignedInPerson& person, QObject* parent)
     : QObject(parent), m_repository(repository) {
     resetOnPersonChange(this, person);
@@ -17,18 +15,17 @@ bool EquipeChatNotifier::send(const QString& pergunta) {
     m_state.falas.append(FalaDaEquipe{texto, true, false});
     m_state.enviando = true;
     Q_EMIT changed();
-    detached(run(texto, ++m_generation), QStringLiteral("team assistant question"));
+    detached(run(texto, m_answers.ticket()), QStringLiteral("team assistant question"));
     return true;
 }
 
 void EquipeChatNotifier::reset() {
-    ++m_generation;
+    m_answers.dropPending();
     m_state = EquipeChatState{};
     Q_EMIT changed();
 }
 
-QCoro::Task<void> EquipeChatNotifier::run(QString pergunta, quint64 generation) {
-    QPointer<EquipeChatNotifier> self(this);
+QCoro::Task<void> EquipeChatNotifier::run(QString pergunta, AnswerTicket ticket) {
     EquipeRepository& repository = m_repository;
     FalaDaEquipe fala;
     try {
@@ -39,8 +36,8 @@ QCoro::Task<void> EquipeChatNotifier::run(QString pergunta, quint64 generation) 
         fala = FalaDaEquipe{equipe_chat::kNoConnection, false, true};
     }
     // Reset or gone meanwhile: the answer belongs to no conversation.
-    if (!self || generation != self->m_generation) co_return;
-    self->m_state.falas.append(std::move(fala));
-    self->m_state.enviando = false;
-    Q_EMIT self->changed();
+    if (!ticket) co_return;
+    m_state.falas.append(std::move(fala));
+    m_state.enviando = false;
+    Q_EMIT changed();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/late_answer_guard.h"
 #include "features/equipe/data/equipe_chat.h"
 
 #include <QCoro/QCoroTask>
@@ -35,9 +36,9 @@ Q_SIGNALS:
     void changed();
 
 private:
-    QCoro::Task<void> run(QString pergunta, quint64 generation);
+    QCoro::Task<void> run(QString pergunta, AnswerTicket ticket);
 
     EquipeRepository& m_repository;
     EquipeChatState m_state;
-    quint64 m_generation = 0;  // bumped by every question and every reset
+    LateAnswerGuard m_answers;  // last: goes first
 };

@@ -4,27 +4,25 @@
 #include "features/chat_atendimento/data/signed_in_person.h"
 #include "features/equipe/data/equipe_repository.h"
 
-#include <QPointer>
-
 TicketDetailNotifier::TicketDetailNotifier(EquipeRepository& repository, SignedInPerson& person, QObject* parent)
     : QObject(parent), m_repository(repository) {
     resetOnPersonChange(this, person);
 }
 
 void TicketDetailNotifier::lookUp(qint64 codigo) {
+    m_answers.dropPending();  // the earlier lookup's answer is no longer wanted
     m_state = TicketDetailState{TicketDetailState::Phase::loading, codigo, std::nullopt, std::nullopt};
     Q_EMIT changed();
-    detached(run(codigo, ++m_generation), QStringLiteral("team ticket detail"));
+    detached(run(codigo, m_answers.ticket()), QStringLiteral("team ticket detail"));
 }
 
 void TicketDetailNotifier::reset() {
-    ++m_generation;
+    m_answers.dropPending();
     m_state = TicketDetailState{};
     Q_EMIT changed();
 }
 
-QCoro::Task<void> TicketDetailNotifier::run(qint64 codigo, quint64 generation) {
-    QPointer<TicketDetailNotifier> self(this);
+QCoro::Task<void> TicketDetailNotifier::run(qint64 codigo, AnswerTicket ticket) {
     EquipeRepository& repository = m_repository;
     TicketDetailState next{TicketDetailState::Phase::data, codigo, std::nullopt, std::nullopt};
     try {
@@ -38,7 +36,7 @@ QCoro::Task<void> TicketDetailNotifier::run(qint64 codigo, quint64 generation) {
         next.error = AppError(failureText(e));
     }
     // Overtaken, reset or gone meanwhile.
-    if (!self || generation != self->m_generation) co_return;
-    self->m_state = std::move(next);
-    Q_EMIT self->changed();
+    if (!ticket) co_return;
+    m_state = std::move(next);
+    Q_EMIT changed();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/late_answer_guard.h"
 #include "features/chat_atendimento/data/chamado.h"
 #include "platform/app_error.h"
 
@@ -38,9 +39,9 @@ Q_SIGNALS:
     void changed();
 
 private:
-    QCoro::Task<void> run(qint64 codigo, quint64 generation);
+    QCoro::Task<void> run(qint64 codigo, AnswerTicket ticket);
 
     EquipeRepository& m_repository;
     TicketDetailState m_state;
-    quint64 m_generation = 0;  // bumped by every lookup and every reset
+    LateAnswerGuard m_answers;  // last: goes first
 };
