@@ -80,11 +80,11 @@ DialogoChamado::DialogoChamado(TicketDetailNotifier* detail, const Clock& clock,
     m_title->hide();
     titles->addWidget(m_title);
     headerRow->addLayout(titles, 1);
-    m_fechar = new RoundIconButton(equipe_parts::iconPath(Icon::close), 34, 20, header);
-    m_fechar->setObjectName(QStringLiteral("fecharChamado"));
-    m_fechar->setTip(QStringLiteral("Fechar"));
-    connect(m_fechar, &QAbstractButton::clicked, this, &ModalOverlay::dismiss);
-    headerRow->addWidget(m_fechar, 0, Qt::AlignTop);
+    m_closeButton = new RoundIconButton(equipe_parts::iconPath(Icon::close), 34, 20, header);
+    m_closeButton->setObjectName(QStringLiteral("fecharChamado"));
+    m_closeButton->setTip(QStringLiteral("Fechar"));
+    connect(m_closeButton, &QAbstractButton::clicked, this, &ModalOverlay::dismiss);
+    headerRow->addWidget(m_closeButton, 0, Qt::AlignTop);
     column->addWidget(header);
 
     m_rolagem = new QScrollArea(m_card);
@@ -297,7 +297,7 @@ void DialogoChamado::placeCard(const QRect& area) {
 }
 
 QList<QWidget*> DialogoChamado::focusStops() const {
-    QList<QWidget*> stops{m_fechar};
+    QList<QWidget*> stops{m_closeButton};
     if (m_state == State::falha && m_failureClose) stops << m_failureClose;
     return stops;
 }

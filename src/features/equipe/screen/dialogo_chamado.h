@@ -37,7 +37,7 @@ public:
     PlainLabel* numero() const { return m_numero; }
     PlainLabel* status() const { return m_status; }
     PlainLabel* title() const { return m_title; }
-    RoundIconButton* closeButton() const { return m_fechar; }
+    RoundIconButton* closeButton() const { return m_closeButton; }
     QWidget* corpo() const { return m_corpo; }
     QScrollArea* rolagem() const { return m_rolagem; }
 
@@ -67,7 +67,7 @@ private:
     PlainLabel* m_numero = nullptr;
     PlainLabel* m_status = nullptr;
     PlainLabel* m_title = nullptr;
-    RoundIconButton* m_fechar = nullptr;
+    RoundIconButton* m_closeButton = nullptr;
     QScrollArea* m_rolagem = nullptr;
     QWidget* m_corpo = nullptr;
     QWidget* m_failureClose = nullptr;

@@ -96,11 +96,11 @@ EquipeChatPanel::EquipeChatPanel(EquipeChatNotifier* chat, std::function<void()>
     title->setFont(fonte(15, 700));
     tingir(title, ds.colors().onSurface);
     row->addWidget(title, 1);
-    m_fechar = botao(Icon::close, QStringLiteral("Fechar"), "fecharChat", header);
-    connect(m_fechar, &QAbstractButton::clicked, this, [this] {
+    m_closeButton = botao(Icon::close, QStringLiteral("Fechar"), "fecharChat", header);
+    connect(m_closeButton, &QAbstractButton::clicked, this, [this] {
         if (m_onFechar) m_onFechar();
     });
-    row->addWidget(m_fechar);
+    row->addWidget(m_closeButton);
     column->addWidget(header);
 
     m_conversation = new QScrollArea(this);
@@ -141,10 +141,10 @@ EquipeChatPanel::EquipeChatPanel(EquipeChatNotifier* chat, std::function<void()>
     m_input->setPlaceholderText(QStringLiteral("Perguntar…  (Shift+Enter para quebrar linha)"));
     m_input->installEventFilter(this);
     inputRow->addWidget(m_input, 1);
-    m_enviar = botao(Icon::send, QStringLiteral("Enviar"), "enviarPergunta", input, 38);
-    m_enviar->setInk(ds.colors().primary);
-    connect(m_enviar, &QAbstractButton::clicked, this, &EquipeChatPanel::enviar);
-    inputRow->addWidget(m_enviar, 0, Qt::AlignBottom);
+    m_sendButton = botao(Icon::send, QStringLiteral("Enviar"), "enviarPergunta", input, 38);
+    m_sendButton->setInk(ds.colors().primary);
+    connect(m_sendButton, &QAbstractButton::clicked, this, &EquipeChatPanel::enviar);
+    inputRow->addWidget(m_sendButton, 0, Qt::AlignBottom);
     column->addWidget(input);
 
     setFocusProxy(m_input);
@@ -197,7 +197,7 @@ void EquipeChatPanel::refresh() {
     const bool enviando = m_chat->state().enviando;
     m_asking->setVisible(enviando);
     m_spinner->spinner()->setRunning(enviando);
-    m_enviar->setEnabled(!enviando);
+    m_sendButton->setEnabled(!enviando);
 }
 
 void EquipeChatPanel::aoFim() {

@@ -34,8 +34,8 @@ public:
     const QList<FalaDaEquipe>& falas() const { return m_chat->state().falas; }
     bool enviando() const { return m_chat->state().enviando; }
     ComposerField* input() const { return m_input; }
-    RoundIconButton* sendButton() const { return m_enviar; }
-    RoundIconButton* closeButton() const { return m_fechar; }
+    RoundIconButton* sendButton() const { return m_sendButton; }
+    RoundIconButton* closeButton() const { return m_closeButton; }
     QList<QWidget*> examples() const { return m_examples; }
     QList<PlainLabel*> bubbles() const { return m_bubbles; }
     QWidget* asking() const { return m_asking; }
@@ -57,7 +57,7 @@ private:
     EquipeChatNotifier* m_chat;
     std::function<void()> m_onFechar;
 
-    RoundIconButton* m_fechar = nullptr;
+    RoundIconButton* m_closeButton = nullptr;
     QScrollArea* m_conversation = nullptr;
     QWidget* m_list = nullptr;
     QVBoxLayout* m_items = nullptr;
@@ -66,5 +66,5 @@ private:
     QWidget* m_asking = nullptr;
     SmallSpinner* m_spinner = nullptr;
     ComposerField* m_input = nullptr;
-    RoundIconButton* m_enviar = nullptr;
+    RoundIconButton* m_sendButton = nullptr;
 };
