@@ -1135,7 +1135,7 @@ QCoro::Task<void> FolderAccessScreen::submit() {
         message(kEscolhaArea, int(SnackLook::Neutral));
         co_return;
     }
-    QPointer<FolderAccessScreen> self(this);
+    const AnswerTicket ticket = m_answers.ticket();
     m_submitting = true;
     m_submit->setEnabled(false);
     m_submitSpinner->show();
@@ -1150,7 +1150,7 @@ QCoro::Task<void> FolderAccessScreen::submit() {
     } catch (const std::exception& e) {
         failure = failureText(e);
     }
-    if (!self) co_return;
+    if (!ticket) co_return;
     m_submitting = false;
     m_submit->setEnabled(true);
     m_submitSpinner->hide();
@@ -1165,7 +1165,7 @@ QCoro::Task<void> FolderAccessScreen::submit() {
 }
 
 QCoro::Task<void> FolderAccessScreen::decide(FolderRequest request, bool approve) {
-    QPointer<FolderAccessScreen> self(this);
+    const AnswerTicket ticket = m_answers.ticket();
     ConfirmDialog::Question question;
     question.title = approve ? QStringLiteral("Aprovar acesso") : QStringLiteral("Negar acesso");
     question.text = request.requesterWithEmail() + QStringLiteral(" · ") + permissionText(request) + u'\n' +
@@ -1174,7 +1174,7 @@ QCoro::Task<void> FolderAccessScreen::decide(FolderRequest request, bool approve
     question.confirmColor = approve ? kGreen : kRed;
     question.commentHint = approve ? QStringLiteral("Comentário (opcional)") : QStringLiteral("Motivo da negativa (opcional)");
     const ConfirmDialog::Answer answer = co_await ConfirmDialog::ask(this, question);
-    if (!self || !answer.confirmed) co_return;
+    if (!ticket || !answer.confirmed) co_return;
     FolderRepository& repository = *m_deps.repository;
     bool failed = false;
     try {
@@ -1182,7 +1182,7 @@ QCoro::Task<void> FolderAccessScreen::decide(FolderRequest request, bool approve
     } catch (const std::exception&) {
         failed = true;
     }
-    if (!self) co_return;
+    if (!ticket) co_return;
     if (failed) {
         message(kFalhaDecisao, int(SnackLook::Error));
         co_return;
@@ -1192,7 +1192,7 @@ QCoro::Task<void> FolderAccessScreen::decide(FolderRequest request, bool approve
 }
 
 QCoro::Task<void> FolderAccessScreen::revoke(FolderRequest request) {
-    QPointer<FolderAccessScreen> self(this);
+    const AnswerTicket ticket = m_answers.ticket();
     ConfirmDialog::Question question;
     question.title = QStringLiteral("Revogar acesso?");
     question.text = QStringLiteral("Remover o acesso de ") + request.requesterWithEmail() + QStringLiteral(" à pasta ") +
@@ -1200,7 +1200,7 @@ QCoro::Task<void> FolderAccessScreen::revoke(FolderRequest request) {
     question.confirmLabel = QStringLiteral("Revogar");
     question.confirmColor = kRed;
     const ConfirmDialog::Answer answer = co_await ConfirmDialog::ask(this, question);
-    if (!self || !answer.confirmed) co_return;
+    if (!ticket || !answer.confirmed) co_return;
     FolderRepository& repository = *m_deps.repository;
     bool failed = false;
     try {
@@ -1208,7 +1208,7 @@ QCoro::Task<void> FolderAccessScreen::revoke(FolderRequest request) {
     } catch (const std::exception&) {
         failed = true;
     }
-    if (!self) co_return;
+    if (!ticket) co_return;
     if (failed) {
         message(kFalhaRevogar, int(SnackLook::Error));
         co_return;
