@@ -13,8 +13,9 @@
 # and the same window with every library the app needs at start loaded
 # (bench_bare_window_modules; the script checks the two load the same set).
 # Goals: first frame <= 1.15 x the bare Qt Widgets window's; RSS <= 50 MB.
-# The CPU time to the first frame and the load average are printed to judge
-# a noisy machine.
+# The CPU time to the first frame (the process's, and the window thread's
+# alone), the spread of the first frames and the load average are printed to
+# judge a noisy machine.
 #
 # Each start has fresh home folders but the cache folder, which the runs of
 # one program share after one start that is not counted: what a start finds
