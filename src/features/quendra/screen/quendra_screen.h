@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/late_answer_guard.h"
 #include "features/agents/dornell_agent.h"
 #include "features/quendra/state/chat_controller.h"
 #include "features/quendra/data/saved_files.h"
@@ -232,4 +233,5 @@ private:
         bool operator==(const BubbleShown&) const = default;
     };
     QHash<quint64, BubbleShown> m_bubbleShown;
+    LateAnswerGuard m_guard;  // last: goes first
 };
