@@ -256,7 +256,8 @@ QCoro::Task<void> QuendraChatController::abrirConversa(QString email, QString ch
         const bool failedBefore = next.erros.value(chatId).mensagem == kHistoryFailed;
         if (failedBefore) next.erros.remove(chatId);
     } else next.erros.insert(chatId, BlocoDeErro{novoId("erro"), kHistoryFailed, std::nullopt});
-    next.carregandoHistorico = false;
+    // Another conversation opened since waits for its own history.
+    if (next.chatId == chatId) next.carregandoHistorico = false;
     publish(std::move(next));
 }
 
@@ -512,6 +513,7 @@ void QuendraChatController::novaConversa() {
     QuendraChatState next = m_state;
     next.chatId = novaChatId();
     next.ehNova = true;
+    next.carregandoHistorico = false;  // a new conversation has no history to wait for
     const QString id = next.chatId;
     publish(std::move(next));
     storeActiveChat(id);
