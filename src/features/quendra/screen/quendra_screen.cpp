@@ -393,7 +393,7 @@ void QuendraScreen::updateItemView(quint64 key, const ItemDaConversa& item) {
 QuendraBolha::Values QuendraScreen::bubbleValues(const MensagemQuendra& m) const {
     QuendraBolha::Values valores;
     valores.mensagem = m;
-    valores.exportando = m_exportando == m.id;
+    valores.exportando = m_exportando.contains(m.id);
     if (m_errosDaExportacao.contains(m.id)) valores.erroDeExportacao = m_errosDaExportacao.value(m.id);
     if (m_arquivosExportados.contains(m.id)) valores.arquivoSalvo = m_arquivosExportados.value(m.id);
     return valores;
@@ -764,7 +764,7 @@ QCoro::Task<void> QuendraScreen::exportar(MensagemQuendra mensagem) {
     const AnswerTicket alive = m_guard.ticket();
     if (!d.repository || !d.downloads || !d.chat) co_return;
     const QString id = mensagem.id;
-    m_exportando = id;
+    m_exportando.insert(id);
     m_errosDaExportacao.remove(id);
     m_arquivosExportados.remove(id);
     refresh();
@@ -788,7 +788,7 @@ QCoro::Task<void> QuendraScreen::exportar(MensagemQuendra mensagem) {
         erro = QStringLiteral("Falha de conexão ao gerar o documento.");
     }
     if (!alive) co_return;
-    m_exportando.reset();
+    m_exportando.remove(id);
     if (caminho) m_arquivosExportados.insert(id, *caminho);
     else m_errosDaExportacao.insert(id, erro);
     refresh();

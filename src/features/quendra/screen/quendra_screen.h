@@ -15,6 +15,7 @@
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 #include <chrono>
@@ -198,7 +199,7 @@ private:
     bool m_avisoEhErro = false;
     // An offer's text put back in the composer, to be sent as a question.
     std::optional<QString> m_asQuestion;
-    std::optional<QString> m_exportando;
+    QSet<QString> m_exportando;  // answers whose export runs; each ends its own
     QHash<QString, QString> m_errosDaExportacao;
     QHash<QString, QString> m_arquivosExportados;
     std::optional<QString> m_documentoSalvo;
