@@ -9,7 +9,6 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPointer>
 #include <QVBoxLayout>
 
 namespace {
@@ -234,10 +233,9 @@ void QuendraCard::press(int index) {
     const Action action = m_valores.acoes[index];
     if (action.task) {
         m_running.insert(index);
-        QPointer<QuendraCard> self(this);
         detached(runThenRelease(action.task,
-                                [self, index] {
-                                    if (self) self->m_running.remove(index);
+                                [this, alive = m_guard.ticket(), index] {
+                                    if (alive) m_running.remove(index);
                                 }),
                  QStringLiteral("card action"));
     } else if (action.aoTocar) {

@@ -16,7 +16,6 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -380,10 +379,10 @@ void QuendraHistory::askToDelete(const QString& chatId) {
 }
 
 QCoro::Task<void> QuendraHistory::confirmThenDelete(QString chatId, bool byKeyboard) {
-    QPointer<QuendraHistory> self(this);
+    const AnswerTicket alive = m_guard.ticket();
     m_confirming = chatId;
     const bool yes = co_await QuendraConfirmation::confirmar(this, m_cores, byKeyboard);
-    if (!self) co_return;
+    if (!alive) co_return;
     m_confirming.clear();
     std::optional<QString> failure;
     if (yes && m_confirmDelete) {
@@ -400,7 +399,7 @@ QCoro::Task<void> QuendraHistory::confirmThenDelete(QString chatId, bool byKeybo
             failure = kDeleteFailed;
         }
     }
-    if (!self) co_return;
+    if (!alive) co_return;
     m_deleting.remove(chatId);
     if (failure) {
         m_deleteFailure->setText(*failure);
