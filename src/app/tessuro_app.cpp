@@ -289,18 +289,18 @@ QCoro::Task<void> TessuroApp::deliverPending() {
         QPointer<AnnouncementDelivery> delivery = self->m_delivery;
         QWidget* parent = self->window();
         if (!delivery || !parent) break;
-        const AnnouncementDelivery::State estado = delivery->estado();
+        const AnnouncementDelivery::State pending = delivery->pending();
 
-        if (estado.resumo && estado.resumo->dia != self->m_lastDigestDay) {
-            self->m_lastDigestDay = estado.resumo->dia;
+        if (pending.resumo && pending.resumo->dia != self->m_lastDigestDay) {
+            self->m_lastDigestDay = pending.resumo->dia;
             std::function<void()> verMural = [self] {
                 if (self) self->abrirMural();
             };
             co_await delivery->showDigest(parent, std::move(verMural));
             continue;
         }
-        if (estado.fila.isEmpty()) break;
-        const AnnouncementDelivery::Popup aviso = estado.fila.first();
+        if (pending.fila.isEmpty()) break;
+        const AnnouncementDelivery::Popup aviso = pending.fila.first();
         // Still first after its dialog closed: showing it again would loop.
         if (shown.contains(aviso.id)) break;
         shown.insert(aviso.id);
