@@ -8,7 +8,7 @@
 #include <algorithm>
 
 namespace {
-const QString kFalhaGenerica = QStringLiteral("Não foi possível carregar as especificações funcionais.");
+const QString kGenericFailure = QStringLiteral("Não foi possível carregar as especificações funcionais.");
 const QString kWhat = QStringLiteral("EF list load");
 
 QString signedInEmail(const AuthState& state) { return state.user ? state.user->email : QString(); }
@@ -49,7 +49,7 @@ QCoro::Task<void> SuggestionsNotifier::load(bool mostrarCarregando) {
         next.error = e;
     } catch (...) {
         next.phase = SuggestionsState::Phase::error;
-        next.error = AppError(kFalhaGenerica);
+        next.error = AppError(kGenericFailure);
     }
     // Something started later (or a change of person) already spoke.
     if (!self || generation < self->m_floor) co_return;
