@@ -290,7 +290,7 @@ private Q_SLOTS:
         QCOMPARE(history->chips().at(1)->currentText(), u"Vigentes e vencidos"_qs);
         QCOMPARE(history->chips().at(2)->currentText(), u"Todas as empresas"_qs);
         QVERIFY(history->countLine()->text().endsWith(u" de %1 aviso(s)"_qs.arg(loaded)));
-        LinhaHistorico* urgent = rowOf(DevAnnouncementHistory::kUrgent);
+        LinhaHistorico* urgent = rowOf(DevAnnouncementHistory::kUrgente);
         QVERIFY(urgent);
         QVERIFY(urgent->cienciasButton());
         QCOMPARE(urgent->statusText(), u"VIGENTE"_qs);
@@ -320,7 +320,7 @@ private Q_SLOTS:
         QTRY_COMPARE(history->shownRows().size(), 2);
         QVERIFY(rowOf(u"av-h99"_qs));
 
-        rowOf(DevAnnouncementHistory::kUrgent)->cienciasButton()->click();
+        rowOf(DevAnnouncementHistory::kUrgente)->cienciasButton()->click();
         CienciasDialog* dialog = nullptr;
         QTRY_VERIFY((dialog = topOverlay<CienciasDialog>(window.get())) && !dialog->loading());
         QCOMPARE(dialog->countLine()->text(), u"3 pessoa(s) deram ciência"_qs);
@@ -342,9 +342,9 @@ private Q_SLOTS:
     void registerAnswerAfterTheScreenClosed() {
         build();
         waitForHistory();
-        fx->server().script("GET", u"/api/announcements/%1/ciencias"_qs.arg(DevAnnouncementHistory::kUrgent),
+        fx->server().script("GET", u"/api/announcements/%1/ciencias"_qs.arg(DevAnnouncementHistory::kUrgente),
                             DevScript{.delay = 300ms, .times = 1});
-        rowOf(DevAnnouncementHistory::kUrgent)->cienciasButton()->click();
+        rowOf(DevAnnouncementHistory::kUrgente)->cienciasButton()->click();
         QTRY_VERIFY(topOverlay<CienciasDialog>(window.get()));
         window.reset();
         QTest::qWait(450);
@@ -485,7 +485,7 @@ private Q_SLOTS:
         QCOMPARE(page()->modeCards().size(), 3);
         QVERIFY(page()->titleField()->isVisible());
         QVERIFY(page()->publishHint()->isVisible());
-        QVERIFY(rowOf(DevAnnouncementHistory::kUrgent));
+        QVERIFY(rowOf(DevAnnouncementHistory::kUrgente));
         // Tab from the back arrow reaches the title, as before.
         screen->backButton()->setFocus(Qt::TabFocusReason);
         QTest::keyClick(screen->backButton(), Qt::Key_Tab);
@@ -563,7 +563,7 @@ private Q_SLOTS:
         Q_EMIT history->chips().at(0)->chosen(0);
         Q_EMIT history->chips().at(1)->chosen(1);
         shot(u"history"_qs);
-        rowOf(DevAnnouncementHistory::kUrgent)->cienciasButton()->click();
+        rowOf(DevAnnouncementHistory::kUrgente)->cienciasButton()->click();
         QTRY_VERIFY(topOverlay<CienciasDialog>(window.get()) && !topOverlay<CienciasDialog>(window.get())->loading());
         shot(u"register"_qs);
         // Built again in the other theme, the form keeps what was typed.

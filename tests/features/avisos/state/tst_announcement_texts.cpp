@@ -112,7 +112,7 @@ private Q_SLOTS:
 
     void digestTexts_data() {
         QTest::addColumn<int>("count");
-        QTest::addColumn<int>("novos");
+        QTest::addColumn<int>("fresh");
         QTest::addColumn<QString>("dia");
         QTest::addColumn<QString>("subtitle");
         QTest::newRow("one, new, server's day") << 1 << 1 << u"2026-03-05"_qs << u"1 aviso  ·  1 novo  ·  05/03/2026"_qs;

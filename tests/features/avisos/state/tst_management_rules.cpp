@@ -156,7 +156,7 @@ private Q_SLOTS:
     }
 
     void resumoAlcance_data() {
-        QTest::addColumn<bool>("contando");
+        QTest::addColumn<bool>("counting");
         QTest::addColumn<std::optional<int>>("alcance");
         QTest::addColumn<QString>("resumo");
         QTest::addColumn<QString>("banner");

@@ -238,7 +238,7 @@ private Q_SLOTS:
         AnnouncementList& home = fx->services().announcements();
         home.watch();
         QTRY_COMPARE(home.state().status, AnnouncementList::Status::Ready);
-        const TessuroAnnouncement old = fromServer(DevAnnouncementHistory::kUrgent);
+        const TessuroAnnouncement old = fromServer(DevAnnouncementHistory::kUrgente);
         page->onEditar(old);
         QCOMPARE(page->form().editingId, std::optional<QString>(old.id));
         QCOMPARE(page->form().modo, AnnouncementMode::popupUrgente);
@@ -448,7 +448,7 @@ private Q_SLOTS:
         QCOMPARE(status(repo.alcance(u"Todas"_qs)), 403);
         QCOMPARE(status(repo.create(a)), 403);
         QCOMPARE(status(repo.remove(u"av-101"_qs)), 403);
-        QCOMPARE(status(repo.ciencias(DevAnnouncementHistory::kUrgent)), 403);
+        QCOMPARE(status(repo.ciencias(DevAnnouncementHistory::kUrgente)), 403);
         QCOMPARE(status(repo.uploadAttachment(f.fileName())), 403);
     }
 };
