@@ -287,18 +287,18 @@ QCoro::Task<void> TessuroApp::deliverPending() {
         QPointer<AnnouncementDelivery> delivery = m_delivery;
         QWidget* parent = window();
         if (!delivery || !parent) break;
-        const AnnouncementDelivery::State estado = delivery->estado();
+        const AnnouncementDelivery::State pending = delivery->pending();
 
-        if (estado.resumo && estado.resumo->dia != m_lastDigestDay) {
-            m_lastDigestDay = estado.resumo->dia;
+        if (pending.resumo && pending.resumo->dia != m_lastDigestDay) {
+            m_lastDigestDay = pending.resumo->dia;
             std::function<void()> verMural = [this, alive] {
                 if (alive) abrirMural();
             };
             co_await delivery->showDigest(parent, std::move(verMural));
             continue;
         }
-        if (estado.fila.isEmpty()) break;
-        const AnnouncementDelivery::Popup aviso = estado.fila.first();
+        if (pending.fila.isEmpty()) break;
+        const AnnouncementDelivery::Popup aviso = pending.fila.first();
         // Still first after its dialog closed: showing it again would loop.
         if (shown.contains(aviso.id)) break;
         shown.insert(aviso.id);

@@ -461,7 +461,7 @@ void DepartmentRulesCard::rebuild() {
     }
     if (m_readFailed) {
         auto* row = new QHBoxLayout;
-        auto* line = textLabel(kFalhaLeitura, 13, 500, ds.colors().error, m_inner);
+        auto* line = textLabel(kReadFailed, 13, 500, ds.colors().error, m_inner);
         line->setObjectName(QStringLiteral("rulesReadFailed"));
         row->addWidget(line, 1);
         m_retry = outlinedButton(QStringLiteral("Tentar novamente"), ChatIcons::Glyph::Sync, m_inner);

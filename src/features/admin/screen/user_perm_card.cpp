@@ -215,7 +215,7 @@ namespace {
 constexpr int kAvatar = 44;
 constexpr int kTile = 30;
 
-bool isRefinement(const QString& key) { return key == permissions::kEquipeInfra || key == permissions::kEquipeSistemas; }
+bool isRefinement(const QString& key) { return key == permissions::kInfraTeam || key == permissions::kSystemsTeam; }
 
 // The nearest scrolling area above `widget`, which a focus moved inside it is kept in view by.
 QScrollArea* scrollAreaAbove(QWidget* widget) {
@@ -275,7 +275,7 @@ public:
 
     // The rights on, and whether the "equipe" refinements show.
     void setState(const QStringList& perms) {
-        const bool equipe = perms.contains(permissions::kEquipe);
+        const bool equipe = perms.contains(permissions::kTeam);
         bool shownChanged = false;
         for (Row& row : m_rows) {
             const bool shown = !isRefinement(row.key) || equipe;

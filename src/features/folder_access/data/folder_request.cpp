@@ -18,7 +18,7 @@ QList<T> entries(const Json& object, std::string_view key) {
     const Json& value = lenient::member(object, key);
     QList<T> out;
     if (value.is_null()) return out;
-    if (!value.is_array()) throw AppError(folder_access::kRespostaInesperada);
+    if (!value.is_array()) throw AppError(folder_access::kUnexpectedAnswer);
     for (const Json& item : value)
         if (item.is_object()) out.append(T::fromJson(item));
     return out;
@@ -28,10 +28,10 @@ QList<FolderRequest> requestList(const Json& reply, std::string_view key, const 
     const Json& value = lenient::member(reply, key);
     QList<FolderRequest> out;
     if (value.is_null()) return out;
-    if (!value.is_array()) throw AppError(folder_access::kRespostaInesperada);
+    if (!value.is_array()) throw AppError(folder_access::kUnexpectedAnswer);
     out.reserve(qsizetype(value.size()));
     for (const Json& item : value) {
-        if (!item.is_object()) throw AppError(folder_access::kRespostaInesperada);
+        if (!item.is_object()) throw AppError(folder_access::kUnexpectedAnswer);
         out.append(FolderRequest::fromJson(item, now));
     }
     return out;
@@ -188,7 +188,7 @@ std::optional<QDateTime> dataOuNulo(const QString& text) {
 }
 
 FolderRequestsBundle bundleFromJson(const Json& reply, const QDateTime& now) {
-    if (!reply.is_object()) throw AppError(kRespostaInesperada);
+    if (!reply.is_object()) throw AppError(kUnexpectedAnswer);
     FolderRequestsBundle bundle;
     bundle.mine = requestList(reply, "mine", now);
     bundle.pending = requestList(reply, "pending", now);
@@ -197,7 +197,7 @@ FolderRequestsBundle bundleFromJson(const Json& reply, const QDateTime& now) {
 }
 
 QList<FolderRequest> grantedFromJson(const Json& reply, const QDateTime& now) {
-    if (!reply.is_object()) throw AppError(kRespostaInesperada);
+    if (!reply.is_object()) throw AppError(kUnexpectedAnswer);
     return requestList(reply, "requests", now);
 }
 

@@ -112,7 +112,7 @@ struct FolderRequestsBundle {
 
 namespace folder_access {
 
-inline const QString kRespostaInesperada = QStringLiteral("Resposta inesperada do servidor de acesso a pastas.");
+inline const QString kUnexpectedAnswer = QStringLiteral("Resposta inesperada do servidor de acesso a pastas.");
 
 // An empty text, or one that is no ISO-8601 date-time, gives none.
 std::optional<QDateTime> dataOuNulo(const QString& text);
@@ -122,7 +122,7 @@ FolderRequestsBundle bundleFromJson(const Json& reply, const QDateTime& now);
 // The granted reply's "requests", under the same rules.
 QList<FolderRequest> grantedFromJson(const Json& reply, const QDateTime& now);
 
-inline const QString kCaminhoInvalido = QStringLiteral("Informe um caminho válido (ex.: \\\\servidor\\area\\pasta).");
+inline const QString kInvalidPath = QStringLiteral("Informe um caminho válido (ex.: \\\\servidor\\area\\pasta).");
 // A folder the worker may be given: "\\server\share[\...]" or "X:\...",
 // without characters Windows refuses in a name, without "." or ".." or
 // empty parts, and not a device ("\\?\", "\\.\"). `path` is already trimmed.

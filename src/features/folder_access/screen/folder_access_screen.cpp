@@ -294,7 +294,7 @@ FolderLogRow::FolderLogRow(const FolderRequest& request, bool open, QWidget* par
     column->setSpacing(0);
     column->addWidget(m_header);
     column->addStretch(1);
-    m_copy = iconButton(ChatIcons::Glyph::ContentCopy, ds.colors().onSurfaceVariant, kCopiar, m_header);
+    m_copy = iconButton(ChatIcons::Glyph::ContentCopy, ds.colors().onSurfaceVariant, kCopy, m_header);
     m_copy->setObjectName(QStringLiteral("copyReceipt"));
     m_header->setControls(nullptr, m_copy);
     connect(m_header, &QAbstractButton::clicked, this, &FolderLogRow::toggle);
@@ -562,7 +562,7 @@ void FolderAccessScreen::build() {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    page_pieces::TopBar top = page_pieces::topBar(kTitulo, ChatIcons::Glyph::FolderShared, this);
+    page_pieces::TopBar top = page_pieces::topBar(kTitle, ChatIcons::Glyph::FolderShared, this);
     if (auto* pageIcon = top.bar->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
         pageIcon && !qobject_cast<PlainLabel*>(pageIcon))
         pageIcon->setPixmap(ChatIcons::pixmap(ChatIcons::Glyph::FolderShared, 22, kCyan, devicePixelRatioF()));
@@ -592,7 +592,7 @@ void FolderAccessScreen::build() {
     column->addWidget(sectionHeader(QStringLiteral("Minhas solicitações"), ChatIcons::Glyph::FolderShared, kCyan,
                                     [this] { detached(m_deps.requests->load(), QStringLiteral("folder requests")); },
                                     &m_mineFailure));
-    m_mineEmpty = text(kSemSolicitacoes, 13, 400, ds.colors().onSurfaceVariant, page);
+    m_mineEmpty = text(kNoRequests, 13, 400, ds.colors().onSurfaceVariant, page);
     column->addWidget(m_mineEmpty);
     m_mine = pageColumn<LazyCardColumn>([this](qsizetype index) { return mineCardAt(index); }, "mineList", 6, page);
     column->addWidget(m_mine);
@@ -632,7 +632,7 @@ void FolderAccessScreen::build() {
     column->addWidget(m_search);
     m_history = pageColumn<HistoryColumn>([this](qsizetype index) { return historyRowAt(index); }, "historyList", 4, page);
     column->addWidget(m_history);
-    m_historyEmpty = text(kSemRegistros, 13, 400, ds.colors().onSurfaceVariant, page);
+    m_historyEmpty = text(kNoRecords, 13, 400, ds.colors().onSurfaceVariant, page);
     column->addWidget(m_historyEmpty);
     column->addStretch(1);
     m_scroll->setWidget(page);
@@ -674,13 +674,13 @@ QWidget* FolderAccessScreen::buildRequestCard() {
     m_areaBox->setPlaceholderText(QStringLiteral("Selecione a área"));
     connect(m_areaBox, &QComboBox::activated, this, [this](int index) { m_selectedArea = m_areaBox->itemText(index); });
     column->addWidget(m_areaBox);
-    m_areaNotice = text(kSemAreas, 12, 500, kRed, box);
+    m_areaNotice = text(kNoAreas, 12, 500, kRed, box);
     m_areaNotice->setObjectName(QStringLiteral("areaNotice"));
     column->addWidget(m_areaNotice);
     m_areaFailure = new QWidget(box);
     auto* failureRow = new QHBoxLayout(m_areaFailure);
     failureRow->setContentsMargins(0, 0, 0, 0);
-    failureRow->addWidget(text(kFalhaAreas, 12, 400, ds.colors().onSurfaceVariant, m_areaFailure), 1);
+    failureRow->addWidget(text(kAreasFailed, 12, 400, ds.colors().onSurfaceVariant, m_areaFailure), 1);
     m_areaRetry = button(QStringLiteral("Tentar de novo"), ChatIcons::Glyph::Sync, ds.colors().primary,
                          Qt::transparent, ds.colors().outline, m_areaFailure);
     m_areaRetry->setObjectName(QStringLiteral("areaRetry"));
@@ -738,7 +738,7 @@ QWidget* FolderAccessScreen::sectionHeader(const QString& title, ChatIcons::Glyp
     h->addWidget(titleLabel);
     h->addStretch(1);
     if (failure) {
-        *failure = text(kFalhaListas, 12, 400, ds.colors().onSurfaceVariant, row);
+        *failure = text(kListsFailed, 12, 400, ds.colors().onSurfaceVariant, row);
         (*failure)->setObjectName(QStringLiteral("listFailure"));
         (*failure)->hide();
         h->addWidget(*failure);
@@ -1030,7 +1030,7 @@ void FolderAccessScreen::filterHistory() {
         m_history->setCount(m_shownAt.size());
     }
     if (m_shownAt.isEmpty()) {
-        m_historyEmpty->setText(m_searchText.isEmpty() ? kSemRegistros
+        m_historyEmpty->setText(m_searchText.isEmpty() ? kNoRecords
                                                        : QStringLiteral("Nada encontrado para \"") + m_searchText +
                                                              QStringLiteral("\"."));
     }
@@ -1101,8 +1101,8 @@ void FolderAccessScreen::afterFrame() {
 
 bool FolderAccessScreen::isFollowingUp() const { return m_followUp && m_followUp->isActive(); }
 
-void FolderAccessScreen::ajustarAcompanhamento(bool emAndamento) {
-    if (emAndamento && !m_followUp) {
+void FolderAccessScreen::ajustarAcompanhamento(bool anyInProgress) {
+    if (anyInProgress && !m_followUp) {
         m_followUp = new QTimer(this);
         m_followUp->setInterval(m_deps.followUpPeriod);
         connect(m_followUp, &QTimer::timeout, this, [this] {
@@ -1110,7 +1110,7 @@ void FolderAccessScreen::ajustarAcompanhamento(bool emAndamento) {
             detached(m_deps.granted->load(true), QStringLiteral("folder follow-up"));
         });
         m_followUp->start();
-    } else if (!emAndamento && m_followUp) {
+    } else if (!anyInProgress && m_followUp) {
         m_followUp->stop();
         m_followUp->deleteLater();
         m_followUp = nullptr;
@@ -1128,11 +1128,11 @@ QCoro::Task<void> FolderAccessScreen::submit() {
     if (m_submitting) co_return;
     const QString path = m_path->text().trimmed();
     if (!folder_access::isValidFolderPath(path)) {
-        message(folder_access::kCaminhoInvalido, int(SnackLook::Neutral));
+        message(folder_access::kInvalidPath, int(SnackLook::Neutral));
         co_return;
     }
     if (m_selectedArea.isEmpty()) {
-        message(kEscolhaArea, int(SnackLook::Neutral));
+        message(kChooseArea, int(SnackLook::Neutral));
         co_return;
     }
     const AnswerTicket ticket = m_answers.ticket();
@@ -1155,12 +1155,12 @@ QCoro::Task<void> FolderAccessScreen::submit() {
     m_submit->setEnabled(true);
     m_submitSpinner->hide();
     if (failure) {
-        message(failure->contains(QLatin1String("404")) ? kNaoAtualizado : kFalhaEnvio, int(SnackLook::Error));
+        message(failure->contains(QLatin1String("404")) ? kServerNotUpdated : kSendFailed, int(SnackLook::Error));
         co_return;
     }
     m_path->clear();
     m_justification->clear();
-    message(kEnviada, int(SnackLook::Success));
+    message(kSent, int(SnackLook::Success));
     reloadBoth();
 }
 
@@ -1184,10 +1184,10 @@ QCoro::Task<void> FolderAccessScreen::decide(FolderRequest request, bool approve
     }
     if (!ticket) co_return;
     if (failed) {
-        message(kFalhaDecisao, int(SnackLook::Error));
+        message(kDecisionFailed, int(SnackLook::Error));
         co_return;
     }
-    message(approve ? kAprovado : kNegada, int(approve ? SnackLook::Success : SnackLook::Neutral));
+    message(approve ? kApproved : kDenied, int(approve ? SnackLook::Success : SnackLook::Neutral));
     reloadBoth();
 }
 
@@ -1210,14 +1210,14 @@ QCoro::Task<void> FolderAccessScreen::revoke(FolderRequest request) {
     }
     if (!ticket) co_return;
     if (failed) {
-        message(kFalhaRevogar, int(SnackLook::Error));
+        message(kRevokeFailed, int(SnackLook::Error));
         co_return;
     }
-    message(kRevogacaoAgendada, int(SnackLook::Neutral));
+    message(kRevocationScheduled, int(SnackLook::Neutral));
     reloadBoth();
 }
 
 void FolderAccessScreen::copy(const FolderRequest& request) {
     if (!clipboard::putPlainText(folder_receipt::comprovante(request))) return;
-    m_snack->show(kCopiado, SnackLook::Success);
+    m_snack->show(kCopied, SnackLook::Success);
 }

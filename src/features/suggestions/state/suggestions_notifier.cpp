@@ -8,7 +8,7 @@
 #include <algorithm>
 
 namespace {
-const QString kFalhaGenerica = QStringLiteral("Não foi possível carregar as especificações funcionais.");
+const QString kGenericFailure = QStringLiteral("Não foi possível carregar as especificações funcionais.");
 const QString kWhat = QStringLiteral("EF list load");
 
 // Whose sign-in loads the list at once: those whose screens show it. The
@@ -28,7 +28,7 @@ int SuggestionsState::awaitingManagers() const {
 SuggestionsNotifier::SuggestionsNotifier(SuggestionRepository& repository, QObject* parent)
     : QObject(parent),
       m_repository(repository),
-      m_list(*this, [&repository] { return repository.list(); }, {kFalhaGenerica, kWhat},
+      m_list(*this, [&repository] { return repository.list(); }, {kGenericFailure, kWhat},
              [this] { Q_EMIT changed(m_list.state()); }) {
     // A failed reload of the EFs shows the error alone, silent or not.
     m_list.setFailureReplacesData(true);

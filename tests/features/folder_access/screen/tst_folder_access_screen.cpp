@@ -138,13 +138,13 @@ private Q_SLOTS:
         // A bad path is refused before the area is looked at.
         s->pathField()->setText(u"  C:/dados "_qs);
         QTest::mouseClick(s->submitButton(), Qt::LeftButton);
-        QCOMPARE(snack(s), folder_access::kCaminhoInvalido);
+        QCOMPARE(snack(s), folder_access::kInvalidPath);
         s->pathField()->setText(u"\\\\fs01\\pesquisa\\..\\rh"_qs);
         QTest::mouseClick(s->submitButton(), Qt::LeftButton);
-        QCOMPARE(snack(s), folder_access::kCaminhoInvalido);
+        QCOMPARE(snack(s), folder_access::kInvalidPath);
         s->pathField()->setText(u" \\\\fs01\\pesquisa\\ensaios "_qs);
         QTest::mouseClick(s->submitButton(), Qt::LeftButton);
-        QCOMPARE(snack(s), FolderAccessScreen::kEscolhaArea);
+        QCOMPARE(snack(s), FolderAccessScreen::kChooseArea);
         QCOMPARE(gets(fx, kRequests), 1);  // the first load only
 
         pickArea(s, kArea);
@@ -152,7 +152,7 @@ private Q_SLOTS:
         QTest::mouseClick(s->submitButton(), Qt::LeftButton);
         QVERIFY(s->isSubmitting());
         QVERIFY(!s->submitButton()->isEnabled());
-        QTRY_COMPARE(snack(s), FolderAccessScreen::kEnviada);
+        QTRY_COMPARE(snack(s), FolderAccessScreen::kSent);
         DevRequest post;
         for (const DevRequest& r : fx.server().requestsTo(kRequests))
             if (r.method == "POST") post = r;
@@ -165,7 +165,7 @@ private Q_SLOTS:
         QVERIFY(s->tile(FolderPermission::escrita)->isChosen());
         QVERIFY(settled(fx));
         QVERIFY(s->texts().contains(u"Aguardando aprovação"_qs));
-        QVERIFY(!s->texts().contains(FolderAccessScreen::kSemSolicitacoes));
+        QVERIFY(!s->texts().contains(FolderAccessScreen::kNoRequests));
         // The requester decides nothing and revokes nothing.
         QVERIFY(!s->texts().contains(u"Aprovações pendentes (sua área)"_qs));
         QVERIFY(!s->texts().contains(u"Acessos concedidos (revogar)"_qs));
@@ -173,13 +173,13 @@ private Q_SLOTS:
         // A refusal of the back end keeps the fields.
         s->pathField()->setText(u"\\\\outro\\c"_qs);
         QTest::mouseClick(s->submitButton(), Qt::LeftButton);
-        QTRY_COMPARE(snack(s), FolderAccessScreen::kFalhaEnvio);
+        QTRY_COMPARE(snack(s), FolderAccessScreen::kSendFailed);
         QCOMPARE(s->pathField()->text(), u"\\\\outro\\c"_qs);
         DevScript missing;
         missing.status = 404;
         fx.server().script("POST", kRequests, missing);
         QTest::mouseClick(s->submitButton(), Qt::LeftButton);
-        QTRY_COMPARE(snack(s), FolderAccessScreen::kNaoAtualizado);
+        QTRY_COMPARE(snack(s), FolderAccessScreen::kServerNotUpdated);
     }
 
     void pendingCardsShowAgeAndWhoAsked_data() {
@@ -258,7 +258,7 @@ private Q_SLOTS:
                  u"Thiago Albuquerque <thiago.albuquerque@grupodornell.com.br> · Leitura\n\\\\fs01\\pesquisa\\x"_qs);
         dialog->commentField()->setPlainText(u"  liberado  "_qs);
         QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
-        QTRY_COMPARE(snack(s), FolderAccessScreen::kAprovado);
+        QTRY_COMPARE(snack(s), FolderAccessScreen::kApproved);
         QCOMPARE(fx.server().requestsTo(kRequests + u"/fa-900/decision"_qs).last().body,
                  QByteArray(R"({"approved":true,"comment":"liberado"})"));
         QTRY_VERIFY(s->isFollowingUp());
@@ -580,7 +580,7 @@ private Q_SLOTS:
         QTest::mouseClick(row->copyButton(), Qt::LeftButton);
         QCOMPARE(clipboard::plainText(), folder_receipt::comprovante(row->request()));
         QVERIFY(clipboard::plainText().startsWith(u"COMPROVANTE DE ACESSO A PASTA — Tessuro\n"_qs));
-        QCOMPARE(snack(s), FolderAccessScreen::kCopiado);
+        QCOMPARE(snack(s), FolderAccessScreen::kCopied);
         QCOMPARE(s->snackBar()->look(), SnackLook::Success);
         QVERIFY(!row->isOpen());  // the copy button does not toggle
     }
@@ -595,8 +595,8 @@ private Q_SLOTS:
         auto page = open(fx);
         FolderAccessScreen* s = page->screen;
         QTRY_COMPARE(named(s, u"listFailure"_qs).size(), 2);
-        QTRY_VERIFY(s->texts().contains(FolderAccessScreen::kFalhaAreas));
-        QVERIFY(!s->texts().contains(FolderAccessScreen::kSemAreas));
+        QTRY_VERIFY(s->texts().contains(FolderAccessScreen::kAreasFailed));
+        QVERIFY(!s->texts().contains(FolderAccessScreen::kNoAreas));
         QVERIFY(!s->areaBox()->isVisibleTo(s));
         fx.server().clearScripts();
         QTest::mouseClick(s->areaRetryButton(), Qt::LeftButton);
@@ -609,12 +609,12 @@ private Q_SLOTS:
         fx.server().seed().suggestions.areas.clear();
         runTask(fx.services().folderRequests().load());
         QTest::qWait(20);
-        QVERIFY(s->texts().contains(FolderAccessScreen::kSemSolicitacoes));
-        QVERIFY(s->texts().contains(FolderAccessScreen::kSemRegistros));
+        QVERIFY(s->texts().contains(FolderAccessScreen::kNoRequests));
+        QVERIFY(s->texts().contains(FolderAccessScreen::kNoRecords));
         QVERIFY(named(s, u"listFailure"_qs).isEmpty());
         fx.server().seed().suggestions.availableAreas.clear();
         fx.services().suggestionAreas().retry();
-        QTRY_VERIFY(s->texts().contains(FolderAccessScreen::kSemAreas));
+        QTRY_VERIFY(s->texts().contains(FolderAccessScreen::kNoAreas));
     }
 
     // A decision answered after the screen closed shows nothing and reloads nothing.
@@ -811,8 +811,8 @@ private Q_SLOTS:
         FolderAccessScreen* s = page->screen;
         QVERIFY(settled(fx));
         const QStringList texts = s->texts();
-        QCOMPARE(texts.contains(FolderAccessScreen::kFalhaAreas), failed);
-        QCOMPARE(texts.contains(FolderAccessScreen::kSemAreas), !failed);
+        QCOMPARE(texts.contains(FolderAccessScreen::kAreasFailed), failed);
+        QCOMPARE(texts.contains(FolderAccessScreen::kNoAreas), !failed);
         QCOMPARE(s->areaRetryButton()->isVisibleTo(s), failed);
         QVERIFY(!s->areaBox()->isVisibleTo(s));
         QTest::qWait(50);
