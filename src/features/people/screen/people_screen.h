@@ -28,7 +28,6 @@ class QScrollArea;
 class QTimer;
 class QVBoxLayout;
 class SmallSpinner;
-class SnackBar;
 class WorkerStatusProvider;
 
 // What the people screen stands on.
@@ -112,7 +111,7 @@ public:
     QCoro::Task<void> postpone(OffboardingJob job);
     QCoro::Task<void> toggleAuto(OffboardingJob job);
 
-    void snack(const QString& text, std::optional<QRgb> colour = std::nullopt);
+    void snack(const QString& text, SnackLook look = SnackLook::Neutral);
     void reloadLists();
 
 private:
