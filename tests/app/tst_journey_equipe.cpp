@@ -11,7 +11,7 @@
 #include "features/equipe/screen/equipe_chat_panel.h"
 #include "features/equipe/screen/equipe_screen.h"
 #include "features/equipe/state/visao_da_equipe_provider.h"
-#include "features/hub/hub_screen.h"
+#include "features/hub/screen/hub_screen.h"
 #include "support/async_test.h"
 #include "support/root_view_window.h"
 #include "support/signed_in_fixture.h"
