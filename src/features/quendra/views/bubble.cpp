@@ -55,12 +55,6 @@ QPixmap roundedThumbnail(const QImage& image) {
     return out;
 }
 
-void setTextColor(QWidget* w, const QColor& color) {
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::WindowText, color);
-    w->setPalette(pal);
-}
-
 bool sameMessage(const MensagemQuendra& a, const MensagemQuendra& b) {
     return a.id == b.id && a.ehUsuario == b.ehUsuario && a.texto == b.texto && a.imagemBase64 == b.imagemBase64 &&
            a.fontes == b.fontes && a.ragEncontrado == b.ragEncontrado && a.exportavel == b.exportavel &&

@@ -28,9 +28,6 @@ constexpr int kSheetRadius = 24;
 constexpr int kHandleArea = 22;
 constexpr int kDeleteSize = 36;
 
-QString colorSheet(const QColor& c) {
-    return QStringLiteral("color: rgba(%1, %2, %3, %4);").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
-}
 
 }  // namespace
 
@@ -195,7 +192,7 @@ QuendraConfirmation::QuendraConfirmation(CoresDoQuendra cores, QWidget* host, bo
     column->setSpacing(18);
     m_pergunta = new PlainLabel(kQuestion, m_panel);
     m_pergunta->setFont(Fonts::font({}, 16, 500));
-    m_pergunta->setStyleSheet(colorSheet(m_cores.texto));
+    setTextColor(m_pergunta, m_cores.texto);
     m_pergunta->setWordWrap(true);
     column->addWidget(m_pergunta);
     auto* buttons = new QHBoxLayout;
@@ -280,7 +277,7 @@ QuendraHistory::QuendraHistory(const QuendraChatState& state, CoresDoQuendra cor
     m_deleteFailure->setWordWrap(true);
     m_deleteFailure->setFont(Fonts::font({}, 12, 500));
     m_deleteFailure->setContentsMargins(12, 2, 12, 4);
-    m_deleteFailure->setStyleSheet(colorSheet(red()));
+    setTextColor(m_deleteFailure, red());
     m_deleteFailure->hide();
     column->addWidget(m_deleteFailure);
 

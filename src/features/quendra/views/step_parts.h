@@ -1,6 +1,7 @@
 #pragma once
 
 #include "design_system/tokens/status_palette.h"
+#include "features/quendra/views/view_parts.h"
 
 #include <QColor>
 #include <QFont>
@@ -26,9 +27,6 @@ inline const QColor red = StatusPalette::light().danger.strong;
 // The body face at `size` (fractional sizes round like every text style),
 // or the display face when `destaque` is set.
 QFont stepFont(double size, int weight = 400, bool destaque = false);
-
-// Sets the colour a label draws its text in.
-void setTextColor(QWidget* widget, const QColor& color);
 
 // A label of outside or fixed text in one font and colour, wrapping.
 PlainLabel* stepText(const QString& text, const QFont& font, const QColor& color, QWidget* parent);
