@@ -190,6 +190,20 @@ private Q_SLOTS:
         const StatusChip::Look look = StatusChip::lookFor(toolEntry(phase, status));
         QCOMPARE(look.text, text);
         QCOMPARE(look.role, role);
+        // What is drawn: the label and icon in the role's ink, in either theme.
+        for (const Brightness b : {Brightness::Light, Brightness::Dark}) {
+            useTheme(b);
+            StatusChip chip;
+            chip.setEntry(toolEntry(phase, status));
+            chip.resize(chip.sizeHint());
+            const QImage shot = chip.grab().toImage();
+            const QColor ink = toneOf(theme().status, role).ink;
+            int inked = 0;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x) inked += near(shot.pixelColor(x, y), ink, 24);
+            QVERIFY2(inked > 20, themeName(b));
+        }
+        useTheme(Brightness::Light);
     }
 
     void toolLabelByKind_data() {
