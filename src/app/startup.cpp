@@ -376,9 +376,10 @@ void installEquipeScreen(Router& router, Services& services) {
     router.setPageBuilder(QStringLiteral("/equipe"), [&services, &router](const RouteMatch&) -> QWidget* {
         EquipeScreenDeps deps;
         deps.visao = &services.visaoDaEquipe();
-        deps.api = &services.apiClient();
+        deps.repository = &services.equipeRepository();
+        deps.person = &services.signedInPerson();
         deps.clock = &services.clock();
-        deps.voltar = [&router] { router.go(Router::kHub); };
+        deps.goBack = [&router] { router.go(Router::kHub); };
         return new EquipeScreen(std::move(deps));
     });
 }

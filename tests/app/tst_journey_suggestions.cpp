@@ -174,7 +174,9 @@ private Q_SLOTS:
         ConfirmDialog* question = nullptr;
         QTRY_VERIFY((question = window->findChild<ConfirmDialog*>()) && question->isVisible());
         question->commentField()->setPlainText(u"Segue"_qs);
-        QCOMPARE(landed.count(), 0);  // the reload is still on its way
+        // Only the reloading mark over the list on show: the reload is still on its way.
+        QCOMPARE(landed.count(), 1);
+        QVERIFY(env->services().suggestions().state().reloading);
         QVERIFY(landed.wait(5000));
         QTest::qWait(50);
         QVERIFY(window->findChild<ConfirmDialog*>() == question && question->isVisible());

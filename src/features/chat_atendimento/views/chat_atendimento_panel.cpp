@@ -975,15 +975,17 @@ void ChatAtendimentoPanel::iniciarCronometro(qint64 codigo) {
         return;
     }
     if (m_dialog) return;
-    auto ask = [](QPointer<ChatAtendimentoPanel> self, ServiceDeskChat::TrocaDeCronometro troca) -> QCoro::Task<void> {
-        auto* dialog = new TrocaCronometroDialog(troca.texto(), troca.sim(), self);
-        self->m_dialog = dialog;
+    auto ask = [](ChatAtendimentoPanel* panel, AnswerTicket ticket,
+                  ServiceDeskChat::TrocaDeCronometro troca) -> QCoro::Task<void> {
+        auto* dialog = new TrocaCronometroDialog(troca.texto(), troca.sim(), panel);
+        panel->m_dialog = dialog;
         dialog->open();
-        const std::optional<bool> yes = co_await awaitDialog(dialog, &TrocaCronometroDialog::answered, self.data());
-        if (!self || !yes.value_or(false)) co_return;
-        self->m_chat->iniciarCronometro(troca.novo);
+        const std::optional<bool> yes = co_await awaitDialog(dialog, &TrocaCronometroDialog::answered, panel);
+        // Answered after a sign-out or another person's sign-in: not theirs to switch.
+        if (!ticket || !troca.askedFor || !yes.value_or(false)) co_return;
+        panel->m_chat->iniciarCronometro(troca.novo);
     };
-    detached(ask(this, *troca), QStringLiteral("asking to switch the stopwatch"));
+    detached(ask(this, m_answers.ticket(), *troca), QStringLiteral("asking to switch the stopwatch"));
 }
 
 void ChatAtendimentoPanel::colar() {

@@ -2,6 +2,7 @@
 
 #include "core/async/detached.h"
 #include "core/auth/auth_controller.h"
+#include "core/auth/person_change.h"
 #include "features/quendra/data/stages.h"
 #include "platform/clock.h"
 #include "platform/preferences.h"
@@ -29,8 +30,6 @@ MonotonicMs steadyClock() {
     started->start();
     return [started] { return started->elapsed(); };
 }
-
-QString signedInEmail(const AuthState& state) { return state.user ? state.user->email : QString(); }
 
 // The back end stores every exchange, so a history loaded again ends with the
 // messages this process already holds in the buffer (those with their
@@ -139,7 +138,7 @@ QString QuendraChatController::activeChatKey(const QString& email) {
 
 void QuendraChatController::followSession(AuthController& auth) {
     m_email = signedInEmail(auth.state());
-    connect(&auth, &AuthController::stateChanged, this, [this](const AuthState& state) {
+    onPersonChange(this, auth, [this](const AuthState& state) {
         const QString now = signedInEmail(state);
         if (now.compare(m_email, Qt::CaseInsensitive) != 0) reset(now);
     });

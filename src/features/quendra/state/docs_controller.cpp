@@ -2,6 +2,7 @@
 
 #include "core/async/detached.h"
 #include "core/auth/auth_controller.h"
+#include "core/auth/person_change.h"
 #include "core/config/config.h"
 #include "features/quendra/data/docs_repository.h"
 #include "platform/preferences.h"
@@ -11,8 +12,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-QString signedInEmail(const AuthState& state) { return state.user ? state.user->email : QString(); }
 
 QString signatureOf(const QList<TipoDocumento>& tipos) {
     QStringList pieces;
@@ -55,8 +54,7 @@ QString QuendraDocsController::jobKey(const QString& email) {
 
 void QuendraDocsController::followSession(AuthController& auth) {
     followUser(signedInEmail(auth.state()));
-    connect(&auth, &AuthController::stateChanged, this,
-            [this](const AuthState& state) { followUser(signedInEmail(state)); });
+    onPersonChange(this, auth, [this](const AuthState& state) { followUser(signedInEmail(state)); });
 }
 
 void QuendraDocsController::followUser(const QString& email) {
