@@ -596,7 +596,7 @@ void UserPermCard::makeFooter() {
     m_footer = new QWidget(this);
     auto* foot = new QHBoxLayout(m_footer);
     foot->setContentsMargins(0, 4, 0, 0);
-    m_savedMark = plainText(QStringLiteral("✓  Salvo!"), 13, 600, QColor(0xFF43A047), m_footer);
+    m_savedMark = plainText(QStringLiteral("✓  Salvo!"), 13, 600, DornellDesignSystemX::of(this).status().success.ink, m_footer);
     m_savedMark->setObjectName(QStringLiteral("savedMark"));
     foot->addWidget(m_savedMark);
     foot->addStretch(1);

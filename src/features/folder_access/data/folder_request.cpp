@@ -88,20 +88,20 @@ QString FolderStatusX::label(FolderStatus status) {
     return QStringLiteral("—");
 }
 
-QColor FolderStatusX::color(FolderStatus status) {
+StatusRole FolderStatusX::role(FolderStatus status) {
     switch (status) {
-    case FolderStatus::pendente: return QColor(0xFFF59E0B);
-    case FolderStatus::concedido: return QColor(0xFF2E7D32);
+    case FolderStatus::pendente: return StatusRole::warning;
+    case FolderStatus::concedido: return StatusRole::success;
     case FolderStatus::negado:
     case FolderStatus::falha:
-    case FolderStatus::falhaRevogacao: return QColor(0xFFC62828);
-    case FolderStatus::revogado: return QColor(0xFF6B7280);
+    case FolderStatus::falhaRevogacao: return StatusRole::danger;
+    case FolderStatus::revogado: return StatusRole::neutral;
     case FolderStatus::aprovado:
     case FolderStatus::aplicando:
     case FolderStatus::revogando:
     case FolderStatus::desconhecido: break;
     }
-    return QColor(0xFF0EA5C7);
+    return StatusRole::info;
 }
 
 bool FolderStatusX::inProgress(FolderStatus status) {

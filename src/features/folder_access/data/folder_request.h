@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json.h"
+#include "design_system/tokens/status_palette.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -36,7 +37,8 @@ struct FolderStatusX {
     // Exact, case-sensitive; an unknown text is `desconhecido`.
     static FolderStatus fromApi(const QString& text);
     static QString label(FolderStatus status);
-    static QColor color(FolderStatus status);
+    // Which status colour the badge of `status` takes.
+    static StatusRole role(FolderStatus status);
     // The worker still has something to do.
     static bool inProgress(FolderStatus status);
 };

@@ -40,7 +40,6 @@
 
 namespace {
 
-constexpr QRgb kRed = 0xFFB04A3F;
 constexpr int kIndent = 32 + 12;  // the answers' avatar and its gap
 
 // The rows after the items.
@@ -512,7 +511,7 @@ QWidget* QuendraScreen::buildView(quint64 key, QWidget* parent) {
         text->setWordWrap(true);
         text->setFont(Fonts::font(Fonts::inter, 13, 500));
         QPalette p = text->palette();
-        p.setColor(QPalette::WindowText, QColor::fromRgba(kRed));
+        p.setColor(QPalette::WindowText, DornellDesignSystemX::of(text).status().danger.strong);
         text->setPalette(p);
         return indented(text, parent);
     }

@@ -24,9 +24,6 @@ QFont kickerFont() {
     return f;
 }
 
-QString colorSheet(const QColor& c) {
-    return QStringLiteral("color: rgba(%1, %2, %3, %4);").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
-}
 
 QuendraTextButton::Kind kindOf(QuendraCard::Action::Style style) {
     return style == QuendraCard::Action::Style::filled ? QuendraTextButton::Kind::filled : QuendraTextButton::Kind::text;
@@ -222,7 +219,7 @@ void QuendraCard::apply(bool coloursChanged) {
 
 void QuendraCard::applyColours() {
     m_kicker->setColor(m_valores.color);
-    m_titulo->setStyleSheet(colorSheet(m_cores.texto));
+    setTextColor(m_titulo, m_cores.texto);
     m_barra->setColor(m_cores.acento);
     m_fechar->setColor(withAlpha(m_cores.texto, 0.6));
     update();

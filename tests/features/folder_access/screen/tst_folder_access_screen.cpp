@@ -3,6 +3,7 @@
 #include "design_system/atoms/small_spinner.h"
 #include "design_system/molecules/chat_button.h"
 #include "design_system/molecules/snack_bar.h"
+#include "design_system/theme/theme.h"
 #include "design_system/tokens/colors.h"
 #include "dev_server.h"
 #include "features/folder_access/state/folder_notifiers.h"
@@ -214,9 +215,10 @@ private Q_SLOTS:
             if (id.isEmpty()) continue;
             // Two days or more: fa-h50, and the seed's fa-102 of five days.
             const bool old = id == u"fa-h50"_qs || id == u"fa-102"_qs;
-            QCOMPARE(card->styleSheet().contains(css(withAlpha(QColor(0xFFF59E0B), 0.60))), old);
+            const StatusPalette& status = painttest::theme().status;
+            QCOMPARE(card->styleSheet().contains(css(withAlpha(status.warning.strong, 0.60))), old);
             auto* age = card->findChild<QLabel*>(u"badge"_qs);
-            QCOMPARE(age->styleSheet().contains(u"color: #c62828"_qs, Qt::CaseInsensitive), old);
+            QCOMPARE(age->styleSheet().contains(u"color: "_qs + css(status.danger.ink), Qt::CaseInsensitive), old);
             // What is drawn: the ground is an amber tint whatever the age (more
             // green than blue in it; a red tint has as much of both).
             const QImage drawn = age->grab().toImage();
@@ -404,7 +406,7 @@ private Q_SLOTS:
             return n;
         };
         const QColor ground = shot.pixelColor(QPoint(header->width() / 2, 2) * shot.devicePixelRatio());
-        QVERIFY(inks(header->badgeRect(), FolderStatusX::color(FolderStatus::aplicando), 60) > 10);
+        QVERIFY(inks(header->badgeRect(), DornellDesignSystemX::of(header).status().info.ink, 60) > 10);
         const QRectF arrow = header->arrowRect();
         QVERIFY(inks(arrow, ground, 30) < int(arrow.width() * arrow.height()) - 10);
 
