@@ -16,10 +16,10 @@
 #include "features/chat_atendimento/views/atendimento_views.h"
 #include "features/chat_atendimento/data/signed_in_person.h"
 #include "platform/clock.h"
-#include "widgets/await_dialog.h"
 #include "widgets/composer_field.h"
 #include "widgets/lazy_card_column.h"
 #include "widgets/message_list.h"
+#include "widgets/question_dialog.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -976,11 +976,17 @@ void ChatAtendimentoPanel::iniciarCronometro(qint64 codigo) {
     }
     if (m_dialog) return;
     auto ask = [](QPointer<ChatAtendimentoPanel> self, ServiceDeskChat::TrocaDeCronometro troca) -> QCoro::Task<void> {
-        auto* dialog = new TrocaCronometroDialog(troca.texto(), troca.sim(), self);
+        // Keeping the running stopwatch is the no.
+        QuestionDialog::Question question;
+        question.title = QStringLiteral("Trocar o cronômetro?");
+        question.text = troca.texto();
+        question.yesLabel = troca.sim();
+        question.noLabel = QStringLiteral("Manter");
+        question.width = 360;
+        auto* dialog = new QuestionDialog(question, self);
         self->m_dialog = dialog;
-        dialog->open();
-        const std::optional<bool> yes = co_await awaitDialog(dialog, &TrocaCronometroDialog::answered, self.data());
-        if (!self || !yes.value_or(false)) co_return;
+        const QuestionDialog::Answer answer = co_await dialog->askFrom(self.data());
+        if (!self || !answer.yes) co_return;
         self->m_chat->iniciarCronometro(troca.novo);
     };
     detached(ask(this, *troca), QStringLiteral("asking to switch the stopwatch"));

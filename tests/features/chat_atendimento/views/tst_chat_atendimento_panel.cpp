@@ -10,11 +10,13 @@
 #include "features/chat_atendimento/views/chat_atendimento_panel.h"
 #include "features/chat_atendimento/state/cronometro.h"
 #include "support/drawn_text.h"
+#include "support/open_dialog.h"
 #include "support/signed_in_fixture.h"
 #include "widgets/composer_field.h"
 #include "widgets/lazy_card_column.h"
 #include "widgets/message_list.h"
 #include "widgets/paint_test_helpers.h"
+#include "widgets/question_dialog.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -332,12 +334,13 @@ private Q_SLOTS:
         // Another ticket asks; "Manter" keeps it.
         TicketRow* other = panel->rows().first();
         QTest::mouseClick(other->playButton(), Qt::LeftButton);
-        TrocaCronometroDialog* dialog = nullptr;
-        QTRY_VERIFY((dialog = panel->findChild<TrocaCronometroDialog*>()) != nullptr);
-        QCOMPARE(dialog->trocarButton()->text(), u"Trocar para #"_qs + QString::number(lenient::integer(other->chamado(), "codigo")));
+        QuestionDialog* dialog = openDialog<QuestionDialog>(panel.get());
+        QVERIFY(dialog);
+        QCOMPARE(dialog->yesButton()->text(), u"Trocar para #"_qs + QString::number(lenient::integer(other->chamado(), "codigo")));
+        QCOMPARE(dialog->noButton()->text(), u"Manter"_qs);
         shoot(panel.get(), u"atendimento_troca_light"_qs);
-        QTest::mouseClick(dialog->manterButton(), Qt::LeftButton);
-        QTRY_VERIFY(!panel->findChild<TrocaCronometroDialog*>() || panel->findChild<TrocaCronometroDialog*>()->isClosed());
+        QTest::mouseClick(dialog->noButton(), Qt::LeftButton);
+        QTRY_VERIFY(!anyOpenDialog<QuestionDialog>(panel.get()));
         QCOMPARE(fx->services().cronometro().state()->codigo, 212145);
 
         // Stop and log: the phrase goes into the input, nothing is sent.
