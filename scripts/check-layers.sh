@@ -3,8 +3,7 @@
 # - a source under src/ includes a header of a higher layer. Layers, lowest
 #   first: platform, core, design_system and widgets, features, plugins
 #   (modules loaded at run time; nothing in the program includes them), app;
-# - a screen feature includes another screen feature (what two screens share
-#   lives below both);
+# - a file of a subsystem kept in role folders sits outside them;
 # - a header of the project is included with angle brackets, which would let a
 #   system header of the same name stand in for it.
 # Within src/features/<subsystem>/, role folders rank data < state < views <
@@ -17,22 +16,28 @@ set -euo pipefail
 root=${1:-"$(dirname "$0")/.."}
 cd "$root"
 
-# Features that are screens of their own. A new screen feature goes here.
-screen_features=" hub agent_chat quendra login placeholder suggestions dashboard machines avisos equipe admin folder_access people "
+# A subsystem kept in role folders keeps every file in one, so the role
+# rule below sees all of it.
+status=0
+for subsystem in src/features/*/; do
+  if find "$subsystem" -mindepth 1 -maxdepth 1 -type d \( -name data -o -name state -o -name views -o -name screen \) | grep -q .; then
+    while IFS= read -r stray; do
+      echo "$stray: a file of ${subsystem#src/} outside its role folders (data, state, views, screen)" >&2; status=1
+    done < <(find "$subsystem" -type f \( -name '*.h' -o -name '*.cpp' \) | grep -vE "^${subsystem}(data|state|views|screen)/")
+  fi
+done
 
 # Every header of the project, by the path it is included with.
 project_headers=$(for base in src tests devserver; do (cd "$base" && find . -name '*.h' | sed 's|^\./||'); done)
 
-status=0
 grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]' --include='*.h' --include='*.cpp' --include='*.in' \
     src tests devserver |
-  awk -v screens="$screen_features" -v headers="$project_headers" '
+  awk -v headers="$project_headers" '
     BEGIN {
       role["data"] = 0; role["state"] = 1; role["views"] = 2; role["screen"] = 3
       rank["platform"] = 0; rank["core"] = 10; rank["design_system"] = 20; rank["widgets"] = 20
       rank["features"] = 30; rank["plugins"] = 35; rank["app"] = 40
       n = split(headers, list, "\n"); for (i = 1; i <= n; i++) project[list[i]] = 1
-      n = split(screens, list, " "); for (i = 1; i <= n; i++) screen[list[i]] = 1
       failed = 0
     }
     function layer(path,   top) { top = path; sub(/\/.*/, "", top); return (top in rank) ? rank[top] : -1 }
@@ -71,12 +76,6 @@ grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]' --include='*.h' --
         roleFault(sprintf("%s:%s includes \"%s\": a %s file of %s includes its %s", file, line, header, rf, f, rt))
       if (f != "" && t != "" && f != t && rt == "screen")
         roleFault(sprintf("%s:%s includes \"%s\": %s includes the screen of %s", file, line, header, f, t))
-      # Of a subsystem in role folders, a screen feature may include what the
-      # other offers (data/, state/, views/), never its screen/.
-      if (f != t && (f in screen) && (t in screen) && (rt == "" || rt == "screen")) {
-        printf "%s:%s includes \"%s\": the screen feature %s includes the screen feature %s\n", file, line, header, f, t > "/dev/stderr"
-        failed = 1
-      }
     }
     END { exit failed }' || status=1
 

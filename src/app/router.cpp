@@ -3,8 +3,8 @@
 #include "design_system/theme/theme.h"
 #include "core/auth/auth_controller.h"
 #include "core/http/path.h"
-#include "features/hub/hub_state.h"
-#include "features/placeholder/placeholder_page.h"
+#include "features/hub/state/hub_state.h"
+#include "features/placeholder/screen/placeholder_page.h"
 #include "features/transition/page_transition_overlay.h"
 
 #include <QResizeEvent>

@@ -38,8 +38,8 @@
 #include "features/conversations/chat_repository.h"
 #include "features/conversations/local_chat_store.h"
 #include "features/conversations/selka_repository.h"
-#include "features/hub/chat_list_provider.h"
-#include "features/hub/hub_state.h"
+#include "features/hub/state/chat_list_provider.h"
+#include "features/hub/state/hub_state.h"
 #include "features/folder_access/state/folder_notifiers.h"
 #include "features/folder_access/data/folder_repository.h"
 #include "features/machines/data/machine_collector.h"
@@ -59,6 +59,7 @@
 #include "features/suggestions/state/suggestion_areas.h"
 #include "features/suggestions/data/suggestion_repository.h"
 #include "features/suggestions/state/suggestions_notifier.h"
+#include "features/equipe/data/equipe_repository.h"
 #include "features/equipe/state/visao_da_equipe_provider.h"
 #include "features/people/state/people_lists.h"
 #include "features/people/data/people_repository.h"
@@ -461,8 +462,13 @@ DashboardProviders& Services::dashboardProviders() {
                 [this] { return std::make_unique<DashboardProviders>(authController(), dashboardRepository()); });
 }
 
+EquipeRepository& Services::equipeRepository() {
+    return lazy(m_equipeRepository, [this] { return std::make_unique<EquipeRepository>(apiClient()); });
+}
+
 VisaoDaEquipeProvider& Services::visaoDaEquipe() {
-    return lazy(m_visaoDaEquipe, [this] { return std::make_unique<VisaoDaEquipeProvider>(apiClient(), signedInPerson()); });
+    return lazy(m_visaoDaEquipe,
+                [this] { return std::make_unique<VisaoDaEquipeProvider>(equipeRepository(), signedInPerson()); });
 }
 
 FolderRepository& Services::folderRepository() {

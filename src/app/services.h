@@ -65,6 +65,7 @@ class ChatCarteiraProvider;
 class SuggestionRepository;
 class SuggestionsNotifier;
 class SuggestionAreasProvider;
+class EquipeRepository;
 class VisaoDaEquipeProvider;
 class FolderRepository;
 class FolderRequestsNotifier;
@@ -196,6 +197,7 @@ public:
     DashboardProviders& dashboardProviders();
     // The manager's team view: loaded on first use, kept until invalidated,
     // forgotten when the signed-in person changes.
+    EquipeRepository& equipeRepository();
     VisaoDaEquipeProvider& visaoDaEquipe();
     // The back end's folder-access endpoints, and the folder-access screen's
     // two lists: kept for the process, dropped when the signed-in person
@@ -272,6 +274,7 @@ private:
     std::unique_ptr<SuggestionAreasProvider> m_suggestionAreas;
     std::unique_ptr<DashboardRepository> m_dashboardRepository;
     std::unique_ptr<DashboardProviders> m_dashboardProviders;
+    std::unique_ptr<EquipeRepository> m_equipeRepository;  // before the provider that reads through it
     std::unique_ptr<VisaoDaEquipeProvider> m_visaoDaEquipe;
     std::unique_ptr<FolderRepository> m_folderRepository;
     std::unique_ptr<FolderRequestsNotifier> m_folderRequests;

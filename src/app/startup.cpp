@@ -12,7 +12,7 @@
 #include "core/update/update_status_provider.h"
 #include "core/update/update_watcher.h"
 #include "core/http/api_client.h"
-#include "features/agent_chat/chat_voice_link.h"
+#include "features/agent_chat/screen/chat_voice_link.h"
 #include "features/agents/dornell_agent.h"
 #include "features/quendra/state/chat_controller.h"
 #include "features/quendra/state/docs_controller.h"
@@ -21,16 +21,16 @@
 #include "features/voice/stt_realtime_client.h"
 #include "features/bolinha/data/bolinha_launcher.h"
 #include "features/bolinha/state/bolinha_opener.h"
-#include "features/login/login_art.h"
-#include "features/login/login_screen.h"
-#include "features/hub/hub_screen.h"
-#include "features/hub/hub_state.h"
+#include "features/login/views/login_art.h"
+#include "features/login/screen/login_screen.h"
+#include "features/hub/screen/hub_screen.h"
+#include "features/hub/state/hub_state.h"
 #include "features/avisos/state/attachment_services.h"
 #include "features/avisos/state/entrega_avisos.h"
 #include "features/update/update_gate.h"
 #include "features/machines/data/machine_repository.h"
 #include "features/agent_tools/agent_audit.h"
-#include "features/placeholder/placeholder_page.h"
+#include "features/placeholder/screen/placeholder_page.h"
 #include "features/suggestions/views/suggestion_dialog.h"
 #include "features/suggestions/screen/approvals_screen.h"
 #include "features/suggestions/screen/suggestions_screen.h"
@@ -376,9 +376,10 @@ void installEquipeScreen(Router& router, Services& services) {
     router.setPageBuilder(QStringLiteral("/equipe"), [&services, &router](const RouteMatch&) -> QWidget* {
         EquipeScreenDeps deps;
         deps.visao = &services.visaoDaEquipe();
-        deps.api = &services.apiClient();
+        deps.repository = &services.equipeRepository();
+        deps.person = &services.signedInPerson();
         deps.clock = &services.clock();
-        deps.voltar = [&router] { router.go(Router::kHub); };
+        deps.goBack = [&router] { router.go(Router::kHub); };
         return new EquipeScreen(std::move(deps));
     });
 }

@@ -3,9 +3,9 @@
 #include <QSize>
 #include <QStringList>
 
-#include "features/agent_chat/agent_screen.h"
+#include "features/agent_chat/screen/agent_screen.h"
 #include "features/quendra/screen/quendra_screen.h"
-#include "features/hub/hub_screen.h"
+#include "features/hub/screen/hub_screen.h"
 #include "features/machines/screen/machines_screen.h"
 #include "features/suggestions/views/suggestion_dialog.h"
 #include "features/avisos/screen/avisos_screen.h"

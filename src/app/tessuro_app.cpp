@@ -9,7 +9,7 @@
 #include "core/system/tray_service.h"
 #include "features/agents/all_agents_provider.h"
 #include "features/avisos/state/announcement_list.h"
-#include "features/hub/hub_state.h"
+#include "features/hub/state/hub_state.h"
 #include "features/machines/state/last_machine_report.h"
 #include "features/machines/data/machine_repository.h"
 #include "platform/process_control.h"

@@ -11,7 +11,7 @@
 #include "features/equipe/screen/equipe_chat_panel.h"
 #include "features/equipe/screen/equipe_screen.h"
 #include "features/equipe/state/visao_da_equipe_provider.h"
-#include "features/hub/hub_screen.h"
+#include "features/hub/screen/hub_screen.h"
 #include "support/async_test.h"
 #include "support/root_view_window.h"
 #include "support/signed_in_fixture.h"
@@ -61,26 +61,26 @@ private Q_SLOTS:
         }());
         QTest::mouseClick(item, Qt::LeftButton);
         QTRY_VERIFY(equipe());
-        QTRY_VERIFY(equipe()->mostra() == EquipeScreen::Mostra::visao);
+        QTRY_VERIFY(equipe()->shown() == EquipeScreen::Shown::view);
         EquipeScreen* s = equipe();
-        s->blocos()[0]->alternar(u"Ubaldo Ferraz|0042"_qs);
-        QCOMPARE(s->blocos()[0]->chamados().size(), 5);
-        QTest::mouseClick(s->blocos()[0]->chamados()[0], Qt::LeftButton);
+        s->teamBlocks()[0]->toggle(u"Ubaldo Ferraz|0042"_qs);
+        QCOMPARE(s->teamBlocks()[0]->chamados().size(), 5);
+        QTest::mouseClick(s->teamBlocks()[0]->chamados()[0], Qt::LeftButton);
         DialogoChamado* d = nullptr;
         QTRY_VERIFY((d = window->findChild<DialogoChamado*>()) != nullptr);
-        QTRY_VERIFY(d->estado() == DialogoChamado::Estado::corpo);
-        QTest::keyClick(d->botaoFechar(), Qt::Key_Escape);
+        QTRY_VERIFY(d->state() == DialogoChamado::State::corpo);
+        QTest::keyClick(d->closeButton(), Qt::Key_Escape);
         QTRY_VERIFY(!window->findChild<DialogoChamado*>() || window->findChild<DialogoChamado*>()->isClosed());
-        s->botaoChat()->click();
-        s->chat()->campo()->setPlainText(u"quem está com a fila mais velha?"_qs);
+        s->chatButton()->click();
+        s->chat()->input()->setPlainText(u"quem está com a fila mais velha?"_qs);
         s->chat()->enviar();
         QTRY_COMPARE(s->chat()->falas().size(), 2);
         QVERIFY(!s->chat()->falas()[1].erro);
-        s->botaoAtualizar()->click();
+        s->refreshButton()->click();
         QTRY_COMPARE(env->server().requestsTo(u"/api/equipe/visao"_qs).size(), 2);
         QTRY_VERIFY(!env->services().visaoDaEquipe().state().loading);
-        QCOMPARE(s->blocos()[0]->expandido().value_or(QString()), u"Ubaldo Ferraz|0042"_qs);
-        s->botaoVoltar()->click();
+        QCOMPARE(s->teamBlocks()[0]->expandido().value_or(QString()), u"Ubaldo Ferraz|0042"_qs);
+        s->backButton()->click();
         QTRY_VERIFY(qobject_cast<HubScreen*>(root->routerView()->currentPage()));
     }
 
@@ -98,7 +98,7 @@ private Q_SLOTS:
     void signOutDropsTheView() {
         QVERIFY(env->signIn(kRafael));
         root->router().go(u"/equipe"_qs);
-        QTRY_VERIFY(equipe() && equipe()->mostra() == EquipeScreen::Mostra::visao);
+        QTRY_VERIFY(equipe() && equipe()->shown() == EquipeScreen::Shown::view);
         runTask(env->auth().signOut());
         QTRY_VERIFY(!equipe());
         QTest::qWait(50);
@@ -106,7 +106,7 @@ private Q_SLOTS:
         // The next manager's first look asks again instead of showing the earlier one's view.
         QVERIFY(env->signIn(kRafael));
         root->router().go(u"/equipe"_qs);
-        QTRY_VERIFY(equipe() && equipe()->mostra() == EquipeScreen::Mostra::visao);
+        QTRY_VERIFY(equipe() && equipe()->shown() == EquipeScreen::Shown::view);
         QCOMPARE(env->server().requestsTo(u"/api/equipe/visao"_qs).size(), 2);
     }
 };

@@ -10,7 +10,7 @@
 #include "design_system/molecules/snack_bar.h"
 #include "features/folder_access/screen/folder_access_screen.h"
 #include "features/folder_access/state/folder_receipt.h"
-#include "features/hub/hub_screen.h"
+#include "features/hub/screen/hub_screen.h"
 #include "platform/clipboard.h"
 #include "support/async_test.h"
 #include "support/root_view_window.h"

@@ -9,7 +9,7 @@
 #include "app/tessuro_app.h"
 #include "design_system/molecules/chat_button.h"
 #include "design_system/molecules/dornell_sidebar_item.h"
-#include "features/hub/hub_screen.h"
+#include "features/hub/screen/hub_screen.h"
 #include "features/machines/data/machine_collector.h"
 #include "features/machines/state/machines_notifier.h"
 #include "features/machines/screen/machine_card.h"

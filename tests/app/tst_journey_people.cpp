@@ -8,7 +8,7 @@
 #include "design_system/molecules/chat_button.h"
 #include "design_system/molecules/dornell_sidebar_item.h"
 #include "design_system/molecules/snack_bar.h"
-#include "features/hub/hub_screen.h"
+#include "features/hub/screen/hub_screen.h"
 #include "features/people/state/people_lists.h"
 #include "features/people/screen/people_screen.h"
 #include "features/people/screen/form_parts.h"

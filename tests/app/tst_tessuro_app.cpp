@@ -12,7 +12,7 @@
 #include "core/update/update_watcher.h"
 #include "features/avisos/state/announcement_list.h"
 #include "features/machines/data/machine_repository.h"
-#include "features/placeholder/placeholder_page.h"
+#include "features/placeholder/screen/placeholder_page.h"
 #include "support/async_test.h"
 #include "support/signed_in_fixture.h"
 #include "support/tray_fakes.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/http/api_client.h"
-#include "features/agent_chat/chat_voice.h"
+#include "features/agent_chat/state/chat_voice.h"
 #include "features/voice/stt_realtime_client.h"
 #include "support/signed_in_fixture.h"
 

@@ -30,27 +30,28 @@ while IFS='|' read -r file planted expected; do
     echo "FAIL: planting '$planted' in $file: expected '$expected' naming the file, got:"; cat "$work/err"; failures=1
   fi
 done <<'PLANTS'
-src/features/hub/hub_screen.cpp|#include "features/quendra/screen/quendra_screen.h"|the screen feature hub includes the screen feature quendra
-src/features/quendra/planted.h|#include "features/agent_chat/agent_screen.h"|the screen feature quendra includes the screen feature agent_chat
-src/features/login/login_screen.cpp|   #  include "features/placeholder/placeholder_page.h"|the screen feature login includes the screen feature placeholder
+src/features/hub/screen/hub_screen.cpp|#include "features/quendra/screen/quendra_screen.h"|hub includes the screen of quendra
+src/features/quendra/planted.h|#include "features/agents/dornell_agent.h"|a file of features/quendra/ outside its role folders
+src/features/login/screen/login_screen.cpp|   #  include "features/placeholder/screen/placeholder_page.h"|login includes the screen of placeholder
+src/features/agents/planted.cpp|#include "features/agent_chat/screen/agent_screen.h"|agents includes the screen of agent_chat
 src/core/json.h|#include "features/agents/dornell_agent.h"|a layer above it
 src/widgets/message_list.cpp|#include "features/agent_art/chat_colors.h"|a layer above it
 src/app/startup.cpp|#include "plugins/audio/audio_plugin.h"|a header of a plugin
-src/features/hub/hub_screen.cpp|#include <core/json.h>|a header of the project
-src/features/hub/hub_screen.cpp|#include "features/folder_access/screen/folder_access_screen.h"|the screen feature hub includes the screen feature folder_access
+src/features/hub/screen/hub_screen.cpp|#include <core/json.h>|a header of the project
+src/features/hub/screen/hub_screen.cpp|#include "features/folder_access/screen/folder_access_screen.h"|hub includes the screen of folder_access
 tests/widgets/tst_message_list.cpp|#include <support/async_test.h>|a header of the project
 PLANTS
 
 # A feature that is not a screen may be shared by screens.
 copy
-printf '%s\n' '#include "features/agent_art/chat_colors.h"' >>"$work/tree/src/features/hub/hub_screen.cpp"
+printf '%s\n' '#include "features/agent_art/chat_colors.h"' >>"$work/tree/src/features/hub/screen/hub_screen.cpp"
 if ! bash "$work/tree/scripts/check-layers.sh" "$work/tree" >/dev/null 2>"$work/err"; then
   echo "FAIL: a screen including a shared feature failed the check:"; cat "$work/err"; failures=1
 fi
 
 # A screen feature may include what a subsystem in role folders offers others.
 copy
-printf '%s\n' '#include "features/folder_access/state/folder_notifiers.h"' >>"$work/tree/src/features/hub/hub_screen.cpp"
+printf '%s\n' '#include "features/folder_access/state/folder_notifiers.h"' >>"$work/tree/src/features/hub/screen/hub_screen.cpp"
 if ! bash "$work/tree/scripts/check-layers.sh" "$work/tree" >/dev/null 2>"$work/err" || [ -s "$work/err" ]; then
   echo "FAIL: a screen including another subsystem's state failed the check:"; cat "$work/err"; failures=1
 fi

@@ -2,7 +2,7 @@
 // them. Pictures of a few frames go to the test artifacts.
 #include "../../widgets/paint_test_helpers.h"
 #include "design_system/tokens/motion.h"
-#include "features/placeholder/placeholder_page.h"
+#include "features/placeholder/screen/placeholder_page.h"
 #include "features/transition/page_transition.h"
 #include "features/transition/page_transition_overlay.h"
 #include "features/transition/puddle_morph_transition.h"

@@ -1,6 +1,6 @@
 #include "app/services.h"
 #include "app/startup.h"
-#include "features/hub/hub_screen.h"
+#include "features/hub/screen/hub_screen.h"
 #include "support/signed_in_fixture.h"
 #include "core/update/update_controller.h"
 #include "core/update/update_stand_in.h"

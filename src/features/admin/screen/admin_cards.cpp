@@ -19,7 +19,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QVBoxLayout>
 
 namespace permissions_screen {
@@ -219,7 +218,7 @@ void AdministratorsCard::setBusy(bool busy) {
 
 QCoro::Task<void> AdministratorsCard::promover() {
     if (m_busy) co_return;
-    QPointer<AdministratorsCard> self(this);
+    const AnswerTicket ticket = m_answers.ticket();
     const QString email = m_emailField->text().trimmed().toLower();
     if (!adminEmailPattern().match(email).hasMatch()) {
         snack(QStringLiteral("Informe um e-mail válido."));
@@ -231,7 +230,7 @@ QCoro::Task<void> AdministratorsCard::promover() {
                                            "remoto das máquinas e a própria tela de permissões (poderá promover outros).");
     question.yesLabel = QStringLiteral("Tornar admin");
     const QuestionDialog::Answer answer = co_await QuestionDialog::ask(this, question);
-    if (!self || !answer.yes) co_return;
+    if (!ticket || !answer.yes) co_return;
     setBusy(true);
     std::optional<bool> result;
     std::optional<AppError> failure;
@@ -242,7 +241,7 @@ QCoro::Task<void> AdministratorsCard::promover() {
     } catch (const std::exception& e) {
         failure = AppError(failureText(e));
     }
-    if (!self) co_return;
+    if (!ticket) co_return;
     if (result) {
         m_emailField->clear();
         if (*result)
@@ -262,7 +261,7 @@ QCoro::Task<void> AdministratorsCard::promover() {
 
 QCoro::Task<void> AdministratorsCard::rebaixar(AdminRecord record) {
     if (m_busy) co_return;
-    QPointer<AdministratorsCard> self(this);
+    const AnswerTicket ticket = m_answers.ticket();
     const QString me = m_services.signedInEmail ? m_services.signedInEmail() : QString();
     if (!me.isEmpty() && me.toLower() == record.email.toLower()) {
         snack(QStringLiteral("Você não pode remover o seu próprio acesso de administrador."));
@@ -275,7 +274,7 @@ QCoro::Task<void> AdministratorsCard::rebaixar(AdminRecord record) {
     question.yesLabel = QStringLiteral("Remover");
     question.yes = QuestionDialog::Yes::Harmful;
     const QuestionDialog::Answer answer = co_await QuestionDialog::ask(this, question);
-    if (!self || !answer.yes) co_return;
+    if (!ticket || !answer.yes) co_return;
     setBusy(true);
     std::optional<bool> result;
     std::optional<QString> failure;
@@ -284,7 +283,7 @@ QCoro::Task<void> AdministratorsCard::rebaixar(AdminRecord record) {
     } catch (const std::exception& e) {
         failure = failureText(e);
     }
-    if (!self) co_return;
+    if (!ticket) co_return;
     if (result) {
         snack(record.email + (*result ? QStringLiteral(" continua admin pelo ADMIN_EMAILS do servidor.")
                                       : QStringLiteral(" não é mais administrador.")));
@@ -341,7 +340,7 @@ void DepartmentRulesCard::setRestrictedBots(const QList<CustomBot>& bots) {
 }
 
 QCoro::Task<void> DepartmentRulesCard::load() {
-    QPointer<DepartmentRulesCard> self(this);
+    const AnswerTicket ticket = m_answers.ticket();
     m_loading = true;
     m_readFailed = false;
     rebuild();
@@ -350,7 +349,7 @@ QCoro::Task<void> DepartmentRulesCard::load() {
         read = co_await m_services.admin->readAccessRules();
     } catch (const std::exception&) {
     }
-    if (!self) co_return;
+    if (!ticket) co_return;
     // A failed read leaves the rules as they were and offers no edit, so
     // that nothing can be saved over the stored rules unseen.
     if (read) {
@@ -364,7 +363,7 @@ QCoro::Task<void> DepartmentRulesCard::load() {
 
 QCoro::Task<void> DepartmentRulesCard::loadDepartments() {
     if (m_loadingDepartments) co_return;
-    QPointer<DepartmentRulesCard> self(this);
+    const AnswerTicket ticket = m_answers.ticket();
     m_loadingDepartments = true;
     rebuild();
     std::optional<QStringList> names;
@@ -376,7 +375,7 @@ QCoro::Task<void> DepartmentRulesCard::loadDepartments() {
     } catch (const std::exception& e) {
         failure = failureText(e);
     }
-    if (!self) co_return;
+    if (!ticket) co_return;
     if (names) m_departments = *names;
     if (failure && m_services.snack)
         m_services.snack->show(QStringLiteral("Não foi possível carregar departamentos do AD: ") + *failure,
@@ -387,7 +386,7 @@ QCoro::Task<void> DepartmentRulesCard::loadDepartments() {
 
 QCoro::Task<void> DepartmentRulesCard::addDepartment(BotTarget target) {
     if (m_loading || m_readFailed) co_return;
-    QPointer<DepartmentRulesCard> self(this);
+    const AnswerTicket ticket = m_answers.ticket();
     TextEntryDialog::Options options;
     options.title = QStringLiteral("Departamento para ") + target.name;
     if (m_departments.isEmpty())
@@ -398,7 +397,7 @@ QCoro::Task<void> DepartmentRulesCard::addDepartment(BotTarget target) {
     auto* dialog = new TextEntryDialog(options, this);
     dialog->open();
     const std::optional<QString> name = co_await awaitDialog(dialog, &TextEntryDialog::answered, this);
-    if (!self || !name || name->isEmpty()) co_return;
+    if (!ticket || !name || name->isEmpty()) co_return;
     // The rules as they stand now: a read or another edit may have come meanwhile.
     m_rules = m_rules.withDepartments(target.key, m_rules.departmentsFor(target.key) << *name);
     m_dirty = true;
@@ -414,7 +413,7 @@ void DepartmentRulesCard::removeDepartment(const BotTarget& target, const QStrin
 
 QCoro::Task<void> DepartmentRulesCard::save() {
     if (m_saving || m_loading || m_readFailed) co_return;
-    QPointer<DepartmentRulesCard> self(this);
+    const AnswerTicket ticket = m_answers.ticket();
     m_saving = true;
     rebuild();
     const AccessRules sent = m_rules;
@@ -424,7 +423,7 @@ QCoro::Task<void> DepartmentRulesCard::save() {
     } catch (const std::exception& e) {
         failure = failureText(e);
     }
-    if (!self) co_return;
+    if (!ticket) co_return;
     if (failure) {
         if (m_services.snack)
             m_services.snack->show(QStringLiteral("Erro ao salvar regras: ") + *failure, SnackLook::ErrorAccent);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/late_answer_guard.h"
 #include "core/rights/access_rules.h"
 #include "features/admin/data/admin_models.h"
 #include "features/admin/data/permission_catalogue.h"
@@ -75,6 +76,7 @@ private:
     QVBoxLayout* m_rows;
     QLineEdit* m_emailField;
     ChatButton* m_promote;
+    LateAnswerGuard m_answers;
 };
 
 // The department rules: per restricted assistant, the directory departments
@@ -137,6 +139,7 @@ private:
     ChatButton* m_loadDepartmentsButton = nullptr;
     ChatButton* m_saveButton = nullptr;
     ChatButton* m_retry = nullptr;
+    LateAnswerGuard m_answers;
 };
 
 }  // namespace permissions_screen

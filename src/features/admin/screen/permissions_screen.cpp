@@ -180,7 +180,7 @@ QList<UserPermCard*> PermissionsScreen::userCards() const {
 }
 
 QCoro::Task<void> PermissionsScreen::loadBots() {
-    QPointer<PermissionsScreen> self(this);
+    const AnswerTicket ticket = m_answers.ticket();
     QList<CustomBot> restricted;
     try {
         const QList<CustomBot> bots = co_await m_deps.bots->listBots();
@@ -189,7 +189,7 @@ QCoro::Task<void> PermissionsScreen::loadBots() {
     } catch (const std::exception&) {
         // Without the list the catalogue holds only the built-in assistants.
     }
-    if (!self) co_return;
+    if (!ticket) co_return;
     m_restrictedBots = restricted;
     m_rulesCard->setRestrictedBots(m_restrictedBots);
     const QList<PermDef> defs = catalogue();
@@ -200,22 +200,22 @@ void PermissionsScreen::queryChanged(const QString& text) {
     m_clear->setVisible(!text.isEmpty());
     if (m_stop) m_stop->stop();
     m_stop.reset();
-    ++m_generation;
+    m_searchAnswers.dropPending();
     m_users.reset();
     m_searchError.reset();
     m_searching = false;
     if (!text.trimmed().isEmpty()) {
         m_searching = true;
         m_stop = RequestStop();
-        QCoro::connect(search(text.trimmed(), m_generation, *m_stop), this, [] {});
+        QCoro::connect(search(text.trimmed(), *m_stop), this, [] {});
     } else if (!text.isEmpty()) {
         m_users = QList<UserRecord>{};
     }
     showResults();
 }
 
-QCoro::Task<void> PermissionsScreen::search(QString query, quint64 generation, RequestStop stop) {
-    QPointer<PermissionsScreen> self(this);
+QCoro::Task<void> PermissionsScreen::search(QString query, RequestStop stop) {
+    const AnswerTicket ticket = m_searchAnswers.ticket();
     std::optional<QList<UserRecord>> users;
     std::optional<QString> failure;
     try {
@@ -224,7 +224,7 @@ QCoro::Task<void> PermissionsScreen::search(QString query, quint64 generation, R
         failure = failureText(e);
     }
     // A later query, or a closed screen, owns the results now.
-    if (!self || generation != m_generation) co_return;
+    if (!ticket) co_return;
     m_searching = false;
     m_users = users;
     m_searchError = failure;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/late_answer_guard.h"
 #include "core/http/request_stop.h"
 #include "features/admin/data/admin_models.h"
 #include "features/admin/data/permission_catalogue.h"
@@ -9,7 +10,6 @@
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QList>
-#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -76,7 +76,7 @@ protected:
 private:
     QCoro::Task<void> loadBots();
     void queryChanged(const QString& text);
-    QCoro::Task<void> search(QString query, quint64 generation, RequestStop stop);
+    QCoro::Task<void> search(QString query, RequestStop stop);
     void showResults();
     void showMessage(QWidget* message);
     void dropCards();
@@ -100,9 +100,10 @@ private:
     SnackBar* m_snack;
 
     // The member of the held query: loading, its users or its failure.
-    quint64 m_generation = 0;
     std::optional<RequestStop> m_stop;
     bool m_searching = false;
     std::optional<QList<UserRecord>> m_users;
     std::optional<QString> m_searchError;
+    LateAnswerGuard m_searchAnswers;  // dropped by every new query
+    LateAnswerGuard m_answers;
 };

@@ -20,7 +20,6 @@
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QScrollArea>
 #include <QSpacerItem>
 #include <QStyle>
@@ -623,7 +622,7 @@ void UserPermCard::toggle(const QString& key) {
 
 QCoro::Task<void> UserPermCard::save() {
     if (m_saving) co_return;
-    QPointer<UserPermCard> self(this);
+    const AnswerTicket ticket = m_answers.ticket();
     m_saving = true;
     showState();
     const QStringList sent = m_perms;
@@ -633,7 +632,7 @@ QCoro::Task<void> UserPermCard::save() {
     } catch (const std::exception& e) {
         failure = failureText(e);
     }
-    if (!self) co_return;
+    if (!ticket) co_return;
     if (failure) {
         if (m_services.snack) m_services.snack->show(QStringLiteral("Erro ao salvar: ") + *failure, SnackLook::ErrorAccent);
     } else {
@@ -646,7 +645,7 @@ QCoro::Task<void> UserPermCard::save() {
 
 QCoro::Task<void> UserPermCard::toggleAdmin(bool value) {
     if (m_togglingAdmin) co_return;
-    QPointer<UserPermCard> self(this);
+    const AnswerTicket ticket = m_answers.ticket();
     const QString me = m_services.signedInEmail ? m_services.signedInEmail() : QString();
     if (!value && !me.isEmpty() && me.toLower() == m_user.email.toLower()) {
         if (m_services.snack)
@@ -663,7 +662,7 @@ QCoro::Task<void> UserPermCard::toggleAdmin(bool value) {
     question.yes = value ? QuestionDialog::Yes::Plain : QuestionDialog::Yes::Harmful;
     m_asking = true;
     const QuestionDialog::Answer answer = co_await QuestionDialog::ask(this, question);
-    if (!self) co_return;
+    if (!ticket) co_return;
     m_asking = false;
     if (!answer.yes) co_return;
     m_togglingAdmin = true;
@@ -675,7 +674,7 @@ QCoro::Task<void> UserPermCard::toggleAdmin(bool value) {
     } catch (const std::exception& e) {
         failure = failureText(e);
     }
-    if (!self) co_return;
+    if (!ticket) co_return;
     if (result) {
         m_isAdmin = *result;
         if (m_services.administrators) m_services.administrators->invalidate();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/late_answer_guard.h"
 #include "features/admin/data/admin_models.h"
 #include "features/admin/data/permission_catalogue.h"
 
@@ -133,6 +134,7 @@ private:
     QWidget* m_footer = nullptr;
     QWidget* m_savedMark = nullptr;
     ChatButton* m_saveButton = nullptr;
+    LateAnswerGuard m_answers;
 };
 
 }  // namespace permissions_screen

@@ -2,7 +2,7 @@
 
 #include "design_system/atoms/chat_icons.h"
 #include "features/agent_art/chat_colors.h"
-#include "features/agent_chat/agent_conversation.h"
+#include "features/agent_chat/state/agent_conversation.h"
 
 #include <QWidget>
 

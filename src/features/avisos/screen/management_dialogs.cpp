@@ -20,7 +20,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QPushButton>
 #include <QTimeEdit>
 #include <QTimer>
@@ -111,7 +110,7 @@ CienciasDialog::CienciasDialog(QWidget* parent, AnnouncementRepository& reposito
 }
 
 QCoro::Task<void> CienciasDialog::load(AnnouncementRepository& repository) {
-    QPointer<CienciasDialog> self(this);
+    const AnswerTicket ticket = m_answers.ticket();
     const QString id = m_aviso.id;
     std::optional<QList<AnnouncementCiencia>> ciencias;
     try {
@@ -120,19 +119,19 @@ QCoro::Task<void> CienciasDialog::load(AnnouncementRepository& repository) {
         qCWarning(lcApp) << "acknowledgement register not loaded:" << e.what();
     }
     // Closed meanwhile: nobody reads this answer.
-    if (!self || self->isClosed()) co_return;
-    self->m_loading = false;
-    self->m_spinner->hide();
+    if (!ticket || isClosed()) co_return;
+    m_loading = false;
+    m_spinner->hide();
     if (!ciencias) {
-        self->m_failure->show();
+        m_failure->show();
     } else {
-        self->showRecords(*ciencias);
+        showRecords(*ciencias);
     }
     // The card grows to its new content once the body's layout has run.
-    self->m_body->layout()->activate();
-    self->coverWindow();
-    QTimer::singleShot(0, self, [self] {
-        if (self && !self->isClosed()) self->coverWindow();
+    m_body->layout()->activate();
+    coverWindow();
+    QTimer::singleShot(0, this, [this] {
+        if (!isClosed()) coverWindow();
     });
 }
 

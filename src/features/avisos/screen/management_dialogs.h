@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/late_answer_guard.h"
 #include "features/avisos/views/announcement_dialog_frame.h"
 #include "features/avisos/data/tessuro_announcement.h"
 #include "features/avisos/state/management_rules.h"
@@ -56,6 +57,7 @@ private:
     PlainLabel* m_count;
     QList<QWidget*> m_records;
     bool m_loading = true;
+    LateAnswerGuard m_answers;
 };
 
 // Opens the register over `context`'s window and completes when it closes.

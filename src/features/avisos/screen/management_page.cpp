@@ -27,7 +27,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -348,11 +347,10 @@ void AnnouncementManagementPage::buildHistory() {
 }
 
 void AnnouncementManagementPage::publish() {
-    QPointer<AnnouncementManagementPage> self(this);
     // The state runs the publish; a page built anew meanwhile answers nothing.
-    detached(m_state->saveAnnouncement([self]() -> QCoro::Task<bool> {
-                 if (!self) co_return false;
-                 co_return co_await self->confirmarPublicacao();
+    detached(m_state->saveAnnouncement([this, ticket = m_answers.ticket()]() -> QCoro::Task<bool> {
+                 if (!ticket) co_return false;
+                 co_return co_await confirmarPublicacao();
              }),
              QStringLiteral("announcement publish"));
 }
@@ -428,33 +426,33 @@ void AnnouncementManagementPage::renderAttachments() {
 }
 
 QCoro::Task<void> AnnouncementManagementPage::pickDate() {
-    QPointer<AnnouncementManagementPage> self(this);
+    const AnswerTicket ticket = m_answers.ticket();
     auto* picker = new DayPicker(this, scheduleDayRange(m_state->form().scheduledDate, m_state->now()));
     picker->open();
     const std::optional<QDate> day = co_await awaitDialog(picker, &DayPicker::finished, this);
-    if (self && day && day->isValid()) self->m_state->setScheduledDate(*day);
+    if (ticket && day && day->isValid()) m_state->setScheduledDate(*day);
 }
 
 QCoro::Task<void> AnnouncementManagementPage::pickTime() {
-    QPointer<AnnouncementManagementPage> self(this);
+    const AnswerTicket ticket = m_answers.ticket();
     auto* picker = new TimePicker(this, m_state->form().scheduledTime.value_or(m_state->now().toLocalTime().time()));
     picker->open();
     const std::optional<QTime> time = co_await awaitDialog(picker, &TimePicker::finished, this);
-    if (self && time && time->isValid()) self->m_state->setScheduledTime(*time);
+    if (ticket && time && time->isValid()) m_state->setScheduledTime(*time);
 }
 
 QCoro::Task<void> AnnouncementManagementPage::pickExpiresDate() {
-    QPointer<AnnouncementManagementPage> self(this);
+    const AnswerTicket ticket = m_answers.ticket();
     const AnnouncementForm& f = m_state->form();
     auto* picker = new DayPicker(this, expiryDayRange(f.scheduledDate, f.expiresDate, m_state->now()),
                                  QStringLiteral("Aviso fica no mural até…"));
     picker->open();
     const std::optional<QDate> day = co_await awaitDialog(picker, &DayPicker::finished, this);
-    if (self && day && day->isValid()) self->m_state->setExpiresDate(*day);
+    if (ticket && day && day->isValid()) m_state->setExpiresDate(*day);
 }
 
 QCoro::Task<void> AnnouncementManagementPage::pickAttachments() {
-    QPointer<AnnouncementManagementPage> self(this);
+    const AnswerTicket ticket = m_answers.ticket();
     QList<PickedFile> picked;
     try {
         picked = co_await m_deps.pickFiles(this, kAttachmentExtensions);
@@ -462,7 +460,7 @@ QCoro::Task<void> AnnouncementManagementPage::pickAttachments() {
         qCDebug(lcApp) << "Erro ao selecionar ficheiros: " << e.what();
         co_return;
     }
-    if (!self) co_return;
+    if (!ticket) co_return;
     QList<AttachmentEntry> entries;
     QStringList tooLarge;
     for (const PickedFile& file : picked) {
@@ -472,9 +470,9 @@ QCoro::Task<void> AnnouncementManagementPage::pickAttachments() {
         }
         entries << AttachmentEntry{AttachmentEntry::Kind::localFile, file.path};
     }
-    self->m_state->addAttachments(entries);
+    m_state->addAttachments(entries);
     if (!tooLarge.isEmpty())
-        self->m_snack->show(QStringLiteral("Arquivo acima de 32 MB não foi anexado: ") + tooLarge.join(u", "),
+        m_snack->show(QStringLiteral("Arquivo acima de 32 MB não foi anexado: ") + tooLarge.join(u", "),
                             SnackLook::ErrorAccent);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/late_answer_guard.h"
 #include "features/avisos/state/management_state.h"
 #include "widgets/file_picker.h"
 
@@ -140,6 +141,7 @@ private:
     PlainLabel* m_hint = nullptr;
     AnnouncementHistorySearch* m_history = nullptr;
     SnackBar* m_snack = nullptr;
+    LateAnswerGuard m_answers;
 };
 
 }  // namespace avisos_admin

@@ -7,7 +7,6 @@
 #include "platform/clock.h"
 #include "platform/logging.h"
 
-#include <QPointer>
 #include <QSet>
 #include <QTimer>
 
@@ -49,7 +48,7 @@ void AdvancedAnnouncementsNotifier::followUser() {
     const QString now = m_auth.state().user ? m_auth.state().user->email : QString();
     if (now == m_userEmail) return;
     m_userEmail = now;
-    ++m_session;
+    m_answers.dropPending();
     stop();
     // Someone else: nothing of the last person's list stays on screen.
     if (!now.isEmpty() && now != m_loadedFor) {
@@ -62,15 +61,15 @@ void AdvancedAnnouncementsNotifier::followUser() {
 void AdvancedAnnouncementsNotifier::start() {
     if (m_userEmail.isEmpty() || m_watchers == 0 || m_iniciado) return;
     m_iniciado = true;
-    detached(startPolling(m_session), QStringLiteral("announcement load"));
+    detached(startPolling(), QStringLiteral("announcement load"));
 }
 
-QCoro::Task<void> AdvancedAnnouncementsNotifier::startPolling(quint64 session) {
-    QPointer<AdvancedAnnouncementsNotifier> self(this);
+QCoro::Task<void> AdvancedAnnouncementsNotifier::startPolling() {
+    const AnswerTicket ticket = m_answers.ticket();
     co_await load();
     // Signed out, someone else, or stopped while the first load ran: no timer.
-    if (!self || session != self->m_session || !self->m_iniciado) co_return;
-    self->m_timer->start();
+    if (!ticket || !m_iniciado) co_return;
+    m_timer->start();
 }
 
 void AdvancedAnnouncementsNotifier::stop() {
@@ -85,8 +84,7 @@ void AdvancedAnnouncementsNotifier::publish(State state) {
 
 QCoro::Task<void> AdvancedAnnouncementsNotifier::load() {
     if (m_userEmail.isEmpty()) co_return;
-    QPointer<AdvancedAnnouncementsNotifier> self(this);
-    const quint64 session = m_session;
+    const AnswerTicket ticket = m_answers.ticket();
     const QString email = m_userEmail;
     std::optional<QList<TessuroAnnouncement>> list;
     bool failed = false;
@@ -97,12 +95,12 @@ QCoro::Task<void> AdvancedAnnouncementsNotifier::load() {
     } catch (const std::exception& e) {
         qCInfo(lcApp) << "announcement list unreadable:" << e.what();
     }
-    if (!self || session != self->m_session) co_return;  // the session it was asked for has ended
+    if (!ticket) co_return;  // the session it was asked for has ended
     if (list) {
-        self->m_loadedFor = email;
-        self->publish({Status::Ready, std::move(*list)});
-    } else if (failed && self->m_state.status != Status::Ready) {
-        self->publish({Status::Failed, {}});
+        m_loadedFor = email;
+        publish({Status::Ready, std::move(*list)});
+    } else if (failed && m_state.status != Status::Ready) {
+        publish({Status::Failed, {}});
     }
 }
 
@@ -122,8 +120,7 @@ QCoro::Task<void> AdvancedAnnouncementsNotifier::marcarTodosVisualizados() {
         if (marked.contains(a.id) && !a.visualizado && a.elegivel(at)) a = a.copyWith({.visualizado = true});
     publish(std::move(next));
 
-    QPointer<AdvancedAnnouncementsNotifier> self(this);
-    const quint64 session = m_session;
+    const AnswerTicket ticket = m_answers.ticket();
     AnnouncementRepository& repository = m_repository;
     for (const QString& id : std::as_const(posted)) {
         try {
@@ -131,27 +128,25 @@ QCoro::Task<void> AdvancedAnnouncementsNotifier::marcarTodosVisualizados() {
         } catch (const ApiError&) {
             // The next reload brings the server's view.
         }
-        if (!self || session != self->m_session) co_return;
+        if (!ticket) co_return;
     }
 }
 
 QCoro::Task<TessuroAnnouncement> AdvancedAnnouncementsNotifier::createAnnouncement(TessuroAnnouncement announcement) {
-    QPointer<AdvancedAnnouncementsNotifier> self(this);
-    const quint64 session = m_session;
+    const AnswerTicket ticket = m_answers.ticket();
     TessuroAnnouncement created = co_await m_repository.create(std::move(announcement));
-    if (self && session == self->m_session) {
+    if (ticket) {
         // A republished record replaces the entry it had under its id.
         State next{Status::Ready, {created}};
-        for (const TessuroAnnouncement& held : self->m_state.avisos)
+        for (const TessuroAnnouncement& held : m_state.avisos)
             if (held.id != created.id) next.avisos << held;
-        self->publish(std::move(next));
+        publish(std::move(next));
     }
     co_return created;
 }
 
 QCoro::Task<void> AdvancedAnnouncementsNotifier::deleteAnnouncement(QString id) {
-    QPointer<AdvancedAnnouncementsNotifier> self(this);
-    const quint64 session = m_session;
+    const AnswerTicket ticket = m_answers.ticket();
     State next{Status::Ready, m_state.avisos};
     next.avisos.removeIf([&id](const TessuroAnnouncement& a) { return a.id == id; });
     publish(std::move(next));
@@ -161,7 +156,7 @@ QCoro::Task<void> AdvancedAnnouncementsNotifier::deleteAnnouncement(QString id) 
     } catch (const ApiError&) {
         unreachable = true;
     }
-    if (unreachable && self && session == self->m_session) co_await self->load();
+    if (unreachable && ticket) co_await load();
 }
 
 bool avisos::paraMim(const TessuroAnnouncement& aviso, const QString& empresa) {

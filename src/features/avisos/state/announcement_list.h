@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/late_answer_guard.h"
 #include "features/avisos/data/tessuro_announcement.h"
 
 #include <QCoro/QCoroTask>
@@ -89,7 +90,7 @@ private:
     // Polling for the signed-in person: one load, then the timer.
     void start();
     void stop();
-    QCoro::Task<void> startPolling(quint64 session);
+    QCoro::Task<void> startPolling();
     void publish(State state);
 
     AnnouncementRepository& m_repository;
@@ -102,7 +103,7 @@ private:
     QString m_loadedFor;  // whose list m_state holds
     int m_watchers = 0;
     bool m_iniciado = false;  // polling started for this sign-in
-    quint64 m_session = 0;  // bumped when the session ends or changes; older answers are dropped
+    LateAnswerGuard m_answers;  // dropped when the person changes
 };
 
 namespace avisos {

@@ -9,7 +9,6 @@
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QPointer>
 #include <QSet>
 #include <QUrl>
 
@@ -83,7 +82,7 @@ void AttachmentServices::requestSize(const QString& url) {
 }
 
 QCoro::Task<void> AttachmentServices::lookUpSize(QString url) {
-    QPointer<AttachmentServices> self(this);
+    const AnswerTicket ticket = m_answers.ticket();
     std::optional<qint64> size;
     try {
         const ApiResponse response = co_await m_api.head(url);
@@ -93,9 +92,9 @@ QCoro::Task<void> AttachmentServices::lookUpSize(QString url) {
     } catch (const std::exception&) {
         // No size: the row shows without one.
     }
-    if (!self) co_return;
-    self->m_sizes.insert(url, size);
-    Q_EMIT self->sizeFound(url);
+    if (!ticket) co_return;
+    m_sizes.insert(url, size);
+    Q_EMIT sizeFound(url);
 }
 
 AttachmentServices::Status AttachmentServices::imageStatus(const QString& url) const {
@@ -111,7 +110,7 @@ void AttachmentServices::requestImage(const QString& url) {
 }
 
 QCoro::Task<void> AttachmentServices::fetchImage(QString url) {
-    QPointer<AttachmentServices> self(this);
+    const AnswerTicket ticket = m_answers.ticket();
     QImage image;
     try {
         ApiRequestOptions options;
@@ -127,11 +126,11 @@ QCoro::Task<void> AttachmentServices::fetchImage(QString url) {
         }
     } catch (const std::exception&) {
     }
-    if (!self) co_return;
-    Picture& picture = self->m_pictures[url];
+    if (!ticket) co_return;
+    Picture& picture = m_pictures[url];
     picture.status = image.isNull() ? Status::failed : Status::ready;
     picture.image = std::move(image);
-    Q_EMIT self->imageFinished(url);
+    Q_EMIT imageFinished(url);
 }
 
 QCoro::Task<QString> AttachmentServices::baixar(QString url, QString nome) {

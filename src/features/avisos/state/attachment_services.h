@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/late_answer_guard.h"
 #include "core/http/http_client.h"
 
 #include <QCoro/QCoroTask>
@@ -88,4 +89,5 @@ private:
     };
     QHash<QString, Picture> m_pictures;
     Opener m_opener;
+    LateAnswerGuard m_answers;
 };

@@ -8,7 +8,6 @@
 #include "features/avisos/data/announcement_repository.h"
 #include "platform/logging.h"
 
-#include <QPointer>
 #include <QSet>
 
 EntregaAvisos EntregaAvisos::copyWith(std::optional<QList<TessuroAnnouncement>> novaFila, bool limparResumo) const {
@@ -29,7 +28,7 @@ void EntregaAvisosController::followUser() {
     const QString now = m_auth.state().user ? m_auth.state().user->email : QString();
     if (now == m_userEmail) return;
     m_userEmail = now;
-    ++m_session;
+    m_answers.dropPending();
     // The running check belongs to the session that ended; the next one may start.
     m_verificando = false;
     m_checkSentAt.reset();
@@ -51,8 +50,7 @@ QCoro::Task<void> EntregaAvisosController::verificar() {
     if (m_verificando) co_return;
     if (!m_auth.state().user) co_return;
     m_verificando = true;
-    QPointer<EntregaAvisosController> self(this);
-    const quint64 session = m_session;
+    const AnswerTicket ticket = m_answers.ticket();
     const quint64 sentAt = ++m_tick;
     m_checkSentAt = sentAt;
     std::optional<AnnouncementPendencias> reply;
@@ -63,26 +61,26 @@ QCoro::Task<void> EntregaAvisosController::verificar() {
     } catch (const std::exception& e) {
         qCInfo(lcApp) << "pending announcements unreadable:" << e.what();
     }
-    if (!self || session != self->m_session) co_return;  // another session's answer
-    self->m_verificando = false;
-    self->m_checkSentAt.reset();
+    if (!ticket) co_return;  // another session's answer
+    m_verificando = false;
+    m_checkSentAt.reset();
     if (!reply) co_return;
 
     // Closed before this check could know it: the server's list is older than the close.
     const auto closedBefore = [&](const QString& id) {
-        const auto found = self->m_closed.constFind(id);
-        return found != self->m_closed.cend() && (!found.value() || *found.value() > sentAt);
+        const auto found = m_closed.constFind(id);
+        return found != m_closed.cend() && (!found.value() || *found.value() > sentAt);
     };
     QList<TessuroAnnouncement> fila;
     for (const QList<TessuroAnnouncement>* group : {&reply->urgentes, &reply->popups})
         for (const TessuroAnnouncement& a : *group)
             if (!closedBefore(a.id)) fila << a;
     // Records answered by now: the next check has the server's word on them.
-    self->m_closed.removeIf([](const auto& entry) { return entry.value().has_value(); });
+    m_closed.removeIf([](const auto& entry) { return entry.value().has_value(); });
     EntregaAvisos next;
     if (reply->deveExibir) next.resumo = std::move(reply);
     next.fila = std::move(fila);
-    self->publish(std::move(next));
+    publish(std::move(next));
 }
 
 QCoro::Task<void> EntregaAvisosController::resumoExibido() {
@@ -103,8 +101,7 @@ QCoro::Task<void> EntregaAvisosController::resumoFechado(QList<TessuroAnnounceme
             if (!ids.contains(a.id) || a.deliveryMode == AnnouncementMode::popupUrgente) fila << a;
         if (fila.size() != m_state.fila.size()) publish(m_state.copyWith(std::move(fila)));
     }
-    QPointer<EntregaAvisosController> self(this);
-    const quint64 session = m_session;
+    const AnswerTicket ticket = m_answers.ticket();
     AnnouncementRepository& repository = m_repository;
     for (const TessuroAnnouncement& a : std::as_const(itens)) {
         if (a.localId) continue;
@@ -112,9 +109,9 @@ QCoro::Task<void> EntregaAvisosController::resumoFechado(QList<TessuroAnnounceme
             co_await repository.marcarVisualizado(a.id);
         } catch (const ApiError&) {
         }
-        if (!self || session != self->m_session) co_return;
+        if (!ticket) co_return;
     }
-    detached(self->m_list.load(), QStringLiteral("announcement reload"));
+    detached(m_list.load(), QStringLiteral("announcement reload"));
 }
 
 QCoro::Task<void> EntregaAvisosController::urgenteExibido(QString id) {
@@ -134,8 +131,7 @@ QCoro::Task<void> EntregaAvisosController::darCiencia(QString id) {
 QCoro::Task<void> EntregaAvisosController::close(QString id, Record record) {
     const bool local = isLocal(id);
     removerDaFila(id);
-    QPointer<EntregaAvisosController> self(this);
-    const quint64 session = m_session;
+    const AnswerTicket ticket = m_answers.ticket();
     if (!local) {
         m_closed.insert(id, std::nullopt);
         AnnouncementRepository& repository = m_repository;
@@ -147,10 +143,10 @@ QCoro::Task<void> EntregaAvisosController::close(QString id, Record record) {
         } catch (const ApiError&) {
             // The entry stays out of the queue; a later check brings it back if still pending.
         }
-        if (!self || session != self->m_session) co_return;
-        self->closeRecorded(id);
+        if (!ticket) co_return;
+        closeRecorded(id);
     }
-    detached(self->m_list.load(), QStringLiteral("announcement reload"));
+    detached(m_list.load(), QStringLiteral("announcement reload"));
 }
 
 void EntregaAvisosController::closeRecorded(const QString& id) {

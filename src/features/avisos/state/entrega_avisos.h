@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/late_answer_guard.h"
 #include "features/avisos/state/announcement_delivery.h"
 #include "features/avisos/state/attachment_services.h"
 #include "features/avisos/data/tessuro_announcement.h"
@@ -84,7 +85,6 @@ private:
     EntregaAvisos m_state;
     bool m_verificando = false;
     QString m_userEmail;
-    quint64 m_session = 0;  // bumped when the person changes
     // Orders checks against closes: a check drops what was closed before
     // the close's record was answered.
     quint64 m_tick = 0;
@@ -93,4 +93,5 @@ private:
     QHash<QString, std::optional<quint64>> m_closed;
     QPointer<AttachmentServices> m_attachments;
     QPointer<ModalOverlay> m_open;
+    LateAnswerGuard m_answers;  // dropped when the person changes
 };

@@ -82,7 +82,7 @@ void AnnouncementManagementPageState::selecionarModo(AnnouncementMode mode) {
 }
 
 void AnnouncementManagementPageState::clearAlcance() {
-    ++m_alcanceSeq;
+    m_reachAnswers.dropPending();
     if (m_alcanceStop) std::exchange(m_alcanceStop, std::nullopt)->stop();
     update([](AnnouncementForm& f) {
         f.alcance.reset();
@@ -132,8 +132,8 @@ void AnnouncementManagementPageState::recarregarAlcance() {
 }
 
 QCoro::Task<void> AnnouncementManagementPageState::buscarAlcance() {
-    QPointer<AnnouncementManagementPageState> self(this);
-    const quint64 seq = ++m_alcanceSeq;
+    m_reachAnswers.dropPending();
+    const AnswerTicket ticket = m_reachAnswers.ticket();
     // Only the newest count may speak, so an older one need not finish.
     if (m_alcanceStop) m_alcanceStop->stop();
     RequestStop stop;
@@ -151,14 +151,14 @@ QCoro::Task<void> AnnouncementManagementPageState::buscarAlcance() {
     } catch (const std::exception&) {
         falhou = true;
     }
-    if (!self || seq != self->m_alcanceSeq) co_return;
-    self->m_alcanceStop.reset();
-    self->update([&](AnnouncementForm& f) {
+    if (!ticket) co_return;
+    m_alcanceStop.reset();
+    update([&](AnnouncementForm& f) {
         f.alcance = total;
         f.alcanceFalhou = falhou;
         f.contandoAlcance = false;
     });
-    self->settleAlcance();
+    settleAlcance();
 }
 
 namespace {
@@ -185,20 +185,20 @@ TessuroAnnouncement AnnouncementManagementPageState::recordOfForm(const QDateTim
 
 QCoro::Task<void> AnnouncementManagementPageState::saveAnnouncement(Confirm confirm) {
     if (m_form.saving || !m_form.podePublicar() || m_confirming || !publishBlock().isEmpty()) co_return;
-    QPointer<AnnouncementManagementPageState> self(this);
+    const AnswerTicket ticket = m_answers.ticket();
     if (m_form.modo != AnnouncementMode::mural) {
         m_confirming = true;
         // The newest count, also one started while waiting.
         const std::shared_ptr<Wake> wake = m_alcanceWake;
-        while (self && !self->m_closing && self->m_form.contandoAlcance) co_await qCoro(wake.get(), &Wake::rang);
-        if (!self || self->m_closing) co_return;
+        while (ticket && !m_closing && m_form.contandoAlcance) co_await qCoro(wake.get(), &Wake::rang);
+        if (!ticket || m_closing) co_return;
         bool yes = false;
-        if (self->m_form.modo != AnnouncementMode::mural && confirm) yes = co_await confirm();
-        else yes = self->m_form.modo == AnnouncementMode::mural;
-        if (!self) co_return;
-        self->m_confirming = false;
-        if (!yes || !self->samePerson()) co_return;
-        if (self->m_form.saving || !self->canPress()) co_return;
+        if (m_form.modo != AnnouncementMode::mural && confirm) yes = co_await confirm();
+        else yes = m_form.modo == AnnouncementMode::mural;
+        if (!ticket) co_return;
+        m_confirming = false;
+        if (!yes || !samePerson()) co_return;
+        if (m_form.saving || !canPress()) co_return;
     }
     update([](AnnouncementForm& f) { f.saving = true; });
 
@@ -261,7 +261,7 @@ QCoro::Task<void> AnnouncementManagementPageState::saveAnnouncement(Confirm conf
         qCWarning(lcApp) << "announcement not published: its author's session ended"
                          << (oldDeleted ? "after the replaced one was deleted" : "");
         // A page still showing the same person can be pressed again.
-        if (self && announcements && self->samePerson()) self->update([](AnnouncementForm& f) { f.saving = false; });
+        if (ticket && announcements && samePerson()) update([](AnnouncementForm& f) { f.saving = false; });
         co_return;
     }
     if (failure) {
@@ -281,18 +281,18 @@ QCoro::Task<void> AnnouncementManagementPageState::saveAnnouncement(Confirm conf
             suffix = restored ? kAnteriorMantido : kAnteriorPerdido;
         }
         qCWarning(lcApp) << "announcement not published:" << *failure;
-        if (!self || !announcements || !self->samePerson()) co_return;
-        self->update([](AnnouncementForm& f) { f.saving = false; });
-        Q_EMIT self->notice(publishFailureText(*failure) + suffix, false);
+        if (!ticket || !announcements || !samePerson()) co_return;
+        update([](AnnouncementForm& f) { f.saving = false; });
+        Q_EMIT notice(publishFailureText(*failure) + suffix, false);
         co_return;
     }
-    if (!self || !announcements || !self->samePerson()) co_return;
-    self->resetAfterPublish();
-    Q_EMIT self->notice(kSucesso, true);
+    if (!ticket || !announcements || !samePerson()) co_return;
+    resetAfterPublish();
+    Q_EMIT notice(kSucesso, true);
 }
 
 void AnnouncementManagementPageState::resetAfterPublish() {
-    ++m_alcanceSeq;
+    m_reachAnswers.dropPending();
     if (m_alcanceStop) std::exchange(m_alcanceStop, std::nullopt)->stop();
     m_loaded.reset();
     const QDate padrao = vigenciaPadrao();
@@ -329,7 +329,6 @@ void AnnouncementManagementPageState::onEditar(const TessuroAnnouncement& aviso)
 }
 
 QCoro::Task<void> AnnouncementManagementPageState::onExcluir(TessuroAnnouncement aviso) {
-    QPointer<AnnouncementManagementPageState> self(this);
     AdvancedAnnouncementsNotifier& announcements = *m_deps.announcements;
     QPointer<AnnouncementHistoryProvider> history(m_deps.history);
     const std::function<QString()> signedIn = m_deps.signedInEmail;

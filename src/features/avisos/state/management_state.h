@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/late_answer_guard.h"
 #include "core/async/wake.h"
 #include "core/http/request_stop.h"
 #include "features/avisos/data/tessuro_announcement.h"
@@ -135,7 +136,6 @@ private:
     ManagementDeps m_deps;
     QString m_autor;
     AnnouncementForm m_form;
-    quint64 m_alcanceSeq = 0;
     std::optional<RequestStop> m_alcanceStop;
     // Rung when a count ends (or is dropped for the mural) and at the close:
     // what a press waiting for the count awaits.
@@ -144,6 +144,8 @@ private:
     bool m_confirming = false;
     std::optional<TessuroAnnouncement> m_loaded;  // the record behind editingId, as loaded
     HistorySearch m_historySearch;
+    LateAnswerGuard m_reachAnswers;  // dropped by every new count and when the count is cleared
+    LateAnswerGuard m_answers;
 };
 
 }  // namespace avisos_admin

@@ -251,15 +251,15 @@ void AnnouncementDownloadButton::baixar() {
     m_button->hide();
     m_spinner->show();
     if (hadFocus) setFocus(Qt::OtherFocusReason);
-    auto run = [](QPointer<AnnouncementDownloadButton> self, QPointer<AttachmentServices> services, QString url,
-                  QString nome) -> QCoro::Task<void> {
+    auto run = [](AnnouncementDownloadButton* self, AnswerTicket ticket, QPointer<AttachmentServices> services,
+                  QString url, QString nome) -> QCoro::Task<void> {
         std::optional<QString> saved;
         try {
             saved = co_await services->baixar(url, nome);
         } catch (const std::exception&) {
         }
         // Its view closed meanwhile: the file stays saved, nothing is said.
-        if (!self) co_return;
+        if (!ticket) co_return;
         // Busy from the press to the end of the download, shown or hidden.
         self->m_busy = false;
         self->m_spinner->hide();
@@ -269,7 +269,7 @@ void AnnouncementDownloadButton::baixar() {
         // says it when it shows again.
         if (self->isVisible()) self->tellOutcome();
     };
-    detached(run(this, m_services, m_url, m_nome), QStringLiteral("attachment download"));
+    detached(run(this, m_answers.ticket(), m_services, m_url, m_nome), QStringLiteral("attachment download"));
 }
 
 void AnnouncementDownloadButton::showEvent(QShowEvent* event) {

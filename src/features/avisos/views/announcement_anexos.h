@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/late_answer_guard.h"
 #include "design_system/atoms/pressable_widget.h"
 #include "features/avisos/data/tessuro_announcement.h"
 #include "widgets/modal_overlay.h"
@@ -93,6 +94,7 @@ private:
     bool m_busy = false;
     // A download that ended while the button was hidden, told when it shows.
     std::optional<Outcome> m_pendingOutcome;
+    LateAnswerGuard m_answers;
 };
 
 // A file row (`LinhaArquivo`): its sign, its name cut with an ellipsis, its

@@ -7,12 +7,10 @@
 #include "features/avisos/views/announcement_popups.h"
 #include "widgets/await_dialog.h"
 
-#include <QPointer>
 
 QCoro::Task<void> EntregaAvisosController::showDigest(QWidget* parent, std::function<void()> verMural) {
     if (!parent || !m_state.resumo || m_state.resumo->avisos.isEmpty()) co_return;
-    QPointer<EntregaAvisosController> self(this);
-    const quint64 session = m_session;
+    const AnswerTicket ticket = m_answers.ticket();
     auto* dialog = new AnnouncementDigestDialog(*m_state.resumo, m_attachments, parent);
     auto wantsMural = std::make_shared<bool>(false);
     connect(dialog, &AnnouncementDigestDialog::exibido, this,
@@ -26,7 +24,7 @@ QCoro::Task<void> EntregaAvisosController::showDigest(QWidget* parent, std::func
     dialog->open();
     co_await awaitDialog(dialog, &AnnouncementDialogFrame::closed, parent);
     // The mural opens once the digest has gone, and only for the person who asked.
-    if (*wantsMural && self && session == self->m_session && verMural) verMural();
+    if (*wantsMural && ticket && verMural) verMural();
 }
 
 QCoro::Task<void> EntregaAvisosController::showPopup(QWidget* parent, Popup aviso) {

@@ -5,7 +5,6 @@
 #include "core/http/api_client.h"
 #include "platform/logging.h"
 
-#include <QPointer>
 
 StoredSessionPerson::StoredSessionPerson(ApiClient& api, QObject* parent) : SignedInPerson(parent), m_api(api) {
     m_api.onSessionExpired = [this](const std::optional<QString>& sent) {
@@ -30,8 +29,8 @@ void StoredSessionPerson::setPerson(std::optional<QString> token, QString email)
 }
 
 QCoro::Task<void> StoredSessionPerson::refresh() {
-    QPointer<StoredSessionPerson> self(this);
-    const quint64 read = ++m_reads;
+    m_readAnswers.dropPending();
+    const AnswerTicket ticket = m_readAnswers.ticket();
     std::optional<QString> stored;
     try {
         stored = co_await m_api.readStoredToken();
@@ -39,7 +38,7 @@ QCoro::Task<void> StoredSessionPerson::refresh() {
         stored.reset();  // an unreadable store is nobody signed in
     }
     // Of two reads that overlap, the later one decides.
-    if (!self || read != m_reads) co_return;
+    if (!ticket) co_return;
     if (stored && stored->isEmpty()) stored.reset();
     if (stored == m_token) co_return;  // the same session as before, or its check on its way
     // Another session, or none: nothing of the one before may show.
@@ -52,11 +51,11 @@ QCoro::Task<void> StoredSessionPerson::refresh() {
 }
 
 QCoro::Task<void> StoredSessionPerson::validate(QString token, quint64 generation) {
-    QPointer<StoredSessionPerson> self(this);
+    const AnswerTicket ticket = m_answers.ticket();
     m_api.setSessionToken(token);
     AuthRepository auth(m_api);
     const std::optional<DornellUser> user = co_await auth.validate();
-    if (!self) co_return;
+    if (!ticket) co_return;
     // Unless a later read, or a 401 (remembered as refused by the handler
     // above), took over.
     if (generation == m_generation) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/late_answer_guard.h"
 #include "features/chat_atendimento/data/signed_in_person.h"
 
 #include <QCoro/QCoroTask>
@@ -41,7 +42,10 @@ private:
     // The token `m_email` stands for: validated, refused, or being validated.
     std::optional<QString> m_token;
     QString m_email;
+    // Bumped by every new stored token and by a refusal: names the held
+    // session, so a validation knows whether it still speaks for it.
     quint64 m_generation = 0;
-    quint64 m_reads = 0;
     quint64 m_validation = 0;  // the generation whose validation runs, 0: none
+    LateAnswerGuard m_readAnswers;  // of two reads that overlap, the later one decides
+    LateAnswerGuard m_answers;
 };

@@ -6,7 +6,6 @@
 
 #include <QCoroSignal>
 #include <QCoroTimer>
-#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
@@ -88,10 +87,10 @@ QCoro::Task<bool> BolinhaController::dentroDeAlgumMonitor(QRect rect) {
 
 // --- gestures ---------------------------------------------------------------
 
-QCoro::Task<void> BolinhaController::buscarAreasDoGesto(quint64 gesto) {
-    QPointer<BolinhaController> self(this);
+QCoro::Task<void> BolinhaController::buscarAreasDoGesto() {
+    const AnswerTicket ticket = m_gestureAnswers.ticket();
     QList<QRect> areas = co_await todasAsAreas();
-    if (self && m_gesto == gesto) m_areasDoGesto = std::move(areas);
+    if (ticket) m_areasDoGesto = std::move(areas);
 }
 
 void BolinhaController::onPanStart(QPointF local) {
@@ -99,7 +98,8 @@ void BolinhaController::onPanStart(QPointF local) {
     m_arrastando = false;
     m_moveEmVoo = false;
     m_areasDoGesto.reset();
-    detached(buscarAreasDoGesto(++m_gesto), QStringLiteral("floating ball displays"));
+    m_gestureAnswers.dropPending();
+    detached(buscarAreasDoGesto(), QStringLiteral("floating ball displays"));
 }
 
 void BolinhaController::onPanUpdate(QPointF local) {
@@ -116,16 +116,16 @@ void BolinhaController::onPanUpdate(QPointF local) {
 }
 
 QCoro::Task<void> BolinhaController::moverNoArraste(QPointF) {
-    QPointer<BolinhaController> self(this);
+    const AnswerTicket ticket = m_answers.ticket();
     try {
         const QPoint cursor = co_await m_telas.cursorPosition();
-        if (!self) co_return;
+        if (!ticket) co_return;
         QList<QRect> areas;
         if (m_areasDoGesto) {
             areas = *m_areasDoGesto;
         } else {
             areas = co_await todasAsAreas();
-            if (!self) co_return;
+            if (!ticket) co_return;
             m_areasDoGesto = areas;
         }
         const QSize size = m_estado == BolinhaEstado::painel ? kPainel : kBola;
@@ -134,28 +134,27 @@ QCoro::Task<void> BolinhaController::moverNoArraste(QPointF) {
     } catch (...) {
         // A failed move is only a move that did not happen.
     }
-    if (self) m_moveEmVoo = false;
+    if (ticket) m_moveEmVoo = false;
 }
 
 void BolinhaController::fimDeGesto(QCoro::Task<void> fim) {
     ++m_gestosPendentes;
-    QPointer<BolinhaController> self(this);
-    auto run = [](QPointer<BolinhaController> self, QCoro::Task<void> fim) -> QCoro::Task<void> {
+    auto run = [](BolinhaController* owner, AnswerTicket ticket, QCoro::Task<void> fim) -> QCoro::Task<void> {
         try {
             co_await fim;
         } catch (...) {
-            if (self) {
-                --self->m_gestosPendentes;
-                Q_EMIT self->gestoTerminado();
+            if (ticket) {
+                --owner->m_gestosPendentes;
+                Q_EMIT owner->gestoTerminado();
             }
             throw;
         }
-        if (self) {
-            --self->m_gestosPendentes;
-            Q_EMIT self->gestoTerminado();
+        if (ticket) {
+            --owner->m_gestosPendentes;
+            Q_EMIT owner->gestoTerminado();
         }
     };
-    detached(run(self, std::move(fim)), QStringLiteral("floating ball gesture"));
+    detached(run(this, m_answers.ticket(), std::move(fim)), QStringLiteral("floating ball gesture"));
 }
 
 void BolinhaController::onPanEnd() { fimDeGesto(terminarGesto(m_arrastando, true)); }
@@ -165,28 +164,28 @@ void BolinhaController::onPanCancel() { fimDeGesto(terminarGesto(m_arrastando, f
 void BolinhaController::onPainelPanEnd() { fimDeGesto(terminarArrastePainel()); }
 
 QCoro::Task<void> BolinhaController::esperarMoveEmVoo() {
-    QPointer<BolinhaController> self(this);
+    const AnswerTicket ticket = m_answers.ticket();
     QElapsedTimer waited;
     waited.start();
-    while (self && m_moveEmVoo && waited.elapsed() < m_settings.esperaMaxima.count())
+    while (ticket && m_moveEmVoo && waited.elapsed() < m_settings.esperaMaxima.count())
         co_await QCoro::sleepFor(m_settings.consulta);
 }
 
 QCoro::Task<void> BolinhaController::acoplarNaBordaMaisProxima() {
-    QPointer<BolinhaController> self(this);
+    const AnswerTicket ticket = m_answers.ticket();
     const QRect bounds = co_await m_janela.bounds();
     const QRect area = co_await areaUtil(bounds);
     const QRect snapped = acoplarNaBorda(bounds, area);
     co_await m_janela.move(snapped.topLeft());
-    if (self) m_ultimaBolinha = snapped;
+    if (ticket) m_ultimaBolinha = snapped;
 }
 
 QCoro::Task<void> BolinhaController::terminarGesto(bool eraArraste, bool abreNoToque) {
-    QPointer<BolinhaController> self(this);
+    const AnswerTicket ticket = m_answers.ticket();
     m_arrastando = false;
     if (eraArraste) {
         co_await esperarMoveEmVoo();
-        if (!self) co_return;
+        if (!ticket) co_return;
         co_await acoplarNaBordaMaisProxima();
     } else if (abreNoToque) {
         co_await expandir();
@@ -194,14 +193,14 @@ QCoro::Task<void> BolinhaController::terminarGesto(bool eraArraste, bool abreNoT
 }
 
 QCoro::Task<void> BolinhaController::terminarArrastePainel() {
-    QPointer<BolinhaController> self(this);
+    const AnswerTicket ticket = m_answers.ticket();
     m_arrastando = false;
     co_await esperarMoveEmVoo();
-    if (!self) co_return;
+    if (!ticket) co_return;
     co_await garantirDentroDaTela();
-    if (!self) co_return;
+    if (!ticket) co_return;
     const QRect bounds = co_await m_janela.bounds();
-    if (self) m_ultimaBolinha = QRect(bounds.topLeft(), kBola);
+    if (ticket) m_ultimaBolinha = QRect(bounds.topLeft(), kBola);
 }
 
 // --- expand, collapse, show -------------------------------------------------
@@ -215,47 +214,47 @@ QCoro::Task<QPoint> BolinhaController::cantoDaBolinha() {
 QCoro::Task<void> BolinhaController::expandir() {
     if (m_ocupado) co_return;
     m_ocupado = true;
-    QPointer<BolinhaController> self(this);
+    const AnswerTicket ticket = m_answers.ticket();
     try {
         if (m_antesDeMostrar) co_await m_antesDeMostrar();
-        if (!self) co_return;
+        if (!ticket) co_return;
         const QPoint corner = co_await cantoDaBolinha();
         const QRect bola(corner, kBola);
-        if (self) m_ultimaBolinha = bola;
+        if (ticket) m_ultimaBolinha = bola;
         const QRect area = co_await areaUtil(bola);
         const QRect painel = ancorarPainel(bola, area);
         co_await m_janela.setBounds(painel);
-        if (!self) co_return;
+        if (!ticket) co_return;
         setEstado(BolinhaEstado::painel);
         co_await garantirDentroDaTela();
         co_await m_janela.setAlwaysOnTop();
         co_await m_janela.focus();
     } catch (...) {
-        if (self) m_ocupado = false;
+        if (ticket) m_ocupado = false;
         throw;
     }
-    if (self) m_ocupado = false;
+    if (ticket) m_ocupado = false;
 }
 
 QCoro::Task<void> BolinhaController::colapsar() {
     if (m_ocupado) co_return;
     m_ocupado = true;
-    QPointer<BolinhaController> self(this);
+    const AnswerTicket ticket = m_answers.ticket();
     try {
         const QPoint corner = co_await cantoDaBolinha();
         const QRect bola(corner, kBola);
         const QRect area = co_await areaUtil(bola);
         const QRect snapped = acoplarNaBorda(bola, area);
-        if (!self) co_return;
+        if (!ticket) co_return;
         setEstado(BolinhaEstado::bolinha);
         co_await m_janela.setBounds(snapped);
         co_await m_janela.setAlwaysOnTop();
-        if (self) m_ultimaBolinha = snapped;
+        if (ticket) m_ultimaBolinha = snapped;
     } catch (...) {
-        if (self) m_ocupado = false;
+        if (ticket) m_ocupado = false;
         throw;
     }
-    if (self) m_ocupado = false;
+    if (ticket) m_ocupado = false;
 }
 
 QCoro::Task<void> BolinhaController::garantirDentroDaTela() {
@@ -266,7 +265,7 @@ QCoro::Task<void> BolinhaController::garantirDentroDaTela() {
 }
 
 QCoro::Task<void> BolinhaController::resgatarSeForaDaTela() {
-    QPointer<BolinhaController> self(this);
+    const AnswerTicket ticket = m_answers.ticket();
     const QRect bounds = co_await m_janela.bounds();
     if (m_janela.estaEmAlgumMonitor()) {
         const bool inside = co_await dentroDeAlgumMonitor(bounds);
@@ -274,14 +273,14 @@ QCoro::Task<void> BolinhaController::resgatarSeForaDaTela() {
     }
     const QRect area = co_await areaUtil(QRect());
     const QRect bola = posicaoInicial(area);
-    if (!self) co_return;
+    if (!ticket) co_return;
     const QRect target = m_estado == BolinhaEstado::painel ? ancorarPainel(bola, area) : bola;
     co_await m_janela.setBounds(target);
-    if (self) m_ultimaBolinha = bola;
+    if (ticket) m_ultimaBolinha = bola;
 }
 
 QCoro::Task<void> BolinhaController::trazerParaFrente() {
-    QPointer<BolinhaController> self(this);
+    const AnswerTicket ticket = m_answers.ticket();
     // Requests are coalesced: one runs, later ones wait for it.
     if (m_mostrando) {
         co_await qCoro(this, &BolinhaController::mostrado);
@@ -290,31 +289,31 @@ QCoro::Task<void> BolinhaController::trazerParaFrente() {
     m_mostrando = true;
     try {
         if (!m_preparada) co_await qCoro(this, &BolinhaController::preparadaAgora);
-        if (!self) co_return;
+        if (!ticket) co_return;
         co_await mostrar();
     } catch (...) {
-        if (self) {
+        if (ticket) {
             m_mostrando = false;
             Q_EMIT mostrado();
         }
         throw;
     }
-    if (self) {
+    if (ticket) {
         m_mostrando = false;
         Q_EMIT mostrado();
     }
 }
 
 QCoro::Task<void> BolinhaController::mostrar() {
-    QPointer<BolinhaController> self(this);
+    const AnswerTicket ticket = m_answers.ticket();
     if (m_antesDeMostrar) co_await m_antesDeMostrar();
-    if (!self) co_return;
+    if (!ticket) co_return;
     if (m_janela.estaMinimizada()) m_janela.restaurar();
     // An expand or collapse places the window itself; a rescue now would
     // fight it.
     if (!m_ocupado) {
         co_await resgatarSeForaDaTela();
-        if (!self) co_return;
+        if (!ticket) co_return;
         if (!m_ocupado) co_await garantirDentroDaTela();
     }
     co_await m_janela.setAlwaysOnTop();

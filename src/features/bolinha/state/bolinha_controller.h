@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/async/late_answer_guard.h"
+
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
 #include <QList>
@@ -89,7 +91,7 @@ private:
     QCoro::Task<void> terminarGesto(bool eraArraste, bool abreNoToque);
     QCoro::Task<void> terminarArrastePainel();
     QCoro::Task<void> moverNoArraste(QPointF local);
-    QCoro::Task<void> buscarAreasDoGesto(quint64 gesto);
+    QCoro::Task<void> buscarAreasDoGesto();
     QCoro::Task<void> mostrar();
     // The last ball's corner, else the window's.
     QCoro::Task<QPoint> cantoDaBolinha();
@@ -107,11 +109,12 @@ private:
     bool m_moveEmVoo = false;
     QElapsedTimer m_ultimoMove;  // invalid: the epoch
     std::optional<QList<QRect>> m_areasDoGesto;
-    quint64 m_gesto = 0;
     bool m_ocupado = false;
 
     bool m_preparada = false;
     bool m_mostrando = false;
     int m_gestosPendentes = 0;
     std::function<QCoro::Task<void>()> m_antesDeMostrar;
+    LateAnswerGuard m_gestureAnswers;  // dropped by every new gesture
+    LateAnswerGuard m_answers;
 };

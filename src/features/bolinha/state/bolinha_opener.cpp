@@ -5,7 +5,6 @@
 
 #include <QCoroTimer>
 #include <QElapsedTimer>
-#include <QPointer>
 #include <QTimer>
 
 namespace {
@@ -68,13 +67,13 @@ void BallAliveProbe::watch() {
 void BallAliveProbe::unwatch() {
     if (m_watchers == 0 || --m_watchers > 0) return;
     m_timer->stop();
-    ++m_round;
+    m_answers.dropPending();
     m_inFlight = false;
     m_value.reset();
 }
 
 void BallAliveProbe::invalidate() {
-    ++m_round;
+    m_answers.dropPending();
     m_inFlight = false;
     if (m_watchers == 0) return;
     m_timer->start();  // the period counts from this probe
@@ -84,13 +83,13 @@ void BallAliveProbe::invalidate() {
 void BallAliveProbe::probe() {
     if (m_inFlight) return;  // a slow answer is not stacked upon
     m_inFlight = true;
-    detached(runProbe(m_round), QStringLiteral("floating ball liveness"));
+    detached(runProbe(), QStringLiteral("floating ball liveness"));
 }
 
-QCoro::Task<void> BallAliveProbe::runProbe(quint64 round) {
-    QPointer<BallAliveProbe> self(this);
+QCoro::Task<void> BallAliveProbe::runProbe() {
+    const AnswerTicket ticket = m_answers.ticket();
     const bool alive = co_await bolinhaViva(m_settings.timeouts);
-    if (!self || round != self->m_round) co_return;
+    if (!ticket) co_return;
     m_inFlight = false;
     if (m_value == alive) co_return;
     m_value = alive;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/late_answer_guard.h"
 #include "features/bolinha/data/bolinha_launcher.h"
 
 #include <QCoro/QCoroTask>
@@ -64,12 +65,12 @@ Q_SIGNALS:
 
 private:
     void probe();
-    QCoro::Task<void> runProbe(quint64 round);
+    QCoro::Task<void> runProbe();
 
     Settings m_settings;
     QTimer* m_timer;
     std::optional<bool> m_value;
     int m_watchers = 0;
-    quint64 m_round = 0;
     bool m_inFlight = false;
+    LateAnswerGuard m_answers;  // dropped by an invalidation and the last unwatch
 };

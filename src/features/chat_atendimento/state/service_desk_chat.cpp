@@ -6,7 +6,6 @@
 #include "features/chat_atendimento/data/print_imagem.h"
 #include "platform/clock.h"
 
-#include <QPointer>
 
 #include <algorithm>
 #include <utility>
@@ -111,7 +110,8 @@ void ServiceDeskChat::mostrado() {
 }
 
 void ServiceDeskChat::personChanged() {
-    ++m_generation;
+    m_answers.dropPending();
+    m_lookupAnswers.dropPending();
     if (m_buscaStop) m_buscaStop->stop();
     m_buscaStop.reset();
     m_recarga.stop();
@@ -152,19 +152,18 @@ void ServiceDeskChat::continueSend() {
         emitChanged();
         return;
     }
-    detached(runEnviar(texto, prints, m_generation), QStringLiteral("service-desk send"));
+    detached(runEnviar(texto, prints), QStringLiteral("service-desk send"));
 }
 
-QCoro::Task<void> ServiceDeskChat::runEnviar(QString texto, QList<Print> prints, quint64 generation) {
-    QPointer<ServiceDeskChat> self(this);
+QCoro::Task<void> ServiceDeskChat::runEnviar(QString texto, QList<Print> prints) {
+    const AnswerTicket ticket = m_answers.ticket();
     ApiClient& api = m_deps.api;
-    const auto gone = [&] { return !self || self->m_generation != generation; };
 
     QStringList linhas;
     if (!texto.isEmpty()) linhas << texto;
     if (!prints.isEmpty()) {
-        const std::optional<QStringList> urls = co_await subirPrints(prints, generation);
-        if (gone()) co_return;
+        const std::optional<QStringList> urls = co_await subirPrints(prints, ticket);
+        if (!ticket) co_return;
         if (!urls) {
             m_state.enviando = false;
             emitChanged();
@@ -200,7 +199,7 @@ QCoro::Task<void> ServiceDeskChat::runEnviar(QString texto, QList<Print> prints,
     } catch (const std::exception&) {
         status = 0;
     }
-    if (gone()) co_return;
+    if (!ticket) co_return;
     m_state.enviando = false;
     if (answer) m_state.mensagens.append({false, extrairTexto(*answer)});
     else m_state.erro = erroDaMensagem(status);
@@ -208,8 +207,7 @@ QCoro::Task<void> ServiceDeskChat::runEnviar(QString texto, QList<Print> prints,
     Q_EMIT rolarAoFim();
 }
 
-QCoro::Task<std::optional<QStringList>> ServiceDeskChat::subirPrints(QList<Print> prints, quint64 generation) {
-    QPointer<ServiceDeskChat> self(this);
+QCoro::Task<std::optional<QStringList>> ServiceDeskChat::subirPrints(QList<Print> prints, AnswerTicket ticket) {
     ApiClient& api = m_deps.api;
     QStringList urls;
     for (int i = 0; i < prints.size(); ++i) {
@@ -227,7 +225,7 @@ QCoro::Task<std::optional<QStringList>> ServiceDeskChat::subirPrints(QList<Print
         } catch (const std::exception&) {
             erro = kPrintIlegivelNoServidor;
         }
-        if (!self || self->m_generation != generation) co_return std::nullopt;
+        if (!ticket) co_return std::nullopt;
         if (erro) {
             m_state.erro = *erro;
             co_return std::nullopt;
@@ -275,17 +273,17 @@ void ServiceDeskChat::startPrint(PastedPicture picture) {
     }
     const quint64 id = m_nextPrint++;
     m_convertendo.insert(id);
-    detached(runAdicionarPrint(std::move(picture), id, m_generation), QStringLiteral("pasted picture conversion"));
+    detached(runAdicionarPrint(std::move(picture), id), QStringLiteral("pasted picture conversion"));
 }
 
-QCoro::Task<void> ServiceDeskChat::runAdicionarPrint(PastedPicture picture, quint64 id, quint64 generation) {
-    QPointer<ServiceDeskChat> self(this);
+QCoro::Task<void> ServiceDeskChat::runAdicionarPrint(PastedPicture picture, quint64 id) {
+    const AnswerTicket ticket = m_answers.ticket();
     QCoro::Task<PngConversion> converting = std::holds_alternative<QByteArray>(picture)
                                                 ? paraPng(std::get<QByteArray>(std::move(picture)))
                                                 : paraPng(std::get<QImage>(std::move(picture)));
     const PngConversion converted = co_await converting;
     // The panel closed or the person changed meanwhile: the picture is dropped.
-    if (!self || self->m_generation != generation) co_return;
+    if (!ticket) co_return;
     m_convertendo.remove(id);
     takePrint(id, converted);
     continueSend();
@@ -370,11 +368,12 @@ void ServiceDeskChat::buscarNumero(const QString& text) {
     m_state.erroBusca.reset();
     m_state.achado.reset();
     emitChanged();
-    detached(runBusca(codigo, *m_buscaStop, ++m_busca, m_generation), QStringLiteral("service-desk ticket lookup"));
+    m_lookupAnswers.dropPending();
+    detached(runBusca(codigo, *m_buscaStop), QStringLiteral("service-desk ticket lookup"));
 }
 
-QCoro::Task<void> ServiceDeskChat::runBusca(qint64 codigo, RequestStop stop, quint64 busca, quint64 generation) {
-    QPointer<ServiceDeskChat> self(this);
+QCoro::Task<void> ServiceDeskChat::runBusca(qint64 codigo, RequestStop stop) {
+    const AnswerTicket ticket = m_lookupAnswers.ticket();
     ApiClient& api = m_deps.api;
     std::optional<Chamado> achado;
     std::optional<QString> erro;
@@ -385,7 +384,7 @@ QCoro::Task<void> ServiceDeskChat::runBusca(qint64 codigo, RequestStop stop, qui
     } catch (const std::exception&) {
         erro = kFalhaConsulta;
     }
-    if (!self || self->m_generation != generation || self->m_busca != busca || stop.isStopped()) co_return;
+    if (!ticket || stop.isStopped()) co_return;
     m_buscaStop.reset();
     m_state.buscando = false;
     if (achado) {
@@ -412,7 +411,7 @@ std::optional<ServiceDeskChat::TrocaDeCronometro> ServiceDeskChat::trocaPara(qin
     m_deps.cronometro.releia();
     const std::optional<Cronometro>& atual = m_deps.cronometro.state();
     if (!atual) return std::nullopt;
-    return TrocaDeCronometro{atual->codigo, atual->decorridoEm(m_deps.clock.now()), codigo};
+    return TrocaDeCronometro{atual->codigo, atual->decorridoEm(m_deps.clock.now()), codigo, m_answers.ticket()};
 }
 
 void ServiceDeskChat::iniciarCronometro(qint64 codigo) { m_deps.cronometro.iniciar(codigo); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/late_answer_guard.h"
 #include "core/http/request_stop.h"
 #include "features/chat_atendimento/state/atendimento_providers.h"
 #include "features/chat_atendimento/data/chamado.h"
@@ -75,6 +76,8 @@ public:
         qint64 atual = 0;
         std::chrono::milliseconds decorrido{0};
         qint64 novo = 0;
+        // The person asked: a switch answered after they left starts nothing.
+        AnswerTicket askedFor;
         QString texto() const;
         QString sim() const;  // "Trocar para #…"
     };
@@ -144,12 +147,12 @@ Q_SIGNALS:
 private:
     using PastedPicture = std::variant<QByteArray, QImage>;
     void startPrint(PastedPicture picture);
-    QCoro::Task<void> runAdicionarPrint(PastedPicture picture, quint64 id, quint64 generation);
+    QCoro::Task<void> runAdicionarPrint(PastedPicture picture, quint64 id);
     void takePrint(quint64 id, const PngConversion& converted);
     void continueSend();
-    QCoro::Task<void> runEnviar(QString texto, QList<Print> prints, quint64 generation);
-    QCoro::Task<std::optional<QStringList>> subirPrints(QList<Print> prints, quint64 generation);
-    QCoro::Task<void> runBusca(qint64 codigo, RequestStop stop, quint64 busca, quint64 generation);
+    QCoro::Task<void> runEnviar(QString texto, QList<Print> prints);
+    QCoro::Task<std::optional<QStringList>> subirPrints(QList<Print> prints, AnswerTicket ticket);
+    QCoro::Task<void> runBusca(qint64 codigo, RequestStop stop);
     void carteiraSettled();
     void continuarClassificacao();
     void personChanged();
@@ -166,9 +169,9 @@ private:
         quint64 pastedBefore = 0;
     };
     std::optional<WaitingSend> m_sendWaiting;
-    quint64 m_generation = 0;  // bumped when the person changes
-    quint64 m_busca = 0;       // the newest lookup
     std::optional<RequestStop> m_buscaStop;
     QTimer m_recarga;
     int m_recargas = 0;
+    LateAnswerGuard m_lookupAnswers;  // dropped by every lookup and when the person changes
+    LateAnswerGuard m_answers;        // dropped when the person changes
 };

@@ -975,7 +975,8 @@ void ChatAtendimentoPanel::iniciarCronometro(qint64 codigo) {
         return;
     }
     if (m_dialog) return;
-    auto ask = [](QPointer<ChatAtendimentoPanel> self, ServiceDeskChat::TrocaDeCronometro troca) -> QCoro::Task<void> {
+    auto ask = [](ChatAtendimentoPanel* panel, AnswerTicket ticket,
+                  ServiceDeskChat::TrocaDeCronometro troca) -> QCoro::Task<void> {
         // Keeping the running stopwatch is the no.
         QuestionDialog::Question question;
         question.title = QStringLiteral("Trocar o cronômetro?");
@@ -983,13 +984,14 @@ void ChatAtendimentoPanel::iniciarCronometro(qint64 codigo) {
         question.yesLabel = troca.sim();
         question.noLabel = QStringLiteral("Manter");
         question.width = 360;
-        auto* dialog = new QuestionDialog(question, self);
-        self->m_dialog = dialog;
-        const QuestionDialog::Answer answer = co_await dialog->askFrom(self.data());
-        if (!self || !answer.yes) co_return;
-        self->m_chat->iniciarCronometro(troca.novo);
+        auto* dialog = new QuestionDialog(question, panel);
+        panel->m_dialog = dialog;
+        const QuestionDialog::Answer answer = co_await dialog->askFrom(panel);
+        // Answered after a sign-out or another person's sign-in: not theirs to switch.
+        if (!ticket || !troca.askedFor || !answer.yes) co_return;
+        panel->m_chat->iniciarCronometro(troca.novo);
     };
-    detached(ask(this, *troca), QStringLiteral("asking to switch the stopwatch"));
+    detached(ask(this, m_answers.ticket(), *troca), QStringLiteral("asking to switch the stopwatch"));
 }
 
 void ChatAtendimentoPanel::colar() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/late_answer_guard.h"
 #include "features/chat_atendimento/state/service_desk_chat.h"
 
 #include <QHash>
@@ -210,4 +211,5 @@ private:
     QTimer* m_relogio = nullptr;
     bool m_writingInput = false;
     QPointer<QWidget> m_dialog;
+    LateAnswerGuard m_answers;
 };

@@ -12,7 +12,6 @@
 #include "features/dashboard/views/users_tab.h"
 
 #include <QHBoxLayout>
-#include <QPointer>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -135,29 +134,28 @@ void DashboardScreen::buildFrame() {
     m_stack->setObjectName(QStringLiteral("dashboardTabs"));
     DashboardProviders& providers = *m_deps.providers;
     m_stack->addWidget(new SummaryTab(providers, m_stack));
-    QPointer<DashboardScreen> self(this);
     m_daily = new DailyTab(
         providers, m_days,
-        [self](int days) {
-            if (!self || !self->m_daily) return;
-            self->m_days = days;
-            self->m_daily->setDays(days);
+        [this, ticket = m_answers.ticket()](int days) {
+            if (!ticket || !m_daily) return;
+            m_days = days;
+            m_daily->setDays(days);
         },
         m_dailyCompany,
-        [self](const QString& company) {
-            if (!self || !self->m_daily) return;
-            self->m_dailyCompany = company;
-            self->m_daily->setCompany(company);
+        [this, ticket = m_answers.ticket()](const QString& company) {
+            if (!ticket || !m_daily) return;
+            m_dailyCompany = company;
+            m_daily->setCompany(company);
         },
         m_stack);
     m_stack->addWidget(m_daily);
     m_stack->addWidget(new UsersTab(providers, m_stack));
     m_tools = new ToolsLogTab(
         providers, m_toolsCompany,
-        [self](const QString& company) {
-            if (!self || !self->m_tools) return;
-            self->m_toolsCompany = company;
-            self->m_tools->setCompany(company);
+        [this, ticket = m_answers.ticket()](const QString& company) {
+            if (!ticket || !m_tools) return;
+            m_toolsCompany = company;
+            m_tools->setCompany(company);
         },
         m_stack);
     m_stack->addWidget(m_tools);

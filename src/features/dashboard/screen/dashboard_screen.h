@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/async/late_answer_guard.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -61,4 +63,5 @@ private:
     QList<DornellSidebarItem*> m_destinations;
     DailyTab* m_daily = nullptr;
     ToolsLogTab* m_tools = nullptr;
+    LateAnswerGuard m_answers;
 };

@@ -2,10 +2,7 @@
 
 #include "core/json.h"
 
-#include <QCoro/QCoroTask>
 #include <QString>
-
-class ApiClient;
 
 // One message of the team assistant's conversation.
 struct FalaDaEquipe {
@@ -16,8 +13,8 @@ struct FalaDaEquipe {
 
 namespace equipe_chat {
 
-inline const QString kFormatoIlegivel = QStringLiteral("O agente respondeu em um formato que eu não soube ler.");
-inline const QString kSemConexao = QStringLiteral("Não consegui falar com o agente.");
+inline const QString kUnreadableAnswer = QStringLiteral("O agente respondeu em um formato que eu não soube ler.");
+inline const QString kNoConnection = QStringLiteral("Não consegui falar com o agente.");
 
 // The text to show for an answer's "resposta": a text trimmed, a list by its
 // first item, an object by the first of "texto", "output", "text",
@@ -25,11 +22,5 @@ inline const QString kSemConexao = QStringLiteral("Não consegui falar com o age
 // text (that value's reading is then the answer); anything else, or nothing
 // found, the fixed sentence.
 QString textoDaResposta(const Json& value);
-
-// POST "/api/equipe/chat" with {"text": pergunta} and nothing else. The
-// assistant's answer, or an error notice: the failure's "detail", the fixed
-// sentence when there is none, and the unreadable-format one for a body that
-// is not an object. Never throws.
-QCoro::Task<FalaDaEquipe> perguntar(ApiClient& api, QString pergunta);
 
 }  // namespace equipe_chat

@@ -16,16 +16,16 @@ qint64 readInt(const Json& value) {
     return ok ? n : 0;
 }
 
-ClasseDeIdade classeDaMediana(qint64 dias) {
-    if (dias >= 60) return ClasseDeIdade::perigo;
-    if (dias >= 30) return ClasseDeIdade::alerta;
-    return ClasseDeIdade::normal;
+AgeClass medianAgeClass(qint64 dias) {
+    if (dias >= 60) return AgeClass::danger;
+    if (dias >= 30) return AgeClass::warning;
+    return AgeClass::normal;
 }
 
-ClasseDeIdade classeDoChamado(qint64 dias) {
-    if (dias >= 90) return ClasseDeIdade::perigo;
-    if (dias >= 30) return ClasseDeIdade::alerta;
-    return ClasseDeIdade::normal;
+AgeClass ticketAgeClass(qint64 dias) {
+    if (dias >= 90) return AgeClass::danger;
+    if (dias >= 30) return AgeClass::warning;
+    return AgeClass::normal;
 }
 
 namespace {
@@ -151,7 +151,7 @@ VisaoDaEquipe VisaoDaEquipe::fromJson(const Json& json) {
     return v;
 }
 
-const VisaoDaEquipe& VisaoDaEquipe::desatualizado() {
+const VisaoDaEquipe& VisaoDaEquipe::outdatedServer() {
     static const VisaoDaEquipe value = [] {
         VisaoDaEquipe v;
         v.servidorDesatualizado = true;

@@ -26,11 +26,11 @@ public:
 // give 12; 12.5, "12.5", 7.0 and true give 0.
 qint64 readInt(const Json& value);
 
-enum class ClasseDeIdade { normal, alerta, perigo };
+enum class AgeClass { normal, warning, danger };
 // Medians: 60 days and more is danger, 30 and more a warning.
-ClasseDeIdade classeDaMediana(qint64 dias);
+AgeClass medianAgeClass(qint64 dias);
 // Ticket ages: 90 days and more is danger, 30 and more a warning.
-ClasseDeIdade classeDoChamado(qint64 dias);
+AgeClass ticketAgeClass(qint64 dias);
 
 struct ChamadoDaFila {
     qint64 codigo = 0;
@@ -90,7 +90,7 @@ struct VisaoDaEquipe {
 
     static VisaoDaEquipe fromJson(const Json& json);
     // What a back end that answers 404 gives.
-    static const VisaoDaEquipe& desatualizado();
+    static const VisaoDaEquipe& outdatedServer();
 
     qint64 abertos() const;
     qint64 acima30() const;

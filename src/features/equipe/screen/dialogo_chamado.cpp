@@ -12,6 +12,7 @@
 #include "features/chat_atendimento/data/descricao_chamado.h"
 #include "features/chat_atendimento/data/prazo_chamado.h"
 #include "features/equipe/screen/equipe_parts.h"
+#include "features/equipe/state/ticket_detail_notifier.h"
 #include "platform/clock.h"
 #include "widgets/await_dialog.h"
 
@@ -25,28 +26,29 @@
 
 using atendimento_views::fonte;
 using atendimento_views::tingir;
-using equipe_parts::Icone;
+using equipe_parts::Icon;
 
 namespace {
 
-PlainLabel* rotulo(const QString& text, double px, int weight, const QColor& color, QWidget* parent) {
+PlainLabel* label(const QString& text, double px, int weight, const QColor& color, QWidget* parent) {
     auto* l = new PlainLabel(text, parent);
     l->setFont(fonte(px, weight));
     tingir(l, color);
     return l;
 }
 
-QLabel* icone(Icone which, int size, const QColor& color, QWidget* parent) {
+QLabel* icone(Icon which, int size, const QColor& color, QWidget* parent) {
     auto* l = new QLabel(parent);
-    l->setPixmap(equipe_parts::desenho(which, size, color, parent));
+    l->setPixmap(equipe_parts::iconPixmap(which, size, color, parent));
     l->setFixedSize(size, size);
     return l;
 }
 
 }  // namespace
 
-DialogoChamado::DialogoChamado(ApiClient& api, const Clock& clock, qint64 codigo, QWidget* parent)
-    : ModalOverlay(parent), m_codigo(codigo), m_clock(clock) {
+DialogoChamado::DialogoChamado(TicketDetailNotifier* detail, const Clock& clock, qint64 codigo, QWidget* parent)
+    : ModalOverlay(parent), m_detail(detail), m_codigo(codigo), m_clock(clock) {
+    m_detail->setParent(this);
     setObjectName(QStringLiteral("dialogoChamado"));
     const auto ds = DornellDesignSystemX::of(this);
     m_card = new QWidget(this);
@@ -63,26 +65,26 @@ DialogoChamado::DialogoChamado(ApiClient& api, const Clock& clock, qint64 codigo
     titles->setSpacing(4);
     auto* firstLine = new QHBoxLayout;
     firstLine->setSpacing(10);
-    m_numero = rotulo(QStringLiteral("#") + QString::number(codigo), 14, 700, ds.colors().primary, header);
+    m_numero = label(QStringLiteral("#") + QString::number(codigo), 14, 700, ds.colors().primary, header);
     m_numero->setObjectName(QStringLiteral("numeroDoChamado"));
     firstLine->addWidget(m_numero);
-    m_status = rotulo(QString(), 12, 400, ds.colors().onSurfaceVariant, header);
+    m_status = label(QString(), 12, 400, ds.colors().onSurfaceVariant, header);
     m_status->setObjectName(QStringLiteral("statusDoChamado"));
     m_status->hide();
     firstLine->addWidget(m_status);
     firstLine->addStretch(1);
     titles->addLayout(firstLine);
-    m_titulo = rotulo(QString(), 17, 700, ds.colors().onSurface, header);
-    m_titulo->setObjectName(QStringLiteral("tituloDoChamado"));
-    m_titulo->setWordWrap(true);
-    m_titulo->hide();
-    titles->addWidget(m_titulo);
+    m_title = label(QString(), 17, 700, ds.colors().onSurface, header);
+    m_title->setObjectName(QStringLiteral("tituloDoChamado"));
+    m_title->setWordWrap(true);
+    m_title->hide();
+    titles->addWidget(m_title);
     headerRow->addLayout(titles, 1);
-    m_fechar = new RoundIconButton(equipe_parts::caminho(Icone::fechar), 34, 20, header);
-    m_fechar->setObjectName(QStringLiteral("fecharChamado"));
-    m_fechar->setTip(QStringLiteral("Fechar"));
-    connect(m_fechar, &QAbstractButton::clicked, this, &ModalOverlay::dismiss);
-    headerRow->addWidget(m_fechar, 0, Qt::AlignTop);
+    m_closeButton = new RoundIconButton(equipe_parts::iconPath(Icon::close), 34, 20, header);
+    m_closeButton->setObjectName(QStringLiteral("fecharChamado"));
+    m_closeButton->setTip(QStringLiteral("Fechar"));
+    connect(m_closeButton, &QAbstractButton::clicked, this, &ModalOverlay::dismiss);
+    headerRow->addWidget(m_closeButton, 0, Qt::AlignTop);
     column->addWidget(header);
 
     m_rolagem = new QScrollArea(m_card);
@@ -107,30 +109,36 @@ DialogoChamado::DialogoChamado(ApiClient& api, const Clock& clock, qint64 codigo
     auto* spinner = new SmallSpinner(28, ds.colors().primary, espera);
     spinner->spinner()->setRunning(true);
     esperaLayout->addWidget(spinner, 0, Qt::AlignCenter);
-    trocarCorpo(espera);
+    replaceBody(espera);
     setCard(m_card);
 
-    QCoro::connect(consultar(api, codigo), this, [this](std::optional<Chamado> chamado) {
-        if (chamado) mostrarCorpo(*chamado);
-        else mostrarFalha();
-    });
+    connect(m_detail, &TicketDetailNotifier::changed, this, &DialogoChamado::render);
+    m_detail->lookUp(codigo);
 }
 
 DialogoChamado::~DialogoChamado() { closeOnDestruction(); }
 
-QCoro::Task<std::optional<Chamado>> DialogoChamado::consultar(ApiClient& api, qint64 codigo) {
-    std::optional<Chamado> out;
-    try {
-        Chamado chamado = co_await buscarChamado(api, codigo);
-        out = std::move(chamado);
-    } catch (const AppError&) {
+void DialogoChamado::render() {
+    const TicketDetailState& s = m_detail->state();
+    switch (s.phase) {
+    case TicketDetailState::Phase::loading:
+        return;
+    case TicketDetailState::Phase::data:
+        showBody(*s.chamado);
+        return;
+    case TicketDetailState::Phase::error:
+        showFailure();
+        return;
+    case TicketDetailState::Phase::idle:
+        // The person changed: the ticket is someone else's now.
+        if (!isClosed()) dismiss();
+        return;
     }
-    co_return out;
 }
 
-QStringList DialogoChamado::rotulos() const { return m_rotulos; }
+QStringList DialogoChamado::labels() const { return m_labels; }
 
-void DialogoChamado::trocarCorpo(QWidget* corpo) {
+void DialogoChamado::replaceBody(QWidget* corpo) {
     if (QWidget* old = m_rolagem->takeWidget()) {
         old->hide();
         old->deleteLater();
@@ -149,22 +157,22 @@ void DialogoChamado::trocarCorpo(QWidget* corpo) {
     if (isVisible()) coverWindow();
 }
 
-void DialogoChamado::mostrarFalha() {
+void DialogoChamado::showFailure() {
     const auto ds = DornellDesignSystemX::of(this);
-    m_estado = Estado::falha;
+    m_state = State::falha;
     auto* corpo = new QWidget;
     corpo->setObjectName(QStringLiteral("falhaDoChamado"));
     auto* column = new QVBoxLayout(corpo);
     column->setContentsMargins(28, 18, 28, 22);
     column->setSpacing(10);
-    column->addWidget(icone(Icone::nuvemRiscada, 40, ds.colors().onSurfaceVariant, corpo), 0, Qt::AlignHCenter);
-    auto* titulo = rotulo(QStringLiteral("Não consegui abrir o chamado ") + QString::number(m_codigo) + QStringLiteral("."),
+    column->addWidget(icone(Icon::cloudOff, 40, ds.colors().onSurfaceVariant, corpo), 0, Qt::AlignHCenter);
+    auto* titulo = label(QStringLiteral("Não consegui abrir o chamado ") + QString::number(m_codigo) + QStringLiteral("."),
                           15, 700, ds.colors().onSurface, corpo);
     titulo->setObjectName(QStringLiteral("tituloDaFalha"));
     titulo->setAlignment(Qt::AlignHCenter);
     titulo->setWordWrap(true);
     column->addWidget(titulo);
-    auto* texto = rotulo(QStringLiteral("O detalhe vem do dossiê do Chamadex, que é uma consulta separada. Isto não diz "
+    auto* texto = label(QStringLiteral("O detalhe vem do dossiê do Chamadex, que é uma consulta separada. Isto não diz "
                                         "nada sobre a fila — ela continua válida."),
                          13, 400, ds.colors().onSurfaceVariant, corpo);
     texto->setAlignment(Qt::AlignHCenter);
@@ -177,22 +185,22 @@ void DialogoChamado::mostrarFalha() {
     auto* fechar = new ChatButton(QStringLiteral("Fechar"), look, corpo);
     fechar->setObjectName(QStringLiteral("fecharFalha"));
     connect(fechar, &QAbstractButton::clicked, this, &ModalOverlay::dismiss);
-    m_fecharFalha = fechar;
+    m_failureClose = fechar;
     column->addWidget(fechar, 0, Qt::AlignHCenter);
-    trocarCorpo(corpo);
+    replaceBody(corpo);
 }
 
-void DialogoChamado::mostrarCorpo(const Chamado& chamado) {
+void DialogoChamado::showBody(const Chamado& chamado) {
     const auto ds = DornellDesignSystemX::of(this);
-    m_estado = Estado::corpo;
+    m_state = State::corpo;
     const QString codigo = campoDoChamado(chamado, "codigo");
     m_numero->setText(QStringLiteral("#") + (codigo.isEmpty() ? QString::number(m_codigo) : codigo));
     const QString status = campoDoChamado(chamado, "status_descricao");
     m_status->setText(status);
     m_status->setVisible(!status.isEmpty());
     const QString titulo = campoDoChamado(chamado, "titulo");
-    m_titulo->setText(titulo);
-    m_titulo->setVisible(!titulo.isEmpty());
+    m_title->setText(titulo);
+    m_title->setVisible(!titulo.isEmpty());
 
     const QDateTime agora = m_clock.now();
     const PrazoClassificado prazo =
@@ -212,8 +220,8 @@ void DialogoChamado::mostrarCorpo(const Chamado& chamado) {
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(8);
         const QColor cor = urgente ? ds.sem().danger : ds.colors().onSurfaceVariant;
-        row->addWidget(icone(urgente ? Icone::alerta : Icone::relogio, 18, cor, linha));
-        auto* texto = rotulo(frase, 13, urgente ? 700 : 400, cor, linha);
+        row->addWidget(icone(urgente ? Icon::warning : Icon::clock, 18, cor, linha));
+        auto* texto = label(frase, 13, urgente ? 700 : 400, cor, linha);
         texto->setObjectName(QStringLiteral("fraseDoPrazo"));
         texto->setWordWrap(true);
         row->addWidget(texto, 1);
@@ -229,7 +237,7 @@ void DialogoChamado::mostrarCorpo(const Chamado& chamado) {
         {QStringLiteral("Prioridade"), campoDoChamado(chamado, "prioridade")},
         {QStringLiteral("Aberto em"), formatarDataHoraBr(campoDoChamado(chamado, "abertura"))},
     };
-    m_rotulos.clear();
+    m_labels.clear();
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(6);
@@ -238,10 +246,10 @@ void DialogoChamado::mostrarCorpo(const Chamado& chamado) {
     int linhaDaGrade = 0;
     for (const auto& [nome, valor] : campos) {
         if (valor.trimmed().isEmpty()) continue;
-        m_rotulos << nome;
-        auto* n = rotulo(nome, 12.5, 400, ds.colors().onSurfaceVariant, corpo);
+        m_labels << nome;
+        auto* n = label(nome, 12.5, 400, ds.colors().onSurfaceVariant, corpo);
         n->setFixedWidth(86);
-        auto* v = rotulo(valor, 13, 400, ds.colors().onSurface, corpo);
+        auto* v = label(valor, 13, 400, ds.colors().onSurface, corpo);
         v->setObjectName(QStringLiteral("valor") + nome);
         v->setWordWrap(true);
         grid->addWidget(n, linhaDaGrade, 0, Qt::AlignTop);
@@ -250,7 +258,7 @@ void DialogoChamado::mostrarCorpo(const Chamado& chamado) {
     }
     column->addLayout(grid);
 
-    column->addWidget(rotulo(QStringLiteral("Descrição de abertura"), 12.5, 600, ds.colors().onSurfaceVariant, corpo));
+    column->addWidget(label(QStringLiteral("Descrição de abertura"), 12.5, 600, ds.colors().onSurfaceVariant, corpo));
     auto* caixa = new QFrame(corpo);
     caixa->setObjectName(QStringLiteral("caixaDaDescricao"));
     caixa->setStyleSheet(QStringLiteral("QFrame#caixaDaDescricao { background-color: %1; border-radius: 10px; }")
@@ -260,12 +268,12 @@ void DialogoChamado::mostrarCorpo(const Chamado& chamado) {
     const QString descricao = textoDaDescricao(campoDoChamado(chamado, "descricao"));
     PlainLabel* texto = nullptr;
     if (descricao.isEmpty()) {
-        texto = rotulo(QStringLiteral("O chamado foi aberto sem descrição."), 13, 400, ds.colors().onSurfaceVariant, caixa);
+        texto = label(QStringLiteral("O chamado foi aberto sem descrição."), 13, 400, ds.colors().onSurfaceVariant, caixa);
         QFont italico = texto->font();
         italico.setItalic(true);
         texto->setFont(italico);
     } else {
-        texto = rotulo(descricao, 13, 400, ds.colors().onSurface, caixa);
+        texto = label(descricao, 13, 400, ds.colors().onSurface, caixa);
         texto->setTextInteractionFlags(Qt::TextSelectableByMouse);
     }
     texto->setObjectName(QStringLiteral("descricaoDoChamado"));
@@ -273,31 +281,31 @@ void DialogoChamado::mostrarCorpo(const Chamado& chamado) {
     dentro->addWidget(texto);
     column->addWidget(caixa);
     column->addStretch(1);
-    trocarCorpo(corpo);
+    replaceBody(corpo);
 }
 
 void DialogoChamado::placeCard(const QRect& area) {
-    const int w = std::min(kLarguraMaxima, area.width() - 32);
+    const int w = std::min(kMaxWidth, area.width() - 32);
     m_card->layout()->activate();
     const int header = m_card->layout()->itemAt(0)->widget()->heightForWidth(w) > 0
                            ? m_card->layout()->itemAt(0)->widget()->heightForWidth(w)
                            : m_card->layout()->itemAt(0)->widget()->sizeHint().height();
     int body = 220;
     if (m_corpo) body = m_corpo->hasHeightForWidth() ? m_corpo->heightForWidth(w) : m_corpo->sizeHint().height();
-    const int h = std::min({kAlturaMaxima, area.height() - 32, header + body + 16});
+    const int h = std::min({kMaxHeight, area.height() - 32, header + body + 16});
     m_card->setGeometry((area.width() - w) / 2, (area.height() - h) / 2, w, h);
 }
 
 QList<QWidget*> DialogoChamado::focusStops() const {
-    QList<QWidget*> stops{m_fechar};
-    if (m_estado == Estado::falha && m_fecharFalha) stops << m_fecharFalha;
+    QList<QWidget*> stops{m_closeButton};
+    if (m_state == State::falha && m_failureClose) stops << m_failureClose;
     return stops;
 }
 
 void DialogoChamado::announceClosed() {
-    if (m_anunciado) return;
-    m_anunciado = true;
-    Q_EMIT fechado(true);
+    if (m_announced) return;
+    m_announced = true;
+    Q_EMIT closed(true);
 }
 
 void DialogoChamado::paintEvent(QPaintEvent* event) {
@@ -310,8 +318,9 @@ void DialogoChamado::paintEvent(QPaintEvent* event) {
     p.drawRoundedRect(QRectF(m_card->geometry()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
 }
 
-QCoro::Task<void> abrirDetalheDoChamado(QWidget* parent, ApiClient& api, const Clock& clock, qint64 codigo) {
-    auto* dialogo = new DialogoChamado(api, clock, codigo, parent);
+QCoro::Task<void> abrirDetalheDoChamado(QWidget* parent, EquipeRepository& repository, SignedInPerson& person,
+                                        const Clock& clock, qint64 codigo) {
+    auto* dialogo = new DialogoChamado(new TicketDetailNotifier(repository, person), clock, codigo, parent);
     dialogo->open();
-    co_await awaitDialog(dialogo, &DialogoChamado::fechado, parent);
+    co_await awaitDialog(dialogo, &DialogoChamado::closed, parent);
 }

@@ -6,8 +6,10 @@
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 
-class ApiClient;
 class Clock;
+class EquipeRepository;
+class SignedInPerson;
+class TicketDetailNotifier;
 class PlainLabel;
 class QLabel;
 class QScrollArea;
@@ -17,31 +19,33 @@ class SmallSpinner;
 
 // One ticket of a queue as the back end reads it: number, status, title,
 // deadline, the main fields and the opening description. Looked up again at
-// each opening; a lookup that answers after the dialog closed lands nowhere.
+// each opening by its own holder, which dies with it: a lookup that answers
+// after the dialog closed lands nowhere. A change of person closes it.
 class DialogoChamado final : public ModalOverlay {
     Q_OBJECT
 public:
-    static constexpr int kLarguraMaxima = 560;
-    static constexpr int kAlturaMaxima = 620;
+    static constexpr int kMaxWidth = 560;
+    static constexpr int kMaxHeight = 620;
 
-    DialogoChamado(ApiClient& api, const Clock& clock, qint64 codigo, QWidget* parent);
+    // Takes `detail` over and looks `codigo` up through it.
+    DialogoChamado(TicketDetailNotifier* detail, const Clock& clock, qint64 codigo, QWidget* parent);
     ~DialogoChamado() override;
 
-    enum class Estado { buscando, falha, corpo };
-    Estado estado() const { return m_estado; }
+    enum class State { loading, falha, corpo };
+    State state() const { return m_state; }
     qint64 codigo() const { return m_codigo; }
     PlainLabel* numero() const { return m_numero; }
     PlainLabel* status() const { return m_status; }
-    PlainLabel* titulo() const { return m_titulo; }
-    RoundIconButton* botaoFechar() const { return m_fechar; }
+    PlainLabel* title() const { return m_title; }
+    RoundIconButton* closeButton() const { return m_closeButton; }
     QWidget* corpo() const { return m_corpo; }
     QScrollArea* rolagem() const { return m_rolagem; }
 
     // The rows shown ("Atendente", "Cliente"…), in order.
-    QStringList rotulos() const;
+    QStringList labels() const;
 
 Q_SIGNALS:
-    void fechado(bool);
+    void closed(bool);
 
 protected:
     void placeCard(const QRect& area) override;
@@ -50,25 +54,27 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    static QCoro::Task<std::optional<Chamado>> consultar(ApiClient& api, qint64 codigo);
-    void mostrarFalha();
-    void mostrarCorpo(const Chamado& chamado);
-    void trocarCorpo(QWidget* corpo);
+    void render();
+    void showFailure();
+    void showBody(const Chamado& chamado);
+    void replaceBody(QWidget* corpo);
 
+    TicketDetailNotifier* m_detail;
     qint64 m_codigo;
     const Clock& m_clock;
-    Estado m_estado = Estado::buscando;
+    State m_state = State::loading;
     QWidget* m_card = nullptr;
     PlainLabel* m_numero = nullptr;
     PlainLabel* m_status = nullptr;
-    PlainLabel* m_titulo = nullptr;
-    RoundIconButton* m_fechar = nullptr;
+    PlainLabel* m_title = nullptr;
+    RoundIconButton* m_closeButton = nullptr;
     QScrollArea* m_rolagem = nullptr;
     QWidget* m_corpo = nullptr;
-    QWidget* m_fecharFalha = nullptr;
-    QStringList m_rotulos;
-    bool m_anunciado = false;
+    QWidget* m_failureClose = nullptr;
+    QStringList m_labels;
+    bool m_announced = false;
 };
 
 // Opens the detail of ticket `codigo` over `parent`'s window; completes when it closes.
-QCoro::Task<void> abrirDetalheDoChamado(QWidget* parent, ApiClient& api, const Clock& clock, qint64 codigo);
+QCoro::Task<void> abrirDetalheDoChamado(QWidget* parent, EquipeRepository& repository, SignedInPerson& person,
+                                        const Clock& clock, qint64 codigo);

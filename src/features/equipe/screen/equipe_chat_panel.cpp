@@ -23,7 +23,7 @@
 
 using atendimento_views::fonte;
 using atendimento_views::tingir;
-using equipe_parts::Icone;
+using equipe_parts::Icon;
 
 namespace {
 
@@ -49,7 +49,7 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(isHovered() ? withAlpha(ds.colors().primary, 0.08) : QColor(Qt::transparent));
         p.drawRoundedRect(QRectF(rect()), 8, 8);
-        p.drawPixmap(6, 7, equipe_parts::desenho(Icone::nordeste, 16, ds.colors().primary, this));
+        p.drawPixmap(6, 7, equipe_parts::iconPixmap(Icon::northEast, 16, ds.colors().primary, this));
         p.setFont(fonte(13, 500));
         p.setPen(ds.colors().primary);
         const QFontMetrics fm(p.font());
@@ -65,8 +65,8 @@ private:
     QString m_texto;
 };
 
-RoundIconButton* botao(Icone icone, const QString& tip, const char* name, QWidget* parent, int diameter = 34) {
-    auto* b = new RoundIconButton(equipe_parts::caminho(icone), diameter, 20, parent);
+RoundIconButton* botao(Icon icone, const QString& tip, const char* name, QWidget* parent, int diameter = 34) {
+    auto* b = new RoundIconButton(equipe_parts::iconPath(icone), diameter, 20, parent);
     b->setTip(tip);
     b->setObjectName(QString::fromLatin1(name));
     return b;
@@ -74,10 +74,11 @@ RoundIconButton* botao(Icone icone, const QString& tip, const char* name, QWidge
 
 }  // namespace
 
-EquipeChatPanel::EquipeChatPanel(ApiClient& api, std::function<void()> onFechar, QWidget* parent)
-    : QWidget(parent), m_api(api), m_onFechar(std::move(onFechar)) {
+EquipeChatPanel::EquipeChatPanel(EquipeChatNotifier* chat, std::function<void()> onFechar, QWidget* parent)
+    : QWidget(parent), m_chat(chat), m_onFechar(std::move(onFechar)) {
+    m_chat->setParent(this);
     setObjectName(QStringLiteral("equipeChatPanel"));
-    setFixedWidth(kLargura);
+    setFixedWidth(kWidth);
     const auto ds = DornellDesignSystemX::of(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(1, 0, 0, 0);
@@ -88,75 +89,77 @@ EquipeChatPanel::EquipeChatPanel(ApiClient& api, std::function<void()> onFechar,
     row->setContentsMargins(16, 10, 8, 10);
     row->setSpacing(8);
     auto* icon = new QLabel(header);
-    icon->setPixmap(equipe_parts::desenho(Icone::conversaCheia, 20, ds.colors().primary, this));
+    icon->setPixmap(equipe_parts::iconPixmap(Icon::chatFilled, 20, ds.colors().primary, this));
     row->addWidget(icon);
     auto* title = new PlainLabel(QStringLiteral("Perguntar sobre a equipe"), header);
     title->setObjectName(QStringLiteral("tituloDoChat"));
     title->setFont(fonte(15, 700));
     tingir(title, ds.colors().onSurface);
     row->addWidget(title, 1);
-    m_fechar = botao(Icone::fechar, QStringLiteral("Fechar"), "fecharChat", header);
-    connect(m_fechar, &QAbstractButton::clicked, this, [this] {
+    m_closeButton = botao(Icon::close, QStringLiteral("Fechar"), "fecharChat", header);
+    connect(m_closeButton, &QAbstractButton::clicked, this, [this] {
         if (m_onFechar) m_onFechar();
     });
-    row->addWidget(m_fechar);
+    row->addWidget(m_closeButton);
     column->addWidget(header);
 
-    m_conversa = new QScrollArea(this);
-    m_conversa->setObjectName(QStringLiteral("conversaDaEquipe"));
-    m_conversa->setWidgetResizable(true);
-    m_conversa->setFrameShape(QFrame::NoFrame);
-    m_conversa->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_conversa->viewport()->setAutoFillBackground(false);
-    m_lista = new QWidget;
-    m_lista->setAutoFillBackground(false);
-    m_itens = new QVBoxLayout(m_lista);
-    m_itens->setContentsMargins(14, 8, 14, 8);
-    m_itens->setSpacing(8);
-    m_conversa->setWidget(m_lista);
-    column->addWidget(m_conversa, 1);
+    m_conversation = new QScrollArea(this);
+    m_conversation->setObjectName(QStringLiteral("conversaDaEquipe"));
+    m_conversation->setWidgetResizable(true);
+    m_conversation->setFrameShape(QFrame::NoFrame);
+    m_conversation->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_conversation->viewport()->setAutoFillBackground(false);
+    m_list = new QWidget;
+    m_list->setAutoFillBackground(false);
+    m_items = new QVBoxLayout(m_list);
+    m_items->setContentsMargins(14, 8, 14, 8);
+    m_items->setSpacing(8);
+    m_conversation->setWidget(m_list);
+    column->addWidget(m_conversation, 1);
 
-    m_consultando = new QWidget(this);
-    m_consultando->setObjectName(QStringLiteral("consultando"));
-    auto* busy = new QHBoxLayout(m_consultando);
+    m_asking = new QWidget(this);
+    m_asking->setObjectName(QStringLiteral("consultando"));
+    auto* busy = new QHBoxLayout(m_asking);
     busy->setContentsMargins(0, 4, 0, 4);
     busy->addStretch(1);
-    m_spinner = new SmallSpinner(14, ds.colors().primary, m_consultando);
+    m_spinner = new SmallSpinner(14, ds.colors().primary, m_asking);
     busy->addWidget(m_spinner);
-    auto* busyText = new PlainLabel(QStringLiteral("consultando…"), m_consultando);
+    auto* busyText = new PlainLabel(QStringLiteral("consultando…"), m_asking);
     busyText->setFont(fonte(12));
     tingir(busyText, ds.colors().onSurfaceVariant);
     busy->addWidget(busyText);
     busy->addStretch(1);
-    m_consultando->hide();
-    column->addWidget(m_consultando);
+    m_asking->hide();
+    column->addWidget(m_asking);
 
     auto* input = new QWidget(this);
     auto* inputRow = new QHBoxLayout(input);
     inputRow->setContentsMargins(12, 8, 8, 12);
     inputRow->setSpacing(6);
-    m_campo = new ComposerField(4, input);
-    m_campo->setObjectName(QStringLiteral("campoDaPergunta"));
-    m_campo->setPlaceholderText(QStringLiteral("Perguntar…  (Shift+Enter para quebrar linha)"));
-    m_campo->installEventFilter(this);
-    inputRow->addWidget(m_campo, 1);
-    m_enviar = botao(Icone::enviar, QStringLiteral("Enviar"), "enviarPergunta", input, 38);
-    m_enviar->setInk(ds.colors().primary);
-    connect(m_enviar, &QAbstractButton::clicked, this, &EquipeChatPanel::enviar);
-    inputRow->addWidget(m_enviar, 0, Qt::AlignBottom);
+    m_input = new ComposerField(4, input);
+    m_input->setObjectName(QStringLiteral("campoDaPergunta"));
+    m_input->setPlaceholderText(QStringLiteral("Perguntar…  (Shift+Enter para quebrar linha)"));
+    m_input->installEventFilter(this);
+    inputRow->addWidget(m_input, 1);
+    m_sendButton = botao(Icon::send, QStringLiteral("Enviar"), "enviarPergunta", input, 38);
+    m_sendButton->setInk(ds.colors().primary);
+    connect(m_sendButton, &QAbstractButton::clicked, this, &EquipeChatPanel::enviar);
+    inputRow->addWidget(m_sendButton, 0, Qt::AlignBottom);
     column->addWidget(input);
 
-    setFocusProxy(m_campo);
+    setFocusProxy(m_input);
     connect(&ThemeHost::instance(), &ThemeHost::themeChanged, this, [this] {
-        montarConversa();
+        buildConversation();
         update();
     });
-    montarConversa();
+    connect(m_chat, &EquipeChatNotifier::changed, this, &EquipeChatPanel::render);
+    buildConversation();
+    refresh();
 }
 
 void EquipeChatPanel::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    m_campo->setFocus(Qt::OtherFocusReason);
+    m_input->setFocus(Qt::OtherFocusReason);
 }
 
 void EquipeChatPanel::paintEvent(QPaintEvent*) {
@@ -167,7 +170,7 @@ void EquipeChatPanel::paintEvent(QPaintEvent*) {
 }
 
 bool EquipeChatPanel::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_campo && event->type() == QEvent::KeyPress) {
+    if (watched == m_input && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
         if (enter && !(key->modifiers() & Qt::ShiftModifier)) {
@@ -180,79 +183,73 @@ bool EquipeChatPanel::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void EquipeChatPanel::enviar() {
-    const QString pergunta = m_campo->text().trimmed();
-    if (pergunta.isEmpty() || m_enviando) return;
-    m_falas.append(FalaDaEquipe{pergunta, true, false});
-    m_campo->clear();
-    m_enviando = true;
-    montarConversa();
-    atualizar();
-    aoFim();
-    QCoro::connect(equipe_chat::perguntar(m_api, pergunta), this, [this](FalaDaEquipe fala) {
-        m_falas.append(std::move(fala));
-        m_enviando = false;
-        montarConversa();
-        atualizar();
-        aoFim();
-    });
+    // The input empties only when the question goes.
+    if (m_chat->send(m_input->text())) m_input->clear();
 }
 
-void EquipeChatPanel::atualizar() {
-    m_consultando->setVisible(m_enviando);
-    m_spinner->spinner()->setRunning(m_enviando);
-    m_enviar->setEnabled(!m_enviando);
+void EquipeChatPanel::render() {
+    buildConversation();
+    refresh();
+    aoFim();
+}
+
+void EquipeChatPanel::refresh() {
+    const bool enviando = m_chat->state().enviando;
+    m_asking->setVisible(enviando);
+    m_spinner->spinner()->setRunning(enviando);
+    m_sendButton->setEnabled(!enviando);
 }
 
 void EquipeChatPanel::aoFim() {
     QTimer::singleShot(0, this, [this] {
-        if (!m_conversa->isVisible()) return;
-        m_lista->adjustSize();
-        m_conversa->verticalScrollBar()->setValue(m_conversa->verticalScrollBar()->maximum());
+        if (!m_conversation->isVisible()) return;
+        m_list->adjustSize();
+        m_conversation->verticalScrollBar()->setValue(m_conversation->verticalScrollBar()->maximum());
     });
 }
 
-void EquipeChatPanel::montarConversa() {
+void EquipeChatPanel::buildConversation() {
     const bool focoNumExemplo =
-        std::any_of(m_exemplos.begin(), m_exemplos.end(), [](QWidget* w) { return w->hasFocus(); });
-    while (QLayoutItem* item = m_itens->takeAt(0)) {
+        std::any_of(m_examples.begin(), m_examples.end(), [](QWidget* w) { return w->hasFocus(); });
+    while (QLayoutItem* item = m_items->takeAt(0)) {
         if (QWidget* w = item->widget()) {
             w->hide();
             w->deleteLater();
         }
         delete item;
     }
-    m_exemplos.clear();
-    m_bolhas.clear();
+    m_examples.clear();
+    m_bubbles.clear();
     const auto ds = DornellDesignSystemX::of(this);
-    if (m_falas.isEmpty()) {
-        auto* intro = new PlainLabel(QStringLiteral("Pergunte sobre a fila do time. Por exemplo:"), m_lista);
+    if (falas().isEmpty()) {
+        auto* intro = new PlainLabel(QStringLiteral("Pergunte sobre a fila do time. Por exemplo:"), m_list);
         intro->setObjectName(QStringLiteral("introDoChat"));
         intro->setWordWrap(true);
         intro->setFont(fonte(13));
         tingir(intro, ds.colors().onSurface);
-        m_itens->addWidget(intro);
-        for (const QString& exemplo : kExemplos) {
-            auto* b = new Exemplo(exemplo, m_lista);
+        m_items->addWidget(intro);
+        for (const QString& exemplo : kExamples) {
+            auto* b = new Exemplo(exemplo, m_list);
             connect(b, &QAbstractButton::clicked, this, [this, exemplo] {
-                m_campo->setPlainText(exemplo);
+                m_input->setPlainText(exemplo);
                 QMetaObject::invokeMethod(this, &EquipeChatPanel::enviar, Qt::QueuedConnection);
             });
-            m_exemplos.append(b);
-            m_itens->addWidget(b);
+            m_examples.append(b);
+            m_items->addWidget(b);
         }
         auto* nota = new PlainLabel(QStringLiteral("Ele responde; não escreve. Apontar e encerrar continuam no Chat de "
                                                    "Apontamento, com o analista dono do chamado."),
-                                    m_lista);
+                                    m_list);
         nota->setObjectName(QStringLiteral("notaDoChat"));
         nota->setWordWrap(true);
         nota->setFont(fonte(11.5));
         tingir(nota, ds.colors().onSurfaceVariant);
-        m_itens->addSpacing(6);
-        m_itens->addWidget(nota);
-        if (focoNumExemplo && !m_exemplos.isEmpty()) m_exemplos.front()->setFocus();
+        m_items->addSpacing(6);
+        m_items->addWidget(nota);
+        if (focoNumExemplo && !m_examples.isEmpty()) m_examples.front()->setFocus();
     } else {
-        if (focoNumExemplo) m_campo->setFocus();
-        for (const FalaDaEquipe& fala : m_falas) {
+        if (focoNumExemplo) m_input->setFocus();
+        for (const FalaDaEquipe& fala : falas()) {
             QColor fundo = ds.colors().surfaceContainerHigh;
             QColor tinta = ds.colors().onSurface;
             if (fala.minha) fundo = blend(ds.colors().primary, ds.colors().surface, 0.16);
@@ -260,7 +257,7 @@ void EquipeChatPanel::montarConversa() {
                 fundo = blend(ds.sem().danger, ds.colors().surface, 0.12);
                 tinta = ds.sem().danger;
             }
-            auto* frame = new QFrame(m_lista);
+            auto* frame = new QFrame(m_list);
             frame->setObjectName(QStringLiteral("bolha"));
             frame->setStyleSheet(QStringLiteral("QFrame#bolha { background-color: %1; border-radius: 12px; }").arg(css(fundo)));
             auto* dentro = new QVBoxLayout(frame);
@@ -281,11 +278,11 @@ void EquipeChatPanel::montarConversa() {
             bolha->setFixedWidth(std::max(largura, 8));
             bolha->setFixedHeight(bolha->heightForWidth(bolha->width()));
             dentro->addWidget(bolha);
-            m_bolhas.append(bolha);
-            m_itens->addWidget(frame, 0, fala.minha ? Qt::AlignRight : Qt::AlignLeft);
+            m_bubbles.append(bolha);
+            m_items->addWidget(frame, 0, fala.minha ? Qt::AlignRight : Qt::AlignLeft);
         }
     }
-    m_itens->addStretch(1);
-    for (int i = 0; i < m_itens->count(); ++i)
-        if (QWidget* w = m_itens->itemAt(i)->widget()) w->show();
+    m_items->addStretch(1);
+    for (int i = 0; i < m_items->count(); ++i)
+        if (QWidget* w = m_items->itemAt(i)->widget()) w->show();
 }

@@ -21,59 +21,59 @@ using atendimento_views::tingir;
 
 namespace equipe_parts {
 
-QString caminho(Icone icone) {
+QString iconPath(Icon icone) {
     switch (icone) {
-    case Icone::voltar: return QStringLiteral("M20 11H7.83l5.59-5.59L12 4l-8 8 8 8 1.41-1.41L7.83 13H20v-2z");
-    case Icone::grupo:
+    case Icon::back: return QStringLiteral("M20 11H7.83l5.59-5.59L12 4l-8 8 8 8 1.41-1.41L7.83 13H20v-2z");
+    case Icon::group:
         return QStringLiteral(
             "M16 11c1.66 0 2.99-1.34 2.99-3S17.66 5 16 5c-1.66 0-3 1.34-3 3s1.34 3 3 3zm-8 0c1.66 0 2.99-1.34 "
             "2.99-3S9.66 5 8 5C6.34 5 5 6.34 5 8s1.34 3 3 3zm0 2c-2.33 0-7 1.17-7 3.5V19h14v-2.5c0-2.33-4.67-3.5-7-3.5z"
             "m8 0c-.29 0-.62.02-.97.05 1.16.84 1.97 1.97 1.97 3.45V19h6v-2.5c0-2.33-4.67-3.5-7-3.5z");
-    case Icone::atualizar:
+    case Icon::refresh:
         return QStringLiteral(
             "M17.65 6.35C16.2 4.9 14.21 4 12 4c-4.42 0-7.99 3.58-7.99 8s3.57 8 7.99 8c3.73 0 6.84-2.55 "
             "7.73-6h-2.08c-.82 2.33-3.04 4-5.65 4-3.31 0-6-2.69-6-6s2.69-6 6-6c1.66 0 3.14.69 4.22 1.78L13 11h7V4"
             "l-2.35 2.35z");
-    case Icone::conversaCheia: return DornellIcons::svgPath(DornellIcons::Glyph::Forum);
-    case Icone::conversaVazia:
+    case Icon::chatFilled: return DornellIcons::svgPath(DornellIcons::Glyph::Forum);
+    case Icon::chatEmpty:
         return QStringLiteral(
             "M15 4v7H5.17L4 12.17V4h11m1-2H3c-.55 0-1 .45-1 1v14l4-4h10c.55 0 1-.45 1-1V3c0-.55-.45-1-1-1zm5 4h-2v9H6"
             "v2c0 .55.45 1 1 1h11l4 4V7c0-.55-.45-1-1-1z");
-    case Icone::fechar:
+    case Icon::close:
         return QStringLiteral(
             "M19 6.41 17.59 5 12 10.59 6.41 5 5 6.41 10.59 12 5 17.59 6.41 19 12 13.41 17.59 19 19 17.59 13.41 12z");
-    case Icone::enviar: return QStringLiteral("M2.01 21 23 12 2.01 3 2 10l15 2-15 2z");
-    case Icone::nordeste: return QStringLiteral("M9 5v2h6.59L4 18.59 5.41 20 17 8.41V15h2V5z");
-    case Icone::chevronDireita: return QStringLiteral("M10 6 8.59 7.41 13.17 12l-4.58 4.59L10 18l6-6z");
-    case Icone::chevronBaixo: return QStringLiteral("M16.59 8.59 12 13.17 7.41 8.59 6 10l6 6 6-6z");
-    case Icone::nuvemSincronizando:
+    case Icon::send: return QStringLiteral("M2.01 21 23 12 2.01 3 2 10l15 2-15 2z");
+    case Icon::northEast: return QStringLiteral("M9 5v2h6.59L4 18.59 5.41 20 17 8.41V15h2V5z");
+    case Icon::chevronRight: return QStringLiteral("M10 6 8.59 7.41 13.17 12l-4.58 4.59L10 18l6-6z");
+    case Icon::chevronDown: return QStringLiteral("M16.59 8.59 12 13.17 7.41 8.59 6 10l6 6 6-6z");
+    case Icon::cloudSyncing:
         return QStringLiteral(
             "M19.35 10.04C18.67 6.59 15.64 4 12 4 9.11 4 6.6 5.64 5.35 8.04 2.34 8.36 0 10.91 0 14c0 3.31 2.69 6 6 6h13"
             "c2.76 0 5-2.24 5-5 0-2.64-2.05-4.78-4.65-4.96zM12 18c-2.21 0-4-1.79-4-4h2l-3-3-3 3h2c0 2.76 2.24 5 5 5"
             "zm5-4c0-2.76-2.24-5-5-5v2c1.65 0 3 1.35 3 3h-2l3 3 3-3h-2z");
-    case Icone::nuvemRiscada:
+    case Icon::cloudOff:
         return QStringLiteral(
             "M19.35 10.04C18.67 6.59 15.64 4 12 4c-1.48 0-2.85.43-4.01 1.17l1.46 1.46C10.21 6.23 11.08 6 12 6c3.04 0 "
             "5.5 2.46 5.5 5.5v.5H19c1.66 0 3 1.34 3 3 0 1.13-.64 2.11-1.56 2.62l1.45 1.45C23.16 18.16 24 16.68 24 15"
             "c0-2.64-2.05-4.78-4.65-4.96zM3 5.27l2.75 2.74C2.56 8.15 0 10.77 0 14c0 3.31 2.69 6 6 6h11.73l2 2L21 "
             "20.73 4.27 4 3 5.27zM7.73 10l8 8H6c-2.21 0-4-1.79-4-4s1.79-4 4-4h1.73z");
-    case Icone::cadeado: return DornellIcons::svgPath(DornellIcons::Glyph::Lock);
-    case Icone::interrogacao:
+    case Icon::lock: return DornellIcons::svgPath(DornellIcons::Glyph::Lock);
+    case Icon::question:
         return QStringLiteral(
             "M12 2C6.48 2 2 6.48 2 12s4.48 10 10 10 10-4.48 10-10S17.52 2 12 2zm1 17h-2v-2h2v2zm2.07-7.75-.9.92C13.45 "
             "12.9 13 13.5 13 15h-2v-.5c0-1.1.45-2.1 1.17-2.83l1.24-1.26c.37-.36.59-.86.59-1.41 0-1.1-.9-2-2-2s-2 .9-2 "
             "2H8c0-2.21 1.79-4 4-4s4 1.79 4 4c0 .88-.36 1.68-.93 2.25z");
-    case Icone::erro:
+    case Icon::error:
         return QStringLiteral(
             "M11 15h2v2h-2zm0-8h2v6h-2zm.99-5C6.47 2 2 6.48 2 12s4.47 10 9.99 10C17.52 22 22 17.52 22 12S17.52 2 11.99 "
             "2zM12 20c-4.42 0-8-3.58-8-8s3.58-8 8-8 8 3.58 8 8-3.58 8-8 8z");
-    case Icone::pessoaRiscada:
+    case Icon::personOff:
         return QStringLiteral(
             "M8.65 5.82C9.36 4.72 10.6 4 12 4c2.21 0 4 1.79 4 4 0 1.4-.72 2.64-1.82 3.35L8.65 5.82zM20 17.17c-.02-1.1"
             "-.63-2.11-1.61-2.62-.54-.28-1.13-.54-1.77-.76L20 17.17zm1.19 4.02L2.81 2.81 1.39 4.22l8.89 8.89c-1.81.23"
             "-3.39.79-4.67 1.45C4.63 15.08 4 16.11 4 17.22V20h13.17l2.61 2.61 1.41-1.42z");
-    case Icone::alerta: return QStringLiteral("M1 21h22L12 2 1 21zm12-3h-2v-2h2v2zm0-4h-2v-4h2v4z");
-    case Icone::relogio:
+    case Icon::warning: return QStringLiteral("M1 21h22L12 2 1 21zm12-3h-2v-2h2v2zm0-4h-2v-4h2v4z");
+    case Icon::clock:
         return QStringLiteral(
             "M11.99 2C6.47 2 2 6.48 2 12s4.47 10 9.99 10C17.52 22 22 17.52 22 12S17.52 2 11.99 2zM12 20c-4.42 0-8-3.58"
             "-8-8s3.58-8 8-8 8 3.58 8 8-3.58 8-8 8zm.5-13H11v6l5.25 3.15.75-1.23-4.5-2.67z");
@@ -81,29 +81,29 @@ QString caminho(Icone icone) {
     return {};
 }
 
-QPixmap desenho(Icone icone, int size, const QColor& color, const QWidget* on) {
-    return DornellIcons::pathPixmap(caminho(icone), size, color, on ? on->devicePixelRatioF() : 1.0);
+QPixmap iconPixmap(Icon icone, int size, const QColor& color, const QWidget* on) {
+    return DornellIcons::pathPixmap(iconPath(icone), size, color, on ? on->devicePixelRatioF() : 1.0);
 }
 
-Icone iconeDoAviso(equipe_texts::IconeDoAviso icone) {
-    using I = equipe_texts::IconeDoAviso;
+Icon iconFor(equipe_texts::NoticeIcon icone) {
+    using I = equipe_texts::NoticeIcon;
     switch (icone) {
-    case I::nuvemSincronizando: return Icone::nuvemSincronizando;
-    case I::nuvemRiscada: return Icone::nuvemRiscada;
-    case I::cadeado: return Icone::cadeado;
-    case I::interrogacao: return Icone::interrogacao;
-    case I::grupo: return Icone::grupo;
-    case I::erro: return Icone::erro;
+    case I::cloudSyncing: return Icon::cloudSyncing;
+    case I::cloudOff: return Icon::cloudOff;
+    case I::lock: return Icon::lock;
+    case I::question: return Icon::question;
+    case I::group: return Icon::group;
+    case I::error: return Icon::error;
     }
-    return Icone::erro;
+    return Icon::error;
 }
 
-QColor corDaClasse(ClasseDeIdade classe, const QWidget* on, const QColor& normal) {
+QColor ageClassColor(AgeClass classe, const QWidget* on, const QColor& normal) {
     const auto ds = DornellDesignSystemX::of(on);
     switch (classe) {
-    case ClasseDeIdade::perigo: return ds.sem().danger;
-    case ClasseDeIdade::alerta: return ds.sem().warning;
-    case ClasseDeIdade::normal: break;
+    case AgeClass::danger: return ds.sem().danger;
+    case AgeClass::warning: return ds.sem().warning;
+    case AgeClass::normal: break;
     }
     return normal;
 }
@@ -113,8 +113,8 @@ namespace {
 // The dimmed colour of secondary texts.
 QColor esmaecido(const QWidget* on) { return DornellDesignSystemX::of(on).colors().onSurfaceVariant; }
 
-void desenharIcone(QPainter& p, Icone icone, const QRect& box, const QColor& color, const QWidget* on) {
-    const QPixmap pm = desenho(icone, box.width(), color, on);
+void desenharIcone(QPainter& p, Icon icone, const QRect& box, const QColor& color, const QWidget* on) {
+    const QPixmap pm = iconPixmap(icone, box.width(), color, on);
     p.drawPixmap(box.topLeft(), pm);
 }
 
@@ -140,7 +140,7 @@ QWidget* aviso(const equipe_texts::Aviso& a, QWidget* parent) {
     column->setSpacing(10);
     auto* icon = new QLabel(box);
     icon->setObjectName(QStringLiteral("avisoIcone"));
-    icon->setPixmap(desenho(iconeDoAviso(a.icone), 44, esmaecido(parent), parent));
+    icon->setPixmap(iconPixmap(iconFor(a.icone), 44, esmaecido(parent), parent));
     column->addWidget(icon, 0, Qt::AlignHCenter);
     auto* title = new PlainLabel(a.titulo, box);
     title->setObjectName(QStringLiteral("avisoTitulo"));
@@ -166,14 +166,14 @@ QWidget* aviso(const equipe_texts::Aviso& a, QWidget* parent) {
 
 // ---------------------------------------------------------------------------
 
-Cartao::Cartao(QString rotulo, qint64 numero, bool destaque, QWidget* parent)
-    : QWidget(parent), m_rotulo(std::move(rotulo)), m_numero(numero), m_destaque(destaque) {
+Cartao::Cartao(QString label, qint64 numero, bool destaque, QWidget* parent)
+    : QWidget(parent), m_label(std::move(label)), m_numero(numero), m_destaque(destaque) {
     setMinimumHeight(76);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setAccessibleName(m_rotulo + QStringLiteral(": ") + QString::number(m_numero));
+    setAccessibleName(m_label + QStringLiteral(": ") + QString::number(m_numero));
 }
 
-QColor Cartao::corDoNumero() const {
+QColor Cartao::numberColor() const {
     const auto ds = DornellDesignSystemX::of(this);
     return m_destaque ? ds.sem().danger : ds.colors().onSurface;
 }
@@ -189,9 +189,9 @@ void Cartao::paintEvent(QPaintEvent*) {
     p.setFont(fonte(12, 500));
     p.setPen(esmaecido(this));
     p.drawText(QRect(14, 10, width() - 28, 18), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetrics(p.font()).elidedText(m_rotulo, Qt::ElideRight, width() - 28));
+               QFontMetrics(p.font()).elidedText(m_label, Qt::ElideRight, width() - 28));
     p.setFont(fonte(26, 700));
-    p.setPen(corDoNumero());
+    p.setPen(numberColor());
     p.drawText(QRect(14, 30, width() - 28, 36), Qt::AlignLeft | Qt::AlignVCenter, QString::number(m_numero));
 }
 
@@ -206,33 +206,33 @@ constexpr int kPassoDaBarra = 22;
 Grafico::Grafico(const TimeDaEquipe& time, QWidget* parent) : QWidget(parent), m_maiorFila(time.maiorFila()) {
     setObjectName(QStringLiteral("equipeGrafico"));
     for (const FilaDoAtendente& f : time.porVolume())
-        if (f.abertos > 0) m_barras.append(f);
+        if (f.abertos > 0) m_bars.append(f);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(sizeHint().height());
 }
 
 QSize Grafico::sizeHint() const {
-    return {400, kTopoDasBarras + int(m_barras.size()) * kPassoDaBarra + kPaddingDoGrafico - 4};
+    return {400, kTopoDasBarras + int(m_bars.size()) * kPassoDaBarra + kPaddingDoGrafico - 4};
 }
 
-double Grafico::larguraLivre() const {
-    return std::max(0.0, double(width() - 2 * kPaddingDoGrafico - kColunaDoNome - kColunaDoNumero - 16));
+double Grafico::freeWidth() const {
+    return std::max(0.0, double(width() - 2 * kPaddingDoGrafico - kNameColumn - kNumberColumn - 16));
 }
 
 QRectF Grafico::barra(int index) const {
-    const double x = kPaddingDoGrafico + kColunaDoNome + 8;
-    const double y = kTopoDasBarras + index * kPassoDaBarra + (kPassoDaBarra - kAlturaDaBarra) / 2.0;
-    const double len = equipe_texts::comprimentoDaBarra(m_barras[index].abertos, m_maiorFila, larguraLivre());
-    return {x, y, len, double(kAlturaDaBarra)};
+    const double x = kPaddingDoGrafico + kNameColumn + 8;
+    const double y = kTopoDasBarras + index * kPassoDaBarra + (kPassoDaBarra - kBarHeight) / 2.0;
+    const double len = equipe_texts::barLength(m_bars[index].abertos, m_maiorFila, freeWidth());
+    return {x, y, len, double(kBarHeight)};
 }
 
-QColor Grafico::corDaBarra(int index) const {
-    return corDaClasse(classeDaMediana(m_barras[index].medianaDias), this, DornellDesignSystemX::of(this).colors().primary);
+QColor Grafico::barColor(int index) const {
+    return ageClassColor(medianAgeClass(m_bars[index].medianaDias), this, DornellDesignSystemX::of(this).colors().primary);
 }
 
-QColor Grafico::corDoNome(int index) const {
+QColor Grafico::nameColor(int index) const {
     const auto ds = DornellDesignSystemX::of(this);
-    return m_barras[index].semAtendente() ? ds.sem().danger : ds.colors().onSurface;
+    return m_bars[index].semAtendente() ? ds.sem().danger : ds.colors().onSurface;
 }
 
 void Grafico::paintEvent(QPaintEvent*) {
@@ -267,31 +267,31 @@ void Grafico::paintEvent(QPaintEvent*) {
         x -= 12;
     }
 
-    for (int i = 0; i < m_barras.size(); ++i) {
+    for (int i = 0; i < m_bars.size(); ++i) {
         const int top = kTopoDasBarras + i * kPassoDaBarra;
         p.setFont(fonte(12));
-        p.setPen(corDoNome(i));
+        p.setPen(nameColor(i));
         const QFontMetrics nm(p.font());
-        p.drawText(QRect(kPaddingDoGrafico, top, kColunaDoNome, kPassoDaBarra), Qt::AlignLeft | Qt::AlignVCenter,
-                   nm.elidedText(m_barras[i].nomeCurto(), Qt::ElideRight, kColunaDoNome));
+        p.drawText(QRect(kPaddingDoGrafico, top, kNameColumn, kPassoDaBarra), Qt::AlignLeft | Qt::AlignVCenter,
+                   nm.elidedText(m_bars[i].nomeCurto(), Qt::ElideRight, kNameColumn));
         p.setPen(Qt::NoPen);
-        p.setBrush(corDaBarra(i));
+        p.setBrush(barColor(i));
         p.drawRoundedRect(barra(i), 3, 3);
         p.setPen(ds.colors().onSurface);
-        p.drawText(QRect(width() - kPaddingDoGrafico - kColunaDoNumero, top, kColunaDoNumero, kPassoDaBarra),
-                   Qt::AlignRight | Qt::AlignVCenter, QString::number(m_barras[i].abertos));
+        p.drawText(QRect(width() - kPaddingDoGrafico - kNumberColumn, top, kNumberColumn, kPassoDaBarra),
+                   Qt::AlignRight | Qt::AlignVCenter, QString::number(m_bars[i].abertos));
     }
 }
 
 // ---------------------------------------------------------------------------
 
-LinhaDoAtendente::LinhaDoAtendente(FilaDoAtendente fila, bool expandido, QWidget* parent)
-    : PressableWidget(parent), m_fila(std::move(fila)), m_expandido(expandido && desdobravel()) {
+AgentRow::AgentRow(FilaDoAtendente fila, bool expandido, QWidget* parent)
+    : PressableWidget(parent), m_fila(std::move(fila)), m_expandido(expandido && expandable()) {
     setObjectName(QStringLiteral("linhaDoAtendente"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(60);
     setAccessibleName(m_fila.nomeCurto() + QStringLiteral(", ") + resumo());
-    if (desdobravel()) {
+    if (expandable()) {
         setFocusPolicy(Qt::StrongFocus);
         setCursor(Qt::PointingHandCursor);
     } else {
@@ -300,39 +300,39 @@ LinhaDoAtendente::LinhaDoAtendente(FilaDoAtendente fila, bool expandido, QWidget
     }
 }
 
-QString LinhaDoAtendente::resumo() const { return equipe_texts::resumoDoAtendente(m_fila); }
+QString AgentRow::resumo() const { return equipe_texts::agentSummary(m_fila); }
 
-QColor LinhaDoAtendente::corDaMediana() const {
-    return corDaClasse(classeDaMediana(m_fila.medianaDias), this, DornellDesignSystemX::of(this).colors().onSurface);
+QColor AgentRow::medianColor() const {
+    return ageClassColor(medianAgeClass(m_fila.medianaDias), this, DornellDesignSystemX::of(this).colors().onSurface);
 }
 
-QColor LinhaDoAtendente::corDoNome() const {
+QColor AgentRow::nameColor() const {
     const auto ds = DornellDesignSystemX::of(this);
     return m_fila.semAtendente() ? ds.sem().danger : ds.colors().onSurface;
 }
 
-QColor LinhaDoAtendente::targetBackground() const {
+QColor AgentRow::targetBackground() const {
     const auto ds = DornellDesignSystemX::of(this);
-    if (!desdobravel()) return Qt::transparent;
+    if (!expandable()) return Qt::transparent;
     if (isPressed()) return withAlpha(ds.colors().onSurface, 0.10);
     if (isHovered()) return withAlpha(ds.colors().onSurface, 0.05);
     return Qt::transparent;
 }
 
-void LinhaDoAtendente::paintContent(QPainter& p) {
+void AgentRow::paintContent(QPainter& p) {
     const auto ds = DornellDesignSystemX::of(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(rect(), currentBackground());
     int x = 12;
-    if (desdobravel())
-        desenharIcone(p, m_expandido ? Icone::chevronBaixo : Icone::chevronDireita, QRect(x, (height() - 20) / 2, 20, 20),
+    if (expandable())
+        desenharIcone(p, m_expandido ? Icon::chevronDown : Icon::chevronRight, QRect(x, (height() - 20) / 2, 20, 20),
                       esmaecido(this), this);
     x += 26;
     // The two number columns at the right.
     const int colW = 70;
     const int right = width() - 14;
     p.setFont(fonte(16, 700));
-    p.setPen(corDaMediana());
+    p.setPen(medianColor());
     p.drawText(QRect(right - 2 * colW - 8, 10, colW, 22), Qt::AlignRight | Qt::AlignVCenter,
                QString::number(m_fila.medianaDias) + QStringLiteral(" d"));
     p.setFont(fonte(13));
@@ -346,13 +346,13 @@ void LinhaDoAtendente::paintContent(QPainter& p) {
     const int textW = std::max(0, right - 2 * colW - 16 - x);
     int nameX = x;
     if (m_fila.semAtendente()) {
-        desenharIcone(p, Icone::pessoaRiscada, QRect(x, 10, 18, 18), ds.sem().danger, this);
+        desenharIcone(p, Icon::personOff, QRect(x, 10, 18, 18), ds.sem().danger, this);
         nameX += 22;
         p.setFont(fonte(14, 600));
     } else {
         p.setFont(fonte(14, 700));
     }
-    p.setPen(corDoNome());
+    p.setPen(nameColor());
     const QFontMetrics fm(p.font());
     p.drawText(QRect(nameX, 8, std::max(0, textW - (nameX - x)), 22), Qt::AlignLeft | Qt::AlignVCenter,
                fm.elidedText(m_fila.nomeCurto(), Qt::ElideRight, std::max(0, textW - (nameX - x))));
@@ -362,7 +362,7 @@ void LinhaDoAtendente::paintContent(QPainter& p) {
     p.drawText(QRect(x, 32, textW, 18), Qt::AlignLeft | Qt::AlignVCenter, sm.elidedText(resumo(), Qt::ElideRight, textW));
 }
 
-PressableWidget::RingShape LinhaDoAtendente::focusRingShape() const {
+PressableWidget::RingShape AgentRow::focusRingShape() const {
     const QColor ring = DornellDesignSystemX::of(this).colors().primary;
     if (width() <= 16 || height() <= 12) return {QRectF(rect()), 0, ring, false};
     return {QRectF(rect()).adjusted(4, 3, -4, -3), 8, ring, true};
@@ -377,37 +377,37 @@ QFont fonteDoTitulo() { return fonte(13, 500); }
 QFont fonteDoDetalhe() { return fonte(11.5); }
 }  // namespace
 
-LinhaDoChamado::LinhaDoChamado(ChamadoDaFila chamado, QWidget* parent)
-    : PressableWidget(parent), m_chamado(std::move(chamado)), m_detalhe(equipe_texts::detalheDoChamado(m_chamado)) {
+QueueTicketRow::QueueTicketRow(ChamadoDaFila chamado, QWidget* parent)
+    : PressableWidget(parent), m_chamado(std::move(chamado)), m_detalhe(equipe_texts::ticketDetailLine(m_chamado)) {
     setObjectName(QStringLiteral("linhaDoChamado"));
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
-    setAccessibleName(QStringLiteral("#") + QString::number(m_chamado.codigo) + QStringLiteral(" ") + tituloMostrado());
+    setAccessibleName(QStringLiteral("#") + QString::number(m_chamado.codigo) + QStringLiteral(" ") + shownTitle());
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
 }
 
-QString LinhaDoChamado::tituloMostrado() const {
+QString QueueTicketRow::shownTitle() const {
     return m_chamado.titulo.isEmpty() ? QStringLiteral("(sem título)") : m_chamado.titulo;
 }
 
-QColor LinhaDoChamado::corDosDias() const {
-    return corDaClasse(classeDoChamado(m_chamado.dias), this, DornellDesignSystemX::of(this).colors().onSurface);
+QColor QueueTicketRow::daysColor() const {
+    return ageClassColor(ticketAgeClass(m_chamado.dias), this, DornellDesignSystemX::of(this).colors().onSurface);
 }
 
-QRect LinhaDoChamado::areaDoTitulo(int width) const {
+QRect QueueTicketRow::titleRect(int width) const {
     const int left = 10 + kColunaDoCodigo + 8;
     return {left, 8, std::max(10, width - left - kColunaDosDias - 10), 0};
 }
 
-QStringList LinhaDoChamado::linhasDoTitulo(int width) const {
-    const int w = areaDoTitulo(width).width();
-    if (w == m_larguraDasLinhas) return m_linhas;
-    const QString texto = tituloMostrado();
+QStringList QueueTicketRow::titleLines(int width) const {
+    const int w = titleRect(width).width();
+    if (w == m_rowsWidth) return m_linhas;
+    const QString texto = shownTitle();
     const QFontMetrics fm(fonteDoTitulo());
     if (fm.horizontalAdvance(texto) <= w) {
-        m_larguraDasLinhas = w;
+        m_rowsWidth = w;
         m_linhas = QStringList{texto};
         return m_linhas;
     }
@@ -430,26 +430,26 @@ QStringList LinhaDoChamado::linhasDoTitulo(int width) const {
         }
     }
     layout.endLayout();
-    m_larguraDasLinhas = w;
+    m_rowsWidth = w;
     m_linhas = out;
     return out;
 }
 
-int LinhaDoChamado::heightForWidth(int width) const {
+int QueueTicketRow::heightForWidth(int width) const {
     const int line = QFontMetrics(fonteDoTitulo()).height();
-    int h = 8 + int(linhasDoTitulo(width).size()) * line;
+    int h = 8 + int(titleLines(width).size()) * line;
     if (!m_detalhe.isEmpty()) h += 2 + QFontMetrics(fonteDoDetalhe()).height();
     return std::max(h + 8, 36);
 }
 
-QColor LinhaDoChamado::targetBackground() const {
+QColor QueueTicketRow::targetBackground() const {
     const auto ds = DornellDesignSystemX::of(this);
     if (isPressed()) return withAlpha(ds.colors().onSurface, 0.10);
     if (isHovered()) return withAlpha(ds.colors().onSurface, 0.06);
     return Qt::transparent;
 }
 
-void LinhaDoChamado::paintContent(QPainter& p) {
+void QueueTicketRow::paintContent(QPainter& p) {
     const auto ds = DornellDesignSystemX::of(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(rect(), currentBackground());
@@ -459,11 +459,11 @@ void LinhaDoChamado::paintContent(QPainter& p) {
     const QFontMetrics cm(p.font());
     p.drawText(QRect(10, 8, kColunaDoCodigo, tm.height()), Qt::AlignLeft | Qt::AlignVCenter,
                cm.elidedText(QStringLiteral("#") + QString::number(m_chamado.codigo), Qt::ElideRight, kColunaDoCodigo));
-    const QRect area = areaDoTitulo(width());
+    const QRect area = titleRect(width());
     p.setFont(fonteDoTitulo());
     p.setPen(ds.colors().onSurface);
     int y = area.top();
-    for (const QString& line : linhasDoTitulo(width())) {
+    for (const QString& line : titleLines(width())) {
         p.drawText(QRect(area.left(), y, area.width(), tm.height()), Qt::AlignLeft | Qt::AlignVCenter, line);
         y += tm.height();
     }
@@ -474,13 +474,13 @@ void LinhaDoChamado::paintContent(QPainter& p) {
         p.drawText(QRect(area.left(), y + 2, area.width(), dm.height()), Qt::AlignLeft | Qt::AlignVCenter,
                    dm.elidedText(m_detalhe, Qt::ElideRight, area.width()));
     }
-    p.setFont(fonte(13, diasEmNegrito() ? 700 : 400));
-    p.setPen(corDosDias());
+    p.setFont(fonte(13, boldDays() ? 700 : 400));
+    p.setPen(daysColor());
     p.drawText(QRect(width() - kColunaDosDias - 10, 8, kColunaDosDias, tm.height()), Qt::AlignRight | Qt::AlignVCenter,
                QString::number(m_chamado.dias) + QStringLiteral(" d"));
 }
 
-PressableWidget::RingShape LinhaDoChamado::focusRingShape() const {
+PressableWidget::RingShape QueueTicketRow::focusRingShape() const {
     const QColor ring = DornellDesignSystemX::of(this).colors().primary;
     if (width() <= 16 || height() <= 12) return {QRectF(rect()), 0, ring, false};
     return {QRectF(rect()).adjusted(3, 2, -3, -2), 6, ring, true};
@@ -488,30 +488,30 @@ PressableWidget::RingShape LinhaDoChamado::focusRingShape() const {
 
 // ---------------------------------------------------------------------------
 
-BlocoTime::BlocoTime(TimeDaEquipe time, bool mostrarNome, std::function<void(qint64)> abrirChamado,
+BlocoTime::BlocoTime(TimeDaEquipe time, bool mostrarNome, std::function<void(qint64)> openTicket,
                      QAbstractScrollArea* pageScroll, QWidget* parent)
-    : QWidget(parent), m_time(std::move(time)), m_mostrarNome(mostrarNome), m_abrirChamado(std::move(abrirChamado)),
+    : QWidget(parent), m_time(std::move(time)), m_mostrarNome(mostrarNome), m_openTicket(std::move(openTicket)),
       m_pageScroll(pageScroll) {
     setObjectName(QStringLiteral("blocoTime"));
-    m_coluna = new QVBoxLayout(this);
-    m_coluna->setContentsMargins(0, 0, 0, 0);
-    montar();
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    build();
 }
 
 void BlocoTime::setTime(TimeDaEquipe time, bool mostrarNome) {
     m_time = std::move(time);
     m_mostrarNome = mostrarNome;
-    montar();
+    build();
 }
 
-void BlocoTime::alternar(const QString& nome) {
+void BlocoTime::toggle(const QString& nome) {
     if (m_expandido == nome) m_expandido.reset();
     else m_expandido = nome;
     // The row pressed goes with the rebuild; the keyboard's place moves to its new one.
     const bool tinhaFoco = std::any_of(m_linhas.begin(), m_linhas.end(), [](QWidget* w) { return w->hasFocus(); });
-    montar();
+    build();
     if (!tinhaFoco) return;
-    for (LinhaDoAtendente* linha : m_linhas)
+    for (AgentRow* linha : m_linhas)
         if (linha->fila().nome == nome) {
             linha->setFocus(Qt::TabFocusReason);
             break;
@@ -521,33 +521,33 @@ void BlocoTime::alternar(const QString& nome) {
 // The ticket columns ask this block for rows: they go before its members do.
 BlocoTime::~BlocoTime() { qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly)); }
 
-QList<LinhaDoChamado*> BlocoTime::chamados() const {
-    QList<LinhaDoChamado*> feitos;
-    for (LinhaDoChamado* row : m_chamados)
+QList<QueueTicketRow*> BlocoTime::chamados() const {
+    QList<QueueTicketRow*> feitos;
+    for (QueueTicketRow* row : m_chamados)
         if (row) feitos << row;
     return feitos;
 }
 
-QWidget* BlocoTime::chamadoEm(const FilaDoAtendente& fila, qsizetype index) {
-    LinhaDoChamado*& row = m_chamados[index];
+QWidget* BlocoTime::ticketAt(const FilaDoAtendente& fila, qsizetype index) {
+    QueueTicketRow*& row = m_chamados[index];
     if (row) return row;
-    row = new LinhaDoChamado(fila.chamados.at(index), m_listaDeChamados->column());
+    row = new QueueTicketRow(fila.chamados.at(index), m_ticketList->column());
     const qint64 codigo = row->chamado().codigo;
     connect(row, &QAbstractButton::clicked, this, [this, codigo] {
-        if (m_abrirChamado) m_abrirChamado(codigo);
+        if (m_openTicket) m_openTicket(codigo);
     });
     return row;
 }
 
-void BlocoTime::montar() {
+void BlocoTime::build() {
     if (m_corpo) {
         m_corpo->hide();
         m_corpo->deleteLater();
     }
     m_linhas.clear();
     m_chamados.clear();
-    m_listaDeChamados = nullptr;
-    ++m_montagem;
+    m_ticketList = nullptr;
+    ++m_built;
     m_cabecalho = nullptr;
     m_grafico = nullptr;
     const auto ds = DornellDesignSystemX::of(this);
@@ -567,7 +567,7 @@ void BlocoTime::montar() {
         nome->setFont(fonte(16, 700));
         tingir(nome, ds.colors().onSurface);
         row->addWidget(nome);
-        auto* abertos = new PlainLabel(equipe_texts::abertosDoTime(m_time.abertos()), m_cabecalho);
+        auto* abertos = new PlainLabel(equipe_texts::teamOpenText(m_time.abertos()), m_cabecalho);
         abertos->setObjectName(QStringLiteral("abertosDoTime"));
         abertos->setFont(fonte(12.5));
         tingir(abertos, esmaecido(this));
@@ -593,14 +593,14 @@ void BlocoTime::montar() {
         }
         const FilaDoAtendente& fila = pessoas[i];
         const bool aberto = m_expandido && *m_expandido == fila.nome;
-        auto* linha = new LinhaDoAtendente(fila, aberto, box);
+        auto* linha = new AgentRow(fila, aberto, box);
         m_linhas.append(linha);
         rows->addWidget(linha);
-        if (linha->desdobravel()) {
+        if (linha->expandable()) {
             const QString nome = fila.nome;
             connect(linha, &QAbstractButton::clicked, this, [this, nome] {
                 // After the press has ended: the row is rebuilt.
-                QMetaObject::invokeMethod(this, [this, nome] { alternar(nome); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(this, [this, nome] { toggle(nome); }, Qt::QueuedConnection);
             });
         }
         if (!linha->expandido()) continue;
@@ -613,26 +613,26 @@ void BlocoTime::montar() {
         itens->setContentsMargins(4, 4, 4, 4);
         itens->setSpacing(0);
         m_chamados.fill(nullptr, fila.chamados.size());
-        const int montagem = m_montagem;
-        m_listaDeChamados = new LazyCardColumn(
+        const int montagem = m_built;
+        m_ticketList = new LazyCardColumn(
             [this, fila, montagem](qsizetype index) -> QWidget* {
-                return montagem == m_montagem ? chamadoEm(fila, index) : nullptr;
+                return montagem == m_built ? ticketAt(fila, index) : nullptr;
             },
             lista);
-        m_listaDeChamados->setFocusPolicy(Qt::NoFocus);
-        m_listaDeChamados->viewport()->setAutoFillBackground(false);
-        m_listaDeChamados->column()->setAutoFillBackground(false);
-        m_listaDeChamados->chainFocusFrom(linha);
-        if (m_pageScroll) m_listaDeChamados->scrollWith(m_pageScroll);
-        itens->addWidget(m_listaDeChamados);
-        m_listaDeChamados->setCount(fila.chamados.size());
+        m_ticketList->setFocusPolicy(Qt::NoFocus);
+        m_ticketList->viewport()->setAutoFillBackground(false);
+        m_ticketList->column()->setAutoFillBackground(false);
+        m_ticketList->chainFocusFrom(linha);
+        if (m_pageScroll) m_ticketList->scrollWith(m_pageScroll);
+        itens->addWidget(m_ticketList);
+        m_ticketList->setCount(fila.chamados.size());
         auto* indent = new QHBoxLayout;
         indent->setContentsMargins(38, 0, 12, 10);
         indent->addWidget(lista);
         rows->addLayout(indent);
     }
     column->addWidget(box);
-    m_coluna->addWidget(m_corpo);
+    m_column->addWidget(m_corpo);
     // At once, not a turn later: the focus may move into it right away.
     m_corpo->show();
 }

@@ -22,16 +22,16 @@ class QVBoxLayout;
 // text, never read as markup; colours are read from the theme at each paint.
 namespace equipe_parts {
 
-enum class Icone {
-    voltar, grupo, atualizar, conversaCheia, conversaVazia, fechar, enviar, nordeste, chevronDireita,
-    chevronBaixo, nuvemSincronizando, nuvemRiscada, cadeado, interrogacao, erro, pessoaRiscada, alerta, relogio,
+enum class Icon {
+    back, group, refresh, chatFilled, chatEmpty, close, send, northEast, chevronRight,
+    chevronDown, cloudSyncing, cloudOff, lock, question, error, personOff, warning, clock,
 };
-QString caminho(Icone icone);
-QPixmap desenho(Icone icone, int size, const QColor& color, const QWidget* on);
-Icone iconeDoAviso(equipe_texts::IconeDoAviso icone);
+QString iconPath(Icon icone);
+QPixmap iconPixmap(Icon icone, int size, const QColor& color, const QWidget* on);
+Icon iconFor(equipe_texts::NoticeIcon icone);
 
 // The colour of an age class: warning and danger as the theme says them, else `normal`.
-QColor corDaClasse(ClasseDeIdade classe, const QWidget* on, const QColor& normal);
+QColor ageClassColor(AgeClass classe, const QWidget* on, const QColor& normal);
 
 // An icon, a bold centred title and a centred text at most 420 wide.
 QWidget* aviso(const equipe_texts::Aviso& aviso, QWidget* parent);
@@ -40,18 +40,18 @@ QWidget* aviso(const equipe_texts::Aviso& aviso, QWidget* parent);
 class Cartao final : public QWidget {
     Q_OBJECT
 public:
-    Cartao(QString rotulo, qint64 numero, bool destaque, QWidget* parent = nullptr);
-    const QString& rotulo() const { return m_rotulo; }
+    Cartao(QString label, qint64 numero, bool destaque, QWidget* parent = nullptr);
+    const QString& label() const { return m_label; }
     qint64 numero() const { return m_numero; }
     bool destaque() const { return m_destaque; }
-    QColor corDoNumero() const;
+    QColor numberColor() const;
     QSize sizeHint() const override { return {160, 76}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QString m_rotulo;
+    QString m_label;
     qint64 m_numero;
     bool m_destaque;
 };
@@ -61,18 +61,18 @@ private:
 class Grafico final : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kColunaDoNome = 108;
-    static constexpr int kColunaDoNumero = 26;
-    static constexpr int kAlturaDaBarra = 14;
+    static constexpr int kNameColumn = 108;
+    static constexpr int kNumberColumn = 26;
+    static constexpr int kBarHeight = 14;
 
     explicit Grafico(const TimeDaEquipe& time, QWidget* parent = nullptr);
     // The agents drawn, in order.
-    const QList<FilaDoAtendente>& barras() const { return m_barras; }
+    const QList<FilaDoAtendente>& bars() const { return m_bars; }
     // The room a bar may fill, at the widget's width now.
-    double larguraLivre() const;
+    double freeWidth() const;
     QRectF barra(int index) const;
-    QColor corDaBarra(int index) const;
-    QColor corDoNome(int index) const;
+    QColor barColor(int index) const;
+    QColor nameColor(int index) const;
 
     QSize sizeHint() const override;
 
@@ -80,22 +80,22 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QList<FilaDoAtendente> m_barras;
+    QList<FilaDoAtendente> m_bars;
     qint64 m_maiorFila;
 };
 
 // An agent's row: chevron (when it has tickets), name, counts and the two
 // number columns. Only a row with tickets takes the focus and a press.
-class LinhaDoAtendente final : public PressableWidget {
+class AgentRow final : public PressableWidget {
     Q_OBJECT
 public:
-    LinhaDoAtendente(FilaDoAtendente fila, bool expandido, QWidget* parent = nullptr);
+    AgentRow(FilaDoAtendente fila, bool expandido, QWidget* parent = nullptr);
     const FilaDoAtendente& fila() const { return m_fila; }
     bool expandido() const { return m_expandido; }
-    bool desdobravel() const { return !m_fila.chamados.isEmpty(); }
+    bool expandable() const { return !m_fila.chamados.isEmpty(); }
     QString resumo() const;
-    QColor corDaMediana() const;
-    QColor corDoNome() const;
+    QColor medianColor() const;
+    QColor nameColor() const;
     QSize sizeHint() const override { return {400, 60}; }
 
 protected:
@@ -111,15 +111,15 @@ private:
 
 // One open ticket: its number, title (two lines at most), client and
 // service, and its age. A press opens its detail.
-class LinhaDoChamado final : public PressableWidget {
+class QueueTicketRow final : public PressableWidget {
     Q_OBJECT
 public:
-    explicit LinhaDoChamado(ChamadoDaFila chamado, QWidget* parent = nullptr);
+    explicit QueueTicketRow(ChamadoDaFila chamado, QWidget* parent = nullptr);
     const ChamadoDaFila& chamado() const { return m_chamado; }
-    QString tituloMostrado() const;
-    QString detalhe() const { return m_detalhe; }
-    QColor corDosDias() const;
-    bool diasEmNegrito() const { return m_chamado.dias >= 30; }
+    QString shownTitle() const;
+    QString detail() const { return m_detalhe; }
+    QColor daysColor() const;
+    bool boldDays() const { return m_chamado.dias >= 30; }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -132,13 +132,13 @@ protected:
     void interactionChanged() override { update(); }
 
 private:
-    QStringList linhasDoTitulo(int width) const;
-    QRect areaDoTitulo(int width) const;
+    QStringList titleLines(int width) const;
+    QRect titleRect(int width) const;
 
     ChamadoDaFila m_chamado;
     QString m_detalhe;
     // The title's lines at the width last asked: layouts ask again and again.
-    mutable int m_larguraDasLinhas = -1;
+    mutable int m_rowsWidth = -1;
     mutable QStringList m_linhas;
 };
 
@@ -148,38 +148,38 @@ private:
 class BlocoTime final : public QWidget {
     Q_OBJECT
 public:
-    BlocoTime(TimeDaEquipe time, bool mostrarNome, std::function<void(qint64)> abrirChamado,
+    BlocoTime(TimeDaEquipe time, bool mostrarNome, std::function<void(qint64)> openTicket,
               QAbstractScrollArea* pageScroll, QWidget* parent = nullptr);
     ~BlocoTime() override;
     // A new reading of the team in the same place: the unfolded name stays.
     void setTime(TimeDaEquipe time, bool mostrarNome);
     const std::optional<QString>& expandido() const { return m_expandido; }
     // A press on an agent's row: folds it when unfolded, else unfolds it alone.
-    void alternar(const QString& nome);
+    void toggle(const QString& nome);
 
     Grafico* grafico() const { return m_grafico; }
-    QList<LinhaDoAtendente*> linhas() const { return m_linhas; }
+    QList<AgentRow*> rows() const { return m_linhas; }
     // The unfolded agent's ticket rows made so far (those near the view), in order.
-    QList<LinhaDoChamado*> chamados() const;
+    QList<QueueTicketRow*> chamados() const;
     QWidget* cabecalho() const { return m_cabecalho; }
 
 private:
-    void montar();
-    QWidget* chamadoEm(const FilaDoAtendente& fila, qsizetype index);
+    void build();
+    QWidget* ticketAt(const FilaDoAtendente& fila, qsizetype index);
 
     TimeDaEquipe m_time;
     bool m_mostrarNome;
-    std::function<void(qint64)> m_abrirChamado;
+    std::function<void(qint64)> m_openTicket;
     QPointer<QAbstractScrollArea> m_pageScroll;
     std::optional<QString> m_expandido;
-    QVBoxLayout* m_coluna = nullptr;
+    QVBoxLayout* m_column = nullptr;
     QWidget* m_corpo = nullptr;
     QWidget* m_cabecalho = nullptr;
     Grafico* m_grafico = nullptr;
-    QList<LinhaDoAtendente*> m_linhas;
-    LazyCardColumn* m_listaDeChamados = nullptr;
-    QList<LinhaDoChamado*> m_chamados;  // by place, null until made
-    int m_montagem = 0;                 // a column from an earlier build, still to be deleted, makes nothing
+    QList<AgentRow*> m_linhas;
+    LazyCardColumn* m_ticketList = nullptr;
+    QList<QueueTicketRow*> m_chamados;  // by place, null until made
+    int m_built = 0;                    // a column from an earlier build, still to be deleted, makes nothing
 };
 
 }  // namespace equipe_parts

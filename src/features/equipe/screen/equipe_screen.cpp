@@ -9,6 +9,7 @@
 #include "features/chat_atendimento/views/atendimento_views.h"
 #include "features/equipe/screen/dialogo_chamado.h"
 #include "features/equipe/screen/equipe_chat_panel.h"
+#include "features/equipe/state/equipe_chat_notifier.h"
 #include "features/equipe/state/visao_da_equipe_provider.h"
 #include "widgets/composer_field.h"
 
@@ -20,11 +21,11 @@
 
 using atendimento_views::fonte;
 using atendimento_views::tingir;
-using equipe_parts::Icone;
+using equipe_parts::Icon;
 
 namespace {
-RoundIconButton* botao(Icone icone, const QString& tip, const char* name, QWidget* parent) {
-    auto* b = new RoundIconButton(equipe_parts::caminho(icone), 38, 22, parent);
+RoundIconButton* botao(Icon icone, const QString& tip, const char* name, QWidget* parent) {
+    auto* b = new RoundIconButton(equipe_parts::iconPath(icone), 38, 22, parent);
     b->setTip(tip);
     b->setObjectName(QString::fromLatin1(name));
     return b;
@@ -34,9 +35,9 @@ RoundIconButton* botao(Icone icone, const QString& tip, const char* name, QWidge
 EquipeScreen::EquipeScreen(EquipeScreenDeps deps, QWidget* parent) : QWidget(parent), m_deps(std::move(deps)) {
     setObjectName(QStringLiteral("equipeScreen"));
     const auto ds = DornellDesignSystemX::of(this);
-    m_janela = new QHBoxLayout(this);
-    m_janela->setContentsMargins(0, 0, 0, 0);
-    m_janela->setSpacing(0);
+    m_window = new QHBoxLayout(this);
+    m_window->setContentsMargins(0, 0, 0, 0);
+    m_window->setSpacing(0);
 
     auto* principal = new QWidget(this);
     auto* column = new QVBoxLayout(principal);
@@ -48,11 +49,11 @@ EquipeScreen::EquipeScreen(EquipeScreenDeps deps, QWidget* parent) : QWidget(par
     auto* row = new QHBoxLayout(barra);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(8);
-    m_voltar = botao(Icone::voltar, QStringLiteral("Voltar ao Hub"), "voltarAoHub", barra);
-    connect(m_voltar, &QAbstractButton::clicked, this, [this] {
-        if (m_deps.voltar) m_deps.voltar();
+    m_backButton = botao(Icon::back, QStringLiteral("Voltar ao Hub"), "voltarAoHub", barra);
+    connect(m_backButton, &QAbstractButton::clicked, this, [this] {
+        if (m_deps.goBack) m_deps.goBack();
     });
-    row->addWidget(m_voltar);
+    row->addWidget(m_backButton);
     auto* icone = new QLabel(barra);
     icone->setObjectName(QStringLiteral("iconeDaEquipe"));
     row->addWidget(icone);
@@ -66,12 +67,12 @@ EquipeScreen::EquipeScreen(EquipeScreenDeps deps, QWidget* parent) : QWidget(par
     m_area->setFont(fonte(13, 500));
     m_area->hide();
     row->addWidget(m_area);
-    m_atualizar = botao(Icone::atualizar, QStringLiteral("Atualizar"), "atualizarEquipe", barra);
-    connect(m_atualizar, &QAbstractButton::clicked, this, &EquipeScreen::atualizar);
-    row->addWidget(m_atualizar);
-    m_botaoChat = botao(Icone::conversaVazia, QStringLiteral("Perguntar sobre a equipe"), "chatDaEquipe", barra);
-    connect(m_botaoChat, &QAbstractButton::clicked, this, &EquipeScreen::alternarChat);
-    row->addWidget(m_botaoChat);
+    m_refreshButton = botao(Icon::refresh, QStringLiteral("Atualizar"), "atualizarEquipe", barra);
+    connect(m_refreshButton, &QAbstractButton::clicked, this, &EquipeScreen::refresh);
+    row->addWidget(m_refreshButton);
+    m_chatButton = botao(Icon::chatEmpty, QStringLiteral("Perguntar sobre a equipe"), "chatDaEquipe", barra);
+    connect(m_chatButton, &QAbstractButton::clicked, this, &EquipeScreen::toggleChat);
+    row->addWidget(m_chatButton);
     column->addWidget(barra);
 
     m_fila = new QScrollArea(principal);
@@ -86,46 +87,46 @@ EquipeScreen::EquipeScreen(EquipeScreenDeps deps, QWidget* parent) : QWidget(par
     auto* centro = new QHBoxLayout(fundo);
     centro->setContentsMargins(20, 8, 20, 28);
     auto* colunaDoCentro = new QWidget(fundo);
-    colunaDoCentro->setMaximumWidth(kLarguraMaxima);
-    m_coluna = new QVBoxLayout(colunaDoCentro);
-    m_coluna->setContentsMargins(0, 0, 0, 0);
-    m_coluna->addStretch(1);  // content goes above it
+    colunaDoCentro->setMaximumWidth(kMaxWidth);
+    m_column = new QVBoxLayout(colunaDoCentro);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->addStretch(1);  // content goes above it
     centro->addStretch(0);
     centro->addWidget(colunaDoCentro, 1);
     centro->addStretch(0);
     m_fila->setWidget(fundo);
     column->addWidget(m_fila, 1);
-    m_janela->addWidget(principal, 1);
+    m_window->addWidget(principal, 1);
 
     auto restyle = [this, titulo, icone] {
         const auto ds = DornellDesignSystemX::of(this);
         tingir(titulo, ds.colors().onSurface);
         tingir(m_area, ds.colors().onSurfaceVariant);
-        icone->setPixmap(equipe_parts::desenho(Icone::grupo, 24, ds.colors().primary, this));
-        pintarBotaoChat();
+        icone->setPixmap(equipe_parts::iconPixmap(Icon::group, 24, ds.colors().primary, this));
+        paintChatButton();
     };
     restyle();
     Q_UNUSED(ds);
     connect(&ThemeHost::instance(), &ThemeHost::themeChanged, this, [this, restyle] {
         restyle();
-        m_mostra = Mostra::nada;  // built again in the new colours
+        m_shown = Shown::nothing;  // built again in the new colours
         render();
     });
     connect(m_deps.visao, &CachedFetchSignals::changed, this, &EquipeScreen::render);
     // What was shown is someone else's now; nothing loads for the next person
     // from here (the router leaves the screen at a sign-out).
-    connect(m_deps.visao, &VisaoDaEquipeProvider::esquecido, this, [this] {
+    connect(m_deps.visao, &VisaoDaEquipeProvider::dropped, this, [this] {
         m_area->hide();
-        m_mostra = Mostra::nada;
+        m_shown = Shown::nothing;
         auto* vazio = new QWidget;
-        trocarConteudo(vazio, Mostra::nada);
+        replaceContent(vazio, Shown::nothing);
     });
     render();
 }
 
 EquipeScreen::~EquipeScreen() = default;
 
-void EquipeScreen::atualizar() { m_deps.visao->invalidate(); }
+void EquipeScreen::refresh() { m_deps.visao->invalidate(); }
 
 void EquipeScreen::render() {
     const auto& s = m_deps.visao->state();  // starts the load when nothing is held
@@ -133,54 +134,54 @@ void EquipeScreen::render() {
     m_area->setVisible(temArea);
     if (temArea) m_area->setText(s.value->area);
 
-    Mostra alvo = Mostra::carregando;
-    if (s.error) alvo = Mostra::falha;
-    else if (s.value) alvo = equipe_texts::avisoDaVisao(*s.value) ? Mostra::aviso : Mostra::visao;
+    Shown alvo = Shown::loading;
+    if (s.error) alvo = Shown::failure;
+    else if (s.value) alvo = equipe_texts::noticeForView(*s.value) ? Shown::notice : Shown::view;
     // While a refresh runs, the outcome on screen stays until the new one comes.
-    if (s.loading && alvo != Mostra::carregando && alvo == m_mostra) return;
+    if (s.loading && alvo != Shown::loading && alvo == m_shown) return;
 
-    if (alvo == Mostra::carregando) {
-        if (m_mostra == Mostra::carregando) return;
+    if (alvo == Shown::loading) {
+        if (m_shown == Shown::loading) return;
         auto* espera = new QWidget;
         espera->setMinimumHeight(240);
         auto* layout = new QVBoxLayout(espera);
         auto* spinner = new SmallSpinner(32, DornellDesignSystemX::of(this).colors().primary, espera);
         spinner->spinner()->setRunning(true);
         layout->addWidget(spinner, 0, Qt::AlignCenter);
-        trocarConteudo(espera, alvo);
+        replaceContent(espera, alvo);
         return;
     }
-    if (alvo == Mostra::falha) {
-        trocarConteudo(equipe_parts::aviso(equipe_texts::avisoDeFalha(), m_coluna->parentWidget()), alvo);
+    if (alvo == Shown::failure) {
+        replaceContent(equipe_parts::aviso(equipe_texts::failureNotice(), m_column->parentWidget()), alvo);
         return;
     }
-    if (alvo == Mostra::aviso) {
-        trocarConteudo(equipe_parts::aviso(*equipe_texts::avisoDaVisao(*s.value), m_coluna->parentWidget()), alvo);
+    if (alvo == Shown::notice) {
+        replaceContent(equipe_parts::aviso(*equipe_texts::noticeForView(*s.value), m_column->parentWidget()), alvo);
         return;
     }
-    mostrarVisao(*s.value);
+    showView(*s.value);
 }
 
-void EquipeScreen::trocarConteudo(QWidget* conteudo, Mostra mostra) {
+void EquipeScreen::replaceContent(QWidget* conteudo, Shown shown) {
     if (m_conteudo) {
         m_conteudo->hide();
         m_conteudo->deleteLater();
     }
-    m_cartoes.clear();
-    m_blocos.clear();
-    m_blocosLayout = nullptr;
-    m_medicao = nullptr;
+    m_cards.clear();
+    m_teamBlocks.clear();
+    m_blocksLayout = nullptr;
+    m_measuredAtLabel = nullptr;
     m_conteudo = conteudo;
-    m_mostra = mostra;
-    conteudo->setParent(m_coluna->parentWidget());
-    m_coluna->insertWidget(0, conteudo);
+    m_shown = shown;
+    conteudo->setParent(m_column->parentWidget());
+    m_column->insertWidget(0, conteudo);
     conteudo->show();
 }
 
-void EquipeScreen::mostrarVisao(const VisaoDaEquipe& visao) {
+void EquipeScreen::showView(const VisaoDaEquipe& visao) {
     const auto ds = DornellDesignSystemX::of(this);
-    const bool mesmosBlocos = m_mostra == Mostra::visao && m_blocosLayout;
-    QList<equipe_parts::BlocoTime*> anteriores = mesmosBlocos ? m_blocos : QList<equipe_parts::BlocoTime*>{};
+    const bool mesmosBlocos = m_shown == Shown::view && m_blocksLayout;
+    QList<equipe_parts::BlocoTime*> anteriores = mesmosBlocos ? m_teamBlocks : QList<equipe_parts::BlocoTime*>{};
     // The blocks keep their place (and their unfolded agent) across a new reading.
     for (equipe_parts::BlocoTime* b : anteriores) b->setParent(nullptr);
 
@@ -192,17 +193,17 @@ void EquipeScreen::mostrarVisao(const VisaoDaEquipe& visao) {
 
     auto* resumo = new QHBoxLayout;
     resumo->setSpacing(12);
-    QList<equipe_parts::Cartao*> cartoes{
+    QList<equipe_parts::Cartao*> cards{
         new equipe_parts::Cartao(QStringLiteral("Abertos"), visao.abertos(), false, conteudo),
         new equipe_parts::Cartao(QStringLiteral("Acima de 30 dias"), visao.acima30(), visao.acima30() > 0, conteudo),
         new equipe_parts::Cartao(QStringLiteral("Acima de 90 dias"), visao.acima90(), visao.acima90() > 0, conteudo),
         new equipe_parts::Cartao(QStringLiteral("Sem atendente"), visao.semAtendente(), visao.semAtendente() > 0,
                                  conteudo)};
-    for (auto* c : cartoes) resumo->addWidget(c, 1);
+    for (auto* c : cards) resumo->addWidget(c, 1);
     column->addLayout(resumo);
 
-    auto* blocos = new QVBoxLayout;
-    blocos->setSpacing(22);
+    auto* teamBlocks = new QVBoxLayout;
+    teamBlocks->setSpacing(22);
     QList<equipe_parts::BlocoTime*> novos;
     const bool mostrarNome = visao.times.size() > 1;
     for (int i = 0; i < visao.times.size(); ++i) {
@@ -213,54 +214,56 @@ void EquipeScreen::mostrarVisao(const VisaoDaEquipe& visao) {
             bloco->setTime(visao.times[i], mostrarNome);
         } else {
             bloco = new equipe_parts::BlocoTime(visao.times[i], mostrarNome,
-                                                [this](qint64 codigo) { abrirChamado(codigo); }, m_fila,
+                                                [this](qint64 codigo) { openTicket(codigo); }, m_fila,
                                                 conteudo);
         }
         novos.append(bloco);
-        blocos->addWidget(bloco);
+        teamBlocks->addWidget(bloco);
     }
     for (int i = int(visao.times.size()); i < anteriores.size(); ++i) delete anteriores[i];
-    column->addLayout(blocos);
+    column->addLayout(teamBlocks);
 
-    PlainLabel* medicao = nullptr;
+    PlainLabel* measuredAtLabel = nullptr;
     if (visao.medidoEm) {
-        medicao = new PlainLabel(equipe_texts::linhaDaMedicao(*visao.medidoEm), conteudo);
-        medicao->setObjectName(QStringLiteral("medicao"));
-        medicao->setFont(fonte(12));
-        medicao->setWordWrap(true);
-        tingir(medicao, ds.colors().onSurfaceVariant);
-        column->addWidget(medicao);
+        measuredAtLabel = new PlainLabel(equipe_texts::measuredAtLine(*visao.medidoEm), conteudo);
+        measuredAtLabel->setObjectName(QStringLiteral("medicao"));
+        measuredAtLabel->setFont(fonte(12));
+        measuredAtLabel->setWordWrap(true);
+        tingir(measuredAtLabel, ds.colors().onSurfaceVariant);
+        column->addWidget(measuredAtLabel);
     }
     column->addStretch(1);
 
-    trocarConteudo(conteudo, Mostra::visao);
-    m_cartoes = cartoes;
-    m_blocos = novos;
-    m_blocosLayout = blocos;
-    m_medicao = medicao;
+    replaceContent(conteudo, Shown::view);
+    m_cards = cards;
+    m_teamBlocks = novos;
+    m_blocksLayout = teamBlocks;
+    m_measuredAtLabel = measuredAtLabel;
 }
 
-void EquipeScreen::abrirChamado(qint64 codigo) {
-    if (m_deps.abrirChamado) {
-        m_deps.abrirChamado(codigo);
+void EquipeScreen::openTicket(qint64 codigo) {
+    if (m_deps.openTicket) {
+        m_deps.openTicket(codigo);
         return;
     }
-    detached(abrirDetalheDoChamado(this, *m_deps.api, *m_deps.clock, codigo), QStringLiteral("team ticket detail"));
+    detached(abrirDetalheDoChamado(this, *m_deps.repository, *m_deps.person, *m_deps.clock, codigo),
+             QStringLiteral("team ticket detail"));
 }
 
-void EquipeScreen::alternarChat() {
+void EquipeScreen::toggleChat() {
     if (m_chat) {
-        fecharChat();
+        closeChat();
         return;
     }
-    m_chat = new EquipeChatPanel(*m_deps.api, [this] { fecharChat(); }, this);
-    m_janela->addWidget(m_chat);
+    m_chat = new EquipeChatPanel(new EquipeChatNotifier(*m_deps.repository, *m_deps.person),
+                                 [this] { closeChat(); }, this);
+    m_window->addWidget(m_chat);
     m_chat->show();
-    m_chat->campo()->setFocus(Qt::OtherFocusReason);
-    pintarBotaoChat();
+    m_chat->input()->setFocus(Qt::OtherFocusReason);
+    paintChatButton();
 }
 
-void EquipeScreen::fecharChat() {
+void EquipeScreen::closeChat() {
     if (!m_chat) return;
     const bool tinhaFoco = m_chat->isAncestorOf(focusWidget());
     EquipeChatPanel* chat = m_chat;
@@ -268,12 +271,12 @@ void EquipeScreen::fecharChat() {
     chat->hide();
     // Its own close button may be the one pressing.
     chat->deleteLater();
-    pintarBotaoChat();
-    if (tinhaFoco) m_botaoChat->setFocus(Qt::OtherFocusReason);
+    paintChatButton();
+    if (tinhaFoco) m_chatButton->setFocus(Qt::OtherFocusReason);
 }
 
-void EquipeScreen::pintarBotaoChat() {
+void EquipeScreen::paintChatButton() {
     const auto ds = DornellDesignSystemX::of(this);
-    m_botaoChat->setSvgPath(equipe_parts::caminho(m_chat ? Icone::conversaCheia : Icone::conversaVazia));
-    m_botaoChat->setInk(m_chat ? ds.colors().primary : ds.colors().onSurface);
+    m_chatButton->setSvgPath(equipe_parts::iconPath(m_chat ? Icon::chatFilled : Icon::chatEmpty));
+    m_chatButton->setInk(m_chat ? ds.colors().primary : ds.colors().onSurface);
 }

@@ -9,22 +9,25 @@
 
 #include <functional>
 
-class ApiClient;
 class Clock;
+class EquipeRepository;
 class PlainLabel;
 class QHBoxLayout;
 class QScrollArea;
 class QVBoxLayout;
 class RoundIconButton;
+class SignedInPerson;
 class VisaoDaEquipeProvider;
 
 struct EquipeScreenDeps {
     VisaoDaEquipeProvider* visao = nullptr;
-    ApiClient* api = nullptr;
+    // For the assistant's questions and the tickets' detail.
+    EquipeRepository* repository = nullptr;
+    SignedInPerson* person = nullptr;
     const Clock* clock = nullptr;
-    std::function<void()> voltar;
+    std::function<void()> goBack;
     // Opens a ticket's detail; the default opens the dialog over the screen.
-    std::function<void(qint64)> abrirChamado;
+    std::function<void(qint64)> openTicket;
 };
 
 // "Visão da equipe": the manager's area as the back end measured it, a
@@ -34,50 +37,50 @@ struct EquipeScreenDeps {
 class EquipeScreen final : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kLarguraMaxima = 860;
+    static constexpr int kMaxWidth = 860;
 
     explicit EquipeScreen(EquipeScreenDeps deps, QWidget* parent = nullptr);
     ~EquipeScreen() override;
 
-    enum class Mostra { nada, carregando, falha, aviso, visao };
-    Mostra mostra() const { return m_mostra; }
+    enum class Shown { nothing, loading, failure, notice, view };
+    Shown shown() const { return m_shown; }
 
     bool chatAberto() const { return m_chat != nullptr; }
-    void alternarChat();
-    void atualizar();
+    void toggleChat();
+    void refresh();
 
-    RoundIconButton* botaoVoltar() const { return m_voltar; }
-    RoundIconButton* botaoAtualizar() const { return m_atualizar; }
-    RoundIconButton* botaoChat() const { return m_botaoChat; }
-    PlainLabel* nomeDaArea() const { return m_area; }
+    RoundIconButton* backButton() const { return m_backButton; }
+    RoundIconButton* refreshButton() const { return m_refreshButton; }
+    RoundIconButton* chatButton() const { return m_chatButton; }
+    PlainLabel* areaNameLabel() const { return m_area; }
     QScrollArea* fila() const { return m_fila; }
     QWidget* conteudo() const { return m_conteudo; }
     EquipeChatPanel* chat() const { return m_chat; }
-    QList<equipe_parts::Cartao*> cartoes() const { return m_cartoes; }
-    QList<equipe_parts::BlocoTime*> blocos() const { return m_blocos; }
-    PlainLabel* medicao() const { return m_medicao; }
+    QList<equipe_parts::Cartao*> cards() const { return m_cards; }
+    QList<equipe_parts::BlocoTime*> teamBlocks() const { return m_teamBlocks; }
+    PlainLabel* measuredAtLabel() const { return m_measuredAtLabel; }
 
 private:
     void render();
-    void trocarConteudo(QWidget* conteudo, Mostra mostra);
-    void mostrarVisao(const VisaoDaEquipe& visao);
-    void abrirChamado(qint64 codigo);
-    void fecharChat();
-    void pintarBotaoChat();
+    void replaceContent(QWidget* conteudo, Shown shown);
+    void showView(const VisaoDaEquipe& visao);
+    void openTicket(qint64 codigo);
+    void closeChat();
+    void paintChatButton();
 
     EquipeScreenDeps m_deps;
-    Mostra m_mostra = Mostra::nada;
-    QHBoxLayout* m_janela = nullptr;
-    RoundIconButton* m_voltar = nullptr;
-    RoundIconButton* m_atualizar = nullptr;
-    RoundIconButton* m_botaoChat = nullptr;
+    Shown m_shown = Shown::nothing;
+    QHBoxLayout* m_window = nullptr;
+    RoundIconButton* m_backButton = nullptr;
+    RoundIconButton* m_refreshButton = nullptr;
+    RoundIconButton* m_chatButton = nullptr;
     PlainLabel* m_area = nullptr;
     QScrollArea* m_fila = nullptr;
-    QVBoxLayout* m_coluna = nullptr;
+    QVBoxLayout* m_column = nullptr;
     QWidget* m_conteudo = nullptr;
-    QVBoxLayout* m_blocosLayout = nullptr;
-    QList<equipe_parts::Cartao*> m_cartoes;
-    QList<equipe_parts::BlocoTime*> m_blocos;
-    PlainLabel* m_medicao = nullptr;
+    QVBoxLayout* m_blocksLayout = nullptr;
+    QList<equipe_parts::Cartao*> m_cards;
+    QList<equipe_parts::BlocoTime*> m_teamBlocks;
+    PlainLabel* m_measuredAtLabel = nullptr;
     QPointer<EquipeChatPanel> m_chat;
 };

@@ -3,12 +3,8 @@
 #include "core/async/cached_fetch.h"
 #include "features/equipe/data/visao_da_equipe.h"
 
-class ApiClient;
+class EquipeRepository;
 class SignedInPerson;
-
-// GET "/api/equipe/visao": the view, or the value of a back end without the
-// route (404). Any other failure, or an answer of the wrong shape, throws.
-QCoro::Task<VisaoDaEquipe> carregarVisaoDaEquipe(ApiClient& api);
 
 // The one view of the container: loaded on the first read, kept across the
 // screen's closes while the same person is signed in, loaded again when
@@ -17,9 +13,9 @@ QCoro::Task<VisaoDaEquipe> carregarVisaoDaEquipe(ApiClient& api);
 class VisaoDaEquipeProvider final : public CachedFetch<VisaoDaEquipe> {
     Q_OBJECT
 public:
-    VisaoDaEquipeProvider(ApiClient& api, SignedInPerson& person, QObject* parent = nullptr);
+    VisaoDaEquipeProvider(EquipeRepository& repository, SignedInPerson& person, QObject* parent = nullptr);
 
 Q_SIGNALS:
     // The person changed: what was held is gone, and nothing loads until read.
-    void esquecido();
+    void dropped();
 };

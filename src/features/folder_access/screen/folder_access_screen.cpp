@@ -1135,7 +1135,7 @@ QCoro::Task<void> FolderAccessScreen::submit() {
         message(kEscolhaArea, int(SnackLook::Neutral));
         co_return;
     }
-    QPointer<FolderAccessScreen> self(this);
+    const AnswerTicket ticket = m_answers.ticket();
     m_submitting = true;
     m_submit->setEnabled(false);
     m_submitSpinner->show();
@@ -1150,7 +1150,7 @@ QCoro::Task<void> FolderAccessScreen::submit() {
     } catch (const std::exception& e) {
         failure = failureText(e);
     }
-    if (!self) co_return;
+    if (!ticket) co_return;
     m_submitting = false;
     m_submit->setEnabled(true);
     m_submitSpinner->hide();
@@ -1165,7 +1165,7 @@ QCoro::Task<void> FolderAccessScreen::submit() {
 }
 
 QCoro::Task<void> FolderAccessScreen::decide(FolderRequest request, bool approve) {
-    QPointer<FolderAccessScreen> self(this);
+    const AnswerTicket ticket = m_answers.ticket();
     QuestionDialog::Question question;
     question.title = approve ? QStringLiteral("Aprovar acesso") : QStringLiteral("Negar acesso");
     question.text = request.requesterWithEmail() + QStringLiteral(" · ") + permissionText(request) + u'\n' +
@@ -1175,7 +1175,7 @@ QCoro::Task<void> FolderAccessScreen::decide(FolderRequest request, bool approve
     else question.yes = QuestionDialog::Yes::Harmful;
     question.commentHint = approve ? QStringLiteral("Comentário (opcional)") : QStringLiteral("Motivo da negativa (opcional)");
     const QuestionDialog::Answer answer = co_await QuestionDialog::ask(this, question);
-    if (!self || !answer.yes) co_return;
+    if (!ticket || !answer.yes) co_return;
     FolderRepository& repository = *m_deps.repository;
     bool failed = false;
     try {
@@ -1183,7 +1183,7 @@ QCoro::Task<void> FolderAccessScreen::decide(FolderRequest request, bool approve
     } catch (const std::exception&) {
         failed = true;
     }
-    if (!self) co_return;
+    if (!ticket) co_return;
     if (failed) {
         message(kFalhaDecisao, int(SnackLook::Error));
         co_return;
@@ -1193,7 +1193,7 @@ QCoro::Task<void> FolderAccessScreen::decide(FolderRequest request, bool approve
 }
 
 QCoro::Task<void> FolderAccessScreen::revoke(FolderRequest request) {
-    QPointer<FolderAccessScreen> self(this);
+    const AnswerTicket ticket = m_answers.ticket();
     QuestionDialog::Question question;
     question.title = QStringLiteral("Revogar acesso?");
     question.text = QStringLiteral("Remover o acesso de ") + request.requesterWithEmail() + QStringLiteral(" à pasta ") +
@@ -1201,7 +1201,7 @@ QCoro::Task<void> FolderAccessScreen::revoke(FolderRequest request) {
     question.yesLabel = QStringLiteral("Revogar");
     question.yes = QuestionDialog::Yes::Harmful;
     const QuestionDialog::Answer answer = co_await QuestionDialog::ask(this, question);
-    if (!self || !answer.yes) co_return;
+    if (!ticket || !answer.yes) co_return;
     FolderRepository& repository = *m_deps.repository;
     bool failed = false;
     try {
@@ -1209,7 +1209,7 @@ QCoro::Task<void> FolderAccessScreen::revoke(FolderRequest request) {
     } catch (const std::exception&) {
         failed = true;
     }
-    if (!self) co_return;
+    if (!ticket) co_return;
     if (failed) {
         message(kFalhaRevogar, int(SnackLook::Error));
         co_return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/late_answer_guard.h"
 #include "design_system/atoms/chat_icons.h"
 #include "design_system/atoms/pressable_widget.h"
 #include "features/folder_access/data/folder_request.h"
@@ -320,4 +321,5 @@ private:
     std::optional<QList<FolderRequest>> m_shownMine;
     std::optional<QList<FolderRequest>> m_shownGranted;
     SnackBar* m_snack = nullptr;
+    LateAnswerGuard m_answers;
 };

@@ -18,9 +18,6 @@
 // Shared with the reports in flight, which may outlive the repository.
 struct BackendMachineRepository::ReportState {
     bool inProgress = false;
-    // Changes when reporting stops: a report of an earlier session is dropped.
-    quint64 session = 0;
-    bool gone = false;
     // Woken when the report in progress ends or is dropped.
     QList<QPointer<QTimer>> waiting;
 
@@ -42,7 +39,6 @@ BackendMachineRepository::BackendMachineRepository(ApiClient& api, MachineCollec
     : m_api(api), m_collector(collector), m_settings(settings), m_state(std::make_shared<ReportState>()) {}
 
 BackendMachineRepository::~BackendMachineRepository() {
-    m_state->gone = true;
     // Whoever waits for the report in progress stops waiting with it.
     m_state->wakeWaiting();
 }
@@ -60,19 +56,19 @@ void BackendMachineRepository::startPeriodicReporting() {
 
 void BackendMachineRepository::stopPeriodicReporting() {
     m_timer.reset();
-    ++m_state->session;
+    m_reports.dropPending();
     // The abandoned report no longer holds off the next session's first one.
     m_state->inProgress = false;
     m_state->wakeWaiting();
 }
 
 QCoro::Task<void> BackendMachineRepository::reportLocalMachine() {
-    return report(m_api, m_collector, m_state);
+    return report(m_api, m_collector, m_state, m_reports.ticket());
 }
 
 QCoro::Task<void> BackendMachineRepository::reportBeforeExit() {
     if (m_state->inProgress) return reportEnd(m_state);
-    return report(m_api, m_collector, m_state);
+    return report(m_api, m_collector, m_state, m_reports.ticket());
 }
 
 QCoro::Task<void> BackendMachineRepository::reportEnd(std::shared_ptr<ReportState> state) {
@@ -83,14 +79,13 @@ QCoro::Task<void> BackendMachineRepository::reportEnd(std::shared_ptr<ReportStat
 }
 
 QCoro::Task<void> BackendMachineRepository::report(ApiClient& api, MachineCollector& collector,
-                                                  std::shared_ptr<ReportState> state) {
+                                                  std::shared_ptr<ReportState> state, AnswerTicket ticket) {
     if (state->inProgress) co_return;
     state->inProgress = true;
-    const quint64 session = state->session;
     QString failure;
     try {
         const MachineRecord record = co_await collector.collect();
-        if (!state->gone && state->session == session)
+        if (ticket)
             co_await api.post(QStringLiteral("/api/machines/report"), ApiBody(record.toJson()));
     } catch (const std::exception& e) {
         // The client's own sentence: it names the status, never a token.
@@ -99,8 +94,9 @@ QCoro::Task<void> BackendMachineRepository::report(ApiClient& api, MachineCollec
         failure = QStringLiteral("unknown failure");
     }
     if (!failure.isEmpty()) qCInfo(lcApp) << "machine report failed:" << failure;
-    // A report abandoned by a stop leaves the flag to whatever started since.
-    if (state->session == session) {
+    // A report abandoned by a stop, or by the repository, leaves the flag to
+    // whatever started since.
+    if (ticket) {
         state->inProgress = false;
         state->wakeWaiting();
     }

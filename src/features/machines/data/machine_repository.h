@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/late_answer_guard.h"
 #include "core/auth/session_participant.h"
 #include "features/machines/data/machine_record.h"
 
@@ -88,7 +89,9 @@ public:
 
 private:
     struct ReportState;
-    static QCoro::Task<void> report(ApiClient& api, MachineCollector& collector, std::shared_ptr<ReportState> state);
+    // `ticket` stops holding when reporting stops or the repository goes.
+    static QCoro::Task<void> report(ApiClient& api, MachineCollector& collector, std::shared_ptr<ReportState> state,
+                                    AnswerTicket ticket);
     static QCoro::Task<void> reportEnd(std::shared_ptr<ReportState> state);
 
     ApiClient& m_api;
@@ -96,4 +99,5 @@ private:
     Settings m_settings;
     std::unique_ptr<QTimer> m_timer;  // absent while reporting is stopped
     std::shared_ptr<ReportState> m_state;
+    LateAnswerGuard m_reports;  // dropped when reporting stops
 };

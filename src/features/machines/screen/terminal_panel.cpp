@@ -451,18 +451,17 @@ void TerminalPanel::showRunning(bool running) {
 }
 
 void TerminalPanel::scrollDown() {
-    QPointer<TerminalPanel> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (!self || !self->m_view->isVisible()) return;
-        QScrollBar* bar = self->m_view->verticalScrollBar();
-        if (self->m_scroll) self->m_scroll->stop();
+    QTimer::singleShot(0, this, [this] {
+        if (!m_view->isVisible()) return;
+        QScrollBar* bar = m_view->verticalScrollBar();
+        if (m_scroll) m_scroll->stop();
         const int duration = Motion::scaled(150);
         if (duration == 0) {
             bar->setValue(bar->maximum());
             return;
         }
-        auto* animation = new QVariantAnimation(self);
-        self->m_scroll = animation;
+        auto* animation = new QVariantAnimation(this);
+        m_scroll = animation;
         // Towards the end as it stands at each step: the document may report
         // its new size after the animation began; and at the end itself.
         const int start = bar->value();

@@ -437,7 +437,7 @@ QCoro::Task<void> PeopleScreen::search() {
         snack(QStringLiteral("Digite ao menos 2 caracteres."));
         co_return;
     }
-    QPointer<PeopleScreen> self(this);
+    const AnswerTicket ticket = m_answers.ticket();
     PeopleRepository* repository = m_deps.repository;
     const quint64 mine = ++m_searchesStarted;
     m_searching = true;
@@ -452,17 +452,17 @@ QCoro::Task<void> PeopleScreen::search() {
     } catch (const std::exception&) {
         failure = QStringLiteral("Falha na busca.");
     }
-    if (!self) co_return;
+    if (!ticket) co_return;
     // A search started later already spoke, or still runs.
-    if (mine < self->m_searchShown) co_return;
-    self->m_searchShown = mine;
-    if (mine == self->m_searchesStarted) self->m_searching = false;
+    if (mine < m_searchShown) co_return;
+    m_searchShown = mine;
+    if (mine == m_searchesStarted) m_searching = false;
     if (failure)
-        self->snack(*failure);
+        snack(*failure);
     else
-        self->m_results = std::move(found);
-    self->refreshResults();
-    self->refreshPanel();
+        m_results = std::move(found);
+    refreshResults();
+    refreshPanel();
 }
 
 void PeopleScreen::addPasted() {
@@ -486,27 +486,27 @@ void PeopleScreen::addPasted() {
 
 QCoro::Task<void> PeopleScreen::pickStartDate() {
     built();
-    QPointer<PeopleScreen> self(this);
+    const AnswerTicket ticket = m_answers.ticket();
     const QDate today = now().date();
     const QDate last = now().addSecs(63072000).date();
     const std::optional<QDate> day = co_await DatePickerDialog::pick(this, QStringLiteral("Bloquear a conta a partir de"),
                                                                       today, m_startDate.value_or(today), last);
-    if (!self || !day) co_return;
-    self->m_startDate = day;
-    if (self->m_returnDate && *self->m_returnDate <= *day) self->m_returnDate.reset();
-    self->refreshPanel();
+    if (!ticket || !day) co_return;
+    m_startDate = day;
+    if (m_returnDate && *m_returnDate <= *day) m_returnDate.reset();
+    refreshPanel();
 }
 
 QCoro::Task<void> PeopleScreen::pickReturnDate() {
     built();
-    QPointer<PeopleScreen> self(this);
+    const AnswerTicket ticket = m_answers.ticket();
     const QDate today = now().date();
     const std::optional<QDate> day = co_await DatePickerDialog::pick(this, QStringLiteral("Data prevista de retorno"), today,
                                                                       now().addSecs(2592000).date(),
                                                                       now().addSecs(63072000).date());
-    if (!self || !day) co_return;
-    self->m_returnDate = day;
-    self->refreshPanel();
+    if (!ticket || !day) co_return;
+    m_returnDate = day;
+    refreshPanel();
 }
 
 QCoro::Task<bool> PeopleScreen::confirmDialog() {
@@ -579,19 +579,19 @@ QCoro::Task<void> PeopleScreen::execute() {
         snack(*hint);
         co_return;
     }
-    QPointer<PeopleScreen> self(this);
+    const AnswerTicket ticket = m_answers.ticket();
     const bool yes = co_await confirmDialog();
-    if (!self || !yes || self->m_executing) co_return;
-    const JobType type = *self->m_action;
+    if (!ticket || !yes || m_executing) co_return;
+    const JobType type = *m_action;
     const bool temporary = JobTypeX::isTemporary(type);
-    const QStringList emails = self->m_selected;
-    const QString reason = self->m_reason->toPlainText().trimmed();
-    const std::optional<QDate> back = temporary ? self->m_returnDate : std::nullopt;
-    const std::optional<QDate> start = temporary ? self->m_startDate : std::nullopt;
-    const QString forward = type == JobType::desligamento ? self->m_forward->text().trimmed().toLower() : QString();
-    PeopleRepository* repository = self->m_deps.repository;
-    self->m_executing = true;
-    self->refreshPanel();
+    const QStringList emails = m_selected;
+    const QString reason = m_reason->toPlainText().trimmed();
+    const std::optional<QDate> back = temporary ? m_returnDate : std::nullopt;
+    const std::optional<QDate> start = temporary ? m_startDate : std::nullopt;
+    const QString forward = type == JobType::desligamento ? m_forward->text().trimmed().toLower() : QString();
+    PeopleRepository* repository = m_deps.repository;
+    m_executing = true;
+    refreshPanel();
     BulkResult result;
     std::optional<QString> failure;
     try {
@@ -602,28 +602,28 @@ QCoro::Task<void> PeopleScreen::execute() {
     } catch (const std::exception&) {
         failure = QStringLiteral("Não foi possível executar.");
     }
-    if (!self) co_return;
-    self->m_executing = false;
+    if (!ticket) co_return;
+    m_executing = false;
     if (failure) {
-        self->refreshPanel();
-        self->snack(*failure, kRed);
+        refreshPanel();
+        snack(*failure, kRed);
         co_return;
     }
-    self->m_selected.clear();
-    self->m_reason->clear();
-    self->m_forward->clear();
-    self->m_returnDate.reset();
-    self->m_startDate.reset();
-    self->m_results.clear();
-    self->refreshResults();
-    self->refreshPanel();
-    self->snack(people_texts::bulkResultText(result), result.created.isEmpty() ? kRed : kGreen);
-    self->reloadLists();
+    m_selected.clear();
+    m_reason->clear();
+    m_forward->clear();
+    m_returnDate.reset();
+    m_startDate.reset();
+    m_results.clear();
+    refreshResults();
+    refreshPanel();
+    snack(people_texts::bulkResultText(result), result.created.isEmpty() ? kRed : kGreen);
+    reloadLists();
 }
 
 QCoro::Task<void> PeopleScreen::reactivate(DirectoryUser person) {
     if (person.email.trimmed().isEmpty()) co_return;
-    QPointer<PeopleScreen> self(this);
+    const AnswerTicket ticket = m_answers.ticket();
     const QString name = person.displayName.isEmpty() ? person.email : person.displayName;
     QuestionDialog::Question question;
     question.title = QStringLiteral("Reativar conta");
@@ -631,49 +631,49 @@ QCoro::Task<void> PeopleScreen::reactivate(DirectoryUser person) {
     question.yesLabel = QStringLiteral("Reativar");
     question.yesColor = QColor::fromRgba(kGreen);
     const QuestionDialog::Answer answer = co_await QuestionDialog::ask(this, question);
-    if (!self || !answer.yes) co_return;
-    PeopleRepository* repository = self->m_deps.repository;
+    if (!ticket || !answer.yes) co_return;
+    PeopleRepository* repository = m_deps.repository;
     bool ok = true;
     try {
         co_await repository->createJob(person.email, person.displayName);
     } catch (const std::exception&) {
         ok = false;
     }
-    if (!self) co_return;
+    if (!ticket) co_return;
     if (!ok) {
-        self->snack(QStringLiteral("Não foi possível reativar."), kRed);
+        snack(QStringLiteral("Não foi possível reativar."), kRed);
         co_return;
     }
-    self->snack(QStringLiteral("Reativação enfileirada."), kGreen);
-    self->reloadLists();
+    snack(QStringLiteral("Reativação enfileirada."), kGreen);
+    reloadLists();
 }
 
 QCoro::Task<void> PeopleScreen::postpone(OffboardingJob job) {
-    QPointer<PeopleScreen> self(this);
+    const AnswerTicket ticket = m_answers.ticket();
     const QDateTime current = now();
     QDate initial = job.returnDate ? job.returnDate->date() : current.date();
     if (initial < current.date()) initial = current.date();
     const std::optional<QDate> day = co_await DatePickerDialog::pick(this, QStringLiteral("Nova data de retorno"), current.date(),
                                                                       initial, current.addSecs(63072000).date());
-    if (!self || !day) co_return;
-    PeopleRepository* repository = self->m_deps.repository;
+    if (!ticket || !day) co_return;
+    PeopleRepository* repository = m_deps.repository;
     bool ok = true;
     try {
         co_await repository->postpone(job.id, *day);
     } catch (const std::exception&) {
         ok = false;
     }
-    if (!self) co_return;
+    if (!ticket) co_return;
     if (!ok) {
-        self->snack(QStringLiteral("Não foi possível adiar."), kRed);
+        snack(QStringLiteral("Não foi possível adiar."), kRed);
         co_return;
     }
-    self->snack(QStringLiteral("Reativação adiada para ") + fmtDate(*day) + QLatin1Char('.'), kGreen);
-    self->reloadLists();
+    snack(QStringLiteral("Reativação adiada para ") + fmtDate(*day) + QLatin1Char('.'), kGreen);
+    reloadLists();
 }
 
 QCoro::Task<void> PeopleScreen::toggleAuto(OffboardingJob job) {
-    QPointer<PeopleScreen> self(this);
+    const AnswerTicket ticket = m_answers.ticket();
     const bool cancelled = !job.autoReactivateCancelled;
     PeopleRepository* repository = m_deps.repository;
     bool ok = true;
@@ -682,15 +682,15 @@ QCoro::Task<void> PeopleScreen::toggleAuto(OffboardingJob job) {
     } catch (const std::exception&) {
         ok = false;
     }
-    if (!self) co_return;
+    if (!ticket) co_return;
     if (!ok) {
-        self->snack(QStringLiteral("Não foi possível alterar a reativação automática."), kRed);
+        snack(QStringLiteral("Não foi possível alterar a reativação automática."), kRed);
         co_return;
     }
-    self->snack(cancelled ? QStringLiteral("Reativação automática cancelada — só manual.")
+    snack(cancelled ? QStringLiteral("Reativação automática cancelada — só manual.")
                           : QStringLiteral("Reativação automática religada."),
                 kGreen);
-    self->reloadLists();
+    reloadLists();
 }
 
 void PeopleScreen::snack(const QString& message, std::optional<QRgb> colour) { showSnack(m_snack, message, colour); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/late_answer_guard.h"
 #include "features/people/data/directory_user.h"
 #include "features/people/data/offboarding_job.h"
 #include "features/people/screen/sections.h"
@@ -167,4 +168,5 @@ private:
     quint64 m_searchesStarted = 0;
     quint64 m_searchShown = 0;
     QTimer* m_acompanhamento = nullptr;
+    LateAnswerGuard m_answers;
 };

@@ -909,7 +909,7 @@ bool HistorySection::isListed(const QString& id) const {
 QCoro::Task<void> HistorySection::retry(QString id) {
     JobRow* row = m_rows.value(id);
     if (!row || m_asking.contains(id) || m_retrying.contains(id)) co_return;
-    QPointer<HistorySection> self(this);
+    const AnswerTicket ticket = m_answers.ticket();
     const OffboardingJob job = row->job();
     const QStringList failed = people_texts::falhos(job);
     PeopleContext& context = m_context;
@@ -932,7 +932,7 @@ QCoro::Task<void> HistorySection::retry(QString id) {
     const QPointer<QuestionDialog> asked(dialog);
     m_asking.insert(id);
     const bool yes = (co_await dialog->askFrom(this)).yes;
-    if (!self) co_return;
+    if (!ticket) co_return;
     m_asking.remove(id);
     // The job left the list meanwhile: nothing to retry.
     if (!yes || !isListed(id)) co_return;
@@ -957,7 +957,7 @@ QCoro::Task<void> HistorySection::retry(QString id) {
     } catch (const std::exception&) {
         failure = QStringLiteral("Não foi possível reexecutar.");
     }
-    if (!self) co_return;
+    if (!ticket) co_return;
     m_retrying.remove(id);
     // A job no longer listed shows nothing of its answer.
     if (!isListed(id)) co_return;

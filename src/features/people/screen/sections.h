@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/late_answer_guard.h"
 #include "features/people/data/directory_user.h"
 #include "features/people/data/offboarding_job.h"
 #include "features/people/state/people_lists.h"
@@ -298,6 +299,7 @@ private:
     QString m_query;
     std::optional<JobType> m_filter;
     RowFocusKeeper m_focusKeeper;
+    LateAnswerGuard m_answers;
 };
 
 }  // namespace people_screen

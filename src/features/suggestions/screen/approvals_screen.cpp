@@ -158,7 +158,7 @@ void ApprovalCard::setBusy(bool busy) {
 bool ApprovalCard::hasWorkUnderWay() const { return m_busy || m_asking || m_docx->isBusy(); }
 
 QCoro::Task<void> ApprovalCard::decide(bool approved) {
-    QPointer<ApprovalCard> self(this);
+    const AnswerTicket ticket = m_answers.ticket();
     QuestionDialog::Question question;
     question.title = approved ? QStringLiteral("Aprovar EF?") : QStringLiteral("Recusar EF?");
     question.text = approved ? QStringLiteral("A TI será notificada de que o assistente foi aprovado para desenvolvimento.")
@@ -170,22 +170,22 @@ QCoro::Task<void> ApprovalCard::decide(bool approved) {
     const SessionMark session(m_deps.auth);
     m_asking = true;
     const QuestionDialog::Answer answer = co_await QuestionDialog::ask(this, question);
-    if (self) self->m_asking = false;
+    if (ticket) m_asking = false;
     // A vote is the signed-in person's: none goes once the person changed.
-    if (!self || !answer.yes || !session.holds()) co_return;
-    self->setBusy(true);
-    SuggestionsNotifier& suggestions = *self->m_deps.suggestions;
-    const QPointer<SnackBar> snack = self->m_snack;
-    const QString id = self->id();
+    if (!ticket || !answer.yes || !session.holds()) co_return;
+    setBusy(true);
+    SuggestionsNotifier& suggestions = *m_deps.suggestions;
+    const QPointer<SnackBar> snack = m_snack;
+    const QString id = this->id();
     std::optional<QString> failure;
     try {
         co_await suggestions.approve(id, approved, QStringLiteral("manager"), answer.comment);
     } catch (const std::exception& e) {
         failure = failureText(e);
     }
-    if (self) self->setBusy(false);
+    if (ticket) setBusy(false);
     if (failure) {
-        if (!self) co_return;
+        if (!ticket) co_return;
         SnackOptions options;
         options.docked = true;
         if (snack) snack->show(review::kErroPrefixo + *failure, SnackLook::ErrorAccent, options);

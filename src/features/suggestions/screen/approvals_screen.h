@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/late_answer_guard.h"
 #include "features/suggestions/screen/ef_list_page.h"
 #include "features/suggestions/data/suggestion.h"
 
@@ -59,6 +60,7 @@ private:
     QWidget* m_shown = nullptr;  // who asked, the document, IT's evaluation
     bool m_busy = false;
     bool m_asking = false;  // the vote's question is open
+    LateAnswerGuard m_answers;
 };
 
 // "/approvals": the EFs that IT evaluated and that wait for the user's vote

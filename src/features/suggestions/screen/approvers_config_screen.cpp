@@ -22,7 +22,6 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QPainter>
-#include <QPointer>
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -188,7 +187,7 @@ bool ApproversConfigScreen::hasUnsavedEdits() const {
 
 QCoro::Task<void> ApproversConfigScreen::leaveAfterAsking() {
     if (m_asking) co_return;
-    QPointer<ApproversConfigScreen> self(this);
+    const AnswerTicket ticket = m_answers.ticket();
     m_asking = true;
     QuestionDialog::Question question;
     question.title = QStringLiteral("Sair sem salvar?");
@@ -196,13 +195,13 @@ QCoro::Task<void> ApproversConfigScreen::leaveAfterAsking() {
     question.yesLabel = QStringLiteral("Sair sem salvar");
     question.yes = QuestionDialog::Yes::Harmful;
     const QuestionDialog::Answer answer = co_await QuestionDialog::ask(this, question);
-    if (!self) co_return;
+    if (!ticket) co_return;
     m_asking = false;
     if (answer.yes && m_deps.back) m_deps.back();
 }
 
 QCoro::Task<void> ApproversConfigScreen::load() {
-    QPointer<ApproversConfigScreen> self(this);
+    const AnswerTicket ticket = m_answers.ticket();
     std::optional<ApproversConfig> config;
     std::optional<QString> failure;
     try {
@@ -211,7 +210,7 @@ QCoro::Task<void> ApproversConfigScreen::load() {
         // By the error's text: a 404 whose detail names no 404 is another failure.
         failure = classifyErrorText(failureText(e)) == ErrorClass::ServerNotUpdated ? kNaoAtualizado : kFalhaCarregar;
     }
-    if (!self) co_return;
+    if (!ticket) co_return;
     if (config) {
         m_ti = QStringList(config->ti.begin(), config->ti.end());
         m_areas.clear();
@@ -228,7 +227,7 @@ QCoro::Task<void> ApproversConfigScreen::load() {
 
 QCoro::Task<void> ApproversConfigScreen::save() {
     if (m_saving) co_return;
-    QPointer<ApproversConfigScreen> self(this);
+    const AnswerTicket ticket = m_answers.ticket();
     m_saving = true;
     showState();
     const ApproversConfig config{m_ti, m_areas, m_availableAreas};
@@ -238,7 +237,7 @@ QCoro::Task<void> ApproversConfigScreen::save() {
     } catch (const std::exception& e) {
         failure = failureText(e);
     }
-    if (!self) co_return;
+    if (!ticket) co_return;
     if (failure) {
         m_snack->show(QStringLiteral("Erro ao salvar: ") + *failure, SnackLook::ErrorAccent);
     } else {
@@ -251,7 +250,7 @@ QCoro::Task<void> ApproversConfigScreen::save() {
 
 QCoro::Task<void> ApproversConfigScreen::importFromAd() {
     if (m_importing) co_return;
-    QPointer<ApproversConfigScreen> self(this);
+    const AnswerTicket ticket = m_answers.ticket();
     m_importing = true;
     showState();
     std::optional<QString> failure;
@@ -270,7 +269,7 @@ QCoro::Task<void> ApproversConfigScreen::importFromAd() {
     } catch (const std::exception& e) {
         failure = QStringLiteral("Não foi possível importar do AD: ") + failureText(e);
     }
-    if (!self) co_return;
+    if (!ticket) co_return;
     if (directory) {
         ApproversImport merged = mergeDirectoryAreas(m_areas, *directory);
         m_areas = std::move(merged.areas);
@@ -298,12 +297,12 @@ QCoro::Task<std::optional<QString>> ApproversConfigScreen::askEmail(QString titl
 }
 
 QCoro::Task<void> ApproversConfigScreen::addEmail(int area) {
-    QPointer<ApproversConfigScreen> self(this);
+    const AnswerTicket ticket = m_answers.ticket();
     const QString title = area < 0 ? QStringLiteral("Adicionar aprovador da TI")
                                    : QStringLiteral("Gestor de ") + m_areas.value(area).name;
     const QString name = area < 0 ? QString() : m_areas.value(area).name;
     const std::optional<QString> email = co_await askEmail(title);
-    if (!self || !email || email->isEmpty()) co_return;
+    if (!ticket || !email || email->isEmpty()) co_return;
     if (area < 0) {
         m_ti.append(*email);
     } else {
@@ -316,7 +315,7 @@ QCoro::Task<void> ApproversConfigScreen::addEmail(int area) {
 }
 
 QCoro::Task<void> ApproversConfigScreen::addArea() {
-    QPointer<ApproversConfigScreen> self(this);
+    const AnswerTicket ticket = m_answers.ticket();
     TextEntryDialog::Options options;
     options.title = QStringLiteral("Nova área");
     options.hint = QStringLiteral("Nome da área (ex: Financeiro, Servitra…)");
@@ -326,7 +325,7 @@ QCoro::Task<void> ApproversConfigScreen::addArea() {
     auto* dialog = new TextEntryDialog(options, this);
     dialog->open();
     const std::optional<QString> name = co_await awaitDialog(dialog, &TextEntryDialog::answered, this);
-    if (!self || !name || name->isEmpty()) co_return;
+    if (!ticket || !name || name->isEmpty()) co_return;
     m_areas.append(AreaApprovers{*name, {}});
     rebuildBody();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/late_answer_guard.h"
 #include "core/auth/area_approvers.h"
 #include "design_system/atoms/chat_icons.h"
 #include "features/suggestions/data/suggestion.h"
@@ -145,4 +146,5 @@ private:
     QScrollArea* m_scroll;
     QWidget* m_column = nullptr;
     SnackBar* m_snack;
+    LateAnswerGuard m_answers;
 };

@@ -310,7 +310,7 @@ QCoro::Task<void> SuggestionDetailDialog::reject() {
 }
 
 QCoro::Task<void> SuggestionDetailDialog::run(std::function<QCoro::Task<void>()> action, QString success) {
-    QPointer<SuggestionDetailDialog> self(this);
+    const AnswerTicket ticket = m_answers.ticket();
     const QPointer<SnackBar> snack = m_snack;
     setBusy(true);
     std::optional<QString> failure;
@@ -319,13 +319,13 @@ QCoro::Task<void> SuggestionDetailDialog::run(std::function<QCoro::Task<void>()>
     } catch (const std::exception& e) {
         failure = failureText(e);
     }
-    if (!self || self->isClosed() || !self->m_session.holds()) co_return;
+    if (!ticket || isClosed() || !m_session.holds()) co_return;
     if (failure) {
-        self->setBusy(false);
-        self->m_ownSnack->show(review::kErroPrefixo + *failure, SnackLook::ErrorAccent);
+        setBusy(false);
+        m_ownSnack->show(review::kErroPrefixo + *failure, SnackLook::ErrorAccent);
         co_return;
     }
-    self->dismiss();
+    dismiss();
     if (snack) snack->show(success, SnackLook::Success);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/late_answer_guard.h"
 #include "features/suggestions/screen/ef_review_deps.h"
 #include "features/suggestions/state/session_mark.h"
 #include "features/suggestions/data/suggestion.h"
@@ -96,6 +97,7 @@ private:
     EfButton* m_save;
     EfButton* m_approve;
     bool m_busy = false;
+    LateAnswerGuard m_answers;
 };
 
 // Opens the evaluation over `page`; completes when it closes.

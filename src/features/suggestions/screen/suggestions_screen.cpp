@@ -204,7 +204,7 @@ QMenu* SuggestionCard::statusMenu() const {
 }
 
 QCoro::Task<void> SuggestionCard::confirmDelete() {
-    QPointer<SuggestionCard> self(this);
+    const AnswerTicket ticket = m_answers.ticket();
     SuggestionsNotifier& suggestions = *m_deps.suggestions;
     const QString id = this->id();
     QuestionDialog::Question question;
@@ -215,7 +215,7 @@ QCoro::Task<void> SuggestionCard::confirmDelete() {
     const SessionMark session(m_deps.auth);
     m_deleting = true;
     const QuestionDialog::Answer answer = co_await QuestionDialog::ask(this, question);
-    if (!self) co_return;
+    if (!ticket) co_return;
     if (!answer.yes || !session.holds()) {
         m_deleting = false;
         co_return;
@@ -223,10 +223,10 @@ QCoro::Task<void> SuggestionCard::confirmDelete() {
     try {
         co_await suggestions.deleteSuggestion(id);
     } catch (...) {
-        if (self) self->m_deleting = false;
+        if (ticket) m_deleting = false;
         throw;
     }
-    if (self) self->m_deleting = false;
+    if (ticket) m_deleting = false;
 }
 
 void SuggestionCard::paintEvent(QPaintEvent*) { ef_look::paintCardGround(this); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/late_answer_guard.h"
 #include "features/suggestions/screen/ef_list_page.h"
 #include "features/suggestions/data/suggestion.h"
 
@@ -71,6 +72,7 @@ private:
     EfButton* m_evaluate;
     EfDocxButton* m_docx;
     bool m_deleting = false;  // the delete's question is open, or the delete runs
+    LateAnswerGuard m_answers;
 };
 
 // "/suggestions": the IT team's inbox of every EF the back end lists.

@@ -3,8 +3,6 @@
 #include "core/async/detached.h"
 #include "features/suggestions/data/suggestion_repository.h"
 
-#include <QPointer>
-
 SuggestionAreasProvider::SuggestionAreasProvider(SuggestionRepository& repository, QObject* parent)
     : QObject(parent), m_repository(repository) {}
 
@@ -14,7 +12,7 @@ void SuggestionAreasProvider::watch() {
 
 void SuggestionAreasProvider::unwatch() {
     if (m_watchers == 0 || --m_watchers > 0) return;
-    ++m_generation;
+    m_answers.dropPending();
     const bool had = !m_loading || !m_areas.isEmpty();
     m_areas.clear();
     m_loading = true;
@@ -32,8 +30,8 @@ void SuggestionAreasProvider::retry() {
 }
 
 void SuggestionAreasProvider::fetch() {
-    auto task = [](QPointer<SuggestionAreasProvider> self, SuggestionRepository& repository,
-                   quint64 generation) -> QCoro::Task<void> {
+    auto task = [](SuggestionAreasProvider* provider, AnswerTicket ticket,
+                   SuggestionRepository& repository) -> QCoro::Task<void> {
         QStringList areas;
         bool failed = false;
         try {
@@ -42,12 +40,12 @@ void SuggestionAreasProvider::fetch() {
             areas.clear();  // no areas: the views fall back to free text
             failed = true;
         }
-        if (!self || generation != self->m_generation) co_return;
-        self->m_areas = std::move(areas);
-        self->m_failed = failed;
-        self->m_loading = false;
-        Q_EMIT self->changed();
+        if (!ticket) co_return;
+        provider->m_areas = std::move(areas);
+        provider->m_failed = failed;
+        provider->m_loading = false;
+        Q_EMIT provider->changed();
     };
-    detached(task(QPointer<SuggestionAreasProvider>(this), m_repository, ++m_generation),
-             QStringLiteral("EF areas"));
+    m_answers.dropPending();
+    detached(task(this, m_answers.ticket(), m_repository), QStringLiteral("EF areas"));
 }

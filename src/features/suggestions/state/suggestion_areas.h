@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/async/late_answer_guard.h"
+
 #include <QObject>
 #include <QStringList>
 
@@ -36,7 +38,7 @@ private:
     bool m_loading = true;
     bool m_failed = false;
     int m_watchers = 0;
-    quint64 m_generation = 0;  // bumped by every fetch and by the last unwatch
+    LateAnswerGuard m_answers;  // dropped by every fetch and by the last unwatch
 };
 
 // Watches the areas for as long as it lives.

@@ -88,7 +88,7 @@ void EfDocxButton::setBusy(bool busy) {
 }
 
 QCoro::Task<void> EfDocxButton::baixar() {
-    QPointer<EfDocxButton> self(this);
+    const AnswerTicket ticket = m_answers.ticket();
     SuggestionRepository& repository = m_repository;
     const QString id = m_id;
     const QString title = m_title;
@@ -100,9 +100,9 @@ QCoro::Task<void> EfDocxButton::baixar() {
     } catch (const std::exception& e) {
         failure = failureTextOf(e);
     }
-    if (!self) co_return;
-    self->setBusy(false);
-    SnackBar* snack = self->m_snack;
+    if (!ticket) co_return;
+    setBusy(false);
+    SnackBar* snack = m_snack;
     if (!snack) co_return;
     if (!failure.isEmpty()) {
         snack->show(failure, SnackLook::ErrorAccent);

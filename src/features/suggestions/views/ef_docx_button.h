@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/async/late_answer_guard.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -52,4 +54,5 @@ private:
     EfButton* m_button;
     SmallSpinner* m_spinner = nullptr;
     bool m_busy = false;
+    LateAnswerGuard m_answers;
 };

@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
@@ -685,7 +686,8 @@ private Q_SLOTS:
         const qsizetype first = page->screen->userCards().size();
         QVERIFY2(first < 20, qPrintable(QString::number(first)));
 
-        UserPermCard* top = page->screen->userCards().first();
+        // Followed by a QPointer: a card made later may take the address of one given back.
+        const QPointer<UserPermCard> top = page->screen->userCards().first();
         const QString topEmail = top->user().email;
         top->toggle(u"avisos"_qs);
         QVERIFY(top->hasChanges());
@@ -704,7 +706,7 @@ private Q_SLOTS:
         QVERIFY(bar->value() < bar->maximum());
         QVERIFY(seen.size() < 200);
         QVERIFY2(most < 25, qPrintable(QString::number(most)));
-        QVERIFY(!seen.isEmpty() && !page->screen->userCards().contains(top));
+        QVERIFY(!seen.isEmpty() && !page->screen->userCards().contains(top.data()));
         // Back at the top the first user's card is made again with the edit it had.
         bar->setValue(0);
         QTest::qWait(0);

@@ -9,6 +9,7 @@
 #include "features/chat_atendimento/views/atendimento_views.h"
 #include "features/chat_atendimento/views/chat_atendimento_panel.h"
 #include "features/chat_atendimento/state/cronometro.h"
+#include "support/async_test.h"
 #include "support/drawn_text.h"
 #include "support/open_dialog.h"
 #include "support/signed_in_fixture.h"
@@ -362,6 +363,38 @@ private Q_SLOTS:
     // error: at every panel height each part lies below the one before it
     // and inside the panel, the conversation keeps room for its help text,
     // and the area takes what the rest leaves (up to 320) and scrolls.
+
+    // The switch was asked of the person signed in then: answered after a
+    // sign-out, or after another person signed in, it starts nothing.
+    void aSwitchAnsweredAfterThePersonLeftStartsNothing_data() {
+        QTest::addColumn<bool>("anotherSignsIn");
+        QTest::newRow("sign-out") << false;
+        QTest::newRow("another person's sign-in") << true;
+    }
+    void aSwitchAnsweredAfterThePersonLeftStartsNothing() {
+        QFETCH(bool, anotherSignsIn);
+        auto panel = docked();
+        QVERIFY(panel);
+        settle(*panel);
+        QTest::mouseClick(panel->areaToggle(), Qt::LeftButton);
+        panel->chat()->iniciarCronometro(212145);
+        TicketRow* other = nullptr;
+        QTRY_VERIFY(!panel->rows().isEmpty());
+        for (TicketRow* row : panel->rows())
+            if (lenient::integer(row->chamado(), "codigo") != 212145 && row->playButton()) other = row;
+        QVERIFY(other);
+        QTest::mouseClick(other->playButton(), Qt::LeftButton);
+        QPointer<TrocaCronometroDialog> dialog;
+        QTRY_VERIFY((dialog = panel->findChild<TrocaCronometroDialog*>()) != nullptr);
+
+        runTask(fx->auth().signOut());
+        if (anotherSignsIn) QVERIFY(fx->signIn(kBeatriz));
+        QVERIFY(dialog && !dialog->isClosed());
+        QTest::mouseClick(dialog->trocarButton(), Qt::LeftButton);
+        QTRY_VERIFY(!dialog);  // the answer was taken
+        QCoreApplication::processEvents();
+        QVERIFY(!fx->services().cronometro().state());
+    }
     void nothingOverlapsAtAnyHeight_data() {
         QTest::addColumn<bool>("ball");
         QTest::addColumn<int>("height");

@@ -163,12 +163,12 @@ private Q_SLOTS:
         QTEST(v.medidoEm->time().toString(u"HH:mm"_qs), "hora");
     }
 
-    void desatualizado() {
-        const VisaoDaEquipe& v = VisaoDaEquipe::desatualizado();
+    void outdatedServer() {
+        const VisaoDaEquipe& v = VisaoDaEquipe::outdatedServer();
         QVERIFY(v.servidorDesatualizado);
         QVERIFY(v.area.isEmpty() && v.times.isEmpty() && !v.medidoEm);
         QVERIFY(!v.indisponivel && !v.semPermissao && !v.semArea);
-        QCOMPARE(&VisaoDaEquipe::desatualizado(), &v);
+        QCOMPARE(&VisaoDaEquipe::outdatedServer(), &v);
     }
 
     void nomeCurto_data() {
@@ -214,19 +214,19 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("dias");
         QTest::addColumn<int>("mediana");
         QTest::addColumn<int>("chamado");
-        using C = ClasseDeIdade;
+        using C = AgeClass;
         QTest::newRow("29") << qint64(29) << int(C::normal) << int(C::normal);
-        QTest::newRow("30") << qint64(30) << int(C::alerta) << int(C::alerta);
-        QTest::newRow("59") << qint64(59) << int(C::alerta) << int(C::alerta);
-        QTest::newRow("60") << qint64(60) << int(C::perigo) << int(C::alerta);
-        QTest::newRow("89") << qint64(89) << int(C::perigo) << int(C::alerta);
-        QTest::newRow("90") << qint64(90) << int(C::perigo) << int(C::perigo);
+        QTest::newRow("30") << qint64(30) << int(C::warning) << int(C::warning);
+        QTest::newRow("59") << qint64(59) << int(C::warning) << int(C::warning);
+        QTest::newRow("60") << qint64(60) << int(C::danger) << int(C::warning);
+        QTest::newRow("89") << qint64(89) << int(C::danger) << int(C::warning);
+        QTest::newRow("90") << qint64(90) << int(C::danger) << int(C::danger);
         QTest::newRow("negative") << qint64(-1) << int(C::normal) << int(C::normal);
     }
     void ageClasses() {
         QFETCH(qint64, dias);
-        QTEST(int(classeDaMediana(dias)), "mediana");
-        QTEST(int(classeDoChamado(dias)), "chamado");
+        QTEST(int(medianAgeClass(dias)), "mediana");
+        QTEST(int(ticketAgeClass(dias)), "chamado");
     }
 
     void sorts_data() {
@@ -253,7 +253,7 @@ private Q_SLOTS:
     void textoDaResposta_data() {
         QTest::addColumn<QByteArray>("resposta");
         QTest::addColumn<QString>("texto");
-        const QString ilegivel = equipe_chat::kFormatoIlegivel;
+        const QString ilegivel = equipe_chat::kUnreadableAnswer;
         QTest::newRow("text trimmed") << QByteArray(R"("  feito \n")") << u"feito"_qs;
         QTest::newRow("list: its first item") << QByteArray(R"([{"output": "um"}, "dois"])") << u"um"_qs;
         QTest::newRow("empty list") << QByteArray("[]") << ilegivel;
@@ -280,7 +280,7 @@ private Q_SLOTS:
     void textoDaRespostaDeepNesting() {
         Json value = Json("fundo");
         for (int i = 0; i < 200; ++i) value = Json::array({value});
-        QCOMPARE(equipe_chat::textoDaResposta(value), equipe_chat::kFormatoIlegivel);
+        QCOMPARE(equipe_chat::textoDaResposta(value), equipe_chat::kUnreadableAnswer);
         Json shallow = Json::array({Json::array({Json("raso")})});
         QCOMPARE(equipe_chat::textoDaResposta(shallow), u"raso"_qs);
     }

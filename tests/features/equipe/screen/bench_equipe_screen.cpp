@@ -9,8 +9,8 @@
 // Not a test: it prints numbers and always succeeds.
 
 #include "app/services.h"
-#include "core/http/api_client.h"
 #include "design_system/theme/theme.h"
+#include "features/equipe/data/equipe_repository.h"
 #include "features/equipe/screen/equipe_screen.h"
 #include "features/equipe/state/visao_da_equipe_provider.h"
 #include "support/scroll_bench.h"
@@ -89,7 +89,8 @@ int main(int argc, char** argv) {
     auto deps = [&env] {
         EquipeScreenDeps d;
         d.visao = &env.services().visaoDaEquipe();
-        d.api = &env.services().apiClient();
+        d.repository = &env.services().equipeRepository();
+        d.person = &env.services().signedInPerson();
         d.clock = &env.services().clock();
         return d;
     };
@@ -112,12 +113,12 @@ int main(int argc, char** argv) {
     screen.show();
     screen.repaint();
     QCoreApplication::processEvents();
-    const QString nome = screen.blocos()[0]->linhas()[0]->fila().nome;
+    const QString nome = screen.teamBlocks()[0]->rows()[0]->fila().nome;
     QList<double> unfolding;
     for (int i = 0; i < 6; ++i) {
         QElapsedTimer clock;
         clock.start();
-        screen.blocos()[0]->alternar(nome);
+        screen.teamBlocks()[0]->toggle(nome);
         // The layouts the unfolding asked for belong to its frame.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         screen.repaint();
@@ -125,7 +126,7 @@ int main(int argc, char** argv) {
         QCoreApplication::processEvents();
     }
     percentiles("unfolding or folding an agent of 500 tickets, to its frame", unfolding);
-    if (!screen.blocos()[0]->expandido()) screen.blocos()[0]->alternar(nome);
+    if (!screen.teamBlocks()[0]->expandido()) screen.teamBlocks()[0]->toggle(nome);
     screen.repaint();
     QCoreApplication::processEvents();
 

@@ -1,4 +1,3 @@
-#include "core/http/api_client.h"
 #include "design_system/atoms/plain_label.h"
 #include "design_system/atoms/round_icon_button.h"
 #include "design_system/theme/theme.h"
@@ -7,7 +6,9 @@
 #include "features/equipe/screen/equipe_chat_panel.h"
 #include "features/equipe/screen/equipe_parts.h"
 #include "features/equipe/screen/equipe_screen.h"
+#include "features/equipe/data/equipe_repository.h"
 #include "features/equipe/state/equipe_texts.h"
+#include "features/equipe/state/ticket_detail_notifier.h"
 #include "features/equipe/state/visao_da_equipe_provider.h"
 #include "support/async_test.h"
 #include "support/signed_in_fixture.h"
@@ -35,15 +36,15 @@ QString avisoTitulo(QWidget* root) {
     return {};
 }
 
-LinhaDoAtendente* linhaDe(BlocoTime* bloco, const QString& curto) {
-    for (LinhaDoAtendente* l : bloco->linhas())
+AgentRow* linhaDe(BlocoTime* bloco, const QString& curto) {
+    for (AgentRow* l : bloco->rows())
         if (l->fila().nomeCurto() == curto) return l;
     return nullptr;
 }
 
 QStringList textosDasBolhas(EquipeChatPanel* chat) {
     QStringList out;
-    for (PlainLabel* b : chat->bolhas()) out << b->objectName() + u": "_qs + b->text();
+    for (PlainLabel* b : chat->bubbles()) out << b->objectName() + u": "_qs + b->text();
     return out;
 }
 }  // namespace
@@ -58,17 +59,21 @@ class TestEquipeScreen : public QObject {
     std::unique_ptr<EquipeScreen> abrir() {
         EquipeScreenDeps deps;
         deps.visao = &fx->services().visaoDaEquipe();
-        deps.api = &fx->services().apiClient();
+        deps.repository = &fx->services().equipeRepository();
+        deps.person = &fx->services().signedInPerson();
         deps.clock = &fx->services().clock();
-        deps.voltar = [] {};
-        if (!usarDialogo) deps.abrirChamado = [this](qint64 codigo) { abertos << codigo; };
+        deps.goBack = [] {};
+        if (!usarDialogo) deps.openTicket = [this](qint64 codigo) { abertos << codigo; };
         auto screen = std::make_unique<EquipeScreen>(std::move(deps));
         screen->resize(1180, 860);
         screen->show();
         return screen;
     }
+    TicketDetailNotifier* detail() {
+        return new TicketDetailNotifier(fx->services().equipeRepository(), fx->services().signedInPerson());
+    }
     bool mostraVisao(EquipeScreen* s) {
-        return QTest::qWaitFor([s] { return s->mostra() == EquipeScreen::Mostra::visao; }, 10000);
+        return QTest::qWaitFor([s] { return s->shown() == EquipeScreen::Shown::view; }, 10000);
     }
     const SemanticColors& sem() const { return painttest::theme().sem; }
     const ColorScheme& colors() const { return painttest::theme().colors; }
@@ -86,30 +91,30 @@ private Q_SLOTS:
 
     void showsTheAreaAndItsTeams() {
         auto s = abrir();
-        QVERIFY(s->mostra() == EquipeScreen::Mostra::carregando);
+        QVERIFY(s->shown() == EquipeScreen::Shown::loading);
         QVERIFY(mostraVisao(s.get()));
-        QCOMPARE(s->nomeDaArea()->text(), u"Tecnologia da Informação"_qs);
-        QVERIFY(s->nomeDaArea()->isVisible());
-        QCOMPARE(s->cartoes().size(), 4);
-        QStringList cartoes;
-        for (Cartao* c : s->cartoes()) cartoes << u"%1=%2%3"_qs.arg(c->rotulo()).arg(c->numero()).arg(c->destaque() ? "!" : "");
-        QCOMPARE(cartoes, (QStringList{u"Abertos=24"_qs, u"Acima de 30 dias=13!"_qs, u"Acima de 90 dias=2!"_qs,
+        QCOMPARE(s->areaNameLabel()->text(), u"Tecnologia da Informação"_qs);
+        QVERIFY(s->areaNameLabel()->isVisible());
+        QCOMPARE(s->cards().size(), 4);
+        QStringList cards;
+        for (Cartao* c : s->cards()) cards << u"%1=%2%3"_qs.arg(c->label()).arg(c->numero()).arg(c->destaque() ? "!" : "");
+        QCOMPARE(cards, (QStringList{u"Abertos=24"_qs, u"Acima de 30 dias=13!"_qs, u"Acima de 90 dias=2!"_qs,
                                        u"Sem atendente=4!"_qs}));
-        COMPARE_COLOR(s->cartoes()[0]->corDoNumero(), colors().onSurface);
-        COMPARE_COLOR(s->cartoes()[3]->corDoNumero(), sem().danger);
-        QCOMPARE(s->blocos().size(), 2);
-        for (BlocoTime* b : s->blocos()) QVERIFY(b->cabecalho() && b->cabecalho()->isVisible());
-        QCOMPARE(s->blocos()[1]->cabecalho()->findChild<QLabel*>(u"abertosDoTime"_qs)->text(), u"2 abertos"_qs);
-        QCOMPARE(s->medicao()->text(), u"Números medidos em 14:05. Use o botão de atualizar para refazer a conta."_qs);
+        COMPARE_COLOR(s->cards()[0]->numberColor(), colors().onSurface);
+        COMPARE_COLOR(s->cards()[3]->numberColor(), sem().danger);
+        QCOMPARE(s->teamBlocks().size(), 2);
+        for (BlocoTime* b : s->teamBlocks()) QVERIFY(b->cabecalho() && b->cabecalho()->isVisible());
+        QCOMPARE(s->teamBlocks()[1]->cabecalho()->findChild<QLabel*>(u"abertosDoTime"_qs)->text(), u"2 abertos"_qs);
+        QCOMPARE(s->measuredAtLabel()->text(), u"Números medidos em 14:05. Use o botão de atualizar para refazer a conta."_qs);
         // By urgency: medians 65, 60, 59, 30, 29, 0.
         QStringList ordem;
-        for (LinhaDoAtendente* l : s->blocos()[0]->linhas()) ordem << l->fila().nomeCurto();
+        for (AgentRow* l : s->teamBlocks()[0]->rows()) ordem << l->fila().nomeCurto();
         QCOMPARE(ordem, (QStringList{u"Ubaldo Ferraz"_qs, u"Marta Quintela"_qs, u"Sem atendente"_qs,
                                      u"Sílvio Prates"_qs, u"Noemi Arruda"_qs, u"Otávio Lins"_qs}));
         // Reopened: the held view, without a new request.
         s.reset();
         auto again = abrir();
-        QVERIFY(again->mostra() == EquipeScreen::Mostra::visao);
+        QVERIFY(again->shown() == EquipeScreen::Shown::view);
         QCOMPARE(fx->server().requestsTo(kVisao).size(), 1);
     }
 
@@ -118,11 +123,11 @@ private Q_SLOTS:
             "pessoas": [{"nome": "Ana|1", "abertos": 1, "chamados": [{"codigo": 1}]}]}]})"));
         auto s = abrir();
         QVERIFY(mostraVisao(s.get()));
-        QCOMPARE(s->blocos().size(), 1);
-        QVERIFY(!s->blocos()[0]->cabecalho());
-        QVERIFY(!s->nomeDaArea()->isVisible());
-        QVERIFY(!s->medicao());
-        QCOMPARE(s->blocos()[0]->linhas()[0]->resumo(), u"1 aberto"_qs);
+        QCOMPARE(s->teamBlocks().size(), 1);
+        QVERIFY(!s->teamBlocks()[0]->cabecalho());
+        QVERIFY(!s->areaNameLabel()->isVisible());
+        QVERIFY(!s->measuredAtLabel());
+        QCOMPARE(s->teamBlocks()[0]->rows()[0]->resumo(), u"1 aberto"_qs);
     }
 
     void notices_data() {
@@ -151,8 +156,8 @@ private Q_SLOTS:
         fx->server().script("GET", kVisao, DevScript::answer(status, body));
         auto s = abrir();
         QTRY_COMPARE(avisoTitulo(s.get()), titulo);
-        QVERIFY(s->blocos().isEmpty());
-        QVERIFY(s->cartoes().isEmpty());
+        QVERIFY(s->teamBlocks().isEmpty());
+        QVERIFY(s->cards().isEmpty());
     }
 
     void noRightNoticeText() {
@@ -173,26 +178,26 @@ private Q_SLOTS:
         DevScript slow = DevScript::answer(500, R"({"detail": "x"})");
         slow.delay = 300ms;
         fx->server().script("GET", kVisao, slow);
-        s->botaoAtualizar()->click();
+        s->refreshButton()->click();
         QVERIFY(fx->services().visaoDaEquipe().state().loading);
         QCOMPARE(s->conteudo(), antes);
-        QVERIFY(s->mostra() == EquipeScreen::Mostra::visao);
-        QTRY_VERIFY(s->mostra() == EquipeScreen::Mostra::falha);
+        QVERIFY(s->shown() == EquipeScreen::Shown::view);
+        QTRY_VERIFY(s->shown() == EquipeScreen::Shown::failure);
         QCOMPARE(avisoTitulo(s.get()), u"Não foi possível carregar a fila da equipe."_qs);
-        QVERIFY(s->nomeDaArea()->isVisible());
+        QVERIFY(s->areaNameLabel()->isVisible());
         fx->server().clearScripts();
-        s->botaoAtualizar()->click();
-        QVERIFY(s->mostra() == EquipeScreen::Mostra::falha);  // no spinner
+        s->refreshButton()->click();
+        QVERIFY(s->shown() == EquipeScreen::Shown::failure);  // no spinner
         QVERIFY(mostraVisao(s.get()));
     }
 
     void unfoldsOneAgentAtATime() {
         auto s = abrir();
         QVERIFY(mostraVisao(s.get()));
-        BlocoTime* bloco = s->blocos()[0];
-        LinhaDoAtendente* ubaldo = linhaDe(bloco, u"Ubaldo Ferraz"_qs);
-        QVERIFY(ubaldo->desdobravel());
-        QVERIFY(!linhaDe(bloco, u"Noemi Arruda"_qs)->desdobravel());  // 3 open, no list
+        BlocoTime* bloco = s->teamBlocks()[0];
+        AgentRow* ubaldo = linhaDe(bloco, u"Ubaldo Ferraz"_qs);
+        QVERIFY(ubaldo->expandable());
+        QVERIFY(!linhaDe(bloco, u"Noemi Arruda"_qs)->expandable());  // 3 open, no list
         QVERIFY(!linhaDe(bloco, u"Noemi Arruda"_qs)->isEnabled());
         QTest::mouseClick(ubaldo, Qt::LeftButton);
         QTRY_VERIFY(bloco->expandido().has_value());
@@ -207,28 +212,28 @@ private Q_SLOTS:
         QTRY_VERIFY(!bloco->expandido().has_value());
         QVERIFY(bloco->chamados().isEmpty());
         // The other team's block is its own.
-        QVERIFY(!s->blocos()[1]->expandido());
+        QVERIFY(!s->teamBlocks()[1]->expandido());
     }
 
     void unfoldingSurvivesARefresh() {
         auto s = abrir();
         QVERIFY(mostraVisao(s.get()));
-        s->blocos()[0]->alternar(u"Ubaldo Ferraz|0042"_qs);
-        s->blocos()[1]->alternar(u"Thiago Albuquerque|0007"_qs);
-        s->botaoAtualizar()->click();
+        s->teamBlocks()[0]->toggle(u"Ubaldo Ferraz|0042"_qs);
+        s->teamBlocks()[1]->toggle(u"Thiago Albuquerque|0007"_qs);
+        s->refreshButton()->click();
         QTRY_COMPARE(fx->server().requestsTo(kVisao).size(), 2);
         QTRY_VERIFY(!fx->services().visaoDaEquipe().state().loading);
         QVERIFY(mostraVisao(s.get()));
-        QCOMPARE(s->blocos()[0]->expandido().value_or(QString()), u"Ubaldo Ferraz|0042"_qs);
-        QCOMPARE(s->blocos()[0]->chamados().size(), 5);
+        QCOMPARE(s->teamBlocks()[0]->expandido().value_or(QString()), u"Ubaldo Ferraz|0042"_qs);
+        QCOMPARE(s->teamBlocks()[0]->chamados().size(), 5);
         // The teams swap places: each place keeps its unfolded name, which the new team lacks.
         Json visao = fx->server().seed().equipe.visao;
         std::swap(visao["times"][0], visao["times"][1]);
         fx->server().script("GET", kVisao, DevScript::answer(200, QByteArray::fromStdString(visao.dump())));
-        s->botaoAtualizar()->click();
-        QTRY_COMPARE(s->blocos()[0]->linhas().size(), 1);
-        QVERIFY(!s->blocos()[0]->linhas()[0]->expandido());
-        QVERIFY(s->blocos()[0]->chamados().isEmpty());
+        s->refreshButton()->click();
+        QTRY_COMPARE(s->teamBlocks()[0]->rows().size(), 1);
+        QVERIFY(!s->teamBlocks()[0]->rows()[0]->expandido());
+        QVERIFY(s->teamBlocks()[0]->chamados().isEmpty());
     }
 
     // An agent with hundreds of tickets unfolds into the rows near the view
@@ -265,8 +270,8 @@ private Q_SLOTS:
         QVERIFY(mostraVisao(s.get()));
         s->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(s.get()));
-        BlocoTime* bloco = s->blocos()[0];
-        LinhaDoAtendente* longa = linhaDe(bloco, u"Fila Longa"_qs);
+        BlocoTime* bloco = s->teamBlocks()[0];
+        AgentRow* longa = linhaDe(bloco, u"Fila Longa"_qs);
         QVERIFY(longa);
         longa->setFocus(Qt::TabFocusReason);
         QTest::keyClick(longa, Qt::Key_Return);
@@ -278,7 +283,7 @@ private Q_SLOTS:
         QTRY_VERIFY(linhaDe(bloco, u"Fila Longa"_qs)->hasFocus());
         for (int i = 0; i < 40; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            auto* row = qobject_cast<LinhaDoChamado*>(QApplication::focusWidget());
+            auto* row = qobject_cast<QueueTicketRow*>(QApplication::focusWidget());
             QVERIFY2(row, qPrintable(QString::number(i)));
             QCOMPARE(row->chamado().codigo, 400000 + i);
         }
@@ -289,13 +294,13 @@ private Q_SLOTS:
         QScrollBar* bar = s->fila()->verticalScrollBar();
         QVERIFY(QTest::qWaitFor([&] {
             bar->setValue(bar->maximum());
-            LinhaDoChamado* last = bloco->chamados().last();
+            QueueTicketRow* last = bloco->chamados().last();
             return last->chamado().codigo == 400299 && !last->visibleRegion().isEmpty();
         }));
         QVERIFY(bloco->chamados()[0]->isHidden());
         QVERIFY(bloco->chamados().size() < 200);
         // Folding drops the rows.
-        bloco->alternar(u"Fila Longa|0001"_qs);
+        bloco->toggle(u"Fila Longa|0001"_qs);
         QVERIFY(bloco->chamados().isEmpty());
     }
 
@@ -303,8 +308,8 @@ private Q_SLOTS:
         auto s = abrir();
         QVERIFY(mostraVisao(s.get()));
         s->activateWindow();
-        BlocoTime* bloco = s->blocos()[0];
-        LinhaDoAtendente* ubaldo = linhaDe(bloco, u"Ubaldo Ferraz"_qs);
+        BlocoTime* bloco = s->teamBlocks()[0];
+        AgentRow* ubaldo = linhaDe(bloco, u"Ubaldo Ferraz"_qs);
         ubaldo->setFocus(Qt::TabFocusReason);
         QTest::keyClick(ubaldo, Qt::Key_Space);
         QTRY_COMPARE(bloco->chamados().size(), 5);
@@ -318,30 +323,30 @@ private Q_SLOTS:
         QTRY_COMPARE(abertos, QList<qint64>{212145});
         // Rows without tickets are no stops.
         QVERIFY(linhaDe(bloco, u"Noemi Arruda"_qs)->focusPolicy() == Qt::NoFocus);
-        for (auto* b : {s->botaoVoltar(), s->botaoAtualizar(), s->botaoChat()}) QVERIFY(b->focusPolicy() & Qt::TabFocus);
+        for (auto* b : {s->backButton(), s->refreshButton(), s->chatButton()}) QVERIFY(b->focusPolicy() & Qt::TabFocus);
     }
 
     void ticketRows() {
         auto s = abrir();
         QVERIFY(mostraVisao(s.get()));
-        BlocoTime* bloco = s->blocos()[0];
-        bloco->alternar(u"Ubaldo Ferraz|0042"_qs);
+        BlocoTime* bloco = s->teamBlocks()[0];
+        bloco->toggle(u"Ubaldo Ferraz|0042"_qs);
         const auto rows = bloco->chamados();
         QCOMPARE(rows.size(), 5);
         QStringList got;
-        for (LinhaDoChamado* r : rows)
-            got << u"%1|%2|%3|%4"_qs.arg(r->chamado().codigo).arg(r->tituloMostrado(), r->detalhe()).arg(r->diasEmNegrito());
+        for (QueueTicketRow* r : rows)
+            got << u"%1|%2|%3|%4"_qs.arg(r->chamado().codigo).arg(r->shownTitle(), r->detail()).arg(r->boldDays());
         QCOMPARE(got, (QStringList{u"212145|Impressora do 3º andar sem rede|Dornell Alimentos  ·  Suporte a estações|1"_qs,
                                    u"212147|Acesso à pasta do Financeiro|Dornell Alimentos  ·  Rede|1"_qs,
                                    u"212500|Cadeira quebrada na recepção||1"_qs,
                                    u"212149|VPN cai a cada 10 minutos|Quellon  ·  Rede|1"_qs,
                                    u"212146|(sem título)|Servitra|0"_qs}));
         // Ages 131, 90, 89, 30, 29.
-        COMPARE_COLOR(rows[0]->corDosDias(), sem().danger);
-        COMPARE_COLOR(rows[1]->corDosDias(), sem().danger);
-        COMPARE_COLOR(rows[2]->corDosDias(), sem().warning);
-        COMPARE_COLOR(rows[3]->corDosDias(), sem().warning);
-        COMPARE_COLOR(rows[4]->corDosDias(), colors().onSurface);
+        COMPARE_COLOR(rows[0]->daysColor(), sem().danger);
+        COMPARE_COLOR(rows[1]->daysColor(), sem().danger);
+        COMPARE_COLOR(rows[2]->daysColor(), sem().warning);
+        COMPARE_COLOR(rows[3]->daysColor(), sem().warning);
+        COMPARE_COLOR(rows[4]->daysColor(), colors().onSurface);
         QTest::mouseClick(rows[3], Qt::LeftButton);
         QCOMPARE(abertos, QList<qint64>{212149});
         // A row of one line is lower than one of two.
@@ -351,40 +356,40 @@ private Q_SLOTS:
     void agentRows() {
         auto s = abrir();
         QVERIFY(mostraVisao(s.get()));
-        BlocoTime* bloco = s->blocos()[0];
+        BlocoTime* bloco = s->teamBlocks()[0];
         QCOMPARE(linhaDe(bloco, u"Ubaldo Ferraz"_qs)->resumo(),
                  u"9 abertos  ·  6 acima de 30 dias  ·  2 acima de 90"_qs);
         QCOMPARE(linhaDe(bloco, u"Sílvio Prates"_qs)->resumo(), u"1 aberto"_qs);
         QCOMPARE(linhaDe(bloco, u"Otávio Lins"_qs)->resumo(), u"0 abertos"_qs);
         // Medians 65, 60, 59, 30, 29.
-        COMPARE_COLOR(linhaDe(bloco, u"Ubaldo Ferraz"_qs)->corDaMediana(), sem().danger);
-        COMPARE_COLOR(linhaDe(bloco, u"Marta Quintela"_qs)->corDaMediana(), sem().danger);
-        COMPARE_COLOR(linhaDe(bloco, u"Sem atendente"_qs)->corDaMediana(), sem().warning);
-        COMPARE_COLOR(linhaDe(bloco, u"Sílvio Prates"_qs)->corDaMediana(), sem().warning);
-        COMPARE_COLOR(linhaDe(bloco, u"Noemi Arruda"_qs)->corDaMediana(), colors().onSurface);
-        COMPARE_COLOR(linhaDe(bloco, u"Sem atendente"_qs)->corDoNome(), sem().danger);
-        COMPARE_COLOR(linhaDe(bloco, u"Noemi Arruda"_qs)->corDoNome(), colors().onSurface);
+        COMPARE_COLOR(linhaDe(bloco, u"Ubaldo Ferraz"_qs)->medianColor(), sem().danger);
+        COMPARE_COLOR(linhaDe(bloco, u"Marta Quintela"_qs)->medianColor(), sem().danger);
+        COMPARE_COLOR(linhaDe(bloco, u"Sem atendente"_qs)->medianColor(), sem().warning);
+        COMPARE_COLOR(linhaDe(bloco, u"Sílvio Prates"_qs)->medianColor(), sem().warning);
+        COMPARE_COLOR(linhaDe(bloco, u"Noemi Arruda"_qs)->medianColor(), colors().onSurface);
+        COMPARE_COLOR(linhaDe(bloco, u"Sem atendente"_qs)->nameColor(), sem().danger);
+        COMPARE_COLOR(linhaDe(bloco, u"Noemi Arruda"_qs)->nameColor(), colors().onSurface);
     }
 
     void chart() {
         auto s = abrir();
         QVERIFY(mostraVisao(s.get()));
-        Grafico* g = s->blocos()[0]->grafico();
+        Grafico* g = s->teamBlocks()[0]->grafico();
         QVERIFY(g);
-        QStringList barras;
-        for (const FilaDoAtendente& f : g->barras()) barras << f.nomeCurto();
+        QStringList bars;
+        for (const FilaDoAtendente& f : g->bars()) bars << f.nomeCurto();
         // By volume, agents with open tickets only.
-        QCOMPARE(barras, (QStringList{u"Ubaldo Ferraz"_qs, u"Marta Quintela"_qs, u"Sem atendente"_qs,
+        QCOMPARE(bars, (QStringList{u"Ubaldo Ferraz"_qs, u"Marta Quintela"_qs, u"Sem atendente"_qs,
                                       u"Noemi Arruda"_qs, u"Sílvio Prates"_qs}));
-        const double livre = g->larguraLivre();
+        const double livre = g->freeWidth();
         QVERIFY(livre > 100);
         QCOMPARE(g->barra(0).width(), livre);
         QCOMPARE(g->barra(1).width(), 5 * livre / 9);
-        COMPARE_COLOR(g->corDaBarra(0), sem().danger);
-        COMPARE_COLOR(g->corDaBarra(2), sem().warning);
-        COMPARE_COLOR(g->corDaBarra(3), colors().primary);
-        COMPARE_COLOR(g->corDoNome(2), sem().danger);
-        COMPARE_COLOR(g->corDoNome(0), colors().onSurface);
+        COMPARE_COLOR(g->barColor(0), sem().danger);
+        COMPARE_COLOR(g->barColor(2), sem().warning);
+        COMPARE_COLOR(g->barColor(3), colors().primary);
+        COMPARE_COLOR(g->nameColor(2), sem().danger);
+        COMPARE_COLOR(g->nameColor(0), colors().onSurface);
     }
 
     void noChartWithoutOpenTickets() {
@@ -392,8 +397,8 @@ private Q_SLOTS:
             "pessoas": [{"nome": "Ana", "abertos": 0}, {"nome": "Bia", "abertos": 0}]}]})"));
         auto s = abrir();
         QVERIFY(mostraVisao(s.get()));
-        QVERIFY(!s->blocos()[0]->grafico());
-        QCOMPARE(s->blocos()[0]->linhas().size(), 2);
+        QVERIFY(!s->teamBlocks()[0]->grafico());
+        QCOMPARE(s->teamBlocks()[0]->rows().size(), 2);
     }
 
     void barLength_data() {
@@ -412,7 +417,7 @@ private Q_SLOTS:
         QFETCH(qint64, abertos);
         QFETCH(qint64, maior);
         QFETCH(double, largura);
-        QTEST(equipe_texts::comprimentoDaBarra(abertos, maior, largura), "comprimento");
+        QTEST(equipe_texts::barLength(abertos, maior, largura), "comprimento");
     }
 
     // Left mid-load: nothing shown anywhere, and the answer is still held for the next opening.
@@ -425,7 +430,7 @@ private Q_SLOTS:
         s.reset();
         QTRY_VERIFY(fx->services().visaoDaEquipe().state().value.has_value());
         auto again = abrir();
-        QVERIFY(again->mostra() == EquipeScreen::Mostra::visao);
+        QVERIFY(again->shown() == EquipeScreen::Shown::view);
         QCOMPARE(fx->server().requestsTo(kVisao).size(), 1);
     }
 
@@ -440,8 +445,8 @@ private Q_SLOTS:
         QTRY_COMPARE(fx->server().requestsTo(kVisao).size(), 1);
         QVERIFY(fx->signIn(SignedInFixture::kAdmin));
         QTest::qWait(450);
-        QVERIFY(s->mostra() == EquipeScreen::Mostra::nada);
-        QVERIFY(!s->nomeDaArea()->isVisible());
+        QVERIFY(s->shown() == EquipeScreen::Shown::nothing);
+        QVERIFY(!s->areaNameLabel()->isVisible());
         QCOMPARE(fx->server().requestsTo(kVisao).size(), 1);
     }
 
@@ -449,31 +454,31 @@ private Q_SLOTS:
         auto s = abrir();
         QVERIFY(mostraVisao(s.get()));
         QVERIFY(fx->signIn(SignedInFixture::kAdmin));
-        QTRY_VERIFY(s->mostra() == EquipeScreen::Mostra::nada);
-        QVERIFY(s->blocos().isEmpty() && s->cartoes().isEmpty());
-        QVERIFY(!s->nomeDaArea()->isVisible());
+        QTRY_VERIFY(s->shown() == EquipeScreen::Shown::nothing);
+        QVERIFY(s->teamBlocks().isEmpty() && s->cards().isEmpty());
+        QVERIFY(!s->areaNameLabel()->isVisible());
     }
 
     void chatAsksAndAnswers() {
         auto s = abrir();
         QVERIFY(mostraVisao(s.get()));
-        s->botaoChat()->click();
+        s->chatButton()->click();
         EquipeChatPanel* chat = s->chat();
         QVERIFY(chat && chat->isVisible());
-        QCOMPARE(chat->width(), EquipeChatPanel::kLargura);
-        QTRY_VERIFY(chat->campo()->hasFocus());
-        QCOMPARE(chat->exemplos().size(), 4);
-        chat->campo()->setPlainText(u"  quem tem acima de 90 dias?  "_qs);
-        QTest::keyClick(chat->campo(), Qt::Key_Return);
+        QCOMPARE(chat->width(), EquipeChatPanel::kWidth);
+        QTRY_VERIFY(chat->input()->hasFocus());
+        QCOMPARE(chat->examples().size(), 4);
+        chat->input()->setPlainText(u"  quem tem acima de 90 dias?  "_qs);
+        QTest::keyClick(chat->input(), Qt::Key_Return);
         QVERIFY(chat->enviando());
-        QVERIFY(!chat->botaoEnviar()->isEnabled());
-        QVERIFY(chat->consultando()->isVisible());
-        QVERIFY(chat->campo()->text().isEmpty());
-        QVERIFY(chat->exemplos().isEmpty());
+        QVERIFY(!chat->sendButton()->isEnabled());
+        QVERIFY(chat->asking()->isVisible());
+        QVERIFY(chat->input()->text().isEmpty());
+        QVERIFY(chat->examples().isEmpty());
         QTRY_VERIFY(!chat->enviando());
-        QVERIFY(!chat->consultando()->isVisible());
-        chat->campo()->setPlainText(u"fora do ar?"_qs);
-        chat->botaoEnviar()->click();
+        QVERIFY(!chat->asking()->isVisible());
+        chat->input()->setPlainText(u"fora do ar?"_qs);
+        chat->sendButton()->click();
         QTRY_VERIFY(!chat->enviando());
         QCOMPARE(textosDasBolhas(chat),
                  (QStringList{u"bolhaMinha: quem tem acima de 90 dias?"_qs,
@@ -481,21 +486,21 @@ private Q_SLOTS:
                               u"bolhaMinha: fora do ar?"_qs,
                               u"bolhaDeErro: O agente da equipe está fora do ar agora."_qs}));
         // Closed and opened again: an empty conversation with its examples.
-        chat->botaoFechar()->click();
+        chat->closeButton()->click();
         QVERIFY(!s->chatAberto());
-        s->botaoChat()->click();
+        s->chatButton()->click();
         QVERIFY(s->chat()->falas().isEmpty());
-        QCOMPARE(s->chat()->exemplos().size(), 4);
+        QCOMPARE(s->chat()->examples().size(), 4);
     }
 
     void exampleQuestionSends() {
         auto s = abrir();
-        s->botaoChat()->click();
-        QTest::mouseClick(s->chat()->exemplos()[0], Qt::LeftButton);
+        s->chatButton()->click();
+        QTest::mouseClick(s->chat()->examples()[0], Qt::LeftButton);
         QTRY_COMPARE(s->chat()->falas().size(), 2);
-        QCOMPARE(s->chat()->falas()[0].texto, EquipeChatPanel::kExemplos[0]);
+        QCOMPARE(s->chat()->falas()[0].texto, EquipeChatPanel::kExamples[0]);
         const Json body = *fx->server().requestsTo(kChat).front().json();
-        QCOMPARE(json::toQString(body["text"].get<std::string>()), EquipeChatPanel::kExemplos[0]);
+        QCOMPARE(json::toQString(body["text"].get<std::string>()), EquipeChatPanel::kExamples[0]);
     }
 
     void enterKeys_data() {
@@ -524,17 +529,17 @@ private Q_SLOTS:
         slow.delay = 400ms;
         fx->server().script("POST", kChat, slow);
         auto s = abrir();
-        s->botaoChat()->click();
+        s->chatButton()->click();
         EquipeChatPanel* chat = s->chat();
         if (pendente) {
-            chat->campo()->setPlainText(u"primeira"_qs);
+            chat->input()->setPlainText(u"primeira"_qs);
             chat->enviar();
             QVERIFY(chat->enviando());
         }
-        chat->campo()->setPlainText(texto);
-        chat->campo()->moveCursor(QTextCursor::End);
-        QTest::keyClick(chat->campo(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-        QTEST(chat->campo()->text(), "campo");
+        chat->input()->setPlainText(texto);
+        chat->input()->moveCursor(QTextCursor::End);
+        QTest::keyClick(chat->input(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTEST(chat->input()->text(), "campo");
         QTRY_COMPARE(int(fx->server().requestsTo(kChat).size()), enviadas);
         QTest::qWait(20);
         QCOMPARE(int(fx->server().requestsTo(kChat).size()), enviadas);
@@ -546,11 +551,11 @@ private Q_SLOTS:
         slow.delay = 300ms;
         fx->server().script("POST", kChat, slow);
         auto s = abrir();
-        s->botaoChat()->click();
+        s->chatButton()->click();
         QPointer<EquipeChatPanel> chat = s->chat();
-        chat->campo()->setPlainText(u"oi"_qs);
+        chat->input()->setPlainText(u"oi"_qs);
         chat->enviar();
-        chat->botaoFechar()->click();
+        chat->closeButton()->click();
         QTRY_VERIFY(!chat);
         bool respondeu = false;
         connect(&fx->server(), &DevServer::requestAnswered, this, [&](const QString&, const QString& path, int) {
@@ -559,31 +564,68 @@ private Q_SLOTS:
         QTRY_VERIFY(respondeu);
         QTest::qWait(50);
         QVERIFY(!s->chatAberto());
-        s->botaoChat()->click();
+        s->chatButton()->click();
         QVERIFY(s->chat()->falas().isEmpty());
+    }
+
+    // The person changes with a question and a lookup on their way: the
+    // conversation empties, the detail closes, and neither answer shows.
+    void personChangesWithChatAndDetailOpen() {
+        usarDialogo = true;
+        DevScript slow;
+        slow.delay = 300ms;
+        fx->server().script("POST", kChat, slow);
+        fx->server().script("GET", u"/api/chat-atendimento/chamado/212145"_qs, slow);
+        int respostas = 0;
+        connect(&fx->server(), &DevServer::requestAnswered, this, [&](const QString&, const QString& path, int) {
+            if (path == kChat || path.startsWith(u"/api/chat-atendimento/chamado/"_qs)) ++respostas;
+        });
+        auto s = abrir();
+        QVERIFY(mostraVisao(s.get()));
+        s->chatButton()->click();
+        EquipeChatPanel* chat = s->chat();
+        chat->input()->setPlainText(u"oi"_qs);
+        chat->enviar();
+        QVERIFY(chat->asking()->isVisible());
+        s->teamBlocks()[0]->toggle(u"Ubaldo Ferraz|0042"_qs);
+        QTest::mouseClick(s->teamBlocks()[0]->chamados()[0], Qt::LeftButton);
+        QPointer<DialogoChamado> d;
+        QTRY_VERIFY((d = s->window()->findChild<DialogoChamado*>()) != nullptr);
+        QVERIFY(d->state() == DialogoChamado::State::loading);
+        QVERIFY(fx->signIn(SignedInFixture::kAdmin));
+        QTRY_VERIFY(!d || d->isClosed());
+        QVERIFY(chat->falas().isEmpty());
+        QVERIFY(!chat->asking()->isVisible());
+        QVERIFY(chat->sendButton()->isEnabled());
+        QCOMPARE(chat->examples().size(), 4);
+        QTRY_COMPARE(respostas, 2);
+        QTest::qWait(50);
+        QVERIFY(chat->falas().isEmpty());
+        QVERIFY(chat->bubbles().isEmpty());
+        QVERIFY(!d || d->state() == DialogoChamado::State::loading);
     }
 
     void detailOfAnOverdueTicket() {
         usarDialogo = true;
         auto s = abrir();
         QVERIFY(mostraVisao(s.get()));
-        s->blocos()[0]->alternar(u"Ubaldo Ferraz|0042"_qs);
-        QTest::mouseClick(s->blocos()[0]->chamados()[0], Qt::LeftButton);
+        s->teamBlocks()[0]->toggle(u"Ubaldo Ferraz|0042"_qs);
+        QTest::mouseClick(s->teamBlocks()[0]->chamados()[0], Qt::LeftButton);
         DialogoChamado* d = nullptr;
         QTRY_VERIFY((d = s->window()->findChild<DialogoChamado*>()) != nullptr);
-        QVERIFY(d->estado() == DialogoChamado::Estado::buscando);
-        QTRY_VERIFY(d->estado() == DialogoChamado::Estado::corpo);
+        QVERIFY(d->state() == DialogoChamado::State::loading);
+        QTRY_VERIFY(d->state() == DialogoChamado::State::corpo);
         QCOMPARE(d->numero()->text(), u"#212145"_qs);
         QCOMPARE(d->status()->text(), u"Em atendimento"_qs);
-        QCOMPARE(d->titulo()->text(), u"Impressora do 3º andar sem rede"_qs);
+        QCOMPARE(d->title()->text(), u"Impressora do 3º andar sem rede"_qs);
         QVERIFY(d->corpo()->findChild<QWidget*>(u"prazoUrgente"_qs));
-        QCOMPARE(d->rotulos(), (QStringList{u"Atendente"_qs, u"Solicitante"_qs, u"Cliente"_qs, u"Serviço"_qs, u"Categoria"_qs,
+        QCOMPARE(d->labels(), (QStringList{u"Atendente"_qs, u"Solicitante"_qs, u"Cliente"_qs, u"Serviço"_qs, u"Categoria"_qs,
                                             u"Prioridade"_qs, u"Aberto em"_qs}));
         QCOMPARE(d->corpo()->findChild<QLabel*>(u"valorAberto em"_qs)->text(), u"01/12/2026 08:42"_qs);
-        QVERIFY(d->card()->width() <= DialogoChamado::kLarguraMaxima);
-        QVERIFY(d->card()->height() <= DialogoChamado::kAlturaMaxima);
+        QVERIFY(d->card()->width() <= DialogoChamado::kMaxWidth);
+        QVERIFY(d->card()->height() <= DialogoChamado::kMaxHeight);
         QPointer<DialogoChamado> guard(d);
-        QTest::keyClick(d->botaoFechar(), Qt::Key_Escape);
+        QTest::keyClick(d->closeButton(), Qt::Key_Escape);
         QTRY_VERIFY(!guard || guard->isClosed());
     }
 
@@ -591,17 +633,17 @@ private Q_SLOTS:
         usarDialogo = true;
         auto s = abrir();
         QVERIFY(mostraVisao(s.get()));
-        s->blocos()[0]->alternar(u"Ubaldo Ferraz|0042"_qs);
-        QTest::mouseClick(s->blocos()[0]->chamados()[2], Qt::LeftButton);
+        s->teamBlocks()[0]->toggle(u"Ubaldo Ferraz|0042"_qs);
+        QTest::mouseClick(s->teamBlocks()[0]->chamados()[2], Qt::LeftButton);
         DialogoChamado* d = nullptr;
         QTRY_VERIFY((d = s->window()->findChild<DialogoChamado*>()) != nullptr);
-        QTRY_VERIFY(d->estado() == DialogoChamado::Estado::corpo);
+        QTRY_VERIFY(d->state() == DialogoChamado::State::corpo);
         QCOMPARE(d->corpo()->findChild<QLabel*>(u"descricaoDoChamado"_qs)->text(),
                  u"O chamado foi aberto sem descrição."_qs);
         QVERIFY(!d->corpo()->findChild<QWidget*>(u"prazoUrgente"_qs));
         QVERIFY(!d->corpo()->findChild<QWidget*>(u"prazoComum"_qs));
-        QCOMPARE(d->rotulos(), (QStringList{u"Atendente"_qs, u"Aberto em"_qs}));
-        QTest::mouseClick(d->botaoFechar(), Qt::LeftButton);
+        QCOMPARE(d->labels(), (QStringList{u"Atendente"_qs, u"Aberto em"_qs}));
+        QTest::mouseClick(d->closeButton(), Qt::LeftButton);
         QTRY_VERIFY(d->isClosed() || !s->window()->findChild<DialogoChamado*>());
     }
 
@@ -611,9 +653,9 @@ private Q_SLOTS:
         auto host = std::make_unique<QWidget>();
         host->resize(900, 700);
         host->show();
-        auto* d = new DialogoChamado(fx->services().apiClient(), fx->services().clock(), 227161, host.get());
+        auto* d = new DialogoChamado(detail(), fx->services().clock(), 227161, host.get());
         d->open();
-        QTRY_VERIFY(d->estado() == DialogoChamado::Estado::falha);
+        QTRY_VERIFY(d->state() == DialogoChamado::State::falha);
         QCOMPARE(d->corpo()->findChild<QLabel*>(u"tituloDaFalha"_qs)->text(), u"Não consegui abrir o chamado 227161."_qs);
         QCOMPARE(d->numero()->text(), u"#227161"_qs);
         QTest::mouseClick(d->corpo()->findChild<QWidget*>(u"fecharFalha"_qs), Qt::LeftButton);
@@ -628,10 +670,10 @@ private Q_SLOTS:
         auto host = std::make_unique<QWidget>();
         host->resize(900, 700);
         host->show();
-        QPointer<DialogoChamado> d = new DialogoChamado(fx->services().apiClient(), fx->services().clock(), 212145, host.get());
+        QPointer<DialogoChamado> d = new DialogoChamado(detail(), fx->services().clock(), 212145, host.get());
         d->open();
         bool fechou = false;
-        connect(d.data(), &DialogoChamado::fechado, this, [&] { fechou = true; });
+        connect(d.data(), &DialogoChamado::closed, this, [&] { fechou = true; });
         d->dismiss();
         QVERIFY(fechou);
         delete d.data();
@@ -658,13 +700,13 @@ private Q_SLOTS:
         QVERIFY(mostraVisao(s.get()));
         QTest::qWait(30);  // laid out
         painttest::shoot(s.get(), u"equipe-dois-times-"_qs + tema);
-        s->blocos()[0]->alternar(u"Ubaldo Ferraz|0042"_qs);
-        s->botaoChat()->click();
+        s->teamBlocks()[0]->toggle(u"Ubaldo Ferraz|0042"_qs);
+        s->chatButton()->click();
         EquipeChatPanel* chat = s->chat();
         QTest::qWait(30);
         painttest::shoot(s.get(), u"equipe-chat-vazio-"_qs + tema);
         for (const QString& q : {u"resposta aninhada"_qs, u"fora do ar?"_qs, u"formato estranho"_qs}) {
-            chat->campo()->setPlainText(q);
+            chat->input()->setPlainText(q);
             chat->enviar();
             QTRY_VERIFY(!chat->enviando());
         }
@@ -676,10 +718,10 @@ private Q_SLOTS:
         const std::pair<int, QString> detalhes[] = {{0, u"equipe-detalhe-vencido-"_qs},
                                                     {2, u"equipe-detalhe-sem-descricao-"_qs}};
         for (const auto& [linha, nome] : detalhes) {
-            QTest::mouseClick(s->blocos()[0]->chamados()[linha], Qt::LeftButton);
+            QTest::mouseClick(s->teamBlocks()[0]->chamados()[linha], Qt::LeftButton);
             QPointer<DialogoChamado> d;
             QTRY_VERIFY((d = s->window()->findChild<DialogoChamado*>()) != nullptr);
-            QTRY_VERIFY(d->estado() == DialogoChamado::Estado::corpo);
+            QTRY_VERIFY(d->state() == DialogoChamado::State::corpo);
             QTest::qWait(30);
             painttest::shoot(s.get(), nome + tema);
             d->dismiss();
@@ -689,7 +731,7 @@ private Q_SLOTS:
         fx->server().script("GET", kVisao, DevScript::answer(200, R"({"indisponivel": true})"));
         fx->services().visaoDaEquipe().invalidate();
         auto aviso = abrir();
-        QTRY_VERIFY(aviso->mostra() == EquipeScreen::Mostra::aviso);
+        QTRY_VERIFY(aviso->shown() == EquipeScreen::Shown::notice);
         QTest::qWait(30);
         painttest::shoot(aviso.get(), u"equipe-aviso-"_qs + tema);
     }

@@ -1,5 +1,3 @@
-#include "core/http/api_client.h"
-#include "features/equipe/data/equipe_chat.h"
 #include "features/equipe/state/visao_da_equipe_provider.h"
 #include "support/async_test.h"
 #include "support/signed_in_fixture.h"
@@ -15,7 +13,6 @@ namespace {
 const QString kRafael = u"rafael.tavares@grupodornell.com.br"_qs;
 const QString kBeatriz = u"beatriz.fonseca@grupodornell.com.br"_qs;
 const QString kVisao = u"/api/equipe/visao"_qs;
-const QString kChat = u"/api/equipe/chat"_qs;
 
 QByteArray area(const char* name) { return QByteArray(R"({"area": ")") + name + R"(", "times": []})"; }
 }  // namespace
@@ -165,55 +162,6 @@ private Q_SLOTS:
         QVERIFY(!s.value);
         QVERIFY(s.error);  // the administrator flag does not grant the view
         QCOMPARE(s.error->status(), 403);
-    }
-
-    void chatAnswers_data() {
-        QTest::addColumn<QString>("pergunta");
-        QTest::addColumn<QString>("texto");
-        QTest::addColumn<bool>("erro");
-        QTest::newRow("text trimmed") << u"quem tem acima de 90 dias?"_qs
-                                      << u"O Ubaldo Ferraz tem 2 chamados acima de 90 dias."_qs << false;
-        QTest::newRow("list of output") << u"responda em lista"_qs
-                                        << u"A fila mais velha é a do Ubaldo Ferraz: mediana de 65 dias."_qs << false;
-        QTest::newRow("nested object") << u"resposta aninhada"_qs
-                                       << u"O chamado 227161 pede a troca do switch do 2º andar."_qs << false;
-        QTest::newRow("number first") << u"um número"_qs << equipe_chat::kFormatoIlegivel << false;
-        QTest::newRow("no resposta") << u"sem resposta"_qs << equipe_chat::kFormatoIlegivel << false;
-        QTest::newRow("detail") << u"fora do ar?"_qs << u"O agente da equipe está fora do ar agora."_qs << true;
-        QTest::newRow("empty detail") << u"sem detalhe"_qs << equipe_chat::kSemConexao << true;
-        QTest::newRow("body not an object") << u"formato estranho"_qs << equipe_chat::kFormatoIlegivel << true;
-    }
-    void chatAnswers() {
-        QFETCH(QString, pergunta);
-        const FalaDaEquipe fala = runTask(equipe_chat::perguntar(fx->services().apiClient(), pergunta));
-        QTEST(fala.texto, "texto");
-        QTEST(fala.erro, "erro");
-        QVERIFY(!fala.minha);
-        const auto sent = fx->server().requestsTo(kChat);
-        QCOMPARE(sent.size(), 1);
-        const Json body = *sent.front().json();
-        QCOMPARE(body.size(), 1u);
-        QCOMPARE(json::toQString(body["text"].get<std::string>()), pergunta);
-    }
-
-    void chatWithoutConnection() {
-        DevScript drop;
-        drop.drop = true;
-        fx->server().script("POST", kChat, drop);
-        const FalaDaEquipe fala = runTask(equipe_chat::perguntar(fx->services().apiClient(), u"oi"_qs));
-        QCOMPARE(fala.texto, equipe_chat::kSemConexao);
-        QVERIFY(fala.erro);
-        fx->server().script("POST", kChat, DevScript::answer(502, "<html>bad gateway</html>", "text/html"));
-        const FalaDaEquipe html = runTask(equipe_chat::perguntar(fx->services().apiClient(), u"oi"_qs));
-        QCOMPARE(html.texto, equipe_chat::kSemConexao);
-        QVERIFY(html.erro);
-    }
-
-    void chatRefusedWithoutTheRight() {
-        QVERIFY(fx->signIn(kBeatriz));
-        const FalaDaEquipe fala = runTask(equipe_chat::perguntar(fx->services().apiClient(), u"oi"_qs));
-        QVERIFY(fala.erro);
-        QCOMPARE(fala.texto, u"Acesso restrito a quem tem a Visão da equipe."_qs);
     }
 };
 

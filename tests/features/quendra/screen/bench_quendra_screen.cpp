@@ -34,7 +34,7 @@
 // shorter run).
 #include "app/startup.h"
 #include "core/auth/auth_controller.h"
-#include "features/hub/hub_screen.h"
+#include "features/hub/screen/hub_screen.h"
 #include "features/quendra/state/chat_controller.h"
 #include "features/quendra/data/repository.h"
 #include "features/quendra/screen/quendra_screen.h"
