@@ -384,13 +384,13 @@ private Q_SLOTS:
             if (lenient::integer(row->chamado(), "codigo") != 212145 && row->playButton()) other = row;
         QVERIFY(other);
         QTest::mouseClick(other->playButton(), Qt::LeftButton);
-        QPointer<TrocaCronometroDialog> dialog;
-        QTRY_VERIFY((dialog = panel->findChild<TrocaCronometroDialog*>()) != nullptr);
+        QPointer<QuestionDialog> dialog = openDialog<QuestionDialog>(panel.get());
+        QVERIFY(dialog);
 
         runTask(fx->auth().signOut());
         if (anotherSignsIn) QVERIFY(fx->signIn(kBeatriz));
         QVERIFY(dialog && !dialog->isClosed());
-        QTest::mouseClick(dialog->trocarButton(), Qt::LeftButton);
+        QTest::mouseClick(dialog->yesButton(), Qt::LeftButton);
         QTRY_VERIFY(!dialog);  // the answer was taken
         QCoreApplication::processEvents();
         QVERIFY(!fx->services().cronometro().state());
