@@ -54,9 +54,9 @@ private:
 // dialog is deleted later, so the caller hands it over: create it, connect
 // what else it needs, show it, and await this.
 //
-//     auto* confirm = new ConfirmDialog(window);
+//     auto* confirm = new QuestionDialog(question, window);
 //     confirm->open();
-//     std::optional<bool> yes = co_await awaitDialog(confirm, &ConfirmDialog::answered, screen);
+//     auto answer = co_await awaitDialog(confirm, &QuestionDialog::answered, screen);
 template <typename Dialog, typename Sender, typename Argument>
     requires std::is_base_of_v<Sender, Dialog> && std::is_base_of_v<QWidget, Dialog>
 QCoro::Task<std::optional<std::remove_cvref_t<Argument>>> awaitDialog(Dialog* dialog,

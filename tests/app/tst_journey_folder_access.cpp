@@ -15,7 +15,7 @@
 #include "support/async_test.h"
 #include "support/root_view_window.h"
 #include "support/signed_in_fixture.h"
-#include "widgets/confirm_dialog.h"
+#include "widgets/question_dialog.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -51,8 +51,8 @@ class TestJourneyFolderAccess : public QObject {
         return QTest::qWaitFor([&] { return screen() != nullptr; }, 5000);
     }
 
-    ConfirmDialog* dialog() const {
-        for (auto* d : window->findChildren<ConfirmDialog*>())
+    QuestionDialog* dialog() const {
+        for (auto* d : window->findChildren<QuestionDialog*>())
             if (!d->isClosed()) return d;
         return nullptr;
     }
@@ -115,7 +115,7 @@ private Q_SLOTS:
             QStringLiteral("Thiago Albuquerque <thiago.albuquerque@grupodornell.com.br> · Leitura · Pesquisa & Desenvolvimento")));
         QTest::mouseClick(button(QStringLiteral("approve")), Qt::LeftButton);
         QTRY_VERIFY(dialog());
-        QTest::mouseClick(dialog()->confirmButton(), Qt::LeftButton);
+        QTest::mouseClick(dialog()->yesButton(), Qt::LeftButton);
         QTRY_COMPARE(s->snackBar()->text(), FolderAccessScreen::kApproved);
 
         // The history row follows it tick by tick.
@@ -195,7 +195,7 @@ private Q_SLOTS:
         QTest::mouseClick(revoke, Qt::LeftButton);
         QTRY_VERIFY(dialog());
         QVERIFY(dialog()->textLabel()->text().endsWith(QStringLiteral(" à pasta ") + kPath + u'?'));
-        QTest::mouseClick(dialog()->confirmButton(), Qt::LeftButton);
+        QTest::mouseClick(dialog()->yesButton(), Qt::LeftButton);
         QTRY_COMPARE(s->snackBar()->text(), FolderAccessScreen::kRevocationScheduled);
         QTRY_VERIFY_WITH_TIMEOUT(rowOfPath() && rowOfPath()->request().status == FolderStatus::revogado, 15000);
         QTRY_VERIFY(!s->isFollowingUp());

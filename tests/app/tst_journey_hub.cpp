@@ -17,11 +17,13 @@
 #include "features/hub/views/recent_chats_panel.h"
 #include "features/login/screen/login_screen.h"
 #include "features/login/views/sign_in_button.h"
+#include "support/open_dialog.h"
 #include "support/root_view_window.h"
 #include "support/signed_in_fixture.h"
 #include "widgets/assistant_composer.h"
 #include "widgets/assistant_header.h"
 #include "widgets/composer_field.h"
+#include "widgets/question_dialog.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -166,12 +168,10 @@ private Q_SLOTS:
         QTRY_VERIFY(hub->sidebar()->recentPanel() && !hub->sidebar()->recentPanel()->isLoading());
         QTRY_VERIFY(rowOf());
         click(rowOf()->deleteButton());
-        DeleteChatDialog* dialog = nullptr;
-        QTRY_VERIFY((dialog = window->findChild<DeleteChatDialog*>()) && dialog->isVisible());
-        QPushButton* remove = nullptr;
-        for (QPushButton* b : dialog->findChildren<QPushButton*>())
-            if (b->text() == QStringLiteral("Excluir")) remove = b;
-        click(remove);
+        auto* dialog = openDialog<QuestionDialog>(window.get());
+        QVERIFY(dialog);
+        QCOMPARE(dialog->yesButton()->text(), QStringLiteral("Excluir"));
+        click(dialog->yesButton());
         QTRY_VERIFY(!rowOf() && hub->sidebar()->recentPanel() && !hub->sidebar()->recentPanel()->isLoading());
         QCOMPARE(env->server().requestsTo(QStringLiteral("/api/chat/") + SignedInFixture::kAdmin + u'/' + chatId).size(), 1);
 

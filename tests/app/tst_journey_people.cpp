@@ -18,7 +18,7 @@
 #include "support/root_view_window.h"
 #include "support/signed_in_fixture.h"
 #include "support/open_dialog.h"
-#include "widgets/confirm_dialog.h"
+#include "widgets/question_dialog.h"
 
 #include <QCalendarWidget>
 #include <QLineEdit>
@@ -55,8 +55,8 @@ class TestJourneyPeople : public QObject {
         auto* dialog = openDialog<QuestionDialog>(window.get());
         QVERIFY(dialog);
         if (!word.isEmpty()) QTest::keyClicks(dialog->findChild<QLineEdit*>(u"confirmWord"_qs), word);
-        QVERIFY(dialog->confirmButton()->isEnabled());
-        QTest::keyClick(dialog->confirmButton(), Qt::Key_Return);
+        QVERIFY(dialog->yesButton()->isEnabled());
+        QTest::keyClick(dialog->yesButton(), Qt::Key_Return);
     }
     JobRow* rowOf(const QString& email, JobType type) const {
         for (JobRow* r : people()->historySection()->visibleRows())
@@ -169,9 +169,9 @@ private Q_SLOTS:
         QTRY_VERIFY(snack().startsWith(u"Reativação adiada para "_qs));
         QTRY_COMPARE((anaRow() ? row->statusText() : QString()), u"reativa automaticamente em 20 dias"_qs);
         row->choose(u"reactivate"_qs);
-        auto* yes = openDialog<ConfirmDialog>(window.get());
+        auto* yes = openDialog<QuestionDialog>(window.get());
         QVERIFY(yes);
-        yes->confirmButton()->click();
+        yes->yesButton()->click();
         QTRY_COMPARE(snack(), u"Reativação enfileirada."_qs);
         QTRY_VERIFY_WITH_TIMEOUT(!anaRow(), 20000);
 

@@ -20,7 +20,7 @@
 #include "features/suggestions/views/recarregar_efs_ao_abrir.h"
 #include "features/suggestions/state/suggestions_notifier.h"
 #include "design_system/molecules/chat_button.h"
-#include "widgets/confirm_dialog.h"
+#include "widgets/question_dialog.h"
 #include "support/async_test.h"
 #include "support/root_view_window.h"
 #include "support/signed_in_fixture.h"
@@ -171,18 +171,18 @@ private Q_SLOTS:
         QTRY_VERIFY(approvals() && !approvals()->cards().isEmpty() && !view()->isAnimating());
         QTRY_VERIFY(!env->server().requestsTo(kList).isEmpty());
         click(approvals()->cards().first()->approveButton());
-        ConfirmDialog* question = nullptr;
-        QTRY_VERIFY((question = window->findChild<ConfirmDialog*>()) && question->isVisible());
+        QuestionDialog* question = nullptr;
+        QTRY_VERIFY((question = window->findChild<QuestionDialog*>()) && question->isVisible());
         question->commentField()->setPlainText(u"Segue"_qs);
         // Only the reloading mark over the list on show: the reload is still on its way.
         QCOMPARE(landed.count(), 1);
         QVERIFY(env->services().suggestions().state().reloading);
         QVERIFY(landed.wait(5000));
         QTest::qWait(50);
-        QVERIFY(window->findChild<ConfirmDialog*>() == question && question->isVisible());
+        QVERIFY(window->findChild<QuestionDialog*>() == question && question->isVisible());
         QCOMPARE(question->commentField()->toPlainText(), u"Segue"_qs);
         painttest::shoot(window.get(), u"journey-approval-after-reload"_qs);
-        click(question->cancelButton());
+        click(question->noButton());
 
         QVERIFY(env->signIn(SignedInFixture::kAdmin));
         root->router().go(u"/suggestions"_qs);
@@ -258,9 +258,9 @@ private Q_SLOTS:
         }());
         QCOMPARE(waiting->infoTexts().first(), u"Prazo: 3 semanas"_qs);
         click(waiting->approveButton());
-        ConfirmDialog* confirm = nullptr;
-        QTRY_VERIFY((confirm = window->findChild<ConfirmDialog*>()) && confirm->isVisible());
-        click(confirm->confirmButton());
+        QuestionDialog* confirm = nullptr;
+        QTRY_VERIFY((confirm = window->findChild<QuestionDialog*>()) && confirm->isVisible());
+        click(confirm->yesButton());
         QTRY_COMPARE(lenient::textForm(*env->server().seed().suggestions.find(u"ef-2"_qs), "status"), u"aprovada"_qs);
         QTRY_COMPARE(approvals()->snackBar()->text(), ApprovalCard::kApproved);
         painttest::shoot(window.get(), u"journey-ef-approved"_qs);

@@ -227,14 +227,13 @@ QCoro::Task<void> AdministratorsCard::promover() {
         snack(QStringLiteral("Informe um e-mail válido."));
         co_return;
     }
-    auto* question = new QuestionDialog(
-        QStringLiteral("Tornar administrador?"),
-        email + QStringLiteral(" passará a ter acesso TOTAL: todos os painéis, dados de pessoas, terminal remoto das "
-                               "máquinas e a própria tela de permissões (poderá promover outros)."),
-        QStringLiteral("Tornar admin"), QuestionDialog::Yes::Plain, this);
-    question->open();
-    const std::optional<bool> yes = co_await awaitDialog(question, &QuestionDialog::answered, this);
-    if (!ticket || !yes || !*yes) co_return;
+    QuestionDialog::Question question;
+    question.title = QStringLiteral("Tornar administrador?");
+    question.text = email + QStringLiteral(" passará a ter acesso TOTAL: todos os painéis, dados de pessoas, terminal "
+                                           "remoto das máquinas e a própria tela de permissões (poderá promover outros).");
+    question.yesLabel = QStringLiteral("Tornar admin");
+    const QuestionDialog::Answer answer = co_await QuestionDialog::ask(this, question);
+    if (!ticket || !answer.yes) co_return;
     setBusy(true);
     std::optional<bool> result;
     std::optional<AppError> failure;
@@ -271,14 +270,14 @@ QCoro::Task<void> AdministratorsCard::rebaixar(AdminRecord record) {
         snack(QStringLiteral("Você não pode remover o seu próprio acesso de administrador."));
         co_return;
     }
-    auto* question = new QuestionDialog(
-        QStringLiteral("Remover administrador?"),
-        record.email + QStringLiteral(" deixará de ter acesso de administrador. As permissões individuais dele "
-                                      "continuam como estão."),
-        QStringLiteral("Remover"), QuestionDialog::Yes::Harmful, this);
-    question->open();
-    const std::optional<bool> yes = co_await awaitDialog(question, &QuestionDialog::answered, this);
-    if (!ticket || !yes || !*yes) co_return;
+    QuestionDialog::Question question;
+    question.title = QStringLiteral("Remover administrador?");
+    question.text = record.email + QStringLiteral(" deixará de ter acesso de administrador. As permissões individuais "
+                                                  "dele continuam como estão.");
+    question.yesLabel = QStringLiteral("Remover");
+    question.yes = QuestionDialog::Yes::Harmful;
+    const QuestionDialog::Answer answer = co_await QuestionDialog::ask(this, question);
+    if (!ticket || !answer.yes) co_return;
     setBusy(true);
     std::optional<bool> result;
     std::optional<QString> failure;

@@ -11,7 +11,6 @@
 #include "features/admin/data/admin_repository.h"
 #include "features/admin/state/administrators_provider.h"
 #include "features/admin/screen/pieces.h"
-#include "widgets/await_dialog.h"
 #include "widgets/question_dialog.h"
 
 #include <QHBoxLayout>
@@ -654,19 +653,18 @@ QCoro::Task<void> UserPermCard::toggleAdmin(bool value) {
                                    SnackLook::Neutral);
         co_return;
     }
-    auto* question = new QuestionDialog(
-        value ? QStringLiteral("Tornar administrador?") : QStringLiteral("Remover administrador?"),
-        m_user.email + (value ? QStringLiteral(" passará a ter acesso TOTAL: todos os painéis, dados de pessoas, "
-                                               "terminal remoto e a própria tela de permissões.")
-                              : QStringLiteral(" deixará de ter acesso de administrador.")),
-        value ? QStringLiteral("Tornar admin") : QStringLiteral("Remover"),
-        value ? QuestionDialog::Yes::Plain : QuestionDialog::Yes::Harmful, this);
-    question->open();
+    QuestionDialog::Question question;
+    question.title = value ? QStringLiteral("Tornar administrador?") : QStringLiteral("Remover administrador?");
+    question.text = m_user.email + (value ? QStringLiteral(" passará a ter acesso TOTAL: todos os painéis, dados de "
+                                                           "pessoas, terminal remoto e a própria tela de permissões.")
+                                          : QStringLiteral(" deixará de ter acesso de administrador."));
+    question.yesLabel = value ? QStringLiteral("Tornar admin") : QStringLiteral("Remover");
+    question.yes = value ? QuestionDialog::Yes::Plain : QuestionDialog::Yes::Harmful;
     m_asking = true;
-    const std::optional<bool> yes = co_await awaitDialog(question, &QuestionDialog::answered, this);
+    const QuestionDialog::Answer answer = co_await QuestionDialog::ask(this, question);
     if (!ticket) co_return;
     m_asking = false;
-    if (!yes || !*yes) co_return;
+    if (!answer.yes) co_return;
     m_togglingAdmin = true;
     showState();
     std::optional<bool> result;

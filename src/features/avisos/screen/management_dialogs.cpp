@@ -13,6 +13,7 @@
 #include "features/avisos/screen/management_views.h"
 #include "platform/logging.h"
 #include "widgets/await_dialog.h"
+#include "widgets/question_dialog.h"
 
 #include <QCalendarWidget>
 #include <QFrame>
@@ -203,64 +204,34 @@ QCoro::Task<void> showAnnouncementCiencias(QWidget* context, AnnouncementReposit
 
 // --- confirmation -------------------------------------------------------------
 
-ConfirmationDialog::ConfirmationDialog(QWidget* parent, const Confirmacao& what)
-    : AnnouncementDialogFrame(parent, 460, 0.9) {
-    setBarrierPress(BarrierPress::Closes);
-    setObjectName(QStringLiteral("confirmacaoPublicacao"));
-    const auto ds = DornellDesignSystemX::of(parent);
+QCoro::Task<bool> askPublishing(QWidget* context, Confirmacao what) {
+    const auto ds = DornellDesignSystemX::of(context);
     const bool urgent = what.modo == AnnouncementMode::popupUrgente;
-    AnnouncementDialogHeader::Look look{urgent ? ds.sem().danger : ds.sem().info,
-                                        urgent ? ds.sem().onDanger : ds.sem().onInfo,
-                                        ds.colors().surfaceContainerHigh, ds.colors().onSurface, false};
-    auto* header = new AnnouncementDialogHeader(
-        urgent ? QStringLiteral("Interromper com pop-up urgente?") : QStringLiteral("Interromper com pop-up?"), {},
-        urgent ? management_icons::kWarning : management_icons::kInfo, look);
-    header->closeButton()->hide();
-    setHeader(header);
-    auto* body = new QWidget;
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(24, 4, 24, 16);
-    column->setSpacing(4);
+    QuestionDialog::Question question;
+    question.title = urgent ? QStringLiteral("Interromper com pop-up urgente?") : QStringLiteral("Interromper com pop-up?");
+    question.yesLabel = urgent ? QStringLiteral("Publicar e cobrar ciência") : QStringLiteral("Publicar pop-up");
+    question.yes = urgent ? QuestionDialog::Yes::Harmful : QuestionDialog::Yes::Plain;
+    question.noLabel = QStringLiteral("Voltar e revisar");
+    question.width = 460;
+    auto* dialog = new QuestionDialog(question, context);
+    dialog->setObjectName(QStringLiteral("confirmacaoPublicacao"));
+    QWidget* card = dialog->card();
     const auto row = [&](const QString& label, const QString& value, std::optional<QColor> color) {
-        auto* line = new LinhaResumo(label, value, color, body);
-        m_values << line->value();
-        column->addWidget(line);
+        dialog->content()->addWidget(new LinhaResumo(label, value, color, card));
     };
     row(QStringLiteral("Modo"), AnnouncementModeX::label(what.modo), std::nullopt);
     row(QStringLiteral("Empresa"), shownCompany(what.empresa), std::nullopt);
     row(QStringLiteral("Alcance"), what.alcance, urgent ? std::optional<QColor>(ds.sem().danger) : std::nullopt);
     row(QStringLiteral("Vigência"), QStringLiteral("até ") + what.expires.toString(QStringLiteral("dd/MM/yyyy")),
         std::nullopt);
-    auto* description = new PlainLabel(modeDescription(what.modo), body);
+    auto* description = new PlainLabel(modeDescription(what.modo), card);
     description->setWordWrap(true);
     description->setFont(ds.text().bodySmall.font());
     paintTextIn(description, ds.colors().onSurfaceVariant);
-    column->addSpacing(8);
-    column->addWidget(description);
-    setBody(body);
-    auto* footer = new QWidget;
-    auto* buttons = new QHBoxLayout(footer);
-    buttons->setContentsMargins(16, 12, 16, 14);
-    buttons->addStretch(1);
-    m_back = dialogButton(QStringLiteral("Voltar e revisar"), false, footer);
-    m_back->setObjectName(QStringLiteral("voltarRevisar"));
-    m_publish = dialogButton(urgent ? QStringLiteral("Publicar e cobrar ciência") : QStringLiteral("Publicar pop-up"),
-                              true, footer);
-    m_publish->setObjectName(QStringLiteral("confirmarPublicar"));
-    if (urgent)
-        m_publish->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; }")
-                                      .arg(ds.sem().danger.name(), ds.sem().onDanger.name()));
-    buttons->addWidget(m_back);
-    buttons->addWidget(m_publish);
-    setFooter(footer);
-    connect(m_back, &QPushButton::clicked, this, &ModalOverlay::dismiss);
-    connect(m_publish, &QPushButton::clicked, this, [this] {
-        m_confirmed = true;
-        dismiss();
-    });
+    dialog->content()->addSpacing(8);
+    dialog->content()->addWidget(description);
+    co_return (co_await dialog->askFrom(context)).yes;
 }
-
-QList<QWidget*> ConfirmationDialog::focusStops() const { return {m_back, m_publish}; }
 
 // --- pickers ------------------------------------------------------------------
 

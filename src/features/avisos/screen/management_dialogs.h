@@ -72,26 +72,10 @@ struct Confirmacao {
     QDate expires;
 };
 
-// "Interromper com pop-up?": the mode, company, reach and validity, and two
-// ways out. Closes with `closed(true)` only through its publish button.
-class ConfirmationDialog final : public AnnouncementDialogFrame {
-    Q_OBJECT
-public:
-    ConfirmationDialog(QWidget* parent, const Confirmacao& what);
-    QPushButton* backButton() const { return m_back; }
-    QPushButton* publishButton() const { return m_publish; }
-    QList<PlainLabel*> values() const { return m_values; }
-
-protected:
-    QList<QWidget*> focusStops() const override;
-    bool closedByUser() const override { return m_confirmed; }
-
-private:
-    QPushButton* m_back;
-    QPushButton* m_publish;
-    QList<PlainLabel*> m_values;
-    bool m_confirmed = false;
-};
+// "Interromper com pop-up?": the mode, company, reach and validity, "Voltar e
+// revisar" and the publish button, harmful for an urgent one. Yes only
+// through the publish button.
+QCoro::Task<bool> askPublishing(QWidget* context, Confirmacao what);
 
 // A calendar that offers only the days from `first` to `last`; closes with
 // the chosen day, or an invalid one when cancelled or dismissed.

@@ -478,11 +478,8 @@ QCoro::Task<void> AnnouncementManagementPage::pickAttachments() {
 
 QCoro::Task<bool> AnnouncementManagementPage::confirmarPublicacao() {
     const AnnouncementForm& f = m_state->form();
-    auto* dialog = new ConfirmationDialog(this, Confirmacao{f.modo, f.targetCompany, m_state->resumoAlcance(),
-                                                           f.expiresDate});
-    dialog->open();
-    const std::optional<bool> yes = co_await awaitDialog(dialog, &AnnouncementDialogFrame::closed, this);
-    co_return yes.value_or(false);
+    co_return co_await askPublishing(this, Confirmacao{f.modo, f.targetCompany, m_state->resumoAlcance(),
+                                                       f.expiresDate});
 }
 
 }  // namespace avisos_admin

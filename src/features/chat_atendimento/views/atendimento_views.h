@@ -178,31 +178,3 @@ private:
     ChatButton* m_remove;
 };
 
-// "Trocar o cronômetro?": keep the running stopwatch or start on another ticket.
-class TrocaCronometroDialog final : public ModalOverlay {
-    Q_OBJECT
-public:
-    TrocaCronometroDialog(const QString& texto, const QString& sim, QWidget* parent);
-    ~TrocaCronometroDialog() override;
-    static inline const QString kTitulo = QStringLiteral("Trocar o cronômetro?");
-    static inline const QString kManter = QStringLiteral("Manter");
-    ChatButton* manterButton() const { return m_manter; }
-    ChatButton* trocarButton() const { return m_trocar; }
-
-Q_SIGNALS:
-    void answered(bool trocar);
-
-protected:
-    void placeCard(const QRect& area) override;
-    QList<QWidget*> focusStops() const override;
-    void announceClosed() override;
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    void answer(bool trocar);
-
-    QWidget* m_panel;
-    ChatButton* m_manter;
-    ChatButton* m_trocar;
-    bool m_answered = false;
-};

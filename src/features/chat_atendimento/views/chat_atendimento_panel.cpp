@@ -16,10 +16,10 @@
 #include "features/chat_atendimento/views/atendimento_views.h"
 #include "features/chat_atendimento/data/signed_in_person.h"
 #include "platform/clock.h"
-#include "widgets/await_dialog.h"
 #include "widgets/composer_field.h"
 #include "widgets/lazy_card_column.h"
 #include "widgets/message_list.h"
+#include "widgets/question_dialog.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -977,12 +977,18 @@ void ChatAtendimentoPanel::iniciarCronometro(qint64 codigo) {
     if (m_dialog) return;
     auto ask = [](ChatAtendimentoPanel* panel, AnswerTicket ticket,
                   ServiceDeskChat::TrocaDeCronometro troca) -> QCoro::Task<void> {
-        auto* dialog = new TrocaCronometroDialog(troca.texto(), troca.sim(), panel);
+        // Keeping the running stopwatch is the no.
+        QuestionDialog::Question question;
+        question.title = QStringLiteral("Trocar o cronômetro?");
+        question.text = troca.texto();
+        question.yesLabel = troca.sim();
+        question.noLabel = QStringLiteral("Manter");
+        question.width = 360;
+        auto* dialog = new QuestionDialog(question, panel);
         panel->m_dialog = dialog;
-        dialog->open();
-        const std::optional<bool> yes = co_await awaitDialog(dialog, &TrocaCronometroDialog::answered, panel);
+        const QuestionDialog::Answer answer = co_await dialog->askFrom(panel);
         // Answered after a sign-out or another person's sign-in: not theirs to switch.
-        if (!ticket || !troca.askedFor || !yes.value_or(false)) co_return;
+        if (!ticket || !troca.askedFor || !answer.yes) co_return;
         panel->m_chat->iniciarCronometro(troca.novo);
     };
     detached(ask(this, m_answers.ticket(), *troca), QStringLiteral("asking to switch the stopwatch"));

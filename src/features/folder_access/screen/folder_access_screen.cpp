@@ -16,7 +16,7 @@
 #include "features/suggestions/state/suggestion_areas.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
-#include "widgets/confirm_dialog.h"
+#include "widgets/question_dialog.h"
 #include "widgets/dialog_pieces.h"
 #include "widgets/lazy_card_column.h"
 
@@ -1167,15 +1167,16 @@ QCoro::Task<void> FolderAccessScreen::submit() {
 
 QCoro::Task<void> FolderAccessScreen::decide(FolderRequest request, bool approve) {
     const AnswerTicket ticket = m_answers.ticket();
-    ConfirmDialog::Question question;
+    QuestionDialog::Question question;
     question.title = approve ? QStringLiteral("Aprovar acesso") : QStringLiteral("Negar acesso");
     question.text = request.requesterWithEmail() + QStringLiteral(" · ") + permissionText(request) + u'\n' +
                     request.folderPath;
-    question.confirmLabel = approve ? QStringLiteral("Aprovar") : QStringLiteral("Negar");
-    question.confirmColor = approve ? statusColors().success.strong : statusColors().danger.strong;
+    question.yesLabel = approve ? QStringLiteral("Aprovar") : QStringLiteral("Negar");
+    if (approve) question.yesColor = statusColors().success.strong;
+    else question.yes = QuestionDialog::Yes::Harmful;
     question.commentHint = approve ? QStringLiteral("Comentário (opcional)") : QStringLiteral("Motivo da negativa (opcional)");
-    const ConfirmDialog::Answer answer = co_await ConfirmDialog::ask(this, question);
-    if (!ticket || !answer.confirmed) co_return;
+    const QuestionDialog::Answer answer = co_await QuestionDialog::ask(this, question);
+    if (!ticket || !answer.yes) co_return;
     FolderRepository& repository = *m_deps.repository;
     bool failed = false;
     try {
@@ -1194,14 +1195,14 @@ QCoro::Task<void> FolderAccessScreen::decide(FolderRequest request, bool approve
 
 QCoro::Task<void> FolderAccessScreen::revoke(FolderRequest request) {
     const AnswerTicket ticket = m_answers.ticket();
-    ConfirmDialog::Question question;
+    QuestionDialog::Question question;
     question.title = QStringLiteral("Revogar acesso?");
     question.text = QStringLiteral("Remover o acesso de ") + request.requesterWithEmail() + QStringLiteral(" à pasta ") +
                     request.folderPath + u'?';
-    question.confirmLabel = QStringLiteral("Revogar");
-    question.confirmColor = statusColors().danger.strong;
-    const ConfirmDialog::Answer answer = co_await ConfirmDialog::ask(this, question);
-    if (!ticket || !answer.confirmed) co_return;
+    question.yesLabel = QStringLiteral("Revogar");
+    question.yes = QuestionDialog::Yes::Harmful;
+    const QuestionDialog::Answer answer = co_await QuestionDialog::ask(this, question);
+    if (!ticket || !answer.yes) co_return;
     FolderRepository& repository = *m_deps.repository;
     bool failed = false;
     try {

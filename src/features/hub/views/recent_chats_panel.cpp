@@ -13,7 +13,7 @@
 #include "features/conversations/selka_repository.h"
 #include "features/hub/state/chat_list_provider.h"
 #include "features/hub/data/chat_location.h"
-#include "widgets/await_dialog.h"
+#include "widgets/question_dialog.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -21,7 +21,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -149,51 +148,6 @@ PressableWidget::RingShape RecentChatRow::focusRingShape() const {
     return {QRectF(rect()).adjusted(2, 2, -2, -2), 10, FocusRing::color(this), true};
 }
 
-// ---------------------------------------------------------------- dialog
-
-DeleteChatDialog::DeleteChatDialog(const QString& title, QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("Excluir conversa?"));
-    setModal(true);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 16);
-    column->setSpacing(16);
-    const auto ds = DornellDesignSystemX::of(this);
-    auto* heading = new QLabel(QStringLiteral("Excluir conversa?"));
-    heading->setFont(ds.text().titleLarge.font());
-    auto* text = new PlainLabel(messageFor(title));
-    text->setWordWrap(true);
-    text->setObjectName(QStringLiteral("deleteChatMessage"));
-    column->addWidget(heading);
-    column->addWidget(text);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto* cancel = new QPushButton(QStringLiteral("Cancelar"));
-    cancel->setProperty(ThemeVariant::property, ThemeVariant::text);
-    auto* remove = new QPushButton(QStringLiteral("Excluir"));
-    for (QPushButton* b : {cancel, remove}) {
-        b->setAutoDefault(false);
-        KeyboardPress::onEnter(b);
-        FocusRing::attach(b, 20);
-        buttons->addWidget(b);
-    }
-    column->addLayout(buttons);
-    connect(cancel, &QPushButton::clicked, this, [this] {
-        Q_EMIT answered(false);
-        accept();
-    });
-    connect(remove, &QPushButton::clicked, this, [this] {
-        Q_EMIT answered(true);
-        accept();
-    });
-    // Esc or the window's close answer nothing: the dialog just goes.
-    connect(this, &QDialog::rejected, this, &QObject::deleteLater);
-    setMinimumWidth(360);
-}
-
-QString DeleteChatDialog::messageFor(const QString& title) {
-    return QStringLiteral("\"") + title + QStringLiteral("\" será removida permanentemente.");
-}
-
 // ---------------------------------------------------------------- panel
 
 RecentChatsPanel::RecentChatsPanel(QString userEmail, RecentChatsSources sources, QWidget* parent)
@@ -292,10 +246,14 @@ bool RecentChatsPanel::isLoading() const { return m_spinner != nullptr; }
 
 QCoro::Task<void> RecentChatsPanel::confirmAndRemove(ChatSummary summary) {
     QPointer<RecentChatsPanel> self(this);
-    auto* dialog = new DeleteChatDialog(summary.title, window());
-    dialog->open();
-    const std::optional<bool> yes = co_await awaitDialog(dialog, &DeleteChatDialog::answered, this);
-    if (!self || !yes.value_or(false)) co_return;
+    QuestionDialog::Question question;
+    question.title = QStringLiteral("Excluir conversa?");
+    question.text = QStringLiteral("\"") + summary.title + QStringLiteral("\" será removida permanentemente.");
+    question.yesLabel = QStringLiteral("Excluir");
+    question.yes = QuestionDialog::Yes::Harmful;
+    question.width = 360;
+    const QuestionDialog::Answer answer = co_await QuestionDialog::ask(this, question);
+    if (!self || !answer.yes) co_return;
     co_await remove(summary);
 }
 

@@ -4,7 +4,6 @@
 #include "design_system/atoms/pressable_widget.h"
 #include "features/agents/dornell_agent.h"
 
-#include <QDialog>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -61,17 +60,6 @@ private:
     QString m_label;
     std::optional<QColor> m_accent;  // none: the theme's primary
     QAbstractButton* m_delete;
-};
-
-// "Excluir conversa?" with Cancelar and Excluir; `answered` only from those two.
-class DeleteChatDialog final : public QDialog {
-    Q_OBJECT
-public:
-    DeleteChatDialog(const QString& title, QWidget* parent);
-    static QString messageFor(const QString& title);
-
-Q_SIGNALS:
-    void answered(bool remove);
 };
 
 // The user's latest conversations with any assistant, under "Conversas

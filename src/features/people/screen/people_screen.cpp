@@ -20,7 +20,7 @@
 #include "features/people/screen/pieces.h"
 #include "platform/app_error.h"
 #include "platform/clock.h"
-#include "widgets/confirm_dialog.h"
+#include "widgets/question_dialog.h"
 #include "widgets/dialog_pieces.h"
 #include "widgets/flow_layout.h"
 #include "widgets/tag_chip.h"
@@ -513,7 +513,12 @@ QCoro::Task<bool> PeopleScreen::confirmDialog() {
     const JobType type = *m_action;
     const QColor colour = actionColor(type);
     const auto ds = DornellDesignSystemX::of(this);
-    auto* dialog = new QuestionDialog(QStringLiteral("Confirmar: ") + JobTypeX::label(type), QStringLiteral("Confirmar"), colour, this);
+    QuestionDialog::Question question;
+    question.title = QStringLiteral("Confirmar: ") + JobTypeX::label(type);
+    question.yesLabel = QStringLiteral("Confirmar");
+    question.yesColor = colour;
+    question.width = 480;
+    auto* dialog = new QuestionDialog(question, this);
     dialog->setObjectName(QStringLiteral("confirmAction"));
     QWidget* card = dialog->card();
     dialog->content()->addWidget(text(QString::number(m_selected.size()) + QStringLiteral(" colaborador(es) serão afetados:"),
@@ -553,13 +558,13 @@ QCoro::Task<bool> PeopleScreen::confirmDialog() {
         word->setStyleSheet(plainEdits(ds.colors().onSurface, ds.colors().outline, ds.colors().primary));
         dialog->content()->addWidget(word);
         dialog->addStop(word);
-        dialog->setConfirmEnabled(false);
+        dialog->setYesEnabled(false);
         connect(word, &QLineEdit::textChanged, dialog, [dialog](const QString& typed) {
-            dialog->setConfirmEnabled(typed.trimmed().toUpper() == QLatin1String("DESLIGAR"));
+            dialog->setYesEnabled(typed.trimmed().toUpper() == QLatin1String("DESLIGAR"));
         });
     }
-    const bool yes = co_await dialog->ask(this);
-    co_return yes;
+    const QuestionDialog::Answer answer = co_await dialog->askFrom(this);
+    co_return answer.yes;
 }
 
 QCoro::Task<void> PeopleScreen::execute() {
@@ -620,13 +625,13 @@ QCoro::Task<void> PeopleScreen::reactivate(DirectoryUser person) {
     if (person.email.trimmed().isEmpty()) co_return;
     const AnswerTicket ticket = m_answers.ticket();
     const QString name = person.displayName.isEmpty() ? person.email : person.displayName;
-    ConfirmDialog::Question question;
+    QuestionDialog::Question question;
     question.title = QStringLiteral("Reativar conta");
     question.text = QStringLiteral("Reabilitar o acesso de ") + name + QStringLiteral(" (") + person.email + QStringLiteral(")?");
-    question.confirmLabel = QStringLiteral("Reativar");
-    question.confirmColor = DornellDesignSystemX::of(this).status().success.strong;
-    const ConfirmDialog::Answer answer = co_await ConfirmDialog::ask(this, question);
-    if (!ticket || !answer.confirmed) co_return;
+    question.yesLabel = QStringLiteral("Reativar");
+    question.yesColor = DornellDesignSystemX::of(this).status().success.strong;
+    const QuestionDialog::Answer answer = co_await QuestionDialog::ask(this, question);
+    if (!ticket || !answer.yes) co_return;
     PeopleRepository* repository = m_deps.repository;
     bool ok = true;
     try {

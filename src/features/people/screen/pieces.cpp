@@ -154,59 +154,6 @@ void showSnack(SnackBar* bar, const QString& message, SnackLook look) {
 
 // ---------------------------------------------------------------------------
 
-QuestionDialog::QuestionDialog(const QString& title, const QString& confirmLabel, const QColor& confirmColor,
-                               QWidget* parent)
-    : ModalOverlay(parent) {
-    setObjectName(QStringLiteral("peopleQuestion"));
-    const auto ds = DornellDesignSystemX::of(parent);
-    auto* card = new RoundedCard(20, &ColorScheme::surfaceContainerHigh, this);
-    setCard(card);
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(24, 24, 24, 16);
-    column->setSpacing(12);
-    auto* titleLabel = dialog_pieces::titleLabel(title, card);
-    titleLabel->setObjectName(QStringLiteral("questionTitle"));
-    column->addWidget(titleLabel);
-    m_content = new QVBoxLayout;
-    m_content->setSpacing(8);
-    column->addLayout(m_content);
-    auto* actions = new QHBoxLayout;
-    actions->addStretch(1);
-    m_cancel = dialog_pieces::textButton(QStringLiteral("Cancelar"), card);
-    m_cancel->setObjectName(QStringLiteral("questionCancel"));
-    m_confirm = dialog_pieces::filledButton(confirmLabel, confirmColor, labelInkOn(confirmColor), std::nullopt, card);
-    m_confirm->setObjectName(QStringLiteral("questionConfirm"));
-    actions->addWidget(m_cancel);
-    actions->addWidget(m_confirm);
-    column->addLayout(actions);
-    connect(m_cancel, &QAbstractButton::clicked, this, [this] { dismiss(); });
-    connect(m_confirm, &QAbstractButton::clicked, this, [this] {
-        if (isClosed() || !m_confirm->isEnabled()) return;
-        m_yes = true;
-        dismiss();
-    });
-}
-
-QuestionDialog::~QuestionDialog() { closeOnDestruction(); }
-
-void QuestionDialog::setConfirmEnabled(bool enabled) { m_confirm->setEnabled(enabled); }
-
-QCoro::Task<bool> QuestionDialog::ask(QWidget* context) {
-    open();
-    const std::optional<bool> yes = co_await awaitDialog(this, &QuestionDialog::answered, context);
-    co_return yes.value_or(false);
-}
-
-void QuestionDialog::placeCard(const QRect& area) { dialog_pieces::placeCentred(card(), area, 480); }
-
-QList<QWidget*> QuestionDialog::focusStops() const {
-    QList<QWidget*> stops = m_stops;
-    stops << m_cancel << m_confirm;
-    return stops;
-}
-
-// ---------------------------------------------------------------------------
-
 namespace {
 // A month of days in Portuguese (names and the week's first day), the days
 // outside the range greyed as Qt greys the other months' (it draws them

@@ -68,41 +68,6 @@ QWidget* framed(QWidget* parent, const QColor& ground, const QColor& border, con
 // A snack on the screen: green and red for results, the theme's colour without one.
 void showSnack(SnackBar* bar, const QString& message, SnackLook look = SnackLook::Neutral);
 
-// A dialog of the people screen: a title, a content column the caller
-// fills, "Cancelar" and a filled confirm button. Answers true only by the
-// confirm button; Escape, a press beside it and "Cancelar" answer false.
-class QuestionDialog final : public ModalOverlay {
-    Q_OBJECT
-public:
-    QuestionDialog(const QString& title, const QString& confirmLabel, const QColor& confirmColor, QWidget* parent);
-    ~QuestionDialog() override;
-
-    QVBoxLayout* content() const { return m_content; }
-    ChatButton* confirmButton() const { return m_confirm; }
-    ChatButton* cancelButton() const { return m_cancel; }
-    // Extra focus stops, before the two buttons.
-    void addStop(QWidget* stop) { m_stops << stop; }
-    void setConfirmEnabled(bool enabled);
-
-    // Opens it and waits for the answer, without a nested loop.
-    QCoro::Task<bool> ask(QWidget* context);
-
-Q_SIGNALS:
-    void answered(bool yes);
-
-protected:
-    void placeCard(const QRect& area) override;
-    QList<QWidget*> focusStops() const override;
-    void announceClosed() override { Q_EMIT answered(m_yes); }
-
-private:
-    QVBoxLayout* m_content;
-    ChatButton* m_cancel;
-    ChatButton* m_confirm;
-    QList<QWidget*> m_stops;
-    bool m_yes = false;
-};
-
 // A calendar over the window: the help text, the days from `first` to
 // `last`, "Cancelar" and "OK"; Enter on a day chooses it.
 class DatePickerDialog final : public ModalOverlay {

@@ -17,7 +17,7 @@
 #include "features/people/screen/pieces.h"
 #include "platform/app_error.h"
 #include "platform/clipboard.h"
-#include "widgets/confirm_dialog.h"
+#include "widgets/question_dialog.h"
 #include "widgets/lazy_card_column.h"
 
 #include <QApplication>
@@ -908,8 +908,11 @@ QCoro::Task<void> HistorySection::retry(QString id) {
     const QStringList failed = people_texts::falhos(job);
     PeopleContext& context = m_context;
     const auto ds = DornellDesignSystemX::of(this);
-    auto* dialog = new QuestionDialog(QStringLiteral("Refazer os passos que falharam?"), QStringLiteral("Refazer"),
-                                      ds.colors().primary, this);
+    QuestionDialog::Question question;
+    question.title = QStringLiteral("Refazer os passos que falharam?");
+    question.yesLabel = QStringLiteral("Refazer");
+    question.width = 480;
+    auto* dialog = new QuestionDialog(question, this);
     dialog->content()->addWidget(text(QStringLiteral("Serão refeitos %1 passo(s) para ").arg(failed.size()) +
                                           job.displayName() + QLatin1Char(':'),
                                       14, 400, ds.colors().onSurface, dialog->card()));
@@ -922,7 +925,7 @@ QCoro::Task<void> HistorySection::retry(QString id) {
                                       ds.colors().onSurfaceVariant, dialog->card()));
     const QPointer<QuestionDialog> asked(dialog);
     m_asking.insert(id);
-    const bool yes = co_await dialog->ask(this);
+    const bool yes = (co_await dialog->askFrom(this)).yes;
     if (!ticket) co_return;
     m_asking.remove(id);
     // The job left the list meanwhile: nothing to retry.

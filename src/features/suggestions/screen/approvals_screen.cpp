@@ -10,7 +10,7 @@
 #include "features/suggestions/views/ef_docx_button.h"
 #include "features/suggestions/screen/review_parts.h"
 #include "features/suggestions/state/suggestions_notifier.h"
-#include "widgets/confirm_dialog.h"
+#include "widgets/question_dialog.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -159,19 +159,20 @@ bool ApprovalCard::hasWorkUnderWay() const { return m_busy || m_asking || m_docx
 
 QCoro::Task<void> ApprovalCard::decide(bool approved) {
     const AnswerTicket ticket = m_answers.ticket();
-    ConfirmDialog::Question question;
+    QuestionDialog::Question question;
     question.title = approved ? QStringLiteral("Aprovar EF?") : QStringLiteral("Recusar EF?");
     question.text = approved ? QStringLiteral("A TI será notificada de que o assistente foi aprovado para desenvolvimento.")
                              : QStringLiteral("Informe o motivo da recusa (opcional).");
-    question.confirmLabel = approved ? kApprove : kRefuse;
-    question.confirmColor = approved ? review::green : review::red;
+    question.yesLabel = approved ? kApprove : kRefuse;
+    if (approved) question.yesColor = review::green;
+    else question.yes = QuestionDialog::Yes::Harmful;
     question.commentHint = QStringLiteral("Comentário (opcional)");
     const SessionMark session(m_deps.auth);
     m_asking = true;
-    const ConfirmDialog::Answer answer = co_await ConfirmDialog::ask(this, question);
+    const QuestionDialog::Answer answer = co_await QuestionDialog::ask(this, question);
     if (ticket) m_asking = false;
     // A vote is the signed-in person's: none goes once the person changed.
-    if (!ticket || !answer.confirmed || !session.holds()) co_return;
+    if (!ticket || !answer.yes || !session.holds()) co_return;
     setBusy(true);
     SuggestionsNotifier& suggestions = *m_deps.suggestions;
     const QPointer<SnackBar> snack = m_snack;

@@ -189,15 +189,15 @@ QCoro::Task<void> ApproversConfigScreen::leaveAfterAsking() {
     if (m_asking) co_return;
     const AnswerTicket ticket = m_answers.ticket();
     m_asking = true;
-    auto* question = new QuestionDialog(QStringLiteral("Sair sem salvar?"),
-                                        QStringLiteral("As alterações feitas nesta página ainda não foram salvas e "
-                                                       "serão perdidas."),
-                                        QStringLiteral("Sair sem salvar"), QuestionDialog::Yes::Harmful, this);
-    question->open();
-    const std::optional<bool> yes = co_await awaitDialog(question, &QuestionDialog::answered, this);
+    QuestionDialog::Question question;
+    question.title = QStringLiteral("Sair sem salvar?");
+    question.text = QStringLiteral("As alterações feitas nesta página ainda não foram salvas e serão perdidas.");
+    question.yesLabel = QStringLiteral("Sair sem salvar");
+    question.yes = QuestionDialog::Yes::Harmful;
+    const QuestionDialog::Answer answer = co_await QuestionDialog::ask(this, question);
     if (!ticket) co_return;
     m_asking = false;
-    if (yes && *yes && m_deps.back) m_deps.back();
+    if (answer.yes && m_deps.back) m_deps.back();
 }
 
 QCoro::Task<void> ApproversConfigScreen::load() {

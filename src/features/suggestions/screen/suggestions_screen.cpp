@@ -12,7 +12,7 @@
 #include "features/suggestions/screen/suggestion_detail_dialog.h"
 #include "features/suggestions/state/suggestions_notifier.h"
 #include "platform/clock.h"
-#include "widgets/confirm_dialog.h"
+#include "widgets/question_dialog.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -207,16 +207,16 @@ QCoro::Task<void> SuggestionCard::confirmDelete() {
     const AnswerTicket ticket = m_answers.ticket();
     SuggestionsNotifier& suggestions = *m_deps.suggestions;
     const QString id = this->id();
-    ConfirmDialog::Question question;
+    QuestionDialog::Question question;
     question.title = QStringLiteral("Excluir sugestão?");
     question.text = QStringLiteral("Esta sugestão será removida permanentemente.");
-    question.confirmLabel = kDelete;
-    question.confirmColor = review::red;
+    question.yesLabel = kDelete;
+    question.yes = QuestionDialog::Yes::Harmful;
     const SessionMark session(m_deps.auth);
     m_deleting = true;
-    const ConfirmDialog::Answer answer = co_await ConfirmDialog::ask(this, question);
+    const QuestionDialog::Answer answer = co_await QuestionDialog::ask(this, question);
     if (!ticket) co_return;
-    if (!answer.confirmed || !session.holds()) {
+    if (!answer.yes || !session.holds()) {
         m_deleting = false;
         co_return;
     }

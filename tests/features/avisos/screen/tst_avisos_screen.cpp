@@ -18,6 +18,7 @@
 #include "support/drawn_text.h"
 #include "support/signed_in_fixture.h"
 #include "widgets/paint_test_helpers.h"
+#include "widgets/question_dialog.h"
 
 #include <QCalendarWidget>
 #include <QElapsedTimer>
@@ -357,21 +358,24 @@ private Q_SLOTS:
         page()->modeCards().at(1)->click();
         QTRY_VERIFY(!page()->alcance()->counting());
         page()->publishButton()->click();
-        ConfirmationDialog* dialog = nullptr;
-        QTRY_VERIFY((dialog = topOverlay<ConfirmationDialog>(window.get())));
-        QCOMPARE(dialog->values().at(0)->text(), u"Pop-up"_qs);
-        QCOMPARE(dialog->values().at(1)->text(), u"Todas as empresas"_qs);
-        QCOMPARE(dialog->values().at(2)->text(), u"1280 pessoas"_qs);
-        QCOMPARE(dialog->publishButton()->text(), u"Publicar pop-up"_qs);
+        QuestionDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = topOverlay<QuestionDialog>(window.get())));
+        const QList<LinhaResumo*> lines = dialog->findChildren<LinhaResumo*>();
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines.at(0)->value()->text(), u"Pop-up"_qs);
+        QCOMPARE(lines.at(1)->value()->text(), u"Todas as empresas"_qs);
+        QCOMPARE(lines.at(2)->value()->text(), u"1280 pessoas"_qs);
+        QCOMPARE(dialog->yesButton()->text(), u"Publicar pop-up"_qs);
+        QCOMPARE(dialog->noButton()->text(), u"Voltar e revisar"_qs);
         waitForHistory();
         QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(5, 5));
-        QTRY_VERIFY(!topOverlay<ConfirmationDialog>(window.get()));
+        QTRY_VERIFY(!topOverlay<QuestionDialog>(window.get()));
         QTest::qWait(50);
         QCOMPARE(posts(), 0);
         QVERIFY(!page()->state().form().saving);
         page()->publishButton()->click();
-        QTRY_VERIFY((dialog = topOverlay<ConfirmationDialog>(window.get())));
-        dialog->publishButton()->click();
+        QTRY_VERIFY((dialog = topOverlay<QuestionDialog>(window.get())));
+        dialog->yesButton()->click();
         QTRY_COMPARE(page()->snackBar()->text(), AnnouncementManagementPageState::kPublished);
         QCOMPARE(posts(), 1);
         QCOMPARE(page()->state().form().modo, AnnouncementMode::mural);
@@ -555,10 +559,10 @@ private Q_SLOTS:
         QTRY_VERIFY(!page()->alcance()->counting());
         shot(u"urgent"_qs);
         page()->publishButton()->click();
-        QTRY_VERIFY(topOverlay<ConfirmationDialog>(window.get()));
+        QTRY_VERIFY(topOverlay<QuestionDialog>(window.get()));
         shot(u"confirmation"_qs);
-        topOverlay<ConfirmationDialog>(window.get())->backButton()->click();
-        QTRY_VERIFY(!topOverlay<ConfirmationDialog>(window.get()));
+        topOverlay<QuestionDialog>(window.get())->noButton()->click();
+        QTRY_VERIFY(!topOverlay<QuestionDialog>(window.get()));
         AnnouncementHistorySearch* history = page()->history();
         Q_EMIT history->chips().at(0)->chosen(0);
         Q_EMIT history->chips().at(1)->chosen(1);

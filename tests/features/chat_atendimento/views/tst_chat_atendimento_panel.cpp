@@ -11,11 +11,13 @@
 #include "features/chat_atendimento/state/cronometro.h"
 #include "support/async_test.h"
 #include "support/drawn_text.h"
+#include "support/open_dialog.h"
 #include "support/signed_in_fixture.h"
 #include "widgets/composer_field.h"
 #include "widgets/lazy_card_column.h"
 #include "widgets/message_list.h"
 #include "widgets/paint_test_helpers.h"
+#include "widgets/question_dialog.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -333,12 +335,13 @@ private Q_SLOTS:
         // Another ticket asks; "Manter" keeps it.
         TicketRow* other = panel->rows().first();
         QTest::mouseClick(other->playButton(), Qt::LeftButton);
-        TrocaCronometroDialog* dialog = nullptr;
-        QTRY_VERIFY((dialog = panel->findChild<TrocaCronometroDialog*>()) != nullptr);
-        QCOMPARE(dialog->trocarButton()->text(), u"Trocar para #"_qs + QString::number(lenient::integer(other->chamado(), "codigo")));
+        QuestionDialog* dialog = openDialog<QuestionDialog>(panel.get());
+        QVERIFY(dialog);
+        QCOMPARE(dialog->yesButton()->text(), u"Trocar para #"_qs + QString::number(lenient::integer(other->chamado(), "codigo")));
+        QCOMPARE(dialog->noButton()->text(), u"Manter"_qs);
         shoot(panel.get(), u"atendimento_troca_light"_qs);
-        QTest::mouseClick(dialog->manterButton(), Qt::LeftButton);
-        QTRY_VERIFY(!panel->findChild<TrocaCronometroDialog*>() || panel->findChild<TrocaCronometroDialog*>()->isClosed());
+        QTest::mouseClick(dialog->noButton(), Qt::LeftButton);
+        QTRY_VERIFY(!anyOpenDialog<QuestionDialog>(panel.get()));
         QCOMPARE(fx->services().cronometro().state()->codigo, 212145);
 
         // Stop and log: the phrase goes into the input, nothing is sent.
@@ -381,13 +384,13 @@ private Q_SLOTS:
             if (lenient::integer(row->chamado(), "codigo") != 212145 && row->playButton()) other = row;
         QVERIFY(other);
         QTest::mouseClick(other->playButton(), Qt::LeftButton);
-        QPointer<TrocaCronometroDialog> dialog;
-        QTRY_VERIFY((dialog = panel->findChild<TrocaCronometroDialog*>()) != nullptr);
+        QPointer<QuestionDialog> dialog = openDialog<QuestionDialog>(panel.get());
+        QVERIFY(dialog);
 
         runTask(fx->auth().signOut());
         if (anotherSignsIn) QVERIFY(fx->signIn(kBeatriz));
         QVERIFY(dialog && !dialog->isClosed());
-        QTest::mouseClick(dialog->trocarButton(), Qt::LeftButton);
+        QTest::mouseClick(dialog->yesButton(), Qt::LeftButton);
         QTRY_VERIFY(!dialog);  // the answer was taken
         QCoreApplication::processEvents();
         QVERIFY(!fx->services().cronometro().state());

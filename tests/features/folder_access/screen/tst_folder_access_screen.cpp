@@ -16,7 +16,7 @@
 #include "support/card_column_check.h"
 #include "support/signed_in_fixture.h"
 #include "support/open_dialog.h"
-#include "widgets/confirm_dialog.h"
+#include "widgets/question_dialog.h"
 #include "widgets/lazy_card_column.h"
 #include "widgets/paint_test_helpers.h"
 
@@ -229,11 +229,11 @@ private Q_SLOTS:
         // The granted section names the requester too, and its dialog.
         QVERIFY(texts.contains(u"Beatriz Fonseca <beatriz.fonseca@grupodornell.com.br> · Leitura"_qs));
         QTest::mouseClick(named(s, u"revoke"_qs).first(), Qt::LeftButton);
-        ConfirmDialog* dialog = openDialog<ConfirmDialog>(page->window.get());
+        QuestionDialog* dialog = openDialog<QuestionDialog>(page->window.get());
         QVERIFY(dialog);
         QCOMPARE(dialog->textLabel()->text(),
                  u"Remover o acesso de Beatriz Fonseca <beatriz.fonseca@grupodornell.com.br> à pasta \\\\fs01\\pesquisa\\orcamentos?"_qs);
-        QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+        QTest::mouseClick(dialog->noButton(), Qt::LeftButton);
         QTest::qWait(50);
         QVERIFY(fx.server().requestsTo(u"/api/folder-access/requests/fa-101/revoke"_qs).isEmpty());
     }
@@ -254,12 +254,12 @@ private Q_SLOTS:
         QList<QWidget*> approve = named(s, u"approve"_qs);
         QCOMPARE(approve.size(), 1);
         QTest::mouseClick(approve.first(), Qt::LeftButton);
-        ConfirmDialog* dialog = openDialog<ConfirmDialog>(page->window.get());
+        QuestionDialog* dialog = openDialog<QuestionDialog>(page->window.get());
         QVERIFY(dialog);
         QCOMPARE(dialog->textLabel()->text(),
                  u"Thiago Albuquerque <thiago.albuquerque@grupodornell.com.br> · Leitura\n\\\\fs01\\pesquisa\\x"_qs);
         dialog->commentField()->setPlainText(u"  liberado  "_qs);
-        QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+        QTest::mouseClick(dialog->yesButton(), Qt::LeftButton);
         QTRY_COMPARE(snack(s), FolderAccessScreen::kApproved);
         QCOMPARE(fx.server().requestsTo(kRequests + u"/fa-900/decision"_qs).last().body,
                  QByteArray(R"({"approved":true,"comment":"liberado"})"));
@@ -630,9 +630,9 @@ private Q_SLOTS:
         fx.server().script("POST", kRequests + u"/fa-102/decision"_qs, slow);
         fx.server().script("POST", kRequests, slow);
         QTest::mouseClick(named(page->screen, u"deny"_qs).first(), Qt::LeftButton);
-        ConfirmDialog* dialog = openDialog<ConfirmDialog>(page->window.get());
+        QuestionDialog* dialog = openDialog<QuestionDialog>(page->window.get());
         QVERIFY(dialog);
-        QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+        QTest::mouseClick(dialog->yesButton(), Qt::LeftButton);
         QTRY_COMPARE(fx.server().requestsTo(kRequests + u"/fa-102/decision"_qs).size(), 1);
         const int lists = gets(fx, kRequests) + gets(fx, kGranted);
         delete page->screen;

@@ -7,8 +7,12 @@
 #include "features/hub/data/chat_location.h"
 #include "features/hub/views/recent_chats_panel.h"
 #include "support/async_test.h"
+#include "support/open_dialog.h"
 #include "support/signed_in_fixture.h"
 #include "widgets/paint_test_helpers.h"
+#include "widgets/question_dialog.h"
+#include "design_system/molecules/chat_button.h"
+#include "design_system/atoms/plain_label.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -25,24 +29,6 @@ QStringList idsOf(const QList<RecentChatRow*>& rows) {
     QStringList out;
     for (RecentChatRow* row : rows) out << row->summary().id;
     return out;
-}
-
-DeleteChatDialog* openDialog(QWidget* window) {
-    DeleteChatDialog* found = nullptr;
-    // Callers check what comes back; nothing means it never opened.
-    (void)QTest::qWaitFor([&] {
-        const auto dialogs = window->findChildren<DeleteChatDialog*>();
-        for (DeleteChatDialog* d : dialogs)
-            if (d->isVisible()) found = d;
-        return found != nullptr;
-    }, 3000);
-    return found;
-}
-
-QPushButton* buttonOf(QWidget* dialog, const QString& text) {
-    for (QPushButton* b : dialog->findChildren<QPushButton*>())
-        if (b->text() == text) return b;
-    return nullptr;
 }
 
 }  // namespace
@@ -204,11 +190,12 @@ private Q_SLOTS:
         fx->server().clearRequests();
 
         QTest::mouseClick(stage.panel->rows()[0]->deleteButton(), Qt::LeftButton);
-        DeleteChatDialog* dialog = openDialog(&stage.window);
+        auto* dialog = openDialog<QuestionDialog>(&stage.window);
         QVERIFY(dialog);
-        QCOMPARE(dialog->findChild<QLabel*>(u"deleteChatMessage"_qs)->text(),
+        QCOMPARE(dialog->textLabel()->text(),
                  u"\"Impressora\" será removida permanentemente."_qs);
-        QTest::mouseClick(buttonOf(dialog, u"Excluir"_qs), Qt::LeftButton);
+        QCOMPARE(dialog->yesButton()->text(), u"Excluir"_qs);
+        QTest::mouseClick(dialog->yesButton(), Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return !stage.panel->isLoading() && stage.panel->rows().isEmpty(); }, 5000));
         QCOMPARE(stage.panel->message(), RecentChatsPanel::kEmpty);
         QVERIFY(fx->services().localChatStore().allChats(email).isEmpty());
@@ -234,15 +221,15 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&stage.window));
         QVERIFY(uichecks::tabTo(&stage.window, remove));
         QTest::keyClick(remove, Qt::Key_Return);
-        DeleteChatDialog* dialog = openDialog(&stage.window);
+        auto* dialog = openDialog<QuestionDialog>(&stage.window);
         QVERIFY(dialog);
-        QCOMPARE(dialog->findChild<QLabel*>(u"deleteChatMessage"_qs)->text(),
+        QCOMPARE(dialog->textLabel()->text(),
                  u"\"Nova conversa\" será removida permanentemente."_qs);
-        QPointer<DeleteChatDialog> watched(dialog);
+        QPointer<QuestionDialog> watched(dialog);
         if (escape)
             QTest::keyClick(dialog, Qt::Key_Escape);
         else
-            QTest::mouseClick(buttonOf(dialog, u"Cancelar"_qs), Qt::LeftButton);
+            QTest::mouseClick(dialog->noButton(), Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return watched.isNull(); }, 3000));
         QTest::qWait(50);
         QCOMPARE(idsOf(stage.panel->rows()), QStringList{u"chat_5"_qs});
@@ -297,7 +284,7 @@ private Q_SLOTS:
         const QImage shot = painttest::shoot(&stage.window, QStringLiteral("recent_chats_%1").arg(painttest::themeName(brightness)));
         QVERIFY(!shot.isNull());
         QTest::mouseClick(stage.panel->rows()[0]->deleteButton(), Qt::LeftButton);
-        DeleteChatDialog* dialog = openDialog(&stage.window);
+        auto* dialog = openDialog<QuestionDialog>(&stage.window);
         QVERIFY(dialog);
         QTest::qWait(20);
         painttest::shoot(dialog, QStringLiteral("delete_chat_dialog_%1").arg(painttest::themeName(brightness)));

@@ -13,7 +13,7 @@
 #include "support/signed_in_fixture.h"
 #include "support/card_column_check.h"
 #include "support/open_dialog.h"
-#include "widgets/confirm_dialog.h"
+#include "widgets/question_dialog.h"
 #include "widgets/lazy_card_column.h"
 #include "widgets/paint_test_helpers.h"
 
@@ -122,7 +122,7 @@ class TestPeopleScreen : public QObject {
         row->retryButton()->click();
         auto* dialog = openDialog<QuestionDialog>(window.get());
         QVERIFY(dialog);
-        dialog->confirmButton()->click();
+        dialog->yesButton()->click();
         QTRY_COMPARE(server().requestsTo(path).size(), 1);
         QVERIFY(row->isRetrying());
     }
@@ -398,14 +398,14 @@ private Q_SLOTS:
         QCOMPARE(forward->text(), u"E-mails recebidos serão redirecionados para: Rafael.Tavares@grupodornell.com.br "
                                   "(de TODAS as 3 caixas do lote)"_qs);
         auto* word = dialog->findChild<QLineEdit*>(u"confirmWord"_qs);
-        QVERIFY(!dialog->confirmButton()->isEnabled());
+        QVERIFY(!dialog->yesButton()->isEnabled());
         QTest::keyClicks(word, u"DESLI"_qs);
-        QVERIFY(!dialog->confirmButton()->isEnabled());
+        QVERIFY(!dialog->yesButton()->isEnabled());
         word->setText(u"  desligar "_qs);
-        QVERIFY(dialog->confirmButton()->isEnabled());
+        QVERIFY(dialog->yesButton()->isEnabled());
         QTest::qWait(50);
         painttest::shoot(window.get(), u"people_confirm_termination_"_qs + shade);
-        dialog->confirmButton()->click();
+        dialog->yesButton()->click();
         QTRY_VERIFY(!snackText().isEmpty());
         QCOMPARE(snackText(), u"2 enfileirado(s) · 1 recusado(s): ninguem@grupodornell.com.br (conta não encontrada no diretório)"_qs);
         QCOMPARE(screen->snackBar()->look(), SnackLook::Success);
@@ -437,10 +437,10 @@ private Q_SLOTS:
         QCOMPARE(dialog->findChild<PlainLabel*>(u"confirmReturn"_qs)->text(),
                  u"Retorno previsto: "_qs + today.addDays(10).toString(u"dd/MM/yyyy"_qs));
         QVERIFY(!dialog->findChild<QLineEdit*>(u"confirmWord"_qs));
-        QVERIFY(dialog->confirmButton()->isEnabled());
+        QVERIFY(dialog->yesButton()->isEnabled());
         QTest::qWait(50);
         painttest::shoot(window.get(), u"people_confirm_block_"_qs + shade);
-        dialog->confirmButton()->click();
+        dialog->yesButton()->click();
         QTRY_VERIFY(!snackText().isEmpty());
         QVERIFY(snackText().startsWith(u"0 enfileirado(s) · 1 recusado(s): "_qs));
         QCOMPARE(screen->snackBar()->look(), SnackLook::Error);
@@ -465,7 +465,7 @@ private Q_SLOTS:
         auto* dialog = openDialog<QuestionDialog>(window.get());
         QVERIFY(dialog);
         dialog->findChild<QLineEdit*>(u"confirmWord"_qs)->setText(u"DESLIGAR"_qs);
-        dialog->confirmButton()->click();
+        dialog->yesButton()->click();
         QTRY_VERIFY(!snackText().isEmpty());
         QTEST(snackText(), "snack");
         QCOMPARE(screen->snackBar()->look(), SnackLook::Error);
@@ -498,7 +498,7 @@ private Q_SLOTS:
         auto* dialog = openDialog<QuestionDialog>(window.get());
         QVERIFY(dialog);
         dialog->findChild<QLineEdit*>(u"confirmWord"_qs)->setText(u"DESLIGAR"_qs);
-        dialog->confirmButton()->click();
+        dialog->yesButton()->click();
         QTRY_COMPARE(server().requestsTo(kBulk).size(), 1);
         server().clearRequests();
         delete screen.data();
@@ -657,10 +657,10 @@ private Q_SLOTS:
         // Reactivating now.
         QTRY_VERIFY((first = section->rows().value(0)) != nullptr);
         first->choose(u"reactivate"_qs);
-        auto* confirm = openDialog<ConfirmDialog>(window.get());
+        auto* confirm = openDialog<QuestionDialog>(window.get());
         QVERIFY(confirm);
         QVERIFY(confirm->textLabel()->text().startsWith(u"Reabilitar o acesso de "_qs));
-        confirm->confirmButton()->click();
+        confirm->yesButton()->click();
         QTRY_COMPARE(snackText(), u"Reativação enfileirada."_qs);
         Json body;
         for (const DevRequest& r : server().requestsTo(kJobs))
@@ -803,8 +803,8 @@ private Q_SLOTS:
             QTest::keyClick(stop, Qt::Key_Space);
             auto* dialog = openDialog<QuestionDialog>(window.get());
             QVERIFY(dialog);
-            dialog->confirmButton()->setFocus(Qt::TabFocusReason);
-            QTest::keyClick(dialog->confirmButton(), Qt::Key_Return);
+            dialog->yesButton()->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(dialog->yesButton(), Qt::Key_Return);
             QTRY_COMPARE(snackText(), u"Reexecução enfileirada: Revogar licença"_qs);
             QTRY_VERIFY(!history->rowFor(u"job-partial"_qs)->isRetrying());
             QTRY_VERIFY(server().requestsTo(kJobs).size() >= 1);
@@ -894,7 +894,7 @@ private Q_SLOTS:
         QVERIFY(!row->entries()[0].enabled);
         row->choose(u"reactivate"_qs);
         QTest::qWait(100);
-        QVERIFY(!anyOpenDialog<ConfirmDialog>(window.get()));
+        QVERIFY(!anyOpenDialog<QuestionDialog>(window.get()));
     }
 
     void historyFilterAndRows_data() { themes(); }
@@ -1161,7 +1161,7 @@ private Q_SLOTS:
         auto* dialog = openDialog<QuestionDialog>(window.get());
         QVERIFY(dialog);
         QCOMPARE(dialog->findChild<PlainLabel*>(u"retryStep"_qs)->text(), u"Revogar licença"_qs);
-        dialog->confirmButton()->click();
+        dialog->yesButton()->click();
         QTRY_COMPARE(snackText(), u"Reexecução enfileirada: Revogar licença"_qs);
         QTRY_VERIFY_WITH_TIMEOUT([&] {
             runTask(fx->services().offboardingJobs().load(true));
@@ -1517,11 +1517,11 @@ private Q_SLOTS:
         auto* dialog = openDialog<QuestionDialog>(window.get());
         QVERIFY(dialog);
         if (auto* word = dialog->findChild<QLineEdit*>(u"confirmWord"_qs)) word->setText(u"DESLIGAR"_qs);
-        QVERIFY(dialog->confirmButton()->isEnabled());
+        QVERIFY(dialog->yesButton()->isEnabled());
         QTest::qWait(20);
-        readable(dialog->confirmButton(), u"Confirmar"_qs);
+        readable(dialog->yesButton(), u"Confirmar"_qs);
         shootPart(dialog->card(), u"people_confirm_"_qs + QString::number(type));
-        dialog->cancelButton()->click();
+        dialog->noButton()->click();
         QTRY_VERIFY(!anyOpenDialog<QuestionDialog>(window.get()));
     }
 

@@ -9,7 +9,7 @@
 #include "core/async/detached.h"
 #include "support/async_test.h"
 #include "support/signed_in_fixture.h"
-#include "widgets/confirm_dialog.h"
+#include "widgets/question_dialog.h"
 #include "widgets/paint_test_helpers.h"
 
 #include <QApplication>
@@ -89,6 +89,6 @@ struct EfReviewFixture {
         const auto* label = snack ? snack->findChild<PlainLabel*>() : nullptr;
         return snack && snack->isVisible() && label ? label->text() : QString();
     }
-    ConfirmDialog* confirm() { return window->findChild<ConfirmDialog*>(); }
+    QuestionDialog* confirm() { return window->findChild<QuestionDialog*>(); }
     bool confirmOpen() { return QTest::qWaitFor([&] { return confirm() && confirm()->isVisible(); }); }
 };

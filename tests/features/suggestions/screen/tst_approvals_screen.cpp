@@ -41,8 +41,8 @@ class TestApprovalsScreen : public QObject {
     void answer(bool yes, const QString& comment = {}) {
         QVERIFY(f->confirmOpen());
         if (!comment.isEmpty()) f->confirm()->commentField()->setPlainText(comment);
-        QTest::mouseClick(yes ? static_cast<QWidget*>(f->confirm()->confirmButton())
-                              : static_cast<QWidget*>(f->confirm()->cancelButton()),
+        QTest::mouseClick(yes ? static_cast<QWidget*>(f->confirm()->yesButton())
+                              : static_cast<QWidget*>(f->confirm()->noButton()),
                           Qt::LeftButton);
     }
 
@@ -148,7 +148,7 @@ private Q_SLOTS:
         f->hold("GET", u"/api/suggestions"_qs, 300);
         QTest::mouseClick(kept->approveButton(), Qt::LeftButton);
         QVERIFY(f->confirmOpen());
-        QPointer<ConfirmDialog> question = f->confirm();
+        QPointer<QuestionDialog> question = f->confirm();
         question->commentField()->setPlainText(u"Pode seguir"_qs);
         QSignalSpy landed(&f->notifier(), &SuggestionsNotifier::changed);
         detached(f->notifier().load(false), u"opening reload"_qs);
@@ -159,7 +159,7 @@ private Q_SLOTS:
         QCOMPARE(card(u"ef-5"_qs), kept.data());
         painttest::shoot(f->window.get(), u"approvals-confirm-after-reload"_qs);
         f->server().clearRequests();
-        QTest::mouseClick(question->confirmButton(), Qt::LeftButton);
+        QTest::mouseClick(question->yesButton(), Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return f->calls("POST").size() == 1; }));
         QCOMPARE(f->calls("POST")[0].body,
                  QByteArray(R"({"stage":"manager","decision":"aprovado","comment":"Pode seguir"})"));
@@ -194,8 +194,8 @@ private Q_SLOTS:
         f->server().clearRequests();
         QTest::mouseClick(card(u"ef-4"_qs)->approveButton(), Qt::LeftButton);
         QVERIFY(f->confirmOpen());
-        QPointer<ConfirmDialog> dialog = f->confirm();
-        if (how == 0) QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+        QPointer<QuestionDialog> dialog = f->confirm();
+        if (how == 0) QTest::mouseClick(dialog->noButton(), Qt::LeftButton);
         else if (how == 1) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         else QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(5, 5));
         QVERIFY(QTest::qWaitFor([&] { return !dialog || !dialog->isVisible(); }));
@@ -326,7 +326,7 @@ private Q_SLOTS:
             QVERIFY(f->confirmOpen());
             f->confirm()->commentField()->setPlainText(u"Sem orçamento este ano"_qs);
             painttest::shoot(f->window.get(), u"approvals-confirm-"_qs + theme);
-            QTest::mouseClick(f->confirm()->cancelButton(), Qt::LeftButton);
+            QTest::mouseClick(f->confirm()->noButton(), Qt::LeftButton);
             f->server().script("GET", u"/api/suggestions"_qs, DevScript::answer(200, R"({"suggestions":[]})"));
             QTest::mouseClick(screen->refreshButton(), Qt::LeftButton);
             QVERIFY(QTest::qWaitFor([&] { return screen->message() == ApprovalsScreen::kEmpty; }));

@@ -207,7 +207,7 @@ private Q_SLOTS:
         f->hold("GET", u"/api/suggestions"_qs, 300);
         QTest::mouseClick(deleting->deleteButton(), Qt::LeftButton);
         QVERIFY(f->confirmOpen());
-        QPointer<ConfirmDialog> question = f->confirm();
+        QPointer<QuestionDialog> question = f->confirm();
         QSignalSpy landed(&f->notifier(), &SuggestionsNotifier::changed);
         detached(f->notifier().load(false), u"opening reload"_qs);
         QVERIFY(landed.wait(3000));
@@ -215,7 +215,7 @@ private Q_SLOTS:
         QVERIFY(question && question->isVisible());
         QCOMPARE(card(u"ef-3"_qs), deleting.data());
         f->server().clearRequests();
-        QTest::mouseClick(question->confirmButton(), Qt::LeftButton);
+        QTest::mouseClick(question->yesButton(), Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return f->calls("DELETE").size() == 1; }));
         QVERIFY(QTest::qWaitFor([&] { return !card(u"ef-3"_qs); }));
     }
@@ -357,8 +357,8 @@ private Q_SLOTS:
         QVERIFY(f->confirmOpen());
         QCOMPARE(f->confirm()->titleLabel()->text(), u"Excluir sugestão?"_qs);
         QVERIFY(!f->confirm()->commentField());
-        QTest::mouseClick(confirm ? static_cast<QWidget*>(f->confirm()->confirmButton())
-                                  : static_cast<QWidget*>(f->confirm()->cancelButton()),
+        QTest::mouseClick(confirm ? static_cast<QWidget*>(f->confirm()->yesButton())
+                                  : static_cast<QWidget*>(f->confirm()->noButton()),
                           Qt::LeftButton);
         if (confirm) {
             QVERIFY(QTest::qWaitFor([&] { return !card(u"ef-3"_qs); }));
@@ -376,7 +376,7 @@ private Q_SLOTS:
         f->server().script("DELETE", u"/api/suggestions/ef-3"_qs, DevScript::answer(500, R"({"detail":"x"})"));
         QTest::mouseClick(card(u"ef-3"_qs)->deleteButton(), Qt::LeftButton);
         QVERIFY(f->confirmOpen());
-        QTest::mouseClick(f->confirm()->confirmButton(), Qt::LeftButton);
+        QTest::mouseClick(f->confirm()->yesButton(), Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return !card(u"ef-3"_qs); }));
         QVERIFY(QTest::qWaitFor([&] { return card(u"ef-3"_qs) != nullptr; }));
         QVERIFY(EfReviewFixture::snackText(screen->snackBar()).isEmpty());
