@@ -6,7 +6,7 @@
 #include "design_system/atoms/round_icon_button.h"
 #include "core/auth/auth_controller.h"
 #include "design_system/atoms/plain_label.h"
-#include "features/chat_atendimento/views/atendimento_views.h"
+#include "features/chat_atendimento/views/service_desk_views.h"
 #include "features/chat_atendimento/views/chat_atendimento_panel.h"
 #include "features/chat_atendimento/state/service_desk_chat.h"
 #include "app/bolinha_app.h"
@@ -483,7 +483,7 @@ private Q_SLOTS:
         QTest::mouseClick(b.app->panel()->areaToggle(), Qt::LeftButton);
         QTRY_VERIFY(b.app->panel()->ticketArea()->isVisible());
         CronometroBar* bar = b.app->panel()->cronometroBar();
-        QTRY_VERIFY(bar->esquecido());
+        QTRY_VERIFY(bar->forgotten());
         QTRY_VERIFY(bar->height() == bar->heightForWidth(bar->width()) && bar->height() > 40);
         shoot(b.app.get(), name + u"_panel_stopwatch"_qs);
         QTest::mouseClick(b.app->panel()->areaToggle(), Qt::LeftButton);

@@ -87,7 +87,7 @@ QString textoDaDescricao(const QString& html) {
                                                QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
     static const QRegularExpression brancos(QStringLiteral("[ \\t]+"));
-    static const QRegularExpression linhas(QStringLiteral("\\n{2,}"));
+    static const QRegularExpression lines(QStringLiteral("\\n{2,}"));
     QString t = html;
     t.replace(quebra, QStringLiteral("\n"));
     t.replace(fimDeBloco, QStringLiteral("\n"));
@@ -95,7 +95,7 @@ QString textoDaDescricao(const QString& html) {
     t = decodificar(t);
     t.remove(QLatin1Char('\r'));
     t.replace(brancos, QStringLiteral(" "));
-    t.replace(linhas, QStringLiteral("\n"));
+    t.replace(lines, QStringLiteral("\n"));
     QStringList kept;
     for (const QString& line : t.split(QLatin1Char('\n'))) {
         const QString trimmed = line.trimmed();

@@ -52,26 +52,26 @@ std::optional<QDateTime> lerPrazo(const QString& data, const QString& horaTexto)
     const QDate data0 = QDate(int(*ano), 1, 1).addMonths(int(*mes - 1)).addDays(*diaDoMes - 1 + diasExtra);
     if (!data0.isValid()) return std::nullopt;
     if (data0.year() != *ano || data0.month() != *mes || data0.day() != *diaDoMes) return std::nullopt;
-    const QDateTime prazo(data0, QTime::fromMSecsSinceStartOfDay(int(resto * 1000)));
-    if (!prazo.isValid()) return std::nullopt;
-    return prazo;
+    const QDateTime deadline(data0, QTime::fromMSecsSinceStartOfDay(int(resto * 1000)));
+    if (!deadline.isValid()) return std::nullopt;
+    return deadline;
 }
 
-PrazoClassificado classificarPrazo(const QString& data, const QString& horaTexto, const QDateTime& agora) {
-    const std::optional<QDateTime> prazo = lerPrazo(data, horaTexto);
-    if (!prazo) return {};
+ClassifiedDeadline classificarPrazo(const QString& data, const QString& horaTexto, const QDateTime& agora) {
+    const std::optional<QDateTime> deadline = lerPrazo(data, horaTexto);
+    if (!deadline) return {};
     const QDateTime agoraLocal = agora.toLocalTime();
-    if (*prazo < agoraLocal) return {prazo, SituacaoPrazo::vencido};
-    if (prazo->date() == agoraLocal.date()) return {prazo, SituacaoPrazo::venceHoje};
-    return {prazo, SituacaoPrazo::emDia};
+    if (*deadline < agoraLocal) return {deadline, SituacaoPrazo::vencido};
+    if (deadline->date() == agoraLocal.date()) return {deadline, SituacaoPrazo::venceHoje};
+    return {deadline, SituacaoPrazo::emDia};
 }
 
-QString rotuloDoPrazo(SituacaoPrazo situacao, const std::optional<QDateTime>& prazo) {
-    switch (situacao) {
+QString rotuloDoPrazo(SituacaoPrazo situation, const std::optional<QDateTime>& deadline) {
+    switch (situation) {
     case SituacaoPrazo::vencido:
-        return prazo ? QStringLiteral("Prazo vencido em ") + dia(*prazo) : QStringLiteral("Prazo vencido");
+        return deadline ? QStringLiteral("Prazo vencido em ") + dia(*deadline) : QStringLiteral("Prazo vencido");
     case SituacaoPrazo::venceHoje:
-        return QStringLiteral("Vence hoje ") + hora(prazo);
+        return QStringLiteral("Vence hoje ") + hora(deadline);
     case SituacaoPrazo::emDia:
     case SituacaoPrazo::semPrazo:
         break;
@@ -79,19 +79,19 @@ QString rotuloDoPrazo(SituacaoPrazo situacao, const std::optional<QDateTime>& pr
     return {};
 }
 
-QString detalheDoPrazo(SituacaoPrazo situacao, const std::optional<QDateTime>& prazo, const QDateTime& agora) {
-    if (!prazo || situacao == SituacaoPrazo::semPrazo) return {};
-    const qint64 d = agora.toLocalTime().date().daysTo(prazo->date());
-    switch (situacao) {
+QString detalheDoPrazo(SituacaoPrazo situation, const std::optional<QDateTime>& deadline, const QDateTime& agora) {
+    if (!deadline || situation == SituacaoPrazo::semPrazo) return {};
+    const qint64 d = agora.toLocalTime().date().daysTo(deadline->date());
+    switch (situation) {
     case SituacaoPrazo::venceHoje:
-        return QStringLiteral("Vence hoje, ") + quando(*prazo);
+        return QStringLiteral("Vence hoje, ") + quando(*deadline);
     case SituacaoPrazo::emDia:
-        if (d == 1) return QStringLiteral("Vence amanhã, ") + quando(*prazo);
-        return QStringLiteral("Vence em ") + quando(*prazo) + QStringLiteral(" — faltam ") + QString::number(d) +
+        if (d == 1) return QStringLiteral("Vence amanhã, ") + quando(*deadline);
+        return QStringLiteral("Vence em ") + quando(*deadline) + QStringLiteral(" — faltam ") + QString::number(d) +
                QStringLiteral(" dias");
     case SituacaoPrazo::vencido:
-        if (d == 0) return QStringLiteral("Venceu hoje, ") + quando(*prazo);
-        return QStringLiteral("Venceu em ") + quando(*prazo) + QStringLiteral(" — há ") + QString::number(-d) +
+        if (d == 0) return QStringLiteral("Venceu hoje, ") + quando(*deadline);
+        return QStringLiteral("Venceu em ") + quando(*deadline) + QStringLiteral(" — há ") + QString::number(-d) +
                (d == -1 ? QStringLiteral(" dia") : QStringLiteral(" dias"));
     case SituacaoPrazo::semPrazo:
         break;

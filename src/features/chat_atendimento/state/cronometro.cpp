@@ -29,10 +29,10 @@ milliseconds Cronometro::decorridoEm(const QDateTime& instant) const {
 bool Cronometro::esquecidoEm(const QDateTime& instant) const { return decorridoEm(instant) > hours(8); }
 
 namespace {
-// "codigo|inicio" or "codigo|inicio|dono": the owner is all after the second bar.
+// "codigo|inicio" or "codigo|inicio|owner": the owner is all after the second bar.
 struct Linha {
     std::optional<Cronometro> cronometro;
-    QString dono;
+    QString owner;
 };
 Linha lerLinha(const QString& linha) {
     const qsizetype primeira = linha.indexOf(QLatin1Char('|'));
@@ -40,28 +40,28 @@ Linha lerLinha(const QString& linha) {
     if (segunda < 0) return {Cronometro::desserializar(linha), QString()};
     return {Cronometro::desserializar(linha.left(segunda)), linha.mid(segunda + 1)};
 }
-QString linhaDe(const Cronometro& c, const QString& dono) {
-    return dono.isEmpty() ? c.serializar() : c.serializar() + QLatin1Char('|') + dono;
+QString linhaDe(const Cronometro& c, const QString& owner) {
+    return owner.isEmpty() ? c.serializar() : c.serializar() + QLatin1Char('|') + owner;
 }
 bool mesmoDono(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 }  // namespace
 
 CronometroController::CronometroController(Preferences& preferences, Clock& clock, QObject* parent)
     : QObject(parent), m_preferences(preferences), m_clock(clock) {
-    m_state = ler().cronometro;
+    m_state = load().cronometro;
 }
 
-CronometroController::Guardado CronometroController::ler() const {
-    Guardado out;
+CronometroController::Stored CronometroController::load() const {
+    Stored out;
     const std::optional<QString> valor = m_preferences.value(kKey);
     if (!valor || valor->isEmpty()) return out;
-    out.linhas = valor->split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    out.lines = valor->split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     qsizetype semDono = -1;
-    for (qsizetype i = 0; i < out.linhas.size(); ++i) {
-        const Linha linha = lerLinha(out.linhas[i]);
+    for (qsizetype i = 0; i < out.lines.size(); ++i) {
+        const Linha linha = lerLinha(out.lines[i]);
         if (!linha.cronometro) continue;
-        if (linha.dono.isEmpty() && semDono < 0) semDono = i;
-        if (!m_dono.isEmpty() && !linha.dono.isEmpty() && mesmoDono(linha.dono, m_dono)) {
+        if (linha.owner.isEmpty() && semDono < 0) semDono = i;
+        if (!m_owner.isEmpty() && !linha.owner.isEmpty() && mesmoDono(linha.owner, m_owner)) {
             out.meu = i;
             out.cronometro = linha.cronometro;
             return out;
@@ -69,14 +69,14 @@ CronometroController::Guardado CronometroController::ler() const {
     }
     if (semDono >= 0) {
         out.meu = semDono;
-        out.cronometro = lerLinha(out.linhas[semDono]).cronometro;
+        out.cronometro = lerLinha(out.lines[semDono]).cronometro;
     }
     return out;
 }
 
-void CronometroController::gravar(const QStringList& linhas) {
-    if (linhas.isEmpty()) m_preferences.remove(kKey);
-    else m_preferences.setValue(kKey, linhas.join(QLatin1Char('\n')));
+void CronometroController::store(const QStringList& lines) {
+    if (lines.isEmpty()) m_preferences.remove(kKey);
+    else m_preferences.setValue(kKey, lines.join(QLatin1Char('\n')));
 }
 
 void CronometroController::set(std::optional<Cronometro> value) {
@@ -85,19 +85,19 @@ void CronometroController::set(std::optional<Cronometro> value) {
     Q_EMIT changed();
 }
 
-void CronometroController::setDono(const QString& email) {
-    if (email == m_dono) return;
-    m_dono = email;
-    releia();
+void CronometroController::setOwner(const QString& email) {
+    if (email == m_owner) return;
+    m_owner = email;
+    reload();
 }
 
-void CronometroController::releia() {
+void CronometroController::reload() {
     m_preferences.reload();
-    Guardado g = ler();
+    Stored g = load();
     // A line of no one, written before stopwatches had owners, becomes this person's.
-    if (g.cronometro && !m_dono.isEmpty() && lerLinha(g.linhas[g.meu]).dono.isEmpty()) {
-        g.linhas[g.meu] = linhaDe(*g.cronometro, m_dono);
-        gravar(g.linhas);
+    if (g.cronometro && !m_owner.isEmpty() && lerLinha(g.lines[g.meu]).owner.isEmpty()) {
+        g.lines[g.meu] = linhaDe(*g.cronometro, m_owner);
+        store(g.lines);
     }
     set(g.cronometro);
 }
@@ -107,21 +107,21 @@ void CronometroController::iniciar(qint64 codigo) {
     set(novo);
     // Read again first: the other process may have written another person's line.
     m_preferences.reload();
-    Guardado g = ler();
-    if (g.meu >= 0) g.linhas[g.meu] = linhaDe(novo, m_dono);
-    else g.linhas.append(linhaDe(novo, m_dono));
-    gravar(g.linhas);
+    Stored g = load();
+    if (g.meu >= 0) g.lines[g.meu] = linhaDe(novo, m_owner);
+    else g.lines.append(linhaDe(novo, m_owner));
+    store(g.lines);
 }
 
 std::optional<milliseconds> CronometroController::parar() {
-    releia();
+    reload();
     if (!m_state) return std::nullopt;
-    const milliseconds decorrido = m_state->decorridoEm(m_clock.now());
+    const milliseconds elapsed = m_state->decorridoEm(m_clock.now());
     set(std::nullopt);
-    Guardado g = ler();
-    if (g.meu >= 0) g.linhas.removeAt(g.meu);
-    gravar(g.linhas);
-    return decorrido;
+    Stored g = load();
+    if (g.meu >= 0) g.lines.removeAt(g.meu);
+    store(g.lines);
+    return elapsed;
 }
 
 namespace {

@@ -56,13 +56,13 @@ QString erroDaBusca(int status, qint64 codigo) {
 
 }  // namespace
 
-QString ServiceDeskChat::TrocaDeCronometro::texto() const {
-    return QStringLiteral("Já existe contagem no #") + QString::number(atual) + QStringLiteral(" (") +
-           formatarDuracao(decorrido) + QStringLiteral(").\n\nComeçar no #") + QString::number(novo) +
+QString ServiceDeskChat::StopwatchSwitch::texto() const {
+    return QStringLiteral("Já existe contagem no #") + QString::number(current) + QStringLiteral(" (") +
+           formatarDuracao(elapsed) + QStringLiteral(").\n\nComeçar no #") + QString::number(novo) +
            QStringLiteral(" descarta esse tempo, sem apontar.");
 }
 
-QString ServiceDeskChat::TrocaDeCronometro::sim() const { return QStringLiteral("Trocar para #") + QString::number(novo); }
+QString ServiceDeskChat::StopwatchSwitch::yesText() const { return QStringLiteral("Trocar para #") + QString::number(novo); }
 
 ServiceDeskChat::ServiceDeskChat(ServiceDeskChatDeps deps, QObject* parent)
     : ServiceDeskChat(deps, Settings{}, parent) {}
@@ -79,20 +79,20 @@ ServiceDeskChat::ServiceDeskChat(ServiceDeskChatDeps deps, Settings settings, QO
         carteiraSettled();
         emitChanged();
     });
-    connect(&m_deps.habilitado, &CachedFetchSignals::changed, this, &ServiceDeskChat::emitChanged);
+    connect(&m_deps.enabled, &CachedFetchSignals::changed, this, &ServiceDeskChat::emitChanged);
     connect(&m_deps.cronometro, &CronometroController::changed, this, &ServiceDeskChat::cronometroChanged);
     connect(&m_deps.person, &SignedInPerson::changed, this, &ServiceDeskChat::personChanged);
 }
 
 ServiceDeskChat::~ServiceDeskChat() {
     // A lookup is the one request given up with the panel.
-    if (m_buscaStop) m_buscaStop->stop();
+    if (m_lookupStop) m_lookupStop->stop();
 }
 
 // Nobody signed in: nothing to show, and nothing is fetched.
-const ChatHabilitadoProvider::State& ServiceDeskChat::habilitado() const {
+const ChatHabilitadoProvider::State& ServiceDeskChat::enabled() const {
     static const ChatHabilitadoProvider::State none;
-    return m_deps.person.email().isEmpty() ? none : m_deps.habilitado.state();
+    return m_deps.person.email().isEmpty() ? none : m_deps.enabled.state();
 }
 const ChatCarteiraProvider::State& ServiceDeskChat::carteira() const {
     static const ChatCarteiraProvider::State none;
@@ -101,10 +101,10 @@ const ChatCarteiraProvider::State& ServiceDeskChat::carteira() const {
 const std::optional<Cronometro>& ServiceDeskChat::cronometro() const { return m_deps.cronometro.state(); }
 QString ServiceDeskChat::email() const { return m_deps.person.email(); }
 
-void ServiceDeskChat::mostrado() {
-    m_deps.cronometro.releia();
+void ServiceDeskChat::shown() {
+    m_deps.cronometro.reload();
     if (m_deps.person.email().isEmpty()) return;
-    m_deps.habilitado.retryIfUnanswered();
+    m_deps.enabled.retryIfUnanswered();
     (void)carteira();
     emitChanged();
 }
@@ -112,14 +112,14 @@ void ServiceDeskChat::mostrado() {
 void ServiceDeskChat::personChanged() {
     m_answers.dropPending();
     m_lookupAnswers.dropPending();
-    if (m_buscaStop) m_buscaStop->stop();
-    m_buscaStop.reset();
+    if (m_lookupStop) m_lookupStop->stop();
+    m_lookupStop.reset();
     m_recarga.stop();
     m_recargas = 0;
     m_state = State{};
     m_convertendo.clear();  // their pictures are dropped when they come
     m_sendWaiting.reset();
-    Q_EMIT entradaReescrita();
+    Q_EMIT inputRewritten();
     emitChanged();
 }
 
@@ -152,15 +152,15 @@ void ServiceDeskChat::continueSend() {
         emitChanged();
         return;
     }
-    detached(runEnviar(texto, prints), QStringLiteral("service-desk send"));
+    detached(runSend(texto, prints), QStringLiteral("service-desk send"));
 }
 
-QCoro::Task<void> ServiceDeskChat::runEnviar(QString texto, QList<Print> prints) {
+QCoro::Task<void> ServiceDeskChat::runSend(QString texto, QList<Print> prints) {
     const AnswerTicket ticket = m_answers.ticket();
     ApiClient& api = m_deps.api;
 
-    QStringList linhas;
-    if (!texto.isEmpty()) linhas << texto;
+    QStringList lines;
+    if (!texto.isEmpty()) lines << texto;
     if (!prints.isEmpty()) {
         const std::optional<QStringList> urls = co_await subirPrints(prints, ticket);
         if (!ticket) co_return;
@@ -169,9 +169,9 @@ QCoro::Task<void> ServiceDeskChat::runEnviar(QString texto, QList<Print> prints)
             emitChanged();
             co_return;
         }
-        for (const QString& url : *urls) linhas << QStringLiteral("print: ") + url;
+        for (const QString& url : *urls) lines << QStringLiteral("print: ") + url;
     }
-    const QString mensagem = linhas.join(QLatin1Char('\n'));
+    const QString mensagem = lines.join(QLatin1Char('\n'));
 
     // What was added meanwhile stays: only the prints sent go, and the
     // input only while it still holds the text sent.
@@ -181,7 +181,7 @@ QCoro::Task<void> ServiceDeskChat::runEnviar(QString texto, QList<Print> prints)
     });
     if (m_state.entrada.trimmed() == texto) {
         m_state.entrada.clear();
-        Q_EMIT entradaReescrita();
+        Q_EMIT inputRewritten();
     }
     emitChanged();
     Q_EMIT rolarAoFim();
@@ -256,7 +256,7 @@ QString ServiceDeskChat::extrairTexto(const Json& answer) {
 // ---------------------------------------------------------------------------
 // Prints
 
-QString ServiceDeskChat::printComPixelsDemais(QSize size) {
+QString ServiceDeskChat::printTooLarge(QSize size) {
     return QStringLiteral("Print muito grande (") + QString::number(size.width()) + QStringLiteral(" × ") +
            QString::number(size.height()) + QStringLiteral(" pixels). Recorte a área que importa e cole de novo.");
 }
@@ -291,11 +291,11 @@ QCoro::Task<void> ServiceDeskChat::runAdicionarPrint(PastedPicture picture, quin
 
 void ServiceDeskChat::takePrint(quint64 id, const PngConversion& converted) {
     if (converted.tooLarge) {
-        Q_EMIT snack(printComPixelsDemais(*converted.tooLarge));
+        Q_EMIT snack(printTooLarge(*converted.tooLarge));
         return;
     }
     if (!converted.png) {
-        Q_EMIT snack(kPrintIlegivel);
+        Q_EMIT snack(kUnreadablePrint);
         return;
     }
     const QByteArray& png = *converted.png;
@@ -316,7 +316,7 @@ void ServiceDeskChat::takePrint(quint64 id, const PngConversion& converted) {
     emitChanged();
 }
 
-void ServiceDeskChat::removerPrint(quint64 id) {
+void ServiceDeskChat::removePrint(quint64 id) {
     if (m_state.prints.removeIf([id](const Print& p) { return p.id == id; }) > 0) emitChanged();
 }
 
@@ -342,7 +342,7 @@ void ServiceDeskChat::continuarClassificacao() {
     if (s.value->indisponivel || s.value->faltam <= 0 || !m_state.areaAberta) return;
     if (m_recargas >= m_settings.maxRecargas || m_recarga.isActive()) return;
     ++m_recargas;
-    m_recarga.start(m_settings.recarga);
+    m_recarga.start(m_settings.refetch);
 }
 
 void ServiceDeskChat::expandir(std::optional<qint64> codigo) {
@@ -357,22 +357,22 @@ void ServiceDeskChat::buscarNumero(const QString& text) {
     const qint64 codigo = limpo.trimmed().toLongLong(&ok);
     if (!ok || codigo < 1) {
         m_state.achado.reset();
-        m_state.erroBusca = kInformeNumero;
+        m_state.erroBusca = kEnterNumber;
         emitChanged();
         return;
     }
     // The newest lookup wins: the one before is given up.
-    if (m_buscaStop) m_buscaStop->stop();
-    m_buscaStop = RequestStop();
+    if (m_lookupStop) m_lookupStop->stop();
+    m_lookupStop = RequestStop();
     m_state.buscando = true;
     m_state.erroBusca.reset();
     m_state.achado.reset();
     emitChanged();
     m_lookupAnswers.dropPending();
-    detached(runBusca(codigo, *m_buscaStop), QStringLiteral("service-desk ticket lookup"));
+    detached(runLookup(codigo, *m_lookupStop), QStringLiteral("service-desk ticket lookup"));
 }
 
-QCoro::Task<void> ServiceDeskChat::runBusca(qint64 codigo, RequestStop stop) {
+QCoro::Task<void> ServiceDeskChat::runLookup(qint64 codigo, RequestStop stop) {
     const AnswerTicket ticket = m_lookupAnswers.ticket();
     ApiClient& api = m_deps.api;
     std::optional<Chamado> achado;
@@ -385,7 +385,7 @@ QCoro::Task<void> ServiceDeskChat::runBusca(qint64 codigo, RequestStop stop) {
         erro = kFalhaConsulta;
     }
     if (!ticket || stop.isStopped()) co_return;
-    m_buscaStop.reset();
+    m_lookupStop.reset();
     m_state.buscando = false;
     if (achado) {
         m_state.achado = achado;
@@ -400,30 +400,30 @@ QCoro::Task<void> ServiceDeskChat::runBusca(qint64 codigo, RequestStop stop) {
 void ServiceDeskChat::injetar(qint64 codigo) {
     m_state.entrada = (m_state.entrada + QStringLiteral(" #") + QString::number(codigo)).trimmed();
     m_state.areaAberta = false;
-    Q_EMIT entradaReescrita();
+    Q_EMIT inputRewritten();
     emitChanged();
 }
 
 // ---------------------------------------------------------------------------
 // Stopwatch
 
-std::optional<ServiceDeskChat::TrocaDeCronometro> ServiceDeskChat::trocaPara(qint64 codigo) {
-    m_deps.cronometro.releia();
-    const std::optional<Cronometro>& atual = m_deps.cronometro.state();
-    if (!atual) return std::nullopt;
-    return TrocaDeCronometro{atual->codigo, atual->decorridoEm(m_deps.clock.now()), codigo, m_answers.ticket()};
+std::optional<ServiceDeskChat::StopwatchSwitch> ServiceDeskChat::switchTo(qint64 codigo) {
+    m_deps.cronometro.reload();
+    const std::optional<Cronometro>& current = m_deps.cronometro.state();
+    if (!current) return std::nullopt;
+    return StopwatchSwitch{current->codigo, current->decorridoEm(m_deps.clock.now()), codigo, m_answers.ticket()};
 }
 
 void ServiceDeskChat::iniciarCronometro(qint64 codigo) { m_deps.cronometro.iniciar(codigo); }
 
 void ServiceDeskChat::pararCronometro() {
-    const std::optional<Cronometro> antes = (m_deps.cronometro.releia(), m_deps.cronometro.state());
+    const std::optional<Cronometro> antes = (m_deps.cronometro.reload(), m_deps.cronometro.state());
     if (!antes) return;
     const std::optional<milliseconds> tempo = m_deps.cronometro.parar();
     if (!tempo) return;
     const QString frase = fraseDeApontamento(antes->codigo, *tempo);
-    const QString atual = m_state.entrada.trimmed();
-    m_state.entrada = atual.isEmpty() ? frase : atual + QLatin1Char('\n') + frase;
-    Q_EMIT entradaReescrita();
+    const QString current = m_state.entrada.trimmed();
+    m_state.entrada = current.isEmpty() ? frase : current + QLatin1Char('\n') + frase;
+    Q_EMIT inputRewritten();
     emitChanged();
 }

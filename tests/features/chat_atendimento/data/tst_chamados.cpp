@@ -82,7 +82,7 @@ private Q_SLOTS:
         QCOMPARE(Cronometro::desserializar(c.serializar()), std::optional<Cronometro>(c));
     }
 
-    void esquecido() {
+    void forgotten() {
         const Cronometro c{1, kAgora};
         QVERIFY(!c.esquecidoEm(kAgora.addSecs(8 * 3600)));
         QVERIFY(c.esquecidoEm(kAgora.addSecs(8 * 3600).addMSecs(1)));
@@ -122,7 +122,7 @@ private Q_SLOTS:
         mainWindow.iniciar(212145);
         QCOMPARE(mainWindow.state()->codigo, 212145);
         QVERIFY(!ball.state());  // not read again yet
-        ball.releia();
+        ball.reload();
         QCOMPARE(ball.state(), mainWindow.state());
 
         clock.advance(50 * 60000);
@@ -157,39 +157,39 @@ private Q_SLOTS:
         SettingsPreferences mainStore(file), ballStore(file);
         FakeClock clock(kAgora);
         CronometroController mainWindow(mainStore, clock), ball(ballStore, clock);
-        mainWindow.setDono(ana);
-        ball.setDono(ana);
+        mainWindow.setOwner(ana);
+        ball.setOwner(ana);
         mainWindow.iniciar(212145);
-        ball.releia();
+        ball.reload();
         QCOMPARE(ball.state(), mainWindow.state());
         QCOMPARE(SettingsPreferences(file).value(CronometroController::kKey),
                  std::optional<QString>(mainWindow.state()->serializar() + u'|' + ana));
 
         // Bruno signs in in both: nothing runs for him; he starts his own.
         clock.advance(10 * 60000);
-        mainWindow.setDono(bruno);
-        ball.setDono(bruno);
+        mainWindow.setOwner(bruno);
+        ball.setOwner(bruno);
         QVERIFY(!mainWindow.state());
         QVERIFY(!ball.state());
         QCOMPARE(ball.parar(), std::nullopt);  // his stop finds nothing of Ana's to log
         ball.iniciar(300001);
         clock.advance(5 * 60000);
-        mainWindow.releia();
+        mainWindow.reload();
         QCOMPARE(mainWindow.state()->codigo, 300001);
 
         // Nobody signed in sees no one's.
-        mainWindow.setDono(QString());
+        mainWindow.setOwner(QString());
         QVERIFY(!mainWindow.state());
 
         // Ana again (the e-mail's case aside): hers is back as it was, and Bruno's stays for him.
-        mainWindow.setDono(ana.toUpper());
+        mainWindow.setOwner(ana.toUpper());
         QCOMPARE(mainWindow.state()->codigo, 212145);
         QCOMPARE(mainWindow.parar(), std::optional<milliseconds>(minutes(15)));
-        ball.releia();
+        ball.reload();
         QCOMPARE(ball.state()->codigo, 300001);
-        ball.setDono(ana);
+        ball.setOwner(ana);
         QVERIFY(!ball.state());
-        ball.setDono(bruno);
+        ball.setOwner(bruno);
         QCOMPARE(ball.parar(), std::optional<milliseconds>(minutes(5)));
         QCOMPARE(SettingsPreferences(file).value(CronometroController::kKey), std::nullopt);
     }
@@ -207,29 +207,29 @@ private Q_SLOTS:
         QCOMPARE(before.state()->codigo, 212145);  // nobody signed in yet: the old value shows
 
         CronometroController controller(store, clock);
-        controller.setDono(ana);
+        controller.setOwner(ana);
         QCOMPARE(controller.state()->codigo, 212145);
         QCOMPARE(store.value(CronometroController::kKey), std::optional<QString>(u"212145|2026-03-10T12:00:00.000Z|"_qs + ana));
-        controller.setDono(bruno);
+        controller.setOwner(bruno);
         QVERIFY(!controller.state());
         controller.iniciar(7);
-        controller.setDono(ana);
+        controller.setOwner(ana);
         QCOMPARE(controller.state()->codigo, 212145);
 
         // Another person's line and an unreadable one are left as they are.
         store.setValue(CronometroController::kKey, u"lixo\n5|2026-03-10T12:00:00.000Z|"_qs + bruno);
-        controller.releia();
+        controller.reload();
         QVERIFY(!controller.state());
         controller.iniciar(9);
         controller.parar();
         QCOMPARE(store.value(CronometroController::kKey), std::optional<QString>(u"lixo\n5|2026-03-10T12:00:00.000Z|"_qs + bruno));
     }
 
-    void prazo_data() {
+    void deadline_data() {
         QTest::addColumn<QString>("data");
         QTest::addColumn<QString>("hora");
-        QTest::addColumn<QDateTime>("prazo");  // invalid: none
-        QTest::addColumn<SituacaoPrazo>("situacao");
+        QTest::addColumn<QDateTime>("deadline");  // invalid: none
+        QTest::addColumn<SituacaoPrazo>("situation");
         QTest::addColumn<QString>("rotulo");
         QTest::addColumn<QString>("detalhe");
         // Now is 2026-03-10 10:00.
@@ -275,18 +275,18 @@ private Q_SLOTS:
         QTest::newRow("huge numbers") << u"99999999999-1-1"_qs << u"99999999999:1"_qs << QDateTime()
                                       << SituacaoPrazo::semPrazo << u""_qs << u""_qs;
     }
-    void prazo() {
+    void deadline() {
         QFETCH(QString, data);
         QFETCH(QString, hora);
-        QFETCH(QDateTime, prazo);
-        QFETCH(SituacaoPrazo, situacao);
+        QFETCH(QDateTime, deadline);
+        QFETCH(SituacaoPrazo, situation);
         QFETCH(QString, rotulo);
         QFETCH(QString, detalhe);
-        const PrazoClassificado c = classificarPrazo(data, hora, kAgora);
-        QCOMPARE(c.prazo.value_or(QDateTime()), prazo);
-        QCOMPARE(c.situacao, situacao);
-        QCOMPARE(rotuloDoPrazo(c.situacao, c.prazo), rotulo);
-        QCOMPARE(detalheDoPrazo(c.situacao, c.prazo, kAgora), detalhe);
+        const ClassifiedDeadline c = classificarPrazo(data, hora, kAgora);
+        QCOMPARE(c.deadline.value_or(QDateTime()), deadline);
+        QCOMPARE(c.situation, situation);
+        QCOMPARE(rotuloDoPrazo(c.situation, c.deadline), rotulo);
+        QCOMPARE(detalheDoPrazo(c.situation, c.deadline, kAgora), detalhe);
     }
 
     void rotuloSemPrazo() {
@@ -356,7 +356,7 @@ private Q_SLOTS:
         QCOMPARE(convertToPng(QByteArray()).png, std::nullopt);
     }
 
-    void ehMeu() {
+    void isMine() {
         const auto parsed = [](const char* text) { return *json::parse(text); };
         QVERIFY(chamadoEhMeu(parsed(R"({"meu": true})"), false));
         QVERIFY(!chamadoEhMeu(parsed(R"({"meu": false})"), true));
@@ -364,10 +364,10 @@ private Q_SLOTS:
         QVERIFY(!chamadoEhMeu(parsed(R"({"meu": null})"), true));
         QVERIFY(chamadoEhMeu(parsed(R"({})"), true));
         QVERIFY(!chamadoEhMeu(parsed(R"({})"), false));
-        QCOMPARE(codigoDoChamado(parsed(R"({"codigo": 212145})")), std::optional<qint64>(212145));
-        QCOMPARE(codigoDoChamado(parsed(R"({"codigo": 212145.0})")), std::optional<qint64>(212145));
-        QCOMPARE(codigoDoChamado(parsed(R"({"codigo": "212145"})")), std::nullopt);
-        QCOMPARE(codigoDoChamado(parsed(R"({"codigo": 0})")), std::nullopt);
+        QCOMPARE(ticketNumber(parsed(R"({"codigo": 212145})")), std::optional<qint64>(212145));
+        QCOMPARE(ticketNumber(parsed(R"({"codigo": 212145.0})")), std::optional<qint64>(212145));
+        QCOMPARE(ticketNumber(parsed(R"({"codigo": "212145"})")), std::nullopt);
+        QCOMPARE(ticketNumber(parsed(R"({"codigo": 0})")), std::nullopt);
     }
 };
 

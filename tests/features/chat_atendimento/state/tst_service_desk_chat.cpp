@@ -1,6 +1,6 @@
 #include "core/auth/auth_controller.h"
 #include "core/http/api_client.h"
-#include "features/chat_atendimento/state/atendimento_providers.h"
+#include "features/chat_atendimento/state/service_desk_providers.h"
 #include "features/chat_atendimento/state/service_desk_chat.h"
 #include "features/chat_atendimento/data/signed_in_person.h"
 #include "features/chat_atendimento/state/cronometro.h"
@@ -76,7 +76,7 @@ class TestServiceDeskChat : public QObject {
     }
     std::unique_ptr<ServiceDeskChat> make(ServiceDeskChat::Settings settings = {}) {
         auto chat = std::make_unique<ServiceDeskChat>(deps(), settings);
-        chat->mostrado();
+        chat->shown();
         return chat;
     }
     int count(const QString& path) const { return int(fx->server().requestsTo(path).size()); }
@@ -84,7 +84,7 @@ class TestServiceDeskChat : public QObject {
     // Pastes and waits for the conversion to end, taken or refused.
     static bool pasted(ServiceDeskChat& chat, const QByteArray& bytes) {
         chat.adicionarPrint(bytes);
-        return QTest::qWaitFor([&] { return chat.convertendo() == 0; }, 20000);
+        return QTest::qWaitFor([&] { return chat.converting() == 0; }, 20000);
     }
     // Waits until every request the stand-in got was answered.
     void settle() {
@@ -122,10 +122,10 @@ private Q_SLOTS:
         if (email != SignedInFixture::kAdmin) QVERIFY(fx->signIn(email));
         if (status) fx->server().script("GET", u"/api/chat-atendimento/eu"_qs, DevScript::answer(status, "{}"));
         auto chat = make();
-        QTRY_VERIFY(chat->habilitado().value.has_value());
-        QCOMPARE(chat->habilitado().value->ok, ok);
-        QCOMPARE(chat->habilitado().value->nome, nome);
-        QCOMPARE(chat->habilitado().value->motivo, motivo);
+        QTRY_VERIFY(chat->enabled().value.has_value());
+        QCOMPARE(chat->enabled().value->ok, ok);
+        QCOMPARE(chat->enabled().value->nome, nome);
+        QCOMPARE(chat->enabled().value->motivo, motivo);
     }
 
     // No answer at all is asked again at the next opening; an answer is kept.
@@ -134,17 +134,17 @@ private Q_SLOTS:
         drop.drop = true;
         fx->server().script("GET", u"/api/chat-atendimento/eu"_qs, drop);
         auto chat = make();
-        QTRY_VERIFY(chat->habilitado().value.has_value());
-        QVERIFY(chat->habilitado().value->semResposta);
-        QCOMPARE(chat->habilitado().value->motivo, u"Chat indisponível para este usuário."_qs);
+        QTRY_VERIFY(chat->enabled().value.has_value());
+        QVERIFY(chat->enabled().value->noAnswer);
+        QCOMPARE(chat->enabled().value->motivo, u"Chat indisponível para este usuário."_qs);
         fx->server().clearScripts();
         chat.reset();
         auto again = make();
-        QTRY_VERIFY(again->habilitado().value && again->habilitado().value->ok);
+        QTRY_VERIFY(again->enabled().value && again->enabled().value->ok);
         const int asked = count(u"/api/chat-atendimento/eu"_qs);
         again.reset();
         auto third = make();
-        QVERIFY(third->habilitado().value->ok);
+        QVERIFY(third->enabled().value->ok);
         QCOMPARE(count(u"/api/chat-atendimento/eu"_qs), asked);
     }
 
@@ -331,14 +331,14 @@ private Q_SLOTS:
         QCOMPARE(snacks.takeLast().at(0).toString(),
                  u"Print muito grande (8.0 MB). Recorte a área que importa e cole de novo."_qs);
         QVERIFY(pasted(*chat, QByteArray("nada de imagem")));
-        QCOMPARE(snacks.takeLast().at(0).toString(), ServiceDeskChat::kPrintIlegivel);
+        QCOMPARE(snacks.takeLast().at(0).toString(), ServiceDeskChat::kUnreadablePrint);
         QVERIFY(pasted(*chat, png(2, 2)));
         QVERIFY(pasted(*chat, png(3, 3)));
         QCOMPARE(chat->state().prints.size(), 3);
         chat->adicionarPrint(png(4, 4));
         QCOMPARE(snacks.takeLast().at(0).toString(), ServiceDeskChat::kMaxPrintsText);
         QCOMPARE(chat->state().prints.size(), 3);
-        chat->removerPrint(chat->state().prints[1].id);
+        chat->removePrint(chat->state().prints[1].id);
         QCOMPARE(chat->state().prints.size(), 2);
     }
 
@@ -350,7 +350,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("refusal");  // empty: taken
         QTest::addColumn<QSize>("taken");
-        const QString ilegivel = ServiceDeskChat::kPrintIlegivel;
+        const QString ilegivel = ServiceDeskChat::kUnreadablePrint;
         const QByteArray real = png(300, 200);
         const QByteArray photo = jpeg(300, 200);
         QTest::newRow("PNG header declaring 30000×30000") << pngHeaderOnly(30000, 30000) << ilegivel << QSize();
@@ -396,8 +396,8 @@ private Q_SLOTS:
         QSignalSpy snacks(chat.get(), &ServiceDeskChat::snack);
         chat->adicionarPrint(jpeg(4000, 3000));
         chat->adicionarPrint(png(30, 20));
-        QCOMPARE(chat->convertendo(), 2);
-        QTRY_COMPARE(chat->convertendo(), 0);
+        QCOMPARE(chat->converting(), 2);
+        QTRY_COMPARE(chat->converting(), 0);
         QCOMPARE(chat->state().prints.size(), 2);
         QCOMPARE(QImage::fromData(chat->state().prints[0].png).size(), QSize(4000, 3000));
         QCOMPARE(QImage::fromData(chat->state().prints[1].png).size(), QSize(30, 20));
@@ -406,7 +406,7 @@ private Q_SLOTS:
         chat->adicionarPrint(png(50, 10));  // the third is still converting
         QCOMPARE(snacks.size(), 1);
         QCOMPARE(snacks[0].at(0).toString(), ServiceDeskChat::kMaxPrintsText);
-        QTRY_COMPARE(chat->convertendo(), 0);
+        QTRY_COMPARE(chat->converting(), 0);
         QCOMPARE(chat->state().prints.size(), 3);
         QCOMPARE(snacks.size(), 1);
     }
@@ -442,7 +442,7 @@ private Q_SLOTS:
         chat->setEntrada(u"com print"_qs);
         chat->enviar();
         runTask(fx->auth().signOut());
-        QCOMPARE(chat->convertendo(), 0);
+        QCOMPARE(chat->converting(), 0);
         QVERIFY(!chat->state().enviando);
         QVERIFY(waitForDetachedTasks(20s));
         QVERIFY(chat->state().prints.isEmpty());
@@ -481,7 +481,7 @@ private Q_SLOTS:
         QTRY_COMPARE(count(kCarteira), 41);
         QTest::qWait(100);
         QCOMPARE(count(kCarteira), 41);
-        QVERIFY(!chat->recargaPendente());
+        QVERIFY(!chat->refetchPending());
     }
 
     void noReloadWhenUnavailable() {
@@ -492,7 +492,7 @@ private Q_SLOTS:
         QVERIFY(chat->carteira().value->indisponivel);
         QTest::qWait(80);
         QCOMPARE(count(kCarteira), 1);
-        QVERIFY(!chat->recargaPendente());
+        QVERIFY(!chat->refetchPending());
     }
 
     void portfolioShape_data() {
@@ -512,10 +512,10 @@ private Q_SLOTS:
         QFETCH(bool, fails);
         const Json answer = *json::parse(body);
         if (fails) {
-            QVERIFY_THROWS_EXCEPTION(CarteiraShapeError, lerCarteira(answer));
+            QVERIFY_THROWS_EXCEPTION(CarteiraShapeError, readCarteira(answer));
             return;
         }
-        const Carteira c = lerCarteira(answer);
+        const Carteira c = readCarteira(answer);
         if (body.contains("\"x\"")) {
             QCOMPARE(c.chamados.size(), 1);
             QCOMPARE(c.faltam, 1);
@@ -564,7 +564,7 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         auto chat = make();
         chat->buscarNumero(typed);
-        QCOMPARE(chat->state().erroBusca, std::optional<QString>(ServiceDeskChat::kInformeNumero));
+        QCOMPARE(chat->state().erroBusca, std::optional<QString>(ServiceDeskChat::kEnterNumber));
         QVERIFY(!chat->state().buscando);
         QTest::qWait(30);
         for (const DevRequest& r : fx->server().requests()) QVERIFY(!r.path.startsWith(u"/api/chat-atendimento/chamado"_qs));
@@ -617,18 +617,18 @@ private Q_SLOTS:
     void stopwatch() {
         FakeClock& clock = *fx->fakes().clock;
         auto chat = make();
-        QCOMPARE(chat->trocaPara(212145), std::nullopt);
+        QCOMPARE(chat->switchTo(212145), std::nullopt);
         chat->iniciarCronometro(212145);
         clock.advance(65 * 60000);
         // Another ticket, and the same one too, asks before the time is dropped.
-        auto troca = chat->trocaPara(212146);
+        auto troca = chat->switchTo(212146);
         QVERIFY(troca);
         QCOMPARE(troca->texto(), u"Já existe contagem no #212145 (1h05).\n\nComeçar no #212146 descarta esse tempo, sem apontar."_qs);
-        QCOMPARE(troca->sim(), u"Trocar para #212146"_qs);
-        QVERIFY(chat->trocaPara(212145));
+        QCOMPARE(troca->yesText(), u"Trocar para #212146"_qs);
+        QVERIFY(chat->switchTo(212145));
 
         chat->setEntrada(u"  revisei o cabo  "_qs);
-        QSignalSpy rewritten(chat.get(), &ServiceDeskChat::entradaReescrita);
+        QSignalSpy rewritten(chat.get(), &ServiceDeskChat::inputRewritten);
         chat->pararCronometro();
         QCOMPARE(chat->state().entrada, u"revisei o cabo\napontar 1h05 no #212145"_qs);
         QCOMPARE(rewritten.size(), 1);
@@ -655,9 +655,9 @@ private Q_SLOTS:
         runTask(fx->auth().signOut());
         QVERIFY(!chat->cronometro());
         QVERIFY(fx->signIn(kThiago));
-        chat->mostrado();
+        chat->shown();
         QVERIFY(!chat->cronometro());
-        QCOMPARE(chat->trocaPara(212300), std::nullopt);  // nothing of hers to switch from
+        QCOMPARE(chat->switchTo(212300), std::nullopt);  // nothing of hers to switch from
         chat->pararCronometro();
         QVERIFY(chat->state().entrada.isEmpty());  // no phrase for time that is not his
 
@@ -705,7 +705,7 @@ private Q_SLOTS:
             QTRY_VERIFY(chat->carteira().value && !chat->carteira().loading);
             loads = count(kCarteira);
             chat->setAreaAberta(true);
-            QVERIFY(chat->recargaPendente());
+            QVERIFY(chat->refetchPending());
         }
         QTest::qWait(300);
         QCOMPARE(count(kCarteira), loads);
@@ -717,7 +717,7 @@ private Q_SLOTS:
         slow.delay = 200ms;
         fx->server().script("POST", kMensagem, slow);
         auto chat = make();
-        QTRY_VERIFY(chat->carteira().value && chat->habilitado().value);
+        QTRY_VERIFY(chat->carteira().value && chat->enabled().value);
         chat->adicionarPrint(png(3, 3));
         chat->setEntrada(u"oi"_qs);
         chat->enviar();
@@ -727,7 +727,7 @@ private Q_SLOTS:
         QVERIFY(chat->state().mensagens.isEmpty());
         QVERIFY(chat->state().prints.isEmpty());
         QVERIFY(!chat->state().enviando);
-        QVERIFY(!chat->habilitado().value);
+        QVERIFY(!chat->enabled().value);
         QVERIFY(!fx->services().chatCarteira().state().value);
         QTest::qWait(300);
         QVERIFY(chat->state().mensagens.isEmpty());  // the late answer landed nowhere
@@ -735,8 +735,8 @@ private Q_SLOTS:
 
         QVERIFY(fx->signIn(kThiago));
         auto next = make();
-        QTRY_VERIFY(next->habilitado().value && next->carteira().value);
-        QCOMPARE(next->habilitado().value->nome, u"Thiago Albuquerque"_qs);
+        QTRY_VERIFY(next->enabled().value && next->carteira().value);
+        QCOMPARE(next->enabled().value->nome, u"Thiago Albuquerque"_qs);
         QCOMPARE(next->carteira().value->total, 2);
         QCOMPARE(count(u"/api/chat-atendimento/eu"_qs), 2);
     }

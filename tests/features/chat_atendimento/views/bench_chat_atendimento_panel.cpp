@@ -3,7 +3,7 @@
 // repaint the bar alone); then a conversation of 400 bubbles, half of them
 // several lines long: its layout at a new width and a scroll through it. Run
 // by hand (docs/PERFORMANCE.md).
-#include "features/chat_atendimento/views/atendimento_views.h"
+#include "features/chat_atendimento/views/service_desk_views.h"
 #include "features/chat_atendimento/views/chat_atendimento_panel.h"
 #include "features/chat_atendimento/state/cronometro.h"
 #include "support/frame_timing.h"

@@ -1,4 +1,4 @@
-#include "features/chat_atendimento/state/atendimento_providers.h"
+#include "features/chat_atendimento/state/service_desk_providers.h"
 
 #include "core/http/api_client.h"
 #include "features/chat_atendimento/data/signed_in_person.h"
@@ -17,7 +17,7 @@ int numero(const Json& obj, std::string_view key) {
 }
 }  // namespace
 
-QCoro::Task<ChatHabilitado> verificarHabilitado(ApiClient& api) {
+QCoro::Task<ChatHabilitado> fetchChatHabilitado(ApiClient& api) {
     ChatHabilitado out;
     std::optional<ApiResponse> response;
     int status = 0;
@@ -31,7 +31,7 @@ QCoro::Task<ChatHabilitado> verificarHabilitado(ApiClient& api) {
     if (failed) {
         out.motivo = status == 404 ? QStringLiteral("Servidor ainda não atualizado.")
                                    : QStringLiteral("Chat indisponível para este usuário.");
-        out.semResposta = status == 0;
+        out.noAnswer = status == 0;
         co_return out;
     }
     const Json& body = response->data;
@@ -50,7 +50,7 @@ QCoro::Task<ChatHabilitado> verificarHabilitado(ApiClient& api) {
 
 CarteiraShapeError::CarteiraShapeError() : AppError(kMessage) {}
 
-Carteira lerCarteira(const Json& answer) {
+Carteira readCarteira(const Json& answer) {
     if (!answer.is_object()) throw CarteiraShapeError();
     const Json& progresso = lenient::member(answer, "progresso");
     if (!progresso.is_null() && !progresso.is_object()) throw CarteiraShapeError();
@@ -70,15 +70,15 @@ Carteira lerCarteira(const Json& answer) {
     return c;
 }
 
-QCoro::Task<Carteira> carregarCarteira(ApiClient& api) {
+QCoro::Task<Carteira> fetchCarteira(ApiClient& api) {
     ApiRequestOptions options;
     options.query = {{QStringLiteral("lote"), QStringLiteral("5")}};
     const ApiResponse response = co_await api.get(QStringLiteral("/api/chat-atendimento/carteira"), options);
-    co_return lerCarteira(response.data);
+    co_return readCarteira(response.data);
 }
 
 ChatHabilitadoProvider::ChatHabilitadoProvider(ApiClient& api, SignedInPerson& person, QObject* parent)
-    : CachedFetch([&api] { return verificarHabilitado(api); },
+    : CachedFetch([&api] { return fetchChatHabilitado(api); },
                   Texts{QStringLiteral("Não foi possível verificar o atendente."), kSessaoEncerrada,
                         QStringLiteral("service-desk agent check")},
                   parent) {
@@ -88,11 +88,11 @@ ChatHabilitadoProvider::ChatHabilitadoProvider(ApiClient& api, SignedInPerson& p
 void ChatHabilitadoProvider::retryIfUnanswered() {
     const State& s = state();
     if (s.loading) return;
-    if (s.error || (s.value && s.value->semResposta)) invalidate();
+    if (s.error || (s.value && s.value->noAnswer)) invalidate();
 }
 
 ChatCarteiraProvider::ChatCarteiraProvider(ApiClient& api, SignedInPerson& person, QObject* parent)
-    : CachedFetch([&api] { return carregarCarteira(api); },
+    : CachedFetch([&api] { return fetchCarteira(api); },
                   Texts{CarteiraShapeError::kMessage, kSessaoEncerrada, QStringLiteral("service-desk portfolio load")},
                   parent) {
     resetOnPersonChange(this, person);

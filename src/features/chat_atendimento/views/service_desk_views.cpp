@@ -1,4 +1,4 @@
-#include "features/chat_atendimento/views/atendimento_views.h"
+#include "features/chat_atendimento/views/service_desk_views.h"
 
 #include "design_system/atoms/chat_icons.h"
 #include "design_system/atoms/icon_mark.h"
@@ -29,12 +29,12 @@ namespace {
 
 const QString kSep = QStringLiteral("  ·  ");
 
-using atendimento_views::fonte;
-using atendimento_views::tingir;
+using service_desk_views::themeFont;
+using service_desk_views::tint;
 
 // The deadline's class and texts of a ticket, now.
-PrazoClassificado prazoDe(const Chamado& c, const QDateTime& agora) {
-    return classificarPrazo(campoDoChamado(c, "termino_previsto"), campoDoChamado(c, "hora_termino_previsto"), agora);
+ClassifiedDeadline prazoDe(const Chamado& c, const QDateTime& agora) {
+    return classificarPrazo(ticketField(c, "termino_previsto"), ticketField(c, "hora_termino_previsto"), agora);
 }
 
 QStringList pendencias(const Chamado& c) {
@@ -44,7 +44,7 @@ QStringList pendencias(const Chamado& c) {
 }
 
 QString primeiraLinha(const Chamado& c) {
-    return QStringLiteral("#") + campoDoChamado(c, "codigo") + QStringLiteral("  ") + campoDoChamado(c, "titulo");
+    return QStringLiteral("#") + ticketField(c, "codigo") + QStringLiteral("  ") + ticketField(c, "titulo");
 }
 
 ChatButton* compactButton(const QString& text, std::optional<ChatIcons::Glyph> icon, const QColor& ink,
@@ -105,22 +105,22 @@ private:
 
 PlainLabel* label(const QString& text, double px, int weight, const QColor& color, QWidget* parent) {
     auto* l = new PlainLabel(text, parent);
-    l->setFont(fonte(px, weight));
-    tingir(l, color);
+    l->setFont(themeFont(px, weight));
+    tint(l, color);
     return l;
 }
 }  // namespace
 
-namespace atendimento_views {
-QFont fonte(double px, int weight) { return Fonts::font({}, qMax(1, qRound(px)), weight); }
+namespace service_desk_views {
+QFont themeFont(double px, int weight) { return Fonts::font({}, qMax(1, qRound(px)), weight); }
 
-void tingir(QWidget* widget, const QColor& color) {
+void tint(QWidget* widget, const QColor& color) {
     QPalette p = widget->palette();
     p.setColor(QPalette::WindowText, color);
     p.setColor(QPalette::Text, color);
     widget->setPalette(p);
 }
-}  // namespace atendimento_views
+}  // namespace service_desk_views
 
 // ---------------------------------------------------------------------------
 
@@ -139,13 +139,13 @@ constexpr int kSeloDown = 3 * 2;
 }  // namespace
 
 QSize Selo::sizeHint() const {
-    const int width = QFontMetrics(fonte(10, 600)).horizontalAdvance(m_text) + kSeloAcross;
+    const int width = QFontMetrics(themeFont(10, 600)).horizontalAdvance(m_text) + kSeloAcross;
     return {width, heightForWidth(width)};
 }
 
 QSize Selo::minimumSizeHint() const {
     // As narrow as its longest word.
-    const QFontMetrics fm(fonte(10, 600));
+    const QFontMetrics fm(themeFont(10, 600));
     int widest = 0;
     for (const QString& word : m_text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
         widest = std::max(widest, fm.horizontalAdvance(word));
@@ -153,7 +153,7 @@ QSize Selo::minimumSizeHint() const {
 }
 
 int Selo::heightForWidth(int width) const {
-    const QFontMetrics fm(fonte(10, 600));
+    const QFontMetrics fm(themeFont(10, 600));
     // Wrapped at the width the paint has.
     const QRect needed = fm.boundingRect(QRect(0, 0, std::max(1, width - kSeloMargins), 10000),
                                          Qt::AlignLeft | Qt::TextWordWrap, m_text);
@@ -167,7 +167,7 @@ void Selo::paintEvent(QPaintEvent*) {
     p.setBrush(withAlpha(m_color, 0.12));
     p.drawRoundedRect(QRectF(rect()), 8, 8);
     p.setPen(m_color);
-    p.setFont(fonte(10, 600));
+    p.setFont(themeFont(10, 600));
     p.drawText(rect().adjusted(kSeloMargins / 2, 0, -kSeloMargins / 2, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap,
                m_text);
 }
@@ -196,10 +196,10 @@ void TicketRow::setChamado(Chamado chamado) {
 QList<std::pair<QString, QColor>> TicketRow::badges() const {
     const auto ds = DornellDesignSystemX::of(this);
     QList<std::pair<QString, QColor>> out;
-    const PrazoClassificado prazo = prazoDe(m_chamado, m_clock.now());
-    const QString rotulo = rotuloDoPrazo(prazo.situacao, prazo.prazo);
+    const ClassifiedDeadline deadline = prazoDe(m_chamado, m_clock.now());
+    const QString rotulo = rotuloDoPrazo(deadline.situation, deadline.deadline);
     if (!rotulo.isEmpty())
-        out.append({rotulo, prazo.situacao == SituacaoPrazo::vencido ? ds.sem().danger : ds.sem().warning});
+        out.append({rotulo, deadline.situation == SituacaoPrazo::vencido ? ds.sem().danger : ds.sem().warning});
     const QStringList falta = pendencias(m_chamado);
     if (!falta.isEmpty())
         out.append({QStringLiteral("Falta para encerrar: ") + falta.join(QStringLiteral(", ")), ds.sem().warning});
@@ -207,12 +207,12 @@ QList<std::pair<QString, QColor>> TicketRow::badges() const {
 }
 
 int TicketRow::badgesTop() const {
-    return 8 + QFontMetrics(fonte(12, 600)).height() + 2 + QFontMetrics(fonte(10.5)).height() + 6;
+    return 8 + QFontMetrics(themeFont(12, 600)).height() + 2 + QFontMetrics(themeFont(10.5)).height() + 6;
 }
 
 QList<QRectF> TicketRow::badgeBoxes(const QList<std::pair<QString, QColor>>& shown, int width) const {
     // Left to right, 4 apart, wrapping onto the next line when one does not fit.
-    const QFontMetrics fm(fonte(10, 600));
+    const QFontMetrics fm(themeFont(10, 600));
     const int left = 16, right = std::max(left + 1, width - 16), tall = fm.height() + 6;
     QList<QRectF> boxes;
     int x = left, y = badgesTop();
@@ -252,21 +252,21 @@ void TicketRow::paintContent(QPainter& p) {
     p.fillRect(rect(), currentBackground());
     const int left = 16, right = width() - 44;
     int y = 8;
-    p.setFont(fonte(12, 600));
+    p.setFont(themeFont(12, 600));
     p.setPen(ds.colors().onSurface);
     QFontMetrics fm(p.font());
     p.drawText(QRect(left, y, right - left, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
                fm.elidedText(primeiraLinha(m_chamado), Qt::ElideRight, right - left));
     y += fm.height() + 2;
-    p.setFont(fonte(10.5));
+    p.setFont(themeFont(10.5));
     p.setPen(withAlpha(ds.colors().onSurface, 0.55));
     fm = QFontMetrics(p.font());
-    const QString solicitante = campoDoChamado(m_chamado, "solicitante");
-    const QString segunda = campoDoChamado(m_chamado, "status_descricao") + kSep +
+    const QString solicitante = ticketField(m_chamado, "solicitante");
+    const QString segunda = ticketField(m_chamado, "status_descricao") + kSep +
                             (solicitante.isEmpty() ? QStringLiteral("sem solicitante") : solicitante);
     p.drawText(QRect(left, y, width() - left - 16, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
                fm.elidedText(segunda, Qt::ElideRight, width() - left - 16));
-    const QFont badgeFont = fonte(10, 600);
+    const QFont badgeFont = themeFont(10, 600);
     const QFontMetrics bfm(badgeFont);
     const QList<std::pair<QString, QColor>> shown = badges();
     const QList<QRectF> boxes = badgeBoxes(shown, width());
@@ -304,7 +304,7 @@ TicketCard::TicketCard(const Chamado& chamado, bool meuQuandoOmisso, bool recolh
     m_meu = chamadoEhMeu(chamado, meuQuandoOmisso);
     const bool aberto = lenient::isTrue(chamado, "em_aberto");
     const QStringList falta = pendencias(chamado);
-    m_faixa = m_meu ? ds.sem().success : ds.sem().warning;
+    m_band = m_meu ? ds.sem().success : ds.sem().warning;
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(14, 10, 10, 10);
@@ -317,27 +317,27 @@ TicketCard::TicketCard(const Chamado& chamado, bool meuQuandoOmisso, bool recolh
     if (recolhivel) {
         m_recolher = new RoundIconButton(ChatIcons::svgPath(ChatIcons::Glyph::ExpandLess), 26, 16, this);
         m_recolher->setTip(QStringLiteral("Recolher"));
-        connect(m_recolher, &QAbstractButton::clicked, this, &TicketCard::recolher);
+        connect(m_recolher, &QAbstractButton::clicked, this, &TicketCard::collapse);
         top->addWidget(m_recolher, 0, Qt::AlignTop);
     }
     column->addLayout(top);
 
-    QStringList meta{campoDoChamado(chamado, "status_descricao")};
-    if (const QString s = campoDoChamado(chamado, "solicitante"); !s.isEmpty()) meta << s;
-    if (const QString s = campoDoChamado(chamado, "prioridade"); !s.isEmpty()) meta << QStringLiteral("prioridade ") + s;
-    if (const QString s = campoDoChamado(chamado, "abertura"); !s.isEmpty())
+    QStringList meta{ticketField(chamado, "status_descricao")};
+    if (const QString s = ticketField(chamado, "solicitante"); !s.isEmpty()) meta << s;
+    if (const QString s = ticketField(chamado, "prioridade"); !s.isEmpty()) meta << QStringLiteral("prioridade ") + s;
+    if (const QString s = ticketField(chamado, "abertura"); !s.isEmpty())
         meta << QStringLiteral("aberto em ") + formatarDataHoraBr(s);
     auto* metaLabel = label(meta.join(kSep), 10.5, 400, withAlpha(ink, 0.60), this);
     metaLabel->setWordWrap(true);
     column->addWidget(metaLabel);
 
-    if (const QString descricao = textoDaDescricao(campoDoChamado(chamado, "descricao")); !descricao.isEmpty()) {
+    if (const QString descricao = textoDaDescricao(ticketField(chamado, "descricao")); !descricao.isEmpty()) {
         auto* box = new RoundedGround(ds.colors().surfaceContainerLow, 8, this);
         box->setObjectName(QStringLiteral("ticketDescription"));
         auto* inside = new QVBoxLayout(box);
         inside->setContentsMargins(8, 6, 8, 6);
-        auto* text = new TextBlock(fonte(11), 11 * 1.35, box);
-        text->setText(tresLinhas(descricao, fonte(11), 330), withAlpha(ink, 0.78));
+        auto* text = new TextBlock(themeFont(11), 11 * 1.35, box);
+        text->setText(tresLinhas(descricao, themeFont(11), 330), withAlpha(ink, 0.78));
         inside->addWidget(text);
         column->addWidget(box);
     }
@@ -345,14 +345,14 @@ TicketCard::TicketCard(const Chamado& chamado, bool meuQuandoOmisso, bool recolh
     auto* badges = new QHBoxLayout;
     badges->setSpacing(4);
     if (!m_meu) {
-        const QString nome = campoDoChamado(chamado, "atendente_nome");
+        const QString nome = ticketField(chamado, "atendente_nome");
         badges->addWidget(new Selo(QStringLiteral("Atendido por ") + (nome.isEmpty() ? QStringLiteral("outra pessoa") : nome) +
                                        QStringLiteral(" — o agente não escreve aqui"),
                                    ds.sem().warning, this));
     } else if (aberto) {
         badges->addWidget(new Selo(QStringLiteral("Seu chamado"), ds.sem().success, this));
     } else {
-        const QString status = campoDoChamado(chamado, "status_descricao");
+        const QString status = ticketField(chamado, "status_descricao");
         badges->addWidget(new Selo(QStringLiteral("Já ") + (status.isEmpty() ? QStringLiteral("fora de atendimento") : status).toLower(),
                                    ds.sem().warning, this));
     }
@@ -365,11 +365,11 @@ TicketCard::TicketCard(const Chamado& chamado, bool meuQuandoOmisso, bool recolh
         column->addLayout(row);
     }
 
-    const PrazoClassificado prazo = prazoDe(chamado, agora);
-    if (const QString detalhe = detalheDoPrazo(prazo.situacao, prazo.prazo, agora); !detalhe.isEmpty()) {
+    const ClassifiedDeadline deadline = prazoDe(chamado, agora);
+    if (const QString detalhe = detalheDoPrazo(deadline.situation, deadline.deadline, agora); !detalhe.isEmpty()) {
         auto* row = new QHBoxLayout;
-        if (prazo.situacao == SituacaoPrazo::vencido) row->addWidget(new Selo(detalhe, ds.sem().danger, this));
-        else if (prazo.situacao == SituacaoPrazo::venceHoje) row->addWidget(new Selo(detalhe, ds.sem().warning, this));
+        if (deadline.situation == SituacaoPrazo::vencido) row->addWidget(new Selo(detalhe, ds.sem().danger, this));
+        else if (deadline.situation == SituacaoPrazo::venceHoje) row->addWidget(new Selo(detalhe, ds.sem().warning, this));
         else {
             row->setSpacing(4);
             row->addWidget(new IconMark(ChatIcons::svgPath(ChatIcons::Glyph::Schedule), 12, withAlpha(ink, 0.50), this));
@@ -382,22 +382,22 @@ TicketCard::TicketCard(const Chamado& chamado, bool meuQuandoOmisso, bool recolh
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     if (m_meu && aberto) {
-        m_iniciar = compactButton(kIniciar, ChatIcons::Glyph::PlayCircle, ds.colors().primary, this);
+        m_iniciar = compactButton(kStart, ChatIcons::Glyph::PlayCircle, ds.colors().primary, this);
         connect(m_iniciar, &QAbstractButton::clicked, this, &TicketCard::iniciar);
         buttons->addWidget(m_iniciar);
     }
-    m_usar = compactButton(kUsar, ChatIcons::Glyph::ArrowDownward, ds.colors().primary, this);
-    connect(m_usar, &QAbstractButton::clicked, this, &TicketCard::usar);
+    m_usar = compactButton(kUse, ChatIcons::Glyph::ArrowDownward, ds.colors().primary, this);
+    connect(m_usar, &QAbstractButton::clicked, this, &TicketCard::use);
     buttons->addWidget(m_usar);
     column->addLayout(buttons);
 }
 
-QList<Selo*> TicketCard::selos() const { return findChildren<Selo*>(); }
+QList<Selo*> TicketCard::badges() const { return findChildren<Selo*>(); }
 
 QString TicketCard::texts() const {
     QStringList out;
     for (const PlainLabel* l : findChildren<PlainLabel*>()) out << l->text();
-    for (const Selo* s : selos()) out << s->text();
+    for (const Selo* s : badges()) out << s->text();
     return out.join(QLatin1Char('\n'));
 }
 
@@ -413,7 +413,7 @@ void TicketCard::paintEvent(QPaintEvent*) {
     p.drawPath(path);
     p.save();
     p.setClipPath(path);
-    p.fillRect(QRectF(0, 0, 3, height()), m_faixa);
+    p.fillRect(QRectF(0, 0, 3, height()), m_band);
     p.restore();
 }
 
@@ -422,7 +422,7 @@ void TicketCard::paintEvent(QPaintEvent*) {
 CronometroBar::CronometroBar(CronometroController& cronometro, Clock& clock, QWidget* parent)
     : QWidget(parent), m_cronometro(cronometro), m_clock(clock) {
     setObjectName(QStringLiteral("cronometroBar"));
-    m_parar = compactButton(kParar, ChatIcons::Glyph::StopCircle, cor(), this);
+    m_parar = compactButton(kStop, ChatIcons::Glyph::StopCircle, color(), this);
     ChatButton::Look look = m_parar->look();
     look.iconSize = 15;
     m_parar->setLook(look);
@@ -430,14 +430,14 @@ CronometroBar::CronometroBar(CronometroController& cronometro, Clock& clock, QWi
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-bool CronometroBar::esquecido() const {
+bool CronometroBar::forgotten() const {
     const auto& c = m_cronometro.state();
     return c && c->esquecidoEm(m_clock.now());
 }
 
-QColor CronometroBar::cor() const {
+QColor CronometroBar::color() const {
     const auto ds = DornellDesignSystemX::of(this);
-    return esquecido() ? ds.sem().warning : ds.sem().info;
+    return forgotten() ? ds.sem().warning : ds.sem().info;
 }
 
 QString CronometroBar::text() const {
@@ -463,7 +463,7 @@ QRect CronometroBar::textBox(QSize size) const {
 
 int CronometroBar::heightForWidth(int width) const {
     const QRect box = textBox(QSize(width, kBarHeight));
-    const QRect needed = QFontMetrics(fonte(11.5, 600)).boundingRect(QRect(box.x(), 0, box.width(), 10000),
+    const QRect needed = QFontMetrics(themeFont(11.5, 600)).boundingRect(QRect(box.x(), 0, box.width(), 10000),
                                                                      kBarTextFlags, text());
     return qMax(kBarHeight, needed.height() + 2 * kBarPaddingY);
 }
@@ -483,7 +483,7 @@ void CronometroBar::resizeEvent(QResizeEvent*) {
 
 void CronometroBar::paintEvent(QPaintEvent*) {
     ++m_paints;
-    const QColor c = cor();
+    const QColor c = color();
     if (m_parar->look().ink != c) {
         ChatButton::Look look = m_parar->look();
         look.ink = c;
@@ -492,10 +492,10 @@ void CronometroBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(rect(), withAlpha(c, 0.10));
-    ChatIcons::paint(p, esquecido() ? ChatIcons::Glyph::Warning : ChatIcons::Glyph::Timer, QRectF(14, 0, 14, height()),
+    ChatIcons::paint(p, forgotten() ? ChatIcons::Glyph::Warning : ChatIcons::Glyph::Timer, QRectF(14, 0, 14, height()),
                      14, c);
     p.setPen(c);
-    p.setFont(fonte(11.5, 600));
+    p.setFont(themeFont(11.5, 600));
     p.drawText(textBox(size()), kBarTextFlags, text());
 }
 
@@ -528,7 +528,7 @@ PrintThumb::PrintThumb(const QByteArray& png, QWidget* parent) : QWidget(parent)
     look.fill = ds.colors().surfaceContainerHighest;
     m_remove->setLook(look);
     m_remove->move(width() - m_remove->sizeHint().width(), 0);
-    connect(m_remove, &QAbstractButton::clicked, this, &PrintThumb::remover);
+    connect(m_remove, &QAbstractButton::clicked, this, &PrintThumb::remove);
 }
 
 void PrintThumb::paintEvent(QPaintEvent*) {
@@ -544,22 +544,22 @@ void PrintThumb::paintEvent(QPaintEvent*) {
 
 // ---------------------------------------------------------------------------
 
-TrocaCronometroDialog::TrocaCronometroDialog(const QString& texto, const QString& sim, QWidget* parent)
+StopwatchSwitchDialog::StopwatchSwitchDialog(const QString& texto, const QString& yesText, QWidget* parent)
     : ModalOverlay(parent), m_panel(new QWidget(this)) {
     setObjectName(QStringLiteral("trocaCronometro"));
     const auto ds = DornellDesignSystemX::of(this);
     auto* column = new QVBoxLayout(m_panel);
     column->setContentsMargins(24, 22, 20, 14);
     column->setSpacing(14);
-    column->addWidget(label(kTitulo, 16, 600, ds.colors().onSurface, m_panel));
+    column->addWidget(label(kTitle, 16, 600, ds.colors().onSurface, m_panel));
     auto* body = label(texto, 13, 400, ds.colors().onSurfaceVariant, m_panel);
     body->setWordWrap(true);
     body->setObjectName(QStringLiteral("trocaTexto"));
     column->addWidget(body);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    m_manter = compactButton(kManter, std::nullopt, ds.colors().primary, m_panel);
-    m_trocar = compactButton(sim, std::nullopt, ds.colors().primary, m_panel);
+    m_manter = compactButton(kKeep, std::nullopt, ds.colors().primary, m_panel);
+    m_trocar = compactButton(yesText, std::nullopt, ds.colors().primary, m_panel);
     connect(m_manter, &QAbstractButton::clicked, this, [this] { answer(false); });
     connect(m_trocar, &QAbstractButton::clicked, this, [this] { answer(true); });
     buttons->addWidget(m_manter);
@@ -568,31 +568,31 @@ TrocaCronometroDialog::TrocaCronometroDialog(const QString& texto, const QString
     setCard(m_panel);
 }
 
-TrocaCronometroDialog::~TrocaCronometroDialog() { closeOnDestruction(); }
+StopwatchSwitchDialog::~StopwatchSwitchDialog() { closeOnDestruction(); }
 
-void TrocaCronometroDialog::answer(bool trocar) {
+void StopwatchSwitchDialog::answer(bool trocar) {
     if (m_answered) return;
     m_answered = true;
     Q_EMIT answered(trocar);
     dismiss();
 }
 
-void TrocaCronometroDialog::announceClosed() {
+void StopwatchSwitchDialog::announceClosed() {
     if (m_answered) return;
     m_answered = true;
     Q_EMIT answered(false);
 }
 
-QList<QWidget*> TrocaCronometroDialog::focusStops() const { return {m_manter, m_trocar}; }
+QList<QWidget*> StopwatchSwitchDialog::focusStops() const { return {m_manter, m_trocar}; }
 
-void TrocaCronometroDialog::placeCard(const QRect& area) {
+void StopwatchSwitchDialog::placeCard(const QRect& area) {
     const int w = std::min(360, area.width() - 32);
     const int h = m_panel->layout()->hasHeightForWidth() ? m_panel->layout()->heightForWidth(w)
                                                          : m_panel->sizeHint().height();
     m_panel->setGeometry((area.width() - w) / 2, (area.height() - h) / 2, w, h);
 }
 
-void TrocaCronometroDialog::paintEvent(QPaintEvent* event) {
+void StopwatchSwitchDialog::paintEvent(QPaintEvent* event) {
     ModalOverlay::paintEvent(event);
     const auto ds = DornellDesignSystemX::of(this);
     QPainter p(this);

@@ -18,12 +18,12 @@ class CronometroController;
 class PlainLabel;
 class RoundIconButton;
 
-namespace atendimento_views {
+namespace service_desk_views {
 // A font of the theme's family at a pixel size (rounded) and weight.
-QFont fonte(double px, int weight = 400);
+QFont themeFont(double px, int weight = 400);
 // Colours a label's text.
-void tingir(QWidget* label, const QColor& color);
-}  // namespace atendimento_views
+void tint(QWidget* label, const QColor& color);
+}  // namespace service_desk_views
 
 // A small badge: the text in `color` on the same colour at 12 %, on one
 // line when there is room, wrapped at its words when there is not (the
@@ -91,27 +91,27 @@ class TicketCard final : public QWidget {
 public:
     TicketCard(const Chamado& chamado, bool meuQuandoOmisso, bool recolhivel, const QDateTime& agora,
                QWidget* parent = nullptr);
-    bool ehMeu() const { return m_meu; }
-    ChatButton* iniciarButton() const { return m_iniciar; }  // null unless the user's and open
-    ChatButton* usarButton() const { return m_usar; }
-    RoundIconButton* recolherButton() const { return m_recolher; }  // null unless recolhivel
-    QList<Selo*> selos() const;
+    bool isMine() const { return m_meu; }
+    ChatButton* startButton() const { return m_iniciar; }  // null unless the user's and open
+    ChatButton* useButton() const { return m_usar; }
+    RoundIconButton* collapseButton() const { return m_recolher; }  // null unless recolhivel
+    QList<Selo*> badges() const;
     QString texts() const;  // every label's text, for tests
 
-    static inline const QString kIniciar = QStringLiteral("Iniciar atendimento");
-    static inline const QString kUsar = QStringLiteral("Usar na conversa");
+    static inline const QString kStart = QStringLiteral("Iniciar atendimento");
+    static inline const QString kUse = QStringLiteral("Usar na conversa");
 
 Q_SIGNALS:
     void iniciar();
-    void usar();
-    void recolher();
+    void use();
+    void collapse();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     bool m_meu = false;
-    QColor m_faixa;
+    QColor m_band;
     ChatButton* m_iniciar = nullptr;
     ChatButton* m_usar = nullptr;
     RoundIconButton* m_recolher = nullptr;
@@ -128,10 +128,10 @@ public:
     CronometroBar(CronometroController& cronometro, Clock& clock, QWidget* parent = nullptr);
     // The text as drawn now.
     QString text() const;
-    bool esquecido() const;
-    ChatButton* pararButton() const { return m_parar; }
+    bool forgotten() const;
+    ChatButton* stopButton() const { return m_parar; }
     int paints() const { return m_paints; }
-    static inline const QString kParar = QStringLiteral("Parar e apontar");
+    static inline const QString kStop = QStringLiteral("Parar e apontar");
     // The time moved or the stopwatch changed: a repaint, and a new layout
     // only when the text now takes another height.
     void refresh();
@@ -149,7 +149,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QColor cor() const;
+    QColor color() const;
     // Where the text goes in a bar of this size: right of the icon, left of the button.
     QRect textBox(QSize size) const;
 
@@ -168,7 +168,7 @@ public:
     static inline const QString kRemoveTip = QStringLiteral("Remover print");
 
 Q_SIGNALS:
-    void remover();
+    void remove();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -179,15 +179,15 @@ private:
 };
 
 // "Trocar o cronômetro?": keep the running stopwatch or start on another ticket.
-class TrocaCronometroDialog final : public ModalOverlay {
+class StopwatchSwitchDialog final : public ModalOverlay {
     Q_OBJECT
 public:
-    TrocaCronometroDialog(const QString& texto, const QString& sim, QWidget* parent);
-    ~TrocaCronometroDialog() override;
-    static inline const QString kTitulo = QStringLiteral("Trocar o cronômetro?");
-    static inline const QString kManter = QStringLiteral("Manter");
-    ChatButton* manterButton() const { return m_manter; }
-    ChatButton* trocarButton() const { return m_trocar; }
+    StopwatchSwitchDialog(const QString& texto, const QString& yesText, QWidget* parent);
+    ~StopwatchSwitchDialog() override;
+    static inline const QString kTitle = QStringLiteral("Trocar o cronômetro?");
+    static inline const QString kKeep = QStringLiteral("Manter");
+    ChatButton* keepButton() const { return m_manter; }
+    ChatButton* switchButton() const { return m_trocar; }
 
 Q_SIGNALS:
     void answered(bool trocar);
