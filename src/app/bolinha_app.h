@@ -31,10 +31,10 @@ void startBolinhaMode(const QStringList& arguments);
 QTcpServer* listenAsBall(BolinhaServices& services, QObject* parent = nullptr);
 
 // Whether the ball process is quitting; set once. Its quit animation plays on it.
-class BolinhaSaindo final : public QObject {
+class BolinhaQuit final : public QObject {
     Q_OBJECT
 public:
-    static BolinhaSaindo& instance();
+    static BolinhaQuit& instance();
     bool value() const { return m_value; }
     void set();
     // Tests start over.
@@ -134,7 +134,7 @@ public:
     static inline const QString kTitle = QStringLiteral("Tessuro Bolinha");
     struct Actions {
         std::function<void()> abrirTessuro;
-        std::function<void(int)> sair;  // ends the process with a code
+        std::function<void(int)> quit;  // ends the process with a code
     };
 
     BolinhaApp(BolinhaServices& services, Actions actions, QWidget* parent = nullptr);
@@ -172,10 +172,10 @@ private:
     BolinhaController& m_controller;
     Actions m_actions;
     BolinhaAparicao* m_aparicao = nullptr;
-    QWidget* m_superficie = nullptr;
+    QWidget* m_surface = nullptr;
     BolinhaPainel* m_painel = nullptr;
     BolinhaFace* m_face = nullptr;
     bool m_headerSystemMove = false;
-    bool m_encerrando = false;
+    bool m_quitting = false;
     bool m_composited = true;
 };

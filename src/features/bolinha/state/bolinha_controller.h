@@ -29,11 +29,11 @@ class BolinhaController final : public QObject {
     Q_OBJECT
 public:
     struct Settings {
-        std::chrono::milliseconds intervaloMinimo{16};  // between two window moves
-        std::chrono::milliseconds esperaMaxima{300};    // for a move in flight, at the end of a drag
+        std::chrono::milliseconds minInterval{16};  // between two window moves
+        std::chrono::milliseconds maxWait{300};    // for a move in flight, at the end of a drag
         std::chrono::milliseconds consulta{8};          // how often that wait looks again
     };
-    static constexpr double kLimiarArraste = 4;
+    static constexpr double kDragThreshold = 4;
 
     BolinhaController(BallWindow& janela, Displays& telas, Settings settings, QObject* parent = nullptr);
     BolinhaController(BallWindow& janela, Displays& telas, QObject* parent = nullptr)
@@ -47,14 +47,14 @@ public:
     bool moveEmVoo() const { return m_moveEmVoo; }
     bool ocupado() const { return m_ocupado; }
     // Gestures whose end (the snap, the tap's expand) still runs.
-    int gestosPendentes() const { return m_gestosPendentes; }
+    int pendingGestures() const { return m_pendingGestures; }
 
     // Run at the start of every expand and show request, before anything is
     // drawn (the ball checks who is signed in there).
-    void setAntesDeMostrar(std::function<QCoro::Task<void>()> check) { m_antesDeMostrar = std::move(check); }
+    void setBeforeShow(std::function<QCoro::Task<void>()> check) { m_beforeShow = std::move(check); }
     // Show requests wait for this: the window is set up.
-    void marcarPreparada();
-    bool preparada() const { return m_preparada; }
+    void markReady();
+    bool ready() const { return m_ready; }
 
     // The ball face's drag, with the pointer's position in the face.
     void onPanStart(QPointF local);
@@ -76,9 +76,9 @@ public:
 
 Q_SIGNALS:
     void changed(BolinhaEstado estado);
-    void gestoTerminado();
-    void preparadaAgora();
-    void mostrado();
+    void gestureFinished();
+    void becameReady();
+    void shown();
 
 private:
     QCoro::Task<QRect> areaUtil(QRect rect);
@@ -90,16 +90,16 @@ private:
     QCoro::Task<void> acoplarNaBordaMaisProxima();
     QCoro::Task<void> terminarGesto(bool eraArraste, bool abreNoToque);
     QCoro::Task<void> terminarArrastePainel();
-    QCoro::Task<void> moverNoArraste(QPointF local);
+    QCoro::Task<void> moveWhileDragging(QPointF local);
     QCoro::Task<void> buscarAreasDoGesto();
-    QCoro::Task<void> mostrar();
+    QCoro::Task<void> show();
     // The last ball's corner, else the window's.
-    QCoro::Task<QPoint> cantoDaBolinha();
+    QCoro::Task<QPoint> ballCorner();
     void setEstado(BolinhaEstado estado);
-    void fimDeGesto(QCoro::Task<void> fim);
+    void gestureEnd(QCoro::Task<void> fim);
 
-    BallWindow& m_janela;
-    Displays& m_telas;
+    BallWindow& m_window;
+    Displays& m_screens;
     Settings m_settings;
     BolinhaEstado m_estado = BolinhaEstado::bolinha;
 
@@ -111,10 +111,10 @@ private:
     std::optional<QList<QRect>> m_areasDoGesto;
     bool m_ocupado = false;
 
-    bool m_preparada = false;
-    bool m_mostrando = false;
-    int m_gestosPendentes = 0;
-    std::function<QCoro::Task<void>()> m_antesDeMostrar;
+    bool m_ready = false;
+    bool m_showing = false;
+    int m_pendingGestures = 0;
+    std::function<QCoro::Task<void>()> m_beforeShow;
     LateAnswerGuard m_gestureAnswers;  // dropped by every new gesture
     LateAnswerGuard m_answers;
 };

@@ -12,10 +12,10 @@ double centreY(const QRect& r) { return r.y() + r.height() / 2.0; }
 }  // namespace
 
 QRect comMargem(const QRect& area, QSize size) {
-    const int width = area.width() - 2 * kMargem;
-    const int height = area.height() - 2 * kMargem;
+    const int width = area.width() - 2 * kMargin;
+    const int height = area.height() - 2 * kMargin;
     if (size.width() > width || size.height() > height) return area;
-    return QRect(area.x() + kMargem, area.y() + kMargem, width, height);
+    return QRect(area.x() + kMargin, area.y() + kMargin, width, height);
 }
 
 QRect clampDentro(const QRect& rect, const QRect& area) {
@@ -31,14 +31,14 @@ QRect acoplarNaBorda(const QRect& rect, const QRect& area) {
 }
 
 QRect ancorarPainel(const QRect& bola, const QRect& area) {
-    const int left = centreX(bola) > centreX(area) ? right(bola) - kPainel.width() : bola.x();
-    const int top = centreY(bola) > centreY(area) ? bottom(bola) - kPainel.height() : bola.y();
-    return clampDentro(QRect(QPoint(left, top), kPainel), comMargem(area, kPainel));
+    const int left = centreX(bola) > centreX(area) ? right(bola) - kPanelSize.width() : bola.x();
+    const int top = centreY(bola) > centreY(area) ? bottom(bola) - kPanelSize.height() : bola.y();
+    return clampDentro(QRect(QPoint(left, top), kPanelSize), comMargem(area, kPanelSize));
 }
 
 QRect posicaoInicial(const QRect& area) {
-    const QRect bola(right(area) - kBola.width() - kMargem, bottom(area) - kBola.height() - kMargem, kBola.width(),
-                     kBola.height());
+    const QRect bola(right(area) - kBallSize.width() - kMargin, bottom(area) - kBallSize.height() - kMargin, kBallSize.width(),
+                     kBallSize.height());
     return clampDentro(bola, area);
 }
 

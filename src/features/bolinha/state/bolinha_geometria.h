@@ -12,11 +12,11 @@
 // rectangles in screen coordinates. A rectangle's right is left + width.
 namespace bolinha {
 
-inline constexpr QSize kBola{56, 56};
-inline constexpr QSize kPainel{380, 560};
-inline constexpr int kMargem = 12;
+inline constexpr QSize kBallSize{56, 56};
+inline constexpr QSize kPanelSize{380, 560};
+inline constexpr int kMargin = 12;
 // Used when the displays cannot be read.
-inline constexpr QRect kAreaPadrao{0, 0, 1280, 720};
+inline constexpr QRect kDefaultArea{0, 0, 1280, 720};
 
 // The area shrunk by the margin on every side, unless `size` would no
 // longer fit in it; then the area itself.

@@ -221,7 +221,7 @@ private Q_SLOTS:
         QVERIFY(server);
         QVERIFY(!runTask(pedir(port, kRapido)));
         // The server survives and the probe still answers.
-        QVERIFY(runTask(falar(port, loopback::kEstaVivo, kRapido)));
+        QVERIFY(runTask(falar(port, loopback::kAreYouAlive, kRapido)));
     }
 
     void slowHandlerMakesTheClientGiveUp() {
@@ -308,15 +308,15 @@ private Q_SLOTS:
         QFETCH(QStringList, arguments);
         QFETCH(bool, present);
         QFETCH(QPointF, position);
-        const auto read = lerNascerEm(arguments);
+        const auto read = readSpawnAt(arguments);
         QCOMPARE(read.has_value(), present);
         if (present) QCOMPARE(*read, position);
     }
 
     void startPositionIsWrittenRounded() {
-        QCOMPARE(argumentoNascerEm(QPointF(1699.5, 899.4)), QStringLiteral("--em=1700,899"));
-        QCOMPARE(argumentoNascerEm(QPointF(-0.5, 10)), QStringLiteral("--em=-1,10"));
-        QCOMPARE(lerNascerEm({argumentoNascerEm(QPointF(12, 34))}), std::optional<QPointF>(QPointF(12, 34)));
+        QCOMPARE(spawnAtArgument(QPointF(1699.5, 899.4)), QStringLiteral("--em=1700,899"));
+        QCOMPARE(spawnAtArgument(QPointF(-0.5, 10)), QStringLiteral("--em=-1,10"));
+        QCOMPARE(readSpawnAt({spawnAtArgument(QPointF(12, 34))}), std::optional<QPointF>(QPointF(12, 34)));
     }
 };
 

@@ -9,7 +9,7 @@
 #include <QtTest>
 
 using namespace std::chrono_literals;
-using bolinha::kBola;
+using bolinha::kBallSize;
 
 namespace {
 const QRect kTela(0, 0, 1920, 1040);
@@ -25,12 +25,12 @@ struct Ball {
         displays.areas = {kTela};
         window.rect = kCanto;
         controller.setUltimaBolinha(kCanto);
-        controller.marcarPreparada();
+        controller.markReady();
     }
     ~Ball() { settle(); }
     // Every gesture end and move done.
     void settle() {
-        QTRY_COMPARE_WITH_TIMEOUT(controller.gestosPendentes(), 0, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(controller.pendingGestures(), 0, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!controller.moveEmVoo(), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!controller.ocupado(), 5000);
     }
@@ -143,11 +143,11 @@ private Q_SLOTS:
         b.window.moveLatency = 2000ms;
         b.drag({1500, 400});
         bool stillMoving = false;
-        connect(&b.controller, &BolinhaController::gestoTerminado, this,
+        connect(&b.controller, &BolinhaController::gestureFinished, this,
                 [&] { stillMoving = b.controller.moveEmVoo(); });
         b.window.moveLatency = 0ms;  // the snap's own move
         b.controller.onPanEnd();
-        QTRY_COMPARE_WITH_TIMEOUT(b.controller.gestosPendentes(), 0, 1500);
+        QTRY_COMPARE_WITH_TIMEOUT(b.controller.pendingGestures(), 0, 1500);
         QVERIFY(stillMoving);
         b.settle();
     }
@@ -189,7 +189,7 @@ private Q_SLOTS:
         auto second = late.trazerParaFrente();
         QTest::qWait(50);
         QCOMPARE(b.window.shows, 0);  // not prepared yet
-        late.marcarPreparada();
+        late.markReady();
         runTask(std::move(second));
         runTask(std::move(first));
         QCOMPARE(b.window.shows, 1);
@@ -279,7 +279,7 @@ private Q_SLOTS:
         Ball b;
         int checks = 0;
         BolinhaEstado seen = BolinhaEstado::painel;
-        b.controller.setAntesDeMostrar([&]() -> QCoro::Task<void> {
+        b.controller.setBeforeShow([&]() -> QCoro::Task<void> {
             ++checks;
             seen = b.controller.state();
             co_return;

@@ -17,10 +17,10 @@ private Q_SLOTS:
         QTest::addColumn<QRect>("area");
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QRect>("expected");
-        QTest::newRow("fits") << kTela << kBola << QRect(12, 12, 1896, 1016);
-        QTest::newRow("exactly fits") << QRect(0, 0, 404, 584) << kPainel << QRect(12, 12, 380, 560);
-        QTest::newRow("one too wide") << QRect(0, 0, 403, 800) << kPainel << QRect(0, 0, 403, 800);
-        QTest::newRow("one too tall") << QRect(0, 0, 800, 583) << kPainel << QRect(0, 0, 800, 583);
+        QTest::newRow("fits") << kTela << kBallSize << QRect(12, 12, 1896, 1016);
+        QTest::newRow("exactly fits") << QRect(0, 0, 404, 584) << kPanelSize << QRect(12, 12, 380, 560);
+        QTest::newRow("one too wide") << QRect(0, 0, 403, 800) << kPanelSize << QRect(0, 0, 403, 800);
+        QTest::newRow("one too tall") << QRect(0, 0, 800, 583) << kPanelSize << QRect(0, 0, 800, 583);
     }
     void comMargem() {
         QFETCH(QRect, area);
@@ -60,7 +60,7 @@ private Q_SLOTS:
                                                         << QRect(12, 300, 56, 56);
         QTest::newRow("height kept within the margin") << QRect(1500, 1030, 56, 56) << kTela
                                                        << QRect(1852, 972, 56, 56);
-        QTest::newRow("no display information") << QRect(100, 800, 56, 56) << kAreaPadrao
+        QTest::newRow("no display information") << QRect(100, 800, 56, 56) << kDefaultArea
                                                 << QRect(12, 652, 56, 56);
         QTest::newRow("area without room for the margin") << QRect(10, 10, 56, 56) << QRect(0, 0, 70, 70)
                                                           << QRect(14, 10, 56, 56);
@@ -89,7 +89,7 @@ private Q_SLOTS:
             << QRect(10, 10, 56, 56) << QRect(0, 0, 400, 600) << QRect(10, 10, 380, 560);
         QTest::newRow("panel larger than the area sits at its edges")
             << QRect(250, 250, 56, 56) << QRect(0, 0, 300, 300) << QRect(0, 0, 380, 560);
-        QTest::newRow("no display information") << QRect(1212, 652, 56, 56) << kAreaPadrao
+        QTest::newRow("no display information") << QRect(1212, 652, 56, 56) << kDefaultArea
                                                 << QRect(888, 148, 380, 560);
     }
     void ancorarPainel() {
@@ -105,7 +105,7 @@ private Q_SLOTS:
         QTest::newRow("12 from right and bottom") << kTela << QRect(1852, 972, 56, 56);
         QTest::newRow("offset display") << QRect(1920, 100, 1280, 900) << QRect(3132, 932, 56, 56);
         QTest::newRow("tiny area") << QRect(0, 0, 40, 40) << QRect(0, 0, 56, 56);
-        QTest::newRow("no display information") << kAreaPadrao << QRect(1212, 652, 56, 56);
+        QTest::newRow("no display information") << kDefaultArea << QRect(1212, 652, 56, 56);
     }
     void posicaoInicial() {
         QFETCH(QRect, area);
@@ -145,12 +145,12 @@ private Q_SLOTS:
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QRect>("expected");
         const QList<QRect> two{kTela, QRect(1920, 0, 1280, 1024)};
-        QTest::newRow("follows the cursor") << two << QPoint(500, 500) << kBola << QRect(480, 490, 56, 56);
-        QTest::newRow("held in the area under the cursor") << two << QPoint(1925, 5) << kBola
+        QTest::newRow("follows the cursor") << two << QPoint(500, 500) << kBallSize << QRect(480, 490, 56, 56);
+        QTest::newRow("held in the area under the cursor") << two << QPoint(1925, 5) << kBallSize
                                                            << QRect(1920, 0, 56, 56);
-        QTest::newRow("panel kept on its display") << two << QPoint(1910, 1030) << kPainel
+        QTest::newRow("panel kept on its display") << two << QPoint(1910, 1030) << kPanelSize
                                                    << QRect(1540, 480, 380, 560);
-        QTest::newRow("no display information: unclamped") << QList<QRect>{} << QPoint(-500, -500) << kBola
+        QTest::newRow("no display information: unclamped") << QList<QRect>{} << QPoint(-500, -500) << kBallSize
                                                            << QRect(-520, -510, 56, 56);
     }
     void posicaoNoArraste() {
