@@ -50,8 +50,8 @@ bool systemMovesOnly() { return QGuiApplication::platformName() == QLatin1String
 // --- quitting ---------------------------------------------------------------
 
 BolinhaQuit& BolinhaQuit::instance() {
-    static BolinhaQuit saindo;
-    return saindo;
+    static BolinhaQuit quitting;
+    return quitting;
 }
 
 void BolinhaQuit::set() {
@@ -64,8 +64,8 @@ BolinhaAparicao::BolinhaAparicao(QWidget* parent) : QWidget(parent), m_animation
     m_animation->setStartValue(1.0);
     m_animation->setEndValue(0.0);
     connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { setValue(v.toDouble()); });
-    connect(&BolinhaQuit::instance(), &BolinhaQuit::changed, this, [this](bool saindo) {
-        if (saindo) start();
+    connect(&BolinhaQuit::instance(), &BolinhaQuit::changed, this, [this](bool quitting) {
+        if (quitting) start();
     });
 }
 
@@ -252,8 +252,8 @@ BolinhaApp::BolinhaApp(BolinhaServices& services, Actions actions, QWidget* pare
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating, false);
     ThemeHost::instance().follow(services.themeMode());
-    connect(&m_controller, &BolinhaController::changed, this, [this](BolinhaEstado estado) {
-        qCInfo(lcApp) << (estado == BolinhaEstado::painel ? "floating ball opened" : "floating ball collapsed");
+    connect(&m_controller, &BolinhaController::changed, this, [this](BolinhaEstado state) {
+        qCInfo(lcApp) << (state == BolinhaEstado::painel ? "floating ball opened" : "floating ball collapsed");
         showState();
     });
 }
@@ -262,13 +262,13 @@ BolinhaApp::~BolinhaApp() = default;
 
 ChatAtendimentoPanel* BolinhaApp::panel() const { return m_painel ? m_painel->panel() : nullptr; }
 
-QCoro::Task<void> BolinhaApp::prepararJanela(std::optional<QPointF> inicio) {
+QCoro::Task<void> BolinhaApp::prepararJanela(std::optional<QPointF> startAt) {
     QPointer<BolinhaApp> self(this);
     setMinimumSize(1, 1);
-    const QRect abertura = co_await m_controller.posicaoDeAbertura(inicio);
+    const QRect opening = co_await m_controller.posicaoDeAbertura(startAt);
     if (!self) co_return;
-    co_await m_services.window().move(abertura.topLeft());
-    m_controller.setUltimaBolinha(abertura);
+    co_await m_services.window().move(opening.topLeft());
+    m_controller.setUltimaBolinha(opening);
     m_services.window().definirToolWindow();
 }
 
@@ -291,7 +291,7 @@ void BolinhaApp::mount() {
 
 // The panel and the service desk behind it are made at the first opening: a
 // ball that is only shown collapsed never pays for them.
-void BolinhaApp::buildPainel() {
+void BolinhaApp::buildPanel() {
     if (m_painel || !m_surface) return;
     loadFontsForText();
     ChatAtendimentoPanel::Params params;
@@ -326,15 +326,15 @@ void BolinhaApp::buildPainel() {
 
 void BolinhaApp::showState() {
     if (!m_face) return;
-    const bool painel = m_controller.state() == BolinhaEstado::painel;
+    const bool panelOpen = m_controller.state() == BolinhaEstado::painel;
     const bool hadFocus = isAncestorOf(focusWidget());
-    if (painel) buildPainel();
-    if (m_painel) m_painel->setVisible(painel);
-    m_face->setVisible(!painel);
+    if (panelOpen) buildPanel();
+    if (m_painel) m_painel->setVisible(panelOpen);
+    m_face->setVisible(!panelOpen);
     m_face->raise();
     applyMask();
     if (hadFocus || isActiveWindow()) {
-        if (painel)
+        if (panelOpen)
             m_painel->panel()->setFocus(Qt::OtherFocusReason);
         else
             m_face->setFocus(Qt::OtherFocusReason);
@@ -344,8 +344,8 @@ void BolinhaApp::showState() {
 void BolinhaApp::applyMask() {
     // The window is as big as the panel only once the panel shows; the
     // mask keeps the rest of it off the screen.
-    const bool painel = m_controller.state() == BolinhaEstado::painel;
-    QRectF shape(QPointF(0, 0), painel ? bolinha::kPanelSize : bolinha::kBallSize);
+    const bool panelOpen = m_controller.state() == BolinhaEstado::painel;
+    QRectF shape(QPointF(0, 0), panelOpen ? bolinha::kPanelSize : bolinha::kBallSize);
     double scale = 1;
     if (m_aparicao && m_aparicao->value() < 1) {
         // Whatever the shrinking picture leaves uncovered is off the window
@@ -354,7 +354,7 @@ void BolinhaApp::applyMask() {
         const QPointF centre = QRectF(rect()).center();
         shape = QRectF(centre + (shape.topLeft() - centre) * scale, shape.size() * scale);
     }
-    if (painel) {
+    if (panelOpen) {
         QPainterPath rounded;
         rounded.addRoundedRect(shape, BolinhaPainel::kRadius * scale, BolinhaPainel::kRadius * scale);
         setMask(regionOf(rounded));
@@ -369,10 +369,10 @@ void BolinhaApp::paintEvent(QPaintEvent*) {
     // leaves partly transparent shows dark, and one of the mask's own edge
     // beyond it black: under the drawing, the mask is filled with the edge's
     // colour.
-    const bool painel = m_controller.state() == BolinhaEstado::painel;
+    const bool panelOpen = m_controller.state() == BolinhaEstado::painel;
     QPainter p(this);
     p.setClipRegion(mask());
-    p.fillRect(rect(), painel ? DornellDesignSystemX::of(this).colors().outlineVariant : BolinhaBola::edgeColor());
+    p.fillRect(rect(), panelOpen ? DornellDesignSystemX::of(this).colors().outlineVariant : BolinhaBola::edgeColor());
 }
 
 void BolinhaApp::resizeEvent(QResizeEvent* event) {

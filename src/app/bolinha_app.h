@@ -41,7 +41,7 @@ public:
     void resetForTests() { m_value = false; }
 
 Q_SIGNALS:
-    void changed(bool saindo);
+    void changed(bool quitting);
 
 private:
     bool m_value = false;
@@ -141,7 +141,7 @@ public:
     ~BolinhaApp() override;
 
     // The window's options, the opening place and the tool-window style.
-    QCoro::Task<void> prepararJanela(std::optional<QPointF> inicio);
+    QCoro::Task<void> prepararJanela(std::optional<QPointF> startAt);
     // The page and the face, after the window is set up (the panel comes
     // with the first opening).
     void mount();
@@ -163,7 +163,7 @@ protected:
 
 private:
     void showState();
-    void buildPainel();
+    void buildPanel();
     // The window's shape: the ball's circle or the panel's rounded
     // rectangle, shrunk with the quit animation.
     void applyMask();

@@ -24,7 +24,7 @@ BolinhaServices::BolinhaServices(Parts parts) : m_parts(std::move(parts)) {}
 BolinhaServices::~BolinhaServices() = default;
 
 BolinhaController& BolinhaServices::bolinha() {
-    return lazy(m_bolinha, [this] { return std::make_unique<BolinhaController>(window(), displays()); });
+    return lazy(m_controller, [this] { return std::make_unique<BolinhaController>(window(), displays()); });
 }
 
 ThemeModeController& BolinhaServices::themeMode() {

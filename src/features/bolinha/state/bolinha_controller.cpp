@@ -20,15 +20,15 @@ qint64 overlap(const QRect& a, const QRect& b) {
 }
 }  // namespace
 
-BolinhaController::BolinhaController(BallWindow& janela, Displays& telas, Settings settings, QObject* parent)
-    : QObject(parent), m_window(janela), m_screens(telas), m_settings(settings) {}
+BolinhaController::BolinhaController(BallWindow& window, Displays& displays, Settings settings, QObject* parent)
+    : QObject(parent), m_window(window), m_screens(displays), m_settings(settings) {}
 
 BolinhaController::~BolinhaController() = default;
 
-void BolinhaController::setEstado(BolinhaEstado estado) {
-    if (m_estado == estado) return;
-    m_estado = estado;
-    Q_EMIT changed(estado);
+void BolinhaController::setState(BolinhaEstado state) {
+    if (m_state == state) return;
+    m_state = state;
+    Q_EMIT changed(state);
 }
 
 void BolinhaController::markReady() {
@@ -128,7 +128,7 @@ QCoro::Task<void> BolinhaController::moveWhileDragging(QPointF) {
             if (!ticket) co_return;
             m_areasDoGesto = areas;
         }
-        const QSize size = m_estado == BolinhaEstado::painel ? kPanelSize : kBallSize;
+        const QSize size = m_state == BolinhaEstado::painel ? kPanelSize : kBallSize;
         const QRect target = posicaoNoArraste(m_pontoDePega, areas, cursor, size);
         co_await m_window.move(target.topLeft());
     } catch (...) {
@@ -137,11 +137,11 @@ QCoro::Task<void> BolinhaController::moveWhileDragging(QPointF) {
     if (ticket) m_moveEmVoo = false;
 }
 
-void BolinhaController::gestureEnd(QCoro::Task<void> fim) {
+void BolinhaController::gestureEnd(QCoro::Task<void> ending) {
     ++m_pendingGestures;
-    auto run = [](BolinhaController* owner, AnswerTicket ticket, QCoro::Task<void> fim) -> QCoro::Task<void> {
+    auto run = [](BolinhaController* owner, AnswerTicket ticket, QCoro::Task<void> ending) -> QCoro::Task<void> {
         try {
-            co_await fim;
+            co_await ending;
         } catch (...) {
             if (ticket) {
                 --owner->m_pendingGestures;
@@ -154,7 +154,7 @@ void BolinhaController::gestureEnd(QCoro::Task<void> fim) {
             Q_EMIT owner->gestureFinished();
         }
     };
-    detached(run(this, m_answers.ticket(), std::move(fim)), QStringLiteral("floating ball gesture"));
+    detached(run(this, m_answers.ticket(), std::move(ending)), QStringLiteral("floating ball gesture"));
 }
 
 void BolinhaController::onPanEnd() { gestureEnd(terminarGesto(m_arrastando, true)); }
@@ -168,7 +168,7 @@ QCoro::Task<void> BolinhaController::esperarMoveEmVoo() {
     QElapsedTimer waited;
     waited.start();
     while (ticket && m_moveEmVoo && waited.elapsed() < m_settings.maxWait.count())
-        co_await QCoro::sleepFor(m_settings.consulta);
+        co_await QCoro::sleepFor(m_settings.pollInterval);
 }
 
 QCoro::Task<void> BolinhaController::acoplarNaBordaMaisProxima() {
@@ -180,14 +180,14 @@ QCoro::Task<void> BolinhaController::acoplarNaBordaMaisProxima() {
     if (ticket) m_ultimaBolinha = snapped;
 }
 
-QCoro::Task<void> BolinhaController::terminarGesto(bool eraArraste, bool abreNoToque) {
+QCoro::Task<void> BolinhaController::terminarGesto(bool wasDrag, bool opensOnTap) {
     const AnswerTicket ticket = m_answers.ticket();
     m_arrastando = false;
-    if (eraArraste) {
+    if (wasDrag) {
         co_await esperarMoveEmVoo();
         if (!ticket) co_return;
         co_await acoplarNaBordaMaisProxima();
-    } else if (abreNoToque) {
+    } else if (opensOnTap) {
         co_await expandir();
     }
 }
@@ -219,13 +219,13 @@ QCoro::Task<void> BolinhaController::expandir() {
         if (m_beforeShow) co_await m_beforeShow();
         if (!ticket) co_return;
         const QPoint corner = co_await ballCorner();
-        const QRect bola(corner, kBallSize);
-        if (ticket) m_ultimaBolinha = bola;
-        const QRect area = co_await areaUtil(bola);
-        const QRect painel = ancorarPainel(bola, area);
-        co_await m_window.setBounds(painel);
+        const QRect ball(corner, kBallSize);
+        if (ticket) m_ultimaBolinha = ball;
+        const QRect area = co_await areaUtil(ball);
+        const QRect panel = ancorarPainel(ball, area);
+        co_await m_window.setBounds(panel);
         if (!ticket) co_return;
-        setEstado(BolinhaEstado::painel);
+        setState(BolinhaEstado::painel);
         co_await garantirDentroDaTela();
         co_await m_window.setAlwaysOnTop();
         co_await m_window.focus();
@@ -242,11 +242,11 @@ QCoro::Task<void> BolinhaController::colapsar() {
     const AnswerTicket ticket = m_answers.ticket();
     try {
         const QPoint corner = co_await ballCorner();
-        const QRect bola(corner, kBallSize);
-        const QRect area = co_await areaUtil(bola);
-        const QRect snapped = acoplarNaBorda(bola, area);
+        const QRect ball(corner, kBallSize);
+        const QRect area = co_await areaUtil(ball);
+        const QRect snapped = acoplarNaBorda(ball, area);
         if (!ticket) co_return;
-        setEstado(BolinhaEstado::bolinha);
+        setState(BolinhaEstado::bolinha);
         co_await m_window.setBounds(snapped);
         co_await m_window.setAlwaysOnTop();
         if (ticket) m_ultimaBolinha = snapped;
@@ -272,11 +272,11 @@ QCoro::Task<void> BolinhaController::resgatarSeForaDaTela() {
         if (inside) co_return;
     }
     const QRect area = co_await areaUtil(QRect());
-    const QRect bola = posicaoInicial(area);
+    const QRect ball = posicaoInicial(area);
     if (!ticket) co_return;
-    const QRect target = m_estado == BolinhaEstado::painel ? ancorarPainel(bola, area) : bola;
+    const QRect target = m_state == BolinhaEstado::painel ? ancorarPainel(ball, area) : ball;
     co_await m_window.setBounds(target);
-    if (ticket) m_ultimaBolinha = bola;
+    if (ticket) m_ultimaBolinha = ball;
 }
 
 QCoro::Task<void> BolinhaController::trazerParaFrente() {
@@ -321,14 +321,14 @@ QCoro::Task<void> BolinhaController::show() {
     co_await m_window.focus();
 }
 
-QCoro::Task<QRect> BolinhaController::posicaoDeAbertura(std::optional<QPointF> inicio) {
-    if (!inicio) {
+QCoro::Task<QRect> BolinhaController::posicaoDeAbertura(std::optional<QPointF> startAt) {
+    if (!startAt) {
         const QRect primary = co_await areaUtil(QRect());
         co_return posicaoInicial(primary);
     }
     // Any finite number may come on the command line; far off is far off.
     const auto coordinate = [](double v) { return int(std::lround(std::clamp(v, -1e7, 1e7))); };
-    const QRect rect(QPoint(coordinate(inicio->x()), coordinate(inicio->y())), kBallSize);
+    const QRect rect(QPoint(coordinate(startAt->x()), coordinate(startAt->y())), kBallSize);
     const QRect area = co_await areaUtil(rect);
     co_return clampDentro(rect, comMargem(area, kBallSize));
 }

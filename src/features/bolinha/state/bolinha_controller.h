@@ -31,16 +31,16 @@ public:
     struct Settings {
         std::chrono::milliseconds minInterval{16};  // between two window moves
         std::chrono::milliseconds maxWait{300};    // for a move in flight, at the end of a drag
-        std::chrono::milliseconds consulta{8};          // how often that wait looks again
+        std::chrono::milliseconds pollInterval{8};          // how often that wait looks again
     };
     static constexpr double kDragThreshold = 4;
 
-    BolinhaController(BallWindow& janela, Displays& telas, Settings settings, QObject* parent = nullptr);
-    BolinhaController(BallWindow& janela, Displays& telas, QObject* parent = nullptr)
-        : BolinhaController(janela, telas, Settings{}, parent) {}
+    BolinhaController(BallWindow& window, Displays& displays, Settings settings, QObject* parent = nullptr);
+    BolinhaController(BallWindow& window, Displays& displays, QObject* parent = nullptr)
+        : BolinhaController(window, displays, Settings{}, parent) {}
     ~BolinhaController() override;
 
-    BolinhaEstado state() const { return m_estado; }
+    BolinhaEstado state() const { return m_state; }
     std::optional<QRect> ultimaBolinha() const { return m_ultimaBolinha; }
     void setUltimaBolinha(QRect rect) { m_ultimaBolinha = rect; }
     bool arrastando() const { return m_arrastando; }
@@ -72,10 +72,10 @@ public:
     // The show handler of the ball's port.
     QCoro::Task<void> trazerParaFrente();
     // The first ball rectangle, from the "--em=" position or the default.
-    QCoro::Task<QRect> posicaoDeAbertura(std::optional<QPointF> inicio);
+    QCoro::Task<QRect> posicaoDeAbertura(std::optional<QPointF> startAt);
 
 Q_SIGNALS:
-    void changed(BolinhaEstado estado);
+    void changed(BolinhaEstado state);
     void gestureFinished();
     void becameReady();
     void shown();
@@ -88,20 +88,20 @@ private:
     QCoro::Task<void> resgatarSeForaDaTela();
     QCoro::Task<void> esperarMoveEmVoo();
     QCoro::Task<void> acoplarNaBordaMaisProxima();
-    QCoro::Task<void> terminarGesto(bool eraArraste, bool abreNoToque);
+    QCoro::Task<void> terminarGesto(bool wasDrag, bool opensOnTap);
     QCoro::Task<void> terminarArrastePainel();
     QCoro::Task<void> moveWhileDragging(QPointF local);
     QCoro::Task<void> buscarAreasDoGesto();
     QCoro::Task<void> show();
     // The last ball's corner, else the window's.
     QCoro::Task<QPoint> ballCorner();
-    void setEstado(BolinhaEstado estado);
-    void gestureEnd(QCoro::Task<void> fim);
+    void setState(BolinhaEstado state);
+    void gestureEnd(QCoro::Task<void> ending);
 
     BallWindow& m_window;
     Displays& m_screens;
     Settings m_settings;
-    BolinhaEstado m_estado = BolinhaEstado::bolinha;
+    BolinhaEstado m_state = BolinhaEstado::bolinha;
 
     std::optional<QRect> m_ultimaBolinha;
     QPointF m_pontoDePega;

@@ -25,25 +25,25 @@ QRect clampDentro(const QRect& rect, const QRect& area) {
 }
 
 QRect acoplarNaBorda(const QRect& rect, const QRect& area) {
-    const QRect margem = comMargem(area, rect.size());
-    const int left = centreX(rect) >= centreX(area) ? right(margem) - rect.width() : margem.x();
-    return clampDentro(QRect(QPoint(left, rect.y()), rect.size()), margem);
+    const QRect inset = comMargem(area, rect.size());
+    const int left = centreX(rect) >= centreX(area) ? right(inset) - rect.width() : inset.x();
+    return clampDentro(QRect(QPoint(left, rect.y()), rect.size()), inset);
 }
 
-QRect ancorarPainel(const QRect& bola, const QRect& area) {
-    const int left = centreX(bola) > centreX(area) ? right(bola) - kPanelSize.width() : bola.x();
-    const int top = centreY(bola) > centreY(area) ? bottom(bola) - kPanelSize.height() : bola.y();
+QRect ancorarPainel(const QRect& ball, const QRect& area) {
+    const int left = centreX(ball) > centreX(area) ? right(ball) - kPanelSize.width() : ball.x();
+    const int top = centreY(ball) > centreY(area) ? bottom(ball) - kPanelSize.height() : ball.y();
     return clampDentro(QRect(QPoint(left, top), kPanelSize), comMargem(area, kPanelSize));
 }
 
 QRect posicaoInicial(const QRect& area) {
-    const QRect bola(right(area) - kBallSize.width() - kMargin, bottom(area) - kBallSize.height() - kMargin, kBallSize.width(),
+    const QRect ball(right(area) - kBallSize.width() - kMargin, bottom(area) - kBallSize.height() - kMargin, kBallSize.width(),
                      kBallSize.height());
-    return clampDentro(bola, area);
+    return clampDentro(ball, area);
 }
 
-QRect posicaoNoArraste(QPointF pega, const QList<QRect>& areas, QPoint cursor, QSize size) {
-    const QPoint corner(int(std::lround(cursor.x() - pega.x())), int(std::lround(cursor.y() - pega.y())));
+QRect posicaoNoArraste(QPointF grabPoint, const QList<QRect>& areas, QPoint cursor, QSize size) {
+    const QPoint corner(int(std::lround(cursor.x() - grabPoint.x())), int(std::lround(cursor.y() - grabPoint.y())));
     const QRect rect(corner, size);
     const auto area = areaParaCursor(areas, cursor);
     return area ? clampDentro(rect, *area) : rect;

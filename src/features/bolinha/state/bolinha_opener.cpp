@@ -33,8 +33,8 @@ QCoro::Task<BallOpening> abrirBolinha(ProcessControl& processes, QString program
     }
     QElapsedTimer waited;
     waited.start();
-    while (waited.elapsed() < times.limite.count()) {
-        co_await pause(times.intervalo);
+    while (waited.elapsed() < times.answerLimit.count()) {
+        co_await pause(times.knockInterval);
         const bool answered = co_await pedir(port, times.timeouts);
         if (answered) co_return BallOpening{std::nullopt, ResultadoBolinha::aberta};
     }

@@ -12,7 +12,7 @@ using namespace std::chrono_literals;
 using bolinha::kBallSize;
 
 namespace {
-const QRect kTela(0, 0, 1920, 1040);
+const QRect kScreen(0, 0, 1920, 1040);
 const QRect kCanto(1852, 972, 56, 56);  // the ball 12 from the right and bottom
 const QRect kPainelNoCanto(1528, 468, 380, 560);
 
@@ -22,7 +22,7 @@ struct Ball {
     BolinhaController controller{window, displays};
 
     Ball() {
-        displays.areas = {kTela};
+        displays.areas = {kScreen};
         window.rect = kCanto;
         controller.setUltimaBolinha(kCanto);
         controller.markReady();
@@ -217,12 +217,12 @@ private Q_SLOTS:
         QFETCH(bool, panel);
         QFETCH(QRect, expected);
         Ball b;
-        b.displays.areas = {kTela, QRect(1920, 0, 1280, 1024)};
+        b.displays.areas = {kScreen, QRect(1920, 0, 1280, 1024)};
         const QRect onSecond(2500, 300, 56, 56);
         b.window.rect = onSecond;
         b.controller.setUltimaBolinha(onSecond);
         if (panel) runTask(b.controller.expandir());
-        b.displays.areas = {kTela};
+        b.displays.areas = {kScreen};
         b.window.onSomeMonitor = false;
         runTask(b.controller.trazerParaFrente());
         QCOMPARE(b.window.rect, expected);
@@ -269,7 +269,7 @@ private Q_SLOTS:
         QFETCH(QPointF, at);
         QFETCH(QRect, expected);
         Ball b;
-        b.displays.areas = {kTela, QRect(1920, 0, 1280, 1024)};
+        b.displays.areas = {kScreen, QRect(1920, 0, 1280, 1024)};
         b.displays.unreadable = unreadable;
         QCOMPARE(runTask(b.controller.posicaoDeAbertura(given ? std::optional(at) : std::nullopt)), expected);
     }
