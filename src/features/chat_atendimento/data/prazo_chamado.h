@@ -17,8 +17,8 @@ struct ClassifiedDeadline {
 // (HH:MM[:SS]; the end of the day without one); none for a day that does not
 // exist or a time that carries into another day.
 std::optional<QDateTime> lerPrazo(const QString& data, const QString& hora);
-ClassifiedDeadline classificarPrazo(const QString& data, const QString& hora, const QDateTime& agora);
+ClassifiedDeadline classificarPrazo(const QString& data, const QString& hora, const QDateTime& now);
 // The row's badge: "Prazo vencido em 05/03", "Vence hoje 14:30", or empty.
 QString rotuloDoPrazo(SituacaoPrazo situation, const std::optional<QDateTime>& deadline);
 // The card's sentence: "Vence amanhã, 05/03 às 14:30", "Venceu em … — há 2 dias"…
-QString detalheDoPrazo(SituacaoPrazo situation, const std::optional<QDateTime>& deadline, const QDateTime& agora);
+QString detalheDoPrazo(SituacaoPrazo situation, const std::optional<QDateTime>& deadline, const QDateTime& now);

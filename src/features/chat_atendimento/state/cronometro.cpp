@@ -29,21 +29,21 @@ milliseconds Cronometro::decorridoEm(const QDateTime& instant) const {
 bool Cronometro::esquecidoEm(const QDateTime& instant) const { return decorridoEm(instant) > hours(8); }
 
 namespace {
-// "codigo|inicio" or "codigo|inicio|owner": the owner is all after the second bar.
-struct Linha {
+// "codigo|inicio" or "codigo|inicio|dono": the owner is all after the second bar.
+struct StoredLine {
     std::optional<Cronometro> cronometro;
     QString owner;
 };
-Linha lerLinha(const QString& linha) {
-    const qsizetype primeira = linha.indexOf(QLatin1Char('|'));
-    const qsizetype segunda = primeira < 0 ? -1 : linha.indexOf(QLatin1Char('|'), primeira + 1);
-    if (segunda < 0) return {Cronometro::desserializar(linha), QString()};
-    return {Cronometro::desserializar(linha.left(segunda)), linha.mid(segunda + 1)};
+StoredLine readStoredLine(const QString& line) {
+    const qsizetype firstBar = line.indexOf(QLatin1Char('|'));
+    const qsizetype segunda = firstBar < 0 ? -1 : line.indexOf(QLatin1Char('|'), firstBar + 1);
+    if (segunda < 0) return {Cronometro::desserializar(line), QString()};
+    return {Cronometro::desserializar(line.left(segunda)), line.mid(segunda + 1)};
 }
-QString linhaDe(const Cronometro& c, const QString& owner) {
+QString storedLineOf(const Cronometro& c, const QString& owner) {
     return owner.isEmpty() ? c.serializar() : c.serializar() + QLatin1Char('|') + owner;
 }
-bool mesmoDono(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool sameOwner(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 }  // namespace
 
 CronometroController::CronometroController(Preferences& preferences, Clock& clock, QObject* parent)
@@ -56,20 +56,20 @@ CronometroController::Stored CronometroController::load() const {
     const std::optional<QString> valor = m_preferences.value(kKey);
     if (!valor || valor->isEmpty()) return out;
     out.lines = valor->split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    qsizetype semDono = -1;
+    qsizetype unowned = -1;
     for (qsizetype i = 0; i < out.lines.size(); ++i) {
-        const Linha linha = lerLinha(out.lines[i]);
-        if (!linha.cronometro) continue;
-        if (linha.owner.isEmpty() && semDono < 0) semDono = i;
-        if (!m_owner.isEmpty() && !linha.owner.isEmpty() && mesmoDono(linha.owner, m_owner)) {
+        const StoredLine line = readStoredLine(out.lines[i]);
+        if (!line.cronometro) continue;
+        if (line.owner.isEmpty() && unowned < 0) unowned = i;
+        if (!m_owner.isEmpty() && !line.owner.isEmpty() && sameOwner(line.owner, m_owner)) {
             out.meu = i;
-            out.cronometro = linha.cronometro;
+            out.cronometro = line.cronometro;
             return out;
         }
     }
-    if (semDono >= 0) {
-        out.meu = semDono;
-        out.cronometro = lerLinha(out.lines[semDono]).cronometro;
+    if (unowned >= 0) {
+        out.meu = unowned;
+        out.cronometro = readStoredLine(out.lines[unowned]).cronometro;
     }
     return out;
 }
@@ -95,8 +95,8 @@ void CronometroController::reload() {
     m_preferences.reload();
     Stored g = load();
     // A line of no one, written before stopwatches had owners, becomes this person's.
-    if (g.cronometro && !m_owner.isEmpty() && lerLinha(g.lines[g.meu]).owner.isEmpty()) {
-        g.lines[g.meu] = linhaDe(*g.cronometro, m_owner);
+    if (g.cronometro && !m_owner.isEmpty() && readStoredLine(g.lines[g.meu]).owner.isEmpty()) {
+        g.lines[g.meu] = storedLineOf(*g.cronometro, m_owner);
         store(g.lines);
     }
     set(g.cronometro);
@@ -108,8 +108,8 @@ void CronometroController::iniciar(qint64 codigo) {
     // Read again first: the other process may have written another person's line.
     m_preferences.reload();
     Stored g = load();
-    if (g.meu >= 0) g.lines[g.meu] = linhaDe(novo, m_owner);
-    else g.lines.append(linhaDe(novo, m_owner));
+    if (g.meu >= 0) g.lines[g.meu] = storedLineOf(novo, m_owner);
+    else g.lines.append(storedLineOf(novo, m_owner));
     store(g.lines);
 }
 
@@ -125,31 +125,31 @@ std::optional<milliseconds> CronometroController::parar() {
 }
 
 namespace {
-struct Partes {
-    qint64 minutos, horas, m;
+struct DurationParts {
+    qint64 totalMinutes, wholeHours, m;
 };
-Partes partes(milliseconds duracao) {
-    const qint64 minutos = duration_cast<minutes>(duracao).count();
-    const qint64 horas = duration_cast<hours>(duracao).count();
-    return {minutos, horas, minutos - 60 * horas};
+DurationParts splitDuration(milliseconds duration) {
+    const qint64 totalMinutes = duration_cast<minutes>(duration).count();
+    const qint64 wholeHours = duration_cast<hours>(duration).count();
+    return {totalMinutes, wholeHours, totalMinutes - 60 * wholeHours};
 }
-QString doisDigitos(qint64 n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
+QString twoDigits(qint64 n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
 }  // namespace
 
-QString formatarDuracao(milliseconds duracao) {
-    const Partes p = partes(duracao);
-    if (p.minutos < 1) return QStringLiteral("menos de 1min");
-    if (p.horas == 0) return QString::number(p.m) + QStringLiteral("min");
-    return QString::number(p.horas) + QLatin1Char('h') + doisDigitos(p.m);
+QString formatarDuracao(milliseconds duration) {
+    const DurationParts p = splitDuration(duration);
+    if (p.totalMinutes < 1) return QStringLiteral("menos de 1min");
+    if (p.wholeHours == 0) return QString::number(p.m) + QStringLiteral("min");
+    return QString::number(p.wholeHours) + QLatin1Char('h') + twoDigits(p.m);
 }
 
-QString fraseDeApontamento(qint64 codigo, milliseconds duracao) {
-    const Partes p = partes(duracao);
+QString fraseDeApontamento(qint64 codigo, milliseconds duration) {
+    const DurationParts p = splitDuration(duration);
     const QString numero = QString::number(codigo);
-    if (p.minutos < 1) return QStringLiteral("apontar 1 min no #") + numero;
-    QString quanto;
-    if (p.horas == 0) quanto = QString::number(p.m) + QStringLiteral(" min");
-    else if (p.m != 0) quanto = QString::number(p.horas) + QLatin1Char('h') + doisDigitos(p.m);
-    else quanto = QString::number(p.horas) + QLatin1Char('h');
-    return QStringLiteral("apontar ") + quanto + QStringLiteral(" no #") + numero;
+    if (p.totalMinutes < 1) return QStringLiteral("apontar 1 min no #") + numero;
+    QString amount;
+    if (p.wholeHours == 0) amount = QString::number(p.m) + QStringLiteral(" min");
+    else if (p.m != 0) amount = QString::number(p.wholeHours) + QLatin1Char('h') + twoDigits(p.m);
+    else amount = QString::number(p.wholeHours) + QLatin1Char('h');
+    return QStringLiteral("apontar ") + amount + QStringLiteral(" no #") + numero;
 }

@@ -79,6 +79,6 @@ private:
 };
 
 // "menos de 1min", "5min", "1h05".
-QString formatarDuracao(std::chrono::milliseconds duracao);
+QString formatarDuracao(std::chrono::milliseconds duration);
 // "apontar 45 min no #212145", "apontar 1h05 no #212145", "apontar 2h no #212145".
-QString fraseDeApontamento(qint64 codigo, std::chrono::milliseconds duracao);
+QString fraseDeApontamento(qint64 codigo, std::chrono::milliseconds duration);

@@ -14,19 +14,19 @@ using namespace std::chrono;
 
 namespace {
 
-const QString kSemUrl = QStringLiteral(
+const QString kNoUrl = QStringLiteral(
     "O servidor aceitou o print mas não devolveu a URL — não vou mandar mensagem com anexo incompleto.");
-const QString kPrintIlegivelNoServidor = QStringLiteral(
+const QString kUnreadablePrintOnServer = QStringLiteral(
     "O servidor respondeu ao print de um jeito inesperado — não vou mandar mensagem com anexo incompleto.");
-const QString kNaoAtendente = QStringLiteral("Você não é atendente ativo no Chamadex.");
-const QString kFalhaConsulta = QStringLiteral("Não foi possível consultar o chamado.");
+const QString kNotAnAgent = QStringLiteral("Você não é atendente ativo no Chamadex.");
+const QString kLookupFailure = QStringLiteral("Não foi possível consultar o chamado.");
 
 // The status of a refusal; 0 when no answer came at all.
 int statusOf(const ApiError& e) { return e.response() ? e.response()->status : 0; }
 
-QString erroDaMensagem(int status) {
+QString messageError(int status) {
     switch (status) {
-    case 403: return kNaoAtendente;
+    case 403: return kNotAnAgent;
     case 503: return QStringLiteral("O agente de atendimento ainda não está configurado.");
     case 504:
         return QStringLiteral(
@@ -35,7 +35,7 @@ QString erroDaMensagem(int status) {
     }
 }
 
-QString erroDoPrint(int status) {
+QString printError(int status) {
     switch (status) {
     case 0: return QStringLiteral("Falha ao enviar o print (sem rede).");
     case 404: return QStringLiteral("Servidor ainda não atualizado: envio de print indisponível.");
@@ -45,12 +45,12 @@ QString erroDoPrint(int status) {
     }
 }
 
-QString erroDaBusca(int status, qint64 codigo) {
+QString lookupErrorText(int status, qint64 codigo) {
     switch (status) {
     case 404:
         return QStringLiteral("Chamado ") + QString::number(codigo) + QStringLiteral(" não encontrado no Chamadex.");
-    case 403: return kNaoAtendente;
-    default: return kFalhaConsulta;
+    case 403: return kNotAnAgent;
+    default: return kLookupFailure;
     }
 }
 
@@ -69,8 +69,8 @@ ServiceDeskChat::ServiceDeskChat(ServiceDeskChatDeps deps, QObject* parent)
 
 ServiceDeskChat::ServiceDeskChat(ServiceDeskChatDeps deps, Settings settings, QObject* parent)
     : QObject(parent), m_deps(deps), m_settings(settings) {
-    m_recarga.setSingleShot(true);
-    connect(&m_recarga, &QTimer::timeout, this, [this] {
+    m_refetch.setSingleShot(true);
+    connect(&m_refetch, &QTimer::timeout, this, [this] {
         if (!m_state.areaAberta) return;
         m_deps.carteira.invalidate();
         (void)carteira();  // loads again
@@ -114,10 +114,10 @@ void ServiceDeskChat::personChanged() {
     m_lookupAnswers.dropPending();
     if (m_lookupStop) m_lookupStop->stop();
     m_lookupStop.reset();
-    m_recarga.stop();
+    m_refetch.stop();
     m_recargas = 0;
     m_state = State{};
-    m_convertendo.clear();  // their pictures are dropped when they come
+    m_converting.clear();  // their pictures are dropped when they come
     m_sendWaiting.reset();
     Q_EMIT inputRewritten();
     emitChanged();
@@ -130,7 +130,7 @@ void ServiceDeskChat::setEntrada(const QString& text) { m_state.entrada = text; 
 
 void ServiceDeskChat::enviar() {
     const QString texto = m_state.entrada.trimmed();
-    if ((texto.isEmpty() && m_state.prints.isEmpty() && m_convertendo.isEmpty()) || m_state.enviando) return;
+    if ((texto.isEmpty() && m_state.prints.isEmpty() && m_converting.isEmpty()) || m_state.enviando) return;
     m_state.enviando = true;
     m_state.erro.reset();
     emitChanged();
@@ -143,7 +143,7 @@ void ServiceDeskChat::enviar() {
 void ServiceDeskChat::continueSend() {
     if (!m_sendWaiting) return;
     const quint64 pastedBefore = m_sendWaiting->pastedBefore;
-    if (std::any_of(m_convertendo.begin(), m_convertendo.end(), [&](quint64 id) { return id < pastedBefore; })) return;
+    if (std::any_of(m_converting.begin(), m_converting.end(), [&](quint64 id) { return id < pastedBefore; })) return;
     const QString texto = std::exchange(m_sendWaiting, std::nullopt)->texto;
     QList<Print> prints = m_state.prints;
     prints.removeIf([&](const Print& p) { return p.id >= pastedBefore; });
@@ -202,7 +202,7 @@ QCoro::Task<void> ServiceDeskChat::runSend(QString texto, QList<Print> prints) {
     if (!ticket) co_return;
     m_state.enviando = false;
     if (answer) m_state.mensagens.append({false, extrairTexto(*answer)});
-    else m_state.erro = erroDaMensagem(status);
+    else m_state.erro = messageError(status);
     emitChanged();
     Q_EMIT rolarAoFim();
 }
@@ -217,13 +217,13 @@ QCoro::Task<std::optional<QStringList>> ServiceDeskChat::subirPrints(QList<Print
         try {
             const ApiResponse response = co_await api.post(
                 QStringLiteral("/api/chat-atendimento/imagem"), ApiBody::multipartFile("file", nome, "image/png", prints[i].png));
-            if (!response.data.is_object()) erro = kPrintIlegivelNoServidor;
+            if (!response.data.is_object()) erro = kUnreadablePrintOnServer;
             else url = lenient::textForm(response.data, "url");
-            if (!erro && url.isEmpty()) erro = kSemUrl;
+            if (!erro && url.isEmpty()) erro = kNoUrl;
         } catch (const ApiError& e) {
-            erro = erroDoPrint(statusOf(e));
+            erro = printError(statusOf(e));
         } catch (const std::exception&) {
-            erro = kPrintIlegivelNoServidor;
+            erro = kUnreadablePrintOnServer;
         }
         if (!ticket) co_return std::nullopt;
         if (erro) {
@@ -267,16 +267,16 @@ void ServiceDeskChat::adicionarPrint(const QImage& image) { startPrint(image); }
 void ServiceDeskChat::startPrint(PastedPicture picture) {
     // Those being converted count too, so no more than three pictures are
     // ever decoded for one panel at a time.
-    if (m_state.prints.size() + m_convertendo.size() >= kMaxPrints) {
+    if (m_state.prints.size() + m_converting.size() >= kMaxPrints) {
         Q_EMIT snack(kMaxPrintsText);
         return;
     }
     const quint64 id = m_nextPrint++;
-    m_convertendo.insert(id);
-    detached(runAdicionarPrint(std::move(picture), id), QStringLiteral("pasted picture conversion"));
+    m_converting.insert(id);
+    detached(runAddPrint(std::move(picture), id), QStringLiteral("pasted picture conversion"));
 }
 
-QCoro::Task<void> ServiceDeskChat::runAdicionarPrint(PastedPicture picture, quint64 id) {
+QCoro::Task<void> ServiceDeskChat::runAddPrint(PastedPicture picture, quint64 id) {
     const AnswerTicket ticket = m_answers.ticket();
     QCoro::Task<PngConversion> converting = std::holds_alternative<QByteArray>(picture)
                                                 ? paraPng(std::get<QByteArray>(std::move(picture)))
@@ -284,7 +284,7 @@ QCoro::Task<void> ServiceDeskChat::runAdicionarPrint(PastedPicture picture, quin
     const PngConversion converted = co_await converting;
     // The panel closed or the person changed meanwhile: the picture is dropped.
     if (!ticket) co_return;
-    m_convertendo.remove(id);
+    m_converting.remove(id);
     takePrint(id, converted);
     continueSend();
 }
@@ -340,9 +340,9 @@ void ServiceDeskChat::continuarClassificacao() {
     const auto& s = carteira();
     if (s.loading || s.error || !s.value) return;
     if (s.value->indisponivel || s.value->faltam <= 0 || !m_state.areaAberta) return;
-    if (m_recargas >= m_settings.maxRecargas || m_recarga.isActive()) return;
+    if (m_recargas >= m_settings.maxRecargas || m_refetch.isActive()) return;
     ++m_recargas;
-    m_recarga.start(m_settings.refetch);
+    m_refetch.start(m_settings.refetch);
 }
 
 void ServiceDeskChat::expandir(std::optional<qint64> codigo) {
@@ -351,10 +351,10 @@ void ServiceDeskChat::expandir(std::optional<qint64> codigo) {
 }
 
 void ServiceDeskChat::buscarNumero(const QString& text) {
-    QString limpo = text.trimmed();
-    limpo.remove(QLatin1Char('#'));
+    QString cleaned = text.trimmed();
+    cleaned.remove(QLatin1Char('#'));
     bool ok = false;
-    const qint64 codigo = limpo.trimmed().toLongLong(&ok);
+    const qint64 codigo = cleaned.trimmed().toLongLong(&ok);
     if (!ok || codigo < 1) {
         m_state.achado.reset();
         m_state.erroBusca = kEnterNumber;
@@ -380,9 +380,9 @@ QCoro::Task<void> ServiceDeskChat::runLookup(qint64 codigo, RequestStop stop) {
     try {
         achado = co_await buscarChamado(api, codigo, stop);
     } catch (const ApiError& e) {
-        erro = e.kind() == ApiError::Kind::Cancelled ? QString() : erroDaBusca(statusOf(e), codigo);
+        erro = e.kind() == ApiError::Kind::Cancelled ? QString() : lookupErrorText(statusOf(e), codigo);
     } catch (const std::exception&) {
-        erro = kFalhaConsulta;
+        erro = kLookupFailure;
     }
     if (!ticket || stop.isStopped()) co_return;
     m_lookupStop.reset();
@@ -417,11 +417,11 @@ std::optional<ServiceDeskChat::StopwatchSwitch> ServiceDeskChat::switchTo(qint64
 void ServiceDeskChat::iniciarCronometro(qint64 codigo) { m_deps.cronometro.iniciar(codigo); }
 
 void ServiceDeskChat::pararCronometro() {
-    const std::optional<Cronometro> antes = (m_deps.cronometro.reload(), m_deps.cronometro.state());
-    if (!antes) return;
-    const std::optional<milliseconds> tempo = m_deps.cronometro.parar();
-    if (!tempo) return;
-    const QString frase = fraseDeApontamento(antes->codigo, *tempo);
+    const std::optional<Cronometro> before = (m_deps.cronometro.reload(), m_deps.cronometro.state());
+    if (!before) return;
+    const std::optional<milliseconds> loggedTime = m_deps.cronometro.parar();
+    if (!loggedTime) return;
+    const QString frase = fraseDeApontamento(before->codigo, *loggedTime);
     const QString current = m_state.entrada.trimmed();
     m_state.entrada = current.isEmpty() ? frase : current + QLatin1Char('\n') + frase;
     Q_EMIT inputRewritten();

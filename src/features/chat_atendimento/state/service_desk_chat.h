@@ -95,7 +95,7 @@ public:
     const ChatCarteiraProvider::State& carteira() const;
     const std::optional<Cronometro>& cronometro() const;
     int recargasAgendadas() const { return m_recargas; }
-    bool refetchPending() const { return m_recarga.isActive(); }
+    bool refetchPending() const { return m_refetch.isActive(); }
     QString email() const;
 
     // The panel is shown: the stopwatch is read again (the other process
@@ -111,7 +111,7 @@ public:
     void adicionarPrint(const QByteArray& bytes);
     void adicionarPrint(const QImage& image);
     // Pastes still being converted.
-    int converting() const { return int(m_convertendo.size()); }
+    int converting() const { return int(m_converting.size()); }
     void removePrint(quint64 id);
 
     void setAreaAberta(bool open);
@@ -147,7 +147,7 @@ Q_SIGNALS:
 private:
     using PastedPicture = std::variant<QByteArray, QImage>;
     void startPrint(PastedPicture picture);
-    QCoro::Task<void> runAdicionarPrint(PastedPicture picture, quint64 id);
+    QCoro::Task<void> runAddPrint(PastedPicture picture, quint64 id);
     void takePrint(quint64 id, const PngConversion& converted);
     void continueSend();
     QCoro::Task<void> runSend(QString texto, QList<Print> prints);
@@ -162,7 +162,7 @@ private:
     Settings m_settings;
     State m_state;
     quint64 m_nextPrint = 1;
-    QSet<quint64> m_convertendo;  // ids of the pastes being converted
+    QSet<quint64> m_converting;  // ids of the pastes being converted
     // A send that waits for the pictures pasted before it (ids below `pastedBefore`).
     struct WaitingSend {
         QString texto;
@@ -170,7 +170,7 @@ private:
     };
     std::optional<WaitingSend> m_sendWaiting;
     std::optional<RequestStop> m_lookupStop;
-    QTimer m_recarga;
+    QTimer m_refetch;
     int m_recargas = 0;
     LateAnswerGuard m_lookupAnswers;  // dropped by every lookup and when the person changes
     LateAnswerGuard m_answers;        // dropped when the person changes

@@ -4,7 +4,7 @@
 #include "features/chat_atendimento/data/signed_in_person.h"
 
 namespace {
-const QString kSessaoEncerrada = QStringLiteral("A sessão foi encerrada.");
+const QString kSessionEnded = QStringLiteral("A sessão foi encerrada.");
 
 // A number, or 0 when missing or null; anything else breaks the shape.
 int numero(const Json& obj, std::string_view key) {
@@ -40,11 +40,11 @@ QCoro::Task<ChatHabilitado> fetchChatHabilitado(ApiClient& api) {
         out.motivo = lenient::textForm(body, "detalhe", QStringLiteral("Chat disponível apenas para atendentes."));
         co_return out;
     }
-    const Json& atendente = lenient::member(body, "atendente");
-    if (!atendente.is_null() && !atendente.is_object())
+    const Json& agent = lenient::member(body, "atendente");
+    if (!agent.is_null() && !agent.is_object())
         throw AppError(QStringLiteral("Não foi possível verificar o atendente."));
     out.ok = true;
-    out.nome = lenient::textForm(atendente, "nome");
+    out.nome = lenient::textForm(agent, "nome");
     co_return out;
 }
 
@@ -79,7 +79,7 @@ QCoro::Task<Carteira> fetchCarteira(ApiClient& api) {
 
 ChatHabilitadoProvider::ChatHabilitadoProvider(ApiClient& api, SignedInPerson& person, QObject* parent)
     : CachedFetch([&api] { return fetchChatHabilitado(api); },
-                  Texts{QStringLiteral("Não foi possível verificar o atendente."), kSessaoEncerrada,
+                  Texts{QStringLiteral("Não foi possível verificar o atendente."), kSessionEnded,
                         QStringLiteral("service-desk agent check")},
                   parent) {
     resetOnPersonChange(this, person);
@@ -93,7 +93,7 @@ void ChatHabilitadoProvider::retryIfUnanswered() {
 
 ChatCarteiraProvider::ChatCarteiraProvider(ApiClient& api, SignedInPerson& person, QObject* parent)
     : CachedFetch([&api] { return fetchCarteira(api); },
-                  Texts{CarteiraShapeError::kMessage, kSessaoEncerrada, QStringLiteral("service-desk portfolio load")},
+                  Texts{CarteiraShapeError::kMessage, kSessionEnded, QStringLiteral("service-desk portfolio load")},
                   parent) {
     resetOnPersonChange(this, person);
 }

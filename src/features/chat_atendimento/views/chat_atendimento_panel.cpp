@@ -377,20 +377,20 @@ void ChatAtendimentoPanel::buildBody() {
     m_areaColumn->setSpacing(8);
     auto* lookup = new QHBoxLayout;
     lookup->setContentsMargins(16, 0, 12, 0);
-    m_numero = new QLineEdit(m_areaContent);
-    m_numero->setObjectName(QStringLiteral("numeroChamado"));
-    m_numero->setPlaceholderText(kNumberHint);
-    m_numero->setInputMethodHints(Qt::ImhDigitsOnly);
-    m_numero->setFont(themeFont(12));
-    m_numero->setMaxLength(32);
-    m_numero->setAccessibleName(kNumberHint);
-    m_hashAction = m_numero->addAction(QIcon(), QLineEdit::LeadingPosition);
-    FocusRing::attach(m_numero, 8);
-    connect(m_numero, &QLineEdit::returnPressed, this, [this] { m_chat->buscarNumero(m_numero->text()); });
-    lookup->addWidget(m_numero, 1);
+    m_numberField = new QLineEdit(m_areaContent);
+    m_numberField->setObjectName(QStringLiteral("numeroChamado"));
+    m_numberField->setPlaceholderText(kNumberHint);
+    m_numberField->setInputMethodHints(Qt::ImhDigitsOnly);
+    m_numberField->setFont(themeFont(12));
+    m_numberField->setMaxLength(32);
+    m_numberField->setAccessibleName(kNumberHint);
+    m_hashAction = m_numberField->addAction(QIcon(), QLineEdit::LeadingPosition);
+    FocusRing::attach(m_numberField, 8);
+    connect(m_numberField, &QLineEdit::returnPressed, this, [this] { m_chat->buscarNumero(m_numberField->text()); });
+    lookup->addWidget(m_numberField, 1);
     m_search = new RoundIconButton(kSearchIcon, 30, 17, m_areaContent);
     m_search->setTip(QStringLiteral("Buscar chamado"));
-    connect(m_search, &QAbstractButton::clicked, this, [this] { m_chat->buscarNumero(m_numero->text()); });
+    connect(m_search, &QAbstractButton::clicked, this, [this] { m_chat->buscarNumero(m_numberField->text()); });
     lookup->addWidget(m_search);
     m_searchSpinner = new SmallSpinner(15, ds.sem().info, m_areaContent);
     m_searchSpinner->hide();
@@ -432,25 +432,25 @@ void ChatAtendimentoPanel::buildBody() {
     m_listFailure->setObjectName(QStringLiteral("falhaCarteira"));
 
     // The back end is still classifying: a spinner, "i de N" and a thin bar.
-    m_fila = new QWidget(m_portfolio);
-    m_fila->setObjectName(QStringLiteral("filaProgresso"));
-    auto* filaColumn = new QVBoxLayout(m_fila);
-    filaColumn->setContentsMargins(16, 8, 16, 4);
-    filaColumn->setSpacing(6);
-    auto* filaRow = new QHBoxLayout;
-    filaRow->setSpacing(8);
-    m_progressSpinner = new SmallSpinner(11, ds.sem().info, m_fila);
-    filaRow->addWidget(m_progressSpinner, 0, Qt::AlignVCenter);
-    m_progressText = new PlainLabel(m_fila);
+    m_progress = new QWidget(m_portfolio);
+    m_progress->setObjectName(QStringLiteral("filaProgresso"));
+    auto* progressColumn = new QVBoxLayout(m_progress);
+    progressColumn->setContentsMargins(16, 8, 16, 4);
+    progressColumn->setSpacing(6);
+    auto* progressRow = new QHBoxLayout;
+    progressRow->setSpacing(8);
+    m_progressSpinner = new SmallSpinner(11, ds.sem().info, m_progress);
+    progressRow->addWidget(m_progressSpinner, 0, Qt::AlignVCenter);
+    m_progressText = new PlainLabel(m_progress);
     m_progressText->setProperty("areaNote", true);
     m_progressText->setFont(themeFont(10.5, 600));
-    filaRow->addWidget(m_progressText, 1);
-    filaColumn->addLayout(filaRow);
-    m_progressBar = new ProgressLine(m_fila);
+    progressRow->addWidget(m_progressText, 1);
+    progressColumn->addLayout(progressRow);
+    m_progressBar = new ProgressLine(m_progress);
     m_progressBar->setObjectName(QStringLiteral("filaBarra"));
-    filaColumn->addWidget(m_progressBar);
-    m_fila->hide();
-    portfolioColumn->addWidget(m_fila);
+    progressColumn->addWidget(m_progressBar);
+    m_progress->hide();
+    portfolioColumn->addWidget(m_progress);
 
     m_rowsColumn = new TicketColumn([this](qsizetype index) { return entryAt(index); }, m_portfolio);
     m_rowsColumn->setObjectName(QStringLiteral("chamadosDaCarteira"));
@@ -461,22 +461,22 @@ void ChatAtendimentoPanel::buildBody() {
     m_rowsColumn->chainFocusFrom(m_search);
     m_rowsColumn->hide();
     portfolioColumn->addWidget(m_rowsColumn);
-    m_vazia = note(kEmpty, 12);
+    m_empty = note(kEmpty, 12);
 
-    m_aviso = new QWidget(m_portfolio);
-    m_aviso->setObjectName(QStringLiteral("avisoCarteira"));
-    auto* avisoRow = new QHBoxLayout(m_aviso);
-    avisoRow->setContentsMargins(16, 8, 16, 6);
-    avisoRow->setSpacing(6);
-    avisoRow->addWidget(new IconMark(ChatIcons::svgPath(ChatIcons::Glyph::Info), 13,
+    m_notice = new QWidget(m_portfolio);
+    m_notice->setObjectName(QStringLiteral("avisoCarteira"));
+    auto* noticeRow = new QHBoxLayout(m_notice);
+    noticeRow->setContentsMargins(16, 8, 16, 6);
+    noticeRow->setSpacing(6);
+    noticeRow->addWidget(new IconMark(ChatIcons::svgPath(ChatIcons::Glyph::Info), 13,
                                      [this] { return withAlpha(DornellDesignSystemX::of(this).colors().onSurface, 0.45); },
-                                     m_aviso),
+                                     m_notice),
                         0, Qt::AlignTop);
-    m_noticeText = new TextBlock(themeFont(10), 10 * 1.35, m_aviso);
+    m_noticeText = new TextBlock(themeFont(10), 10 * 1.35, m_notice);
     m_noticeText->setProperty("areaNote", true);
-    avisoRow->addWidget(m_noticeText, 1);
-    m_aviso->hide();
-    portfolioColumn->addWidget(m_aviso);
+    noticeRow->addWidget(m_noticeText, 1);
+    m_notice->hide();
+    portfolioColumn->addWidget(m_notice);
     m_areaColumn->addWidget(m_portfolio);
     m_areaColumn->addStretch(1);
     m_area->setWidget(m_areaContent);
@@ -669,8 +669,8 @@ void ChatAtendimentoPanel::refresh() {
 
     // Header's subtitle: the agent's name and the open count.
     QStringList sub;
-    const auto& hab = m_chat->enabled();
-    if (hab.value && !hab.value->nome.isEmpty()) sub << hab.value->nome;
+    const auto& enabledState = m_chat->enabled();
+    if (enabledState.value && !enabledState.value->nome.isEmpty()) sub << enabledState.value->nome;
     const auto& carteira = m_chat->carteira();
     if (carteira.value)
         sub << QString::number(carteira.value->total) + QStringLiteral(" em aberto") +
@@ -681,14 +681,14 @@ void ChatAtendimentoPanel::refresh() {
     tint(m_subtitle, withAlpha(ink, 0.55));
 
     // Not-enabled banner: only once the check answered no.
-    const bool naoHabilitado = hab.value && !hab.value->ok && !hab.loading;
-    if (naoHabilitado) {
-        QString text = hab.value->motivo + kBannerTail;
+    const bool notEnabled = enabledState.value && !enabledState.value->ok && !enabledState.loading;
+    if (notEnabled) {
+        QString text = enabledState.value->motivo + kBannerTail;
         if (const QString email = m_chat->email(); !email.isEmpty()) text += QStringLiteral("\nVerificado com: ") + email;
         m_bannerText->setText(text, ds.sem().warning);
         m_bannerIcon->update();
     }
-    m_banner->setVisible(naoHabilitado);
+    m_banner->setVisible(notEnabled);
 
     m_areaToggle->setSvgPath(s.areaAberta ? kExpandLess : kManageSearch);
     m_areaToggle->setTip(s.areaAberta ? kAreaOpenTip : kAreaClosedTip);
@@ -776,7 +776,7 @@ void ChatAtendimentoPanel::refreshArea() {
     }
 
     const bool focusInArea = m_areaContent->isAncestorOf(QApplication::focusWidget()) &&
-                             QApplication::focusWidget() != m_numero;
+                             QApplication::focusWidget() != m_numberField;
     // The found ticket's card is made again only for another answer or theme.
     if (s.achado != m_achadoShown || (m_achado && m_cardsTheme != m_themeVersion)) {
         if (m_achado) discard(m_achado);
@@ -813,14 +813,14 @@ void ChatAtendimentoPanel::refreshArea() {
         m_areaWanted = wanted;
         layout()->invalidate();
     }
-    const QString numeroStyle = QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; "
+    const QString numberStyle = QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; "
                                                "border-radius: 8px; padding: 5px 8px 5px 2px; }")
                                     .arg(css(ds.colors().surface), css(ink), css(ds.colors().outlineVariant));
-    if (m_numero->styleSheet() != numeroStyle) {
-        m_numero->setStyleSheet(numeroStyle);
-        QPalette numeroPalette = m_numero->palette();
-        numeroPalette.setColor(QPalette::PlaceholderText, withAlpha(ink, 0.40));
-        m_numero->setPalette(numeroPalette);
+    if (m_numberField->styleSheet() != numberStyle) {
+        m_numberField->setStyleSheet(numberStyle);
+        QPalette numberPalette = m_numberField->palette();
+        numberPalette.setColor(QPalette::PlaceholderText, withAlpha(ink, 0.40));
+        m_numberField->setPalette(numberPalette);
         m_hashAction->setIcon(
             QIcon(ChatIcons::pixmap(ChatIcons::Glyph::Tag, 15, withAlpha(ink, 0.55), devicePixelRatioF())));
     }
@@ -853,7 +853,7 @@ void ChatAtendimentoPanel::refreshPortfolio() {
     m_portfolioSpinner->setVisible(!carteira.error && !carteira.value);
     m_listFailure->setVisible(carteira.error.has_value());
     tint(m_listFailure, ds.colors().error);
-    m_fila->setVisible(c && c->faltam > 0);
+    m_progress->setVisible(c && c->faltam > 0);
     if (c && c->faltam > 0) {
         m_progressText->setText(QStringLiteral("Montando sua carteira — ") + QString::number(c->classificados) +
                              QStringLiteral(" de ") + QString::number(c->candidatos));
@@ -861,12 +861,12 @@ void ChatAtendimentoPanel::refreshPortfolio() {
         static_cast<ProgressLine*>(m_progressBar)
             ->setFraction(qBound(0.0, double(c->classificados) / double(c->candidatos == 0 ? 1 : c->candidatos), 1.0));
     }
-    const bool lista = c && (!c->chamados.isEmpty() || c->faltam != 0);
-    placeRows(lista ? c->chamados : QList<Chamado>{}, m_chat->state().expandido);
-    m_rowsColumn->setVisible(lista);
-    m_vazia->setVisible(c && !lista);
-    tint(m_vazia, withAlpha(ink, 0.55));
-    m_aviso->setVisible(c && !c->aviso.isEmpty());
+    const bool hasTickets = c && (!c->chamados.isEmpty() || c->faltam != 0);
+    placeRows(hasTickets ? c->chamados : QList<Chamado>{}, m_chat->state().expandido);
+    m_rowsColumn->setVisible(hasTickets);
+    m_empty->setVisible(c && !hasTickets);
+    tint(m_empty, withAlpha(ink, 0.55));
+    m_notice->setVisible(c && !c->aviso.isEmpty());
     if (c && !c->aviso.isEmpty()) m_noticeText->setText(c->aviso, withAlpha(ink, 0.45));
 }
 
@@ -969,23 +969,23 @@ QWidget* ChatAtendimentoPanel::entryAt(qsizetype index) {
 // ---------------------------------------------------------------------------
 
 void ChatAtendimentoPanel::iniciarCronometro(qint64 codigo) {
-    const std::optional<ServiceDeskChat::StopwatchSwitch> troca = m_chat->switchTo(codigo);
-    if (!troca) {
+    const std::optional<ServiceDeskChat::StopwatchSwitch> switchOffer = m_chat->switchTo(codigo);
+    if (!switchOffer) {
         m_chat->iniciarCronometro(codigo);
         return;
     }
     if (m_dialog) return;
     auto ask = [](ChatAtendimentoPanel* panel, AnswerTicket ticket,
-                  ServiceDeskChat::StopwatchSwitch troca) -> QCoro::Task<void> {
-        auto* dialog = new StopwatchSwitchDialog(troca.texto(), troca.yesText(), panel);
+                  ServiceDeskChat::StopwatchSwitch switchOffer) -> QCoro::Task<void> {
+        auto* dialog = new StopwatchSwitchDialog(switchOffer.texto(), switchOffer.yesText(), panel);
         panel->m_dialog = dialog;
         dialog->open();
         const std::optional<bool> yes = co_await awaitDialog(dialog, &StopwatchSwitchDialog::answered, panel);
         // Answered after a sign-out or another person's sign-in: not theirs to switch.
-        if (!ticket || !troca.askedFor || !yes.value_or(false)) co_return;
-        panel->m_chat->iniciarCronometro(troca.novo);
+        if (!ticket || !switchOffer.askedFor || !yes.value_or(false)) co_return;
+        panel->m_chat->iniciarCronometro(switchOffer.novo);
     };
-    detached(ask(this, m_answers.ticket(), *troca), QStringLiteral("asking to switch the stopwatch"));
+    detached(ask(this, m_answers.ticket(), *switchOffer), QStringLiteral("asking to switch the stopwatch"));
 }
 
 void ChatAtendimentoPanel::colar() {

@@ -93,7 +93,7 @@ public:
     PlainLabel* errorBanner() const { return m_erro; }
     CronometroBar* cronometroBar() const { return m_bar; }
     QScrollArea* ticketArea() const { return m_area; }
-    QLineEdit* numberField() const { return m_numero; }
+    QLineEdit* numberField() const { return m_numberField; }
     RoundIconButton* searchButton() const { return m_search; }
     PlainLabel* lookupError() const { return m_erroBusca; }
     TicketCard* foundCard() const { return m_achado; }
@@ -160,7 +160,7 @@ private:
     QWidget* m_areaBorder = nullptr;
     QWidget* m_areaContent = nullptr;
     QVBoxLayout* m_areaColumn = nullptr;
-    QLineEdit* m_numero = nullptr;
+    QLineEdit* m_numberField = nullptr;
     class QAction* m_hashAction = nullptr;
     RoundIconButton* m_search = nullptr;
     SmallSpinner* m_searchSpinner = nullptr;
@@ -171,11 +171,11 @@ private:
     SmallSpinner* m_portfolioSpinner = nullptr;
     SmallSpinner* m_progressSpinner = nullptr;
     PlainLabel* m_listFailure = nullptr;
-    QWidget* m_fila = nullptr;
+    QWidget* m_progress = nullptr;
     PlainLabel* m_progressText = nullptr;
     QWidget* m_progressBar = nullptr;
-    PlainLabel* m_vazia = nullptr;
-    QWidget* m_aviso = nullptr;
+    PlainLabel* m_empty = nullptr;
+    QWidget* m_notice = nullptr;
     TextBlock* m_noticeText = nullptr;
     // The portfolio's rows, kept by ticket number (a ticket without one by
     // its place) while it stays in the portfolio and updated in place; only

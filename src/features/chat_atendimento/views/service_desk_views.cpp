@@ -33,8 +33,8 @@ using service_desk_views::themeFont;
 using service_desk_views::tint;
 
 // The deadline's class and texts of a ticket, now.
-ClassifiedDeadline prazoDe(const Chamado& c, const QDateTime& agora) {
-    return classificarPrazo(ticketField(c, "termino_previsto"), ticketField(c, "hora_termino_previsto"), agora);
+ClassifiedDeadline deadlineOf(const Chamado& c, const QDateTime& now) {
+    return classificarPrazo(ticketField(c, "termino_previsto"), ticketField(c, "hora_termino_previsto"), now);
 }
 
 QStringList pendencias(const Chamado& c) {
@@ -43,7 +43,7 @@ QStringList pendencias(const Chamado& c) {
     return out;
 }
 
-QString primeiraLinha(const Chamado& c) {
+QString firstLine(const Chamado& c) {
     return QStringLiteral("#") + ticketField(c, "codigo") + QStringLiteral("  ") + ticketField(c, "titulo");
 }
 
@@ -63,7 +63,7 @@ ChatButton* compactButton(const QString& text, std::optional<ChatIcons::Glyph> i
 
 // The first three lines `text` wraps into at `width`, the third cut with an
 // ellipsis when more follows.
-QString tresLinhas(const QString& given, const QFont& font, int width) {
+QString threeLines(const QString& given, const QFont& font, int width) {
     QString text = given;
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
     QTextLayout layout(text, font);
@@ -178,7 +178,7 @@ TicketRow::TicketRow(Chamado chamado, Clock& clock, QWidget* parent)
     : PressableWidget(parent), m_chamado(std::move(chamado)), m_clock(clock),
       m_play(new RoundIconButton(ChatIcons::svgPath(ChatIcons::Glyph::PlayCircle), 26, 15, this)) {
     setFocusPolicy(Qt::StrongFocus);
-    setAccessibleName(primeiraLinha(m_chamado));
+    setAccessibleName(firstLine(m_chamado));
     m_play->setTip(kPlayTip);
     connect(m_play, &QAbstractButton::clicked, this, &TicketRow::playRequested);
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -189,20 +189,20 @@ TicketRow::TicketRow(Chamado chamado, Clock& clock, QWidget* parent)
 void TicketRow::setChamado(Chamado chamado) {
     if (chamado == m_chamado) return;
     m_chamado = std::move(chamado);
-    setAccessibleName(primeiraLinha(m_chamado));
+    setAccessibleName(firstLine(m_chamado));
     update();
 }
 
 QList<std::pair<QString, QColor>> TicketRow::badges() const {
     const auto ds = DornellDesignSystemX::of(this);
     QList<std::pair<QString, QColor>> out;
-    const ClassifiedDeadline deadline = prazoDe(m_chamado, m_clock.now());
-    const QString rotulo = rotuloDoPrazo(deadline.situation, deadline.deadline);
-    if (!rotulo.isEmpty())
-        out.append({rotulo, deadline.situation == SituacaoPrazo::vencido ? ds.sem().danger : ds.sem().warning});
-    const QStringList falta = pendencias(m_chamado);
-    if (!falta.isEmpty())
-        out.append({QStringLiteral("Falta para encerrar: ") + falta.join(QStringLiteral(", ")), ds.sem().warning});
+    const ClassifiedDeadline deadline = deadlineOf(m_chamado, m_clock.now());
+    const QString badgeText = rotuloDoPrazo(deadline.situation, deadline.deadline);
+    if (!badgeText.isEmpty())
+        out.append({badgeText, deadline.situation == SituacaoPrazo::vencido ? ds.sem().danger : ds.sem().warning});
+    const QStringList missing = pendencias(m_chamado);
+    if (!missing.isEmpty())
+        out.append({QStringLiteral("Falta para encerrar: ") + missing.join(QStringLiteral(", ")), ds.sem().warning});
     return out;
 }
 
@@ -256,14 +256,14 @@ void TicketRow::paintContent(QPainter& p) {
     p.setPen(ds.colors().onSurface);
     QFontMetrics fm(p.font());
     p.drawText(QRect(left, y, right - left, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               fm.elidedText(primeiraLinha(m_chamado), Qt::ElideRight, right - left));
+               fm.elidedText(firstLine(m_chamado), Qt::ElideRight, right - left));
     y += fm.height() + 2;
     p.setFont(themeFont(10.5));
     p.setPen(withAlpha(ds.colors().onSurface, 0.55));
     fm = QFontMetrics(p.font());
-    const QString solicitante = ticketField(m_chamado, "solicitante");
+    const QString requester = ticketField(m_chamado, "solicitante");
     const QString segunda = ticketField(m_chamado, "status_descricao") + kSep +
-                            (solicitante.isEmpty() ? QStringLiteral("sem solicitante") : solicitante);
+                            (requester.isEmpty() ? QStringLiteral("sem solicitante") : requester);
     p.drawText(QRect(left, y, width() - left - 16, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
                fm.elidedText(segunda, Qt::ElideRight, width() - left - 16));
     const QFont badgeFont = themeFont(10, 600);
@@ -295,15 +295,15 @@ PressableWidget::RingShape TicketRow::focusRingShape() const {
 
 // ---------------------------------------------------------------------------
 
-TicketCard::TicketCard(const Chamado& chamado, bool meuQuandoOmisso, bool recolhivel, const QDateTime& agora,
+TicketCard::TicketCard(const Chamado& chamado, bool meuQuandoOmisso, bool collapsible, const QDateTime& now,
                        QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("ticketCard"));
     const auto ds = DornellDesignSystemX::of(this);
     const QColor ink = ds.colors().onSurface;
     m_meu = chamadoEhMeu(chamado, meuQuandoOmisso);
-    const bool aberto = lenient::isTrue(chamado, "em_aberto");
-    const QStringList falta = pendencias(chamado);
+    const bool isOpen = lenient::isTrue(chamado, "em_aberto");
+    const QStringList missing = pendencias(chamado);
     m_band = m_meu ? ds.sem().success : ds.sem().warning;
 
     auto* column = new QVBoxLayout(this);
@@ -311,14 +311,14 @@ TicketCard::TicketCard(const Chamado& chamado, bool meuQuandoOmisso, bool recolh
     column->setSpacing(6);
 
     auto* top = new QHBoxLayout;
-    auto* titulo = label(primeiraLinha(chamado), 12, 600, ink, this);
-    titulo->setWordWrap(true);
-    top->addWidget(titulo, 1);
-    if (recolhivel) {
-        m_recolher = new RoundIconButton(ChatIcons::svgPath(ChatIcons::Glyph::ExpandLess), 26, 16, this);
-        m_recolher->setTip(QStringLiteral("Recolher"));
-        connect(m_recolher, &QAbstractButton::clicked, this, &TicketCard::collapse);
-        top->addWidget(m_recolher, 0, Qt::AlignTop);
+    auto* titleLabel = label(firstLine(chamado), 12, 600, ink, this);
+    titleLabel->setWordWrap(true);
+    top->addWidget(titleLabel, 1);
+    if (collapsible) {
+        m_collapse = new RoundIconButton(ChatIcons::svgPath(ChatIcons::Glyph::ExpandLess), 26, 16, this);
+        m_collapse->setTip(QStringLiteral("Recolher"));
+        connect(m_collapse, &QAbstractButton::clicked, this, &TicketCard::collapse);
+        top->addWidget(m_collapse, 0, Qt::AlignTop);
     }
     column->addLayout(top);
 
@@ -331,13 +331,13 @@ TicketCard::TicketCard(const Chamado& chamado, bool meuQuandoOmisso, bool recolh
     metaLabel->setWordWrap(true);
     column->addWidget(metaLabel);
 
-    if (const QString descricao = textoDaDescricao(ticketField(chamado, "descricao")); !descricao.isEmpty()) {
+    if (const QString description = textoDaDescricao(ticketField(chamado, "descricao")); !description.isEmpty()) {
         auto* box = new RoundedGround(ds.colors().surfaceContainerLow, 8, this);
         box->setObjectName(QStringLiteral("ticketDescription"));
         auto* inside = new QVBoxLayout(box);
         inside->setContentsMargins(8, 6, 8, 6);
         auto* text = new TextBlock(themeFont(11), 11 * 1.35, box);
-        text->setText(tresLinhas(descricao, themeFont(11), 330), withAlpha(ink, 0.78));
+        text->setText(threeLines(description, themeFont(11), 330), withAlpha(ink, 0.78));
         inside->addWidget(text);
         column->addWidget(box);
     }
@@ -349,7 +349,7 @@ TicketCard::TicketCard(const Chamado& chamado, bool meuQuandoOmisso, bool recolh
         badges->addWidget(new Selo(QStringLiteral("Atendido por ") + (nome.isEmpty() ? QStringLiteral("outra pessoa") : nome) +
                                        QStringLiteral(" — o agente não escreve aqui"),
                                    ds.sem().warning, this));
-    } else if (aberto) {
+    } else if (isOpen) {
         badges->addWidget(new Selo(QStringLiteral("Seu chamado"), ds.sem().success, this));
     } else {
         const QString status = ticketField(chamado, "status_descricao");
@@ -358,15 +358,15 @@ TicketCard::TicketCard(const Chamado& chamado, bool meuQuandoOmisso, bool recolh
     }
     badges->addStretch(1);
     column->addLayout(badges);
-    if (m_meu && aberto && !falta.isEmpty()) {
+    if (m_meu && isOpen && !missing.isEmpty()) {
         auto* row = new QHBoxLayout;
-        row->addWidget(new Selo(QStringLiteral("Falta para encerrar: ") + falta.join(QStringLiteral(", ")), ds.sem().warning, this));
+        row->addWidget(new Selo(QStringLiteral("Falta para encerrar: ") + missing.join(QStringLiteral(", ")), ds.sem().warning, this));
         row->addStretch(1);
         column->addLayout(row);
     }
 
-    const ClassifiedDeadline deadline = prazoDe(chamado, agora);
-    if (const QString detalhe = detalheDoPrazo(deadline.situation, deadline.deadline, agora); !detalhe.isEmpty()) {
+    const ClassifiedDeadline deadline = deadlineOf(chamado, now);
+    if (const QString detalhe = detalheDoPrazo(deadline.situation, deadline.deadline, now); !detalhe.isEmpty()) {
         auto* row = new QHBoxLayout;
         if (deadline.situation == SituacaoPrazo::vencido) row->addWidget(new Selo(detalhe, ds.sem().danger, this));
         else if (deadline.situation == SituacaoPrazo::venceHoje) row->addWidget(new Selo(detalhe, ds.sem().warning, this));
@@ -381,14 +381,14 @@ TicketCard::TicketCard(const Chamado& chamado, bool meuQuandoOmisso, bool recolh
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    if (m_meu && aberto) {
-        m_iniciar = compactButton(kStart, ChatIcons::Glyph::PlayCircle, ds.colors().primary, this);
-        connect(m_iniciar, &QAbstractButton::clicked, this, &TicketCard::iniciar);
-        buttons->addWidget(m_iniciar);
+    if (m_meu && isOpen) {
+        m_start = compactButton(kStart, ChatIcons::Glyph::PlayCircle, ds.colors().primary, this);
+        connect(m_start, &QAbstractButton::clicked, this, &TicketCard::iniciar);
+        buttons->addWidget(m_start);
     }
-    m_usar = compactButton(kUse, ChatIcons::Glyph::ArrowDownward, ds.colors().primary, this);
-    connect(m_usar, &QAbstractButton::clicked, this, &TicketCard::use);
-    buttons->addWidget(m_usar);
+    m_use = compactButton(kUse, ChatIcons::Glyph::ArrowDownward, ds.colors().primary, this);
+    connect(m_use, &QAbstractButton::clicked, this, &TicketCard::use);
+    buttons->addWidget(m_use);
     column->addLayout(buttons);
 }
 
@@ -422,11 +422,11 @@ void TicketCard::paintEvent(QPaintEvent*) {
 CronometroBar::CronometroBar(CronometroController& cronometro, Clock& clock, QWidget* parent)
     : QWidget(parent), m_cronometro(cronometro), m_clock(clock) {
     setObjectName(QStringLiteral("cronometroBar"));
-    m_parar = compactButton(kStop, ChatIcons::Glyph::StopCircle, color(), this);
-    ChatButton::Look look = m_parar->look();
+    m_stop = compactButton(kStop, ChatIcons::Glyph::StopCircle, color(), this);
+    ChatButton::Look look = m_stop->look();
     look.iconSize = 15;
-    m_parar->setLook(look);
-    connect(m_parar, &QAbstractButton::clicked, this, &CronometroBar::parar);
+    m_stop->setLook(look);
+    connect(m_stop, &QAbstractButton::clicked, this, &CronometroBar::parar);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
@@ -443,10 +443,10 @@ QColor CronometroBar::color() const {
 QString CronometroBar::text() const {
     const auto& c = m_cronometro.state();
     if (!c) return {};
-    const QDateTime agora = m_clock.now();
+    const QDateTime now = m_clock.now();
     return QStringLiteral("#") + QString::number(c->codigo) + QStringLiteral(" · ") +
-           formatarDuracao(c->decorridoEm(agora)) +
-           (c->esquecidoEm(agora) ? QStringLiteral(" — confira antes de apontar") : QStringLiteral(" em atendimento"));
+           formatarDuracao(c->decorridoEm(now)) +
+           (c->esquecidoEm(now) ? QStringLiteral(" — confira antes de apontar") : QStringLiteral(" em atendimento"));
 }
 
 namespace {
@@ -457,7 +457,7 @@ const int kBarTextFlags = Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap;
 }  // namespace
 
 QRect CronometroBar::textBox(QSize size) const {
-    const int right = size.width() - 10 - m_parar->sizeHint().width() - 8;
+    const int right = size.width() - 10 - m_stop->sizeHint().width() - 8;
     return QRect(kBarTextLeft, 0, qMax(1, right - kBarTextLeft), size.height());
 }
 
@@ -477,17 +477,17 @@ void CronometroBar::refresh() {
 }
 
 void CronometroBar::resizeEvent(QResizeEvent*) {
-    const QSize s = m_parar->sizeHint();
-    m_parar->setGeometry(width() - s.width() - 10, (height() - s.height()) / 2, s.width(), s.height());
+    const QSize s = m_stop->sizeHint();
+    m_stop->setGeometry(width() - s.width() - 10, (height() - s.height()) / 2, s.width(), s.height());
 }
 
 void CronometroBar::paintEvent(QPaintEvent*) {
     ++m_paints;
     const QColor c = color();
-    if (m_parar->look().ink != c) {
-        ChatButton::Look look = m_parar->look();
+    if (m_stop->look().ink != c) {
+        ChatButton::Look look = m_stop->look();
         look.ink = c;
-        m_parar->setLook(look);
+        m_stop->setLook(look);
     }
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -558,22 +558,22 @@ StopwatchSwitchDialog::StopwatchSwitchDialog(const QString& texto, const QString
     column->addWidget(body);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    m_manter = compactButton(kKeep, std::nullopt, ds.colors().primary, m_panel);
-    m_trocar = compactButton(yesText, std::nullopt, ds.colors().primary, m_panel);
-    connect(m_manter, &QAbstractButton::clicked, this, [this] { answer(false); });
-    connect(m_trocar, &QAbstractButton::clicked, this, [this] { answer(true); });
-    buttons->addWidget(m_manter);
-    buttons->addWidget(m_trocar);
+    m_keep = compactButton(kKeep, std::nullopt, ds.colors().primary, m_panel);
+    m_switch = compactButton(yesText, std::nullopt, ds.colors().primary, m_panel);
+    connect(m_keep, &QAbstractButton::clicked, this, [this] { answer(false); });
+    connect(m_switch, &QAbstractButton::clicked, this, [this] { answer(true); });
+    buttons->addWidget(m_keep);
+    buttons->addWidget(m_switch);
     column->addLayout(buttons);
     setCard(m_panel);
 }
 
 StopwatchSwitchDialog::~StopwatchSwitchDialog() { closeOnDestruction(); }
 
-void StopwatchSwitchDialog::answer(bool trocar) {
+void StopwatchSwitchDialog::answer(bool switchTo) {
     if (m_answered) return;
     m_answered = true;
-    Q_EMIT answered(trocar);
+    Q_EMIT answered(switchTo);
     dismiss();
 }
 
@@ -583,7 +583,7 @@ void StopwatchSwitchDialog::announceClosed() {
     Q_EMIT answered(false);
 }
 
-QList<QWidget*> StopwatchSwitchDialog::focusStops() const { return {m_manter, m_trocar}; }
+QList<QWidget*> StopwatchSwitchDialog::focusStops() const { return {m_keep, m_switch}; }
 
 void StopwatchSwitchDialog::placeCard(const QRect& area) {
     const int w = std::min(360, area.width() - 32);

@@ -89,12 +89,12 @@ private:
 class TicketCard final : public QWidget {
     Q_OBJECT
 public:
-    TicketCard(const Chamado& chamado, bool meuQuandoOmisso, bool recolhivel, const QDateTime& agora,
+    TicketCard(const Chamado& chamado, bool meuQuandoOmisso, bool collapsible, const QDateTime& now,
                QWidget* parent = nullptr);
     bool isMine() const { return m_meu; }
-    ChatButton* startButton() const { return m_iniciar; }  // null unless the user's and open
-    ChatButton* useButton() const { return m_usar; }
-    RoundIconButton* collapseButton() const { return m_recolher; }  // null unless recolhivel
+    ChatButton* startButton() const { return m_start; }  // null unless the user's and open
+    ChatButton* useButton() const { return m_use; }
+    RoundIconButton* collapseButton() const { return m_collapse; }  // null unless collapsible
     QList<Selo*> badges() const;
     QString texts() const;  // every label's text, for tests
 
@@ -112,9 +112,9 @@ protected:
 private:
     bool m_meu = false;
     QColor m_band;
-    ChatButton* m_iniciar = nullptr;
-    ChatButton* m_usar = nullptr;
-    RoundIconButton* m_recolher = nullptr;
+    ChatButton* m_start = nullptr;
+    ChatButton* m_use = nullptr;
+    RoundIconButton* m_collapse = nullptr;
 };
 
 // The running stopwatch over the conversation: the ticket, the time so far,
@@ -129,7 +129,7 @@ public:
     // The text as drawn now.
     QString text() const;
     bool forgotten() const;
-    ChatButton* stopButton() const { return m_parar; }
+    ChatButton* stopButton() const { return m_stop; }
     int paints() const { return m_paints; }
     static inline const QString kStop = QStringLiteral("Parar e apontar");
     // The time moved or the stopwatch changed: a repaint, and a new layout
@@ -155,7 +155,7 @@ private:
 
     CronometroController& m_cronometro;
     Clock& m_clock;
-    ChatButton* m_parar;
+    ChatButton* m_stop;
     int m_paints = 0;
 };
 
@@ -186,11 +186,11 @@ public:
     ~StopwatchSwitchDialog() override;
     static inline const QString kTitle = QStringLiteral("Trocar o cronômetro?");
     static inline const QString kKeep = QStringLiteral("Manter");
-    ChatButton* keepButton() const { return m_manter; }
-    ChatButton* switchButton() const { return m_trocar; }
+    ChatButton* keepButton() const { return m_keep; }
+    ChatButton* switchButton() const { return m_switch; }
 
 Q_SIGNALS:
-    void answered(bool trocar);
+    void answered(bool switchTo);
 
 protected:
     void placeCard(const QRect& area) override;
@@ -199,10 +199,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void answer(bool trocar);
+    void answer(bool switchTo);
 
     QWidget* m_panel;
-    ChatButton* m_manter;
-    ChatButton* m_trocar;
+    ChatButton* m_keep;
+    ChatButton* m_switch;
     bool m_answered = false;
 };

@@ -22,7 +22,7 @@ namespace {
 QDateTime local(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), Qt::LocalTime);
 }
-const QDateTime kAgora = local(2026, 3, 10, 10, 0);
+const QDateTime kNow = local(2026, 3, 10, 10, 0);
 
 QByteArray encoded(const char* format) {
     QImage image(40, 30, QImage::Format_RGB32);
@@ -83,15 +83,15 @@ private Q_SLOTS:
     }
 
     void forgotten() {
-        const Cronometro c{1, kAgora};
-        QVERIFY(!c.esquecidoEm(kAgora.addSecs(8 * 3600)));
-        QVERIFY(c.esquecidoEm(kAgora.addSecs(8 * 3600).addMSecs(1)));
-        QCOMPARE(c.decorridoEm(kAgora.addSecs(90)), milliseconds(90000));
+        const Cronometro c{1, kNow};
+        QVERIFY(!c.esquecidoEm(kNow.addSecs(8 * 3600)));
+        QVERIFY(c.esquecidoEm(kNow.addSecs(8 * 3600).addMSecs(1)));
+        QCOMPARE(c.decorridoEm(kNow.addSecs(90)), milliseconds(90000));
     }
 
-    void duracao_data() {
+    void duration_data() {
         QTest::addColumn<qint64>("ms");
-        QTest::addColumn<QString>("curta");
+        QTest::addColumn<QString>("shortText");
         QTest::addColumn<QString>("frase");
         QTest::newRow("59 s") << qint64(59000) << u"menos de 1min"_qs << u"apontar 1 min no #212145"_qs;
         QTest::newRow("1 min") << qint64(60000) << u"1min"_qs << u"apontar 1 min no #212145"_qs;
@@ -101,11 +101,11 @@ private Q_SLOTS:
         QTest::newRow("10 h") << qint64(600 * 60000) << u"10h00"_qs << u"apontar 10h no #212145"_qs;
         QTest::newRow("negative") << qint64(-5000) << u"menos de 1min"_qs << u"apontar 1 min no #212145"_qs;
     }
-    void duracao() {
+    void duration() {
         QFETCH(qint64, ms);
-        QFETCH(QString, curta);
+        QFETCH(QString, shortText);
         QFETCH(QString, frase);
-        QCOMPARE(formatarDuracao(milliseconds(ms)), curta);
+        QCOMPARE(formatarDuracao(milliseconds(ms)), shortText);
         QCOMPARE(fraseDeApontamento(212145, milliseconds(ms)), frase);
     }
 
@@ -114,7 +114,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString file = dir.filePath(u"Tessuro.ini"_qs);
         SettingsPreferences mainStore(file), ballStore(file);
-        FakeClock clock(kAgora);
+        FakeClock clock(kNow);
         CronometroController mainWindow(mainStore, clock), ball(ballStore, clock);
         QVERIFY(!mainWindow.state());
         QVERIFY(!ball.state());
@@ -126,9 +126,9 @@ private Q_SLOTS:
         QCOMPARE(ball.state(), mainWindow.state());
 
         clock.advance(50 * 60000);
-        const auto tempo = ball.parar();
-        QCOMPARE(tempo, std::optional<milliseconds>(minutes(50)));
-        QCOMPARE(fraseDeApontamento(212145, *tempo), u"apontar 50 min no #212145"_qs);
+        const auto loggedTime = ball.parar();
+        QCOMPARE(loggedTime, std::optional<milliseconds>(minutes(50)));
+        QCOMPARE(fraseDeApontamento(212145, *loggedTime), u"apontar 50 min no #212145"_qs);
         // The main window still showed it, but its stop finds it gone: no second phrase.
         QVERIFY(mainWindow.state());
         QCOMPARE(mainWindow.parar(), std::nullopt);
@@ -155,7 +155,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString file = dir.filePath(u"Tessuro.ini"_qs);
         SettingsPreferences mainStore(file), ballStore(file);
-        FakeClock clock(kAgora);
+        FakeClock clock(kNow);
         CronometroController mainWindow(mainStore, clock), ball(ballStore, clock);
         mainWindow.setOwner(ana);
         ball.setOwner(ana);
@@ -202,7 +202,7 @@ private Q_SLOTS:
         SettingsPreferences store(file);
         store.setValue(CronometroController::kKey, u"212145|2026-03-10T12:00:00.000Z"_qs);
         SettingsPreferences other(file);
-        FakeClock clock(kAgora);
+        FakeClock clock(kNow);
         CronometroController before(other, clock);
         QCOMPARE(before.state()->codigo, 212145);  // nobody signed in yet: the old value shows
 
@@ -230,7 +230,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("hora");
         QTest::addColumn<QDateTime>("deadline");  // invalid: none
         QTest::addColumn<SituacaoPrazo>("situation");
-        QTest::addColumn<QString>("rotulo");
+        QTest::addColumn<QString>("badgeText");
         QTest::addColumn<QString>("detalhe");
         // Now is 2026-03-10 10:00.
         QTest::newRow("empty time: end of the day")
@@ -280,18 +280,18 @@ private Q_SLOTS:
         QFETCH(QString, hora);
         QFETCH(QDateTime, deadline);
         QFETCH(SituacaoPrazo, situation);
-        QFETCH(QString, rotulo);
+        QFETCH(QString, badgeText);
         QFETCH(QString, detalhe);
-        const ClassifiedDeadline c = classificarPrazo(data, hora, kAgora);
+        const ClassifiedDeadline c = classificarPrazo(data, hora, kNow);
         QCOMPARE(c.deadline.value_or(QDateTime()), deadline);
         QCOMPARE(c.situation, situation);
-        QCOMPARE(rotuloDoPrazo(c.situation, c.deadline), rotulo);
-        QCOMPARE(detalheDoPrazo(c.situation, c.deadline, kAgora), detalhe);
+        QCOMPARE(rotuloDoPrazo(c.situation, c.deadline), badgeText);
+        QCOMPARE(detalheDoPrazo(c.situation, c.deadline, kNow), detalhe);
     }
 
-    void rotuloSemPrazo() {
+    void noDeadlineBadge() {
         QCOMPARE(rotuloDoPrazo(SituacaoPrazo::vencido, std::nullopt), u"Prazo vencido"_qs);
-        QCOMPARE(detalheDoPrazo(SituacaoPrazo::vencido, std::nullopt, kAgora), QString());
+        QCOMPARE(detalheDoPrazo(SituacaoPrazo::vencido, std::nullopt, kNow), QString());
     }
 
     void dataHoraBr_data() {
@@ -313,7 +313,7 @@ private Q_SLOTS:
         QCOMPARE(formatarDataHoraBr(in), out);
     }
 
-    void descricao_data() {
+    void description_data() {
         QTest::addColumn<QString>("html");
         QTest::addColumn<QString>("text");
         QTest::newRow("paragraphs and empty ones") << u"<p>Primeiro</p><p></p>\r\n<p>  Segundo   parágrafo </p>"_qs
@@ -334,7 +334,7 @@ private Q_SLOTS:
         QTest::newRow("tabs and blanks") << u"a\t\t b  \t c"_qs << u"a b c"_qs;
         QTest::newRow("empty") << u""_qs << u""_qs;
     }
-    void descricao() {
+    void description() {
         QFETCH(QString, html);
         QFETCH(QString, text);
         QCOMPARE(textoDaDescricao(html), text);

@@ -23,8 +23,8 @@ using picturebytes::tinyGif;
 
 const QString kThiago = u"thiago.albuquerque@grupodornell.com.br"_qs;
 const QString kBeatriz = u"beatriz.fonseca@grupodornell.com.br"_qs;
-const QString kImagem = u"/api/chat-atendimento/imagem"_qs;
-const QString kMensagem = u"/api/chat-atendimento/mensagem"_qs;
+const QString kImageRoute = u"/api/chat-atendimento/imagem"_qs;
+const QString kMessageRoute = u"/api/chat-atendimento/mensagem"_qs;
 const QString kCarteira = u"/api/chat-atendimento/carteira"_qs;
 
 QByteArray png(int w, int h, QColor color = QColor(10, 120, 200)) {
@@ -198,7 +198,7 @@ private Q_SLOTS:
         QVERIFY(!chat->state().mensagens[1].meu);
         QVERIFY(chat->state().mensagens[1].texto.startsWith(u"Entendi:"_qs));
         // The JSON body carries exactly the two keys.
-        const Json body = *fx->server().requestsTo(kMensagem).first().json();
+        const Json body = *fx->server().requestsTo(kMessageRoute).first().json();
         QCOMPARE(body.size(), std::size_t(2));
     }
 
@@ -217,7 +217,7 @@ private Q_SLOTS:
         chat->enviar();
         QVERIFY(!chat->state().enviando);
         QTest::qWait(50);
-        QCOMPARE(count(kMensagem), 0);
+        QCOMPARE(count(kMessageRoute), 0);
     }
 
     void secondUploadRefusedThenBothAgain() {
@@ -232,14 +232,14 @@ private Q_SLOTS:
         QCOMPARE(chat->state().prints.size(), 2);
         QCOMPARE(chat->state().entrada, u"veja"_qs);
         QVERIFY(chat->state().mensagens.isEmpty());
-        QCOMPARE(count(kMensagem), 0);
-        QCOMPARE(count(kImagem), 2);
+        QCOMPARE(count(kMessageRoute), 0);
+        QCOMPARE(count(kImageRoute), 2);
 
         seed().maxImagemBytes = 1 << 20;
         chat->enviar();
         QTRY_COMPARE(chat->state().mensagens.size(), 2);
         QCOMPARE(chat->state().erro, std::nullopt);
-        QCOMPARE(count(kImagem), 4);
+        QCOMPARE(count(kImageRoute), 4);
         QCOMPARE(seed().uploads.size(), 3);  // the first went up twice
     }
 
@@ -257,7 +257,7 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(QString, erro);
-        fx->server().script("POST", kImagem, DevScript::answer(status, body));
+        fx->server().script("POST", kImageRoute, DevScript::answer(status, body));
         auto chat = make();
         chat->adicionarPrint(png(3, 3));
         chat->setEntrada(u"x"_qs);
@@ -266,7 +266,7 @@ private Q_SLOTS:
         QCOMPARE(chat->state().erro, std::optional<QString>(erro));
         QCOMPARE(chat->state().prints.size(), 1);
         QCOMPARE(chat->state().entrada, u"x"_qs);
-        QCOMPARE(count(kMensagem), 0);
+        QCOMPARE(count(kMessageRoute), 0);
     }
 
     void messageFailures_data() {
@@ -281,7 +281,7 @@ private Q_SLOTS:
     void messageFailures() {
         QFETCH(int, status);
         QFETCH(QString, erro);
-        fx->server().script("POST", kMensagem, DevScript::answer(status, "{}"));
+        fx->server().script("POST", kMessageRoute, DevScript::answer(status, "{}"));
         auto chat = make();
         chat->setEntrada(u"apontar 5 min no #212145"_qs);
         chat->enviar();
@@ -309,7 +309,7 @@ private Q_SLOTS:
     void sendKeepsWhatWasAddedMeanwhile() {
         DevScript slow;
         slow.delay = 300ms;
-        fx->server().script("POST", kImagem, slow);
+        fx->server().script("POST", kImageRoute, slow);
         auto chat = make();
         chat->adicionarPrint(png(4, 4));
         chat->setEntrada(u"primeira"_qs);
@@ -350,14 +350,14 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("refusal");  // empty: taken
         QTest::addColumn<QSize>("taken");
-        const QString ilegivel = ServiceDeskChat::kUnreadablePrint;
+        const QString unreadable = ServiceDeskChat::kUnreadablePrint;
         const QByteArray real = png(300, 200);
         const QByteArray photo = jpeg(300, 200);
-        QTest::newRow("PNG header declaring 30000×30000") << pngHeaderOnly(30000, 30000) << ilegivel << QSize();
-        QTest::newRow("PNG signature then garbage") << kPngSignature + QByteArray(200, 'x') << ilegivel << QSize();
-        QTest::newRow("PNG signature alone") << kPngSignature << ilegivel << QSize();
-        QTest::newRow("PNG cut short") << real.left(real.size() - 20) << ilegivel << QSize();
-        QTest::newRow("JPEG cut before its picture") << photo.left(150) << ilegivel << QSize();
+        QTest::newRow("PNG header declaring 30000×30000") << pngHeaderOnly(30000, 30000) << unreadable << QSize();
+        QTest::newRow("PNG signature then garbage") << kPngSignature + QByteArray(200, 'x') << unreadable << QSize();
+        QTest::newRow("PNG signature alone") << kPngSignature << unreadable << QSize();
+        QTest::newRow("PNG cut short") << real.left(real.size() - 20) << unreadable << QSize();
+        QTest::newRow("JPEG cut before its picture") << photo.left(150) << unreadable << QSize();
         QTest::newRow("GIF of 48 bytes declaring 1129×8200") << tinyGif(1129, 8200) << QString() << QSize(1129, 8200);
         QTest::newRow("GIF of 48 bytes declaring 10000×8200")
             << tinyGif(10000, 8200) << u"Print muito grande (10000 × 8200 pixels). Recorte a área que importa e cole de novo."_qs
@@ -447,8 +447,8 @@ private Q_SLOTS:
         QVERIFY(waitForDetachedTasks(20s));
         QVERIFY(chat->state().prints.isEmpty());
         QCOMPARE(snacks.size(), 0);
-        QCOMPARE(count(kImagem), 0);
-        QCOMPARE(count(kMensagem), 0);
+        QCOMPARE(count(kImageRoute), 0);
+        QCOMPARE(count(kMessageRoute), 0);
     }
 
     void portfolioReloadsWhileClassifying() {
@@ -621,10 +621,10 @@ private Q_SLOTS:
         chat->iniciarCronometro(212145);
         clock.advance(65 * 60000);
         // Another ticket, and the same one too, asks before the time is dropped.
-        auto troca = chat->switchTo(212146);
-        QVERIFY(troca);
-        QCOMPARE(troca->texto(), u"Já existe contagem no #212145 (1h05).\n\nComeçar no #212146 descarta esse tempo, sem apontar."_qs);
-        QCOMPARE(troca->yesText(), u"Trocar para #212146"_qs);
+        auto switchOffer = chat->switchTo(212146);
+        QVERIFY(switchOffer);
+        QCOMPARE(switchOffer->texto(), u"Já existe contagem no #212145 (1h05).\n\nComeçar no #212146 descarta esse tempo, sem apontar."_qs);
+        QCOMPARE(switchOffer->yesText(), u"Trocar para #212146"_qs);
         QVERIFY(chat->switchTo(212145));
 
         chat->setEntrada(u"  revisei o cabo  "_qs);
@@ -634,7 +634,7 @@ private Q_SLOTS:
         QCOMPARE(rewritten.size(), 1);
         QVERIFY(!chat->cronometro());
         QCOMPARE(fx->fakes().preferences->value(CronometroController::kKey), std::nullopt);
-        QCOMPARE(count(kMensagem), 0);  // nothing is sent
+        QCOMPARE(count(kMessageRoute), 0);  // nothing is sent
         chat->pararCronometro();  // none runs: nothing
         QCOMPARE(rewritten.size(), 1);
 
@@ -673,8 +673,8 @@ private Q_SLOTS:
     void closedMeanwhile() {
         DevScript slow;
         slow.delay = 200ms;
-        fx->server().script("POST", kImagem, slow);
-        fx->server().script("POST", kMensagem, slow);
+        fx->server().script("POST", kImageRoute, slow);
+        fx->server().script("POST", kMessageRoute, slow);
         fx->server().script("GET", u"/api/chat-atendimento/chamado/212145"_qs, slow);
         QSignalSpy answered(&fx->server(), &DevServer::requestAnswered);
         {
@@ -683,17 +683,17 @@ private Q_SLOTS:
             chat->enviar();
         }
         QTRY_VERIFY(std::any_of(answered.begin(), answered.end(),
-                                [](const QList<QVariant>& a) { return a.at(1).toString() == kImagem; }));
+                                [](const QList<QVariant>& a) { return a.at(1).toString() == kImageRoute; }));
         QTest::qWait(50);
-        QCOMPARE(count(kMensagem), 0);  // the upload's answer found no panel: no message
+        QCOMPARE(count(kMessageRoute), 0);  // the upload's answer found no panel: no message
         {
             auto chat = make();
             chat->setEntrada(u"oi"_qs);
             chat->enviar();
-            QTRY_COMPARE(count(kMensagem), 1);
+            QTRY_COMPARE(count(kMessageRoute), 1);
         }
         QTRY_VERIFY(std::any_of(answered.begin(), answered.end(),
-                                [](const QList<QVariant>& a) { return a.at(1).toString() == kMensagem; }));
+                                [](const QList<QVariant>& a) { return a.at(1).toString() == kMessageRoute; }));
         {
             auto chat = make();
             chat->buscarNumero(u"212145"_qs);
@@ -715,13 +715,13 @@ private Q_SLOTS:
     void nextPersonStartsAfresh() {
         DevScript slow;
         slow.delay = 200ms;
-        fx->server().script("POST", kMensagem, slow);
+        fx->server().script("POST", kMessageRoute, slow);
         auto chat = make();
         QTRY_VERIFY(chat->carteira().value && chat->enabled().value);
         chat->adicionarPrint(png(3, 3));
         chat->setEntrada(u"oi"_qs);
         chat->enviar();
-        QTRY_COMPARE(count(kMensagem), 1);
+        QTRY_COMPARE(count(kMessageRoute), 1);
         chat->buscarNumero(u"212145"_qs);
         runTask(fx->auth().signOut());
         QVERIFY(chat->state().mensagens.isEmpty());

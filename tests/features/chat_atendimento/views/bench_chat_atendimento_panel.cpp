@@ -51,9 +51,9 @@ int main(int argc, char** argv) {
     DevAtendimentoSeed& seed = fx.server().seed().atendimento;
     const QString email = SignedInFixture::kAdmin;
     QList<qint64> candidatos;
-    const Json modelo = *seed.find(212145);
+    const Json sample = *seed.find(212145);
     for (int i = 0; i < 500; ++i) {
-        Json c = modelo;
+        Json c = sample;
         c["codigo"] = 300000 + i;
         c["titulo"] = json::fromQString(QStringLiteral("Chamado de teste número %1 com um título comprido").arg(i));
         seed.chamados.append(c);

@@ -557,10 +557,10 @@ private Q_SLOTS:
     void longPortfolioRowsAreKeptByNumber() {
         DevAtendimentoSeed& seed = fx->server().seed().atendimento;
         const QString email = SignedInFixture::kAdmin;
-        const Json modelo = *seed.find(212145);
+        const Json sample = *seed.find(212145);
         QList<qint64> candidatos;
         for (int i = 0; i < 80; ++i) {
-            Json c = modelo;
+            Json c = sample;
             c["codigo"] = 400000 + i;
             c["titulo"] = json::fromQString(u"Chamado longo %1"_qs.arg(i));
             seed.chamados.append(c);
