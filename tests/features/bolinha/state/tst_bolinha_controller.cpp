@@ -13,8 +13,8 @@ using bolinha::kBallSize;
 
 namespace {
 const QRect kScreen(0, 0, 1920, 1040);
-const QRect kCanto(1852, 972, 56, 56);  // the ball 12 from the right and bottom
-const QRect kPainelNoCanto(1528, 468, 380, 560);
+const QRect kCorner(1852, 972, 56, 56);  // the ball 12 from the right and bottom
+const QRect kPanelAtCorner(1528, 468, 380, 560);
 
 struct Ball {
     FakeBallWindow window;
@@ -23,8 +23,8 @@ struct Ball {
 
     Ball() {
         displays.areas = {kScreen};
-        window.rect = kCanto;
-        controller.setUltimaBolinha(kCanto);
+        window.rect = kCorner;
+        controller.setUltimaBolinha(kCorner);
         controller.markReady();
     }
     ~Ball() { settle(); }
@@ -53,12 +53,12 @@ private Q_SLOTS:
         b.controller.onPanEnd();
         b.settle();
         QCOMPARE(b.controller.state(), BolinhaEstado::painel);
-        QCOMPARE(b.window.rect, kPainelNoCanto);
+        QCOMPARE(b.window.rect, kPanelAtCorner);
         QVERIFY(b.window.focuses > 0);
 
         runTask(b.controller.colapsar());
         QCOMPARE(b.controller.state(), BolinhaEstado::bolinha);
-        QCOMPARE(b.window.rect, kCanto);
+        QCOMPARE(b.window.rect, kCorner);
     }
 
     void dragSnapsAndNeverOpens() {
@@ -162,7 +162,7 @@ private Q_SLOTS:
         auto second = b.controller.colapsar();
         runTask(std::move(second));
         runTask(std::move(first));
-        QCOMPARE(b.window.boundsSet, QList<QRect>{kCanto});
+        QCOMPARE(b.window.boundsSet, QList<QRect>{kCorner});
         QCOMPARE(b.controller.state(), BolinhaEstado::bolinha);
     }
 
@@ -177,7 +177,7 @@ private Q_SLOTS:
         runTask(std::move(show));
         runTask(std::move(expand));
         QCOMPARE(b.controller.state(), BolinhaEstado::painel);
-        QCOMPARE(b.window.boundsSet, QList<QRect>{kPainelNoCanto});
+        QCOMPARE(b.window.boundsSet, QList<QRect>{kPanelAtCorner});
         QVERIFY(b.window.visible);
     }
 
@@ -210,8 +210,8 @@ private Q_SLOTS:
     void unpluggedDisplayIsRescued_data() {
         QTest::addColumn<bool>("panel");
         QTest::addColumn<QRect>("expected");
-        QTest::newRow("ball") << false << kCanto;
-        QTest::newRow("panel") << true << kPainelNoCanto;
+        QTest::newRow("ball") << false << kCorner;
+        QTest::newRow("panel") << true << kPanelAtCorner;
     }
     void unpluggedDisplayIsRescued() {
         QFETCH(bool, panel);
@@ -226,7 +226,7 @@ private Q_SLOTS:
         b.window.onSomeMonitor = false;
         runTask(b.controller.trazerParaFrente());
         QCOMPARE(b.window.rect, expected);
-        QCOMPARE(*b.controller.ultimaBolinha(), kCanto);
+        QCOMPARE(*b.controller.ultimaBolinha(), kCorner);
         QCOMPARE(b.controller.state(), panel ? BolinhaEstado::painel : BolinhaEstado::bolinha);
     }
 
@@ -255,9 +255,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("given");
         QTest::addColumn<QPointF>("at");
         QTest::addColumn<QRect>("expected");
-        QTest::newRow("default") << false << false << QPointF() << kCanto;
+        QTest::newRow("default") << false << false << QPointF() << kCorner;
         QTest::newRow("given") << false << true << QPointF(700.4, 300.6) << QRect(700, 301, 56, 56);
-        QTest::newRow("far off") << false << true << QPointF(100000, 100000) << kCanto;
+        QTest::newRow("far off") << false << true << QPointF(100000, 100000) << kCorner;
         QTest::newRow("absurdly far off") << false << true << QPointF(-1e300, 1e300) << QRect(12, 972, 56, 56);
         QTest::newRow("no display information") << true << false << QPointF() << QRect(1212, 652, 56, 56);
         QTest::newRow("no display information, far off")
