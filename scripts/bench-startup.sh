@@ -13,8 +13,9 @@
 # and the same window with every library the app needs at start loaded
 # (bench_bare_window_modules; the script checks the two load the same set).
 # Goals: first frame <= 1.15 x the bare Qt Widgets window's; RSS <= 50 MB.
-# The CPU time to the first frame and the load average are printed to judge
-# a noisy machine.
+# The CPU time to the first frame (the process's, and the window thread's
+# alone), the spread of the first frames and the load average are printed to
+# judge a noisy machine.
 #
 # Each start has fresh home folders but the cache folder, which the runs of
 # one program share after one start that is not counted: what a start finds
@@ -86,7 +87,7 @@ def measure(argv, env):
     env = dict(env, TESSURO_REPORT_FIRST_FRAME="1")
     start = time.monotonic_ns()
     proc = subprocess.Popen(argv, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-    frame = cpu = None
+    frame = cpu = thread = None
     deadline = time.monotonic() + 30
     while frame is None and time.monotonic() < deadline:
         ready, _, _ = select.select([proc.stdout], [], [], 0.5)
@@ -97,6 +98,7 @@ def measure(argv, env):
             words = line.split()
             frame = (int(words[1]) - start) / 1e6
             cpu = int(words[2]) / 1e6 if len(words) > 2 else float("nan")
+            thread = int(words[3]) / 1e6 if len(words) > 3 else float("nan")
     time.sleep(settle)
     rss, pss = memory_kb(proc.pid)
     proc.send_signal(signal.SIGTERM)
@@ -105,7 +107,7 @@ def measure(argv, env):
     except subprocess.TimeoutExpired:
         proc.kill(); proc.wait()
     if frame is None: sys.exit(f"no first frame reported by {argv[0]}")
-    return frame, rss / 1024, pss / 1024, cpu
+    return frame, rss / 1024, pss / 1024, cpu, thread
 
 http, tls = free_port(), free_port()
 server = subprocess.Popen([devserver, "--port", str(http), "--tls-port", str(tls)],
@@ -152,6 +154,11 @@ row("PSS, tree (MB)", 2, ".1f")
 # CPU time of the process up to its first frame: less sensitive to the load
 # of other programs than the wall time the goal is about.
 row("CPU to frame (ms)", 3, ".0f")
+row("  window thread (ms)", 4, ".0f")
+def spread(name, k):
+    values = sorted(r[k] for r in results[name])
+    return f"{values[0]:.0f}-{values[-1]:.0f}"
+print(f"{'first frame, range':22}{spread('bare', 0):>14}{spread('modules', 0):>15}{spread('app', 0):>10}")
 print(f"tessuro against the Qt Widgets-only window: {fa / fb:.2f} x; against it with the app's modules: {fa / fm:.2f} x")
 print(f"load average {' '.join(open('/proc/loadavg').read().split()[:3])}")
 ok = fa <= 1.15 * fb and ra <= 50

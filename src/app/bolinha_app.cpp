@@ -263,10 +263,10 @@ BolinhaApp::~BolinhaApp() = default;
 ChatAtendimentoPanel* BolinhaApp::panel() const { return m_painel ? m_painel->panel() : nullptr; }
 
 QCoro::Task<void> BolinhaApp::prepararJanela(std::optional<QPointF> startAt) {
-    QPointer<BolinhaApp> self(this);
+    const AnswerTicket alive = m_guard.ticket();
     setMinimumSize(1, 1);
     const QRect opening = co_await m_controller.posicaoDeAbertura(startAt);
-    if (!self) co_return;
+    if (!alive) co_return;
     co_await m_services.window().move(opening.topLeft());
     m_controller.setUltimaBolinha(opening);
     m_services.window().definirToolWindow();
@@ -395,8 +395,8 @@ void BolinhaApp::keyPressEvent(QKeyEvent* event) {
 }
 
 QCoro::Task<void> BolinhaApp::encolherParaBolinha() {
-    QPointer<BolinhaApp> self(this);
-    for (int attempt = 0; attempt < 5 && self && m_controller.state() == BolinhaEstado::bolinha; ++attempt) {
+    const AnswerTicket alive = m_guard.ticket();
+    for (int attempt = 0; attempt < 5 && alive && m_controller.state() == BolinhaEstado::bolinha; ++attempt) {
         try {
             co_await m_services.window().resize(bolinha::kBallSize);
             const QRect bounds = co_await m_services.window().bounds();

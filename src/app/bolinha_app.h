@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/async/late_answer_guard.h"
+
 #include <QCoro/QCoroTask>
 #include <QPixmap>
 #include <QPointF>
@@ -178,4 +180,5 @@ private:
     bool m_headerSystemMove = false;
     bool m_quitting = false;
     bool m_composited = true;
+    LateAnswerGuard m_guard;  // last: goes first
 };

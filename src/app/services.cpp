@@ -5,6 +5,7 @@
 #include "core/auth/auth_controller.h"
 #include "core/auth/auth_repository.h"
 #include "core/auth/msal_service.h"
+#include "core/auth/person_change.h"
 #include "core/config/config.h"
 #include "core/config/env.h"
 #include "core/http/api_client.h"
@@ -190,17 +191,8 @@ AdministratorsProvider& Services::administrators() {
     if (!m_administrators) {
         m_administrators = std::make_unique<AdministratorsProvider>(adminRepository());
         // What one session fetched is never shown in the next.
-        const auto signedInEmail = [](const AuthState& state) {
-            return state.user ? state.user->email : QString();
-        };
-        QObject::connect(&authController(), &AuthController::stateChanged, m_administrators.get(),
-                         [provider = m_administrators.get(), signedInEmail,
-                          email = signedInEmail(authController().state())](const AuthState& state) mutable {
-                             const QString now = signedInEmail(state);
-                             if (now == email) return;
-                             email = now;
-                             provider->reset();
-                         });
+        onPersonChange(m_administrators.get(), authController(),
+                       [provider = m_administrators.get()](const AuthState&) { provider->reset(); });
     }
     return *m_administrators;
 }
@@ -208,15 +200,8 @@ AdministratorsProvider& Services::administrators() {
 UserSearchQuery& Services::userSearchQuery() {
     if (!m_userSearchQuery) {
         m_userSearchQuery = std::make_unique<UserSearchQuery>();
-        QObject::connect(&authController(), &AuthController::stateChanged, m_userSearchQuery.get(),
-                         [query = m_userSearchQuery.get(),
-                          email = authController().state().user ? authController().state().user->email : QString()](
-                             const AuthState& state) mutable {
-                             const QString now = state.user ? state.user->email : QString();
-                             if (now == email) return;
-                             email = now;
-                             query->set(QString());
-                         });
+        onPersonChange(m_userSearchQuery.get(), authController(),
+                       [query = m_userSearchQuery.get()](const AuthState&) { query->set(QString()); });
     }
     return *m_userSearchQuery;
 }
@@ -336,15 +321,8 @@ AnnouncementHistoryProvider& Services::announcementHistory() {
     if (!m_announcementHistory) {
         m_announcementHistory = std::make_unique<AnnouncementHistoryProvider>(announcementRepository());
         // One person's history is never shown to the next.
-        QObject::connect(&authController(), &AuthController::stateChanged, m_announcementHistory.get(),
-                         [provider = m_announcementHistory.get(),
-                          email = authController().state().user ? authController().state().user->email
-                                                                : QString()](const AuthState& state) mutable {
-                             const QString now = state.user ? state.user->email : QString();
-                             if (now == email) return;
-                             email = now;
-                             provider->reset();
-                         });
+        onPersonChange(m_announcementHistory.get(), authController(),
+                       [provider = m_announcementHistory.get()](const AuthState&) { provider->reset(); });
     }
     return *m_announcementHistory;
 }

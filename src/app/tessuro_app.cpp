@@ -221,8 +221,8 @@ QCoro::Task<void> TessuroApp::beforeQuit() {
 }
 
 std::function<QCoro::Task<void>()> TessuroApp::beforeQuitHook() {
-    return [self = QPointer<TessuroApp>(this)]() -> QCoro::Task<void> {
-        if (self) co_await self->beforeQuit();
+    return [this, alive = m_guard.ticket()]() -> QCoro::Task<void> {
+        if (alive) co_await beforeQuit();
     };
 }
 
@@ -238,11 +238,11 @@ void TessuroApp::onQuitRequested() {
         detached(tray->exitApp(), QStringLiteral("quit"));
         return;
     }
-    auto quit = [](QPointer<TessuroApp> self, ProcessControl& process) -> QCoro::Task<void> {
-        if (self) co_await self->beforeQuit();
+    auto quit = [](TessuroApp* app, AnswerTicket alive, ProcessControl& process) -> QCoro::Task<void> {
+        if (alive) co_await app->beforeQuit();
         process.exit(0);
     };
-    detached(quit(this, m_services.processControl()), QStringLiteral("quit"));
+    detached(quit(this, m_guard.ticket(), m_services.processControl()), QStringLiteral("quit"));
 }
 
 // --- announcement listener ---------------------------------------------------
@@ -257,7 +257,7 @@ QCoro::Task<void> TessuroApp::entregar() {
     // One run at a time; a run re-reads the state after every dialog.
     if (m_entregando) co_return;
     m_entregando = true;
-    QPointer<TessuroApp> self(this);
+    const AnswerTicket alive = m_guard.ticket();
     const QString person = m_deliveringFor;
     try {
         co_await deliverPending();
@@ -266,17 +266,15 @@ QCoro::Task<void> TessuroApp::entregar() {
     } catch (...) {
         qCInfo(lcApp) << "announcement delivery failed";
     }
-    if (!self) co_return;
-    self->m_entregando = false;
+    if (!alive) co_return;
+    m_entregando = false;
     // What arrived for the next person while this pass ran is theirs to see.
-    if (self->m_deliveringFor != person && self->m_delivery)
-        QTimer::singleShot(0, self, [self] {
-            if (self) detached(self->entregar(), QStringLiteral("announcement delivery"));
-        });
+    if (m_deliveringFor != person && m_delivery)
+        QTimer::singleShot(0, this, [this] { detached(entregar(), QStringLiteral("announcement delivery")); });
 }
 
 QCoro::Task<void> TessuroApp::deliverPending() {
-    QPointer<TessuroApp> self(this);
+    const AnswerTicket alive = m_guard.ticket();
     WindowHost& host = m_services.windowHost();
     // Hidden in the tray, minimised, or replaced by the forced-update screen:
     // what is pending stays queued for a later run.
@@ -285,22 +283,22 @@ QCoro::Task<void> TessuroApp::deliverPending() {
     QSet<QString> shown;
     const QString person = m_deliveringFor;
     // A change of person ends the pass; the next person's state starts one of its own.
-    while (self && self->contentOnScreen() && self->m_deliveringFor == person) {
-        QPointer<AnnouncementDelivery> delivery = self->m_delivery;
-        QWidget* parent = self->window();
+    while (alive && contentOnScreen() && m_deliveringFor == person) {
+        QPointer<AnnouncementDelivery> delivery = m_delivery;
+        QWidget* parent = window();
         if (!delivery || !parent) break;
-        const AnnouncementDelivery::State estado = delivery->estado();
+        const AnnouncementDelivery::State pending = delivery->pending();
 
-        if (estado.resumo && estado.resumo->dia != self->m_lastDigestDay) {
-            self->m_lastDigestDay = estado.resumo->dia;
-            std::function<void()> verMural = [self] {
-                if (self) self->abrirMural();
+        if (pending.resumo && pending.resumo->dia != m_lastDigestDay) {
+            m_lastDigestDay = pending.resumo->dia;
+            std::function<void()> verMural = [this, alive] {
+                if (alive) abrirMural();
             };
             co_await delivery->showDigest(parent, std::move(verMural));
             continue;
         }
-        if (estado.fila.isEmpty()) break;
-        const AnnouncementDelivery::Popup aviso = estado.fila.first();
+        if (pending.fila.isEmpty()) break;
+        const AnnouncementDelivery::Popup aviso = pending.fila.first();
         // Still first after its dialog closed: showing it again would loop.
         if (shown.contains(aviso.id)) break;
         shown.insert(aviso.id);

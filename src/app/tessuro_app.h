@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/late_answer_guard.h"
 #include "app/router.h"
 #include "features/avisos/state/announcement_delivery.h"
 
@@ -130,4 +131,5 @@ private:
     std::optional<QString> m_lastDigestDay;
     // The signed-in person's e-mail: a pass for someone before ends.
     QString m_deliveringFor;
+    LateAnswerGuard m_guard;  // last: goes first
 };

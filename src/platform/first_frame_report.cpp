@@ -34,9 +34,16 @@ protected:
     bool event(QEvent* event) override {
         if (event->type() != QEvent::User) return QObject::event(event);
         const auto now = std::chrono::steady_clock::now().time_since_epoch();
-        std::printf("first-frame %lld %lld\n",
+        // This runs on the window's thread: its own CPU time beside the
+        // process's tells the window's work from the helper threads'.
+        timespec thread{};
+#ifdef CLOCK_THREAD_CPUTIME_ID
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &thread);
+#endif
+        std::printf("first-frame %lld %lld %lld\n",
                     static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()),
-                    static_cast<long long>(std::clock()) * (1000000000LL / CLOCKS_PER_SEC));
+                    static_cast<long long>(std::clock()) * (1000000000LL / CLOCKS_PER_SEC),
+                    static_cast<long long>(thread.tv_sec) * 1000000000LL + thread.tv_nsec);
         std::fflush(stdout);
         deleteLater();
         return true;

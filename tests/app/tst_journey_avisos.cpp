@@ -9,7 +9,7 @@
 #include "design_system/atoms/round_icon_button.h"
 #include "design_system/molecules/chat_button.h"
 #include "design_system/molecules/snack_bar.h"
-#include "features/avisos/views/announcement_anexos.h"
+#include "features/avisos/views/announcement_attachments.h"
 #include "features/avisos/state/attachment_services.h"
 #include "features/avisos/views/announcement_card.h"
 #include "features/avisos/views/announcement_digest.h"
@@ -136,7 +136,7 @@ private Q_SLOTS:
         QTRY_COMPARE(env->server().seed().announcements.digestsShown.value(SignedInFixture::kAdmin.toLower()), 1);
         QCOMPARE(digest->currentCard()->announcement().id, u"av-101"_qs);
         painttest::shoot(window.get(), u"journey-avisos-digest"_qs);
-        click(digest->entendi());
+        click(digest->gotItButton());
         escape();  // lands on whatever comes next; the digest closed once
 
         QTRY_VERIFY(shown<AnnouncementUrgentePopup>());
@@ -150,7 +150,7 @@ private Q_SLOTS:
         const qsizetype checks = pendencias();
         urgent->header()->closeButton()->click();
         QVERIFY(!urgent->isClosed());
-        click(urgent->caixa()->checkBox());
+        click(urgent->cienciaBox()->checkBox());
         painttest::shoot(window.get(), u"journey-avisos-urgent"_qs);
         click(urgent->header()->closeButton());
 
@@ -158,7 +158,7 @@ private Q_SLOTS:
         AnnouncementPopup* popup = shown<AnnouncementPopup>();
         QCOMPARE(popup->announcement().id, u"av-302"_qs);
         QTRY_COMPARE(posts(u"/ciente"_qs), QStringList{u"/api/announcements/av-301/ciente"_qs});
-        click(popup->entendido());
+        click(popup->gotItButton());
         QTRY_COMPARE(posts(u"/visualizado"_qs).size(), 3);
         QCOMPARE(posts(u"/visualizado"_qs).last(), u"/api/announcements/av-302/visualizado"_qs);
         QTRY_COMPARE(openDialogs(), 0);
@@ -278,7 +278,7 @@ private Q_SLOTS:
             QTRY_VERIFY(thumb->hasFocus());
             QCOMPARE(urgent->tentativas(), 0);
         }
-        click(urgent->caixa()->checkBox());
+        click(urgent->cienciaBox()->checkBox());
         click(urgent->header()->closeButton());
         QTRY_COMPARE(posts(u"/ciente"_qs), QStringList{u"/api/announcements/av-351/ciente"_qs});
         QTRY_COMPARE(openDialogs(), 0);
@@ -302,7 +302,7 @@ private Q_SLOTS:
                 if (r->announcement().id == u"av-h03") row = r;
             return row != nullptr;
         }());
-        click(row->editarButton());
+        click(row->editButton());
         page->titleField()->selectAll();
         QTest::keyClicks(page->titleField(), u"Republicado ao sair"_qs);
         const QString deleted = u"/api/announcements/av-h03"_qs;

@@ -102,7 +102,7 @@ private Q_SLOTS:
         Q_EMIT s->areaBox()->activated(area);
         s->justificationField()->setPlainText(QStringLiteral("Ensaios de 2027"));
         QTest::mouseClick(s->submitButton(), Qt::LeftButton);
-        QTRY_COMPARE(s->snackBar()->text(), FolderAccessScreen::kEnviada);
+        QTRY_COMPARE(s->snackBar()->text(), FolderAccessScreen::kSent);
         QTRY_VERIFY(s->texts().contains(QStringLiteral("Aguardando aprovação")));
 
         // The area's manager, on the same screen, approves it.
@@ -116,7 +116,7 @@ private Q_SLOTS:
         QTest::mouseClick(button(QStringLiteral("approve")), Qt::LeftButton);
         QTRY_VERIFY(dialog());
         QTest::mouseClick(dialog()->confirmButton(), Qt::LeftButton);
-        QTRY_COMPARE(s->snackBar()->text(), FolderAccessScreen::kAprovado);
+        QTRY_COMPARE(s->snackBar()->text(), FolderAccessScreen::kApproved);
 
         // The history row follows it tick by tick.
         QTRY_VERIFY(rowOfPath());
@@ -177,7 +177,7 @@ private Q_SLOTS:
         QCOMPARE(receipt, folder_receipt::comprovante(row->request()));
         QVERIFY(receipt.contains(QStringLiteral("Situação:       Acesso concedido\n")));
         QVERIFY(receipt.contains(QStringLiteral("Justificativa:  Ensaios de 2027\n")));
-        QCOMPARE(s->snackBar()->text(), FolderAccessScreen::kCopiado);
+        QCOMPARE(s->snackBar()->text(), FolderAccessScreen::kCopied);
 
         // And the access is revoked.
         QWidget* revoke = nullptr;
@@ -196,7 +196,7 @@ private Q_SLOTS:
         QTRY_VERIFY(dialog());
         QVERIFY(dialog()->textLabel()->text().endsWith(QStringLiteral(" à pasta ") + kPath + u'?'));
         QTest::mouseClick(dialog()->confirmButton(), Qt::LeftButton);
-        QTRY_COMPARE(s->snackBar()->text(), FolderAccessScreen::kRevogacaoAgendada);
+        QTRY_COMPARE(s->snackBar()->text(), FolderAccessScreen::kRevocationScheduled);
         QTRY_VERIFY_WITH_TIMEOUT(rowOfPath() && rowOfPath()->request().status == FolderStatus::revogado, 15000);
         QTRY_VERIFY(!s->isFollowingUp());
     }

@@ -101,7 +101,7 @@ private Q_SLOTS:
         painttest::shoot(window.get(), u"journey-ef-preview"_qs);
         click(dialog()->primaryButton());
         QTRY_VERIFY(!dialog());
-        QTRY_COMPARE(hub()->snackBar()->text(), SuggestionDialog::kMelhoriaEnviada);
+        QTRY_COMPARE(hub()->snackBar()->text(), SuggestionDialog::kImprovementSent);
         Json sent;
         for (const DevRequest& r : env->server().requestsTo(kList))
             if (r.method == "POST") sent = r.json().value_or(Json());
@@ -120,7 +120,7 @@ private Q_SLOTS:
         click(dialog()->primaryButton());
         click(dialog()->primaryButton());
         QTRY_VERIFY(!dialog());
-        QTRY_COMPARE(hub()->snackBar()->text(), SuggestionDialog::kBotEnviada);
+        QTRY_COMPARE(hub()->snackBar()->text(), SuggestionDialog::kBotSent);
         QCOMPARE(env->server().seed().suggestions.suggestions.size(), 10);
         QCOMPARE(lenient::textForm(env->server().seed().suggestions.suggestions.first(), "category"), u"bot"_qs);
     }
@@ -174,7 +174,9 @@ private Q_SLOTS:
         ConfirmDialog* question = nullptr;
         QTRY_VERIFY((question = window->findChild<ConfirmDialog*>()) && question->isVisible());
         question->commentField()->setPlainText(u"Segue"_qs);
-        QCOMPARE(landed.count(), 0);  // the reload is still on its way
+        // Only the reloading mark over the list on show: the reload is still on its way.
+        QCOMPARE(landed.count(), 1);
+        QVERIFY(env->services().suggestions().state().reloading);
         QVERIFY(landed.wait(5000));
         QTest::qWait(50);
         QVERIFY(window->findChild<ConfirmDialog*>() == question && question->isVisible());
@@ -233,7 +235,7 @@ private Q_SLOTS:
         evaluation->prazoField()->setText(u"3 semanas"_qs);
         click(evaluation->approveButton());
         QTRY_VERIFY(!window->findChild<SuggestionDetailDialog*>());
-        QTRY_COMPARE(inbox()->snackBar()->text(), SuggestionDetailDialog::kVotoRegistrado);
+        QTRY_COMPARE(inbox()->snackBar()->text(), SuggestionDetailDialog::kVoteRecorded);
         const Json& stored = *env->server().seed().suggestions.find(u"ef-2"_qs);
         QCOMPARE(lenient::textForm(stored, "status"), u"aguardando_gestor"_qs);
         QCOMPARE(lenient::textForm(lenient::member(stored, "estimate"), "prazo"), u"3 semanas"_qs);
@@ -260,7 +262,7 @@ private Q_SLOTS:
         QTRY_VERIFY((confirm = window->findChild<ConfirmDialog*>()) && confirm->isVisible());
         click(confirm->confirmButton());
         QTRY_COMPARE(lenient::textForm(*env->server().seed().suggestions.find(u"ef-2"_qs), "status"), u"aprovada"_qs);
-        QTRY_COMPARE(approvals()->snackBar()->text(), ApprovalCard::kAprovada);
+        QTRY_COMPARE(approvals()->snackBar()->text(), ApprovalCard::kApproved);
         painttest::shoot(window.get(), u"journey-ef-approved"_qs);
     }
 

@@ -51,7 +51,7 @@ public:
         if (onCheck) onCheck();
         co_return;
     }
-    State estado() const override { return state; }
+    State pending() const override { return state; }
 
     void publish(State next) {
         state = std::move(next);

@@ -68,13 +68,15 @@ private Q_SLOTS:
         screen->show();
         QTRY_COMPARE(out.lines().size(), 1);
         const QStringList words = out.lines().first().split(QLatin1Char(' '));
-        // The monotonic time and the process's CPU time, in nanoseconds.
-        QCOMPARE(words.size(), 3);
+        // The monotonic time, the process's and the window thread's CPU
+        // time, in nanoseconds; the thread's is part of the process's.
+        QCOMPARE(words.size(), 4);
         QCOMPARE(words[0], QStringLiteral("first-frame"));
-        for (int i : {1, 2}) {
+        for (int i : {1, 2, 3}) {
             bool number = false;
             QVERIFY(words[i].toLongLong(&number) > 0 && number);
         }
+        QVERIFY(words[3].toLongLong() <= words[2].toLongLong() + 10'000'000);
 
         screen->update();
         window.update();

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "core/async/detached.h"
+#include "core/async/late_answer_guard.h"
 #include "core/async/wake.h"
 #include "platform/app_error.h"
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -72,25 +72,24 @@ public:
 
     // The cached value, fetched first when needed; throws the fetch's failure.
     QCoro::Task<T> value() {
-        QPointer<CachedFetch> self(this);
-        const quint64 resets = m_resets;
+        const AnswerTicket session = m_readers.ticket();
         const QString sessionEnded = m_texts.sessionEnded;
         const std::shared_ptr<Wake> settled = m_settled;
         for (;;) {
-            const State& current = self->state();
-            if (self->m_cached) {
+            const State& current = state();
+            if (m_cached) {
                 if (current.error) throw *current.error;
                 T out = current.value.value_or(T{});
                 co_return out;
             }
             co_await qCoro(settled.get(), &Wake::rang);
-            if (!self || self->m_resets != resets) throw AppError(sessionEnded);
+            if (!session) throw AppError(sessionEnded);
         }
     }
 
     // The next read fetches again; the answer of a fetch still running is dropped.
     void invalidate() {
-        ++m_generation;
+        m_fetches.dropPending();
         m_cached = false;
         m_fetching = false;
         m_state.loading = false;
@@ -101,8 +100,8 @@ public:
     // Forgets the value and the failure too, and fetches nothing: the session
     // they came from has ended. Readers still waiting fail.
     void reset() {
-        ++m_generation;
-        ++m_resets;
+        m_fetches.dropPending();
+        m_readers.dropPending();
         m_cached = false;
         m_fetching = false;
         m_state = State{};
@@ -113,7 +112,7 @@ private:
     void fetch() {
         m_fetching = true;
         m_state.loading = true;
-        auto run = [](QPointer<CachedFetch> self, Fetch fetch, quint64 generation, QString failure) -> QCoro::Task<void> {
+        auto run = [](CachedFetch* self, AnswerTicket ticket, Fetch fetch, QString failure) -> QCoro::Task<void> {
             std::optional<T> value;
             std::optional<AppError> error;
             try {
@@ -124,7 +123,7 @@ private:
                 error = AppError(failure);
             }
             // Invalidated or reset meanwhile: this answer belongs to no one.
-            if (!self || generation != self->m_generation) co_return;
+            if (!ticket) co_return;
             self->m_fetching = false;
             self->m_cached = true;
             self->m_state.loading = false;
@@ -133,14 +132,16 @@ private:
             Q_EMIT self->changed();
             self->settle();
         };
-        detached(run(QPointer<CachedFetch>(this), m_fetch, m_generation, m_texts.failure), m_texts.what);
+        detached(run(this, m_fetches.ticket(), m_fetch, m_texts.failure), m_texts.what);
     }
 
     Fetch m_fetch;
     Texts m_texts;
     State m_state;
-    quint64 m_generation = 0;  // bumped by invalidate() and reset()
-    quint64 m_resets = 0;
-    bool m_cached = false;    // m_state holds the answer of this generation
-    bool m_fetching = false;  // a fetch of this generation is running
+    bool m_cached = false;    // m_state holds the answer of the current round
+    bool m_fetching = false;  // a fetch of the current round is running
+    // Last, so that they go first: a fetch's answer is dropped by invalidate()
+    // and reset(), a waiting reader fails at a reset.
+    LateAnswerGuard m_fetches;
+    LateAnswerGuard m_readers;
 };

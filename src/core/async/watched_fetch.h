@@ -29,13 +29,13 @@ public:
     }
     void unwatch() {
         if (m_watchers == 0 || --m_watchers > 0) return;
-        ++m_generation;
+        m_reads.dropPending();
         m_state = State{};
     }
     // What was read belongs to a session that ended: drop it and what is on
     // its way, and, when `readAgain`, read again for whoever watches now.
     void restart(bool readAgain) {
-        ++m_generation;
+        m_reads.dropPending();
         m_state = State{};
         if (readAgain && m_watchers > 0) start();
         Q_EMIT changed();
@@ -44,9 +44,8 @@ public:
 private:
     void start() {
         m_state = State{};
-        const quint64 generation = ++m_generation;
-        auto run = [](QPointer<WatchedFetch> self, Fetch fetch, quint64 generation,
-                      QString failure) -> QCoro::Task<void> {
+        m_reads.dropPending();
+        auto run = [](WatchedFetch* self, AnswerTicket ticket, Fetch fetch, QString failure) -> QCoro::Task<void> {
             std::optional<T> value;
             std::optional<AppError> error;
             try {
@@ -56,14 +55,14 @@ private:
             } catch (...) {
                 error = AppError(failure);
             }
-            if (!self || generation != self->m_generation) co_return;
+            if (!ticket) co_return;
             self->m_state.loading = false;
             self->m_state.value = std::move(value);
             self->m_state.error = std::move(error);
             Q_EMIT self->changed();
             self->settle();
         };
-        detached(run(QPointer<WatchedFetch>(this), m_fetch, generation, m_failure), m_what);
+        detached(run(this, m_reads.ticket(), m_fetch, m_failure), m_what);
     }
 
     Fetch m_fetch;
@@ -71,5 +70,5 @@ private:
     QString m_what;
     State m_state;
     int m_watchers = 0;
-    quint64 m_generation = 0;
+    LateAnswerGuard m_reads;  // last: goes first
 };

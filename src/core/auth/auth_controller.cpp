@@ -12,7 +12,6 @@
 #include "platform/clock.h"
 #include "platform/preferences.h"
 
-#include <QPointer>
 
 AuthController::AuthController(Deps deps, QObject* parent) : QObject(parent), d(deps) {}
 
@@ -140,7 +139,7 @@ void AuthController::openParticipantSessions(quint64 session, const MsTokens& to
 
 QCoro::Task<void> AuthController::openParticipantSession(SessionParticipant* participant, quint64 session,
                                                          MsTokens tokens) {
-    QPointer<AuthController> self(this);
+    const AnswerTicket self = m_guard.ticket();
     const QString name = participant->participantName();
     try {
         // The previous person's session goes first, so nothing of it carries over.
@@ -166,7 +165,7 @@ QCoro::Task<void> AuthController::forgetParticipantSessions() {
 }
 
 QCoro::Task<void> AuthController::dropFailedSignIn(quint64 generation, std::optional<QString> token) {
-    QPointer<AuthController> self(this);
+    const AnswerTicket self = m_guard.ticket();
     AuthRepository& auth = d.auth;
     try {
         // Only while no newer sign-in began: its sessions are not ours to forget.
@@ -266,7 +265,7 @@ QCoro::Task<std::optional<MsTokens>> AuthController::tokensSemInteracao() {
     if (!m_state.user) co_return std::nullopt;
     if (tokensFresh() && m_state.msIdToken) co_return MsTokens{*m_state.graphToken, m_state.msIdToken, std::nullopt};
     const quint64 session = m_generation;
-    QPointer<AuthController> self(this);
+    const AnswerTicket self = m_guard.ticket();
     const std::optional<MsTokens> renewed = co_await d.msal.renovarSilenciosamente();
     if (!self || !renewed || !isCurrent(session)) co_return std::nullopt;
     publishTokens(*renewed);
@@ -277,7 +276,7 @@ QCoro::Task<std::optional<MsTokens>> AuthController::obterTokensMicrosoft(QWidge
                                                                          std::function<bool()> stillWanted) {
     if (!m_state.user) co_return std::nullopt;
     const quint64 session = m_generation;
-    QPointer<AuthController> self(this);
+    const AnswerTicket self = m_guard.ticket();
     if (std::optional<MsTokens> silent = co_await tokensSemInteracao()) co_return silent;
     if (!self || !isCurrent(session)) co_return std::nullopt;
     // Whoever asked may have given up during the renewal: no dialog for nobody.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/late_answer_guard.h"
 #include "core/auth/auth_state.h"
 #include "core/auth/ms_tokens.h"
 
@@ -110,4 +111,5 @@ private:
     // sign-in: a result that finds the generation moved on belongs to a
     // session that no longer exists.
     quint64 m_generation = 0;
+    LateAnswerGuard m_guard;  // this still here after a wait; last: goes first
 };

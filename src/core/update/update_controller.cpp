@@ -3,8 +3,6 @@
 #include "platform/logging.h"
 #include "core/update/update_service.h"
 
-#include <QPointer>
-
 #include <exception>
 
 UpdateController::UpdateController(UpdateService& service, QObject* parent)
@@ -30,12 +28,12 @@ QCoro::Task<void> UpdateController::offer(UpdateStatus status) {
     next.dismissed = false;
     publish(next);
 
-    QPointer<UpdateController> self(this);
-    auto onProgress = [self](double value) {
-        if (!self) return;
-        UpdateUiState s = self->m_state;
+    const AnswerTicket ticket = m_guard.ticket();
+    auto onProgress = [this, ticket](double value) {
+        if (!ticket) return;
+        UpdateUiState s = m_state;
         s.progress = value;
-        self->publish(s);
+        publish(s);
     };
     QString path;
     bool failed = false;
@@ -47,7 +45,7 @@ QCoro::Task<void> UpdateController::offer(UpdateStatus status) {
     } catch (...) {
         failed = true;
     }
-    if (!self) co_return;
+    if (!ticket) co_return;
     UpdateUiState done = m_state;
     if (failed) {
         done.phase = UpdatePhase::error;
@@ -65,7 +63,7 @@ QCoro::Task<void> UpdateController::installNow() {
     next.phase = UpdatePhase::installing;
     publish(next);
 
-    QPointer<UpdateController> self(this);
+    const AnswerTicket ticket = m_guard.ticket();
     bool failed = false;
     try {
         if (m_installerPath) {
@@ -80,7 +78,7 @@ QCoro::Task<void> UpdateController::installNow() {
     } catch (...) {
         failed = true;
     }
-    if (!failed || !self) co_return;
+    if (!failed || !ticket) co_return;
     UpdateUiState s = m_state;
     s.phase = UpdatePhase::error;
     publish(s);

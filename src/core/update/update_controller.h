@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/late_answer_guard.h"
 #include "core/update/update_status.h"
 
 #include <QCoro/QCoroTask>
@@ -39,4 +40,5 @@ private:
     UpdateService& m_service;
     UpdateUiState m_state;
     std::optional<QString> m_installerPath;  // the last verified background download
+    LateAnswerGuard m_guard;  // last: goes first
 };

@@ -134,14 +134,14 @@ QCoro::Task<QString> UpdateService::download(QString url, QString sha256, Progre
     const QString path = QDir(folder).filePath(kInstallerName);
     QString digest;
     std::exception_ptr failure;
-    const std::weak_ptr<const bool> alive = m_alive;
+    const AnswerTicket alive = m_guard.ticket();
     try {
         digest = co_await fetch(url, path, std::move(progress));
     } catch (...) {
         failure = std::current_exception();
     }
     // The service went while the download ran; its folder is swept at the next start.
-    if (alive.expired()) throw HttpClient::cancelledError();
+    if (!alive) throw HttpClient::cancelledError();
     if (failure) {
         removeFolder(folder);
         std::rethrow_exception(failure);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/late_answer_guard.h"
 #include "core/http/tls_trust.h"
 #include "core/update/update_status.h"
 
@@ -92,6 +93,6 @@ private:
     std::unique_ptr<FileDownload> m_download;
     std::function<QCoro::Task<void>()> m_beforeExit;
     QSet<QString> m_ownFolders;
-    // Waits that outlive the service see it gone through this.
-    std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
+    // Waits that outlive the service see it gone through this; last: goes first.
+    LateAnswerGuard m_guard;
 };

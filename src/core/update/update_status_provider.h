@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/late_answer_guard.h"
 #include "core/update/update_status.h"
 
 #include <QObject>
@@ -28,4 +29,5 @@ private:
     UpdateService& m_service;
     bool m_started = false;
     std::optional<UpdateStatus> m_value;
+    LateAnswerGuard m_guard;  // last: goes first
 };

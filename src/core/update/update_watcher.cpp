@@ -5,7 +5,6 @@
 #include "core/update/update_service.h"
 #include "core/update/update_status_provider.h"
 
-#include <QPointer>
 
 #include <algorithm>
 
@@ -54,7 +53,7 @@ QCoro::Task<void> UpdateWatcher::checarAgora() {
     if (!m_ativo || !free()) co_return;
     if (m_sinceCheck.isValid() && m_sinceCheck.elapsed() < m_settings.minInterval.count()) co_return;
     m_sinceCheck.start();
-    QPointer<UpdateWatcher> self(this);
+    const AnswerTicket ticket = m_guard.ticket();
     UpdateStatus status;
     bool failed = false;
     try {
@@ -62,7 +61,7 @@ QCoro::Task<void> UpdateWatcher::checarAgora() {
     } catch (...) {
         failed = true;
     }
-    if (failed || !self || !m_ativo) co_return;
+    if (failed || !ticket || !m_ativo) co_return;
     oferecer(status);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/late_answer_guard.h"
 #include "core/update/update_status.h"
 
 #include <QCoro/QCoroTask>
@@ -58,4 +59,5 @@ private:
     UpdatePhase m_phase;
     int m_failures = 0;  // in a row
     QElapsedTimer m_sinceFailure;
+    LateAnswerGuard m_guard;  // last: goes first
 };

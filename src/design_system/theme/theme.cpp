@@ -168,6 +168,7 @@ Theme buildTheme(Brightness brightness) {
                                             : CategoricalColors::dark();
     t.space = Spacing{};
     t.typo = AppTypography::standard();
+    t.status = brightness == Brightness::Light ? StatusPalette::light() : StatusPalette::dark();
     return t;
 }
 

@@ -4,6 +4,7 @@
 #include "design_system/tokens/categorical_colors.h"
 #include "design_system/tokens/semantic_colors.h"
 #include "design_system/tokens/spacing.h"
+#include "design_system/tokens/status_palette.h"
 #include "design_system/tokens/typography.h"
 
 #include <QColor>
@@ -85,8 +86,8 @@ struct TextTheme {
     bool operator==(const TextTheme&) const = default;
 };
 
-// Everything one brightness looks like. The four token groups come last, in
-// the order the design lists them.
+// Everything one brightness looks like. The token groups come last: the four
+// in the order the design lists them, then the status palette.
 struct Theme {
     Brightness brightness = Brightness::Light;
     ColorScheme colors;
@@ -97,6 +98,7 @@ struct Theme {
     CategoricalColors cat;
     Spacing space;
     AppTypography typo;
+    StatusPalette status;
 
     bool isDark() const { return brightness == Brightness::Dark; }
     bool operator==(const Theme&) const = default;
@@ -201,6 +203,7 @@ private:
 //     const auto ds = DornellDesignSystemX::of(this);
 //     layout->setSpacing(ds.space().sm);
 //     painter.fillRect(r, ds.sem().successContainer);
+//     painter.setBrush(ds.status().danger.strong);
 //     painter.setPen(ds.colors().onSurface);
 //     label->setFont(ds.text().titleMedium.font());
 //
@@ -219,6 +222,9 @@ public:
     const Spacing& space() const { return m_theme->space; }
     const SemanticColors& sem() const { return m_theme->sem; }
     const AppTypography& typo() const { return m_theme->typo; }
+    // Status colours: ground, ink and strong of success, warning, danger, info
+    // and neutral.
+    const StatusPalette& status() const { return m_theme->status; }
     QColor containerFor() const { return m_theme->sem.infoContainer; }
     QColor onContainerFor() const { return m_theme->sem.onInfoContainer; }
 

@@ -7,13 +7,12 @@
 
 #include <QBuffer>
 #include <QImageReader>
-#include <QPointer>
 
 namespace {
 // A picture is at most 4 MiB on the back end; its pixels may not need more than this.
 constexpr int kMaxDecodedMegabytes = 64;
 
-QCoro::Task<void> fetchInto(QPointer<QObject> owner, ApiClient& api, QString url,
+QCoro::Task<void> fetchInto(AnswerTicket owner, ApiClient& api, QString url,
                             std::function<void(std::optional<QImage>)> done) {
     ApiRequestOptions options;
     options.asBytes = true;
@@ -64,15 +63,14 @@ void AgentPhotoCache::request(const QString& url) {
 }
 
 void AgentPhotoCache::fetch(QString url) {
-    QPointer<AgentPhotoCache> self(this);
-    detached(fetchInto(this, m_api, url,
-                       [self, url](std::optional<QImage> image) {
-                           if (!self) return;
-                           auto it = self->m_entries.find(url);
-                           if (it == self->m_entries.end() || it->status != Status::loading) return;
+    // `done` runs only while the ticket holds, right after the answer.
+    detached(fetchInto(m_guard.ticket(), m_api, url,
+                       [this, url](std::optional<QImage> image) {
+                           auto it = m_entries.find(url);
+                           if (it == m_entries.end() || it->status != Status::loading) return;
                            it->status = image ? Status::ready : Status::failed;
                            if (image) it->image = std::move(*image);
-                           Q_EMIT self->finished(url);
+                           Q_EMIT finished(url);
                        }),
              "assistant picture");
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/async/late_answer_guard.h"
+
 #include <QHash>
 #include <QImage>
 #include <QObject>
@@ -48,4 +50,5 @@ private:
     ApiClient& m_api;
     QHash<QString, Entry> m_entries;
     QList<QString> m_mapUrls;  // the photo map's addresses as last seen
+    LateAnswerGuard m_guard;   // last: goes first
 };

@@ -21,14 +21,6 @@ struct ChatColors {
 
 // Fixed colours of the screen.
 namespace ChatPalette {
-inline constexpr QRgb onlineDot = 0xFF3CC97A;
 inline constexpr QRgb codeDark = 0xFF0B1114;
 inline constexpr QRgb codeLight = 0xFFF3F5F7;
-inline constexpr QRgb awaiting = 0xFFB8860B;
-inline constexpr QRgb running = 0xFF0EA5C7;
-inline constexpr QRgb ok = 0xFF2E9E5B;
-inline constexpr QRgb denied = 0xFFC0392B;
-inline constexpr QRgb cancelled = 0xFF8A8F98;
-inline constexpr QRgb timeout = 0xFFB8860B;
-inline constexpr QRgb error = 0xFFC0392B;
 }  // namespace ChatPalette

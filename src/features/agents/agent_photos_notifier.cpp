@@ -6,7 +6,6 @@
 #include "features/agents/server_photo_path.h"
 #include "platform/logging.h"
 
-#include <QPointer>
 
 namespace {
 QString photoPath(const QString& agentId) {
@@ -30,9 +29,10 @@ AgentPhotosNotifier::Photos AgentPhotosNotifier::fromAnswer(const Json& body, co
 }
 
 QCoro::Task<void> AgentPhotosNotifier::refresh() {
-    QPointer<AgentPhotosNotifier> self(this);
     ApiClient& api = m_api;
-    const quint64 ticket = ++m_refreshes;
+    // The latest refresh wins: an earlier one still out is dropped.
+    m_refreshes.dropPending();
+    const AnswerTicket ticket = m_refreshes.ticket();
     std::optional<ApiResponse> response;
     try {
         response = co_await api.get(QStringLiteral("/api/agents/photos"));
@@ -40,26 +40,26 @@ QCoro::Task<void> AgentPhotosNotifier::refresh() {
         qCDebug(lcHttp).noquote() << "assistant photos unavailable:" << e.what();
     } catch (...) {
     }
-    if (!self || !response || ticket != self->m_refreshes) co_return;
+    if (!ticket || !response) co_return;
     const Json& photos = lenient::member(response->data, "photos");
     // Anything but an object under "photos" is a broken answer, and keeps the map.
     if (response->data.is_object() && !photos.is_null() && !photos.is_object()) co_return;
     Photos next = fromAnswer(response->data, api.baseUrl());
-    if (next == self->m_photos) co_return;
-    self->m_photos = std::move(next);
-    Q_EMIT self->changed(self->m_photos);
+    if (next == m_photos) co_return;
+    m_photos = std::move(next);
+    Q_EMIT changed(m_photos);
 }
 
 QCoro::Task<void> AgentPhotosNotifier::upload(QString agentId, QByteArray bytes, QString contentType) {
-    QPointer<AgentPhotosNotifier> self(this);
+    const AnswerTicket alive = m_alive.ticket();
     ApiRequestOptions options;
     options.headers.append({QByteArrayLiteral("Content-Length"), QByteArray::number(bytes.size())});
     co_await m_api.put(photoPath(agentId), ApiBody::bytes(std::move(bytes), contentType.toUtf8()), options);
-    if (self) co_await self->refresh();
+    if (alive) co_await refresh();
 }
 
 QCoro::Task<void> AgentPhotosNotifier::remove(QString agentId) {
-    QPointer<AgentPhotosNotifier> self(this);
+    const AnswerTicket alive = m_alive.ticket();
     co_await m_api.del(photoPath(agentId));
-    if (self) co_await self->refresh();
+    if (alive) co_await refresh();
 }

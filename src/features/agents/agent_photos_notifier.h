@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/late_answer_guard.h"
 #include "core/json.h"
 
 #include <QByteArray>
@@ -39,5 +40,8 @@ Q_SIGNALS:
 private:
     ApiClient& m_api;
     Photos m_photos;
-    quint64 m_refreshes = 0;  // refreshes started so far
+    // Last, so that they go first: the latest refresh's answer, and this still
+    // here after an upload or a removal.
+    LateAnswerGuard m_refreshes;
+    LateAnswerGuard m_alive;
 };

@@ -1,28 +1,19 @@
 #pragma once
 
+#include "core/async/loadable_list.h"
 #include "features/agents/custom_bot.h"
-#include "platform/app_error.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QObject>
 #include <QString>
 
-#include <optional>
-
 class AuthController;
 class BotRepository;
 
 // The custom bots as last loaded: loading, the list, or the failure.
-struct CustomBotsState {
-    enum class Phase { loading, data, error };
-    Phase phase = Phase::loading;
-    QList<CustomBot> bots;        // only in the data phase
-    std::optional<AppError> error;  // only in the error phase
-
-    bool isLoading() const { return phase == Phase::loading; }
-    bool hasData() const { return phase == Phase::data; }
-    bool hasError() const { return phase == Phase::error; }
+struct CustomBotsState : LoadPhase {
+    QList<CustomBot> bots;  // only in the data phase
 };
 
 // Holds the custom bots of the signed-in session. Created loading, it loads
@@ -33,13 +24,13 @@ class CustomBotsNotifier final : public QObject {
 public:
     explicit CustomBotsNotifier(BotRepository& repository, QObject* parent = nullptr);
 
-    const CustomBotsState& state() const { return m_state; }
+    const CustomBotsState& state() const { return m_list.state(); }
 
     // Fetches the list and publishes it, or the failure. Never throws; the
     // answer of a load overtaken by a later load or by reset() is dropped.
-    QCoro::Task<void> load();
+    QCoro::Task<void> load() { return m_list.load(); }
     // Back to loading, fetching nothing; a load on its way is dropped.
-    void reset();
+    void reset() { m_list.reset(); }
     // From now on: when the signed-in person changes, reset, and load again
     // when someone is signed in.
     void followSession(AuthController& auth);
@@ -48,9 +39,5 @@ Q_SIGNALS:
     void changed(const CustomBotsState& state);
 
 private:
-    void publish(CustomBotsState state);
-
-    BotRepository& m_repository;
-    CustomBotsState m_state;
-    quint64 m_generation = 0;  // bumped by every load and reset
+    LoadableList<CustomBotsState, &CustomBotsState::bots> m_list;
 };

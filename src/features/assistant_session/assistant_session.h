@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/async/late_answer_guard.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 
@@ -28,13 +30,13 @@ public:
     bool isOpen() const { return m_open; }
     // What the Cookie header carries now (nothing without a session token).
     const std::optional<QString>& token() const { return m_token; }
-    // Taken when a login is sent; adopt() compares it with the current one.
-    quint64 generation() const { return m_generation; }
+    // Taken when a login is sent; it stops holding at the next forget.
+    AnswerTicket loginTicket() const { return m_forgets.ticket(); }
 
-    // Stores and uses the token a login sent at `since` answered with, unless
+    // Stores and uses the token a login sent with `since` answered with, unless
     // the session was forgotten meanwhile: then nothing of that answer stays
     // (its cookies, its stored token) and the result is false.
-    QCoro::Task<bool> adopt(QString token, quint64 since);
+    QCoro::Task<bool> adopt(QString token, AnswerTicket since);
     // Sets the stored token as the cookie and validates it. False without a
     // stored token, when the validation says no or fails in transport, or
     // when a forget ran meanwhile; a failing store throws.
@@ -55,8 +57,8 @@ private:
     QString m_key;
     bool m_open = false;
     std::optional<QString> m_token;
-    // Bumped whenever the session token changes hands.
-    quint64 m_tokenSerial = 0;
-    // Bumped by every forget.
-    quint64 m_generation = 0;
+    // Last, so that they go first. Dropped whenever the session token changes
+    // hands, and by every forget.
+    LateAnswerGuard m_tokenChanges;
+    LateAnswerGuard m_forgets;
 };

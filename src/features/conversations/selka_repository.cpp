@@ -84,7 +84,7 @@ QCoro::Task<void> SelkaRepository::openSession(MsTokens tokens) {
 
 QCoro::Task<void> SelkaRepository::primeSession(QString accessToken) {
     requireTrustedBackend();
-    const quint64 generation = m_session.generation();
+    const AnswerTicket login = m_session.loginTicket();
 
     Json body = Json::object();
     body["accessToken"] = json::fromQString(accessToken);
@@ -92,7 +92,7 @@ QCoro::Task<void> SelkaRepository::primeSession(QString accessToken) {
 
     const QString token = response.data.is_object() ? lenient::textForm(response.data, "token") : QString();
     if (token.isEmpty()) throw AppError(kNoSession);
-    co_await m_session.adopt(token, generation);
+    co_await m_session.adopt(token, login);
 }
 
 QCoro::Task<bool> SelkaRepository::validateStoredToken() {

@@ -16,7 +16,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
-#include <QPointer>
 #include <QPushButton>
 #include <QSvgRenderer>
 #include <QTimer>
@@ -243,11 +242,10 @@ void ForcedUpdateScreen::runUpdate() {
     m_error.reset();
     refresh();
 
-    QPointer<ForcedUpdateScreen> self(this);
-    auto onProgress = [self](double value) {
-        if (!self) return;
-        self->m_progress = value;
-        self->refresh();
+    auto onProgress = [this, alive = m_guard.ticket()](double value) {
+        if (!alive) return;
+        m_progress = value;
+        refresh();
     };
     // Only the failure's sentence comes back; success ends the process.
     auto run = [](UpdateService& service, UpdateStatus status,

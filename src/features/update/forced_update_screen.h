@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/late_answer_guard.h"
 #include "core/update/update_status.h"
 
 #include <QWidget>
@@ -92,4 +93,5 @@ private:
     QLabel* m_caption;
     QPushButton* m_retry;
     QLabel* m_errorLabel;
+    LateAnswerGuard m_guard;  // last: goes first
 };

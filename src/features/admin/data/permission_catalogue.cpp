@@ -28,14 +28,14 @@ QList<PermDef> fixedPermDefs() {
          QStringLiteral("Desligar: bloqueia, remove de grupos, converte a caixa em compartilhada e revoga a licença. "
                         "Passos sem volta automática."),
          QColor(0xFF8E1B1B), QStringLiteral("no_accounts_outlined")},
-        {permissions::kEquipe, QStringLiteral("Visão da equipe (gestor)"),
+        {permissions::kTeam, QStringLiteral("Visão da equipe (gestor)"),
          QStringLiteral("Ver a fila de chamados abertos da própria área: quantos cada pessoa tem, a idade da fila e o "
                         "chamado mais parado"),
          QColor(0xFF2E7D9A), QStringLiteral("groups_outlined")},
-        {permissions::kEquipeInfra, QStringLiteral("Somente Infra"),
+        {permissions::kInfraTeam, QStringLiteral("Somente Infra"),
          QStringLiteral("Restringe a Visão da equipe ao time de Infra"), QColor(0xFF2E7D9A),
          QStringLiteral("dns_outlined")},
-        {permissions::kEquipeSistemas, QStringLiteral("Somente Sistemas"),
+        {permissions::kSystemsTeam, QStringLiteral("Somente Sistemas"),
          QStringLiteral("Restringe a Visão da equipe ao time de Sistemas"), QColor(0xFF2E7D9A),
          QStringLiteral("terminal_outlined")},
         {QStringLiteral("analista"), QStringLiteral("Analista de suporte"),
@@ -75,30 +75,30 @@ QList<PermDef> buildPermDefs(const QList<CustomBot>& bots) {
 }
 
 QString permCategory(const QString& key) {
-    static const QStringList recursos = {QStringLiteral("avisos"), QStringLiteral("machines"),
+    static const QStringList resources = {QStringLiteral("avisos"), QStringLiteral("machines"),
                                          QStringLiteral("analista")};
-    static const QStringList gestao = {QStringLiteral("gente-gestao"), QStringLiteral("desligamento"),
+    static const QStringList management = {QStringLiteral("gente-gestao"), QStringLiteral("desligamento"),
                                        QStringLiteral("suggestions"),  QStringLiteral("approvals"),
-                                       permissions::kEquipe,           permissions::kEquipeInfra,
-                                       permissions::kEquipeSistemas};
-    if (recursos.contains(key)) return permissions::kRecursos;
-    if (gestao.contains(key)) return permissions::kGestao;
-    return permissions::kRestritos;
+                                       permissions::kTeam,           permissions::kInfraTeam,
+                                       permissions::kSystemsTeam};
+    if (resources.contains(key)) return permissions::kResources;
+    if (management.contains(key)) return permissions::kManagement;
+    return permissions::kRestricted;
 }
 
 QStringList toggledPermissions(QStringList perms, const QString& key) {
     using namespace permissions;
     if (perms.contains(key)) {
         perms.removeOne(key);
-        if (key == kEquipe) {
-            perms.removeAll(kEquipeInfra);
-            perms.removeAll(kEquipeSistemas);
+        if (key == kTeam) {
+            perms.removeAll(kInfraTeam);
+            perms.removeAll(kSystemsTeam);
         }
         return perms;
     }
     perms.append(key);
-    if (key == kEquipeInfra) perms.removeAll(kEquipeSistemas);
-    if (key == kEquipeSistemas) perms.removeAll(kEquipeInfra);
+    if (key == kInfraTeam) perms.removeAll(kSystemsTeam);
+    if (key == kSystemsTeam) perms.removeAll(kInfraTeam);
     return perms;
 }
 

@@ -25,15 +25,15 @@ struct PermDef {
 };
 
 namespace permissions {
-inline const QString kRecursos = QStringLiteral("Recursos e painéis");
-inline const QString kGestao = QStringLiteral("Gestão e aprovações");
-inline const QString kRestritos = QStringLiteral("Assistentes restritos");
+inline const QString kResources = QStringLiteral("Recursos e painéis");
+inline const QString kManagement = QStringLiteral("Gestão e aprovações");
+inline const QString kRestricted = QStringLiteral("Assistentes restritos");
 // In display order.
-inline const QStringList kCategories = {kRecursos, kGestao, kRestritos};
+inline const QStringList kCategories = {kResources, kManagement, kRestricted};
 
-inline const QString kEquipe = QStringLiteral("equipe");
-inline const QString kEquipeInfra = QStringLiteral("equipe-infra");
-inline const QString kEquipeSistemas = QStringLiteral("equipe-sistemas");
+inline const QString kTeam = QStringLiteral("equipe");
+inline const QString kInfraTeam = QStringLiteral("equipe-infra");
+inline const QString kSystemsTeam = QStringLiteral("equipe-sistemas");
 }  // namespace permissions
 
 // The ten fixed entries, then one per restricted custom bot (others are

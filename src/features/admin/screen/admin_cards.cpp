@@ -49,9 +49,12 @@ QLabel* iconLabel(ChatIcons::Glyph glyph, const QColor& color, QWidget* parent, 
 PlainLabel* tag(const QString& text, const QColor& ground, const QColor& ink, QWidget* parent) {
     auto* label = new PlainLabel(text, parent);
     label->setObjectName(QStringLiteral("adminTag"));
-    label->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 8px; padding: 2px 8px; "
+    const Spacing space = DornellDesignSystemX::of(parent).space();
+    label->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 8px; padding: %3px %4px; "
                                         "font-size: 11px; font-weight: 600;")
-                             .arg(ground.name(QColor::HexArgb), ink.name(QColor::HexArgb)));
+                             .arg(ground.name(QColor::HexArgb), ink.name(QColor::HexArgb))
+                             .arg(space.xxs)
+                             .arg(space.sm));
     return label;
 }
 
@@ -461,7 +464,7 @@ void DepartmentRulesCard::rebuild() {
     }
     if (m_readFailed) {
         auto* row = new QHBoxLayout;
-        auto* line = textLabel(kFalhaLeitura, 13, 500, ds.colors().error, m_inner);
+        auto* line = textLabel(kReadFailed, 13, 500, ds.colors().error, m_inner);
         line->setObjectName(QStringLiteral("rulesReadFailed"));
         row->addWidget(line, 1);
         m_retry = outlinedButton(QStringLiteral("Tentar novamente"), ChatIcons::Glyph::Sync, m_inner);

@@ -86,7 +86,7 @@ class DepartmentRulesCard final : public QWidget {
 public:
     DepartmentRulesCard(AdminCardsServices services, QWidget* parent = nullptr);
 
-    static inline const QString kFalhaLeitura =
+    static inline const QString kReadFailed =
         QStringLiteral("Não foi possível carregar as regras por departamento.");
 
     const AccessRules& rules() const { return m_rules; }

@@ -215,7 +215,7 @@ namespace {
 constexpr int kAvatar = 44;
 constexpr int kTile = 30;
 
-bool isRefinement(const QString& key) { return key == permissions::kEquipeInfra || key == permissions::kEquipeSistemas; }
+bool isRefinement(const QString& key) { return key == permissions::kInfraTeam || key == permissions::kSystemsTeam; }
 
 // The nearest scrolling area above `widget`, which a focus moved inside it is kept in view by.
 QScrollArea* scrollAreaAbove(QWidget* widget) {
@@ -275,7 +275,7 @@ public:
 
     // The rights on, and whether the "equipe" refinements show.
     void setState(const QStringList& perms) {
-        const bool equipe = perms.contains(permissions::kEquipe);
+        const bool equipe = perms.contains(permissions::kTeam);
         bool shownChanged = false;
         for (Row& row : m_rows) {
             const bool shown = !isRefinement(row.key) || equipe;
@@ -596,7 +596,7 @@ void UserPermCard::makeFooter() {
     m_footer = new QWidget(this);
     auto* foot = new QHBoxLayout(m_footer);
     foot->setContentsMargins(0, 4, 0, 0);
-    m_savedMark = plainText(QStringLiteral("✓  Salvo!"), 13, 600, QColor(0xFF43A047), m_footer);
+    m_savedMark = plainText(QStringLiteral("✓  Salvo!"), 13, 600, DornellDesignSystemX::of(this).status().success.ink, m_footer);
     m_savedMark->setObjectName(QStringLiteral("savedMark"));
     foot->addWidget(m_savedMark);
     foot->addStretch(1);

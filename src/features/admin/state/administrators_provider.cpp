@@ -4,4 +4,4 @@
 
 AdministratorsProvider::AdministratorsProvider(AdminRepository& repository, QObject* parent)
     : CachedFetch([&repository] { return repository.listAdministrators(); },
-                  Texts{kFalhaGenerica, kSessaoEncerrada, QStringLiteral("administrators fetch")}, parent) {}
+                  Texts{kGenericFailure, kSessionEnded, QStringLiteral("administrators fetch")}, parent) {}

@@ -17,6 +17,6 @@ public:
     // The cached list, fetched first when needed; throws the fetch's failure.
     QCoro::Task<QList<AdminRecord>> list() { return value(); }
 
-    static inline const QString kFalhaGenerica = QStringLiteral("Não foi possível carregar os administradores.");
-    static inline const QString kSessaoEncerrada = QStringLiteral("A sessão foi encerrada.");
+    static inline const QString kGenericFailure = QStringLiteral("Não foi possível carregar os administradores.");
+    static inline const QString kSessionEnded = QStringLiteral("A sessão foi encerrada.");
 };

@@ -391,7 +391,7 @@ void AgentScreen::loadHistoryInto(QPointer<HistorySheet> sheet) {
 
 QCoro::Task<std::optional<AgentScreen::ChosenImage>> AgentScreen::chooseImage(QStringList extensions, qint64 limit,
                                                                             QString failurePrefix, QString tooLarge) {
-    QPointer<AgentScreen> self(this);
+    const AnswerTicket alive = m_guard.ticket();
     FilePicker pick = d.pickFile;
     std::optional<PickedFile> file;
     QString failure;
@@ -402,7 +402,7 @@ QCoro::Task<std::optional<AgentScreen::ChosenImage>> AgentScreen::chooseImage(QS
         failure = failurePrefix + failureText(e);
     }
     std::optional<ChosenImage> image;
-    if (!self) co_return image;
+    if (!alive) co_return image;
     if (!failure.isEmpty()) {
         snack(failure, true);
         co_return image;
@@ -420,25 +420,25 @@ QCoro::Task<std::optional<AgentScreen::ChosenImage>> AgentScreen::chooseImage(QS
 }
 
 QCoro::Task<void> AgentScreen::pickAttachment() {
-    QPointer<AgentScreen> self(this);
+    const AnswerTicket alive = m_guard.ticket();
     const std::optional<ChosenImage> image =
         co_await chooseImage(kAttachmentExtensions, kAttachmentLimit, QStringLiteral("Falha ao anexar: "),
                              QStringLiteral("Anexo acima de 5 MB — escolha um arquivo menor."));
-    if (!self || !image) co_return;
+    if (!alive || !image) co_return;
     m_conversation->setAttachment(QString::fromLatin1(image->bytes.toBase64()), image->name);
 }
 
 void AgentScreen::clearAttachment() { m_conversation->clearAttachment(); }
 
 QCoro::Task<void> AgentScreen::changeAgentPhoto() {
-    QPointer<AgentScreen> self(this);
+    const AnswerTicket alive = m_guard.ticket();
     AgentPhotosNotifier* photos = d.photos;
     const QString agentId = agent().id;
     const QString name = agent().name;
     const std::optional<ChosenImage> image =
         co_await chooseImage(kPhotoExtensions, kPhotoLimit, QStringLiteral("Falha ao alterar a imagem: "),
                              QStringLiteral("Imagem acima de 4 MB — escolha um arquivo menor."));
-    if (!self || !image || !photos) co_return;
+    if (!alive || !image || !photos) co_return;
     QString failure;
     snack(QStringLiteral("Enviando imagem de ") + name + QStringLiteral("…"));
     try {
@@ -446,13 +446,13 @@ QCoro::Task<void> AgentScreen::changeAgentPhoto() {
     } catch (const std::exception& e) {
         failure = photoUploadFailure(e);
     }
-    if (!self) co_return;
+    if (!alive) co_return;
     if (!failure.isEmpty()) snack(failure, true);
     else snack(QStringLiteral("Imagem de ") + name + QStringLiteral(" atualizada para todos os usuários."));
 }
 
 QCoro::Task<void> AgentScreen::removeAgentPhoto() {
-    QPointer<AgentScreen> self(this);
+    const AnswerTicket alive = m_guard.ticket();
     AgentPhotosNotifier* photos = d.photos;
     const QString agentId = agent().id;
     const QString name = agent().name;
@@ -463,7 +463,7 @@ QCoro::Task<void> AgentScreen::removeAgentPhoto() {
     } catch (const std::exception& e) {
         failure = QStringLiteral("Falha ao remover a imagem: ") + failureText(e);
     }
-    if (!self) co_return;
+    if (!alive) co_return;
     if (!failure.isEmpty()) snack(failure, true);
     else snack(QStringLiteral("Imagem de ") + name + QStringLiteral(" removida — glifo padrão restaurado."));
 }

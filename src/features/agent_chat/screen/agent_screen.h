@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/late_answer_guard.h"
 #include "features/agent_art/chat_colors.h"
 #include "features/agent_chat/state/agent_conversation.h"
 #include "features/agent_chat/views/history_sheet.h"
@@ -174,4 +175,5 @@ private:
     Look look() const;
     Look m_look;
     bool m_opened = false;
+    LateAnswerGuard m_guard;  // last: goes first
 };

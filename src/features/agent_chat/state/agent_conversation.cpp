@@ -10,7 +10,6 @@
 #include "platform/app_error.h"
 #include "platform/clock.h"
 
-#include <QPointer>
 
 #include <coroutine>
 #include <exception>
@@ -113,6 +112,7 @@ AgentConversation::AgentConversation(AgentConversationDeps deps, QString agentId
                                      QObject* parent)
     : QObject(parent), d(std::move(deps)), m_initialChat(std::move(chat)) {
     Q_ASSERT(d.auth && d.agents && d.chats && d.selka && d.tools && d.localStore && d.clock);
+    m_session.followSession(d.auth);
     m_state.agent = agents::agentOrZarvo(d.agents->value(), agentId);
     m_state.chatId = m_initialChat ? *m_initialChat : newChatId();
 }
@@ -129,7 +129,7 @@ void AgentConversation::close() {
 }
 
 void AgentConversation::endExchange(bool abandonApproval) {
-    ++m_generation;
+    m_exchanges.dropPending();
     // Finishing an approval resumes the runner at once; take the list first.
     const QList<std::shared_ptr<Pending>> pending = std::exchange(m_pending, {});
     for (const auto& p : pending) {
@@ -153,23 +153,13 @@ std::optional<QString> AgentConversation::userEmail() const {
     return user->email;
 }
 
-bool AgentConversation::signedInAs(const QString& email) const {
-    const std::optional<QString> now = userEmail();
-    return now && now->compare(email, Qt::CaseInsensitive) == 0;
-}
-
-bool AgentConversation::sameSession(quint64 session, const QString& email) const {
-    return d.auth->sessionGeneration() == session && signedInAs(email);
-}
-
-AgentConversation::StillWanted AgentConversation::stillWanted(std::optional<quint64> generation,
-                                                              const QString& email) const {
-    QPointer<const AgentConversation> self(this);
-    const quint64 session = d.auth->sessionGeneration();
-    return [self, generation, session, email] {
-        if (!self || self->m_closed) return false;
-        if (generation && *generation != self->m_generation) return false;
-        return self->sameSession(session, email);
+AgentConversation::StillWanted AgentConversation::stillWanted(std::optional<AnswerTicket> exchange) const {
+    const AnswerTicket alive = m_life.ticket();
+    const AnswerTicket session = m_session.ticket();
+    return [this, alive, exchange, session] {
+        if (!alive || m_closed) return false;
+        if (exchange && !*exchange) return false;
+        return session.holds();
     };
 }
 
@@ -225,9 +215,9 @@ void AgentConversation::clearAttachment() {
 // ---- opening and history
 
 QCoro::Task<void> AgentConversation::open() {
-    QPointer<AgentConversation> self(this);
+    const AnswerTicket alive = m_life.ticket();
     if (m_initialChat) co_await loadHistory(*m_initialChat);
-    if (!self || m_closed) co_return;
+    if (!alive || m_closed) co_return;
     if (m_state.msgCount() > 0) co_return;
     const QString text = m_state.agent.id == agents::kTuli ? kTuliOpening : m_state.agent.greeting;
     const QString id = addMessage(ChatRole::agent, text);
@@ -288,12 +278,11 @@ QCoro::Task<QList<ChatMessage>> AgentConversation::loadMessages(QString email, Q
 QCoro::Task<void> AgentConversation::loadHistory(QString chatId) {
     const std::optional<QString> email = userEmail();
     if (!email) co_return;
-    QPointer<AgentConversation> self(this);
-    const StillWanted wanted = stillWanted(m_generation, *email);
+    const StillWanted wanted = stillWanted(m_exchanges.ticket());
     const quint64 firstAdded = m_nextKey;
     const QList<ChatMessage> list = co_await loadMessages(*email, chatId, wanted);
     // Another conversation may have been opened meanwhile, or the user signed out.
-    if (!self || !wanted() || m_state.chatId != chatId) co_return;
+    if (!wanted() || m_state.chatId != chatId) co_return;
     // What the user added during the load (a question, its replies, a card
     // that waits for an answer) stays, after the history and in its order.
     QList<ConversationEntry> added;
@@ -329,9 +318,9 @@ QCoro::Task<void> AgentConversation::resumeChat(QString chatId) {
     m_state.entries.clear();
     m_state.typing = false;
     notify();
-    QPointer<AgentConversation> self(this);
+    const AnswerTicket alive = m_life.ticket();
     co_await loadHistory(chatId);
-    if (!self || m_closed) co_return;
+    if (!alive || m_closed) co_return;
     Q_EMIT scrollToEndRequested();
 }
 
@@ -343,7 +332,7 @@ QCoro::Task<QList<ChatSummary>> AgentConversation::agentChats() {
     const QString agentId = m_state.agent.id;
     ChatRepository* chats = d.chats;
     SelkaRepository* selka = d.selka;
-    const StillWanted wanted = stillWanted(std::nullopt, *email);
+    const StillWanted wanted = stillWanted(std::nullopt);
     QList<ChatSummary> local = d.localStore->chats(*email, agentId);
     QList<ChatSummary> remote;
     try {
@@ -369,7 +358,7 @@ QCoro::Task<void> AgentConversation::deleteChatEverywhere(QString chatId) {
     ChatRepository* chats = d.chats;
     SelkaRepository* selka = d.selka;
     LocalChatStore* store = d.localStore;
-    QPointer<AgentConversation> self(this);
+    const AnswerTicket alive = m_life.ticket();
     try {
         if (agentId == agents::kSelka)
             co_await selka->deleteChat(*email, chatId);
@@ -381,7 +370,7 @@ QCoro::Task<void> AgentConversation::deleteChatEverywhere(QString chatId) {
     try {
         store->deleteChat(*email, agentId, chatId);
     } catch (const AppError& failure) {
-        if (self && !m_closed) Q_EMIT snack(failure.message(), true);
+        if (alive && !m_closed) Q_EMIT snack(failure.message(), true);
     }
 }
 
@@ -430,8 +419,8 @@ QCoro::Task<AgentReply> AgentConversation::continueLoop(QString chatId, QList<Ag
 
 QCoro::Task<std::optional<QList<AgentToolResult>>> AgentConversation::runActions(QList<AgentAction> actions,
                                                                                 QString email, QString chatId,
-                                                                                quint64 generation) {
-    QPointer<AgentConversation> self(this);
+                                                                                AnswerTicket exchange) {
+    const AnswerTicket alive = m_life.ticket();
     AgentToolRunner* runner = d.tools;
     const AgentRunContext context{email, chatId};
     QList<AgentToolResult> results;
@@ -441,12 +430,12 @@ QCoro::Task<std::optional<QList<AgentToolResult>>> AgentConversation::runActions
         notify();
         Q_EMIT scrollToEndRequested();
 
-        ToolApprover approve = [self, generation, key](const AgentAction&,
-                                                       const PolicyDecision& decision) -> QCoro::Task<bool> {
-            return requestApproval(self, generation, key, decision);
+        ToolApprover approve = [this, alive, exchange, key](const AgentAction&,
+                                                            const PolicyDecision& decision) -> QCoro::Task<bool> {
+            return requestApproval(this, alive, exchange, key, decision);
         };
         const AgentToolResult result = co_await runner->run(action, context, std::move(approve));
-        if (!self || !current(generation)) co_return std::nullopt;
+        if (!current(exchange)) co_return std::nullopt;
         if (ConversationEntry* e = entry(key)) {
             if (auto* tool = std::get_if<ToolEntry>(&e->value)) {
                 tool->result = result;
@@ -460,13 +449,13 @@ QCoro::Task<std::optional<QList<AgentToolResult>>> AgentConversation::runActions
     co_return results;
 }
 
-QCoro::Task<bool> AgentConversation::requestApproval(QPointer<AgentConversation> self, quint64 generation,
-                                                     quint64 key, PolicyDecision decision) {
+QCoro::Task<bool> AgentConversation::requestApproval(AgentConversation* self, AnswerTicket alive,
+                                                     AnswerTicket exchange, quint64 key, PolicyDecision decision) {
     auto pending = std::make_shared<Pending>();
     pending->key = key;
-    if (!self || self->m_closed) {
+    if (!alive || self->m_closed) {
         pending->finish(false, true);
-    } else if (!self->current(generation)) {
+    } else if (!self->current(exchange)) {
         pending->finish(false, false);
     } else {
         self->m_pending.append(pending);
@@ -519,9 +508,9 @@ QCoro::Task<void> AgentConversation::send(QString composerText, std::optional<QS
     if (image) display = message.isEmpty() ? QStringLiteral("📎 ") + fileName
                                            : message + QStringLiteral("\n📎 ") + fileName;
 
-    QPointer<AgentConversation> self(this);
-    const quint64 generation = m_generation;
-    const quint64 session = d.auth->sessionGeneration();
+    const AnswerTicket alive = m_life.ticket();
+    const AnswerTicket exchange = m_exchanges.ticket();
+    const AnswerTicket session = m_session.ticket();
     const QString chatId = m_state.chatId;
 
     addMessage(ChatRole::user, display);
@@ -538,16 +527,16 @@ QCoro::Task<void> AgentConversation::send(QString composerText, std::optional<QS
 
     std::exception_ptr failure;
     try {
-        AgentReply reply = co_await ask(chatId, message, *email, useWebhook, image, stillWanted(generation, *email));
+        AgentReply reply = co_await ask(chatId, message, *email, useWebhook, image, stillWanted(exchange));
         for (int round = 0;; ++round) {
-            if (!self || m_closed) co_return;
-            if (!sameSession(session, *email)) {
+            if (!alive || m_closed) co_return;
+            if (!session) {
                 // Signed out (or someone else signed in) meanwhile: nothing of it is shown or kept.
-                if (current(generation)) endExchange(true);
+                if (current(exchange)) endExchange(true);
                 notify();
                 co_return;
             }
-            if (!current(generation)) {
+            if (!current(exchange)) {
                 // Switched away: the reply still belongs to its conversation.
                 if (!reply.text.isEmpty()) record(*email, chatId, ChatRole::agent, reply.text);
                 co_return;
@@ -568,9 +557,9 @@ QCoro::Task<void> AgentConversation::send(QString composerText, std::optional<QS
                 break;
             }
             const std::optional<QList<AgentToolResult>> results =
-                co_await runActions(reply.actions, *email, chatId, generation);
-            if (!results || !self || !current(generation)) co_return;
-            if (!sameSession(session, *email)) {
+                co_await runActions(reply.actions, *email, chatId, exchange);
+            if (!results || !current(exchange)) co_return;
+            if (!session) {
                 endExchange(true);
                 notify();
                 co_return;
@@ -583,8 +572,8 @@ QCoro::Task<void> AgentConversation::send(QString composerText, std::optional<QS
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || !current(generation)) co_return;
-    if (!sameSession(session, *email)) {
+    if (!current(exchange)) co_return;
+    if (!session) {
         endExchange(true);
         notify();
         co_return;

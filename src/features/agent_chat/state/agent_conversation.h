@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/late_answer_guard.h"
 #include "core/models/chat_message.h"
 #include "features/agent_tools/agent_reply.h"
 #include "features/agent_tools/command_policy.h"
@@ -8,7 +9,6 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -181,12 +181,11 @@ Q_SIGNALS:
 private:
     struct Pending;
 
-    // Whether what `email` started still counts: the conversation open, the
-    // same sign-in session and person, and (when `generation` is given) the
-    // same exchange. Safe to call after the conversation is gone.
+    // Whether what was started now still counts: the conversation open, the
+    // same sign-in session (so the same person), and (when `exchange` is
+    // given) the same exchange. Safe to call after the conversation is gone.
     using StillWanted = std::function<bool()>;
-    StillWanted stillWanted(std::optional<quint64> generation, const QString& email) const;
-    bool sameSession(quint64 session, const QString& email) const;
+    StillWanted stillWanted(std::optional<AnswerTicket> exchange) const;
 
     QCoro::Task<QList<ChatMessage>> loadMessages(QString email, QString chatId, StillWanted wanted);
     QCoro::Task<void> loadHistory(QString chatId);
@@ -195,7 +194,7 @@ private:
     QCoro::Task<AgentReply> continueLoop(QString chatId, QList<AgentToolResult> results, QString email,
                                          bool useWebhook);
     QCoro::Task<std::optional<QList<AgentToolResult>>> runActions(QList<AgentAction> actions, QString email,
-                                                                 QString chatId, quint64 generation);
+                                                                 QString chatId, AnswerTicket exchange);
     // The regulatory assistant's session, asking for the Microsoft token only
     // while `wanted` holds; throws once it no longer does.
     QCoro::Task<void> ensureSelkaSession(StillWanted wanted);
@@ -203,31 +202,36 @@ private:
     static QCoro::Task<std::optional<QString>> tokenWhileWanted(
         std::function<QCoro::Task<std::optional<QString>>()> source, StillWanted wanted);
     // The runner's approval callback for the card `key`: static, over copies,
-    // so a frame left waiting never points into a conversation that is gone.
-    static QCoro::Task<bool> requestApproval(QPointer<AgentConversation> self, quint64 generation, quint64 key,
-                                             PolicyDecision decision);
+    // so a frame left waiting never reads a conversation that is gone (`self`
+    // is read only while `alive` holds, and not after the wait).
+    static QCoro::Task<bool> requestApproval(AgentConversation* self, AnswerTicket alive, AnswerTicket exchange,
+                                             quint64 key, PolicyDecision decision);
     void record(const QString& email, const QString& chatId, ChatRole role, const QString& text);
 
     QString addMessage(ChatRole role, const QString& text);
     ConversationEntry* entry(quint64 key);
     QString newChatId() const;
     std::optional<QString> userEmail() const;
-    bool signedInAs(const QString& email) const;
     void setBusy(bool busy);
     void notify();
     // Ends the exchange of the open conversation: its approval refused or
     // abandoned, its later steps dropped.
     void endExchange(bool abandonApproval);
-    bool current(quint64 generation) const { return !m_closed && generation == m_generation; }
+    // `exchange` first: it also says the conversation is still there.
+    bool current(const AnswerTicket& exchange) const { return exchange && !m_closed; }
 
     AgentConversationDeps d;
     AgentConversationState m_state;
     std::optional<QString> m_initialChat;
     int m_msgSeq = 0;
     quint64 m_nextKey = 1;
-    // Bumped whenever the open conversation's exchange must end.
-    quint64 m_generation = 0;
     bool m_closed = false;
     // Waiting approvals by entry key.
     QList<std::shared_ptr<Pending>> m_pending;
+    // Last, so that they go first. The conversation still here; the open
+    // conversation's exchange (dropped whenever it must end); the sign-in
+    // session the exchange began in.
+    LateAnswerGuard m_life;
+    LateAnswerGuard m_exchanges;
+    LateAnswerGuard m_session;
 };

@@ -97,8 +97,8 @@ QString ChatVoice::speakableText(const QString& text) {
     return out.trimmed();
 }
 
-void ChatVoice::newSpeechGeneration() {
-    ++_speechSeq;
+void ChatVoice::newSpeechRound() {
+    m_speechRounds.dropPending();
     // The audio would be dropped anyway: let the request go too.
     m_speechStop.stop();
     m_speechStop = RequestStop();
@@ -114,8 +114,8 @@ QCoro::Task<void> ChatVoice::falarSeAtivado(QString text, QString entryId) {
 
 QCoro::Task<void> ChatVoice::falar(QString text, QString entryId) {
     if (m_closed) co_return;
-    newSpeechGeneration();
-    const quint64 generation = _speechSeq;
+    newSpeechRound();
+    const AnswerTicket round = m_speechRounds.ticket();
     _speakingId = entryId;
     m_speech.setState(entryId);
 
@@ -125,8 +125,7 @@ QCoro::Task<void> ChatVoice::falar(QString text, QString entryId) {
         co_return;
     }
 
-    QPointer<ChatVoice> self(this);
-    auto current = [&self, generation] { return self && !self->m_closed && self->_speechSeq == generation; };
+    auto current = [this, &round] { return round && !m_closed; };
     std::optional<QString> failure;
     try {
         const QByteArray audio = co_await m_tts.sintetizar(clean, m_speechStop);
@@ -150,7 +149,7 @@ QCoro::Task<void> ChatVoice::alternarFala(QString entryId, QString text) {
     const bool wasSpeaking = m_speech.state() == entryId;
     m_speech.alternar(entryId);
     if (wasSpeaking) {
-        newSpeechGeneration();
+        newSpeechRound();
         _player->stop();
         co_return;
     }
@@ -170,14 +169,14 @@ QCoro::Task<void> ChatVoice::iniciarGravacao() {
     if (!_recorder->hasPermission()) co_return;
 
     _player->stop();
-    newSpeechGeneration();
+    newSpeechRound();
     m_speech.parar();
     _dictationBase = m_composer.text ? m_composer.text() : QString();
     m_lastPartial.clear();
     m_sentPartial.clear();
     m_starting = true;
 
-    QPointer<ChatVoice> self(this);
+    const AnswerTicket alive = m_life.ticket();
     std::optional<QString> failure;
     std::optional<QString> token;
     try {
@@ -185,7 +184,7 @@ QCoro::Task<void> ChatVoice::iniciarGravacao() {
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }
-    if (!self) co_return;
+    if (!alive) co_return;
     m_starting = false;
     if (m_closed) co_return;
 
@@ -228,10 +227,10 @@ QCoro::Task<void> ChatVoice::pararGravacao() {
     // From here no chunk goes out and no transcript comes in.
     disconnectDictation();
 
-    QPointer<ChatVoice> self(this);
+    const AnswerTicket alive = m_life.ticket();
     const std::shared_ptr<SttRealtimeClient> stt = _stt;
     co_await stt->encerrar();
-    if (!self || m_closed) co_return;
+    if (!alive || m_closed) co_return;
     if (_recording) {
         _recording = false;
         Q_EMIT changed();
@@ -298,7 +297,7 @@ void ChatVoice::offerReply(const QString& entryId, const QString& text) {
 void ChatVoice::close() {
     if (m_closed) return;
     m_closed = true;
-    newSpeechGeneration();
+    newSpeechRound();
     disconnect(_playerDoneSub);
     disconnectDictation();
     _recording = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/late_answer_guard.h"
 #include "core/http/request_stop.h"
 #include "features/voice/evento_transcricao.h"
 
@@ -53,9 +54,9 @@ struct ChatVoiceComposer {
 // nothing that arrives later touches the screen or the shared read-aloud
 // state of another screen.
 //
-// Read-aloud is guarded by a generation number: every start of speech, stop
-// by the user, start of dictation and close moves it on, and audio made for
-// an older generation is dropped (its request is also given up).
+// Read-aloud goes in rounds: every start of speech, stop by the user, start
+// of dictation and close begins a new one, and audio made for an older round
+// is dropped (its request is also given up).
 //
 // Every operation is a task that checks, after each wait, that the driver is
 // still there and open; the screen starts them without waiting, through the
@@ -102,7 +103,7 @@ public:
     // and what was sent never comes back into it.
     void noteSent();
 
-    // The screen closes: the speech generation moves on, the microphone,
+    // The screen closes: a new speech round begins, the microphone,
     // player and dictation connection are released (the connection is closed
     // normally in the background), and the read-aloud state this screen set
     // is cleared right after. Nothing is emitted afterwards.
@@ -135,7 +136,7 @@ private:
     bool userHasVoice() const;
     void onTranscript(const EventoTranscricao& event);
     void encerrarGravacaoComAviso(std::optional<QString> message);
-    void newSpeechGeneration();
+    void newSpeechRound();
     void disconnectDictation();
     // `transcript` without the words that went out with the last send.
     QString withoutSentWords(const QString& transcript) const;
@@ -152,7 +153,6 @@ private:
     // Shared with a wait on them, so a close during the wait lets it finish.
     std::shared_ptr<AudioPlayback> _player;
     std::shared_ptr<SttRealtimeClient> _stt;
-    quint64 _speechSeq = 0;
     std::optional<QString> _speakingId;
     bool _recording = false;
     QString _dictationBase;
@@ -165,4 +165,7 @@ private:
     bool m_closed = false;
     QString m_lastPartial;          // the utterance shown after the base right now
     QString m_sentPartial;          // what of the current utterance went out with a send
+    // Last, so that they go first: this still here; the read-aloud round.
+    LateAnswerGuard m_life;
+    LateAnswerGuard m_speechRounds;
 };

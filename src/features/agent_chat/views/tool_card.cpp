@@ -3,6 +3,7 @@
 #include "design_system/atoms/plain_label.h"
 #include "design_system/atoms/small_spinner.h"
 #include "design_system/molecules/chat_button.h"
+#include "design_system/theme/theme.h"
 #include "design_system/tokens/typography.h"
 #include "features/agent_chat/views/code_block.h"
 #include "features/agent_chat/views/visible_text.h"
@@ -62,26 +63,26 @@ PlainLabel* wrappedLabel(QWidget* parent, const QFont& font, const QColor& color
 StatusChip::Look StatusChip::lookFor(const ToolEntry& entry) {
     switch (entry.phase) {
     case ToolPhase::awaitingApproval:
-        return {Glyph::Pending, QStringLiteral("Aguardando"), QColor::fromRgba(ChatPalette::awaiting)};
+        return {Glyph::Pending, QStringLiteral("Aguardando"), StatusRole::warning};
     case ToolPhase::running:
-        return {Glyph::Sync, QStringLiteral("Executando"), QColor::fromRgba(ChatPalette::running)};
+        return {Glyph::Sync, QStringLiteral("Executando"), StatusRole::info};
     case ToolPhase::done:
         break;
     }
-    if (!entry.result) return {Glyph::Error, QStringLiteral("Erro"), QColor::fromRgba(ChatPalette::error)};
+    if (!entry.result) return {Glyph::Error, QStringLiteral("Erro"), StatusRole::danger};
     switch (entry.result->status) {
     case ToolExitStatus::ok:
-        return {Glyph::CheckCircle, QStringLiteral("Concluído"), QColor::fromRgba(ChatPalette::ok)};
+        return {Glyph::CheckCircle, QStringLiteral("Concluído"), StatusRole::success};
     case ToolExitStatus::denied:
-        return {Glyph::Block, QStringLiteral("Bloqueado"), QColor::fromRgba(ChatPalette::denied)};
+        return {Glyph::Block, QStringLiteral("Bloqueado"), StatusRole::danger};
     case ToolExitStatus::cancelled:
-        return {Glyph::DoNotDisturb, QStringLiteral("Recusado"), QColor::fromRgba(ChatPalette::cancelled)};
+        return {Glyph::DoNotDisturb, QStringLiteral("Recusado"), StatusRole::neutral};
     case ToolExitStatus::timeout:
-        return {Glyph::TimerOff, QStringLiteral("Timeout"), QColor::fromRgba(ChatPalette::timeout)};
+        return {Glyph::TimerOff, QStringLiteral("Timeout"), StatusRole::warning};
     case ToolExitStatus::error:
         break;
     }
-    return {Glyph::Error, QStringLiteral("Erro"), QColor::fromRgba(ChatPalette::error)};
+    return {Glyph::Error, QStringLiteral("Erro"), StatusRole::danger};
 }
 
 StatusChip::StatusChip(QWidget* parent) : QWidget(parent) {
@@ -105,13 +106,12 @@ void StatusChip::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QColor tint = m_look.color;
-    tint.setAlphaF(0.14);
+    const StatusTone& tone = toneOf(DornellDesignSystemX::of(this).status(), m_look.role);
     p.setPen(Qt::NoPen);
-    p.setBrush(tint);
+    p.setBrush(tone.ground);
     p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
-    ChatIcons::paint(p, m_look.icon, QRectF(kChipPadX, 0, kChipIcon, height()), kChipIcon, m_look.color);
-    p.setPen(m_look.color);
+    ChatIcons::paint(p, m_look.icon, QRectF(kChipPadX, 0, kChipIcon, height()), kChipIcon, tone.ink);
+    p.setPen(tone.ink);
     p.setFont(chipFont());
     p.drawText(QRectF(kChipPadX + kChipIcon + 6, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft,
                m_look.text);
@@ -177,7 +177,7 @@ ToolCard::ToolCard(const ToolEntry& entry, const DornellAgent& agent, const Chat
     approval->setSpacing(10);
     auto* verdictRow = new QHBoxLayout;
     verdictRow->setSpacing(8);
-    verdictRow->addWidget(new GlyphView(Glyph::Shield, 16, QColor::fromRgba(ChatPalette::awaiting), m_approvalRow),
+    verdictRow->addWidget(new GlyphView(Glyph::Shield, 16, DornellDesignSystemX::of(this).status().warning.strong, m_approvalRow),
                           0, Qt::AlignTop);
     m_verdict = wrappedLabel(m_approvalRow, Fonts::font(Fonts::inter, 13, 500), colors.text, "policyVerdict");
     m_verdict->setAccessibleDescription(QStringLiteral("Avaliação da política de comandos"));

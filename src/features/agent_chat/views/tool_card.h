@@ -1,6 +1,7 @@
 #pragma once
 
 #include "design_system/atoms/chat_icons.h"
+#include "design_system/tokens/status_palette.h"
 #include "features/agent_art/chat_colors.h"
 #include "features/agent_chat/state/agent_conversation.h"
 
@@ -19,7 +20,7 @@ public:
     struct Look {
         ChatIcons::Glyph icon;
         QString text;
-        QColor color;
+        StatusRole role;
     };
     static Look lookFor(const ToolEntry& entry);
 

@@ -151,7 +151,7 @@ QCoro::Task<QString> AnnouncementRepository::baixarAnexo(QString url, QString no
     ApiClient& api = m_api;
     const saved_files::Fetch fetch = [&api, url](QString into) { return api.download(url, into); };
     const saved_files::NamesFor names = [nome](const FileDownloadResult& arrived) {
-        if (arrived.size == 0) throw AppError(kAnexoVazio);
+        if (arrived.size == 0) throw AppError(kEmptyAttachment);
         return saved_files::names(nome, QStringLiteral("anexo"));
     };
     QString saved = co_await saved_files::download(m_downloads, fetch, names);

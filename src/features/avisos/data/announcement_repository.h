@@ -48,7 +48,7 @@ public:
     // UTF-8, percent-encoded but for letters, digits and - _ . ! ~ * ' ( ).
     static QByteArray encodeUriComponent(const QString& text);
 
-    static inline const QString kAnexoVazio = QStringLiteral("Anexo vazio.");
+    static inline const QString kEmptyAttachment = QStringLiteral("Anexo vazio.");
     static inline const QString kUnreadable = QStringLiteral("Não foi possível ler o arquivo do anexo.");
     static inline const QString kTooLarge = QStringLiteral("O arquivo %1 passa de 32 MB.");
     static constexpr qint64 kMaxUploadBytes = 32LL * 1024 * 1024;

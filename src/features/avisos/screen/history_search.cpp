@@ -86,13 +86,13 @@ LinhaHistorico::LinhaHistorico(const TessuroAnnouncement& aviso, const QDateTime
         m_ciencias->setObjectName(QStringLiteral("verCiencias"));
         bind(m_ciencias, callbacks.onVerCiencias);
     }
-    m_editar = actionButton(management_icons::kEdit, QStringLiteral("Editar e republicar"), this);
-    m_editar->setObjectName(QStringLiteral("editar"));
-    bind(m_editar, callbacks.onEditar);
-    m_excluir = actionButton(management_icons::kDelete, QStringLiteral("Excluir"), this);
-    m_excluir->setObjectName(QStringLiteral("excluir"));
-    m_excluir->setInk(ds.colors().error);
-    bind(m_excluir, callbacks.onExcluir);
+    m_edit = actionButton(management_icons::kEdit, QStringLiteral("Editar e republicar"), this);
+    m_edit->setObjectName(QStringLiteral("editar"));
+    bind(m_edit, callbacks.onEditar);
+    m_delete = actionButton(management_icons::kDelete, QStringLiteral("Excluir"), this);
+    m_delete->setObjectName(QStringLiteral("excluir"));
+    m_delete->setInk(ds.colors().error);
+    bind(m_delete, callbacks.onExcluir);
     place();
 }
 
@@ -110,7 +110,7 @@ void LinhaHistorico::resizeEvent(QResizeEvent*) { place(); }
 void LinhaHistorico::place() {
     const int inner = height() - kRowTop - kRowBottom;
     int right = width() - kRowRight;
-    for (RoundIconButton* button : {m_excluir, m_editar, m_ciencias}) {
+    for (RoundIconButton* button : {m_delete, m_edit, m_ciencias}) {
         if (!button) continue;
         button->setGeometry(right - kActionSize, kRowTop + (inner - kActionSize) / 2, kActionSize, kActionSize);
         right -= kActionSize + kRowGap;
@@ -237,17 +237,17 @@ AnnouncementHistorySearch::AnnouncementHistorySearch(AnnouncementHistoryProvider
     FocusRing::attach(m_search, 8);
     column->addWidget(m_search);
 
-    QStringList periodos;
-    for (Periodo p : kPeriodos) periodos << periodoLabel(p);
-    QStringList situacoes;
-    for (Situacao s : kSituacoes) situacoes << situacaoLabel(s);
-    m_periodoChip = new MenuFiltro(management_icons::kDateRange, periodos, int(kPeriodos.indexOf(m_filter.periodo)),
+    QStringList periodLabels;
+    for (Periodo p : kPeriodos) periodLabels << periodoLabel(p);
+    QStringList situacaoLabels;
+    for (Situacao s : kSituacoes) situacaoLabels << situacaoLabel(s);
+    m_periodoChip = new MenuFiltro(management_icons::kDateRange, periodLabels, int(kPeriodos.indexOf(m_filter.periodo)),
                                    m_chipRow);
     m_periodoChip->setObjectName(QStringLiteral("filtroPeriodo"));
-    m_situacaoChip = new MenuFiltro(management_icons::kFlag, situacoes, int(kSituacoes.indexOf(m_filter.situacao)),
+    m_situacaoChip = new MenuFiltro(management_icons::kFlag, situacaoLabels, int(kSituacoes.indexOf(m_filter.situacao)),
                                     m_chipRow);
     m_situacaoChip->setObjectName(QStringLiteral("filtroSituacao"));
-    m_empresaChip = new MenuFiltro(management_icons::kBusiness, {kTodasAsEmpresas}, 0, m_chipRow);
+    m_empresaChip = new MenuFiltro(management_icons::kBusiness, {kAllCompanies}, 0, m_chipRow);
     m_empresaChip->setObjectName(QStringLiteral("filtroEmpresa"));
     auto* flow = new FlowLayout(m_chipRow, 8);
     flow->setContentsMargins(0, 0, 0, 0);

@@ -45,8 +45,8 @@ public:
     const TessuroAnnouncement& announcement() const { return m_aviso; }
     // Null on a row that is not urgent.
     RoundIconButton* cienciasButton() const { return m_ciencias; }
-    RoundIconButton* editarButton() const { return m_editar; }
-    RoundIconButton* excluirButton() const { return m_excluir; }
+    RoundIconButton* editButton() const { return m_edit; }
+    RoundIconButton* deleteButton() const { return m_delete; }
     // The title as drawn at the present width.
     QString titleShown() const { return m_titleShown.text(); }
     // Mode and company cut with an ellipsis when narrow, the day kept whole.
@@ -81,8 +81,8 @@ private:
     QStaticText m_metaShown;
     QStaticText m_statusShown;
     RoundIconButton* m_ciencias = nullptr;
-    RoundIconButton* m_editar;
-    RoundIconButton* m_excluir;
+    RoundIconButton* m_edit;
+    RoundIconButton* m_delete;
 };
 
 // The history column: every announcement published, expired ones too,

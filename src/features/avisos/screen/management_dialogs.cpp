@@ -168,7 +168,7 @@ void CienciasDialog::showRecords(const QList<AnnouncementCiencia>& ciencias) {
         quando->setFont(ds.text().bodySmall.font());
         paintTextIn(quando, ds.colors().onSurfaceVariant);
         lines->addWidget(quando);
-        if (cienciaDeVersaoAnterior(c, m_aviso)) {
+        if (earlierVersionAck(c, m_aviso)) {
             auto* note = new PlainLabel(QStringLiteral("Deu ciência sobre uma versão anterior do texto."), record);
             note->setObjectName(QStringLiteral("cienciaVersaoAnterior"));
             QFont italic = ds.text().bodySmall.font();
@@ -203,7 +203,7 @@ QCoro::Task<void> showAnnouncementCiencias(QWidget* context, AnnouncementReposit
 
 // --- confirmation -------------------------------------------------------------
 
-ConfirmacaoDialog::ConfirmacaoDialog(QWidget* parent, const Confirmacao& what)
+ConfirmationDialog::ConfirmationDialog(QWidget* parent, const Confirmacao& what)
     : AnnouncementDialogFrame(parent, 460, 0.9) {
     setBarrierPress(BarrierPress::Closes);
     setObjectName(QStringLiteral("confirmacaoPublicacao"));
@@ -227,11 +227,11 @@ ConfirmacaoDialog::ConfirmacaoDialog(QWidget* parent, const Confirmacao& what)
         column->addWidget(line);
     };
     row(QStringLiteral("Modo"), AnnouncementModeX::label(what.modo), std::nullopt);
-    row(QStringLiteral("Empresa"), empresaExibida(what.empresa), std::nullopt);
+    row(QStringLiteral("Empresa"), shownCompany(what.empresa), std::nullopt);
     row(QStringLiteral("Alcance"), what.alcance, urgent ? std::optional<QColor>(ds.sem().danger) : std::nullopt);
     row(QStringLiteral("Vigência"), QStringLiteral("até ") + what.expires.toString(QStringLiteral("dd/MM/yyyy")),
         std::nullopt);
-    auto* description = new PlainLabel(modoDescricao(what.modo), body);
+    auto* description = new PlainLabel(modeDescription(what.modo), body);
     description->setWordWrap(true);
     description->setFont(ds.text().bodySmall.font());
     paintTextIn(description, ds.colors().onSurfaceVariant);
@@ -242,25 +242,25 @@ ConfirmacaoDialog::ConfirmacaoDialog(QWidget* parent, const Confirmacao& what)
     auto* buttons = new QHBoxLayout(footer);
     buttons->setContentsMargins(16, 12, 16, 14);
     buttons->addStretch(1);
-    m_voltar = dialogButton(QStringLiteral("Voltar e revisar"), false, footer);
-    m_voltar->setObjectName(QStringLiteral("voltarRevisar"));
-    m_publicar = dialogButton(urgent ? QStringLiteral("Publicar e cobrar ciência") : QStringLiteral("Publicar pop-up"),
+    m_back = dialogButton(QStringLiteral("Voltar e revisar"), false, footer);
+    m_back->setObjectName(QStringLiteral("voltarRevisar"));
+    m_publish = dialogButton(urgent ? QStringLiteral("Publicar e cobrar ciência") : QStringLiteral("Publicar pop-up"),
                               true, footer);
-    m_publicar->setObjectName(QStringLiteral("confirmarPublicar"));
+    m_publish->setObjectName(QStringLiteral("confirmarPublicar"));
     if (urgent)
-        m_publicar->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; }")
+        m_publish->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; }")
                                       .arg(ds.sem().danger.name(), ds.sem().onDanger.name()));
-    buttons->addWidget(m_voltar);
-    buttons->addWidget(m_publicar);
+    buttons->addWidget(m_back);
+    buttons->addWidget(m_publish);
     setFooter(footer);
-    connect(m_voltar, &QPushButton::clicked, this, &ModalOverlay::dismiss);
-    connect(m_publicar, &QPushButton::clicked, this, [this] {
+    connect(m_back, &QPushButton::clicked, this, &ModalOverlay::dismiss);
+    connect(m_publish, &QPushButton::clicked, this, [this] {
         m_confirmed = true;
         dismiss();
     });
 }
 
-QList<QWidget*> ConfirmacaoDialog::focusStops() const { return {m_voltar, m_publicar}; }
+QList<QWidget*> ConfirmationDialog::focusStops() const { return {m_back, m_publish}; }
 
 // --- pickers ------------------------------------------------------------------
 

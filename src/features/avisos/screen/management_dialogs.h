@@ -74,12 +74,12 @@ struct Confirmacao {
 
 // "Interromper com pop-up?": the mode, company, reach and validity, and two
 // ways out. Closes with `closed(true)` only through its publish button.
-class ConfirmacaoDialog final : public AnnouncementDialogFrame {
+class ConfirmationDialog final : public AnnouncementDialogFrame {
     Q_OBJECT
 public:
-    ConfirmacaoDialog(QWidget* parent, const Confirmacao& what);
-    QPushButton* voltar() const { return m_voltar; }
-    QPushButton* publicar() const { return m_publicar; }
+    ConfirmationDialog(QWidget* parent, const Confirmacao& what);
+    QPushButton* backButton() const { return m_back; }
+    QPushButton* publishButton() const { return m_publish; }
     QList<PlainLabel*> values() const { return m_values; }
 
 protected:
@@ -87,8 +87,8 @@ protected:
     bool closedByUser() const override { return m_confirmed; }
 
 private:
-    QPushButton* m_voltar;
-    QPushButton* m_publicar;
+    QPushButton* m_back;
+    QPushButton* m_publish;
     QList<PlainLabel*> m_values;
     bool m_confirmed = false;
 };

@@ -204,21 +204,21 @@ void AnnouncementManagementPage::buildContentSection() {
 void AnnouncementManagementPage::buildDistribution() {
     QWidget* form = m_form;
     // Distribution.
-    auto* distribuicao =
+    auto* distribution =
         new Section(management_icons::kBusiness, QColor(0xFF6B5BD2), QStringLiteral("Distribuição"), form);
     auto* dropdowns = new QHBoxLayout;
     dropdowns->setSpacing(12);
-    m_target = new StyledDropdown(QStringLiteral("Empresa alvo"), management_icons::kBusiness, targets(), distribuicao);
+    m_target = new StyledDropdown(QStringLiteral("Empresa alvo"), management_icons::kBusiness, targets(), distribution);
     m_target->setObjectName(QStringLiteral("empresaAlvo"));
     QStringList recurrenceLabels;
     for (AnnouncementRecurrence r : kRecurrences) recurrenceLabels << announcement_recurrence::label(r);
     m_recurrence = new StyledDropdown(QStringLiteral("Repetição"), management_icons::kRepeat, recurrenceLabels,
-                                      distribuicao);
+                                      distribution);
     m_recurrence->setObjectName(QStringLiteral("repeticao"));
     dropdowns->addWidget(m_target, 1);
     dropdowns->addWidget(m_recurrence, 1);
-    distribuicao->content()->addLayout(dropdowns);
-    m_column->addWidget(distribuicao);
+    distribution->content()->addLayout(dropdowns);
+    m_column->addWidget(distribution);
 
     connect(m_target, &StyledDropdown::chosen, this,
             [this](int at) { m_state->setTargetCompany(targets().value(at, m_state->form().targetCompany)); });
@@ -295,12 +295,12 @@ void AnnouncementManagementPage::buildSchedule() {
     m_column->addWidget(agenda);
 
     connect(m_schedule, &ScheduleToggle::changed, this, [this](bool on) { m_state->setScheduled(on); });
-    connect(m_clearSchedule, &QAbstractButton::clicked, this, [this] { m_state->limparAgendamento(); });
+    connect(m_clearSchedule, &QAbstractButton::clicked, this, [this] { m_state->clearScheduleFields(); });
     connect(m_date, &QAbstractButton::clicked, this, [this] { detached(pickDate(), QStringLiteral("date picker")); });
     connect(m_time, &QAbstractButton::clicked, this, [this] { detached(pickTime(), QStringLiteral("time picker")); });
     connect(m_expires, &QAbstractButton::clicked, this,
             [this] { detached(pickExpiresDate(), QStringLiteral("expiry picker")); });
-    connect(m_resetExpiry, &QAbstractButton::clicked, this, [this] { m_state->voltarVigenciaPadrao(); });
+    connect(m_resetExpiry, &QAbstractButton::clicked, this, [this] { m_state->restoreVigenciaPadrao(); });
 }
 
 void AnnouncementManagementPage::buildPublish() {
@@ -478,7 +478,7 @@ QCoro::Task<void> AnnouncementManagementPage::pickAttachments() {
 
 QCoro::Task<bool> AnnouncementManagementPage::confirmarPublicacao() {
     const AnnouncementForm& f = m_state->form();
-    auto* dialog = new ConfirmacaoDialog(this, Confirmacao{f.modo, f.targetCompany, m_state->resumoAlcance(),
+    auto* dialog = new ConfirmationDialog(this, Confirmacao{f.modo, f.targetCompany, m_state->resumoAlcance(),
                                                            f.expiresDate});
     dialog->open();
     const std::optional<bool> yes = co_await awaitDialog(dialog, &AnnouncementDialogFrame::closed, this);

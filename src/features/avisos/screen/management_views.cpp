@@ -306,7 +306,7 @@ PressableWidget::RingShape MenuFiltro::focusRingShape() const {
 ModeCard::ModeCard(AnnouncementMode mode, QWidget* parent) : PressableWidget(parent), m_mode(mode) {
     setText(AnnouncementModeX::label(mode));
     setAccessibleName(AnnouncementModeX::label(mode));
-    setAccessibleDescription(modoDescricao(mode));
+    setAccessibleDescription(modeDescription(mode));
     setCursor(Qt::PointingHandCursor);
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -327,7 +327,7 @@ int ModeCard::heightForWidth(int width) const {
     const QFontMetrics label(ds.text().titleSmall.font());
     const QFontMetrics description(ds.text().bodySmall.font());
     const int lines = description.boundingRect(QRect(0, 0, int(text.width()), 10000), Qt::TextWordWrap,
-                                               modoDescricao(m_mode)).height();
+                                               modeDescription(m_mode)).height();
     return std::max(64, 14 + label.height() + 4 + lines + 14);
 }
 
@@ -368,7 +368,7 @@ void ModeCard::paintContent(QPainter& p) {
     p.setFont(ds.text().bodySmall.font());
     p.setPen(ds.colors().onSurfaceVariant);
     p.drawText(QRectF(text.left(), text.top() + labelHeight + 4, text.width(), height()),
-               Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, modoDescricao(m_mode));
+               Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, modeDescription(m_mode));
 }
 
 PressableWidget::RingShape ModeCard::focusRingShape() const {
@@ -405,7 +405,7 @@ void AlcanceAviso::present(AnnouncementMode mode, bool counting, const std::opti
     m_border = m_signColor;
     m_counting = counting;
     m_signPath = (!total || failed) ? management_icons::kHelp : management_icons::kPeople;
-    m_text->setText(alcanceTexto(counting, total, failed, target));
+    m_text->setText(reachText(counting, total, failed, target));
     QFont font = ds.text().bodyMedium.font();
     font.setWeight(urgent ? QFont::DemiBold : QFont::Medium);
     m_text->setFont(font);

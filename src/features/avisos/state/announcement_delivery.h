@@ -35,7 +35,7 @@ public:
     // Fetches the signed-in user's pending deliveries and publishes them;
     // nothing while a previous check runs or nobody is signed in.
     virtual QCoro::Task<void> verificar() = 0;
-    virtual State estado() const = 0;
+    virtual State pending() const = 0;
 
     // The digest of the current state; `verMural` runs after its "Ver mural"
     // button closed it. Completes at once when the digest is empty.

@@ -4,4 +4,4 @@
 
 AnnouncementHistoryProvider::AnnouncementHistoryProvider(AnnouncementRepository& repository, QObject* parent)
     : CachedFetch([&repository] { return repository.list(true); },
-                  Texts{kFalhaGenerica, kSessaoEncerrada, QStringLiteral("announcement history fetch")}, parent) {}
+                  Texts{kGenericFailure, kSessionEnded, QStringLiteral("announcement history fetch")}, parent) {}

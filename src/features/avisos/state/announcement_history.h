@@ -15,6 +15,6 @@ class AnnouncementHistoryProvider final : public CachedFetch<QList<TessuroAnnoun
 public:
     explicit AnnouncementHistoryProvider(AnnouncementRepository& repository, QObject* parent = nullptr);
 
-    static inline const QString kFalhaGenerica = QStringLiteral("Não foi possível carregar o histórico de avisos.");
-    static inline const QString kSessaoEncerrada = QStringLiteral("A sessão foi encerrada.");
+    static inline const QString kGenericFailure = QStringLiteral("Não foi possível carregar o histórico de avisos.");
+    static inline const QString kSessionEnded = QStringLiteral("A sessão foi encerrada.");
 };

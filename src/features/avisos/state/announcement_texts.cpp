@@ -7,14 +7,14 @@
 namespace announcement_text {
 
 namespace {
-QString horaMinuto(const QDateTime& local) { return local.toString(QStringLiteral("HH:mm")); }
+QString hourMinute(const QDateTime& local) { return local.toString(QStringLiteral("HH:mm")); }
 
 QString plural(qsizetype count, const char* one, const char* many) {
     return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? one : many));
 }
 }  // namespace
 
-QString alvo(const QString& targetCompany) {
+QString targetText(const QString& targetCompany) {
     const QString target = targetCompany.trimmed();
     if (target.compare(QStringLiteral("todas"), Qt::CaseInsensitive) == 0) return QStringLiteral("Todas as empresas");
     return target;
@@ -22,23 +22,23 @@ QString alvo(const QString& targetCompany) {
 
 QString quando(const QDateTime& timestamp, const QDateTime& now) {
     const QDateTime local = timestamp.toLocalTime();
-    if (local.date() == now.toLocalTime().date()) return QStringLiteral("hoje às ") + horaMinuto(local);
-    return local.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" às ") + horaMinuto(local);
+    if (local.date() == now.toLocalTime().date()) return QStringLiteral("hoje às ") + hourMinute(local);
+    return local.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" às ") + hourMinute(local);
 }
 
-QString publicacao(const QDateTime& timestamp, const QDateTime& now) {
+QString publishedText(const QDateTime& timestamp, const QDateTime& now) {
     const QDateTime local = timestamp.toLocalTime();
     const QDate today = now.toLocalTime().date();
-    if (local.date() == today) return QStringLiteral("hoje às ") + horaMinuto(local);
+    if (local.date() == today) return QStringLiteral("hoje às ") + hourMinute(local);
     // The midnight that starts its day is 24 hours before today's.
     const QDateTime itsMidnight(local.date(), QTime(0, 0));
     const QDateTime todaysMidnight(today, QTime(0, 0));
-    if (itsMidnight == todaysMidnight.addSecs(-24 * 3600)) return QStringLiteral("ontem às ") + horaMinuto(local);
-    return local.toString(QStringLiteral("dd/MM")) + QStringLiteral(" às ") + horaMinuto(local);
+    if (itsMidnight == todaysMidnight.addSecs(-24 * 3600)) return QStringLiteral("ontem às ") + hourMinute(local);
+    return local.toString(QStringLiteral("dd/MM")) + QStringLiteral(" às ") + hourMinute(local);
 }
 
 QString rodape(const TessuroAnnouncement& a, const QDateTime& now) {
-    QStringList parts{alvo(a.targetCompany), publicacao(a.timestamp, now)};
+    QStringList parts{targetText(a.targetCompany), publishedText(a.timestamp, now)};
     const bool expired = a.isExpired(now);
     if (a.expiresAt && !expired)
         parts << QStringLiteral("vigente até ") + a.expiresAt->toLocalTime().toString(QStringLiteral("dd/MM"));
@@ -46,8 +46,8 @@ QString rodape(const TessuroAnnouncement& a, const QDateTime& now) {
     return parts.join(kSeparator);
 }
 
-QString subtituloPopup(const TessuroAnnouncement& a, const QDateTime& now) {
-    QStringList parts{alvo(a.targetCompany), quando(a.timestamp, now)};
+QString popupSubtitle(const TessuroAnnouncement& a, const QDateTime& now) {
+    QStringList parts{targetText(a.targetCompany), quando(a.timestamp, now)};
     const QString author = a.createdBy.trimmed();
     if (!author.isEmpty()) parts << QStringLiteral("por ") + author;
     return parts.join(kSeparator);
@@ -70,11 +70,11 @@ QString dataDoDia(const QString& dia, const QDateTime& now) {
     return date.toString(QStringLiteral("dd/MM/yyyy"));
 }
 
-QString subtituloResumo(const AnnouncementPendencias& digest, const QDateTime& now) {
+QString digestSubtitle(const AnnouncementPendencias& digest, const QDateTime& now) {
     QStringList parts{plural(digest.avisos.size(), "aviso", "avisos")};
-    const auto novos = std::count_if(digest.avisos.cbegin(), digest.avisos.cend(),
+    const auto fresh = std::count_if(digest.avisos.cbegin(), digest.avisos.cend(),
                                      [](const TessuroAnnouncement& a) { return a.novo; });
-    if (novos > 0) parts << plural(novos, "novo", "novos");
+    if (fresh > 0) parts << plural(fresh, "novo", "novos");
     parts << dataDoDia(digest.dia, now);
     return parts.join(kSeparator);
 }

@@ -15,15 +15,15 @@ namespace announcement_text {
 inline const QString kSeparator = QStringLiteral("  ·  ");
 
 // "Todas as empresas" for "todas" in any case, else the target trimmed.
-QString alvo(const QString& targetCompany);
+QString targetText(const QString& targetCompany);
 // The pop-ups' publication time: "hoje às HH:MM", else "dd/MM/yyyy às HH:MM".
 QString quando(const QDateTime& timestamp, const QDateTime& now);
 // The card's publication time: "hoje às", "ontem às", else "dd/MM às".
-QString publicacao(const QDateTime& timestamp, const QDateTime& now);
+QString publishedText(const QDateTime& timestamp, const QDateTime& now);
 // The card's footer: target, publication, then "vigente até dd/MM" or "vencido".
 QString rodape(const TessuroAnnouncement& announcement, const QDateTime& now);
 // The pop-ups' subtitle: target, publication, then "por " and the author.
-QString subtituloPopup(const TessuroAnnouncement& announcement, const QDateTime& now);
+QString popupSubtitle(const TessuroAnnouncement& announcement, const QDateTime& now);
 
 // "1023 B", "2 KB", "1.5 MB".
 QString tamanhoLegivel(qint64 bytes);
@@ -32,7 +32,7 @@ QString tamanhoLegivel(qint64 bytes);
 // date-time (its own fields as read), else today's.
 QString dataDoDia(const QString& dia, const QDateTime& now);
 // The digest's subtitle: "N aviso(s)", "k novo(s)" when any, the day.
-QString subtituloResumo(const AnnouncementPendencias& digest, const QDateTime& now);
+QString digestSubtitle(const AnnouncementPendencias& digest, const QDateTime& now);
 // "e mais n aviso(s) no mural".
 QString excedente(int count);
 

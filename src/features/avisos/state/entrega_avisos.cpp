@@ -10,10 +10,10 @@
 
 #include <QSet>
 
-EntregaAvisos EntregaAvisos::copyWith(std::optional<QList<TessuroAnnouncement>> novaFila, bool limparResumo) const {
+EntregaAvisos EntregaAvisos::copyWith(std::optional<QList<TessuroAnnouncement>> newQueue, bool limparResumo) const {
     EntregaAvisos copy;
     copy.resumo = limparResumo ? std::nullopt : resumo;
-    copy.fila = novaFila ? std::move(*novaFila) : fila;
+    copy.fila = newQueue ? std::move(*newQueue) : fila;
     return copy;
 }
 
@@ -171,7 +171,7 @@ bool EntregaAvisosController::isLocal(const QString& id) const {
     return false;
 }
 
-AnnouncementDelivery::State EntregaAvisosController::estado() const {
+AnnouncementDelivery::State EntregaAvisosController::pending() const {
     State out;
     if (m_state.resumo) out.resumo = Digest{m_state.resumo->dia};
     for (const TessuroAnnouncement& a : m_state.fila)

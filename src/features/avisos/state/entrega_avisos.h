@@ -24,7 +24,7 @@ struct EntregaAvisos {
     std::optional<AnnouncementPendencias> resumo;
     QList<TessuroAnnouncement> fila;
 
-    EntregaAvisos copyWith(std::optional<QList<TessuroAnnouncement>> novaFila = std::nullopt,
+    EntregaAvisos copyWith(std::optional<QList<TessuroAnnouncement>> newQueue = std::nullopt,
                            bool limparResumo = false) const;
 
     bool operator==(const EntregaAvisos&) const = default;
@@ -56,7 +56,7 @@ public:
     QCoro::Task<void> fecharPopup(QString id);
     QCoro::Task<void> darCiencia(QString id);
 
-    State estado() const override;
+    State pending() const override;
     // The dialogs over `parent`'s window; each reports back here. When the
     // person changes, an open one closes without recording anything.
     QCoro::Task<void> showDigest(QWidget* parent, std::function<void()> verMural) override;

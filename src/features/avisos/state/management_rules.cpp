@@ -18,7 +18,7 @@ QString periodoLabel(Periodo periodo) {
     return {};
 }
 
-std::optional<int> periodoDias(Periodo periodo) {
+std::optional<int> windowDays(Periodo periodo) {
     switch (periodo) {
     case Periodo::tudo: return std::nullopt;
     case Periodo::sete: return 7;
@@ -50,7 +50,7 @@ QStringList empresasDe(const QList<TessuroAnnouncement>& avisos) {
     }
     // QString's operator< compares UTF-16 code units.
     std::sort(empresas.begin(), empresas.end());
-    empresas.prepend(kTodasAsEmpresas);
+    empresas.prepend(kAllCompanies);
     return empresas;
 }
 
@@ -64,9 +64,9 @@ QList<qsizetype> passing(const QList<TessuroAnnouncement>& avisos, const QList<Q
     // looked at) in every one of the thousands of comparisons.
     const QDateTime at = now.toUTC();
     std::optional<QDateTime> cutoff;
-    if (const std::optional<int> days = periodoDias(filter.periodo))
+    if (const std::optional<int> days = windowDays(filter.periodo))
         cutoff = at.addSecs(-qint64(*days) * 24 * 3600);
-    const bool anyCompany = filter.empresa == kTodasAsEmpresas;
+    const bool anyCompany = filter.empresa == kAllCompanies;
     QList<qsizetype> out;
     out.reserve(avisos.size());
     for (qsizetype i = 0; i < avisos.size(); ++i) {
@@ -112,31 +112,31 @@ QString emptyText(qsizetype loaded) {
                        : QStringLiteral("Nada encontrado com esses filtros.");
 }
 
-QString empresaExibida(const QString& target) {
-    return target.compare(QStringLiteral("todas"), Qt::CaseInsensitive) == 0 ? kTodasAsEmpresas : target;
+QString shownCompany(const QString& target) {
+    return target.compare(QStringLiteral("todas"), Qt::CaseInsensitive) == 0 ? kAllCompanies : target;
 }
 
-QString dataCurta(const QDateTime& at) { return at.toLocalTime().toString(QStringLiteral("dd/MM/yyyy")); }
+QString shortDate(const QDateTime& at) { return at.toLocalTime().toString(QStringLiteral("dd/MM/yyyy")); }
 
 namespace {
 const QString kMetaJoint = QStringLiteral("  ·  ");
 }
 
 QString metaHead(const TessuroAnnouncement& aviso) {
-    return AnnouncementModeX::label(aviso.deliveryMode) + kMetaJoint + empresaExibida(aviso.targetCompany);
+    return AnnouncementModeX::label(aviso.deliveryMode) + kMetaJoint + shownCompany(aviso.targetCompany);
 }
 
-QString metaTail(const TessuroAnnouncement& aviso) { return kMetaJoint + dataCurta(aviso.timestamp); }
+QString metaTail(const TessuroAnnouncement& aviso) { return kMetaJoint + shortDate(aviso.timestamp); }
 
 QString metaLine(const TessuroAnnouncement& aviso) { return metaHead(aviso) + metaTail(aviso); }
 
 QString cienciaQuando(const std::optional<QDateTime>& em) {
     if (!em) return QStringLiteral("data não registrada");
     const QDateTime local = em->toLocalTime();
-    return QStringLiteral("em ") + dataCurta(local) + QStringLiteral(" às ") + local.toString(QStringLiteral("HH:mm"));
+    return QStringLiteral("em ") + shortDate(local) + QStringLiteral(" às ") + local.toString(QStringLiteral("HH:mm"));
 }
 
-bool cienciaDeVersaoAnterior(const AnnouncementCiencia& ciencia, const TessuroAnnouncement& aviso) {
+bool earlierVersionAck(const AnnouncementCiencia& ciencia, const TessuroAnnouncement& aviso) {
     const QString texto = ciencia.texto.trimmed();
     return !texto.isEmpty() && texto != aviso.message.trimmed();
 }
@@ -149,7 +149,7 @@ const QStringList& targets() {
     return all;
 }
 
-QString modoDescricao(AnnouncementMode mode) {
+QString modeDescription(AnnouncementMode mode) {
     switch (mode) {
     case AnnouncementMode::mural:
         return QStringLiteral("Aparece no mural e no resumo do dia. Não interrompe ninguém.");
@@ -162,23 +162,23 @@ QString modoDescricao(AnnouncementMode mode) {
     return {};
 }
 
-QString resumoAlcance(bool contando, const std::optional<int>& alcance) {
-    if (contando) return QStringLiteral("contando…");
+QString resumoAlcance(bool counting, const std::optional<int>& alcance) {
+    if (counting) return QStringLiteral("contando…");
     if (!alcance) return QStringLiteral("não foi possível contar");
     if (*alcance == 1) return QStringLiteral("1 pessoa");
     return QStringLiteral("%1 pessoas").arg(*alcance);
 }
 
-QString alcanceTexto(bool contando, const std::optional<int>& total, bool falhou, const QString& target) {
-    const QString onde = target.compare(QStringLiteral("todas"), Qt::CaseInsensitive) == 0
+QString reachText(bool counting, const std::optional<int>& total, bool failed, const QString& target) {
+    const QString where = target.compare(QStringLiteral("todas"), Qt::CaseInsensitive) == 0
                              ? QStringLiteral("todas as empresas")
                              : target;
-    if (contando) return QStringLiteral("Contando quantas pessoas serão interrompidas em ") + onde + u'…';
-    if (!total || falhou)
+    if (counting) return QStringLiteral("Contando quantas pessoas serão interrompidas em ") + where + u'…';
+    if (!total || failed)
         return QStringLiteral("Não foi possível contar o alcance agora. Publicar assim significa interromper um "
                               "número desconhecido de pessoas.");
-    if (*total == 1) return QStringLiteral("1 pessoa será interrompida em ") + onde + u'.';
-    return QStringLiteral("%1 pessoas serão interrompidas em ").arg(*total) + onde + u'.';
+    if (*total == 1) return QStringLiteral("1 pessoa será interrompida em ") + where + u'.';
+    return QStringLiteral("%1 pessoas serão interrompidas em ").arg(*total) + where + u'.';
 }
 
 bool scheduleInUse(bool isScheduled, AnnouncementRecurrence recurrence) {

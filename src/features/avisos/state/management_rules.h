@@ -26,16 +26,16 @@ inline const QList<Situacao> kSituacoes{Situacao::todas, Situacao::vigentes, Sit
 
 QString periodoLabel(Periodo periodo);
 // The window in days; none for `tudo`.
-std::optional<int> periodoDias(Periodo periodo);
+std::optional<int> windowDays(Periodo periodo);
 QString situacaoLabel(Situacao situacao);
 
-inline const QString kTodasAsEmpresas = QStringLiteral("Todas as empresas");
+inline const QString kAllCompanies = QStringLiteral("Todas as empresas");
 
 struct HistoryFilter {
     QString query;  // trimmed and lower-cased
     Periodo periodo = Periodo::trinta;
     Situacao situacao = Situacao::todas;
-    QString empresa = kTodasAsEmpresas;
+    QString empresa = kAllCompanies;
 };
 
 // The history column's search as it stands: the field's text as typed and
@@ -66,9 +66,9 @@ QString countLine(qsizetype shown, qsizetype loaded);
 QString emptyText(qsizetype loaded);
 
 // A target in a sentence: "Todas as empresas" for "todas" in any case.
-QString empresaExibida(const QString& target);
+QString shownCompany(const QString& target);
 // Day/month/year in local time, two-digit day and month.
-QString dataCurta(const QDateTime& at);
+QString shortDate(const QDateTime& at);
 // The history row's second line: mode, company and publication day. Drawn
 // as its head (mode and company, cut when narrow) and its tail (the day,
 // kept whole).
@@ -79,19 +79,19 @@ QString metaTail(const TessuroAnnouncement& aviso);
 // "data não registrada".
 QString cienciaQuando(const std::optional<QDateTime>& em);
 // The entry acknowledged a text other than the announcement's current one.
-bool cienciaDeVersaoAnterior(const AnnouncementCiencia& ciencia, const TessuroAnnouncement& aviso);
+bool earlierVersionAck(const AnnouncementCiencia& ciencia, const TessuroAnnouncement& aviso);
 
 // The eleven targets of the drop-down, "Todas" first.
 const QStringList& targets();
-QString modoDescricao(AnnouncementMode mode);
+QString modeDescription(AnnouncementMode mode);
 inline const QList<AnnouncementRecurrence> kRecurrences{AnnouncementRecurrence::none, AnnouncementRecurrence::daily,
                                                         AnnouncementRecurrence::weekly,
                                                         AnnouncementRecurrence::monthly};
 
 // The reach in the confirmation's row.
-QString resumoAlcance(bool contando, const std::optional<int>& alcance);
+QString resumoAlcance(bool counting, const std::optional<int>& alcance);
 // The reach banner's sentence.
-QString alcanceTexto(bool contando, const std::optional<int>& total, bool falhou, const QString& target);
+QString reachText(bool counting, const std::optional<int>& total, bool failed, const QString& target);
 
 // The schedule is in use: the switch is on, or the announcement repeats.
 bool scheduleInUse(bool isScheduled, AnnouncementRecurrence recurrence);

@@ -102,7 +102,7 @@ void AnnouncementManagementPageState::setScheduled(bool on) {
     });
 }
 
-void AnnouncementManagementPageState::limparAgendamento() { setScheduled(false); }
+void AnnouncementManagementPageState::clearScheduleFields() { setScheduled(false); }
 
 void AnnouncementManagementPageState::setScheduledDate(const QDate& day) {
     update([&](AnnouncementForm& f) { f.scheduledDate = day; });
@@ -116,7 +116,7 @@ void AnnouncementManagementPageState::setExpiresDate(const QDate& day) {
     update([&](AnnouncementForm& f) { f.expiresDate = day; });
 }
 
-void AnnouncementManagementPageState::voltarVigenciaPadrao() { setExpiresDate(vigenciaPadrao()); }
+void AnnouncementManagementPageState::restoreVigenciaPadrao() { setExpiresDate(vigenciaPadrao()); }
 
 void AnnouncementManagementPageState::addAttachments(const QList<AttachmentEntry>& entries) {
     if (entries.isEmpty()) return;
@@ -144,18 +144,18 @@ QCoro::Task<void> AnnouncementManagementPageState::buscarAlcance() {
         f.alcanceFalhou = false;
     });
     std::optional<int> total;
-    bool falhou = false;
+    bool failed = false;
     try {
         total = co_await m_deps.repository->alcance(m_form.targetCompany, stop);
-        falhou = !total;
+        failed = !total;
     } catch (const std::exception&) {
-        falhou = true;
+        failed = true;
     }
     if (!ticket) co_return;
     m_alcanceStop.reset();
     update([&](AnnouncementForm& f) {
         f.alcance = total;
-        f.alcanceFalhou = falhou;
+        f.alcanceFalhou = failed;
         f.contandoAlcance = false;
     });
     settleAlcance();
@@ -278,7 +278,7 @@ QCoro::Task<void> AnnouncementManagementPageState::saveAnnouncement(Confirm conf
                 }
             }
             if (restored && history && goesOn()) history->invalidate();
-            suffix = restored ? kAnteriorMantido : kAnteriorPerdido;
+            suffix = restored ? kEarlierKept : kEarlierLost;
         }
         qCWarning(lcApp) << "announcement not published:" << *failure;
         if (!ticket || !announcements || !samePerson()) co_return;
@@ -288,18 +288,18 @@ QCoro::Task<void> AnnouncementManagementPageState::saveAnnouncement(Confirm conf
     }
     if (!ticket || !announcements || !samePerson()) co_return;
     resetAfterPublish();
-    Q_EMIT notice(kSucesso, true);
+    Q_EMIT notice(kPublished, true);
 }
 
 void AnnouncementManagementPageState::resetAfterPublish() {
     m_reachAnswers.dropPending();
     if (m_alcanceStop) std::exchange(m_alcanceStop, std::nullopt)->stop();
     m_loaded.reset();
-    const QDate padrao = vigenciaPadrao();
+    const QDate byDefault = vigenciaPadrao();
     update([&](AnnouncementForm& f) {
         AnnouncementForm fresh;
         fresh.targetCompany = f.targetCompany;
-        fresh.expiresDate = padrao;
+        fresh.expiresDate = byDefault;
         f = fresh;
     });
     settleAlcance();

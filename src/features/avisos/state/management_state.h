@@ -93,11 +93,11 @@ public:
     void setRecurrence(AnnouncementRecurrence recurrence);
     void selecionarModo(AnnouncementMode mode);
     void setScheduled(bool on);
-    void limparAgendamento();
+    void clearScheduleFields();
     void setScheduledDate(const QDate& day);
     void setScheduledTime(const QTime& time);
     void setExpiresDate(const QDate& day);
-    void voltarVigenciaPadrao();
+    void restoreVigenciaPadrao();
     void addAttachments(const QList<AttachmentEntry>& entries);
     void removeAttachment(const AttachmentEntry& entry);
 
@@ -114,9 +114,9 @@ public:
     void onEditar(const TessuroAnnouncement& aviso);
     QCoro::Task<void> onExcluir(TessuroAnnouncement aviso);
 
-    static inline const QString kSucesso = QStringLiteral("Comunicado publicado com sucesso!");
-    static inline const QString kAnteriorMantido = QStringLiteral(" O aviso anterior continua publicado.");
-    static inline const QString kAnteriorPerdido =
+    static inline const QString kPublished = QStringLiteral("Comunicado publicado com sucesso!");
+    static inline const QString kEarlierKept = QStringLiteral(" O aviso anterior continua publicado.");
+    static inline const QString kEarlierLost =
         QStringLiteral(" O aviso anterior foi removido e não pôde ser recolocado.");
 
 Q_SIGNALS:

@@ -4,7 +4,7 @@
 #include "design_system/atoms/stretched_picture.h"
 #include "design_system/theme/theme.h"
 #include "design_system/tokens/colors.h"
-#include "features/avisos/views/announcement_anexos.h"
+#include "features/avisos/views/announcement_attachments.h"
 #include "features/avisos/views/announcement_dialog_frame.h"
 #include "features/avisos/state/announcement_texts.h"
 #include "features/avisos/state/attachment_services.h"
@@ -118,7 +118,7 @@ AnnouncementCard::AnnouncementCard(TessuroAnnouncement announcement, bool destac
     build();
 }
 
-bool AnnouncementCard::destacada() const { return m_destacarNovo || !m_announcement.visualizado; }
+bool AnnouncementCard::highlighted() const { return m_destacarNovo || !m_announcement.visualizado; }
 
 QColor AnnouncementCard::modeColor() const {
     const auto ds = DornellDesignSystemX::of(this);
@@ -149,7 +149,7 @@ void AnnouncementCard::build() {
     m_body = nullptr;
     m_anexos = nullptr;
     m_lines = new QWidget(this);
-    const bool highlighted = destacada();
+    const bool isHighlighted = highlighted();
     const int vertical = m_compacto ? 8 : 12;
     const int horizontal = m_compacto ? 12 : 16;
     auto* column = new QVBoxLayout(m_lines);
@@ -158,7 +158,7 @@ void AnnouncementCard::build() {
 
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(6);
-    if (highlighted) {
+    if (isHighlighted) {
         const QColor dotColor =
             m_announcement.deliveryMode == AnnouncementMode::popupUrgente ? ds.sem().danger : ds.sem().info;
         auto* dot = new UnreadDot(dotColor, m_lines);
@@ -175,14 +175,14 @@ void AnnouncementCard::build() {
     m_title->setFont(sized(font(), m_compacto ? 14 : 15.5, QFont::DemiBold));
     titleRow->addWidget(m_title, 1);
     if (m_announcement.deliveryMode == AnnouncementMode::popupUrgente)
-        m_badges << new AnnouncementBadge(kUrgente, ds.sem().danger, ds.sem().dangerContainer, m_lines);
-    if (m_destacarNovo) m_badges << new AnnouncementBadge(kNovo, ds.sem().info, ds.sem().infoContainer, m_lines);
+        m_badges << new AnnouncementBadge(kUrgent, ds.sem().danger, ds.sem().dangerContainer, m_lines);
+    if (m_destacarNovo) m_badges << new AnnouncementBadge(kNew, ds.sem().info, ds.sem().infoContainer, m_lines);
     for (AnnouncementBadge* badge : m_badges) titleRow->addWidget(badge, 0, Qt::AlignTop);
     column->addLayout(titleRow);
 
     const auto indented = [&](QWidget* w) {
         auto* row = new QHBoxLayout;
-        row->setContentsMargins(highlighted ? kIndent : 0, 0, 0, 0);
+        row->setContentsMargins(isHighlighted ? kIndent : 0, 0, 0, 0);
         row->addWidget(w);
         column->addLayout(row);
     };
@@ -239,7 +239,7 @@ void AnnouncementCard::changeEvent(QEvent* event) {
 void AnnouncementCard::paintEvent(QPaintEvent*) {
     const auto ds = DornellDesignSystemX::of(this);
     QPainter p(this);
-    const QColor ground = destacada() ? blend(ds.colors().primary, ds.colors().surfaceContainerLow, 0.07)
+    const QColor ground = highlighted() ? blend(ds.colors().primary, ds.colors().surfaceContainerLow, 0.07)
                                       : ds.colors().surfaceContainerLow;
     const QPixmap picture = boxPicture(ground, ds.colors().outlineVariant, modeColor(), devicePixelRatioF());
     if (StretchedPicture::fits(size(), kRadius)) StretchedPicture::draw(p, rect(), picture, kRadius);

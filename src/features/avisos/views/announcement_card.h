@@ -37,8 +37,8 @@ private:
 class AnnouncementCard final : public QWidget {
     Q_OBJECT
 public:
-    static inline const QString kUrgente = QStringLiteral("URGENTE");
-    static inline const QString kNovo = QStringLiteral("NOVO");
+    static inline const QString kUrgent = QStringLiteral("URGENTE");
+    static inline const QString kNew = QStringLiteral("NOVO");
     static constexpr int kBar = 3;
     static constexpr int kDot = 7;
     static constexpr int kIndent = 14;
@@ -50,7 +50,7 @@ public:
     const TessuroAnnouncement& announcement() const { return m_announcement; }
     // Rebuilds the lines only when the record differs.
     void setAnnouncement(const TessuroAnnouncement& announcement);
-    bool destacada() const;
+    bool highlighted() const;
     QColor modeColor() const;
     QString titleText() const;
     QString bodyText() const;

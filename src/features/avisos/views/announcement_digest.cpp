@@ -11,7 +11,7 @@
 #include "design_system/tokens/lerp.h"
 #include "design_system/tokens/motion.h"
 #include "design_system/tokens/tabular_text.h"
-#include "features/avisos/views/announcement_anexos.h"
+#include "features/avisos/views/announcement_attachments.h"
 #include "features/avisos/views/announcement_card.h"
 #include "features/avisos/views/announcement_icons.h"
 #include "features/avisos/state/announcement_texts.h"
@@ -107,7 +107,7 @@ AnnouncementDigestDialog::AnnouncementDigestDialog(AnnouncementPendencias digest
     const QDateTime now = services ? services->clock().now() : QDateTime::currentDateTime();
     AnnouncementDialogHeader::Look look{ds.sem().infoContainer, ds.sem().onInfoContainer,
                                         ds.colors().surfaceContainerHigh, ds.colors().onSurface, false};
-    m_header = new AnnouncementDialogHeader(kTitle, announcement_text::subtituloResumo(m_digest, now),
+    m_header = new AnnouncementDialogHeader(kTitle, announcement_text::digestSubtitle(m_digest, now),
                                             announcement_icons::kMegaphone, look, card());
     m_header->setCloseTip(kCloseTip);
     connect(m_header->closeButton(), &QAbstractButton::clicked, this, [this] { fechar(false); });
@@ -175,10 +175,10 @@ AnnouncementDigestDialog::AnnouncementDigestDialog(AnnouncementPendencias digest
         actions->addWidget(m_verMuralButton);
     }
     actions->addStretch(1);
-    m_entendi = dialogButton(kEntendi, true, footer);
-    m_entendi->setObjectName(QStringLiteral("entendi"));
-    connect(m_entendi, &QPushButton::clicked, this, [this] { fechar(false); });
-    actions->addWidget(m_entendi);
+    m_gotIt = dialogButton(kGotIt, true, footer);
+    m_gotIt->setObjectName(QStringLiteral("entendi"));
+    connect(m_gotIt, &QPushButton::clicked, this, [this] { fechar(false); });
+    actions->addWidget(m_gotIt);
     footerColumn->addLayout(actions);
     setFooter(footer);
 
@@ -209,13 +209,13 @@ QList<QWidget*> AnnouncementDigestDialog::focusStops() const {
     if (m_card && m_card->anexos()) stops << m_card->anexos()->focusStops();
     if (m_previous) stops << m_previous << m_next;
     if (m_verMuralButton) stops << m_verMuralButton;
-    stops << m_entendi;
+    stops << m_gotIt;
     return stops;
 }
 
 void AnnouncementDigestDialog::opened() {
     qApp->installEventFilter(this);
-    m_entendi->setFocus(Qt::OtherFocusReason);
+    m_gotIt->setFocus(Qt::OtherFocusReason);
 }
 
 void AnnouncementDigestDialog::ir(int delta) {
@@ -228,8 +228,8 @@ void AnnouncementDigestDialog::ir(int delta) {
 void AnnouncementDigestDialog::showPage(bool animated) {
     const qsizetype n = m_digest.avisos.size();
     if (n == 0) return;
-    const int shown = std::clamp<int>(m_page, 0, int(n - 1));
-    const TessuroAnnouncement& a = m_digest.avisos.at(shown);
+    const int index = std::clamp<int>(m_page, 0, int(n - 1));
+    const TessuroAnnouncement& a = m_digest.avisos.at(index);
     // The same announcement stays as it is; another one fades in over the old picture.
     if (!m_card || m_card->announcement().id != a.id) {
         QPixmap before;
@@ -254,11 +254,11 @@ void AnnouncementDigestDialog::showPage(bool animated) {
         }
     }
     if (m_previous) {
-        m_previous->setEnabled(shown >= 1);
-        m_next->setEnabled(shown < n - 1);
+        m_previous->setEnabled(index >= 1);
+        m_next->setEnabled(index < n - 1);
     }
-    for (qsizetype i = 0; i < m_dots.size(); ++i) m_dots[i]->setActive(i == shown);
-    if (m_counter) m_counter->setText(QStringLiteral("%1 de %2").arg(shown + 1).arg(n));
+    for (qsizetype i = 0; i < m_dots.size(); ++i) m_dots[i]->setActive(i == index);
+    if (m_counter) m_counter->setText(QStringLiteral("%1 de %2").arg(index + 1).arg(n));
     if (!isClosed()) coverWindow();
 }
 
@@ -272,10 +272,10 @@ bool AnnouncementDigestDialog::teclado(QKeyEvent* event) {
 }
 
 bool AnnouncementDigestDialog::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == card() && event->type() == QEvent::Paint && !m_exibidoSent) {
-        m_exibidoSent = true;
+    if (watched == card() && event->type() == QEvent::Paint && !m_shownSent) {
+        m_shownSent = true;
         QTimer::singleShot(0, this, [this] {
-            if (!isClosed() && isVisible()) Q_EMIT exibido();
+            if (!isClosed() && isVisible()) Q_EMIT shown();
         });
     }
     // Key-down and repeats only, and only while the focus is inside: the
@@ -293,6 +293,6 @@ void AnnouncementDigestDialog::fechar(bool verMural) {
     m_fechando = true;
     m_verMural = verMural;
     qApp->removeEventFilter(this);
-    Q_EMIT fechado(m_digest.avisos);
+    Q_EMIT dismissed(m_digest.avisos);
     dismiss();
 }

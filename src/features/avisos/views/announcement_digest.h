@@ -49,7 +49,7 @@ public:
     static inline const QString kPreviousTip = QStringLiteral("Aviso anterior (seta esquerda)");
     static inline const QString kNextTip = QStringLiteral("Próximo aviso (seta direita)");
     static inline const QString kVerMural = QStringLiteral("Ver mural");
-    static inline const QString kEntendi = QStringLiteral("Entendi");
+    static inline const QString kGotIt = QStringLiteral("Entendi");
     static constexpr int kMaxDots = 12;
     static constexpr int kFadeMs = 140;
 
@@ -71,7 +71,7 @@ public:
     // Null when nothing was left out.
     PlainLabel* excedenteLabel() const { return m_excedente; }
     QPushButton* verMuralButton() const { return m_verMuralButton; }
-    QPushButton* entendi() const { return m_entendi; }
+    QPushButton* gotItButton() const { return m_gotIt; }
     bool fading() const;
 
     // Moves by `delta` pages when that page exists.
@@ -79,9 +79,9 @@ public:
 
 Q_SIGNALS:
     // Drawn once, while still open.
-    void exibido();
+    void shown();
     // Closed: every item of the digest, paged to or not.
-    void fechado(const QList<TessuroAnnouncement>& avisos);
+    void dismissed(const QList<TessuroAnnouncement>& avisos);
 
 protected:
     QList<QWidget*> focusStops() const override;
@@ -100,7 +100,7 @@ private:
     int m_page = 0;
     bool m_fechando = false;
     bool m_verMural = false;
-    bool m_exibidoSent = false;
+    bool m_shownSent = false;
     AnnouncementDialogHeader* m_header;
     QWidget* m_bodyContent;
     AnnouncementCard* m_card = nullptr;
@@ -112,5 +112,5 @@ private:
     TabularLabel* m_counter = nullptr;
     PlainLabel* m_excedente = nullptr;
     QPushButton* m_verMuralButton = nullptr;
-    QPushButton* m_entendi;
+    QPushButton* m_gotIt;
 };

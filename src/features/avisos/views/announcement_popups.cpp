@@ -12,7 +12,7 @@
 #include "design_system/tokens/colors.h"
 #include "design_system/tokens/motion.h"
 #include "design_system/tokens/scrim_colors.h"
-#include "features/avisos/views/announcement_anexos.h"
+#include "features/avisos/views/announcement_attachments.h"
 #include "features/avisos/views/announcement_icons.h"
 #include "features/avisos/state/announcement_texts.h"
 #include "features/avisos/state/attachment_services.h"
@@ -46,7 +46,7 @@ public:
         setCheckable(true);
         setFixedSize(22, 22);
         setCursor(Qt::PointingHandCursor);
-        setAccessibleName(AnnouncementCienciaBox::kDeclaro);
+        setAccessibleName(AnnouncementCienciaBox::kDeclaration);
     }
 
 protected:
@@ -73,17 +73,17 @@ protected:
 };
 
 // "Ciência obrigatória" on a danger pill.
-class ObrigatoriaChip final : public QWidget {
+class RequiredChip final : public QWidget {
 public:
-    explicit ObrigatoriaChip(QWidget* parent) : QWidget(parent) {
-        setAccessibleName(AnnouncementCienciaBox::kObrigatoria);
+    explicit RequiredChip(QWidget* parent) : QWidget(parent) {
+        setAccessibleName(AnnouncementCienciaBox::kRequired);
         QFont f = font();
         f.setPixelSize(11);
         f.setWeight(QFont::Bold);
         setFont(f);
     }
     QSize sizeHint() const override {
-        return {QFontMetrics(font()).horizontalAdvance(AnnouncementCienciaBox::kObrigatoria) + 32, 22};
+        return {QFontMetrics(font()).horizontalAdvance(AnnouncementCienciaBox::kRequired) + 32, 22};
     }
 
 protected:
@@ -98,7 +98,7 @@ protected:
                      DornellIcons::pathPixmap(announcement_icons::kExclamation, 12, ds.sem().onDanger, devicePixelRatioF()));
         p.setPen(ds.sem().onDanger);
         p.drawText(QRectF(rect()).adjusted(22, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                   AnnouncementCienciaBox::kObrigatoria);
+                   AnnouncementCienciaBox::kRequired);
     }
 };
 
@@ -106,7 +106,7 @@ protected:
 class CienciaGround final : public QWidget {
 public:
     using QWidget::QWidget;
-    bool destacada = false;
+    bool highlighted = false;
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -114,8 +114,8 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        p.setBrush(destacada ? ds.sem().dangerContainer : ds.colors().surfaceContainerLow);
-        p.setPen(QPen(destacada ? ds.sem().danger : withAlpha(ds.colors().outline, 0.7), destacada ? 1.5 : 1));
+        p.setBrush(highlighted ? ds.sem().dangerContainer : ds.colors().surfaceContainerLow);
+        p.setPen(QPen(highlighted ? ds.sem().danger : withAlpha(ds.colors().outline, 0.7), highlighted ? 1.5 : 1));
         p.drawRoundedRect(box, 12, 12);
     }
 };
@@ -180,7 +180,7 @@ AnnouncementPopup::AnnouncementPopup(TessuroAnnouncement announcement, Attachmen
     setObjectName(QStringLiteral("announcementPopup"));
     const auto ds = DornellDesignSystemX::of(this);
     m_header = new AnnouncementDialogHeader(
-        kTitle, announcement_text::subtituloPopup(m_announcement, nowFor(services)), announcement_icons::kMegaphone,
+        kTitle, announcement_text::popupSubtitle(m_announcement, nowFor(services)), announcement_icons::kMegaphone,
         {ds.sem().info, ds.sem().onInfo, ds.sem().infoContainer, ds.sem().onInfoContainer}, card());
     m_header->setCloseTip(kCloseTip);
     connect(m_header->closeButton(), &QAbstractButton::clicked, this, &AnnouncementPopup::fechar);
@@ -195,10 +195,10 @@ AnnouncementPopup::AnnouncementPopup(TessuroAnnouncement announcement, Attachmen
     stays->setFont(ds.text().bodySmall.font());
     stays->setForegroundRole(QPalette::PlaceholderText);
     row->addWidget(stays, 1);
-    m_entendido = dialogButton(kEntendido, true, footer);
-    m_entendido->setObjectName(QStringLiteral("entendido"));
-    connect(m_entendido, &QPushButton::clicked, this, &AnnouncementPopup::fechar);
-    row->addWidget(m_entendido);
+    m_gotIt = dialogButton(kGotIt, true, footer);
+    m_gotIt->setObjectName(QStringLiteral("entendido"));
+    connect(m_gotIt, &QPushButton::clicked, this, &AnnouncementPopup::fechar);
+    row->addWidget(m_gotIt);
     setFooter(footer);
     coverWindow();
 }
@@ -206,14 +206,14 @@ AnnouncementPopup::AnnouncementPopup(TessuroAnnouncement announcement, Attachmen
 QList<QWidget*> AnnouncementPopup::focusStops() const {
     QList<QWidget*> stops{m_header->closeButton()};
     stops << m_body->focusStops();
-    stops << m_entendido;
+    stops << m_gotIt;
     return stops;
 }
 
 void AnnouncementPopup::fechar() {
     if (m_fechando || isClosed()) return;
     m_fechando = true;
-    Q_EMIT fechado(m_announcement.id);
+    Q_EMIT dismissed(m_announcement.id);
     dismiss();
 }
 
@@ -227,7 +227,7 @@ QCoro::Task<void> AnnouncementPopup::show(QWidget* parent, AnnouncementPopup* po
 
 AnnouncementCienciaBox::AnnouncementCienciaBox(QWidget* parent)
     : QWidget(parent), m_box(new CienciaGround(this)), m_check(new CienciaCheck(m_box)),
-      m_text(new PlainLabel(kDeclaro, m_box)), m_chip(new ObrigatoriaChip(m_box)), m_shake(new QVariantAnimation(this)) {
+      m_text(new PlainLabel(kDeclaration, m_box)), m_chip(new RequiredChip(m_box)), m_shake(new QVariantAnimation(this)) {
     setObjectName(QStringLiteral("caixaCiencia"));
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -261,21 +261,21 @@ AnnouncementCienciaBox::AnnouncementCienciaBox(QWidget* parent)
 
 bool AnnouncementCienciaBox::shaking() const { return m_shake->state() == QAbstractAnimation::Running; }
 
-void AnnouncementCienciaBox::showState(bool ciente, bool destacada, int tentativas) {
-    const bool highlightCame = destacada && !m_destacada;
+void AnnouncementCienciaBox::showState(bool ciente, bool highlighted, int tentativas) {
+    const bool highlightCame = highlighted && !m_highlighted;
     const bool attempt = tentativas != m_tentativas;
     m_ciente = ciente;
-    m_destacada = destacada;
+    m_highlighted = highlighted;
     m_tentativas = tentativas;
     m_check->setChecked(ciente);
-    static_cast<CienciaGround*>(m_box)->destacada = destacada;
+    static_cast<CienciaGround*>(m_box)->highlighted = highlighted;
     const auto ds = DornellDesignSystemX::of(this);
     QPalette palette = m_text->palette();
-    palette.setColor(QPalette::WindowText, destacada ? ds.sem().onDangerContainer : ds.colors().onSurface);
+    palette.setColor(QPalette::WindowText, highlighted ? ds.sem().onDangerContainer : ds.colors().onSurface);
     m_text->setPalette(palette);
-    m_chip->setVisible(destacada);
+    m_chip->setVisible(highlighted);
     m_box->update();
-    if (destacada && (highlightCame || attempt)) {
+    if (highlighted && (highlightCame || attempt)) {
         // Screen readers hear the chip each time (Qt 6.4 has no live region).
         QAccessibleEvent alert(m_chip, QAccessible::Alert);
         QAccessible::updateAccessibility(&alert);
@@ -317,7 +317,7 @@ AnnouncementUrgentePopup::AnnouncementUrgentePopup(TessuroAnnouncement announcem
     setScrim(QColor::fromRgba(ScrimColors::dark));
     const auto ds = DornellDesignSystemX::of(this);
     m_header = new AnnouncementDialogHeader(
-        kTitle, announcement_text::subtituloPopup(m_announcement, nowFor(services)), announcement_icons::kExclamation,
+        kTitle, announcement_text::popupSubtitle(m_announcement, nowFor(services)), announcement_icons::kExclamation,
         {ds.sem().danger, ds.sem().onDanger, ds.sem().dangerContainer, ds.sem().onDangerContainer}, card());
     connect(m_header->closeButton(), &QAbstractButton::clicked, this, &AnnouncementUrgentePopup::tentarFechar);
     setHeader(m_header);
@@ -328,9 +328,9 @@ AnnouncementUrgentePopup::AnnouncementUrgentePopup(TessuroAnnouncement announcem
     auto* column = new QVBoxLayout(footer);
     column->setContentsMargins(20, 14, 20, 16);
     column->setSpacing(10);
-    m_caixa = new AnnouncementCienciaBox(footer);
-    connect(m_caixa, &AnnouncementCienciaBox::toggled, this, &AnnouncementUrgentePopup::setCiente);
-    column->addWidget(m_caixa);
+    m_cienciaBox = new AnnouncementCienciaBox(footer);
+    connect(m_cienciaBox, &AnnouncementCienciaBox::toggled, this, &AnnouncementUrgentePopup::setCiente);
+    column->addWidget(m_cienciaBox);
     auto* hintRow = new QHBoxLayout;
     hintRow->setSpacing(8);
     m_hintIcon = new IconMark(announcement_icons::kLock, 16, QColor(), footer);
@@ -350,18 +350,18 @@ AnnouncementUrgentePopup::AnnouncementUrgentePopup(TessuroAnnouncement announcem
 QList<QWidget*> AnnouncementUrgentePopup::focusStops() const {
     QList<QWidget*> stops{m_header->closeButton()};
     stops << m_body->focusStops();
-    stops << m_caixa->checkBox();
+    stops << m_cienciaBox->checkBox();
     return stops;
 }
 
-void AnnouncementUrgentePopup::opened() { m_caixa->checkBox()->setFocus(Qt::OtherFocusReason); }
+void AnnouncementUrgentePopup::opened() { m_cienciaBox->checkBox()->setFocus(Qt::OtherFocusReason); }
 
 bool AnnouncementUrgentePopup::eventFilter(QObject* watched, QEvent* event) {
     // On screen once its card has been drawn; told on the next turn, while still open.
-    if (watched == card() && event->type() == QEvent::Paint && !m_exibidoSent) {
-        m_exibidoSent = true;
+    if (watched == card() && event->type() == QEvent::Paint && !m_shownSent) {
+        m_shownSent = true;
         QTimer::singleShot(0, this, [this] {
-            if (!isClosed() && isVisible()) Q_EMIT exibido(m_announcement.id);
+            if (!isClosed() && isVisible()) Q_EMIT shown(m_announcement.id);
         });
     }
     return AnnouncementDialogFrame::eventFilter(watched, event);
@@ -394,9 +394,9 @@ void AnnouncementUrgentePopup::setCiente(bool ciente) {
 
 void AnnouncementUrgentePopup::refresh() {
     const auto ds = DornellDesignSystemX::of(this);
-    m_caixa->showState(m_ciente, m_tentativas >= 1 && !m_ciente, m_tentativas);
-    m_header->setCloseTip(m_ciente ? kTipCiente : kTipBloqueado);
-    m_hint->setText(m_ciente ? kHintPronto : kHintBloqueado);
+    m_cienciaBox->showState(m_ciente, m_tentativas >= 1 && !m_ciente, m_tentativas);
+    m_header->setCloseTip(m_ciente ? kCloseAndAcknowledgeTip : kBlockedTip);
+    m_hint->setText(m_ciente ? kReadyHint : kBlockedHint);
     const QColor color = m_ciente ? ds.sem().success : ds.colors().onSurfaceVariant;
     static_cast<IconMark*>(m_hintIcon)->setLook(m_ciente ? announcement_icons::kCheckCircle : announcement_icons::kLock,
                                             color);

@@ -50,14 +50,14 @@ public:
     static inline const QString kTitle = QStringLiteral("Aviso");
     static inline const QString kCloseTip = QStringLiteral("Fechar (Esc)");
     static inline const QString kStays = QStringLiteral("Este aviso continua no mural.");
-    static inline const QString kEntendido = QStringLiteral("Entendido");
+    static inline const QString kGotIt = QStringLiteral("Entendido");
 
     AnnouncementPopup(TessuroAnnouncement announcement, AttachmentServices* services, QWidget* parent);
 
     const TessuroAnnouncement& announcement() const { return m_announcement; }
     AnnouncementDialogHeader* header() const { return m_header; }
     AnnouncementPopupBody* body() const { return m_body; }
-    QPushButton* entendido() const { return m_entendido; }
+    QPushButton* gotItButton() const { return m_gotIt; }
     bool fechando() const { return m_fechando; }
     bool closedByUser() const override { return m_fechando; }
 
@@ -66,7 +66,7 @@ public:
 
 Q_SIGNALS:
     // The user closed it (not sent when it is closed from outside).
-    void fechado(const QString& id);
+    void dismissed(const QString& id);
 
 protected:
     QList<QWidget*> focusStops() const override;
@@ -78,7 +78,7 @@ private:
     TessuroAnnouncement m_announcement;
     AnnouncementDialogHeader* m_header;
     AnnouncementPopupBody* m_body;
-    QPushButton* m_entendido;
+    QPushButton* m_gotIt;
     bool m_fechando = false;
 };
 
@@ -88,15 +88,15 @@ private:
 class AnnouncementCienciaBox final : public QWidget {
     Q_OBJECT
 public:
-    static inline const QString kDeclaro = QStringLiteral("Declaro que li e estou ciente deste aviso.");
-    static inline const QString kObrigatoria = QStringLiteral("Ciência obrigatória");
+    static inline const QString kDeclaration = QStringLiteral("Declaro que li e estou ciente deste aviso.");
+    static inline const QString kRequired = QStringLiteral("Ciência obrigatória");
     static constexpr int kShakeMs = 360;
 
     explicit AnnouncementCienciaBox(QWidget* parent = nullptr);
 
     // Redraws for these values; a new attempt count while highlighted shakes it.
-    void showState(bool ciente, bool destacada, int tentativas);
-    bool destacada() const { return m_destacada; }
+    void showState(bool ciente, bool highlighted, int tentativas);
+    bool highlighted() const { return m_highlighted; }
     QAbstractButton* checkBox() const { return m_check; }
     QWidget* chip() const { return m_chip; }
     PlainLabel* textLabel() const { return m_text; }
@@ -126,7 +126,7 @@ private:
     QVariantAnimation* m_shake;
     int m_offset = 0;
     bool m_ciente = false;
-    bool m_destacada = false;
+    bool m_highlighted = false;
     int m_tentativas = 0;
 };
 
@@ -137,17 +137,17 @@ class AnnouncementUrgentePopup final : public AnnouncementDialogFrame {
     Q_OBJECT
 public:
     static inline const QString kTitle = QStringLiteral("Aviso urgente");
-    static inline const QString kTipCiente = QStringLiteral("Fechar e registrar ciência");
-    static inline const QString kTipBloqueado = QStringLiteral("Fechar exige a caixa de ciência marcada");
-    static inline const QString kHintPronto = QStringLiteral("Pronto. Feche no X para registrar sua ciência.");
-    static inline const QString kHintBloqueado = QStringLiteral("Marque a caixa acima para poder fechar esta janela.");
+    static inline const QString kCloseAndAcknowledgeTip = QStringLiteral("Fechar e registrar ciência");
+    static inline const QString kBlockedTip = QStringLiteral("Fechar exige a caixa de ciência marcada");
+    static inline const QString kReadyHint = QStringLiteral("Pronto. Feche no X para registrar sua ciência.");
+    static inline const QString kBlockedHint = QStringLiteral("Marque a caixa acima para poder fechar esta janela.");
 
     AnnouncementUrgentePopup(TessuroAnnouncement announcement, AttachmentServices* services, QWidget* parent);
 
     const TessuroAnnouncement& announcement() const { return m_announcement; }
     AnnouncementDialogHeader* header() const { return m_header; }
     AnnouncementPopupBody* body() const { return m_body; }
-    AnnouncementCienciaBox* caixa() const { return m_caixa; }
+    AnnouncementCienciaBox* cienciaBox() const { return m_cienciaBox; }
     PlainLabel* hint() const { return m_hint; }
     bool ciente() const { return m_ciente; }
     int tentativas() const { return m_tentativas; }
@@ -156,7 +156,7 @@ public:
 
 Q_SIGNALS:
     // On screen after its first frame, while still open.
-    void exibido(const QString& id);
+    void shown(const QString& id);
     // Closed with the acknowledgement given.
     void ciencia(const QString& id);
 
@@ -174,11 +174,11 @@ private:
     TessuroAnnouncement m_announcement;
     AnnouncementDialogHeader* m_header;
     AnnouncementPopupBody* m_body;
-    AnnouncementCienciaBox* m_caixa;
+    AnnouncementCienciaBox* m_cienciaBox;
     QWidget* m_hintIcon;
     PlainLabel* m_hint;
     bool m_ciente = false;
     int m_tentativas = 0;
     bool m_fechando = false;
-    bool m_exibidoSent = false;
+    bool m_shownSent = false;
 };

@@ -13,9 +13,9 @@ QCoro::Task<void> EntregaAvisosController::showDigest(QWidget* parent, std::func
     const AnswerTicket ticket = m_answers.ticket();
     auto* dialog = new AnnouncementDigestDialog(*m_state.resumo, m_attachments, parent);
     auto wantsMural = std::make_shared<bool>(false);
-    connect(dialog, &AnnouncementDigestDialog::exibido, this,
+    connect(dialog, &AnnouncementDigestDialog::shown, this,
             [this] { detached(resumoExibido(), QStringLiteral("digest shown")); });
-    connect(dialog, &AnnouncementDigestDialog::fechado, this,
+    connect(dialog, &AnnouncementDigestDialog::dismissed, this,
             [this, dialog, wantsMural](const QList<TessuroAnnouncement>& avisos) {
                 *wantsMural = dialog->verMural();
                 detached(resumoFechado(avisos), QStringLiteral("digest closed"));
@@ -31,7 +31,7 @@ QCoro::Task<void> EntregaAvisosController::showPopup(QWidget* parent, Popup avis
     const std::optional<TessuroAnnouncement> a = queued(aviso.id);
     if (!parent || !a) co_return;
     auto* dialog = new AnnouncementPopup(*a, m_attachments, parent);
-    connect(dialog, &AnnouncementPopup::fechado, this,
+    connect(dialog, &AnnouncementPopup::dismissed, this,
             [this](const QString& id) { detached(fecharPopup(id), QStringLiteral("pop-up closed")); });
     m_open = dialog;
     dialog->open();
@@ -42,7 +42,7 @@ QCoro::Task<void> EntregaAvisosController::showUrgent(QWidget* parent, Popup avi
     const std::optional<TessuroAnnouncement> a = queued(aviso.id);
     if (!parent || !a) co_return;
     auto* dialog = new AnnouncementUrgentePopup(*a, m_attachments, parent);
-    connect(dialog, &AnnouncementUrgentePopup::exibido, this,
+    connect(dialog, &AnnouncementUrgentePopup::shown, this,
             [this](const QString& id) { detached(urgenteExibido(id), QStringLiteral("urgent shown")); });
     connect(dialog, &AnnouncementUrgentePopup::ciencia, this,
             [this](const QString& id) { detached(darCiencia(id), QStringLiteral("acknowledged")); });

@@ -108,7 +108,7 @@ void MuralOverlay::rebuild() {
             m_content = new SmallSpinner(24, ds.colors().primary);
             m_body->addWidget(m_content, 1, Qt::AlignCenter);
         } else {
-            m_content = message(state.status == AnnouncementList::Status::Failed ? kSyncFailed : kVazio);
+            m_content = message(state.status == AnnouncementList::Status::Failed ? kSyncFailed : kEmpty);
             m_body->addWidget(m_content, 1);
         }
         m_content->show();

@@ -30,7 +30,7 @@ public:
     static inline const QString kTitle = QStringLiteral("Mural de avisos");
     static inline const QString kCloseTip = QStringLiteral("Fechar mural");
     static inline const QString kSyncFailed = QStringLiteral("Não foi possível sincronizar os avisos.");
-    static inline const QString kVazio = QStringLiteral("Nenhum aviso ativo para você.");
+    static inline const QString kEmpty = QStringLiteral("Nenhum aviso ativo para você.");
 
     MuralOverlay(QString empresa, std::function<void()> onFechar, AnnouncementList& avisos,
                  QWidget* parent = nullptr, AttachmentServices* attachments = nullptr);

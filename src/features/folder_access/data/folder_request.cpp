@@ -18,7 +18,7 @@ QList<T> entries(const Json& object, std::string_view key) {
     const Json& value = lenient::member(object, key);
     QList<T> out;
     if (value.is_null()) return out;
-    if (!value.is_array()) throw AppError(folder_access::kRespostaInesperada);
+    if (!value.is_array()) throw AppError(folder_access::kUnexpectedAnswer);
     for (const Json& item : value)
         if (item.is_object()) out.append(T::fromJson(item));
     return out;
@@ -28,10 +28,10 @@ QList<FolderRequest> requestList(const Json& reply, std::string_view key, const 
     const Json& value = lenient::member(reply, key);
     QList<FolderRequest> out;
     if (value.is_null()) return out;
-    if (!value.is_array()) throw AppError(folder_access::kRespostaInesperada);
+    if (!value.is_array()) throw AppError(folder_access::kUnexpectedAnswer);
     out.reserve(qsizetype(value.size()));
     for (const Json& item : value) {
-        if (!item.is_object()) throw AppError(folder_access::kRespostaInesperada);
+        if (!item.is_object()) throw AppError(folder_access::kUnexpectedAnswer);
         out.append(FolderRequest::fromJson(item, now));
     }
     return out;
@@ -88,20 +88,20 @@ QString FolderStatusX::label(FolderStatus status) {
     return QStringLiteral("—");
 }
 
-QColor FolderStatusX::color(FolderStatus status) {
+StatusRole FolderStatusX::role(FolderStatus status) {
     switch (status) {
-    case FolderStatus::pendente: return QColor(0xFFF59E0B);
-    case FolderStatus::concedido: return QColor(0xFF2E7D32);
+    case FolderStatus::pendente: return StatusRole::warning;
+    case FolderStatus::concedido: return StatusRole::success;
     case FolderStatus::negado:
     case FolderStatus::falha:
-    case FolderStatus::falhaRevogacao: return QColor(0xFFC62828);
-    case FolderStatus::revogado: return QColor(0xFF6B7280);
+    case FolderStatus::falhaRevogacao: return StatusRole::danger;
+    case FolderStatus::revogado: return StatusRole::neutral;
     case FolderStatus::aprovado:
     case FolderStatus::aplicando:
     case FolderStatus::revogando:
     case FolderStatus::desconhecido: break;
     }
-    return QColor(0xFF0EA5C7);
+    return StatusRole::info;
 }
 
 bool FolderStatusX::inProgress(FolderStatus status) {
@@ -188,7 +188,7 @@ std::optional<QDateTime> dataOuNulo(const QString& text) {
 }
 
 FolderRequestsBundle bundleFromJson(const Json& reply, const QDateTime& now) {
-    if (!reply.is_object()) throw AppError(kRespostaInesperada);
+    if (!reply.is_object()) throw AppError(kUnexpectedAnswer);
     FolderRequestsBundle bundle;
     bundle.mine = requestList(reply, "mine", now);
     bundle.pending = requestList(reply, "pending", now);
@@ -197,7 +197,7 @@ FolderRequestsBundle bundleFromJson(const Json& reply, const QDateTime& now) {
 }
 
 QList<FolderRequest> grantedFromJson(const Json& reply, const QDateTime& now) {
-    if (!reply.is_object()) throw AppError(kRespostaInesperada);
+    if (!reply.is_object()) throw AppError(kUnexpectedAnswer);
     return requestList(reply, "requests", now);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json.h"
+#include "design_system/tokens/status_palette.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -36,7 +37,8 @@ struct FolderStatusX {
     // Exact, case-sensitive; an unknown text is `desconhecido`.
     static FolderStatus fromApi(const QString& text);
     static QString label(FolderStatus status);
-    static QColor color(FolderStatus status);
+    // Which status colour the badge of `status` takes.
+    static StatusRole role(FolderStatus status);
     // The worker still has something to do.
     static bool inProgress(FolderStatus status);
 };
@@ -112,7 +114,7 @@ struct FolderRequestsBundle {
 
 namespace folder_access {
 
-inline const QString kRespostaInesperada = QStringLiteral("Resposta inesperada do servidor de acesso a pastas.");
+inline const QString kUnexpectedAnswer = QStringLiteral("Resposta inesperada do servidor de acesso a pastas.");
 
 // An empty text, or one that is no ISO-8601 date-time, gives none.
 std::optional<QDateTime> dataOuNulo(const QString& text);
@@ -122,7 +124,7 @@ FolderRequestsBundle bundleFromJson(const Json& reply, const QDateTime& now);
 // The granted reply's "requests", under the same rules.
 QList<FolderRequest> grantedFromJson(const Json& reply, const QDateTime& now);
 
-inline const QString kCaminhoInvalido = QStringLiteral("Informe um caminho válido (ex.: \\\\servidor\\area\\pasta).");
+inline const QString kInvalidPath = QStringLiteral("Informe um caminho válido (ex.: \\\\servidor\\area\\pasta).");
 // A folder the worker may be given: "\\server\share[\...]" or "X:\...",
 // without characters Windows refuses in a name, without "." or ".." or
 // empty parts, and not a device ("\\?\", "\\.\"). `path` is already trimmed.

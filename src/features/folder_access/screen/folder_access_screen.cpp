@@ -38,10 +38,8 @@ namespace folder_access_screen {
 
 namespace {
 
-const QColor kCyan(0xFF0EA5C7);
-const QColor kGreen(0xFF2E7D32);
-const QColor kRed(0xFFC62828);
-const QColor kAmber(0xFFF59E0B);
+// The status colours of the theme in force.
+StatusPalette statusColors() { return DornellDesignSystemX::of(nullptr).status(); }
 
 QFont pixelFont(qreal size, int weight = 400, bool italic = false) {
     QFont f;
@@ -70,22 +68,25 @@ QLabel* icon(ChatIcons::Glyph glyph, const QColor& color, int size, QWidget* par
     return label;
 }
 
-// A badge: bold text in `ink` on `ground` at `alpha`.
-QLabel* badge(const QString& value, const QColor& ink, const QColor& ground, double alpha, QWidget* parent) {
+// A badge: bold text in `ink` on `ground`.
+QLabel* badge(const QString& value, const QColor& ink, const QColor& ground, QWidget* parent) {
     auto* label = new PlainLabel(value, parent);
     label->setObjectName(QStringLiteral("badge"));
     label->setFont(pixelFont(11, 700));
-    label->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 8px; padding: 2px 8px; }")
-                             .arg(css(ink), css(withAlpha(ground, alpha))));
+    const Spacing space = DornellDesignSystemX::of(parent).space();
+    label->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 8px; padding: %3px %4px; }")
+                             .arg(css(ink), css(ground))
+                             .arg(space.xxs)
+                             .arg(space.sm));
     label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return label;
 }
 
-void paintBadge(QPainter& p, const QRectF& box, const QString& value, const QColor& color) {
+void paintBadge(QPainter& p, const QRectF& box, const QString& value, const StatusTone& tone) {
     p.setPen(Qt::NoPen);
-    p.setBrush(withAlpha(color, 0.12));
+    p.setBrush(tone.ground);
     p.drawRoundedRect(box, 8, 8);
-    p.setPen(color);
+    p.setPen(tone.ink);
     p.setFont(pixelFont(11, 700));
     p.drawText(box, Qt::AlignCenter, value);
 }
@@ -161,7 +162,7 @@ QSize PermissionTile::sizeHint() const { return {200, 62}; }
 
 QColor PermissionTile::targetBackground() const {
     const auto ds = DornellDesignSystemX::of(this);
-    if (m_chosen) return withAlpha(kCyan, 0.12);
+    if (m_chosen) return withAlpha(statusColors().info.strong, 0.12);
     if (isHovered()) return withAlpha(ds.colors().onSurface, 0.05);
     return Qt::transparent;
 }
@@ -170,10 +171,10 @@ void PermissionTile::paintContent(QPainter& p) {
     const auto ds = DornellDesignSystemX::of(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(QPen(m_chosen ? kCyan : ds.colors().outlineVariant, m_chosen ? 1.5 : 1));
+    p.setPen(QPen(m_chosen ? statusColors().info.strong : ds.colors().outlineVariant, m_chosen ? 1.5 : 1));
     p.setBrush(currentBackground());
     p.drawRoundedRect(box, 10, 10);
-    p.setPen(m_chosen ? kCyan : ds.colors().onSurface);
+    p.setPen(m_chosen ? statusColors().info.strong : ds.colors().onSurface);
     p.setFont(pixelFont(14, 600));
     p.drawText(QRect(14, 10, width() - 28, 20), Qt::AlignLeft | Qt::AlignVCenter, FolderPermissionX::label(m_permission));
     p.setPen(ds.colors().onSurfaceVariant);
@@ -263,7 +264,7 @@ void FolderLogHeader::paintContent(QPainter& p) {
     if (!m_arrow.isEmpty())
         ChatIcons::paint(p, m_open ? ChatIcons::Glyph::ExpandLess : ChatIcons::Glyph::ExpandMore, m_arrow, 20,
                          ds.colors().onSurfaceVariant);
-    paintBadge(p, m_badge, FolderStatusX::label(m_request.status), FolderStatusX::color(m_request.status));
+    paintBadge(p, m_badge, FolderStatusX::label(m_request.status), toneOf(ds.status(), FolderStatusX::role(m_request.status)));
     const int left = 12;
     const int textWidth = std::max(20, m_textRight - left);
     p.setFont(pixelFont(13, 700));
@@ -294,7 +295,7 @@ FolderLogRow::FolderLogRow(const FolderRequest& request, bool open, QWidget* par
     column->setSpacing(0);
     column->addWidget(m_header);
     column->addStretch(1);
-    m_copy = iconButton(ChatIcons::Glyph::ContentCopy, ds.colors().onSurfaceVariant, kCopiar, m_header);
+    m_copy = iconButton(ChatIcons::Glyph::ContentCopy, ds.colors().onSurfaceVariant, kCopy, m_header);
     m_copy->setObjectName(QStringLiteral("copyReceipt"));
     m_header->setControls(nullptr, m_copy);
     connect(m_header, &QAbstractButton::clicked, this, &FolderLogRow::toggle);
@@ -309,7 +310,7 @@ void FolderLogRow::setRequest(const FolderRequest& request) {
     const bool working = FolderStatusX::inProgress(m_request.status);
     // Most rows never show a spinner: theirs is made when needed.
     if (working && !m_spinner) {
-        m_spinner = new SmallSpinner(16, kCyan, m_header);
+        m_spinner = new SmallSpinner(16, statusColors().info.strong, m_header);
         m_header->setControls(m_spinner, m_copy);
     }
     if (m_spinner) m_spinner->setVisible(working);
@@ -413,7 +414,7 @@ void FolderLogRow::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     for (const PlacedLine& line : placed) {
         ChatIcons::paint(p, line.line.failure ? ChatIcons::Glyph::Cancel : ChatIcons::Glyph::CheckCircle, line.mark,
-                         kMark, line.line.failure ? kRed : kGreen);
+                         kMark, line.line.failure ? statusColors().danger.strong : statusColors().success.strong);
         p.setFont(lineFont());
         p.setPen(ds.colors().onSurface);
         p.drawText(line.text, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, line.line.text);
@@ -469,7 +470,7 @@ void MineCard::paintEvent(QPaintEvent*) {
     const QSizeF badgeSize(badgeMetrics.horizontalAdvance(status) + 22, badgeMetrics.height() + 4);
     const QRectF badgeBox(width() - kMinePadX - badgeSize.width(), (height() - badgeSize.height()) / 2.0,
                           badgeSize.width(), badgeSize.height());
-    paintBadge(p, badgeBox, status, FolderStatusX::color(m_request.status));
+    paintBadge(p, badgeBox, status, toneOf(ds.status(), FolderStatusX::role(m_request.status)));
     const int textWidth = std::max(20, int(badgeBox.left()) - 6 - kMinePadX);
     const QFontMetrics title(mineTitleFont()), line(mineLineFont());
     p.setFont(mineTitleFont());
@@ -562,10 +563,10 @@ void FolderAccessScreen::build() {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    page_pieces::TopBar top = page_pieces::topBar(kTitulo, ChatIcons::Glyph::FolderShared, this);
+    page_pieces::TopBar top = page_pieces::topBar(kTitle, ChatIcons::Glyph::FolderShared, this);
     if (auto* pageIcon = top.bar->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
         pageIcon && !qobject_cast<PlainLabel*>(pageIcon))
-        pageIcon->setPixmap(ChatIcons::pixmap(ChatIcons::Glyph::FolderShared, 22, kCyan, devicePixelRatioF()));
+        pageIcon->setPixmap(ChatIcons::pixmap(ChatIcons::Glyph::FolderShared, 22, statusColors().info.strong, devicePixelRatioF()));
     m_back = top.back;
     connect(m_back, &QAbstractButton::clicked, this, [this] { if (m_deps.back) m_deps.back(); });
     outer->addWidget(top.bar);
@@ -586,13 +587,13 @@ void FolderAccessScreen::build() {
     m_pendingLayout->setContentsMargins(0, 6, 0, 0);
     m_pendingLayout->setSpacing(8);
     m_pendingLayout->addWidget(sectionHeader(QStringLiteral("Aprovações pendentes (sua área)"),
-                                             ChatIcons::Glyph::Pending, kAmber, nullptr));
+                                             ChatIcons::Glyph::Pending, statusColors().warning.strong, nullptr));
     column->addWidget(m_pendingBox);
 
-    column->addWidget(sectionHeader(QStringLiteral("Minhas solicitações"), ChatIcons::Glyph::FolderShared, kCyan,
+    column->addWidget(sectionHeader(QStringLiteral("Minhas solicitações"), ChatIcons::Glyph::FolderShared, statusColors().info.strong,
                                     [this] { detached(m_deps.requests->load(), QStringLiteral("folder requests")); },
                                     &m_mineFailure));
-    m_mineEmpty = text(kSemSolicitacoes, 13, 400, ds.colors().onSurfaceVariant, page);
+    m_mineEmpty = text(kNoRequests, 13, 400, ds.colors().onSurfaceVariant, page);
     column->addWidget(m_mineEmpty);
     m_mine = pageColumn<LazyCardColumn>([this](qsizetype index) { return mineCardAt(index); }, "mineList", 6, page);
     column->addWidget(m_mine);
@@ -602,7 +603,7 @@ void FolderAccessScreen::build() {
     grantedColumn->setContentsMargins(0, 6, 0, 0);
     grantedColumn->setSpacing(6);
     grantedColumn->addWidget(sectionHeader(QStringLiteral("Acessos concedidos (revogar)"), ChatIcons::Glyph::LockOpen,
-                                           kGreen, [this] {
+                                           statusColors().success.strong, [this] {
                                                detached(m_deps.granted->load(), QStringLiteral("folder granted"));
                                            }));
     auto* grantedList = new QWidget(m_grantedBox);
@@ -632,7 +633,7 @@ void FolderAccessScreen::build() {
     column->addWidget(m_search);
     m_history = pageColumn<HistoryColumn>([this](qsizetype index) { return historyRowAt(index); }, "historyList", 4, page);
     column->addWidget(m_history);
-    m_historyEmpty = text(kSemRegistros, 13, 400, ds.colors().onSurfaceVariant, page);
+    m_historyEmpty = text(kNoRecords, 13, 400, ds.colors().onSurfaceVariant, page);
     column->addWidget(m_historyEmpty);
     column->addStretch(1);
     m_scroll->setWidget(page);
@@ -674,13 +675,13 @@ QWidget* FolderAccessScreen::buildRequestCard() {
     m_areaBox->setPlaceholderText(QStringLiteral("Selecione a área"));
     connect(m_areaBox, &QComboBox::activated, this, [this](int index) { m_selectedArea = m_areaBox->itemText(index); });
     column->addWidget(m_areaBox);
-    m_areaNotice = text(kSemAreas, 12, 500, kRed, box);
+    m_areaNotice = text(kNoAreas, 12, 500, statusColors().danger.ink, box);
     m_areaNotice->setObjectName(QStringLiteral("areaNotice"));
     column->addWidget(m_areaNotice);
     m_areaFailure = new QWidget(box);
     auto* failureRow = new QHBoxLayout(m_areaFailure);
     failureRow->setContentsMargins(0, 0, 0, 0);
-    failureRow->addWidget(text(kFalhaAreas, 12, 400, ds.colors().onSurfaceVariant, m_areaFailure), 1);
+    failureRow->addWidget(text(kAreasFailed, 12, 400, ds.colors().onSurfaceVariant, m_areaFailure), 1);
     m_areaRetry = button(QStringLiteral("Tentar de novo"), ChatIcons::Glyph::Sync, ds.colors().primary,
                          Qt::transparent, ds.colors().outline, m_areaFailure);
     m_areaRetry->setObjectName(QStringLiteral("areaRetry"));
@@ -714,7 +715,7 @@ QWidget* FolderAccessScreen::buildRequestCard() {
     actions->addStretch(1);
     m_submitSpinner = new SmallSpinner(16, Qt::white, box);
     m_submitSpinner->hide();
-    m_submit = button(QStringLiteral("Solicitar"), ChatIcons::Glyph::Send, Qt::white, kCyan, Qt::transparent, box);
+    m_submit = button(QStringLiteral("Solicitar"), ChatIcons::Glyph::Send, Qt::white, statusColors().info.strong, Qt::transparent, box);
     m_submit->setObjectName(QStringLiteral("submit"));
     connect(m_submit, &QAbstractButton::clicked, this, [this] { detached(submit(), QStringLiteral("folder request")); });
     // The spinner stands over the button's icon while a request is sent.
@@ -738,7 +739,7 @@ QWidget* FolderAccessScreen::sectionHeader(const QString& title, ChatIcons::Glyp
     h->addWidget(titleLabel);
     h->addStretch(1);
     if (failure) {
-        *failure = text(kFalhaListas, 12, 400, ds.colors().onSurfaceVariant, row);
+        *failure = text(kListsFailed, 12, 400, ds.colors().onSurfaceVariant, row);
         (*failure)->setObjectName(QStringLiteral("listFailure"));
         (*failure)->hide();
         h->addWidget(*failure);
@@ -833,7 +834,7 @@ void FolderAccessScreen::showPending() {
     for (qsizetype i = 0; i < pending.size(); ++i) {
         const FolderRequest& r = pending[i];
         const qint64 days = m_shownDays[i];
-        QWidget* box = card(m_pendingBox, days >= 2 ? withAlpha(kAmber, 0.60) : QColor());
+        QWidget* box = card(m_pendingBox, days >= 2 ? withAlpha(statusColors().warning.strong, 0.60) : QColor());
         box->setProperty("requestId", r.id);
         auto* v = new QVBoxLayout(box);
         v->setContentsMargins(14, 12, 14, 12);
@@ -845,7 +846,7 @@ void FolderAccessScreen::showPending() {
                          1);
         // The age turns red from two days on; its ground stays amber.
         first->addWidget(badge(days > 0 ? QStringLiteral("há %1d").arg(days) : QStringLiteral("hoje"),
-                               days >= 2 ? kRed : kAmber, kAmber, 0.14, box));
+                               days >= 2 ? statusColors().danger.ink : statusColors().warning.ink, statusColors().warning.ground, box));
         v->addLayout(first);
         auto* last = new QHBoxLayout;
         auto* texts = new QVBoxLayout;
@@ -858,9 +859,9 @@ void FolderAccessScreen::showPending() {
             texts->addWidget(why);
         }
         last->addLayout(texts, 1);
-        ChatButton* deny = button(QStringLiteral("Negar"), std::nullopt, kRed, Qt::transparent, kRed, box);
+        ChatButton* deny = button(QStringLiteral("Negar"), std::nullopt, statusColors().danger.ink, Qt::transparent, statusColors().danger.strong, box);
         deny->setObjectName(QStringLiteral("deny"));
-        ChatButton* approve = button(QStringLiteral("Aprovar"), std::nullopt, Qt::white, kGreen, Qt::transparent, box);
+        ChatButton* approve = button(QStringLiteral("Aprovar"), std::nullopt, Qt::white, statusColors().success.strong, Qt::transparent, box);
         approve->setObjectName(QStringLiteral("approve"));
         connect(deny, &QAbstractButton::clicked, this, [this, r] { detached(decide(r, false), QStringLiteral("folder decision")); });
         connect(approve, &QAbstractButton::clicked, this, [this, r] { detached(decide(r, true), QStringLiteral("folder decision")); });
@@ -940,7 +941,7 @@ void FolderAccessScreen::showGranted() {
                                  ds.colors().onSurface, box));
         texts->addWidget(oneLine(r.folderPath, 12, 400, ds.colors().onSurfaceVariant, box));
         h->addLayout(texts, 1);
-        ChatButton* revoke = button(QStringLiteral("Revogar"), ChatIcons::Glyph::Block, kRed, Qt::transparent,
+        ChatButton* revoke = button(QStringLiteral("Revogar"), ChatIcons::Glyph::Block, statusColors().danger.ink, Qt::transparent,
                                     Qt::transparent, box);
         revoke->setObjectName(QStringLiteral("revoke"));
         connect(revoke, &QAbstractButton::clicked, this, [this, r] { detached(this->revoke(r), QStringLiteral("folder revoke")); });
@@ -1030,7 +1031,7 @@ void FolderAccessScreen::filterHistory() {
         m_history->setCount(m_shownAt.size());
     }
     if (m_shownAt.isEmpty()) {
-        m_historyEmpty->setText(m_searchText.isEmpty() ? kSemRegistros
+        m_historyEmpty->setText(m_searchText.isEmpty() ? kNoRecords
                                                        : QStringLiteral("Nada encontrado para \"") + m_searchText +
                                                              QStringLiteral("\"."));
     }
@@ -1101,8 +1102,8 @@ void FolderAccessScreen::afterFrame() {
 
 bool FolderAccessScreen::isFollowingUp() const { return m_followUp && m_followUp->isActive(); }
 
-void FolderAccessScreen::ajustarAcompanhamento(bool emAndamento) {
-    if (emAndamento && !m_followUp) {
+void FolderAccessScreen::ajustarAcompanhamento(bool anyInProgress) {
+    if (anyInProgress && !m_followUp) {
         m_followUp = new QTimer(this);
         m_followUp->setInterval(m_deps.followUpPeriod);
         connect(m_followUp, &QTimer::timeout, this, [this] {
@@ -1110,7 +1111,7 @@ void FolderAccessScreen::ajustarAcompanhamento(bool emAndamento) {
             detached(m_deps.granted->load(true), QStringLiteral("folder follow-up"));
         });
         m_followUp->start();
-    } else if (!emAndamento && m_followUp) {
+    } else if (!anyInProgress && m_followUp) {
         m_followUp->stop();
         m_followUp->deleteLater();
         m_followUp = nullptr;
@@ -1128,11 +1129,11 @@ QCoro::Task<void> FolderAccessScreen::submit() {
     if (m_submitting) co_return;
     const QString path = m_path->text().trimmed();
     if (!folder_access::isValidFolderPath(path)) {
-        message(folder_access::kCaminhoInvalido, int(SnackLook::Neutral));
+        message(folder_access::kInvalidPath, int(SnackLook::Neutral));
         co_return;
     }
     if (m_selectedArea.isEmpty()) {
-        message(kEscolhaArea, int(SnackLook::Neutral));
+        message(kChooseArea, int(SnackLook::Neutral));
         co_return;
     }
     const AnswerTicket ticket = m_answers.ticket();
@@ -1155,12 +1156,12 @@ QCoro::Task<void> FolderAccessScreen::submit() {
     m_submit->setEnabled(true);
     m_submitSpinner->hide();
     if (failure) {
-        message(failure->contains(QLatin1String("404")) ? kNaoAtualizado : kFalhaEnvio, int(SnackLook::Error));
+        message(failure->contains(QLatin1String("404")) ? kServerNotUpdated : kSendFailed, int(SnackLook::Error));
         co_return;
     }
     m_path->clear();
     m_justification->clear();
-    message(kEnviada, int(SnackLook::Success));
+    message(kSent, int(SnackLook::Success));
     reloadBoth();
 }
 
@@ -1171,7 +1172,7 @@ QCoro::Task<void> FolderAccessScreen::decide(FolderRequest request, bool approve
     question.text = request.requesterWithEmail() + QStringLiteral(" · ") + permissionText(request) + u'\n' +
                     request.folderPath;
     question.confirmLabel = approve ? QStringLiteral("Aprovar") : QStringLiteral("Negar");
-    question.confirmColor = approve ? kGreen : kRed;
+    question.confirmColor = approve ? statusColors().success.strong : statusColors().danger.strong;
     question.commentHint = approve ? QStringLiteral("Comentário (opcional)") : QStringLiteral("Motivo da negativa (opcional)");
     const ConfirmDialog::Answer answer = co_await ConfirmDialog::ask(this, question);
     if (!ticket || !answer.confirmed) co_return;
@@ -1184,10 +1185,10 @@ QCoro::Task<void> FolderAccessScreen::decide(FolderRequest request, bool approve
     }
     if (!ticket) co_return;
     if (failed) {
-        message(kFalhaDecisao, int(SnackLook::Error));
+        message(kDecisionFailed, int(SnackLook::Error));
         co_return;
     }
-    message(approve ? kAprovado : kNegada, int(approve ? SnackLook::Success : SnackLook::Neutral));
+    message(approve ? kApproved : kDenied, int(approve ? SnackLook::Success : SnackLook::Neutral));
     reloadBoth();
 }
 
@@ -1198,7 +1199,7 @@ QCoro::Task<void> FolderAccessScreen::revoke(FolderRequest request) {
     question.text = QStringLiteral("Remover o acesso de ") + request.requesterWithEmail() + QStringLiteral(" à pasta ") +
                     request.folderPath + u'?';
     question.confirmLabel = QStringLiteral("Revogar");
-    question.confirmColor = kRed;
+    question.confirmColor = statusColors().danger.strong;
     const ConfirmDialog::Answer answer = co_await ConfirmDialog::ask(this, question);
     if (!ticket || !answer.confirmed) co_return;
     FolderRepository& repository = *m_deps.repository;
@@ -1210,14 +1211,14 @@ QCoro::Task<void> FolderAccessScreen::revoke(FolderRequest request) {
     }
     if (!ticket) co_return;
     if (failed) {
-        message(kFalhaRevogar, int(SnackLook::Error));
+        message(kRevokeFailed, int(SnackLook::Error));
         co_return;
     }
-    message(kRevogacaoAgendada, int(SnackLook::Neutral));
+    message(kRevocationScheduled, int(SnackLook::Neutral));
     reloadBoth();
 }
 
 void FolderAccessScreen::copy(const FolderRequest& request) {
     if (!clipboard::putPlainText(folder_receipt::comprovante(request))) return;
-    m_snack->show(kCopiado, SnackLook::Success);
+    m_snack->show(kCopied, SnackLook::Success);
 }

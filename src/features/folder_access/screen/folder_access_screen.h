@@ -146,7 +146,7 @@ public:
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
 
-    static inline const QString kCopiar = QStringLiteral("Copiar comprovante");
+    static inline const QString kCopy = QStringLiteral("Copiar comprovante");
 
 Q_SIGNALS:
     void copyRequested();
@@ -194,23 +194,23 @@ public:
     explicit FolderAccessScreen(FolderAccessScreenDeps deps, QWidget* parent = nullptr);
     ~FolderAccessScreen() override;
 
-    static inline const QString kTitulo = QStringLiteral("Acesso a pastas");
-    static inline const QString kEnviada = QStringLiteral("Solicitação enviada ao gestor da área.");
-    static inline const QString kEscolhaArea = QStringLiteral("Escolha a área (define quem aprova).");
-    static inline const QString kNaoAtualizado = QStringLiteral("Servidor ainda não atualizado.");
-    static inline const QString kFalhaEnvio = QStringLiteral("Não foi possível enviar a solicitação.");
-    static inline const QString kAprovado = QStringLiteral("Aprovado — o acesso será aplicado.");
-    static inline const QString kNegada = QStringLiteral("Solicitação negada.");
-    static inline const QString kFalhaDecisao = QStringLiteral("Não foi possível registrar a decisão.");
-    static inline const QString kRevogacaoAgendada = QStringLiteral("Revogação agendada.");
-    static inline const QString kFalhaRevogar = QStringLiteral("Não foi possível revogar.");
-    static inline const QString kCopiado = QStringLiteral("Comprovante copiado — cole no chamado ou e-mail.");
-    static inline const QString kFalhaListas = QStringLiteral("Não foi possível carregar as solicitações.");
-    static inline const QString kFalhaAreas = QStringLiteral("Não foi possível carregar as áreas.");
-    static inline const QString kSemAreas =
+    static inline const QString kTitle = QStringLiteral("Acesso a pastas");
+    static inline const QString kSent = QStringLiteral("Solicitação enviada ao gestor da área.");
+    static inline const QString kChooseArea = QStringLiteral("Escolha a área (define quem aprova).");
+    static inline const QString kServerNotUpdated = QStringLiteral("Servidor ainda não atualizado.");
+    static inline const QString kSendFailed = QStringLiteral("Não foi possível enviar a solicitação.");
+    static inline const QString kApproved = QStringLiteral("Aprovado — o acesso será aplicado.");
+    static inline const QString kDenied = QStringLiteral("Solicitação negada.");
+    static inline const QString kDecisionFailed = QStringLiteral("Não foi possível registrar a decisão.");
+    static inline const QString kRevocationScheduled = QStringLiteral("Revogação agendada.");
+    static inline const QString kRevokeFailed = QStringLiteral("Não foi possível revogar.");
+    static inline const QString kCopied = QStringLiteral("Comprovante copiado — cole no chamado ou e-mail.");
+    static inline const QString kListsFailed = QStringLiteral("Não foi possível carregar as solicitações.");
+    static inline const QString kAreasFailed = QStringLiteral("Não foi possível carregar as áreas.");
+    static inline const QString kNoAreas =
         QStringLiteral("Nenhuma área cadastrada. Peça ao admin para configurar os aprovadores.");
-    static inline const QString kSemSolicitacoes = QStringLiteral("Você ainda não solicitou acesso a pastas.");
-    static inline const QString kSemRegistros = QStringLiteral("Nenhum registro ainda.");
+    static inline const QString kNoRequests = QStringLiteral("Você ainda não solicitou acesso a pastas.");
+    static inline const QString kNoRecords = QStringLiteral("Nenhum registro ainda.");
 
     QLineEdit* pathField() const { return m_path; }
     QPlainTextEdit* justificationField() const { return m_justification; }
@@ -263,7 +263,7 @@ private:
     void choosePermission(FolderPermission permission);
     void reloadBoth();
     void afterFrame();
-    void ajustarAcompanhamento(bool emAndamento);
+    void ajustarAcompanhamento(bool anyInProgress);
     void message(const QString& text, int look);
     FolderRequestsBundle bundle() const;
 

@@ -423,9 +423,8 @@ void HubScreen::openServiceChat() {
 void HubScreen::detachChat() {
     // The shared values outlive the screen; the result is applied even when
     // the screen has gone meanwhile.
-    auto run = [](QPointer<HubScreen> self, SharedFlag* aberto, BallAliveProbe* probe) -> QCoro::Task<void> {
-        if (!self) co_return;
-        const bool ok = co_await self->abrirBolinhaComAviso();
+    auto run = [](HubScreen* screen, SharedFlag* aberto, BallAliveProbe* probe) -> QCoro::Task<void> {
+        const bool ok = co_await screen->abrirBolinhaComAviso();
         if (!ok) co_return;
         aberto->set(false);
         probe->invalidate();
@@ -434,7 +433,7 @@ void HubScreen::detachChat() {
 }
 
 QCoro::Task<bool> HubScreen::abrirBolinhaComAviso() {
-    QPointer<HubScreen> self(this);
+    const AnswerTicket alive = m_guard.ticket();
     const std::optional<QPoint> button = posicaoDoBotaoNaTela(window());
     std::optional<QPointF> at;
     if (button) at = QPointF(*button);
@@ -443,11 +442,11 @@ QCoro::Task<bool> HubScreen::abrirBolinhaComAviso() {
     if (opener) result = co_await opener(at);
     else result.erro = QStringLiteral("indisponível");
     const bool ok = result.status != ResultadoBolinha::falhou;
-    if (!self || !self->isVisible() || !self->m_snack) co_return ok;
+    if (!alive || !isVisible() || !m_snack) co_return ok;
     if (result.status == ResultadoBolinha::falhou)
-        self->m_snack->showMessage(kBallOpenFailed + result.erro.value_or(QString()), true, 6000);
+        m_snack->showMessage(kBallOpenFailed + result.erro.value_or(QString()), true, 6000);
     else if (result.status == ResultadoBolinha::jaEstavaAberta)
-        self->m_snack->showMessage(kJaAberta, false, 2000);
+        m_snack->showMessage(kJaAberta, false, 2000);
     co_return ok;
 }
 

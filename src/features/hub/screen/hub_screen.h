@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/late_answer_guard.h"
 #include "core/models/dornell_user.h"
 #include "features/chat_atendimento/state/service_desk_chat.h"
 #include "features/bolinha/state/bolinha_opener.h"
@@ -164,4 +165,5 @@ private:
     double m_panelSlide = 0;
     bool m_watchingBall = false;
     QMetaObject::Connection m_approvalsWatch;
+    LateAnswerGuard m_guard;  // last: goes first
 };

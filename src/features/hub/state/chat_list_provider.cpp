@@ -6,7 +6,6 @@
 #include "features/conversations/local_chat_store.h"
 #include "features/conversations/selka_repository.h"
 
-#include <QPointer>
 
 #include <exception>
 
@@ -63,7 +62,7 @@ void ChatListProvider::followUser() {
 }
 
 QCoro::Task<void> ChatListProvider::runLoad(QString email, quint64 load) {
-    QPointer<ChatListProvider> self(this);
+    const AnswerTicket alive = m_guard.ticket();
     State result;
     try {
         QList<ChatSummary> chats = co_await loadFrom(m_chats, m_selka, m_local, email);
@@ -71,7 +70,7 @@ QCoro::Task<void> ChatListProvider::runLoad(QString email, quint64 load) {
     } catch (const std::exception&) {
         result = State{Status::Failed, {}};
     }
-    if (!self) co_return;
+    if (!alive) co_return;
     const auto it = m_entries.find(email);
     if (it == m_entries.end() || it->load != load) co_return;
     it->state = std::move(result);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/late_answer_guard.h"
 #include "core/models/chat_message.h"
 
 #include <QHash>
@@ -65,4 +66,5 @@ private:
     QHash<QString, Entry> m_entries;
     QString m_userEmail;
     quint64 m_nextLoad = 0;
+    LateAnswerGuard m_guard;  // last: goes first
 };

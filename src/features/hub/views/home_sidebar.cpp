@@ -452,7 +452,7 @@ void HomeSidebar::setRecentOpen(bool open) {
 void HomeSidebar::signOut() { detached(signOutAndLeave(), QStringLiteral("sign-out from the home sidebar")); }
 
 QCoro::Task<void> HomeSidebar::signOutAndLeave() {
-    QPointer<HomeSidebar> self(this);
+    const AnswerTicket alive = m_guard.ticket();
     co_await m_sources.auth.signOut();
-    if (self && self->isVisible()) Q_EMIT self->navigateRequested(QStringLiteral("/login"));
+    if (alive && isVisible()) Q_EMIT navigateRequested(QStringLiteral("/login"));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/late_answer_guard.h"
 #include "core/models/dornell_user.h"
 #include "design_system/atoms/dornell_icons.h"
 #include "design_system/atoms/pressable_widget.h"
@@ -149,4 +150,5 @@ private:
     DornellSidebarItem* m_mural;
     QList<DornellSidebarSection*> m_sections;
     UserCard* m_userCard;
+    LateAnswerGuard m_guard;  // last: goes first
 };

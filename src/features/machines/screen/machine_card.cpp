@@ -55,10 +55,11 @@ QString MachineCard::statusLabel(const MachineRecord& record, const QDateTime& n
     return QStringLiteral("Offline");
 }
 
-QColor MachineCard::statusColor(const MachineRecord& record, const QDateTime& now) {
-    if (record.isOnline(now)) return QColor::fromRgba(kGreen);
-    if (record.isIdle(now)) return QColor::fromRgba(kAmber);
-    return QColor::fromRgba(kRed);
+StatusTone MachineCard::statusTone(const MachineRecord& record, const QDateTime& now) {
+    const StatusPalette status = DornellDesignSystemX::of(nullptr).status();
+    if (record.isOnline(now)) return status.success;
+    if (record.isIdle(now)) return status.warning;
+    return status.danger;
 }
 
 namespace {
@@ -192,7 +193,7 @@ void MachineCard::paintEvent(QPaintEvent* event) {
     const QColor ink = palette().color(QPalette::WindowText);
     const QColor quiet = palette().color(QPalette::PlaceholderText);
     const QColor muted = ds.colors().onSurfaceVariant;
-    paintStatusDot(p, m_dotBox, m_statusColor, m_glow);
+    paintStatusDot(p, m_dotBox, m_status.strong, m_glow);
     drawOutline(p, this, Outline::computer(), m_iconBox, 20, muted);
     p.setPen(ink);
     m_host.draw(p, m_hostBox.topLeft(), m_hostBox.width());
@@ -309,10 +310,10 @@ QList<QWidget*> MachineCard::focusStops() const {
 void MachineCard::showRecord(const QDateTime& now) {
     const MachineRecord& r = m_record;
     bool changed = false, moved = false;
-    const QColor status = statusColor(r, now);
+    const StatusTone status = statusTone(r, now);
     const bool glow = r.isOnline(now);
-    if (status != m_statusColor || glow != m_glow) {
-        m_statusColor = status;
+    if (status != m_status || glow != m_glow) {
+        m_status = status;
         m_glow = glow;
         changed = true;
     }
@@ -418,8 +419,8 @@ void MachineCard::restore(const Kept& kept) {
 void MachineCard::restyle() {
     const DornellDesignSystemX ds = DornellDesignSystemX::of(this);
     ChatButton::Look look = m_consoleButton->look();
-    look.ink = m_console ? QColor::fromRgba(kGreen) : ds.colors().onSurfaceVariant;
-    look.fill = m_console ? withAlpha(QColor::fromRgba(kGreen), 0.14) : QColor(Qt::transparent);
+    look.ink = m_console ? ds.status().success.ink : ds.colors().onSurfaceVariant;
+    look.fill = m_console ? ds.status().success.ground : QColor(Qt::transparent);
     look.height = 34;
     look.iconSize = 18;
     m_consoleButton->setLook(look);

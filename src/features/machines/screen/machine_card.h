@@ -60,7 +60,7 @@ public:
     void restore(const Kept& kept);
 
     static QString statusLabel(const MachineRecord& record, const QDateTime& now);
-    static QColor statusColor(const MachineRecord& record, const QDateTime& now);
+    static StatusTone statusTone(const MachineRecord& record, const QDateTime& now);
 
     const MachineRecord& record() const { return m_record; }
     bool isExpanded() const { return m_expanded; }
@@ -115,7 +115,7 @@ private:
     QString m_appSearch;
 
     // The face, drawn by the card.
-    QColor m_statusColor;
+    StatusTone m_status;
     bool m_glow = false;
     ShapedLine m_host;
     ShapedLine m_user;

@@ -79,8 +79,8 @@ void drawOutline(QPainter& p, const QWidget* w, const QString& path, const QRect
 
 // --- StatChip
 
-StatChip::StatChip(const QString& label, QColor color, QWidget* parent)
-    : QWidget(parent), m_label(label), m_color(color) {
+StatChip::StatChip(const QString& label, StatusRole role, QWidget* parent)
+    : QWidget(parent), m_label(label), m_role(role) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(text());
 }
@@ -104,13 +104,14 @@ void StatChip::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const StatusTone& tone = toneOf(DornellDesignSystemX::of(this).status(), m_role);
     p.setPen(Qt::NoPen);
-    p.setBrush(withAlpha(m_color, 0.14));
+    p.setBrush(tone.ground);
     p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
-    p.setBrush(m_color);
+    p.setBrush(tone.strong);
     p.drawEllipse(QRectF(10, height() / 2.0 - 4, 8, 8));
     p.setFont(pixelFont(this, 12, QFont::DemiBold));
-    p.setPen(m_color);
+    p.setPen(tone.ink);
     p.drawText(QRectF(24, 0, width() - 24, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
 }
 
@@ -188,11 +189,15 @@ double StatBar::clamped(double fraction) {
     return std::clamp(fraction, 0.0, 1.0);
 }
 
-QColor StatBar::colorFor(double fraction) {
+StatusRole StatBar::roleFor(double fraction) {
     const double f = clamped(fraction);
-    if (f < 0.7) return QColor::fromRgba(kGreen);
-    if (f < 0.9) return QColor::fromRgba(kAmber);
-    return QColor::fromRgba(kRed);
+    if (f < 0.7) return StatusRole::success;
+    if (f < 0.9) return StatusRole::warning;
+    return StatusRole::danger;
+}
+
+QColor StatBar::colorFor(double fraction) {
+    return toneOf(DornellDesignSystemX::of(nullptr).status(), roleFor(fraction)).strong;
 }
 
 QString StatBar::figureText() const {
@@ -205,15 +210,15 @@ void StatBar::paint(QPainter& p, const QRect& box, const QColor& ink, const QCol
     const qreal labelTop = box.top() + (18 - m_labelText.lineHeight()) / 2.0;
     p.setPen(ink);
     m_labelText.draw(p, QPointF(box.left(), labelTop), box.width() - figureWidth - 6);
-    const QColor tone = color();
-    p.setPen(tone);
+    const StatusTone tone = toneOf(DornellDesignSystemX::of(nullptr).status(), roleFor(m_fraction));
+    p.setPen(tone.ink);
     m_figureText.draw(p, QPointF(box.right() + 1 - figureWidth, labelTop), figureWidth + 1);
     const QRectF track(box.left(), box.top() + 23, box.width(), 6);
     p.setPen(Qt::NoPen);
     p.setBrush(withAlpha(ink, 0.10));
     p.drawRoundedRect(track, 3, 3);
     if (fraction() > 0) {
-        p.setBrush(tone);
+        p.setBrush(tone.strong);
         p.drawRoundedRect(QRectF(track.left(), track.top(), track.width() * fraction(), track.height()), 3, 3);
     }
     p.setPen(muted);
@@ -250,18 +255,18 @@ void InfoBox::paint(QPainter& p, const QRect& area, const QWidget* on) {
 
 // --- StatusPill, the status dot
 
-bool StatusPill::setLook(const QString& text, QColor color) {
-    if (text == m_text.text() && color == m_color) return false;
+bool StatusPill::setLook(const QString& text, const StatusTone& tone) {
+    if (text == m_text.text() && tone == m_tone) return false;
     m_text.setText(text);
-    m_color = color;
+    m_tone = tone;
     return true;
 }
 
 void StatusPill::paint(QPainter& p, const QRect& box) {
     p.setPen(Qt::NoPen);
-    p.setBrush(withAlpha(m_color, 0.15));
+    p.setBrush(m_tone.ground);
     p.drawRoundedRect(QRectF(box), box.height() / 2.0, box.height() / 2.0);
-    p.setPen(m_color);
+    p.setPen(m_tone.ink);
     m_text.draw(p,
                 QPointF(box.left() + (box.width() - m_text.naturalWidth()) / 2.0,
                         box.top() + (box.height() - m_text.lineHeight()) / 2.0),
@@ -360,7 +365,7 @@ void AppChipFlow::paintEvent(QPaintEvent* event) {
             x += fm.horizontalAdvance(shown);
         };
         draw(chip.parts.before, plainFont, plain, ds.colors().onSurface);
-        draw(chip.parts.match, boldFont, bold, QColor::fromRgba(kHighlight));
+        draw(chip.parts.match, boldFont, bold, ds.status().info.strong);
         draw(chip.parts.after, plainFont, plain, ds.colors().onSurface);
     }
 }
@@ -447,7 +452,7 @@ EmptyView::EmptyView(QWidget* parent)
 }
 
 ErrorView::ErrorView(const QString& failure, QWidget* parent)
-    : NoticeView(Outline::errorOutline(), QColor::fromRgba(kRed), QStringLiteral("Erro ao carregar máquinas"), failure, parent) {
+    : NoticeView(Outline::errorOutline(), DornellDesignSystemX::of(parent).status().danger.strong, QStringLiteral("Erro ao carregar máquinas"), failure, parent) {
     setObjectName(QStringLiteral("errorView"));
     const DornellDesignSystemX ds = DornellDesignSystemX::of(this);
     ChatButton::Look look;

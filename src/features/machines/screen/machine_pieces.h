@@ -1,6 +1,7 @@
 #pragma once
 
 #include "design_system/atoms/pressable_widget.h"
+#include "design_system/tokens/status_palette.h"
 
 #include <QColor>
 #include <QFont>
@@ -16,11 +17,6 @@ class QPainter;
 
 // The small drawn pieces of the machines screen, which no other screen uses.
 namespace machines_screen {
-
-inline constexpr QRgb kGreen = 0xFF22C55E;
-inline constexpr QRgb kAmber = 0xFFF59E0B;
-inline constexpr QRgb kRed = 0xFFEF4444;
-inline constexpr QRgb kHighlight = 0xFF0EA5C7;
 
 // Material outlines on a 24 by 24 grid that the shared icon sets lack.
 namespace Outline {
@@ -45,15 +41,15 @@ QPixmap outlinePixmap(const QString& path, int size, const QColor& color, const 
 void drawOutline(QPainter& painter, const QWidget* widget, const QString& path, const QRectF& box, int size,
                  const QColor& color);
 
-// A count on a light tint of its colour: a dot, the number, a blank and the label.
+// A count on its status's ground: a dot, the number, a blank and the label.
 class StatChip final : public QWidget {
     Q_OBJECT
 public:
-    StatChip(const QString& label, QColor color, QWidget* parent = nullptr);
+    StatChip(const QString& label, StatusRole role, QWidget* parent = nullptr);
     void setCount(int count);
     int count() const { return m_count; }
     QString text() const;
-    QColor color() const { return m_color; }
+    StatusRole role() const { return m_role; }
     QSize sizeHint() const override;
 
 protected:
@@ -61,7 +57,7 @@ protected:
 
 private:
     QString m_label;
-    QColor m_color;
+    StatusRole m_role;
     int m_count = 0;
 };
 
@@ -103,7 +99,9 @@ public:
     bool set(const QString& label, const QString& caption, double fraction, double figure);
     void setFonts(const QFont& labelFont, const QFont& captionFont);
 
-    // Green below 0.7, amber below 0.9, red from there on; the fraction clamped to 0..1.
+    // Success below 0.7, warning below 0.9, danger from there on; the fraction
+    // clamped to 0..1. The bar is drawn in the strong colour, the figure in the ink.
+    static StatusRole roleFor(double fraction);
     static QColor colorFor(double fraction);
     static double clamped(double fraction);
 
@@ -144,23 +142,23 @@ private:
     ShapedLine m_value;
 };
 
-// A status word in its colour on a light tint of it, drawn by its card.
+// A status word in its ink on its ground, drawn by its card.
 class StatusPill final {
 public:
     static constexpr int kHeight = 22;
 
     void setFont(const QFont& font) { m_text.setFont(font); }
     // Whether it changed.
-    bool setLook(const QString& text, QColor color);
+    bool setLook(const QString& text, const StatusTone& tone);
     const QString& text() const { return m_text.text(); }
-    QColor color() const { return m_color; }
+    const StatusTone& tone() const { return m_tone; }
     int width() const { return m_text.naturalWidth() + 20; }
 
     void paint(QPainter& painter, const QRect& box);
 
 private:
     ShapedLine m_text;
-    QColor m_color;
+    StatusTone m_tone;
 };
 
 // A round status dot in `box`; the online one glows.

@@ -335,9 +335,9 @@ MachinesScreen::MachinesScreen(MachinesScreenDeps deps, QWidget* parent) : QWidg
     dataColumn->setSpacing(ds.space().md);
     auto* counts = new QHBoxLayout;
     counts->setSpacing(ds.space().sm);
-    m_chips << new StatChip(QStringLiteral("Online"), QColor::fromRgba(kGreen), m_data)
-            << new StatChip(QStringLiteral("Inativo"), QColor::fromRgba(kAmber), m_data)
-            << new StatChip(QStringLiteral("Offline"), QColor::fromRgba(kRed), m_data);
+    m_chips << new StatChip(QStringLiteral("Online"), StatusRole::success, m_data)
+            << new StatChip(QStringLiteral("Inativo"), StatusRole::warning, m_data)
+            << new StatChip(QStringLiteral("Offline"), StatusRole::danger, m_data);
     for (StatChip* chip : std::as_const(m_chips)) counts->addWidget(chip);
     counts->addStretch(1);
     m_count = new QLabel(m_data);

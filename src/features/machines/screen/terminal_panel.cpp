@@ -50,8 +50,6 @@ QFont mono(int pixelSize, int weight = QFont::Normal) {
     return font;
 }
 
-const QColor kNoticeInk(0x8B, 0x94, 0x9E);
-
 // One entry is one block of the view: its line breaks become breaks inside
 // the block, and the document's own frame marks cannot start another.
 QString asOneBlock(QString text) {
@@ -200,7 +198,7 @@ void TerminalPanel::build() {
     dark.setColor(QPalette::Base, QColor::fromRgba(kBackground));
     dark.setColor(QPalette::Text, QColor::fromRgba(kOutputInk));
     dark.setColor(QPalette::WindowText, QColor::fromRgba(kOutputInk));
-    dark.setColor(QPalette::PlaceholderText, QColor(0x8B, 0x94, 0x9E));
+    dark.setColor(QPalette::PlaceholderText, QColor::fromRgba(kMutedInk));
     dark.setColor(QPalette::Highlight, QColor(0x26, 0x4F, 0x78));
     dark.setColor(QPalette::HighlightedText, QColor::fromRgba(kOutputInk));
     frame->setPalette(dark);
@@ -217,7 +215,9 @@ void TerminalPanel::build() {
     m_title = new PlainLabel(header);
     m_title->setObjectName(QStringLiteral("terminalTitle"));
     m_title->setFont(mono(12));
-    m_title->setStyleSheet(QStringLiteral("color: #8B949E;"));
+    QPalette muted = dark;
+    muted.setColor(QPalette::WindowText, QColor::fromRgba(kMutedInk));
+    m_title->setPalette(muted);
     headerRow->addWidget(m_title);
     m_badge = new QLabel(QStringLiteral("REMOTO"), header);
     m_badge->setObjectName(QStringLiteral("remoteBadge"));
@@ -227,7 +227,7 @@ void TerminalPanel::build() {
                                .arg(css(QColor::fromRgba(kRemoteBadge)), css(withAlpha(QColor::fromRgba(kRemoteBadge), 0.18))));
     headerRow->addWidget(m_badge);
     headerRow->addStretch(1);
-    m_clear = new LinkButton(QStringLiteral("limpar"), QColor(0x8B, 0x94, 0x9E), header);
+    m_clear = new LinkButton(QStringLiteral("limpar"), QColor::fromRgba(kMutedInk), header);
     m_clear->setObjectName(QStringLiteral("clearConsoleButton"));
     connect(m_clear, &QAbstractButton::clicked, this, &TerminalPanel::clear);
     headerRow->addWidget(m_clear);
@@ -266,7 +266,9 @@ void TerminalPanel::build() {
     inputRow->setSpacing(4);
     auto* prompt = new QLabel(QStringLiteral("❯ "), frame);
     prompt->setFont(mono(13, QFont::Bold));
-    prompt->setStyleSheet(QStringLiteral("color: %1;").arg(css(QColor::fromRgba(kCommandInk))));
+    QPalette promptInk = dark;
+    promptInk.setColor(QPalette::WindowText, QColor::fromRgba(kCommandInk));
+    prompt->setPalette(promptInk);
     inputRow->addWidget(prompt);
     m_input = new QLineEdit(frame);
     m_input->setObjectName(QStringLiteral("terminalInput"));
@@ -302,7 +304,7 @@ void TerminalPanel::showAll() {
     const QList<TermLine>& lines = m_session->lines();
     if (m_session->retiredCount() > 0) {
         QTextCharFormat noticeFormat;
-        noticeFormat.setForeground(kNoticeInk);
+        noticeFormat.setForeground(QColor::fromRgba(TerminalPanel::kMutedInk));
         QTextCursor notice(m_view->document());
         notice.insertText(retiredNotice(m_session->retiredCount()), noticeFormat);
     }
@@ -411,7 +413,7 @@ void TerminalPanel::showRetired(qsizetype count) {
     cut.setPosition(document->findBlockByNumber(first + int(count)).position(), QTextCursor::KeepAnchor);
     cut.removeSelectedText();
     QTextCharFormat noticeFormat;
-    noticeFormat.setForeground(kNoticeInk);
+    noticeFormat.setForeground(QColor::fromRgba(TerminalPanel::kMutedInk));
     QTextCursor notice(document->firstBlock());
     if (first == 1) {
         notice.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);

@@ -110,6 +110,7 @@ public:
     static constexpr QRgb kCommandInk = 0xFF22C55E;
     static constexpr QRgb kErrorInk = 0xFFEF4444;
     static constexpr QRgb kOutputInk = 0xFFE6EDF3;
+    static constexpr QRgb kMutedInk = 0xFF8B949E;
     static constexpr QRgb kRemoteBadge = 0xFFF59E0B;
     static constexpr int kMaxLinesHeight = 240;
     static constexpr qsizetype kMaxEntries = ConsoleSession::kMaxEntries;

@@ -1,13 +1,10 @@
 #include "features/machines/state/machines_notifier.h"
 
-#include "core/async/detached.h"
-#include "core/auth/auth_controller.h"
 #include "features/machines/data/machine_collector.h"
 #include "features/machines/data/machine_repository.h"
 #include "platform/clock.h"
 
 #include <QHash>
-#include <QPointer>
 
 #include <algorithm>
 #include <utility>
@@ -16,22 +13,17 @@ namespace {
 
 const QString kUnknownFailure = QStringLiteral("Falha desconhecida.");
 
-struct ListReading {
-    QList<MachineRecord> machines;
-    std::optional<AppError> failure;
-};
-
-QCoro::Task<ListReading> readList(BackendMachineRepository& repository) {
-    ListReading reading;
+QCoro::Task<MachinesReading> readList(BackendMachineRepository& repository) {
+    MachinesReading reading;
     try {
         QList<MachineRecord> machines = co_await repository.listMachines();
-        reading.machines = std::move(machines);
+        reading.server = std::move(machines);
     } catch (const AppError& e) {
-        reading.failure = e;
+        reading.listFailure = e;
     } catch (const std::exception& e) {
-        reading.failure = AppError(failureText(e));
+        reading.listFailure = AppError(failureText(e));
     } catch (...) {
-        reading.failure = AppError(kUnknownFailure);
+        reading.listFailure = AppError(kUnknownFailure);
     }
     co_return reading;
 }
@@ -47,7 +39,14 @@ QCoro::Task<std::optional<MachineRecord>> collectLocal(MachineCollector& collect
     co_return local;
 }
 
-QString signedInEmail(const AuthState& state) { return state.user ? state.user->email : QString(); }
+QCoro::Task<MachinesReading> readBoth(BackendMachineRepository& repository, MachineCollector& collector) {
+    // Both start before either is awaited, so they run at the same time.
+    QCoro::Task<MachinesReading> list = readList(repository);
+    const std::optional<MachineRecord> local = co_await collectLocal(collector);
+    MachinesReading reading = co_await std::move(list);
+    reading.local = local;
+    co_return reading;
+}
 
 }  // namespace
 
@@ -85,75 +84,21 @@ QList<MachineRecord> mergeMachineLists(const QList<MachineRecord>& server, const
 
 MachinesNotifier::MachinesNotifier(BackendMachineRepository& repository, MachineCollector& collector,
                                    const Clock& clock, QObject* parent)
-    : QObject(parent), m_repository(repository), m_collector(collector), m_clock(clock) {}
-
-void MachinesNotifier::ensureLoaded() {
-    if (m_started) return;
-    detached(load(), QStringLiteral("machine list load"));
-}
-
-QCoro::Task<void> MachinesNotifier::load(bool silent) {
-    QPointer<MachinesNotifier> self(this);
-    BackendMachineRepository& repository = m_repository;
-    MachineCollector& collector = m_collector;
-    const Clock& clock = m_clock;
-    const quint64 generation = ++m_generation;
-    m_started = true;
-    ++m_inFlight;
-    if (!silent && !(m_state.isLoading() && m_state.machines.isEmpty())) {
-        MachinesState loading;
-        loading.loadedAt = m_state.loadedAt;
-        publish(std::move(loading));
-    }
-    // Both start before either is awaited, so they run at the same time.
-    QCoro::Task<ListReading> list = readList(repository);
-    const std::optional<MachineRecord> local = co_await collectLocal(collector);
-    const ListReading reading = co_await std::move(list);
-    if (!self) co_return;
-    --self->m_inFlight;
-    // Overtaken or dropped meanwhile: this answer belongs to no one.
-    if (generation != self->m_generation) co_return;
-
-    const MachinesState& current = self->m_state;
-    MachinesState next;
-    next.phase = MachinesState::Phase::data;
-    next.loadedAt = current.loadedAt;
-    QList<MachineRecord> server = reading.machines;
-    if (reading.failure) {
-        next.listFailure = reading.failure->message();
-        // A silent refresh keeps what shows; a first load has only this computer.
-        if (silent && current.hasData()) server = current.machines;
-        if (server.isEmpty() && !local) {
-            next.phase = MachinesState::Phase::error;
-            next.error = *reading.failure;
-            next.listFailure.clear();
-            self->publish(std::move(next));
-            co_return;
-        }
-    } else {
-        next.loadedAt = clock.now();
-    }
-    next.machines = mergeMachineLists(server, local, clock.now());
-    self->publish(std::move(next));
-}
-
-void MachinesNotifier::reset() {
-    ++m_generation;
-    m_started = false;
-    publish(MachinesState{});
-}
-
-void MachinesNotifier::followSession(AuthController& auth) {
-    connect(&auth, &AuthController::stateChanged, this,
-            [this, email = signedInEmail(auth.state())](const AuthState& state) mutable {
-                const QString now = signedInEmail(state);
-                if (now == email) return;
-                email = now;
-                reset();
-            });
-}
-
-void MachinesNotifier::publish(MachinesState state) {
-    m_state = std::move(state);
-    Q_EMIT changed(m_state);
-}
+    : QObject(parent),
+      m_list(
+          *this, [&repository, &collector] { return readBoth(repository, collector); },
+          {QString(), QStringLiteral("machine list load")}, [this] { Q_EMIT changed(m_list.state()); },
+          [&clock](MachinesState& next, MachinesReading reading) -> std::optional<AppError> {
+              QList<MachineRecord> server = std::move(reading.server);
+              next.listFailure.clear();
+              if (reading.listFailure) {
+                  // A silent refresh keeps what shows; a first load has only this computer.
+                  server = next.machines;
+                  if (server.isEmpty() && !reading.local) return reading.listFailure;
+                  next.listFailure = reading.listFailure->message();
+              } else {
+                  next.loadedAt = clock.now();
+              }
+              next.machines = mergeMachineLists(server, reading.local, clock.now());
+              return std::nullopt;
+          }) {}

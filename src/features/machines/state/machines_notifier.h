@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/async/loadable_list.h"
 #include "features/machines/data/machine_record.h"
-#include "platform/app_error.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -17,20 +17,20 @@ class Clock;
 class MachineCollector;
 
 // The machine list as last loaded: loading, the list, or the failure.
-struct MachinesState {
-    enum class Phase { loading, data, error };
-    Phase phase = Phase::loading;
+struct MachinesState : LoadPhase {
     QList<MachineRecord> machines;  // only in the data phase
-    std::optional<AppError> error;  // only in the error phase
     // In the data phase: why the server's list could not be read this time,
     // so what shows is the kept list or this computer alone; empty otherwise.
     QString listFailure;
     // When a load last read the server's list; invalid before the first.
     QDateTime loadedAt;
+};
 
-    bool isLoading() const { return phase == Phase::loading; }
-    bool hasData() const { return phase == Phase::data; }
-    bool hasError() const { return phase == Phase::error; }
+// What one load read: the server's list (or why not) and this computer's record.
+struct MachinesReading {
+    QList<MachineRecord> server;
+    std::optional<AppError> listFailure;
+    std::optional<MachineRecord> local;
 };
 
 // The server's machines merged with this computer's fresh record: one record
@@ -48,31 +48,22 @@ public:
     MachinesNotifier(BackendMachineRepository& repository, MachineCollector& collector, const Clock& clock,
                      QObject* parent = nullptr);
 
-    const MachinesState& state() const { return m_state; }
+    const MachinesState& state() const { return m_list.state(); }
 
     // Runs the list request and the local collection at once and publishes
     // the merge. Not silent: shows loading first. Silent: what shows stays
     // until the end, and a failed list keeps it. Never throws; a load
     // overtaken by a later one or by a change of person publishes nothing.
-    QCoro::Task<void> load(bool silent = false);
+    QCoro::Task<void> load(bool silent = false) { return m_list.load(silent); }
     // Starts a load when nothing was loaded or is loading for this person.
-    void ensureLoaded();
+    void ensureLoaded() { m_list.ensureLoaded(); }
     // From now on: a change of the signed-in person drops the list.
-    void followSession(AuthController& auth);
-    bool loadInFlight() const { return m_inFlight > 0; }
+    void followSession(AuthController& auth) { m_list.followSession(auth); }
+    bool loadInFlight() const { return m_list.loadsInFlight() > 0; }
 
 Q_SIGNALS:
     void changed(const MachinesState& state);
 
 private:
-    void reset();
-    void publish(MachinesState state);
-
-    BackendMachineRepository& m_repository;
-    MachineCollector& m_collector;
-    const Clock& m_clock;
-    MachinesState m_state;
-    bool m_started = false;     // a load began for the present person
-    quint64 m_generation = 0;   // bumped by every load and reset
-    int m_inFlight = 0;
+    LoadableList<MachinesState, &MachinesState::machines, MachinesReading> m_list;
 };

@@ -109,7 +109,9 @@ public:
         if (!person.accountEnabled) {
             auto* badge = new PlainLabel(QStringLiteral("conta já desativada"), this);
             badge->setObjectName(QStringLiteral("disabledBadge"));
-            badge->setStyleSheet(QStringLiteral("color: #C62828; background: #1FC62828; border-radius: 6px; padding: 1px 6px; font-size: 10px;"));
+            const StatusTone danger = ds.status().danger;
+            badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 6px; padding: 1px 6px; font-size: 10px;")
+                                     .arg(css(danger.ink), css(danger.ground)));
             first->addWidget(badge);
         }
         first->addStretch(1);
@@ -119,7 +121,7 @@ public:
         column->addWidget(text(second, 11, 400, ds.colors().onSurfaceVariant, this));
         row->addLayout(column, 1);
         m_button = compactIcon(chosen ? ChatIcons::Glyph::CheckCircle : ChatIcons::Glyph::Add,
-                               chosen ? QColor::fromRgba(kGreen) : ds.colors().primary,
+                               chosen ? ds.status().success.strong : ds.colors().primary,
                                person.email.isEmpty() ? QStringLiteral("Sem e-mail: não pode ser escolhido")
                                                       : QStringLiteral("Adicionar"),
                                "resultAdd", this);

@@ -68,7 +68,7 @@ PeopleScreen::PeopleScreen(PeopleScreenDeps deps, QWidget* parent) : QWidget(par
     m_context.onLeave = m_deps.onLeave;
     m_context.worker = m_deps.worker;
     m_context.auth = m_deps.auth;
-    m_context.snack = [this](const QString& message, std::optional<QRgb> colour) { snack(message, colour); };
+    m_context.snack = [this](const QString& message, SnackLook look) { snack(message, look); };
     m_context.reloadLists = [this] { reloadLists(); };
     m_context.now = [this] { return now(); };
 
@@ -77,7 +77,7 @@ PeopleScreen::PeopleScreen(PeopleScreenDeps deps, QWidget* parent) : QWidget(par
     outer->setSpacing(0);
     const page_pieces::TopBar top = page_pieces::topBar(QStringLiteral("Gente & Gestão"), ChatIcons::Glyph::Block, this);
     if (auto* icon = qobject_cast<QLabel*>(top.row->itemAt(1)->widget()))
-        icon->setPixmap(DornellIcons::pathPixmap(QString::fromLatin1(paths::kPersonOff), 22, QColor::fromRgba(kRed), devicePixelRatioF()));
+        icon->setPixmap(DornellIcons::pathPixmap(QString::fromLatin1(paths::kPersonOff), 22, ds.status().danger.strong, devicePixelRatioF()));
     connect(top.back, &QAbstractButton::clicked, this, [this] { if (m_deps.back) m_deps.back(); });
     auto* note = text(QStringLiteral("Bloqueio de contas"), 12, 400, ds.colors().onSurfaceVariant, top.bar);
     note->setWordWrap(false);
@@ -601,7 +601,7 @@ QCoro::Task<void> PeopleScreen::execute() {
     m_executing = false;
     if (failure) {
         refreshPanel();
-        snack(*failure, kRed);
+        snack(*failure, SnackLook::Error);
         co_return;
     }
     m_selected.clear();
@@ -612,7 +612,7 @@ QCoro::Task<void> PeopleScreen::execute() {
     m_results.clear();
     refreshResults();
     refreshPanel();
-    snack(people_texts::bulkResultText(result), result.created.isEmpty() ? kRed : kGreen);
+    snack(people_texts::bulkResultText(result), result.created.isEmpty() ? SnackLook::Error : SnackLook::Success);
     reloadLists();
 }
 
@@ -624,7 +624,7 @@ QCoro::Task<void> PeopleScreen::reactivate(DirectoryUser person) {
     question.title = QStringLiteral("Reativar conta");
     question.text = QStringLiteral("Reabilitar o acesso de ") + name + QStringLiteral(" (") + person.email + QStringLiteral(")?");
     question.confirmLabel = QStringLiteral("Reativar");
-    question.confirmColor = QColor::fromRgba(kGreen);
+    question.confirmColor = DornellDesignSystemX::of(this).status().success.strong;
     const ConfirmDialog::Answer answer = co_await ConfirmDialog::ask(this, question);
     if (!ticket || !answer.confirmed) co_return;
     PeopleRepository* repository = m_deps.repository;
@@ -636,10 +636,10 @@ QCoro::Task<void> PeopleScreen::reactivate(DirectoryUser person) {
     }
     if (!ticket) co_return;
     if (!ok) {
-        snack(QStringLiteral("Não foi possível reativar."), kRed);
+        snack(QStringLiteral("Não foi possível reativar."), SnackLook::Error);
         co_return;
     }
-    snack(QStringLiteral("Reativação enfileirada."), kGreen);
+    snack(QStringLiteral("Reativação enfileirada."), SnackLook::Success);
     reloadLists();
 }
 
@@ -660,10 +660,10 @@ QCoro::Task<void> PeopleScreen::postpone(OffboardingJob job) {
     }
     if (!ticket) co_return;
     if (!ok) {
-        snack(QStringLiteral("Não foi possível adiar."), kRed);
+        snack(QStringLiteral("Não foi possível adiar."), SnackLook::Error);
         co_return;
     }
-    snack(QStringLiteral("Reativação adiada para ") + fmtDate(*day) + QLatin1Char('.'), kGreen);
+    snack(QStringLiteral("Reativação adiada para ") + fmtDate(*day) + QLatin1Char('.'), SnackLook::Success);
     reloadLists();
 }
 
@@ -679,16 +679,16 @@ QCoro::Task<void> PeopleScreen::toggleAuto(OffboardingJob job) {
     }
     if (!ticket) co_return;
     if (!ok) {
-        snack(QStringLiteral("Não foi possível alterar a reativação automática."), kRed);
+        snack(QStringLiteral("Não foi possível alterar a reativação automática."), SnackLook::Error);
         co_return;
     }
     snack(cancelled ? QStringLiteral("Reativação automática cancelada — só manual.")
                           : QStringLiteral("Reativação automática religada."),
-                kGreen);
+                SnackLook::Success);
     reloadLists();
 }
 
-void PeopleScreen::snack(const QString& message, std::optional<QRgb> colour) { showSnack(m_snack, message, colour); }
+void PeopleScreen::snack(const QString& message, SnackLook look) { showSnack(m_snack, message, look); }
 
 void PeopleScreen::reloadLists() {
     detached(m_deps.jobs->load(), QStringLiteral("HR job list load"));

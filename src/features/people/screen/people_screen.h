@@ -29,7 +29,6 @@ class QScrollArea;
 class QTimer;
 class QVBoxLayout;
 class SmallSpinner;
-class SnackBar;
 class WorkerStatusProvider;
 
 // What the people screen stands on.
@@ -113,7 +112,7 @@ public:
     QCoro::Task<void> postpone(OffboardingJob job);
     QCoro::Task<void> toggleAuto(OffboardingJob job);
 
-    void snack(const QString& text, std::optional<QRgb> colour = std::nullopt);
+    void snack(const QString& text, SnackLook look = SnackLook::Neutral);
     void reloadLists();
 
 private:

@@ -6,7 +6,6 @@
 #include "design_system/molecules/snack_bar.h"
 #include "design_system/theme/theme.h"
 #include "design_system/tokens/colors.h"
-#include "design_system/tokens/status_colors.h"
 #include "widgets/await_dialog.h"
 #include "widgets/dialog_pieces.h"
 #include "widgets/rounded_card.h"
@@ -148,11 +147,8 @@ QWidget* framed(QWidget* parent, const QColor& ground, const QColor& border, con
     return box;
 }
 
-void showSnack(SnackBar* bar, const QString& message, std::optional<QRgb> colour) {
+void showSnack(SnackBar* bar, const QString& message, SnackLook look) {
     if (!bar) return;
-    SnackLook look = SnackLook::Neutral;
-    if (colour == StatusColors::snackSuccess) look = SnackLook::Success;
-    if (colour == StatusColors::snackError) look = SnackLook::Error;
     bar->show(message, look);
 }
 

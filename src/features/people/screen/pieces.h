@@ -1,6 +1,7 @@
 #pragma once
 
 #include "design_system/atoms/chat_icons.h"
+#include "design_system/molecules/snack_bar.h"
 #include "widgets/modal_overlay.h"
 
 #include <QColor>
@@ -17,7 +18,6 @@ class PlainLabel;
 class QCalendarWidget;
 class QLabel;
 class QVBoxLayout;
-class SnackBar;
 
 // Small building blocks of the people screen.
 namespace people_screen {
@@ -37,10 +37,6 @@ extern const char* const kReplay;
 extern const char* const kForward;
 extern const char* const kCloud;
 }  // namespace paths
-
-inline constexpr QRgb kGreen = 0xFF2E7D32;
-inline constexpr QRgb kRed = 0xFFC62828;
-inline constexpr QRgb kAmber = 0xFFF59E0B;
 
 // The label's ink on a filled button: white, or a near-black where white
 // would not read (the amber and the cyan of the leave and holiday actions).
@@ -70,7 +66,7 @@ SectionHeader sectionHeader(const QPixmap& icon, const QString& title,
 QWidget* framed(QWidget* parent, const QColor& ground, const QColor& border, const char* name);
 
 // A snack on the screen: green and red for results, the theme's colour without one.
-void showSnack(SnackBar* bar, const QString& message, std::optional<QRgb> colour = std::nullopt);
+void showSnack(SnackBar* bar, const QString& message, SnackLook look = SnackLook::Neutral);
 
 // A dialog of the people screen: a title, a content column the caller
 // fills, "Cancelar" and a filled confirm button. Answers true only by the

@@ -44,25 +44,14 @@ namespace {
 
 QColor muted(const QWidget* w) { return DornellDesignSystemX::of(w).colors().onSurfaceVariant; }
 
-// Text in a status colour must read on the surface: the deep colours are
-// lifted towards white on a dark one, the light ones (amber) deepened on a
-// light one (tints and icons stay).
-QColor inkOn(const QColor& colour, const QWidget* where) {
-    if (DornellDesignSystemX::of(where).colors().surface.lightnessF() >= 0.5) {
-        if (colour.lightnessF() <= 0.45) return colour;
-        const auto deepen = [](int c) { return c * 60 / 100; };
-        return QColor(deepen(colour.red()), deepen(colour.green()), deepen(colour.blue()));
-    }
-    const auto lift = [](int c) { return c + (255 - c) * 45 / 100; };
-    return QColor(lift(colour.red()), lift(colour.green()), lift(colour.blue()));
-}
-
-PlainLabel* chip(const QString& value, const QColor& colour, QWidget* parent) {
+PlainLabel* chip(const QString& value, const StatusTone& tone, QWidget* parent) {
     auto* label = new PlainLabel(value, parent);
-    const QColor ink = inkOn(colour, parent);
-    label->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 8px; padding: 2px 8px; "
+    const Spacing space = DornellDesignSystemX::of(parent).space();
+    label->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 8px; padding: %3px %4px; "
                                         "font-size: 11px; font-weight: 700;")
-                             .arg(ink.name(QColor::HexArgb), withAlpha(colour, 0.14).name(QColor::HexArgb)));
+                             .arg(tone.ink.name(QColor::HexArgb), tone.ground.name(QColor::HexArgb))
+                             .arg(space.xxs)
+                             .arg(space.sm));
     return label;
 }
 
@@ -249,22 +238,24 @@ void WorkerStatusBanner::refresh() {
     const std::optional<WorkerStatus> status = m_worker.current();
     setVisible(status.has_value());
     if (!status) return;
-    QColor colour;
+    const StatusPalette palette = DornellDesignSystemX::of(this).status();
+    StatusTone tone = palette.success;
     ChatIcons::Glyph glyph = ChatIcons::Glyph::CheckCircle;
     switch (status->state()) {
-    case WorkerStatus::State::online: colour = QColor::fromRgba(kGreen); break;
+    case WorkerStatus::State::online: break;
     case WorkerStatus::State::late:
-        colour = QColor::fromRgba(kAmber);
+        tone = palette.warning;
         glyph = ChatIcons::Glyph::Sync;
         break;
     case WorkerStatus::State::noContact:
-        colour = QColor::fromRgba(kRed);
+        tone = palette.danger;
         glyph = ChatIcons::Glyph::Block;
         break;
     }
+    const QColor colour = tone.strong;
     m_icon->setPixmap(ChatIcons::pixmap(glyph, 20, colour, devicePixelRatioF()));
     m_label->setText(status->label());
-    m_label->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; font-weight: 600;").arg(inkOn(colour, this).name()));
+    m_label->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; font-weight: 600;").arg(tone.ink.name()));
     m_pending->setVisible(status->pending >= 1);
     m_pending->setText(QString::number(status->pending) + QStringLiteral(" na fila"));
     m_stale->setVisible(m_worker.isStale());
@@ -286,7 +277,8 @@ LeaveRow::LeaveRow(const OffboardingJob& job, const QDate& today, bool allowed, 
     const auto ds = DornellDesignSystemX::of(parent);
     const people_texts::LeaveLine line = people_texts::leaveLine(job, today);
     m_highlighted = line.highlighted;
-    const QColor amber = QColor::fromRgba(kAmber);
+    const StatusTone warning = ds.status().warning;
+    const QColor amber = warning.strong;
     setStyleSheet(QStringLiteral("#leaveRow { border: 1px solid %1; border-radius: 10px; }")
                       .arg((m_highlighted ? amber : ds.colors().outlineVariant).name(QColor::HexArgb)));
     auto* row = new QHBoxLayout(this);
@@ -298,7 +290,7 @@ LeaveRow::LeaveRow(const OffboardingJob& job, const QDate& today, bool allowed, 
     column->addWidget(name);
     auto* second = new QHBoxLayout;
     second->setSpacing(6);
-    auto* badge = chip(JobTypeX::shortLabel(job.type, job.typeWire), amber, this);
+    auto* badge = chip(JobTypeX::shortLabel(job.type, job.typeWire), warning, this);
     badge->setObjectName(QStringLiteral("leaveBadge"));
     second->addWidget(badge);
     auto* back = text(QStringLiteral("retorno ") +
@@ -371,7 +363,7 @@ void LeaveRow::openMenu() {
     for (const Entry& e : entries()) {
         QIcon icon;
         if (e.value == QLatin1String("reactivate"))
-            icon = QIcon(DornellIcons::pixmap(DornellIcons::Glyph::Lock, 18, QColor::fromRgba(kGreen), dpr));
+            icon = QIcon(DornellIcons::pixmap(DornellIcons::Glyph::Lock, 18, DornellDesignSystemX::of(this).status().success.strong, dpr));
         else if (e.value == QLatin1String("postpone"))
             icon = QIcon(DornellIcons::pathPixmap(QString::fromLatin1(paths::kCalendar), 18, muted(this), dpr));
         else
@@ -396,7 +388,7 @@ OnLeaveSection::OnLeaveSection(PeopleContext& context, PersonAction reactivate, 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    const SectionHeader header = sectionHeader(DornellIcons::pathPixmap(QString::fromLatin1(paths::kPauseCircle), 20, QColor::fromRgba(kAmber), devicePixelRatioF()),
+    const SectionHeader header = sectionHeader(DornellIcons::pathPixmap(QString::fromLatin1(paths::kPauseCircle), 20, DornellDesignSystemX::of(this).status().warning.strong, devicePixelRatioF()),
                                                QStringLiteral("Bloqueados temporariamente — reativação automática"),
                                                [this] { detached(m_context.onLeave->load(), QStringLiteral("on-leave list load")); }, this);
     header.refresh->setObjectName(QStringLiteral("onLeaveRefresh"));
@@ -543,12 +535,13 @@ const QFont& noteFont() {
     return font;
 }
 
-QColor statusColour(JobStatus status, const QWidget* where) {
+StatusTone statusTone(JobStatus status, const QWidget* where) {
+    const StatusPalette palette = DornellDesignSystemX::of(where).status();
     switch (status) {
-    case JobStatus::done: return QColor::fromRgba(kGreen);
-    case JobStatus::failed: return QColor::fromRgba(kRed);
-    case JobStatus::partial: return QColor::fromRgba(kAmber);
-    default: return muted(where);
+    case JobStatus::done: return palette.success;
+    case JobStatus::failed: return palette.danger;
+    case JobStatus::partial: return palette.warning;
+    default: return palette.neutral;
     }
 }
 
@@ -661,7 +654,7 @@ void JobRow::updateButtons() {
     if (retryable && !m_retrying) {
         const QString tip = QStringLiteral("Refazer os %1 passo(s) que falharam").arg(people_texts::falhos(m_job).size());
         if (!m_retry) {
-            m_retry = compactIcon(ChatIcons::Glyph::Sync, QColor::fromRgba(kAmber), tip, "jobRetry", this);
+            m_retry = compactIcon(ChatIcons::Glyph::Sync, DornellDesignSystemX::of(this).status().warning.strong, tip, "jobRetry", this);
             connect(m_retry, &QAbstractButton::clicked, this, &JobRow::retryAsked);
             m_retry->installEventFilter(this);
             m_retry->show();
@@ -674,7 +667,7 @@ void JobRow::updateButtons() {
     }
     if (retryable && m_retrying) {
         if (!m_spinner) {
-            m_spinner = new SmallSpinner(18, QColor::fromRgba(kAmber), this);
+            m_spinner = new SmallSpinner(18, DornellDesignSystemX::of(this).status().warning.strong, this);
             m_spinner->setObjectName(QStringLiteral("jobRetrying"));
             m_spinner->show();
         }
@@ -845,12 +838,12 @@ void JobRow::paintEvent(QPaintEvent*) {
     const Face& face = faceAt(width());
     // The chip, as tall as the line, just before the buttons.
     const QRect chipRect(width() - kRight - buttonsWidth() - face.chipWidth, kTop, face.chipWidth, line);
-    const QColor status = statusColour(m_job.status, this);
+    const StatusTone status = statusTone(m_job.status, this);
     p.setPen(Qt::NoPen);
-    p.setBrush(withAlpha(status, 0.14));
+    p.setBrush(status.ground);
     p.drawRoundedRect(QRectF(chipRect), 8, 8);
     p.setFont(chipFont());
-    p.setPen(inkOn(status, this));
+    p.setPen(status.ink);
     p.drawText(chipRect, Qt::AlignCenter, face.chip);
 
     // The name and the detail.
@@ -867,17 +860,18 @@ void JobRow::paintEvent(QPaintEvent*) {
     if (!m_expanded || m_job.steps.isEmpty()) return;
     const QPoint origin(kLeft, kTop + line + kGap);
     const qreal dpr = devicePixelRatioF();
+    const StatusPalette palette = DornellDesignSystemX::of(this).status();
     for (const Steps::Line& step : stepsAt(width()).lines) {
         const QRect text = step.rect.translated(origin);
         const QPoint icon(origin.x() + kStepsIndent, text.top());
         if (step.mark == Steps::Mark::note) {
-            p.drawPixmap(icon, ChatIcons::pixmap(ChatIcons::Glyph::Info, kIcon, QColor::fromRgba(kAmber), dpr));
+            p.drawPixmap(icon, ChatIcons::pixmap(ChatIcons::Glyph::Info, kIcon, palette.warning.strong, dpr));
             p.setFont(noteFont());
-            p.setPen(inkOn(QColor::fromRgba(kAmber), this));
+            p.setPen(palette.warning.ink);
         } else {
             const bool ok = step.mark == Steps::Mark::ok;
             p.drawPixmap(icon, ChatIcons::pixmap(ok ? ChatIcons::Glyph::CheckCircle : ChatIcons::Glyph::Error, kIcon,
-                                                 QColor::fromRgba(ok ? kGreen : kRed), dpr));
+                                                 ok ? palette.success.strong : palette.danger.strong, dpr));
             p.setFont(detailFont());
             p.setPen(colors.onSurface);
         }
@@ -894,9 +888,9 @@ void JobRow::mousePressEvent(QMouseEvent* event) {
 QCoro::Task<void> JobRow::copyComprovante() {
     const bool took = clipboard::putPlainText(comprovante());
     if (took)
-        m_context.snack(QStringLiteral("Comprovante copiado — cole no chamado ou e-mail."), kGreen);
+        m_context.snack(QStringLiteral("Comprovante copiado — cole no chamado ou e-mail."), SnackLook::Success);
     else
-        m_context.snack(QStringLiteral("Não foi possível copiar o comprovante."), kRed);
+        m_context.snack(QStringLiteral("Não foi possível copiar o comprovante."), SnackLook::Error);
     co_return;
 }
 
@@ -959,9 +953,9 @@ QCoro::Task<void> HistorySection::retry(QString id) {
     // A job no longer listed shows nothing of its answer.
     if (!isListed(id)) co_return;
     if (failure) {
-        context.snack(*failure, kRed);
+        context.snack(*failure, SnackLook::Error);
     } else {
-        context.snack(QStringLiteral("Reexecução enfileirada: ") + names.join(QStringLiteral(", ")), kGreen);
+        context.snack(QStringLiteral("Reexecução enfileirada: ") + names.join(QStringLiteral(", ")), SnackLook::Success);
         detached(context.jobs->load(true), QStringLiteral("HR job list reload"));
         context.worker->invalidate();
     }

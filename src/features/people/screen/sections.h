@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/late_answer_guard.h"
+#include "design_system/molecules/snack_bar.h"
 #include "features/people/data/directory_user.h"
 #include "features/people/data/offboarding_job.h"
 #include "features/people/state/people_lists.h"
@@ -40,7 +41,7 @@ struct PeopleContext {
     OnLeaveNotifier* onLeave = nullptr;
     WorkerStatusProvider* worker = nullptr;
     AuthController* auth = nullptr;
-    std::function<void(const QString&, std::optional<QRgb>)> snack;
+    std::function<void(const QString&, SnackLook)> snack;
     std::function<void()> reloadLists;
     std::function<QDateTime()> now;
 

@@ -86,7 +86,9 @@ PlaceholderLoginPage::PlaceholderLoginPage(AuthController& auth, std::function<v
     layout->addWidget(m_button, 0, Qt::AlignHCenter);
     layout->addWidget(m_error);
     layout->addStretch();
-    m_error->setStyleSheet(QStringLiteral("color: %1;").arg(DornellDesignSystemX::of(this).colors().error.name()));
+    QPalette errorInk = m_error->palette();
+    errorInk.setColor(QPalette::WindowText, DornellDesignSystemX::of(this).colors().error);
+    m_error->setPalette(errorInk);
 
     keyboardReady(m_button);
     connect(m_button, &QPushButton::clicked, this, &PlaceholderLoginPage::signIn);

@@ -65,7 +65,7 @@ QCoro::Task<void> QuendraRepository::abrirSessao(MsTokens tokens) {
         throw FalhaQuendra(QStringLiteral("sem_id_token"),
                            QStringLiteral("O login Microsoft não devolveu o idToken, exigido pelo Quendra. "
                                           "Entre novamente no Tessuro."));
-    const quint64 generation = m_session.generation();
+    const AnswerTicket login = m_session.loginTicket();
 
     Json body = Json::object();
     body["idToken"] = json::fromQString(*tokens.idToken);
@@ -80,7 +80,7 @@ QCoro::Task<void> QuendraRepository::abrirSessao(MsTokens tokens) {
     if (token.isEmpty())
         throw FalhaQuendra(QStringLiteral("sem_sessao"), QStringLiteral("O Quendra não devolveu a sessão."),
                            response.status);
-    co_await m_session.adopt(token, generation);
+    co_await m_session.adopt(token, login);
 }
 
 QCoro::Task<bool> QuendraRepository::validateStoredToken() {

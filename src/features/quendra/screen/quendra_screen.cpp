@@ -40,7 +40,6 @@
 
 namespace {
 
-constexpr QRgb kRed = 0xFFB04A3F;
 constexpr int kIndent = 32 + 12;  // the answers' avatar and its gap
 
 // The rows after the items.
@@ -393,7 +392,7 @@ void QuendraScreen::updateItemView(quint64 key, const ItemDaConversa& item) {
 QuendraBolha::Values QuendraScreen::bubbleValues(const MensagemQuendra& m) const {
     QuendraBolha::Values valores;
     valores.mensagem = m;
-    valores.exportando = m_exportando == m.id;
+    valores.exportando = m_exportando.contains(m.id);
     if (m_errosDaExportacao.contains(m.id)) valores.erroDeExportacao = m_errosDaExportacao.value(m.id);
     if (m_arquivosExportados.contains(m.id)) valores.arquivoSalvo = m_arquivosExportados.value(m.id);
     return valores;
@@ -512,7 +511,7 @@ QWidget* QuendraScreen::buildView(quint64 key, QWidget* parent) {
         text->setWordWrap(true);
         text->setFont(Fonts::font(Fonts::inter, 13, 500));
         QPalette p = text->palette();
-        p.setColor(QPalette::WindowText, QColor::fromRgba(kRed));
+        p.setColor(QPalette::WindowText, DornellDesignSystemX::of(text).status().danger.strong);
         text->setPalette(p);
         return indented(text, parent);
     }
@@ -577,7 +576,7 @@ void QuendraScreen::showEvent(QShowEvent* event) {
 }
 
 QCoro::Task<void> QuendraScreen::abrir() {
-    QPointer<QuendraScreen> self(this);
+    const AnswerTicket alive = m_guard.ticket();
     const QString mail = email();
     if (mail.isEmpty() || !d.chat || !d.docs) {
         routeSettled();
@@ -590,12 +589,12 @@ QCoro::Task<void> QuendraScreen::abrir() {
         return interactiveLogin(screen, auth, mail);
     };
     co_await chat->prepararSessao([auth] { return auth->tokensSemInteracao(); });
-    if (!self) co_return;
+    if (!alive) co_return;
     co_await chat->iniciar(mail, m_routeChat);
-    if (!self) co_return;
+    if (!alive) co_return;
     routeSettled();
     co_await docs->iniciar();
-    if (!self) co_return;
+    if (!alive) co_return;
     rolarParaOFim();
 }
 
@@ -632,11 +631,11 @@ void QuendraScreen::enviar(std::optional<QString> texto) {
 }
 
 QCoro::Task<void> QuendraScreen::sendNow(QString mail, QString texto, std::optional<QString> imagem, bool asQuestion) {
-    QPointer<QuendraScreen> self(this);
+    const AnswerTicket alive = m_guard.ticket();
     QuendraChatController* chat = d.chat;
     rolarParaOFim();
     co_await chat->enviar(mail, texto, imagem, asQuestion);
-    if (self) rolarParaOFim();
+    if (alive) rolarParaOFim();
 }
 
 void QuendraScreen::keepForLater(const OfertaDeDocumento& oferta) {
@@ -666,9 +665,9 @@ QCoro::Task<std::optional<PickedFile>> QuendraScreen::chooseFile(QStringList ext
 }
 
 QCoro::Task<void> QuendraScreen::anexar() {
-    QPointer<QuendraScreen> self(this);
+    const AnswerTicket alive = m_guard.ticket();
     const std::optional<PickedFile> file = co_await chooseFile(kImageExtensions);
-    if (!self || !file) co_return;
+    if (!alive || !file) co_return;
     const QString ext = extensionOf(file->name.isEmpty() ? file->path : file->name);
     if (!kImageExtensions.contains(ext)) {
         avisar(kImageOnly);
@@ -743,12 +742,12 @@ void QuendraScreen::novaConversa() {
 }
 
 QCoro::Task<void> QuendraScreen::abrirHistorico() {
-    QPointer<QuendraScreen> self(this);
+    const AnswerTicket alive = m_guard.ticket();
     const QString mail = email();
     if (mail.isEmpty() || !d.chat) co_return;
     QuendraChatController* chat = d.chat;
     co_await chat->recarregarConversas(mail);
-    if (!self || m_historico) co_return;
+    if (!alive || m_historico) co_return;
     m_historico = new QuendraHistory(
         chat->state(), cores(), [chat, mail](QString id) { return chat->apagarConversa(mail, std::move(id)); }, this);
     connect(m_historico, &QuendraHistory::newConversationRequested, this, [chat] { chat->novaConversa(); });
@@ -761,10 +760,10 @@ QCoro::Task<void> QuendraScreen::abrirHistorico() {
 // ---- answers and the generated document ----
 
 QCoro::Task<void> QuendraScreen::exportar(MensagemQuendra mensagem) {
-    QPointer<QuendraScreen> self(this);
+    const AnswerTicket alive = m_guard.ticket();
     if (!d.repository || !d.downloads || !d.chat) co_return;
     const QString id = mensagem.id;
-    m_exportando = id;
+    m_exportando.insert(id);
     m_errosDaExportacao.remove(id);
     m_arquivosExportados.remove(id);
     refresh();
@@ -787,8 +786,8 @@ QCoro::Task<void> QuendraScreen::exportar(MensagemQuendra mensagem) {
     } catch (const std::exception&) {
         erro = QStringLiteral("Falha de conexão ao gerar o documento.");
     }
-    if (!self) co_return;
-    m_exportando.reset();
+    if (!alive) co_return;
+    m_exportando.remove(id);
     if (caminho) m_arquivosExportados.insert(id, *caminho);
     else m_errosDaExportacao.insert(id, erro);
     refresh();
@@ -801,20 +800,20 @@ QCoro::Task<void> QuendraScreen::showDialog() {
 }
 
 QCoro::Task<void> QuendraScreen::usarNoDocumento(MensagemQuendra mensagem) {
-    QPointer<QuendraScreen> self(this);
+    const AnswerTicket alive = m_guard.ticket();
     if (!d.docs || !d.chat) co_return;
     QuendraDocsController* docs = d.docs;
     co_await docs->abrirSeletor(d.chat->state().chatId, mensagem.pergunta.value_or(QString()), mensagem.texto);
-    if (!self) co_return;
+    if (!alive) co_return;
     co_await showDialog();
 }
 
 QCoro::Task<void> QuendraScreen::abrirDocumentos() {
-    QPointer<QuendraScreen> self(this);
+    const AnswerTicket alive = m_guard.ticket();
     if (!d.docs) co_return;
     QuendraDocsController* docs = d.docs;
     co_await docs->abrir();
-    if (!self) co_return;
+    if (!alive) co_return;
     co_await showDialog();
 }
 
@@ -825,17 +824,17 @@ QCoro::Task<void> QuendraScreen::followJob() {
 }
 
 QCoro::Task<void> QuendraScreen::prepareOffer(OfertaDeDocumento oferta) {
-    QPointer<QuendraScreen> self(this);
+    const AnswerTicket alive = m_guard.ticket();
     if (!d.docs || !d.chat) co_return;
     QuendraDocsController* docs = d.docs;
     d.chat->dispensarOferta();
     co_await docs->preparar(oferta.documento.tipo, oferta.documento.semente);
-    if (!self) co_return;
+    if (!alive) co_return;
     co_await showDialog();
 }
 
 QCoro::Task<void> QuendraScreen::baixarDocumento() {
-    QPointer<QuendraScreen> self(this);
+    const AnswerTicket alive = m_guard.ticket();
     if (!d.docs) co_return;
     QuendraDocsController* docs = d.docs;
     m_erroDoDownload.reset();
@@ -848,25 +847,25 @@ QCoro::Task<void> QuendraScreen::baixarDocumento() {
     } catch (const std::exception& e) {
         erro = failureText(e);
     }
-    if (!self) co_return;
+    if (!alive) co_return;
     if (caminho) m_documentoSalvo = *caminho;
     else m_erroDoDownload = erro;
     refresh();
 }
 
 void QuendraScreen::abrirArquivo(const QString& caminho) {
-    openSavedFile(caminho, [self = QPointer<QuendraScreen>(this)] {
-        if (self) self->avisar(kNoProgramToOpen);
+    openSavedFile(caminho, [this, alive = m_guard.ticket()] {
+        if (alive) avisar(kNoProgramToOpen);
     });
 }
 
 // ---- the assistant's picture ----
 
 QCoro::Task<void> QuendraScreen::trocarImagem() {
-    QPointer<QuendraScreen> self(this);
+    const AnswerTicket alive = m_guard.ticket();
     AgentPhotosNotifier* photos = d.photos;
     const std::optional<PickedFile> file = co_await chooseFile(kPhotoExtensions);
-    if (!self || !file || !photos) co_return;
+    if (!alive || !file || !photos) co_return;
     const PickedBytes read = readPickedFile(*file, kPhotoLimit);
     if (read.tooLarge) {
         avisar(QStringLiteral("Imagem acima de 4 MB — escolha um arquivo menor."));
@@ -883,13 +882,13 @@ QCoro::Task<void> QuendraScreen::trocarImagem() {
     } catch (const std::exception& e) {
         failure = photoUploadFailure(e);
     }
-    if (!self) co_return;
+    if (!alive) co_return;
     if (!failure.isEmpty()) avisar(failure);
     else avisarNaTela(QStringLiteral("Imagem do Quendra atualizada para todos os usuários."));
 }
 
 QCoro::Task<void> QuendraScreen::removerImagem() {
-    QPointer<QuendraScreen> self(this);
+    const AnswerTicket alive = m_guard.ticket();
     AgentPhotosNotifier* photos = d.photos;
     if (!photos) co_return;
     QString failure;
@@ -898,7 +897,7 @@ QCoro::Task<void> QuendraScreen::removerImagem() {
     } catch (const std::exception& e) {
         failure = QStringLiteral("Falha ao remover a imagem: ") + failureText(e);
     }
-    if (!self) co_return;
+    if (!alive) co_return;
     if (!failure.isEmpty()) avisar(failure);
     else avisarNaTela(QStringLiteral("Imagem do Quendra removida — glifo padrão restaurado."));
 }

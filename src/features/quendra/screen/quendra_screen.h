@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/late_answer_guard.h"
 #include "features/agents/dornell_agent.h"
 #include "features/quendra/state/chat_controller.h"
 #include "features/quendra/data/saved_files.h"
@@ -14,6 +15,7 @@
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 #include <chrono>
@@ -197,7 +199,7 @@ private:
     bool m_avisoEhErro = false;
     // An offer's text put back in the composer, to be sent as a question.
     std::optional<QString> m_asQuestion;
-    std::optional<QString> m_exportando;
+    QSet<QString> m_exportando;  // answers whose export runs; each ends its own
     QHash<QString, QString> m_errosDaExportacao;
     QHash<QString, QString> m_arquivosExportados;
     std::optional<QString> m_documentoSalvo;
@@ -232,4 +234,5 @@ private:
         bool operator==(const BubbleShown&) const = default;
     };
     QHash<quint64, BubbleShown> m_bubbleShown;
+    LateAnswerGuard m_guard;  // last: goes first
 };

@@ -2,13 +2,13 @@
 
 #include "core/async/detached.h"
 #include "core/auth/auth_controller.h"
+#include "core/auth/person_change.h"
 #include "features/quendra/data/stages.h"
 #include "platform/clock.h"
 #include "platform/preferences.h"
 
 #include <QCoroSignal>
 #include <QElapsedTimer>
-#include <QPointer>
 
 #include <algorithm>
 #include <memory>
@@ -29,8 +29,6 @@ MonotonicMs steadyClock() {
     started->start();
     return [started] { return started->elapsed(); };
 }
-
-QString signedInEmail(const AuthState& state) { return state.user ? state.user->email : QString(); }
 
 // The back end stores every exchange, so a history loaded again ends with the
 // messages this process already holds in the buffer (those with their
@@ -139,14 +137,14 @@ QString QuendraChatController::activeChatKey(const QString& email) {
 
 void QuendraChatController::followSession(AuthController& auth) {
     m_email = signedInEmail(auth.state());
-    connect(&auth, &AuthController::stateChanged, this, [this](const AuthState& state) {
+    onPersonChange(this, auth, [this](const AuthState& state) {
         const QString now = signedInEmail(state);
         if (now.compare(m_email, Qt::CaseInsensitive) != 0) reset(now);
     });
 }
 
 void QuendraChatController::reset(const QString& email) {
-    ++m_generation;
+    m_resets.dropPending();
     for (const ConsultaEmCurso& c : std::as_const(m_state.consultas)) c.cancelToken.stop();
     m_relogio.stop();
     m_reservations.clear();
@@ -204,7 +202,7 @@ QCoro::Task<void> QuendraChatController::prepararSessao(QuendraRepository::Token
 
 QCoro::Task<void> QuendraChatController::iniciar(QString email, std::optional<QString> routeChatId) {
     if (email.compare(m_email, Qt::CaseInsensitive) != 0) reset(email);
-    const quint64 generation = m_generation;
+    const AnswerTicket round = m_resets.ticket();
     if (routeChatId && routeChatId->isEmpty()) routeChatId.reset();
     if (m_state.chatId.isEmpty()) {
         std::optional<QString> id = routeChatId;
@@ -219,10 +217,9 @@ QCoro::Task<void> QuendraChatController::iniciar(QString email, std::optional<QS
         }
         publish(std::move(next));
     }
-    QPointer<QuendraChatController> self(this);
     const bool read = co_await recarregarConversas(email);
     // Gone with the container while the list was read: nothing of it is left.
-    if (!self || generation != m_generation) co_return;
+    if (!round) co_return;
     const QString current = m_state.chatId;
     const bool listed = std::any_of(m_state.conversas.cbegin(), m_state.conversas.cend(),
                                      [&](const ChatSummary& s) { return s.id == current; });
@@ -235,7 +232,7 @@ QCoro::Task<void> QuendraChatController::iniciar(QString email, std::optional<QS
 }
 
 QCoro::Task<void> QuendraChatController::abrirConversa(QString email, QString chatId) {
-    const quint64 generation = m_generation;
+    const AnswerTicket round = m_resets.ticket();
     QuendraChatState next = m_state;
     next.chatId = chatId;
     next.ehNova = false;
@@ -243,14 +240,13 @@ QCoro::Task<void> QuendraChatController::abrirConversa(QString email, QString ch
     publish(std::move(next));
     storeActiveChat(chatId);
 
-    QPointer<QuendraChatController> self(this);
     std::optional<QList<ChatMessage>> mensagens;
     try {
         mensagens = co_await m_repository.historico(email, chatId);
     } catch (...) {
         mensagens.reset();
     }
-    if (!self || generation != m_generation) co_return;
+    if (!round) co_return;
     next = m_state;
     if (mensagens) {
         next.historico.insert(chatId, withoutBuffered(emItens(*mensagens), next.buffer.value(chatId)));
@@ -259,13 +255,13 @@ QCoro::Task<void> QuendraChatController::abrirConversa(QString email, QString ch
         const bool failedBefore = next.erros.value(chatId).mensagem == kHistoryFailed;
         if (failedBefore) next.erros.remove(chatId);
     } else next.erros.insert(chatId, BlocoDeErro{novoId("erro"), kHistoryFailed, std::nullopt});
-    next.carregandoHistorico = false;
+    // Another conversation opened since waits for its own history.
+    if (next.chatId == chatId) next.carregandoHistorico = false;
     publish(std::move(next));
 }
 
 QCoro::Task<bool> QuendraChatController::recarregarConversas(QString email) {
-    const quint64 generation = m_generation;
-    QPointer<QuendraChatController> self(this);
+    const AnswerTicket round = m_resets.ticket();
     std::optional<QList<ChatSummary>> list;
     try {
         list = co_await m_repository.listarConversas(email);
@@ -273,7 +269,7 @@ QCoro::Task<bool> QuendraChatController::recarregarConversas(QString email) {
         // The list on screen stays as it was: a refused read is no empty list.
         list.reset();
     }
-    if (!self || !list || generation != m_generation) co_return false;
+    if (!round || !list) co_return false;
     QuendraChatState next = m_state;
     next.conversas = std::move(*list);
     publish(std::move(next));
@@ -297,18 +293,18 @@ QCoro::Task<void> QuendraChatController::enviar(QString email, QString texto, st
     if (p.isEmpty() && !imagemBase64) co_return;
     // One question per conversation, from the first step on.
     if (m_state.consultas.contains(c) || m_reservations.contains(c)) co_return;
-    const quint64 generation = m_generation;
+    const AnswerTicket round = m_resets.ticket();
     const quint64 serial = ++m_serial;
     m_reservations.insert(c, serial);
-    const auto release = [this, c, serial, generation] {
-        if (generation == m_generation && m_reservations.value(c) == serial) m_reservations.remove(c);
+    const auto release = [this, c, serial, round] {
+        if (round && m_reservations.value(c) == serial) m_reservations.remove(c);
     };
 
-    QPointer<QuendraChatController> self(this);
-    const bool ready = co_await sessaoPronta(c, p, generation);
-    if (!self) co_return;
+    const bool ready = co_await sessaoPronta(c, p, round);
+    // Gone, or reset: the reservation went with the reset.
+    if (!round) co_return;
     // The reservation goes when the conversation is deleted meanwhile.
-    if (!ready || generation != m_generation || m_reservations.value(c) != serial) {
+    if (!ready || m_reservations.value(c) != serial) {
         release();
         co_return;
     }
@@ -338,7 +334,7 @@ QCoro::Task<void> QuendraChatController::enviar(QString email, QString texto, st
             documento.reset();
         }
         // Given up, deleted with its conversation, or another person's now.
-        if (!self || generation != m_generation || m_reservations.value(c) != serial) co_return;
+        if (!round || m_reservations.value(c) != serial) co_return;
         if (documento) {
             release();
             endRecognition(c, serial);
@@ -376,7 +372,7 @@ QCoro::Task<void> QuendraChatController::enviar(QString email, QString texto, st
     try {
         QStringList subconsultas;
         if (!imagemBase64) subconsultas = co_await m_repository.decompor(p);
-        if (!self || generation != m_generation || !isCurrentQuery(c, serial)) co_return;  // given up meanwhile
+        if (!round || !isCurrentQuery(c, serial)) co_return;  // given up meanwhile
         QuendraChatState decomposta = m_state;
         decomposta.consultas.insert(c, decomposta.consultas.value(c).withSubqueries(subconsultas));
         publish(std::move(decomposta));
@@ -392,7 +388,7 @@ QCoro::Task<void> QuendraChatController::enviar(QString email, QString texto, st
         falha = kConnectionError;
     }
     // After a reset, or once the user gave this question up, it shows nothing.
-    if (!self || generation != m_generation || !isCurrentQuery(c, serial)) co_return;
+    if (!round || !isCurrentQuery(c, serial)) co_return;
 
     if (reply) {
         const QString decorrido = relogio(m_state.consultas.value(c).segundos());
@@ -409,8 +405,8 @@ QCoro::Task<void> QuendraChatController::enviar(QString email, QString texto, st
         answered.buffer[c] << m;
         publish(std::move(answered));
         if (wasNew)
-            QTimer::singleShot(m_settings.relistDelay, this, [this, email, generation] {
-                if (generation == m_generation) detached(recarregarConversas(email), QStringLiteral("document chat list"));
+            QTimer::singleShot(m_settings.relistDelay, this, [this, email, round] {
+                if (round) detached(recarregarConversas(email), QStringLiteral("document chat list"));
             });
         co_return;
     }
@@ -418,7 +414,7 @@ QCoro::Task<void> QuendraChatController::enviar(QString email, QString texto, st
     pendurarErro(c, *falha, withQuestion ? std::optional<QString>(p) : std::nullopt);
 }
 
-QCoro::Task<bool> QuendraChatController::sessaoPronta(QString chatId, QString pergunta, quint64 generation) {
+QCoro::Task<bool> QuendraChatController::sessaoPronta(QString chatId, QString pergunta, AnswerTicket round) {
     if (m_state.preparandoSessao) co_return false;
     QuendraChatState next = m_state;
     next.preparandoSessao = true;
@@ -430,9 +426,8 @@ QCoro::Task<bool> QuendraChatController::sessaoPronta(QString chatId, QString pe
     // The time-out ends only this wait: a login that completes later still
     // opens the session.
     detached(runLogin(m_repository, std::move(fetchTokens), wait), QStringLiteral("document assistant session check"));
-    QPointer<QuendraChatController> self(this);
     if (!wait->done) co_await qCoro(wait.get(), &QuendraLoginWait::finished, m_settings.loginWait);
-    if (!self || generation != m_generation) co_return false;
+    if (!round) co_return false;
 
     std::optional<QString> falha;
     if (!wait->done) {
@@ -517,16 +512,16 @@ void QuendraChatController::novaConversa() {
     QuendraChatState next = m_state;
     next.chatId = novaChatId();
     next.ehNova = true;
+    next.carregandoHistorico = false;  // a new conversation has no history to wait for
     const QString id = next.chatId;
     publish(std::move(next));
     storeActiveChat(id);
 }
 
 QCoro::Task<void> QuendraChatController::apagarConversa(QString email, QString chatId) {
-    const quint64 generation = m_generation;
-    QPointer<QuendraChatController> self(this);
+    const AnswerTicket round = m_resets.ticket();
     co_await m_repository.apagarConversa(email, chatId);
-    if (!self || generation != m_generation) co_return;
+    if (!round) co_return;
     QuendraChatState next = m_state;
     next.conversas.removeIf([&](const ChatSummary& s) { return s.id == chatId; });
     next.historico.remove(chatId);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/late_answer_guard.h"
 #include "core/http/request_stop.h"
 #include "core/models/chat_message.h"
 #include "features/quendra/data/models.h"
@@ -179,7 +180,7 @@ private:
     QString novaChatId();
     void storeActiveChat(const QString& chatId);
     QList<MensagemQuendra> emItens(const QList<ChatMessage>& mensagens);
-    QCoro::Task<bool> sessaoPronta(QString chatId, QString pergunta, quint64 generation);
+    QCoro::Task<bool> sessaoPronta(QString chatId, QString pergunta, AnswerTicket round);
     void pendurarErro(const QString& chatId, const QString& mensagem, std::optional<QString> pergunta);
     // Ends the conversation's query only when it is still the one numbered `serial`.
     void encerrarConsulta(const QString& chatId, quint64 serial);
@@ -200,9 +201,9 @@ private:
     QTimer m_relogio;
     quint64 m_counter = 0;      // ids of items
     quint64 m_serial = 0;        // queries
-    quint64 m_generation = 0;       // bumped by every reset
     qint64 m_lastChatId = 0;   // so two new ids in one millisecond still differ
     // Conversations whose send is on its way to its query (session check,
     // recognition): a second send to them is dropped.
     QHash<QString, quint64> m_reservations;
+    LateAnswerGuard m_resets;  // dropped by every reset; last: goes first
 };

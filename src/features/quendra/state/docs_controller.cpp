@@ -2,6 +2,7 @@
 
 #include "core/async/detached.h"
 #include "core/auth/auth_controller.h"
+#include "core/auth/person_change.h"
 #include "core/config/config.h"
 #include "features/quendra/data/docs_repository.h"
 #include "platform/preferences.h"
@@ -11,8 +12,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-QString signedInEmail(const AuthState& state) { return state.user ? state.user->email : QString(); }
 
 QString signatureOf(const QList<TipoDocumento>& tipos) {
     QStringList pieces;
@@ -55,14 +54,13 @@ QString QuendraDocsController::jobKey(const QString& email) {
 
 void QuendraDocsController::followSession(AuthController& auth) {
     followUser(signedInEmail(auth.state()));
-    connect(&auth, &AuthController::stateChanged, this,
-            [this](const AuthState& state) { followUser(signedInEmail(state)); });
+    onPersonChange(this, auth, [this](const AuthState& state) { followUser(signedInEmail(state)); });
 }
 
 void QuendraDocsController::followUser(const QString& email) {
     if (email.compare(m_email, Qt::CaseInsensitive) == 0) return;
     m_email = email;
-    ++m_epoch;
+    m_users.dropPending();
     dropProposal();
     stopReads();
     m_requestRunning = false;
@@ -91,7 +89,7 @@ void QuendraDocsController::stopReads() {
 }
 
 void QuendraDocsController::dropProposal() {
-    ++m_generation;
+    m_proposals.dropPending();
     if (m_proposta) m_proposta->stop();
     m_proposta.reset();
 }
@@ -117,9 +115,9 @@ std::optional<TipoDocumento> QuendraDocsController::typeInUse() const {
 }
 
 QCoro::Task<void> QuendraDocsController::iniciar() {
-    const Vez agora = vez();
+    const AnswerTicket agora = m_users.ticket();
     const QList<TipoDocumento> tipos = co_await m_repository.tipos();
-    if (!agora.valid()) co_return;
+    if (!agora) co_return;
     if (tipos.isEmpty()) {
         change({.disponivel = false, .tipos = QList<TipoDocumento>{}});
         co_return;
@@ -130,7 +128,7 @@ QCoro::Task<void> QuendraDocsController::iniciar() {
     if (!stored.isEmpty()) {
         change({.trabalhoId = stored});
         co_await consultarTrabalho(true);
-        if (!agora.valid()) co_return;
+        if (!agora) co_return;
     }
     if (m_state.tipos.size() == 1) {
         const QString onlyType = m_state.tipos.constFirst().id;
@@ -140,7 +138,7 @@ QCoro::Task<void> QuendraDocsController::iniciar() {
 
 QCoro::Task<void> QuendraDocsController::consultarTrabalho(bool silencioso) {
     if (!m_state.trabalhoId) co_return;
-    const Vez agora = vez();
+    const AnswerTicket agora = m_users.ticket();
     const QString id = *m_state.trabalhoId;
 
     std::optional<EstadoDoTrabalho> estado;
@@ -155,7 +153,7 @@ QCoro::Task<void> QuendraDocsController::consultarTrabalho(bool silencioso) {
         falhou = true;
     }
     // Another person, or another job since this read left: not ours to apply.
-    if (!agora.valid() || m_state.trabalhoId != id) co_return;
+    if (!agora || m_state.trabalhoId != id) co_return;
 
     if (sessionExpired) {
         // Polling a refused session would only be refused again; the next
@@ -219,9 +217,9 @@ void QuendraDocsController::limparTrabalho() {
 }
 
 QCoro::Task<std::optional<RascunhoDoc>> QuendraDocsController::carregarRascunho(QString tipoId) {
-    const Vez agora = vez();
+    const AnswerTicket agora = m_users.ticket();
     std::optional<RascunhoDoc> rascunho = co_await m_repository.rascunho(tipoId);
-    if (!agora.valid()) co_return std::nullopt;
+    if (!agora) co_return std::nullopt;
     if (rascunho) {
         m_draftType = tipoId;
         change({.rascunho = *rascunho, .erros = m_state.erros, .ocupado = m_state.ocupado});
@@ -243,11 +241,11 @@ void QuendraDocsController::formularioEmBranco(const std::optional<QString>& sem
 }
 
 QCoro::Task<void> QuendraDocsController::preparar(QString tipoId, QString semente) {
-    const Vez agora = vez();
+    const AnswerTicket agora = m_users.ticket();
     std::optional<TipoDocumento> tipo = tipoDe(m_state.tipos, tipoId);
     if (!tipo) {
         co_await reconsultarCatalogo();
-        if (!agora.valid()) co_return;
+        if (!agora) co_return;
         tipo = tipoDe(m_state.tipos, tipoId);
     }
     if (!tipo) {
@@ -256,7 +254,7 @@ QCoro::Task<void> QuendraDocsController::preparar(QString tipoId, QString sement
     }
 
     dropProposal();
-    const quint64 generation = m_generation;
+    const AnswerTicket proposal = m_proposals.ticket();
     const RequestStop stop;
     m_proposta = stop;
     change({.tipo = *tipo,
@@ -276,7 +274,7 @@ QCoro::Task<void> QuendraDocsController::preparar(QString tipoId, QString sement
     } catch (...) {
         // Transport, cancellation or an unreadable proposal: the form opens blank.
     }
-    if (!agora.valid() || generation != m_generation) co_return;
+    if (!agora || !proposal) co_return;
     m_proposta.reset();
 
     if (proposta) {
@@ -287,7 +285,7 @@ QCoro::Task<void> QuendraDocsController::preparar(QString tipoId, QString sement
     } else if (refusal && refusal->erro() == QLatin1String("trabalho_em_curso")) {
         change({.limparPropondo = true});
         co_await consultarTrabalho(false);
-        if (!agora.valid()) co_return;
+        if (!agora) co_return;
         if (!m_state.trabalho) {
             // Never a silent way back: either the server holds a job this
             // computer does not know of, or this one's status could not be read.
@@ -306,20 +304,20 @@ QCoro::Task<void> QuendraDocsController::preparar(QString tipoId, QString sement
 }
 
 QCoro::Task<void> QuendraDocsController::abrir() {
-    const Vez agora = vez();
+    const AnswerTicket agora = m_users.ticket();
     const bool mudou = co_await reconsultarCatalogo();
-    if (!agora.valid()) co_return;
+    if (!agora) co_return;
     posicionar();
     if (mudou) change({.aviso = kFormChanged});
 }
 
 QCoro::Task<bool> QuendraDocsController::reconsultarCatalogo() {
-    const Vez agora = vez();
+    const AnswerTicket agora = m_users.ticket();
     const QString before = signatureOf(m_state.tipos);
     // Without a catalogue held (its first read failed) nothing can have changed.
     const bool held = !m_state.tipos.isEmpty();
     const QList<TipoDocumento> newTypes = co_await m_repository.tipos();
-    if (!agora.valid() || newTypes.isEmpty()) co_return false;
+    if (!agora || newTypes.isEmpty()) co_return false;
     // No declaration inside the condition: GCC 12 destroys such a variable
     // of a coroutine twice.
     std::optional<TipoDocumento> tipo = m_state.tipo ? tipoDe(newTypes, m_state.tipo->id) : std::nullopt;
@@ -367,7 +365,7 @@ QCoro::Task<bool> QuendraDocsController::usarNoDocumento(QStringList secoes, QSt
     }
     const std::optional<TipoDocumento> tipo = typeInUse();
     if (!tipo) co_return false;
-    const Vez agora = vez();
+    const AnswerTicket agora = m_users.ticket();
     m_requestRunning = true;
     change({.ocupado = true});
     const QString tipoId = tipo->id;
@@ -384,7 +382,7 @@ QCoro::Task<bool> QuendraDocsController::usarNoDocumento(QStringList secoes, QSt
         erro = kConnectionFailure;
     }
     // Another person's now: the flag was reset with everything else.
-    if (!agora.valid()) co_return false;
+    if (!agora) co_return false;
     m_requestRunning = false;
     if (erro) {
         change({.erros = QStringList{*erro}});
@@ -397,10 +395,10 @@ QCoro::Task<bool> QuendraDocsController::usarNoDocumento(QStringList secoes, QSt
 QCoro::Task<void> QuendraDocsController::irAoChecklist() {
     const std::optional<TipoDocumento> tipo = typeInUse();
     if (!tipo) co_return;
-    const Vez agora = vez();
+    const AnswerTicket agora = m_users.ticket();
     const QString tipoId = tipo->id;
     const std::optional<RascunhoDoc> rascunho = co_await carregarRascunho(tipoId);
-    if (!agora.valid()) co_return;
+    if (!agora) co_return;
     if (!rascunho) {
         // Nothing on the server any more: what is held would show a
         // checklist of sections already gone.
@@ -413,22 +411,22 @@ QCoro::Task<void> QuendraDocsController::irAoChecklist() {
 
 QCoro::Task<void> QuendraDocsController::descartarRascunho() {
     const std::optional<TipoDocumento> tipo = typeInUse();
-    const Vez agora = vez();
+    const AnswerTicket agora = m_users.ticket();
     // Worked out before the await: GCC 12 loses a reference count of a
     // conditional's temporary inside an awaited call's arguments.
     const QString tipoId = tipo ? tipo->id : QString();
     co_await m_repository.descartarRascunho(tipoId);
-    if (!agora.valid()) co_return;
+    if (!agora) co_return;
     change({.limparRascunho = true});
     co_await irAoChecklist();
 }
 
 QCoro::Task<void> QuendraDocsController::removerSecao(QString sectionId) {
     const std::optional<TipoDocumento> tipo = typeInUse();
-    const Vez agora = vez();
+    const AnswerTicket agora = m_users.ticket();
     const QString tipoId = tipo ? tipo->id : QString();  // not in the awaited call (GCC 12)
     co_await m_repository.removerSecao(sectionId, tipoId);
-    if (!agora.valid()) co_return;
+    if (!agora) co_return;
     co_await irAoChecklist();
 }
 
@@ -465,7 +463,7 @@ QCoro::Task<void> QuendraDocsController::solicitar(QStringList confirmados, Type
     // One start at a time: a second press while the first awaits its answer
     // would start a second job.
     if (!m_state.tipo || m_requestRunning) co_return;
-    const Vez agora = vez();
+    const AnswerTicket agora = m_users.ticket();
     const QString tipoId = m_state.tipo->id;
     m_requestRunning = true;
     change({.ocupado = true});
@@ -482,7 +480,7 @@ QCoro::Task<void> QuendraDocsController::solicitar(QStringList confirmados, Type
     } catch (...) {
         erros = QStringList{kConnectionFailure};
     }
-    if (!agora.valid()) co_return;
+    if (!agora) co_return;
     m_requestRunning = false;
     if (!id) {
         change({.erros = erros});
@@ -506,9 +504,9 @@ QCoro::Task<void> QuendraDocsController::solicitar(QStringList confirmados, Type
 
 QCoro::Task<void> QuendraDocsController::cancelarTrabalho() {
     if (!m_state.trabalhoId) co_return;
-    const Vez agora = vez();
+    const AnswerTicket agora = m_users.ticket();
     co_await m_repository.cancelar(*m_state.trabalhoId);
-    if (!agora.valid()) co_return;
+    if (!agora) co_return;
     co_await consultarTrabalho(false);
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "core/async/late_answer_guard.h"
 #include "core/http/request_stop.h"
 #include "features/quendra/state/docs_state.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
-#include <QPointer>
 #include <QTimer>
 
 #include <chrono>
@@ -117,14 +117,6 @@ Q_SIGNALS:
     void changed(const QuendraDocsState& state);
 
 private:
-    // The user whose work this coroutine does is still the one signed in.
-    struct Vez {
-        QPointer<QuendraDocsController> self;
-        quint64 epoch;
-        bool valid() const { return self && self->m_epoch == epoch; }
-    };
-    Vez vez() { return {QPointer<QuendraDocsController>(this), m_epoch}; }
-
     void publish(QuendraDocsState state);
     // While a job start or an answer transfer is on its way, every change keeps `ocupado`.
     void change(const QuendraDocsChange& change);
@@ -147,11 +139,14 @@ private:
     Settings m_settings;
     QuendraDocsState m_state;
     QString m_email;
-    quint64 m_epoch = 0;        // bumped at every change of user
-    quint64 m_generation = 0;      // bumped by every proposal start and abandonment
     std::optional<RequestStop> m_proposta;
     QTimer m_poll;
     int m_failuresInARow = 0;   // failed status reads since the last good one
     bool m_requestRunning = false;  // a job start or an answer transfer awaits its answer
     QString m_draftType;        // the type of the held draft
+    // Last, so that they go first. Dropped at every change of user (what a
+    // wait does for the user before is dropped), and by every proposal start
+    // and abandonment.
+    LateAnswerGuard m_users;
+    LateAnswerGuard m_proposals;
 };

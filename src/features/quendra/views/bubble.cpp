@@ -2,12 +2,13 @@
 
 #include "design_system/atoms/plain_label.h"
 #include "design_system/atoms/stretched_picture.h"
+#include "design_system/theme/theme.h"
 #include "design_system/tokens/colors.h"
 #include "design_system/tokens/typography.h"
 #include "features/agent_art/agent_avatar.h"
+#include "features/quendra/views/markdown_text.h"
 #include "features/quendra/views/saved_file_chip.h"
 #include "features/quendra/views/view_parts.h"
-#include "features/quendra/views/markdown_text.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -17,7 +18,7 @@
 
 namespace {
 
-const QColor kRed(0xB0, 0x4A, 0x3F);
+QColor red() { return DornellDesignSystemX::of(nullptr).status().danger.strong; }
 constexpr int kAvatar = 32;
 constexpr int kAvatarGap = 12;
 constexpr double kMaxWidthShare = 0.62;
@@ -52,12 +53,6 @@ QPixmap roundedThumbnail(const QImage& image) {
     p.setClipPath(clip);
     p.drawImage(0, 0, scaled);
     return out;
-}
-
-void setTextColor(QWidget* w, const QColor& color) {
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::WindowText, color);
-    w->setPalette(pal);
 }
 
 bool sameMessage(const MensagemQuendra& a, const MensagemQuendra& b) {
@@ -248,7 +243,7 @@ PlainLabel* QuendraBolha::errorLabel() {
         m_error->setFont(Fonts::font({}, 12, 500));
         m_error->setContentsMargins(0, 6, 0, 0);
         m_error->setVisible(false);
-        setTextColor(m_error, kRed);
+        setTextColor(m_error, red());
         // Under the actions, above the saved file.
         m_footerColumn->insertWidget(m_footerColumn->indexOf(m_elapsed->parentWidget()) + 1, m_error);
     }

@@ -9,7 +9,6 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPointer>
 #include <QVBoxLayout>
 
 namespace {
@@ -25,9 +24,6 @@ QFont kickerFont() {
     return f;
 }
 
-QString colorSheet(const QColor& c) {
-    return QStringLiteral("color: rgba(%1, %2, %3, %4);").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
-}
 
 QuendraTextButton::Kind kindOf(QuendraCard::Action::Style style) {
     return style == QuendraCard::Action::Style::filled ? QuendraTextButton::Kind::filled : QuendraTextButton::Kind::text;
@@ -223,7 +219,7 @@ void QuendraCard::apply(bool coloursChanged) {
 
 void QuendraCard::applyColours() {
     m_kicker->setColor(m_valores.color);
-    m_titulo->setStyleSheet(colorSheet(m_cores.texto));
+    setTextColor(m_titulo, m_cores.texto);
     m_barra->setColor(m_cores.acento);
     m_fechar->setColor(withAlpha(m_cores.texto, 0.6));
     update();
@@ -234,10 +230,9 @@ void QuendraCard::press(int index) {
     const Action action = m_valores.acoes[index];
     if (action.task) {
         m_running.insert(index);
-        QPointer<QuendraCard> self(this);
         detached(runThenRelease(action.task,
-                                [self, index] {
-                                    if (self) self->m_running.remove(index);
+                                [this, alive = m_guard.ticket(), index] {
+                                    if (alive) m_running.remove(index);
                                 }),
                  QStringLiteral("card action"));
     } else if (action.aoTocar) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/late_answer_guard.h"
 #include "features/quendra/views/colors.h"
 
 #include <QCoro/QCoroTask>
@@ -88,6 +89,7 @@ private:
     QList<QuendraTextButton*> m_buttons;
     QuendraCloseButton* m_fechar;
     QSet<int> m_running;  // buttons whose task has not ended
+    LateAnswerGuard m_guard;  // last: goes first
 };
 
 // A thin pill filled to a fraction in the accent over a faint accent track.

@@ -1,11 +1,12 @@
 #include "features/quendra/views/error_card.h"
 
+#include "design_system/theme/theme.h"
 #include "features/quendra/views/card.h"
 
 #include <QVBoxLayout>
 
 namespace {
-const QColor kRed(0xB0, 0x4A, 0x3F);
+QColor red() { return DornellDesignSystemX::of(nullptr).status().danger.strong; }
 }
 
 QuendraBlocoDeErro::QuendraBlocoDeErro(BlocoDeErro bloco, CoresDoQuendra cores, Actions acoes, QWidget* parent)
@@ -27,7 +28,7 @@ void QuendraBlocoDeErro::present(const BlocoDeErro& bloco, const CoresDoQuendra&
 
 void QuendraBlocoDeErro::apply() {
     QuendraCard::Values v;
-    v.color = kRed;
+    v.color = red();
     v.rotulo = QStringLiteral("FALHA NA CONSULTA");
     v.linhas << m_bloco.mensagem;
     // One choice per failure: a retry must not send the question twice.

@@ -1,13 +1,14 @@
 #include "features/quendra/views/generation_card.h"
 
+#include "design_system/theme/theme.h"
 #include "features/quendra/views/card.h"
 
 #include <QVBoxLayout>
 
 namespace {
 
-const QColor kGreen(0x2E, 0x7D, 0x32);
-const QColor kRed(0xB0, 0x4A, 0x3F);
+QColor green() { return DornellDesignSystemX::of(nullptr).status().success.strong; }
+QColor red() { return DornellDesignSystemX::of(nullptr).status().danger.strong; }
 
 }  // namespace
 
@@ -71,7 +72,7 @@ void QuendraCartaoDeRetomada::apply(const QuendraDocsState& docs) {
     }
     case Caso::ready: {
         const EstadoDoTrabalho& t = *docs.trabalho;
-        v.color = kGreen;
+        v.color = green();
         v.titulo = QStringLiteral("Documento pronto");
         if (t.lacunas.isEmpty())
             v.linhas << QStringLiteral("As %1 seções foram redigidas a partir da base.").arg(t.totalPassos);
@@ -86,7 +87,7 @@ void QuendraCartaoDeRetomada::apply(const QuendraDocsState& docs) {
     }
     case Caso::unfinished: {
         const EstadoDoTrabalho& t = *docs.trabalho;
-        v.color = kRed;
+        v.color = red();
         v.titulo = t.situacao == SituacaoTrabalho::cancelado ? QStringLiteral("Geração cancelada")
                                                               : QStringLiteral("A geração não foi concluída");
         const bool motivo = t.erroMotivo && !t.erroMotivo->isEmpty();

@@ -4,6 +4,7 @@
 #include "design_system/atoms/focus_ring.h"
 #include "design_system/atoms/plain_label.h"
 #include "design_system/atoms/pressable_widget.h"
+#include "design_system/theme/theme.h"
 #include "design_system/tokens/colors.h"
 #include "design_system/tokens/typography.h"
 #include "features/quendra/data/stages.h"
@@ -16,20 +17,16 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
 
-const QColor kRed(0xB0, 0x4A, 0x3F);
+QColor red() { return DornellDesignSystemX::of(nullptr).status().danger.strong; }
 constexpr int kSheetRadius = 24;
 constexpr int kHandleArea = 22;
 constexpr int kDeleteSize = 36;
 
-QString colorSheet(const QColor& c) {
-    return QStringLiteral("color: rgba(%1, %2, %3, %4);").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
-}
 
 }  // namespace
 
@@ -194,7 +191,7 @@ QuendraConfirmation::QuendraConfirmation(CoresDoQuendra cores, QWidget* host, bo
     column->setSpacing(18);
     m_pergunta = new PlainLabel(kQuestion, m_panel);
     m_pergunta->setFont(Fonts::font({}, 16, 500));
-    m_pergunta->setStyleSheet(colorSheet(m_cores.texto));
+    setTextColor(m_pergunta, m_cores.texto);
     m_pergunta->setWordWrap(true);
     column->addWidget(m_pergunta);
     auto* buttons = new QHBoxLayout;
@@ -202,7 +199,7 @@ QuendraConfirmation::QuendraConfirmation(CoresDoQuendra cores, QWidget* host, bo
     buttons->addStretch(1);
     m_cancelar = new QuendraTextButton(QuendraTextButton::Kind::text, kCancel, m_cores.acento,
                                        [this] { answer(false); }, m_panel, 14);
-    m_confirmDelete = new QuendraTextButton(QuendraTextButton::Kind::text, kDelete, kRed, [this] { answer(true); },
+    m_confirmDelete = new QuendraTextButton(QuendraTextButton::Kind::text, kDelete, red(), [this] { answer(true); },
                                      m_panel, 14);
     buttons->addWidget(m_cancelar);
     buttons->addWidget(m_confirmDelete);
@@ -279,7 +276,7 @@ QuendraHistory::QuendraHistory(const QuendraChatState& state, CoresDoQuendra cor
     m_deleteFailure->setWordWrap(true);
     m_deleteFailure->setFont(Fonts::font({}, 12, 500));
     m_deleteFailure->setContentsMargins(12, 2, 12, 4);
-    m_deleteFailure->setStyleSheet(colorSheet(kRed));
+    setTextColor(m_deleteFailure, red());
     m_deleteFailure->hide();
     column->addWidget(m_deleteFailure);
 
@@ -380,10 +377,10 @@ void QuendraHistory::askToDelete(const QString& chatId) {
 }
 
 QCoro::Task<void> QuendraHistory::confirmThenDelete(QString chatId, bool byKeyboard) {
-    QPointer<QuendraHistory> self(this);
+    const AnswerTicket alive = m_guard.ticket();
     m_confirming = chatId;
     const bool yes = co_await QuendraConfirmation::confirmar(this, m_cores, byKeyboard);
-    if (!self) co_return;
+    if (!alive) co_return;
     m_confirming.clear();
     std::optional<QString> failure;
     if (yes && m_confirmDelete) {
@@ -400,7 +397,7 @@ QCoro::Task<void> QuendraHistory::confirmThenDelete(QString chatId, bool byKeybo
             failure = kDeleteFailed;
         }
     }
-    if (!self) co_return;
+    if (!alive) co_return;
     m_deleting.remove(chatId);
     if (failure) {
         m_deleteFailure->setText(*failure);

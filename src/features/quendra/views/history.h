@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/late_answer_guard.h"
 #include "features/quendra/views/colors.h"
 #include "features/quendra/state/chat_controller.h"
 #include "features/quendra/views/overlay.h"
@@ -134,6 +135,7 @@ private:
     QList<QuendraHistoryRow*> m_rows;
     QSet<QString> m_deleting;  // confirming or deleting
     QString m_confirming;      // the conversation whose delete is being confirmed
+    LateAnswerGuard m_guard;   // last: goes first
 };
 
 // One row of the sheet: the open control and, when it may be deleted, the

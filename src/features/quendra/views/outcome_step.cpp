@@ -1,3 +1,4 @@
+#include "core/async/late_answer_guard.h"
 #include "design_system/atoms/plain_label.h"
 #include "design_system/tokens/colors.h"
 #include "features/quendra/data/failure.h"
@@ -9,7 +10,6 @@
 #include "features/quendra/views/view_parts.h"
 
 #include <QHBoxLayout>
-#include <QPointer>
 #include <QVBoxLayout>
 
 #include <QCoro/QCoroTask>
@@ -143,10 +143,10 @@ private:
         context().estado.openError.reset();
         context().refresh();
         std::function<bool()> isOpen = context().isOpen;
-        openSavedFile(caminho, [step = QPointer<OutcomeStep>(this), isOpen] {
-            if (!step || !isOpen()) return;
-            step->context().estado.openError = kNoProgramToOpen;
-            step->context().refresh();
+        openSavedFile(caminho, [this, alive = m_guard.ticket(), isOpen] {
+            if (!alive || !isOpen()) return;
+            context().estado.openError = kNoProgramToOpen;
+            context().refresh();
         });
     }
 
@@ -180,6 +180,7 @@ private:
     QWidget* m_rodape;
     QuendraTextButton* m_startOver;
     QuendraTextButton* m_baixar;
+    LateAnswerGuard m_guard;  // last: goes first
 };
 
 }  // namespace

@@ -221,7 +221,7 @@ DialogStep* QuendraDocumentosModal::stepFor(PassoDoDocumento passo) {
                 if (m_estado.semente) m_estado.semente->clear();
                 m_controller.irASemente(tipo);
             },
-        .isOpen = [guard = QPointer<QuendraDocumentosModal>(this)] { return guard && !guard->isClosed(); },
+        .isOpen = [this, alive = m_guard.ticket()] { return alive && !isClosed(); },
     };
     DialogStep* step = nullptr;
     switch (passo) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/late_answer_guard.h"
 #include "features/quendra/views/colors.h"
 #include "features/quendra/state/docs_state.h"
 #include "features/quendra/views/step.h"
@@ -107,4 +108,5 @@ private:
     // The focused control that was disabled, and the widget keeping the focus for it.
     QPointer<QWidget> m_parkedFrom;
     QPointer<QWidget> m_parkedOn;
+    LateAnswerGuard m_guard;  // last: goes first
 };

@@ -1,5 +1,6 @@
 #include "features/quendra/views/saved_file_chip.h"
 
+#include "design_system/theme/theme.h"
 #include "design_system/tokens/colors.h"
 #include "design_system/tokens/typography.h"
 #include "features/quendra/views/view_parts.h"
@@ -8,7 +9,7 @@
 #include <QPainter>
 
 namespace {
-const QColor kGreen(0x2E, 0x7D, 0x32);
+QColor green() { return DornellDesignSystemX::of(nullptr).status().success.strong; }
 }
 
 QString fileNameOf(const QString& caminho) {
@@ -24,10 +25,10 @@ QuendraArquivoSalvo::QuendraArquivoSalvo(QString caminho, std::function<void()> 
     row->setSpacing(6);
     m_texto = new ElidedText(this);
     m_texto->setFont(Fonts::font({}, 12, 500));
-    m_texto->setColor(kGreen);
+    m_texto->setColor(green());
     m_texto->setText(shownText());
     row->addWidget(m_texto, 1);
-    m_abrir = new QuendraTextButton(QuendraTextButton::Kind::text, QStringLiteral("Abrir"), kGreen, {}, this, 12);
+    m_abrir = new QuendraTextButton(QuendraTextButton::Kind::text, QStringLiteral("Abrir"), green(), {}, this, 12);
     row->addWidget(m_abrir);
     setOnOpen(std::move(aoAbrir));
 }
@@ -51,8 +52,8 @@ void QuendraArquivoSalvo::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(QPen(withAlpha(kGreen, 0.35), 1));
-    p.setBrush(withAlpha(kGreen, 0.08));
+    p.setPen(QPen(withAlpha(green(), 0.35), 1));
+    p.setBrush(withAlpha(green(), 0.08));
     p.drawRoundedRect(box, 10, 10);
-    paintQuendraIcon(p, QuendraIcon::check, QRectF(10, (height() - 14) / 2.0, 14, 14), kGreen);
+    paintQuendraIcon(p, QuendraIcon::check, QRectF(10, (height() - 14) / 2.0, 14, 14), green());
 }

@@ -23,13 +23,6 @@ QFont fontOf(const QString& family, double size, int weight, double letterSpacin
     return f;
 }
 
-void setTextColor(QWidget* w, const QColor& color) {
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::WindowText, color);
-    pal.setColor(QPalette::Text, color);
-    w->setPalette(pal);
-}
-
 // Read-only: selected by mouse and copied with the keys, never a caret (a
 // label selectable by keyboard blinks one wherever it has the focus).
 PlainLabel* selectableLabel(QWidget* parent) {

@@ -15,13 +15,6 @@ QFont stepFont(double size, int weight, bool destaque) {
     return style.font();
 }
 
-void setTextColor(QWidget* widget, const QColor& color) {
-    QPalette pal = widget->palette();
-    pal.setColor(QPalette::WindowText, color);
-    pal.setColor(QPalette::Text, color);
-    widget->setPalette(pal);
-}
-
 PlainLabel* stepText(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
     auto* label = new PlainLabel(text, parent);
     label->setWordWrap(true);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "design_system/tokens/status_palette.h"
+#include "features/quendra/views/view_parts.h"
+
 #include <QColor>
 #include <QFont>
 #include <QList>
@@ -16,16 +19,14 @@ class QVBoxLayout;
 
 namespace DialogColors {
 inline const QColor amber{0xB6, 0x82, 0x35};
-inline const QColor green{0x2E, 0x7D, 0x32};
-inline const QColor red{0xB0, 0x4A, 0x3F};
+// The status colours: their strong tones are the same in both themes.
+inline const QColor green = StatusPalette::light().success.strong;
+inline const QColor red = StatusPalette::light().danger.strong;
 }  // namespace DialogColors
 
 // The body face at `size` (fractional sizes round like every text style),
 // or the display face when `destaque` is set.
 QFont stepFont(double size, int weight = 400, bool destaque = false);
-
-// Sets the colour a label draws its text in.
-void setTextColor(QWidget* widget, const QColor& color);
 
 // A label of outside or fixed text in one font and colour, wrapping.
 PlainLabel* stepText(const QString& text, const QFont& font, const QColor& color, QWidget* parent);

@@ -18,6 +18,10 @@
 enum class QuendraIcon { document, useInDocument, download, check, close, clock, plus, chat, hourglass, trash, arrow, info };
 void paintQuendraIcon(QPainter& painter, QuendraIcon icon, const QRectF& box, const QColor& color);
 
+// Sets the colour a label draws its text in: through its palette, which a
+// change of colour replaces without a style sheet's re-polish.
+void setTextColor(QWidget* widget, const QColor& color);
+
 // Lays its items out left to right and starts a new line when the next one
 // would not fit; each line as tall as its tallest item.
 class QuendraWrapRow final : public QLayout {

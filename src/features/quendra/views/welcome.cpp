@@ -21,9 +21,6 @@ constexpr int kArrowColumn = 30;
 QFont numberFont() { return Fonts::font(Fonts::fraunces, 18, 500); }
 QFont questionFont() { return Fonts::font({}, 14, 500); }
 
-QString colorSheet(const QColor& c) {
-    return QStringLiteral("color: rgba(%1, %2, %3, %4);").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
-}
 
 }  // namespace
 
@@ -166,8 +163,8 @@ void QuendraWelcome::apply() {
     m_kicker->setColor(m_cores.acento);
     const QString greeting = quendraGreeting(m_valores.userName);
     if (m_greeting->text() != greeting) m_greeting->setText(greeting);
-    m_greeting->setStyleSheet(colorSheet(m_cores.texto));
-    m_linha->setStyleSheet(colorSheet(withAlpha(m_cores.texto, 0.70)));
+    setTextColor(m_greeting, m_cores.texto);
+    setTextColor(m_linha, withAlpha(m_cores.texto, 0.70));
 
     // Cards are reused by position, so the focused one keeps the focus.
     const QStringList& suggestions = m_valores.suggestions;

@@ -62,7 +62,7 @@ QString composeEf(SuggestionCategory category, const Json& spec) {
                    u'\n' + QString(43, QChar(0x2550)) + u'\n' + u'\n';
     for (const EfSection& section : efSections(category, spec)) {
         text += QStringLiteral("▸ ") + section.label.toUpper() + u'\n';
-        text += (section.value.isEmpty() ? kNaoInformado : section.value) + u'\n';
+        text += (section.value.isEmpty() ? kNotGiven : section.value) + u'\n';
         text += u'\n';
     }
     qsizetype end = text.size();

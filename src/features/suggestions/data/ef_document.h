@@ -16,7 +16,7 @@ struct EfSection {
 
 namespace ef_document {
 
-inline const QString kNaoInformado = QStringLiteral("(não informado)");
+inline const QString kNotGiven = QStringLiteral("(não informado)");
 
 // Six sections for an improvement, ten for a new assistant, the baseline
 // last in both.

@@ -28,7 +28,7 @@ template <class Object>
 Json objectOrEmpty(Object& object, std::string_view key) {
     const auto found = object.find(key);
     if (found == object.end() || found->is_null()) return Json::object();
-    if (!found->is_object()) throw AppError(suggestions::kRespostaInesperada);
+    if (!found->is_object()) throw AppError(suggestions::kUnexpectedAnswer);
     return std::move(*found);
 }
 
@@ -53,7 +53,7 @@ QStringList strictTextList(const Json& object, std::string_view key) {
     QStringList out;
     const Json& list = lenient::member(object, key);
     if (list.is_null()) return out;
-    if (!list.is_array()) throw AppError(suggestions::kConfigInesperada);
+    if (!list.is_array()) throw AppError(suggestions::kUnexpectedConfig);
     for (const Json& item : list)
         if (!item.is_null()) out << lenient::textFormOf(item);
     return out;
@@ -123,14 +123,14 @@ Suggestion read(Object& object, const QDateTime& now) {
 
 template <class Body>
 QList<Suggestion> readList(Body& body, const QDateTime& now) {
-    if (!body.is_object()) throw AppError(suggestions::kRespostaInesperada);
+    if (!body.is_object()) throw AppError(suggestions::kUnexpectedAnswer);
     QList<Suggestion> out;
     const auto list = body.find("suggestions");
     if (list == body.end() || list->is_null()) return out;
-    if (!list->is_array()) throw AppError(suggestions::kRespostaInesperada);
+    if (!list->is_array()) throw AppError(suggestions::kUnexpectedAnswer);
     out.reserve(qsizetype(list->size()));
     for (auto& item : *list) {
-        if (!item.is_object()) throw AppError(suggestions::kRespostaInesperada);
+        if (!item.is_object()) throw AppError(suggestions::kUnexpectedAnswer);
         out.append(read(item, now));
     }
     return out;
@@ -155,7 +155,7 @@ ApproversConfig ApproversConfig::fromJson(const Json& object) {
     ApproversConfig config;
     config.ti = strictTextList(object, "ti");
     const Json& areas = lenient::member(object, "areas");
-    if (!areas.is_null() && !areas.is_array()) throw AppError(suggestions::kConfigInesperada);
+    if (!areas.is_null() && !areas.is_array()) throw AppError(suggestions::kUnexpectedConfig);
     for (const Json& item : areas)
         if (item.is_object()) config.areas << AreaApprovers::fromJson(item);
     config.availableAreas = strictTextList(object, "available_areas");

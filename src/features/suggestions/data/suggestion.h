@@ -82,9 +82,9 @@ struct ApproversConfig {
 };
 
 namespace suggestions {
-inline const QString kRespostaInesperada =
+inline const QString kUnexpectedAnswer =
     QStringLiteral("A lista de especificações funcionais veio em um formato inesperado.");
-inline const QString kConfigInesperada =
+inline const QString kUnexpectedConfig =
     QStringLiteral("A configuração de aprovadores veio em um formato inesperado.");
 
 // The answer of GET /api/suggestions: {"suggestions": [...]} (missing or

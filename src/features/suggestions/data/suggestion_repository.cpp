@@ -11,10 +11,10 @@
 namespace {
 const QString kBase = QStringLiteral("/api/suggestions");
 const QString kApprovers = QStringLiteral("/api/config/approvers");
-const QString kAreasInesperadas = QStringLiteral("A lista de áreas veio em um formato inesperado.");
+const QString kUnexpectedAreas = QStringLiteral("A lista de áreas veio em um formato inesperado.");
 
 const QString kDocx = QStringLiteral(".docx");
-const QString kNomePadrao = QStringLiteral("EF.docx");
+const QString kDefaultName = QStringLiteral("EF.docx");
 // Room left for the clash suffix and the longest file name of any system.
 constexpr qsizetype kMaxNameLength = 180;
 constexpr qsizetype kMaxNameBytes = 200;
@@ -53,11 +53,11 @@ QCoro::Task<QList<Suggestion>> SuggestionRepository::list() {
 
 QCoro::Task<QStringList> SuggestionRepository::listAreas() {
     const ApiResponse response = co_await m_api.get(kBase + QStringLiteral("/areas"));
-    if (!response.data.is_object()) throw AppError(kAreasInesperadas);
+    if (!response.data.is_object()) throw AppError(kUnexpectedAreas);
     const Json& list = lenient::member(response.data, "areas");
     QStringList out;
     if (list.is_null()) co_return out;
-    if (!list.is_array()) throw AppError(kAreasInesperadas);
+    if (!list.is_array()) throw AppError(kUnexpectedAreas);
     for (const Json& item : list) out << lenient::textFormOf(item);
     co_return out;
 }
@@ -94,7 +94,7 @@ QCoro::Task<void> SuggestionRepository::deleteSuggestion(QString id) {
 
 QCoro::Task<ApproversConfig> SuggestionRepository::getApproversConfig() {
     const ApiResponse response = co_await m_api.get(kApprovers);
-    if (!response.data.is_object()) throw AppError(suggestions::kConfigInesperada);
+    if (!response.data.is_object()) throw AppError(suggestions::kUnexpectedConfig);
     ApproversConfig config = ApproversConfig::fromJson(response.data);
     co_return config;
 }
@@ -108,10 +108,10 @@ QCoro::Task<QString> SuggestionRepository::downloadDocx(QString id, QString titl
     ApiClient& api = m_api;
     const saved_files::Fetch fetch = [&api, path](QString into) { return api.download(path, into); };
     const saved_files::NamesFor names = [title](const FileDownloadResult& arrived) {
-        if (arrived.size == 0) throw AppError(suggestions::kDocumentoVazio);
+        if (arrived.size == 0) throw AppError(suggestions::kEmptyDocument);
         // A .docx is a whole ZIP archive; an error page answered with 200 is
         // not, nor a document cut short.
-        if (!saved_files::isWholeZip(arrived.path)) throw AppError(suggestions::kNaoEDocumento);
+        if (!saved_files::isWholeZip(arrived.path)) throw AppError(suggestions::kNotADocument);
         const QByteArray header = headerValue(arrived.headers, "content-disposition");
         const QString name =
             nomeDoCabecalho(header.isEmpty() ? std::nullopt : std::optional<QString>(QString::fromUtf8(header)))
@@ -136,8 +136,8 @@ QString SuggestionRepository::limparNome(const QString& name) {
     // The shared cleaning of every saved name, after the last folder part;
     // a trailing dot or blank would stand before the ending added.
     const QString last = name.section(u'/', -1).section(u'\\', -1);
-    const QString cleaned = withoutTrailingDotsAndBlanks(saved_files::cleanName(last, kNomePadrao));
-    if (cleaned.isEmpty()) return kNomePadrao;
+    const QString cleaned = withoutTrailingDotsAndBlanks(saved_files::cleanName(last, kDefaultName));
+    if (cleaned.isEmpty()) return kDefaultName;
     if (cleaned.endsWith(kDocx, Qt::CaseInsensitive))
         return capped(cleaned.chopped(kDocx.size()), cleaned.right(kDocx.size()));
     return capped(cleaned, kDocx);

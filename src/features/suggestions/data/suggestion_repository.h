@@ -53,6 +53,6 @@ private:
 };
 
 namespace suggestions {
-inline const QString kDocumentoVazio = QStringLiteral("Documento vazio.");
-inline const QString kNaoEDocumento = QStringLiteral("O servidor não devolveu um documento .docx.");
+inline const QString kEmptyDocument = QStringLiteral("Documento vazio.");
+inline const QString kNotADocument = QStringLiteral("O servidor não devolveu um documento .docx.");
 }

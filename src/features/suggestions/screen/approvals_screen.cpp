@@ -56,13 +56,13 @@ ApprovalCard::ApprovalCard(const Suggestion& suggestion, const EfReviewDeps& dep
     outlined.height = 38;
     outlined.radius = 19;
     outlined.iconSize = 18;
-    m_refuse = new EfButton(kRecusar, ef_look::Icon::Close, outlined, this);
+    m_refuse = new EfButton(kRefuse, ef_look::Icon::Close, outlined, this);
     m_refuse->setObjectName(QStringLiteral("approvalRefuse"));
     EfButton::Look filled = outlined;
     filled.ink = Qt::white;
     filled.fill = review::green;
     filled.outline = Qt::transparent;
-    m_approve = new EfButton(kAprovar, ef_look::Icon::Check, filled, this);
+    m_approve = new EfButton(kApprove, ef_look::Icon::Check, filled, this);
     m_approve->setObjectName(QStringLiteral("approvalApprove"));
     actions->addWidget(m_refuse);
     actions->addWidget(m_approve);
@@ -163,7 +163,7 @@ QCoro::Task<void> ApprovalCard::decide(bool approved) {
     question.title = approved ? QStringLiteral("Aprovar EF?") : QStringLiteral("Recusar EF?");
     question.text = approved ? QStringLiteral("A TI será notificada de que o assistente foi aprovado para desenvolvimento.")
                              : QStringLiteral("Informe o motivo da recusa (opcional).");
-    question.confirmLabel = approved ? kAprovar : kRecusar;
+    question.confirmLabel = approved ? kApprove : kRefuse;
     question.confirmColor = approved ? review::green : review::red;
     question.commentHint = QStringLiteral("Comentário (opcional)");
     const SessionMark session(m_deps.auth);
@@ -187,19 +187,19 @@ QCoro::Task<void> ApprovalCard::decide(bool approved) {
         if (!ticket) co_return;
         SnackOptions options;
         options.docked = true;
-        if (snack) snack->show(review::kErroPrefixo + *failure, SnackLook::ErrorAccent, options);
+        if (snack) snack->show(review::kErrorPrefix + *failure, SnackLook::ErrorAccent, options);
         co_return;
     }
     // The page's notice: the card goes when its EF no longer waits for the managers.
     if (!snack) co_return;
     SnackOptions options;
-    snack->show(approved ? kAprovada : kRecusada, approved ? SnackLook::Success : SnackLook::ErrorAccent, options);
+    snack->show(approved ? kApproved : kRefused, approved ? SnackLook::Success : SnackLook::ErrorAccent, options);
 }
 
 void ApprovalCard::paintEvent(QPaintEvent*) { ef_look::paintCardGround(this); }
 
 ApprovalsScreen::ApprovalsScreen(EfReviewDeps deps, QWidget* parent)
-    : EfListPage(std::move(deps), ef_look::Icon::Seal, kTitulo,
+    : EfListPage(std::move(deps), ef_look::Icon::Seal, kTitle,
                  review::Banner{ef_look::Icon::Seal, review::purple, QStringLiteral("Aprovações pendentes"),
                                 QStringLiteral("EFs avaliadas pela TI que aguardam seu aval como gestor")},
                  parent) {
@@ -208,12 +208,12 @@ ApprovalsScreen::ApprovalsScreen(EfReviewDeps deps, QWidget* parent)
 }
 
 QWidget* ApprovalsScreen::failureView(bool serverNotUpdated) {
-    return review::centredMessage(std::nullopt, {}, serverNotUpdated ? kDesatualizado : kFalhou, {}, this);
+    return review::centredMessage(std::nullopt, {}, serverNotUpdated ? kServerNotUpdated : kFailed, {}, this);
 }
 
 QWidget* ApprovalsScreen::emptyView() {
     const auto ds = DornellDesignSystemX::of(this);
-    return review::centredMessage(ef_look::Icon::Inbox, withAlpha(ds.colors().onSurfaceVariant, 0.5), kVazio, {}, this);
+    return review::centredMessage(ef_look::Icon::Inbox, withAlpha(ds.colors().onSurfaceVariant, 0.5), kEmpty, {}, this);
 }
 
 bool ApprovalsScreen::listed(const Suggestion& suggestion) const {

@@ -23,10 +23,10 @@ struct SuggestionsState;
 class ApprovalCard final : public EfCard {
     Q_OBJECT
 public:
-    static inline const QString kAprovar = QStringLiteral("Aprovar");
-    static inline const QString kRecusar = QStringLiteral("Recusar");
-    static inline const QString kAprovada = QStringLiteral("EF aprovada!");
-    static inline const QString kRecusada = QStringLiteral("EF recusada.");
+    static inline const QString kApprove = QStringLiteral("Aprovar");
+    static inline const QString kRefuse = QStringLiteral("Recusar");
+    static inline const QString kApproved = QStringLiteral("EF aprovada!");
+    static inline const QString kRefused = QStringLiteral("EF recusada.");
 
     ApprovalCard(const Suggestion& suggestion, const EfReviewDeps& deps, QPointer<SnackBar> snack,
                  QWidget* parent = nullptr);
@@ -68,10 +68,10 @@ private:
 class ApprovalsScreen final : public EfListPage {
     Q_OBJECT
 public:
-    static inline const QString kTitulo = QStringLiteral("Aprovações");
-    static inline const QString kVazio = QStringLiteral("Nenhuma aprovação pendente");
-    static inline const QString kDesatualizado = QStringLiteral("Servidor ainda não atualizado");
-    static inline const QString kFalhou = QStringLiteral("Não foi possível carregar.");
+    static inline const QString kTitle = QStringLiteral("Aprovações");
+    static inline const QString kEmpty = QStringLiteral("Nenhuma aprovação pendente");
+    static inline const QString kServerNotUpdated = QStringLiteral("Servidor ainda não atualizado");
+    static inline const QString kFailed = QStringLiteral("Não foi possível carregar.");
 
     explicit ApprovalsScreen(EfReviewDeps deps, QWidget* parent = nullptr);
 

@@ -130,7 +130,7 @@ ApproversConfigScreen::ApproversConfigScreen(ApproversConfigScreenDeps deps, QWi
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    const page_pieces::TopBar top = page_pieces::topBar(kTitulo, ChatIcons::Glyph::CheckCircle, this);
+    const page_pieces::TopBar top = page_pieces::topBar(kTitle, ChatIcons::Glyph::CheckCircle, this);
     QWidget* bar = top.bar;
     QHBoxLayout* row = top.row;
     m_back = top.back;
@@ -208,7 +208,7 @@ QCoro::Task<void> ApproversConfigScreen::load() {
         config = co_await m_deps.repository->getApproversConfig();
     } catch (const std::exception& e) {
         // By the error's text: a 404 whose detail names no 404 is another failure.
-        failure = classifyErrorText(failureText(e)) == ErrorClass::ServerNotUpdated ? kNaoAtualizado : kFalhaCarregar;
+        failure = classifyErrorText(failureText(e)) == ErrorClass::ServerNotUpdated ? kServerNotUpdated : kLoadFailed;
     }
     if (!ticket) co_return;
     if (config) {
@@ -242,7 +242,7 @@ QCoro::Task<void> ApproversConfigScreen::save() {
         m_snack->show(QStringLiteral("Erro ao salvar: ") + *failure, SnackLook::ErrorAccent);
     } else {
         m_saved = config;
-        m_snack->show(kSalva, SnackLook::Success);
+        m_snack->show(kSaved, SnackLook::Success);
     }
     m_saving = false;
     showState();

@@ -85,10 +85,10 @@ public:
     explicit ApproversConfigScreen(ApproversConfigScreenDeps deps, QWidget* parent = nullptr);
     ~ApproversConfigScreen() override;
 
-    static inline const QString kTitulo = QStringLiteral("Aprovadores por área");
-    static inline const QString kNaoAtualizado = QStringLiteral("Servidor ainda não atualizado.");
-    static inline const QString kFalhaCarregar = QStringLiteral("Não foi possível carregar a configuração.");
-    static inline const QString kSalva = QStringLiteral("Configuração de aprovadores salva.");
+    static inline const QString kTitle = QStringLiteral("Aprovadores por área");
+    static inline const QString kServerNotUpdated = QStringLiteral("Servidor ainda não atualizado.");
+    static inline const QString kLoadFailed = QStringLiteral("Não foi possível carregar a configuração.");
+    static inline const QString kSaved = QStringLiteral("Configuração de aprovadores salva.");
 
     const QStringList& ti() const { return m_ti; }
     const QList<AreaApprovers>& areas() const { return m_areas; }

@@ -259,14 +259,14 @@ PageFrame buildPage(QWidget* page, ef_look::Icon icon, const QString& title, con
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(12, 8, 16, 8);
     row->setSpacing(8);
-    frame.back = iconButton(ef_look::Icon::ArrowBack, kVoltar, ds.colors().onSurface, bar);
+    frame.back = iconButton(ef_look::Icon::ArrowBack, kBack, ds.colors().onSurface, bar);
     frame.back->setObjectName(QStringLiteral("efBack"));
     row->addWidget(frame.back);
     row->addWidget(new IconPicture(icon, ds.colors().primary, 22, bar));
     auto* heading = text(title, 18, 600, ds.colors().onSurface, bar);
     heading->setWordWrap(false);
     row->addWidget(heading, 1);
-    frame.refresh = iconButton(ef_look::Icon::Refresh, kAtualizar, ds.colors().onSurfaceVariant, bar);
+    frame.refresh = iconButton(ef_look::Icon::Refresh, kRefresh, ds.colors().onSurfaceVariant, bar);
     frame.refresh->setObjectName(QStringLiteral("efRefresh"));
     row->addWidget(frame.refresh);
     column->addWidget(bar);

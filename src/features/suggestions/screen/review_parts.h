@@ -20,9 +20,9 @@ inline const QColor green = QColor::fromRgb(0x10, 0xB9, 0x81);
 inline const QColor red = QColor::fromRgb(0xFF, 0x52, 0x52);
 inline const QColor cyan = QColor::fromRgb(0x0E, 0xA5, 0xC7);
 
-inline const QString kVoltar = QStringLiteral("Voltar ao Hub");
-inline const QString kAtualizar = QStringLiteral("Atualizar");
-inline const QString kErroPrefixo = QStringLiteral("Erro: ");
+inline const QString kBack = QStringLiteral("Voltar ao Hub");
+inline const QString kRefresh = QStringLiteral("Atualizar");
+inline const QString kErrorPrefix = QStringLiteral("Erro: ");
 
 struct StatusLook {
     QString label;

@@ -217,7 +217,7 @@ SuggestionDetailDialog::SuggestionDetailDialog(const Suggestion& suggestion, con
     text.ink = ds.colors().error;
     text.height = 40;
     text.radius = 20;
-    m_reject = new EfButton(kRecusar, Icon::Close, text, footer);
+    m_reject = new EfButton(kRefuse, Icon::Close, text, footer);
     m_reject->setObjectName(QStringLiteral("detailReject"));
     // Failures and the download's notices show inside the card, above the scrim.
     m_ownSnack = new SnackBar(card);
@@ -225,12 +225,12 @@ SuggestionDetailDialog::SuggestionDetailDialog(const Suggestion& suggestion, con
     EfButton::Look outlined = text;
     outlined.ink = ds.colors().primary;
     outlined.outline = withAlpha(ds.colors().outline, 0.6);
-    m_save = new EfButton(kSalvar, std::nullopt, outlined, footer);
+    m_save = new EfButton(kSave, std::nullopt, outlined, footer);
     m_save->setObjectName(QStringLiteral("detailSave"));
     EfButton::Look filled = text;
     filled.ink = Qt::white;
     filled.fill = review::purple;
-    m_approve = new EfButton(kAprovar, Icon::Send, filled, footer);
+    m_approve = new EfButton(kApprove, Icon::Send, filled, footer);
     m_approve->setObjectName(QStringLiteral("detailApprove"));
     actions->addWidget(m_reject);
     actions->addWidget(m_docx);
@@ -246,12 +246,12 @@ SuggestionDetailDialog::SuggestionDetailDialog(const Suggestion& suggestion, con
     m_session.onEnd(this, [this] { dismiss(); });
 
     connect(m_save, &PressableWidget::clicked, this,
-            [this] { if (!m_busy) detached(run([this] { return save(); }, kSalvas), QStringLiteral("EF save")); });
+            [this] { if (!m_busy) detached(run([this] { return save(); }, kSaved), QStringLiteral("EF save")); });
     connect(m_approve, &PressableWidget::clicked, this, [this] {
-        if (!m_busy) detached(run([this] { return approveToManager(); }, kVotoRegistrado), QStringLiteral("EF IT vote"));
+        if (!m_busy) detached(run([this] { return approveToManager(); }, kVoteRecorded), QStringLiteral("EF IT vote"));
     });
     connect(m_reject, &PressableWidget::clicked, this,
-            [this] { if (!m_busy) detached(run([this] { return reject(); }, kRecusada), QStringLiteral("EF IT vote")); });
+            [this] { if (!m_busy) detached(run([this] { return reject(); }, kRefused), QStringLiteral("EF IT vote")); });
 }
 
 SuggestionDetailDialog::~SuggestionDetailDialog() { closeOnDestruction(); }
@@ -322,7 +322,7 @@ QCoro::Task<void> SuggestionDetailDialog::run(std::function<QCoro::Task<void>()>
     if (!ticket || isClosed() || !m_session.holds()) co_return;
     if (failure) {
         setBusy(false);
-        m_ownSnack->show(review::kErroPrefixo + *failure, SnackLook::ErrorAccent);
+        m_ownSnack->show(review::kErrorPrefix + *failure, SnackLook::ErrorAccent);
         co_return;
     }
     dismiss();

@@ -33,12 +33,12 @@ public:
     static constexpr int maxHeight = 720;
     static constexpr int cornerRadius = 20;
 
-    static inline const QString kSalvar = QStringLiteral("Salvar");
-    static inline const QString kAprovar = QStringLiteral("Aprovar e enviar ao gestor");
-    static inline const QString kRecusar = QStringLiteral("Recusar");
-    static inline const QString kSalvas = QStringLiteral("Alterações salvas.");
-    static inline const QString kVotoRegistrado = QStringLiteral("Voto da TI registrado.");
-    static inline const QString kRecusada = QStringLiteral("EF recusada.");
+    static inline const QString kSave = QStringLiteral("Salvar");
+    static inline const QString kApprove = QStringLiteral("Aprovar e enviar ao gestor");
+    static inline const QString kRefuse = QStringLiteral("Recusar");
+    static inline const QString kSaved = QStringLiteral("Alterações salvas.");
+    static inline const QString kVoteRecorded = QStringLiteral("Voto da TI registrado.");
+    static inline const QString kRefused = QStringLiteral("EF recusada.");
 
     // `snack` shows the outcome once the dialog closed.
     SuggestionDetailDialog(const Suggestion& suggestion, const EfReviewDeps& deps, QPointer<SnackBar> snack,

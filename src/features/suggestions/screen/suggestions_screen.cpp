@@ -72,7 +72,7 @@ SuggestionCard::SuggestionCard(const Suggestion& suggestion, const EfReviewDeps&
     m_headerChips->setSpacing(8);
     header->addLayout(m_headerChips);
     header->addStretch(1);
-    m_statusButton = review::iconButton(Icon::Flag, kMudarStatus, ds.colors().onSurfaceVariant, this);
+    m_statusButton = review::iconButton(Icon::Flag, kChangeStatus, ds.colors().onSurfaceVariant, this);
     m_statusButton->setObjectName(QStringLiteral("suggestionStatusButton"));
     connect(m_statusButton, &PressableWidget::clicked, this, [this] {
         statusMenu()->popup(m_statusButton->mapToGlobal(QPoint(0, m_statusButton->height())));
@@ -80,7 +80,7 @@ SuggestionCard::SuggestionCard(const Suggestion& suggestion, const EfReviewDeps&
     header->addWidget(m_statusButton);
     m_docx = new EfDocxButton(suggestion.id, suggestion.tituloEf(), true, *deps.repository, m_snack, this);
     header->addWidget(m_docx);
-    m_delete = review::iconButton(Icon::Delete, kExcluir, withAlpha(ds.colors().error, 0.6), this);
+    m_delete = review::iconButton(Icon::Delete, kDelete, withAlpha(ds.colors().error, 0.6), this);
     m_delete->setObjectName(QStringLiteral("suggestionDelete"));
     connect(m_delete, &PressableWidget::clicked, this,
             [this] { detached(confirmDelete(), QStringLiteral("EF delete")); });
@@ -103,7 +103,7 @@ SuggestionCard::SuggestionCard(const Suggestion& suggestion, const EfReviewDeps&
     tonal.radius = 18;
     tonal.iconSize = 16;
     tonal.textSize = 13;
-    m_evaluate = new EfButton(kAvaliar, Icon::Review, tonal, m_estimates);
+    m_evaluate = new EfButton(kReview, Icon::Review, tonal, m_estimates);
     m_evaluate->setObjectName(QStringLiteral("suggestionEvaluate"));
     connect(m_evaluate, &PressableWidget::clicked, this, [this] {
         // Over the page, which it goes with.
@@ -210,7 +210,7 @@ QCoro::Task<void> SuggestionCard::confirmDelete() {
     ConfirmDialog::Question question;
     question.title = QStringLiteral("Excluir sugestão?");
     question.text = QStringLiteral("Esta sugestão será removida permanentemente.");
-    question.confirmLabel = kExcluir;
+    question.confirmLabel = kDelete;
     question.confirmColor = review::red;
     const SessionMark session(m_deps.auth);
     m_deleting = true;
@@ -232,7 +232,7 @@ QCoro::Task<void> SuggestionCard::confirmDelete() {
 void SuggestionCard::paintEvent(QPaintEvent*) { ef_look::paintCardGround(this); }
 
 SuggestionsScreen::SuggestionsScreen(EfReviewDeps deps, QWidget* parent)
-    : EfListPage(std::move(deps), Icon::Lightbulb, kTitulo,
+    : EfListPage(std::move(deps), Icon::Lightbulb, kTitle,
                  review::Banner{Icon::Lightbulb, ef_look::amber, QStringLiteral("Caixa de Sugestões"),
                                 QStringLiteral("Sugestões de melhorias e novos assistentes enviadas pelos colaboradores"),
                                 true},
@@ -243,13 +243,13 @@ SuggestionsScreen::SuggestionsScreen(EfReviewDeps deps, QWidget* parent)
 
 QWidget* SuggestionsScreen::failureView(bool serverNotUpdated) {
     const auto ds = DornellDesignSystemX::of(this);
-    return review::centredMessage(Icon::CloudOff, ds.colors().error, serverNotUpdated ? kDesatualizado : kFalhou, {},
+    return review::centredMessage(Icon::CloudOff, ds.colors().error, serverNotUpdated ? kServerNotUpdated : kFailed, {},
                                   this);
 }
 
 QWidget* SuggestionsScreen::emptyView() {
     const auto ds = DornellDesignSystemX::of(this);
-    return review::centredMessage(Icon::Lightbulb, withAlpha(ds.colors().onSurfaceVariant, 0.4), kVazio, kVazioDetalhe,
+    return review::centredMessage(Icon::Lightbulb, withAlpha(ds.colors().onSurfaceVariant, 0.4), kEmpty, kEmptyDetail,
                                   this);
 }
 

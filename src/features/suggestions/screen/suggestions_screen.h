@@ -25,9 +25,9 @@ struct SuggestionsState;
 class SuggestionCard final : public EfCard {
     Q_OBJECT
 public:
-    static inline const QString kMudarStatus = QStringLiteral("Mudar status");
-    static inline const QString kExcluir = QStringLiteral("Excluir");
-    static inline const QString kAvaliar = QStringLiteral("Avaliar EF");
+    static inline const QString kChangeStatus = QStringLiteral("Mudar status");
+    static inline const QString kDelete = QStringLiteral("Excluir");
+    static inline const QString kReview = QStringLiteral("Avaliar EF");
 
     // `page` is what the evaluation dialog opens over, and goes with.
     SuggestionCard(const Suggestion& suggestion, const EfReviewDeps& deps, QPointer<SnackBar> snack,
@@ -79,12 +79,12 @@ private:
 class SuggestionsScreen final : public EfListPage {
     Q_OBJECT
 public:
-    static inline const QString kTitulo = QStringLiteral("Sugestões");
-    static inline const QString kVazio = QStringLiteral("Nenhuma sugestão ainda");
-    static inline const QString kVazioDetalhe =
+    static inline const QString kTitle = QStringLiteral("Sugestões");
+    static inline const QString kEmpty = QStringLiteral("Nenhuma sugestão ainda");
+    static inline const QString kEmptyDetail =
         QStringLiteral("As sugestões enviadas pelos colaboradores aparecerão aqui.");
-    static inline const QString kDesatualizado = QStringLiteral("Servidor ainda não atualizado");
-    static inline const QString kFalhou = QStringLiteral("Não foi possível carregar as sugestões");
+    static inline const QString kServerNotUpdated = QStringLiteral("Servidor ainda não atualizado");
+    static inline const QString kFailed = QStringLiteral("Não foi possível carregar as sugestões");
 
     explicit SuggestionsScreen(EfReviewDeps deps, QWidget* parent = nullptr);
 

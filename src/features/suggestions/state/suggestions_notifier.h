@@ -1,7 +1,8 @@
 #pragma once
 
+#include "core/async/late_answer_guard.h"
+#include "core/async/loadable_list.h"
 #include "features/suggestions/data/suggestion_repository.h"
-#include "platform/app_error.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -13,22 +14,16 @@
 class AuthController;
 
 // The EF list as last loaded: loading, the list, or the failure.
-struct SuggestionsState {
-    enum class Phase { loading, data, error };
-    Phase phase = Phase::loading;
+struct SuggestionsState : LoadPhase {
     QList<Suggestion> suggestions;  // only in the data phase, in the back end's order
-    std::optional<AppError> error;  // only in the error phase
 
-    bool isLoading() const { return phase == Phase::loading; }
-    bool hasData() const { return phase == Phase::data; }
-    bool hasError() const { return phase == Phase::error; }
     // EFs waiting for their area's managers; 0 without a list.
     int awaitingManagers() const;
 };
 
 // The EF list every EF view shares. Created loading, it loads at once.
 // Loads may overlap: an answer never replaces what a later-started load, an
-// optimistic removal or a change of person published. What one person's
+// optimistic removal or a change of person published (see LoadableList). What one person's
 // session loaded is dropped when the person changes, and the next person's
 // list is loaded when that person has a screen that shows it.
 class SuggestionsNotifier final : public QObject {
@@ -36,11 +31,12 @@ class SuggestionsNotifier final : public QObject {
 public:
     explicit SuggestionsNotifier(SuggestionRepository& repository, QObject* parent = nullptr);
 
-    const SuggestionsState& state() const { return m_state; }
+    const SuggestionsState& state() const { return m_list.state(); }
 
-    // Refreshes the list, first showing the loading state when asked. A
-    // failure (a silent reload's too) ends in the error state. Never throws.
-    QCoro::Task<void> load(bool mostrarCarregando = true);
+    // Refreshes the list, first showing the loading state when asked; a
+    // silent one marks the list on show as reloading. A failure (a silent
+    // reload's too) ends in the error state. Never throws.
+    QCoro::Task<void> load(bool mostrarCarregando = true) { return m_list.load(!mostrarCarregando); }
     // Posts the EF, then reloads silently. A failed post throws and reloads nothing.
     QCoro::Task<void> send(QString message, SuggestionCategory category, Json spec, QString targetArea);
     // Changes the EF, then reloads showing the loading state. A failure throws and reloads nothing.
@@ -53,7 +49,7 @@ public:
     QCoro::Task<void> deleteSuggestion(QString id);
 
     // Back to loading, fetching nothing; every answer on its way is dropped.
-    void reset();
+    void reset() { m_list.reset(); }
     // From now on: when the signed-in person changes, reset, and load again
     // when the one signed in may see the approvals or the inbox.
     void followSession(AuthController& auth);
@@ -62,10 +58,8 @@ Q_SIGNALS:
     void changed(const SuggestionsState& state);
 
 private:
-    void publish(SuggestionsState state);
-
     SuggestionRepository& m_repository;
-    SuggestionsState m_state;
-    quint64 m_started = 0;  // bumped by every load, removal and reset
-    quint64 m_floor = 0;    // answers of loads started before this are dropped
+    LoadableList<SuggestionsState, &SuggestionsState::suggestions> m_list;
+    // What a change does after its answer (a reload) is dropped once this goes.
+    LateAnswerGuard m_alive;
 };

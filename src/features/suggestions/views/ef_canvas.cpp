@@ -139,7 +139,7 @@ QWidget* EfCanvas::section(int number, const EfSection& s, QWidget* parent) {
     top->addWidget(label, 1);
     column->addLayout(top);
     const bool empty = s.value.trimmed().isEmpty();
-    auto* value = new PlainLabel(empty ? ef_document::kNaoInformado : s.value, box);
+    auto* value = new PlainLabel(empty ? ef_document::kNotGiven : s.value, box);
     value->setObjectName(QStringLiteral("efCanvasValue"));
     value->setWordWrap(true);
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -20,14 +20,14 @@ QString failureTextOf(const std::exception& failure) {
     if (const auto* error = dynamic_cast<const AppError*>(&failure)) {
         switch (classifyError(*error)) {
         case ErrorClass::MissingRight:
-            return EfDocxButton::kSemPermissao;
+            return EfDocxButton::kNoPermission;
         case ErrorClass::ServerNotUpdated:
-            return EfDocxButton::kServidorDesatualizado;
+            return EfDocxButton::kServerOutdated;
         case ErrorClass::Other:
             break;
         }
     }
-    return EfDocxButton::kFalhou;
+    return EfDocxButton::kFailed;
 }
 
 }  // namespace
@@ -112,12 +112,12 @@ QCoro::Task<void> EfDocxButton::baixar() {
     SnackOptions options;
     options.durationMs = kSavedMs;
     if (canOpenSavedFile(path)) {
-        options.actionLabel = kAbrir;
+        options.actionLabel = kOpen;
         options.onAction = [path, snack = QPointer<SnackBar>(snack)] {
             openSavedFile(path, [snack] {
-                if (snack) snack->show(kNaoAbriu, SnackLook::ErrorAccent);
+                if (snack) snack->show(kOpenFailed, SnackLook::ErrorAccent);
             });
         };
     }
-    snack->show(kSalvoEm + folder, SnackLook::Success, options);
+    snack->show(kSavedIn + folder, SnackLook::Success, options);
 }

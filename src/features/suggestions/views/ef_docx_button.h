@@ -22,13 +22,13 @@ class EfDocxButton final : public QWidget {
 public:
     static inline const QString kTooltip = QStringLiteral("Baixar a EF em .docx");
     static inline const QString kLabel = QStringLiteral("Baixar .docx");
-    static inline const QString kSalvoEm = QStringLiteral("Salvo em ");
-    static inline const QString kAbrir = QStringLiteral("Abrir");
-    static inline const QString kSemPermissao = QStringLiteral("Você não tem permissão para baixar esta EF.");
-    static inline const QString kServidorDesatualizado =
+    static inline const QString kSavedIn = QStringLiteral("Salvo em ");
+    static inline const QString kOpen = QStringLiteral("Abrir");
+    static inline const QString kNoPermission = QStringLiteral("Você não tem permissão para baixar esta EF.");
+    static inline const QString kServerOutdated =
         QStringLiteral("Servidor ainda não atualizado (sem geração de documento).");
-    static inline const QString kFalhou = QStringLiteral("Não foi possível gerar o documento.");
-    static inline const QString kNaoAbriu = QStringLiteral("Não foi possível abrir o documento.");
+    static inline const QString kFailed = QStringLiteral("Não foi possível gerar o documento.");
+    static inline const QString kOpenFailed = QStringLiteral("Não foi possível abrir o documento.");
     static constexpr int kSavedMs = 6000;
 
     EfDocxButton(QString id, QString title, bool compact, SuggestionRepository& repository,

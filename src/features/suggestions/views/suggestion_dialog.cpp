@@ -513,7 +513,7 @@ void SuggestionDialog::setBaselineTipo(const QString& tipo) {
 void SuggestionDialog::goPreview() {
     if (m_sending || m_step != Step::form) return;
     if (areaValue().isEmpty()) {
-        snack::show(m_snack, kAreaFaltando, snack::Kind::plain);
+        snack::show(m_snack, kAreaMissing, snack::Kind::plain);
         return;
     }
     const bool bot = m_category == SuggestionCategory::bot;
@@ -521,7 +521,7 @@ void SuggestionDialog::goPreview() {
                                      : QStringList{u"titulo"_qs, u"situacao"_qs, u"proposta"_qs};
     for (const QString& key : required) {
         if (answerOf(field(key)).isEmpty()) {
-            snack::show(m_snack, bot ? kBotIncompleto : kMelhoriaIncompleta, snack::Kind::plain);
+            snack::show(m_snack, bot ? kBotIncomplete : kImprovementIncomplete, snack::Kind::plain);
             return;
         }
     }
@@ -561,12 +561,12 @@ void SuggestionDialog::finishSend(std::optional<QString> failure) {
     if (isClosed()) return;
     m_sending = false;
     if (!failure) {
-        m_thanks = m_category == SuggestionCategory::bot ? kBotEnviada : kMelhoriaEnviada;
+        m_thanks = m_category == SuggestionCategory::bot ? kBotSent : kImprovementSent;
         dismiss();
         return;
     }
     refresh();
-    snack::show(m_snack, failure->contains(u"404"_qs) ? kServidorDesatualizado : kFalhaNoEnvio, snack::Kind::failure);
+    snack::show(m_snack, failure->contains(u"404"_qs) ? kServerOutdated : kSendFailed, snack::Kind::failure);
 }
 
 void SuggestionDialog::refreshAreas() {

@@ -59,16 +59,16 @@ public:
     static constexpr int windowMargin = 24;
     static constexpr int cornerRadius = 20;
 
-    static inline const QString kAreaFaltando = QStringLiteral("Selecione (ou informe) a área/setor.");
-    static inline const QString kBotIncompleto =
+    static inline const QString kAreaMissing = QStringLiteral("Selecione (ou informe) a área/setor.");
+    static inline const QString kBotIncomplete =
         QStringLiteral("Preencha ao menos: nome, necessidade e funcionalidades.");
-    static inline const QString kMelhoriaIncompleta =
+    static inline const QString kImprovementIncomplete =
         QStringLiteral("Preencha ao menos: título, situação atual e melhoria proposta.");
-    static inline const QString kBotEnviada = QStringLiteral("EF do assistente enviada para o TI. Obrigado!");
-    static inline const QString kMelhoriaEnviada = QStringLiteral("EF de melhoria enviada. Obrigado!");
-    static inline const QString kServidorDesatualizado =
+    static inline const QString kBotSent = QStringLiteral("EF do assistente enviada para o TI. Obrigado!");
+    static inline const QString kImprovementSent = QStringLiteral("EF de melhoria enviada. Obrigado!");
+    static inline const QString kServerOutdated =
         QStringLiteral("Servidor ainda não atualizado — sugestões indisponíveis no momento.");
-    static inline const QString kFalhaNoEnvio = QStringLiteral("Não foi possível enviar. Tente novamente.");
+    static inline const QString kSendFailed = QStringLiteral("Não foi possível enviar. Tente novamente.");
 
     SuggestionDialog(QWidget* over, SuggestionDialogDeps deps);
     ~SuggestionDialog() override;

@@ -48,7 +48,7 @@ private Q_SLOTS:
         QCOMPARE(rows.mid(0, 10), split("avisos machines analista suggestions approvals gente-gestao desligamento "
                                         "equipe equipe-infra equipe-sistemas"));
         QCOMPARE(rows.mid(rows.size() - 3), split("tuli-v2 quendra selka"));
-        QCOMPARE(permCategory(u"qualquer-outra"_qs), permissions::kRestritos);
+        QCOMPARE(permCategory(u"qualquer-outra"_qs), permissions::kRestricted);
     }
 
     void generatedEntries_data() {

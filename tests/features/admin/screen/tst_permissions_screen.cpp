@@ -601,7 +601,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!card->isLoading());
         QVERIFY(card->readFailed());
         QTRY_VERIFY(shown(card, u"rulesReadFailed"_qs));
-        QCOMPARE(qobject_cast<QLabel*>(shown(card, u"rulesReadFailed"_qs))->text(), DepartmentRulesCard::kFalhaLeitura);
+        QCOMPARE(qobject_cast<QLabel*>(shown(card, u"rulesReadFailed"_qs))->text(), DepartmentRulesCard::kReadFailed);
         QVERIFY(!card->addButtonFor(u"quendra"_qs) && !card->saveButton());
         card->removeDepartment(card->targets().at(0), u"x"_qs);
         runTask(card->save());

@@ -155,7 +155,7 @@ private Q_SLOTS:
         QTRY_COMPARE(fetchesOn(backEnd), 2);
         runTask(auth.signOut());
         QTRY_VERIFY(late.done);
-        QCOMPARE(late.failure, std::optional<QString>(AdministratorsProvider::kSessaoEncerrada));
+        QCOMPARE(late.failure, std::optional<QString>(AdministratorsProvider::kSessionEnded));
         QCOMPARE(fetchesOn(backEnd), 2);  // nothing is fetched without a session
 
         const QString sessionB = env.storeSession(kThiago);

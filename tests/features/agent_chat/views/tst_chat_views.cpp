@@ -25,6 +25,7 @@
 
 Q_DECLARE_METATYPE(Brightness)
 Q_DECLARE_METATYPE(ToolPhase)
+Q_DECLARE_METATYPE(StatusRole)
 Q_DECLARE_METATYPE(std::optional<ToolExitStatus>)
 
 using namespace painttest;
@@ -165,30 +166,44 @@ private Q_SLOTS:
         QTest::addColumn<ToolPhase>("phase");
         QTest::addColumn<std::optional<ToolExitStatus>>("status");
         QTest::addColumn<QString>("text");
-        QTest::addColumn<QColor>("color");
+        QTest::addColumn<StatusRole>("role");
         QTest::newRow("awaiting") << ToolPhase::awaitingApproval << std::optional<ToolExitStatus>() << "Aguardando"
-                                  << QColor(0xFFB8860B);
+                                  << StatusRole::warning;
         QTest::newRow("running") << ToolPhase::running << std::optional<ToolExitStatus>() << "Executando"
-                                 << QColor(0xFF0EA5C7);
-        QTest::newRow("ok") << ToolPhase::done << std::optional(ToolExitStatus::ok) << "Concluído" << QColor(0xFF2E9E5B);
+                                 << StatusRole::info;
+        QTest::newRow("ok") << ToolPhase::done << std::optional(ToolExitStatus::ok) << "Concluído" << StatusRole::success;
         QTest::newRow("denied") << ToolPhase::done << std::optional(ToolExitStatus::denied) << "Bloqueado"
-                                << QColor(0xFFC0392B);
+                                << StatusRole::danger;
         QTest::newRow("cancelled") << ToolPhase::done << std::optional(ToolExitStatus::cancelled) << "Recusado"
-                                   << QColor(0xFF8A8F98);
+                                   << StatusRole::neutral;
         QTest::newRow("timeout") << ToolPhase::done << std::optional(ToolExitStatus::timeout) << "Timeout"
-                                 << QColor(0xFFB8860B);
-        QTest::newRow("error") << ToolPhase::done << std::optional(ToolExitStatus::error) << "Erro" << QColor(0xFFC0392B);
+                                 << StatusRole::warning;
+        QTest::newRow("error") << ToolPhase::done << std::optional(ToolExitStatus::error) << "Erro" << StatusRole::danger;
         QTest::newRow("done without result") << ToolPhase::done << std::optional<ToolExitStatus>() << "Erro"
-                                             << QColor(0xFFC0392B);
+                                             << StatusRole::danger;
     }
     void statusChipFollowsPhaseAndStatus() {
         QFETCH(ToolPhase, phase);
         QFETCH(std::optional<ToolExitStatus>, status);
         QFETCH(QString, text);
-        QFETCH(QColor, color);
+        QFETCH(StatusRole, role);
         const StatusChip::Look look = StatusChip::lookFor(toolEntry(phase, status));
         QCOMPARE(look.text, text);
-        QCOMPARE(look.color, color);
+        QCOMPARE(look.role, role);
+        // What is drawn: the label and icon in the role's ink, in either theme.
+        for (const Brightness b : {Brightness::Light, Brightness::Dark}) {
+            useTheme(b);
+            StatusChip chip;
+            chip.setEntry(toolEntry(phase, status));
+            chip.resize(chip.sizeHint());
+            const QImage shot = chip.grab().toImage();
+            const QColor ink = toneOf(theme().status, role).ink;
+            int inked = 0;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x) inked += near(shot.pixelColor(x, y), ink, 24);
+            QVERIFY2(inked > 20, themeName(b));
+        }
+        useTheme(Brightness::Light);
     }
 
     void toolLabelByKind_data() {

@@ -39,7 +39,7 @@ using namespace avisos_admin;
 
 namespace {
 const QString kBase = u"/api/announcements"_qs;
-const QString kSemDireito = u"beatriz.fonseca@grupodornell.com.br"_qs;
+const QString kNoRight = u"beatriz.fonseca@grupodornell.com.br"_qs;
 
 template <typename T>
 T* topOverlay(QWidget* window) {
@@ -255,16 +255,16 @@ private Q_SLOTS:
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
         history->chips().at(2)->setFocus(Qt::TabFocusReason);
-        QList<QWidget*> expected{first.at(0)->cienciasButton(), first.at(0)->editarButton(),
-                                 first.at(0)->excluirButton(), first.at(1)->editarButton(),
-                                 first.at(1)->excluirButton(), first.at(2)->cienciasButton()};
+        QList<QWidget*> expected{first.at(0)->cienciasButton(), first.at(0)->editButton(),
+                                 first.at(0)->deleteButton(), first.at(1)->editButton(),
+                                 first.at(1)->deleteButton(), first.at(2)->cienciasButton()};
         for (QWidget* stop : expected) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), stop);
         }
         // Enter on a row's edit button edits that announcement.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), first.at(2)->editarButton());
+        QCOMPARE(QApplication::focusWidget(), first.at(2)->editButton());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         QTRY_COMPARE(page()->state().form().editingId, std::optional<QString>(u"longo-002"_qs));
 
@@ -357,22 +357,22 @@ private Q_SLOTS:
         page()->modeCards().at(1)->click();
         QTRY_VERIFY(!page()->alcance()->counting());
         page()->publishButton()->click();
-        ConfirmacaoDialog* dialog = nullptr;
-        QTRY_VERIFY((dialog = topOverlay<ConfirmacaoDialog>(window.get())));
+        ConfirmationDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = topOverlay<ConfirmationDialog>(window.get())));
         QCOMPARE(dialog->values().at(0)->text(), u"Pop-up"_qs);
         QCOMPARE(dialog->values().at(1)->text(), u"Todas as empresas"_qs);
         QCOMPARE(dialog->values().at(2)->text(), u"1280 pessoas"_qs);
-        QCOMPARE(dialog->publicar()->text(), u"Publicar pop-up"_qs);
+        QCOMPARE(dialog->publishButton()->text(), u"Publicar pop-up"_qs);
         waitForHistory();
         QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(5, 5));
-        QTRY_VERIFY(!topOverlay<ConfirmacaoDialog>(window.get()));
+        QTRY_VERIFY(!topOverlay<ConfirmationDialog>(window.get()));
         QTest::qWait(50);
         QCOMPARE(posts(), 0);
         QVERIFY(!page()->state().form().saving);
         page()->publishButton()->click();
-        QTRY_VERIFY((dialog = topOverlay<ConfirmacaoDialog>(window.get())));
-        dialog->publicar()->click();
-        QTRY_COMPARE(page()->snackBar()->text(), AnnouncementManagementPageState::kSucesso);
+        QTRY_VERIFY((dialog = topOverlay<ConfirmationDialog>(window.get())));
+        dialog->publishButton()->click();
+        QTRY_COMPARE(page()->snackBar()->text(), AnnouncementManagementPageState::kPublished);
         QCOMPARE(posts(), 1);
         QCOMPARE(page()->state().form().modo, AnnouncementMode::mural);
     }
@@ -381,13 +381,13 @@ private Q_SLOTS:
     void editAndDeleteFromTheHistory() {
         build();
         waitForHistory();
-        rowOf(u"av-h04"_qs)->editarButton()->click();  // expired: the expiry goes back to the default
+        rowOf(u"av-h04"_qs)->editButton()->click();  // expired: the expiry goes back to the default
         QCOMPARE(page()->titleField()->text(), u"Campanha de vacinação"_qs);
         QCOMPARE(page()->state().form().editingId, std::optional<QString>(u"av-h04"_qs));
         QCOMPARE(page()->expiresField()->shownText(),
                  fx->fakes().clock->current.addDays(30).date().toString(u"dd/MM/yyyy"_qs));
         fx->server().script("DELETE", kBase + u"/av-h03"_qs, DevScript{.delay = 200ms, .times = 1});
-        rowOf(u"av-h03"_qs)->excluirButton()->click();
+        rowOf(u"av-h03"_qs)->deleteButton()->click();
         QVERIFY(rowOf(u"av-h03"_qs));  // still shown until the reload
         QTRY_VERIFY(!rowOf(u"av-h03"_qs));
         QCOMPARE(page()->state().form().editingId, std::optional<QString>(u"av-h04"_qs));
@@ -555,10 +555,10 @@ private Q_SLOTS:
         QTRY_VERIFY(!page()->alcance()->counting());
         shot(u"urgent"_qs);
         page()->publishButton()->click();
-        QTRY_VERIFY(topOverlay<ConfirmacaoDialog>(window.get()));
+        QTRY_VERIFY(topOverlay<ConfirmationDialog>(window.get()));
         shot(u"confirmation"_qs);
-        topOverlay<ConfirmacaoDialog>(window.get())->voltar()->click();
-        QTRY_VERIFY(!topOverlay<ConfirmacaoDialog>(window.get()));
+        topOverlay<ConfirmationDialog>(window.get())->backButton()->click();
+        QTRY_VERIFY(!topOverlay<ConfirmationDialog>(window.get()));
         AnnouncementHistorySearch* history = page()->history();
         Q_EMIT history->chips().at(0)->chosen(0);
         Q_EMIT history->chips().at(1)->chosen(1);
@@ -578,7 +578,7 @@ private Q_SLOTS:
     void republishSurvivesLeavingTheScreen() {
         build();
         waitForHistory();
-        rowOf(u"av-h03"_qs)->editarButton()->click();
+        rowOf(u"av-h03"_qs)->editButton()->click();
         page()->titleField()->selectAll();
         QTest::keyClicks(page()->titleField(), u"Republicado ao sair"_qs);
         const QString deleted = kBase + u"/av-h03"_qs;
@@ -624,7 +624,7 @@ private Q_SLOTS:
         QCOMPARE(bar->look(), fails ? SnackLook::Error : SnackLook::Success);
         QCOMPARE(bar->sign(), std::optional<ChatIcons::Glyph>(fails ? ChatIcons::Glyph::Error
                                                                     : ChatIcons::Glyph::CheckCircle));
-        if (!fails) QCOMPARE(bar->text(), AnnouncementManagementPageState::kSucesso);
+        if (!fails) QCOMPARE(bar->text(), AnnouncementManagementPageState::kPublished);
         QVERIFY(painttest::whitePixels(bar, bar->signRect()) > 60);
         QVERIFY(bar->label()->geometry().left() > bar->signRect().right());
         shot(fails ? u"notice-failed"_qs : u"notice-published"_qs);
@@ -664,7 +664,7 @@ private Q_SLOTS:
             // Texts and chip are drawn by the row: its only widgets are its actions.
             QCOMPARE(row->findChildren<QWidget*>().size(), row->cienciasButton() ? 3 : 2);
             // The line stays clear of the actions beside it.
-            QVERIFY(meta->box.right() < row->excluirButton()->geometry().left());
+            QVERIFY(meta->box.right() < row->deleteButton()->geometry().left());
             QVERIFY(std::any_of(texts.cbegin(), texts.cend(),
                                 [&](const DrawnText& t) { return t.text == row->statusText(); }));
         }
@@ -710,7 +710,7 @@ private Q_SLOTS:
     // Without the right the screen shows nothing and leaves for the home screen after its first frame.
     void withoutTheRightLeaves() {
         runTask(fx->auth().signOut());
-        QVERIFY(fx->signIn(kSemDireito));
+        QVERIFY(fx->signIn(kNoRight));
         build();
         QVERIFY(!page());
         QTRY_COMPARE(navigations, QStringList{u"/hub"_qs});

@@ -1,6 +1,6 @@
 // The announcement views' meta lines and the attachments' address rule.
 #include "core/http/url_guard.h"
-#include "features/avisos/views/announcement_anexos.h"
+#include "features/avisos/views/announcement_attachments.h"
 #include "features/avisos/views/announcement_icons.h"
 #include "features/avisos/state/announcement_texts.h"
 #include "features/avisos/state/attachment_services.h"
@@ -72,7 +72,7 @@ private Q_SLOTS:
         QFETCH(QDateTime, when);
         QFETCH(QString, card);
         QFETCH(QString, popup);
-        QCOMPARE(announcement_text::publicacao(when, now), card);
+        QCOMPARE(announcement_text::publishedText(when, now), card);
         QCOMPARE(announcement_text::quando(when, now), popup);
     }
 
@@ -107,12 +107,12 @@ private Q_SLOTS:
         a.createdBy = author;
         if (expires) a.expiresAt = *expires == u"past" ? at(2026, 12, 15, 9, 59) : at(2027, 1, 2, 23, 0);
         QCOMPARE(announcement_text::rodape(a, now), footer);
-        QCOMPARE(announcement_text::subtituloPopup(a, now), subtitle);
+        QCOMPARE(announcement_text::popupSubtitle(a, now), subtitle);
     }
 
     void digestTexts_data() {
         QTest::addColumn<int>("count");
-        QTest::addColumn<int>("novos");
+        QTest::addColumn<int>("fresh");
         QTest::addColumn<QString>("dia");
         QTest::addColumn<QString>("subtitle");
         QTest::newRow("one, new, server's day") << 1 << 1 << u"2026-03-05"_qs << u"1 aviso  ·  1 novo  ·  05/03/2026"_qs;
@@ -124,17 +124,17 @@ private Q_SLOTS:
     }
     void digestTexts() {
         QFETCH(int, count);
-        QFETCH(int, novos);
+        QFETCH(int, fresh);
         QFETCH(QString, dia);
         QFETCH(QString, subtitle);
         AnnouncementPendencias digest;
         digest.dia = dia;
         for (int i = 0; i < count; ++i) {
             TessuroAnnouncement a = announcement(u"Todas"_qs, at(2026, 12, 15, 9, 0));
-            a.novo = i < novos;
+            a.novo = i < fresh;
             digest.avisos << a;
         }
-        QCOMPARE(announcement_text::subtituloResumo(digest, at(2026, 12, 15, 9, 0)), subtitle);
+        QCOMPARE(announcement_text::digestSubtitle(digest, at(2026, 12, 15, 9, 0)), subtitle);
     }
 
     void excedente() {
@@ -235,8 +235,8 @@ private Q_SLOTS:
     }
 
     void savedFolder() {
-        QCOMPARE(AnnouncementDownloadButton::pasta(u"C:\\Users\\x\\Downloads\\a.pdf"_qs), u"C:\\Users\\x\\Downloads"_qs);
-        QCOMPARE(AnnouncementDownloadButton::pasta(u"/home/x/Downloads/a.pdf"_qs), u"/home/x/Downloads"_qs);
+        QCOMPARE(AnnouncementDownloadButton::folder(u"C:\\Users\\x\\Downloads\\a.pdf"_qs), u"C:\\Users\\x\\Downloads"_qs);
+        QCOMPARE(AnnouncementDownloadButton::folder(u"/home/x/Downloads/a.pdf"_qs), u"/home/x/Downloads"_qs);
     }
 };
 

@@ -110,7 +110,7 @@ private Q_SLOTS:
         QCOMPARE(idsOf(entrega().state().resumo->avisos), (QStringList{u"av-101"_qs, u"p1"_qs, u"u1"_qs}));
         QCOMPARE(changed.size(), 1);
         // The root view's reading of it.
-        const AnnouncementDelivery::State seen = entrega().estado();
+        const AnnouncementDelivery::State seen = entrega().pending();
         QCOMPARE(seen.resumo->dia, u"2026-12-15"_qs);
         QCOMPARE(seen.fila.size(), 3);
         QVERIFY(seen.fila.at(0).urgent && seen.fila.at(1).urgent && !seen.fila.at(2).urgent);

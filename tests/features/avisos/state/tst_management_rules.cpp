@@ -61,7 +61,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("empresa");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QStringList>("expected");
-        const QString all = kTodasAsEmpresas;
+        const QString all = kAllCompanies;
         QTest::newRow("30 days: the cutoff instant passes, a second before fails")
             << Periodo::trinta << Situacao::todas << all << QString()
             << QStringList{u"new-current"_qs, u"new-expired"_qs, u"at-cutoff"_qs};
@@ -120,9 +120,9 @@ private Q_SLOTS:
         list << aviso(u"blank"_qs, kNow, u"   "_qs) << aviso(u"accent"_qs, kNow, u"Érica"_qs)
              << aviso(u"z"_qs, kNow, u"zeta"_qs) << aviso(u"dup"_qs, kNow, u"Servitra "_qs);
         QCOMPARE(avisos_admin::empresasDe(list),
-                 (QStringList{kTodasAsEmpresas, u"Marvesa"_qs, u"Quellon"_qs, u"Servitra"_qs, u"Todas"_qs,
+                 (QStringList{kAllCompanies, u"Marvesa"_qs, u"Quellon"_qs, u"Servitra"_qs, u"Todas"_qs,
                               u"servitra"_qs, u"zeta"_qs, u"Érica"_qs}));
-        QCOMPARE(avisos_admin::empresasDe({}), QStringList{kTodasAsEmpresas});
+        QCOMPARE(avisos_admin::empresasDe({}), QStringList{kAllCompanies});
     }
 
     void listTexts_data() {
@@ -150,13 +150,13 @@ private Q_SLOTS:
         QCOMPARE(cienciaQuando(QDateTime(QDate(2026, 1, 2), QTime(7, 5), Qt::LocalTime)), u"em 02/01/2026 às 07:05"_qs);
         QCOMPARE(cienciaQuando(std::nullopt), u"data não registrada"_qs);
         a.message = u"Texto atual"_qs;
-        QVERIFY(!cienciaDeVersaoAnterior({u"p"_qs, std::nullopt, u"  Texto atual \n"_qs}, a));
-        QVERIFY(!cienciaDeVersaoAnterior({u"p"_qs, std::nullopt, u"   "_qs}, a));
-        QVERIFY(cienciaDeVersaoAnterior({u"p"_qs, std::nullopt, u"Texto antigo"_qs}, a));
+        QVERIFY(!earlierVersionAck({u"p"_qs, std::nullopt, u"  Texto atual \n"_qs}, a));
+        QVERIFY(!earlierVersionAck({u"p"_qs, std::nullopt, u"   "_qs}, a));
+        QVERIFY(earlierVersionAck({u"p"_qs, std::nullopt, u"Texto antigo"_qs}, a));
     }
 
     void resumoAlcance_data() {
-        QTest::addColumn<bool>("contando");
+        QTest::addColumn<bool>("counting");
         QTest::addColumn<std::optional<int>>("alcance");
         QTest::addColumn<QString>("resumo");
         QTest::addColumn<QString>("banner");
@@ -173,13 +173,13 @@ private Q_SLOTS:
                               << u"312 pessoas serão interrompidas em todas as empresas."_qs;
     }
     void resumoAlcance() {
-        QFETCH(bool, contando);
+        QFETCH(bool, counting);
         QFETCH(std::optional<int>, alcance);
         QFETCH(QString, resumo);
         QFETCH(QString, banner);
-        QCOMPARE(avisos_admin::resumoAlcance(contando, alcance), resumo);
-        QCOMPARE(alcanceTexto(contando, alcance, !contando && !alcance, u"Todas"_qs), banner);
-        QCOMPARE(alcanceTexto(false, std::optional<int>(2), false, u"Ykon"_qs),
+        QCOMPARE(avisos_admin::resumoAlcance(counting, alcance), resumo);
+        QCOMPARE(reachText(counting, alcance, !counting && !alcance, u"Todas"_qs), banner);
+        QCOMPARE(reachText(false, std::optional<int>(2), false, u"Ykon"_qs),
                  u"2 pessoas serão interrompidas em Ykon."_qs);
     }
 

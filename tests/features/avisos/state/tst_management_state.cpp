@@ -24,7 +24,7 @@ const QString kBase = u"/api/announcements"_qs;
 const QString kAlcance = u"/api/announcements/alcance"_qs;
 const QString kUpload = u"/api/announcements/attachment"_qs;
 // A seeded user without the announcements right.
-const QString kSemDireito = u"beatriz.fonseca@grupodornell.com.br"_qs;
+const QString kNoRight = u"beatriz.fonseca@grupodornell.com.br"_qs;
 }  // namespace
 
 class TestManagementState : public QObject {
@@ -115,7 +115,7 @@ private Q_SLOTS:
         QCOMPARE(lenient::textForm(sent, "title"), u"Título"_qs);
         QCOMPARE(lenient::textForm(sent, "message"), u"Mensagem"_qs);
         QVERIFY(lenient::member(sent, "scheduled_for").is_null());
-        QCOMPARE(notices, QStringList{AnnouncementManagementPageState::kSucesso});
+        QCOMPARE(notices, QStringList{AnnouncementManagementPageState::kPublished});
         QVERIFY(page->form().title.isEmpty());
         QVERIFY(!page->form().saving);
     }
@@ -229,7 +229,7 @@ private Q_SLOTS:
         fx->server().script("POST", kUpload, DevScript::answer(200, R"({"url":""})"));
         runTask(page->saveAnnouncement(answer(true)));
         QCOMPARE(lenient::member(posted().first(), "attachment_paths").size(), std::size_t(0));
-        QCOMPARE(notices, QStringList{AnnouncementManagementPageState::kSucesso});
+        QCOMPARE(notices, QStringList{AnnouncementManagementPageState::kPublished});
     }
 
     // Republishing deletes, then creates under the same id; the register keeps the earlier text.
@@ -266,10 +266,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::newRow("put back") << false
                                   << u"Não foi possível publicar o aviso. Tente novamente."_qs +
-                                         AnnouncementManagementPageState::kAnteriorMantido;
+                                         AnnouncementManagementPageState::kEarlierKept;
         QTest::newRow("lost") << true
                               << u"Não foi possível publicar o aviso. Tente novamente."_qs +
-                                     AnnouncementManagementPageState::kAnteriorPerdido;
+                                     AnnouncementManagementPageState::kEarlierLost;
     }
     void failedCreatePutsTheOldOneBack() {
         QFETCH(bool, restoreFails);
@@ -427,7 +427,7 @@ private Q_SLOTS:
     // The stand-in refuses the page's calls to a user without the right.
     void refusesWithoutTheRight() {
         runTask(fx->auth().signOut());
-        QVERIFY(fx->signIn(kSemDireito));
+        QVERIFY(fx->signIn(kNoRight));
         AnnouncementRepository& repo = fx->services().announcementRepository();
         QTemporaryDir dir;
         QFile f(dir.filePath(u"a.pdf"_qs));

@@ -8,7 +8,7 @@
 #include "design_system/atoms/plain_label.h"
 #include "design_system/atoms/round_icon_button.h"
 #include "design_system/molecules/snack_bar.h"
-#include "features/avisos/views/announcement_anexos.h"
+#include "features/avisos/views/announcement_attachments.h"
 #include "features/avisos/views/announcement_card.h"
 #include "features/avisos/views/announcement_icons.h"
 #include "features/avisos/data/announcement_repository.h"
@@ -112,12 +112,12 @@ private Q_SLOTS:
         QTest::addColumn<bool>("dot");
         QTest::addColumn<QStringList>("badges");
         QTest::newRow("seen urgent in the mural") << int(AnnouncementMode::popupUrgente) << true << false << false
-                                                  << QStringList{AnnouncementCard::kUrgente};
+                                                  << QStringList{AnnouncementCard::kUrgent};
         QTest::newRow("unseen mural") << int(AnnouncementMode::mural) << false << false << true << QStringList{};
         QTest::newRow("new in the digest, seen") << int(AnnouncementMode::popup) << true << true << true
-                                                 << QStringList{AnnouncementCard::kNovo};
+                                                 << QStringList{AnnouncementCard::kNew};
         QTest::newRow("urgent and new") << int(AnnouncementMode::popupUrgente) << false << true << true
-                                        << QStringList{AnnouncementCard::kUrgente, AnnouncementCard::kNovo};
+                                        << QStringList{AnnouncementCard::kUrgent, AnnouncementCard::kNew};
     }
     void looksByMode() {
         QFETCH(int, mode);
@@ -201,7 +201,7 @@ private Q_SLOTS:
         expected << popup->body()->bodyText();
         for (AnnouncementThumbnail* t : anexos->thumbnails()) expected << t;
         for (AnnouncementFileRow* row : anexos->fileRows()) expected << row->download()->button();
-        expected << static_cast<QWidget*>(popup->entendido()) << static_cast<QWidget*>(popup->header()->closeButton());
+        expected << static_cast<QWidget*>(popup->gotItButton()) << static_cast<QWidget*>(popup->header()->closeButton());
         for (QWidget* next : expected) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), next);

@@ -6,7 +6,7 @@
 #include "design_system/theme/theme.h"
 #include "design_system/tokens/tabular_text.h"
 #include "app/services.h"
-#include "features/avisos/views/announcement_anexos.h"
+#include "features/avisos/views/announcement_attachments.h"
 #include "features/avisos/views/announcement_card.h"
 #include "features/avisos/views/announcement_digest.h"
 #include "features/avisos/views/announcement_popups.h"
@@ -116,7 +116,7 @@ private Q_SLOTS:
         QFETCH(QString, first);
         QFETCH(QString, second);
         auto* popup = new AnnouncementPopup(aviso(u"p1"_qs), nullptr, window.get());
-        QSignalSpy fechado(popup, &AnnouncementPopup::fechado);
+        QSignalSpy dismissed(popup, &AnnouncementPopup::dismissed);
         QSignalSpy closed(popup, &AnnouncementDialogFrame::closed);
         popup->open();
         QVERIFY(popup->isAncestorOf(QApplication::focusWidget()));
@@ -126,12 +126,12 @@ private Q_SLOTS:
         const auto act = [&](const QString& what) {
             if (what == u"esc") key(QApplication::focusWidget(), Qt::Key_Escape);
             else if (what == u"x") popup->header()->closeButton()->click();
-            else popup->entendido()->click();
+            else popup->gotItButton()->click();
         };
         act(first);
         act(second);
-        QCOMPARE(fechado.count(), 1);
-        QCOMPARE(fechado.first().first().toString(), u"p1"_qs);
+        QCOMPARE(dismissed.count(), 1);
+        QCOMPARE(dismissed.first().first().toString(), u"p1"_qs);
         QCOMPARE(closed.count(), 1);
         QCOMPARE(closed.first().first().toBool(), true);
         delete popup;
@@ -160,10 +160,10 @@ private Q_SLOTS:
         // Tab goes round the X and "Entendido" only.
         QVERIFY(popup->header()->closeButton()->hasFocus());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QVERIFY(popup->entendido()->hasFocus());
+        QVERIFY(popup->gotItButton()->hasFocus());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QVERIFY(popup->header()->closeButton()->hasFocus());
-        popup->entendido()->setFocus(Qt::TabFocusReason);
+        popup->gotItButton()->setFocus(Qt::TabFocusReason);
         shootBoth(popup, u"announcement-popup"_qs);
         delete popup;
     }
@@ -202,7 +202,7 @@ private Q_SLOTS:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QVERIFY(text->hasFocus());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QVERIFY(popup->entendido()->hasFocus());
+        QVERIFY(popup->gotItButton()->hasFocus());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
         QVERIFY(text->hasFocus());
         // Its ring shows above the pop-up, however many rings came before it.
@@ -220,9 +220,9 @@ private Q_SLOTS:
         QTest::keyClick(text, Qt::Key_End, Qt::ShiftModifier);
         shootBoth(popup, u"announcement-popup-paragraphs"_qs);
         // Escape from the text still closes the pop-up.
-        QSignalSpy fechado(popup, &AnnouncementPopup::fechado);
+        QSignalSpy dismissed(popup, &AnnouncementPopup::dismissed);
         key(text, Qt::Key_Escape);
-        QCOMPARE(fechado.count(), 1);
+        QCOMPARE(dismissed.count(), 1);
         delete popup;
     }
 
@@ -236,21 +236,21 @@ private Q_SLOTS:
     void urgentInsistsOnItsAcknowledgement() {
         AnimationScaleOverride animations(1);
         auto* popup = new AnnouncementUrgentePopup(aviso(u"u1"_qs, AnnouncementMode::popupUrgente), nullptr, window.get());
-        QSignalSpy exibido(popup, &AnnouncementUrgentePopup::exibido);
+        QSignalSpy shown(popup, &AnnouncementUrgentePopup::shown);
         QSignalSpy ciencia(popup, &AnnouncementUrgentePopup::ciencia);
         QSignalSpy closed(popup, &AnnouncementDialogFrame::closed);
         popup->open();
-        QTRY_COMPARE(exibido.count(), 1);
-        QCOMPARE(exibido.first().first().toString(), u"u1"_qs);
-        AnnouncementCienciaBox* box = popup->caixa();
-        QVERIFY(!box->destacada());
-        QCOMPARE(popup->header()->closeButton()->tip(), AnnouncementUrgentePopup::kTipBloqueado);
-        QCOMPARE(popup->hint()->text(), AnnouncementUrgentePopup::kHintBloqueado);
+        QTRY_COMPARE(shown.count(), 1);
+        QCOMPARE(shown.first().first().toString(), u"u1"_qs);
+        AnnouncementCienciaBox* box = popup->cienciaBox();
+        QVERIFY(!box->highlighted());
+        QCOMPARE(popup->header()->closeButton()->tip(), AnnouncementUrgentePopup::kBlockedTip);
+        QCOMPARE(popup->hint()->text(), AnnouncementUrgentePopup::kBlockedHint);
         shootBoth(popup, u"announcement-urgent-open"_qs);
 
         key(QApplication::focusWidget(), Qt::Key_Escape);
         QCOMPARE(popup->tentativas(), 1);
-        QVERIFY(box->destacada());
+        QVERIFY(box->highlighted());
         QVERIFY(box->chip()->isVisible());
         QVERIFY(box->shaking());
         QTRY_VERIFY(!box->shaking());
@@ -269,10 +269,10 @@ private Q_SLOTS:
 
         click(box->checkBox());
         QVERIFY(popup->ciente());
-        QVERIFY(!box->destacada());
+        QVERIFY(!box->highlighted());
         QVERIFY(!box->chip()->isVisible());
-        QCOMPARE(popup->header()->closeButton()->tip(), AnnouncementUrgentePopup::kTipCiente);
-        QCOMPARE(popup->hint()->text(), AnnouncementUrgentePopup::kHintPronto);
+        QCOMPARE(popup->header()->closeButton()->tip(), AnnouncementUrgentePopup::kCloseAndAcknowledgeTip);
+        QCOMPARE(popup->hint()->text(), AnnouncementUrgentePopup::kReadyHint);
         shootBoth(popup, u"announcement-urgent-ticked"_qs);
         key(QApplication::focusWidget(), Qt::Key_Escape);
         QVERIFY(!popup->isClosed());
@@ -280,7 +280,7 @@ private Q_SLOTS:
         // Unticked again after a refusal: highlighted at once.
         QTest::mouseClick(box->textLabel(), Qt::LeftButton, {}, box->textLabel()->rect().center());
         QVERIFY(!popup->ciente());
-        QVERIFY(box->destacada());
+        QVERIFY(box->highlighted());
         QTest::mouseClick(box->textLabel(), Qt::LeftButton, {}, box->textLabel()->rect().center());
         QVERIFY(popup->ciente());
 
@@ -289,7 +289,7 @@ private Q_SLOTS:
         QCOMPARE(ciencia.count(), 1);
         QCOMPARE(ciencia.first().first().toString(), u"u1"_qs);
         QCOMPARE(closed.count(), 1);
-        QCOMPARE(exibido.count(), 1);
+        QCOMPARE(shown.count(), 1);
         delete popup;
     }
 
@@ -430,7 +430,7 @@ private Q_SLOTS:
         QCOMPARE(bool(digest->excedenteLabel()), count == 3);
         if (count == 3) QCOMPARE(digest->excedenteLabel()->text(), u"e mais 1 aviso no mural"_qs);
         QCOMPARE(digest->currentCard()->announcement().id, u"d0"_qs);
-        QCOMPARE(digest->currentCard()->badges().contains(AnnouncementCard::kNovo), true);
+        QCOMPARE(digest->currentCard()->badges().contains(AnnouncementCard::kNew), true);
         QVERIFY(digest->card()->width() <= 640);
         if (count == 3 || count == 13) shootBoth(digest, QStringLiteral("announcement-digest-%1").arg(count));
         delete digest;
@@ -439,9 +439,9 @@ private Q_SLOTS:
     // The arrows page on key-down and repeat, never past either end.
     void digestPagesByKeys() {
         auto* digest = new AnnouncementDigestDialog(digestOf(3), nullptr, window.get());
-        QSignalSpy exibido(digest, &AnnouncementDigestDialog::exibido);
+        QSignalSpy shown(digest, &AnnouncementDigestDialog::shown);
         digest->open();
-        QTRY_COMPARE(exibido.count(), 1);
+        QTRY_COMPARE(shown.count(), 1);
         QWidget* focus = QApplication::focusWidget();
         QVERIFY(digest->isAncestorOf(focus));
         key(focus, Qt::Key_Left);
@@ -482,16 +482,16 @@ private Q_SLOTS:
         QFETCH(QString, how);
         QFETCH(bool, verMural);
         auto* digest = new AnnouncementDigestDialog(digestOf(5, 2), nullptr, window.get());
-        QSignalSpy fechado(digest, &AnnouncementDigestDialog::fechado);
+        QSignalSpy dismissed(digest, &AnnouncementDigestDialog::dismissed);
         digest->open();
         QWidget* focus = QApplication::focusWidget();
         if (how == u"esc") key(focus, Qt::Key_Escape);
-        else if (how == u"ok") click(digest->entendi());
+        else if (how == u"ok") click(digest->gotItButton());
         else if (how == u"x") click(digest->header()->closeButton());
         else click(digest->verMuralButton());
         if (focus) key(focus, Qt::Key_Escape);
-        QCOMPARE(fechado.count(), 1);
-        QCOMPARE(fechado.first().first().value<QList<TessuroAnnouncement>>().size(), 5);
+        QCOMPARE(dismissed.count(), 1);
+        QCOMPARE(dismissed.first().first().value<QList<TessuroAnnouncement>>().size(), 5);
         QCOMPARE(digest->verMural(), verMural);
         delete digest;
     }

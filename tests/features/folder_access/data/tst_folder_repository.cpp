@@ -284,13 +284,18 @@ private Q_SLOTS:
         server->script("GET", path, slowOnce(900ms));
         auto second = holder.load(true);  // the next tick, before the first answered
         QTRY_COMPARE_WITH_TIMEOUT(server->requestsTo(path).size(), 3, 2000);
-        runTask(std::move(first));
+        // The first change is the loading mark over the list on show.
         QCOMPARE(changes, 1);
-        QCOMPARE(shown(), 0);
-        QCOMPARE(holder.loadsInFlight(), 1);
-        runTask(std::move(second));
+        runTask(std::move(first));
         QCOMPARE(changes, 2);
         QCOMPARE(shown(), 0);
+        QCOMPARE(holder.loadsInFlight(), 1);
+        const auto reloading = [&] { return granted ? grants.state().reloading : requests.state().reloading; };
+        QVERIFY(reloading());  // the next tick still runs
+        runTask(std::move(second));
+        QCOMPARE(changes, 3);
+        QCOMPARE(shown(), 0);
+        QVERIFY(!reloading());
     }
 
     // A tick that left before a decision and answers while the reload after
@@ -312,8 +317,8 @@ private Q_SLOTS:
         QVERIFY(notifier.state().value.pending.isEmpty());
     }
 
-    // A silent failure that lands while a loud load runs does not keep the
-    // loud load's answer, which comes after it, from landing.
+    // A silent failure that comes while a loud load runs says nothing, and
+    // the loud load's answer, which comes after it, lands.
     void aLoudAnswerLandsAfterALaterSilentFailure() {
         as(kManager);
         FolderRequestsNotifier notifier(*repository);
@@ -325,7 +330,7 @@ private Q_SLOTS:
         broken.times = 1;
         server->script("GET", kRequests, broken);
         runTask(notifier.load(true));
-        QVERIFY(notifier.state().hasError());
+        QVERIFY(notifier.state().isLoading());
         runTask(std::move(loud));
         QVERIFY(notifier.state().hasData());
         QCOMPARE(notifier.state().value.pending.size(), 1);

@@ -30,36 +30,37 @@ private Q_SLOTS:
         QTest::addColumn<QString>("wire");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("label");
-        QTest::addColumn<quint32>("color");
+        QTest::addColumn<int>("role");
         QTest::addColumn<bool>("inProgress");
         using S = FolderStatus;
-        QTest::newRow("pendente") << "pendente" << int(S::pendente) << "Aguardando aprovação" << 0xFFF59E0Bu << false;
-        QTest::newRow("aprovado") << "aprovado" << int(S::aprovado) << "Aplicando acesso" << 0xFF0EA5C7u << true;
-        QTest::newRow("aplicando") << "aplicando" << int(S::aplicando) << "Aplicando acesso" << 0xFF0EA5C7u << true;
-        QTest::newRow("concedido") << "concedido" << int(S::concedido) << "Acesso concedido" << 0xFF2E7D32u << false;
-        QTest::newRow("negado") << "negado" << int(S::negado) << "Negado" << 0xFFC62828u << false;
-        QTest::newRow("falha") << "falha" << int(S::falha) << "Falha ao aplicar" << 0xFFC62828u << false;
-        QTest::newRow("revogando") << "revogando" << int(S::revogando) << "Revogando" << 0xFF0EA5C7u << true;
-        QTest::newRow("revogando_run") << "revogando_run" << int(S::revogando) << "Revogando" << 0xFF0EA5C7u << true;
-        QTest::newRow("revogado") << "revogado" << int(S::revogado) << "Acesso revogado" << 0xFF6B7280u << false;
+        using R = StatusRole;
+        QTest::newRow("pendente") << "pendente" << int(S::pendente) << "Aguardando aprovação" << int(R::warning) << false;
+        QTest::newRow("aprovado") << "aprovado" << int(S::aprovado) << "Aplicando acesso" << int(R::info) << true;
+        QTest::newRow("aplicando") << "aplicando" << int(S::aplicando) << "Aplicando acesso" << int(R::info) << true;
+        QTest::newRow("concedido") << "concedido" << int(S::concedido) << "Acesso concedido" << int(R::success) << false;
+        QTest::newRow("negado") << "negado" << int(S::negado) << "Negado" << int(R::danger) << false;
+        QTest::newRow("falha") << "falha" << int(S::falha) << "Falha ao aplicar" << int(R::danger) << false;
+        QTest::newRow("revogando") << "revogando" << int(S::revogando) << "Revogando" << int(R::info) << true;
+        QTest::newRow("revogando_run") << "revogando_run" << int(S::revogando) << "Revogando" << int(R::info) << true;
+        QTest::newRow("revogado") << "revogado" << int(S::revogado) << "Acesso revogado" << int(R::neutral) << false;
         QTest::newRow("falha_revogacao") << "falha_revogacao" << int(S::falhaRevogacao) << "Falha ao revogar"
-                                         << 0xFFC62828u << false;
-        QTest::newRow("value name is no wire text") << "falhaRevogacao" << int(S::desconhecido) << "—" << 0xFF0EA5C7u << false;
-        QTest::newRow("desconhecido") << "desconhecido" << int(S::desconhecido) << "—" << 0xFF0EA5C7u << false;
-        QTest::newRow("upper case") << "CONCEDIDO" << int(S::desconhecido) << "—" << 0xFF0EA5C7u << false;
-        QTest::newRow("spaces") << " pendente" << int(S::desconhecido) << "—" << 0xFF0EA5C7u << false;
-        QTest::newRow("empty") << "" << int(S::desconhecido) << "—" << 0xFF0EA5C7u << false;
+                                         << int(R::danger) << false;
+        QTest::newRow("value name is no wire text") << "falhaRevogacao" << int(S::desconhecido) << "—" << int(R::info) << false;
+        QTest::newRow("desconhecido") << "desconhecido" << int(S::desconhecido) << "—" << int(R::info) << false;
+        QTest::newRow("upper case") << "CONCEDIDO" << int(S::desconhecido) << "—" << int(R::info) << false;
+        QTest::newRow("spaces") << " pendente" << int(S::desconhecido) << "—" << int(R::info) << false;
+        QTest::newRow("empty") << "" << int(S::desconhecido) << "—" << int(R::info) << false;
     }
     void statuses() {
         QFETCH(QString, wire);
         QFETCH(int, status);
         QFETCH(QString, label);
-        QFETCH(quint32, color);
+        QFETCH(int, role);
         QFETCH(bool, inProgress);
         const FolderStatus read = FolderStatusX::fromApi(wire);
         QCOMPARE(int(read), status);
         QCOMPARE(FolderStatusX::label(read), label);
-        QCOMPARE(FolderStatusX::color(read).rgba(), color);
+        QCOMPARE(int(FolderStatusX::role(read)), role);
         QCOMPARE(FolderStatusX::inProgress(read), inProgress);
     }
 

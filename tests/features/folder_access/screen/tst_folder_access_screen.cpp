@@ -3,6 +3,7 @@
 #include "design_system/atoms/small_spinner.h"
 #include "design_system/molecules/chat_button.h"
 #include "design_system/molecules/snack_bar.h"
+#include "design_system/theme/theme.h"
 #include "design_system/tokens/colors.h"
 #include "dev_server.h"
 #include "features/folder_access/state/folder_notifiers.h"
@@ -138,13 +139,13 @@ private Q_SLOTS:
         // A bad path is refused before the area is looked at.
         s->pathField()->setText(u"  C:/dados "_qs);
         QTest::mouseClick(s->submitButton(), Qt::LeftButton);
-        QCOMPARE(snack(s), folder_access::kCaminhoInvalido);
+        QCOMPARE(snack(s), folder_access::kInvalidPath);
         s->pathField()->setText(u"\\\\fs01\\pesquisa\\..\\rh"_qs);
         QTest::mouseClick(s->submitButton(), Qt::LeftButton);
-        QCOMPARE(snack(s), folder_access::kCaminhoInvalido);
+        QCOMPARE(snack(s), folder_access::kInvalidPath);
         s->pathField()->setText(u" \\\\fs01\\pesquisa\\ensaios "_qs);
         QTest::mouseClick(s->submitButton(), Qt::LeftButton);
-        QCOMPARE(snack(s), FolderAccessScreen::kEscolhaArea);
+        QCOMPARE(snack(s), FolderAccessScreen::kChooseArea);
         QCOMPARE(gets(fx, kRequests), 1);  // the first load only
 
         pickArea(s, kArea);
@@ -152,7 +153,7 @@ private Q_SLOTS:
         QTest::mouseClick(s->submitButton(), Qt::LeftButton);
         QVERIFY(s->isSubmitting());
         QVERIFY(!s->submitButton()->isEnabled());
-        QTRY_COMPARE(snack(s), FolderAccessScreen::kEnviada);
+        QTRY_COMPARE(snack(s), FolderAccessScreen::kSent);
         DevRequest post;
         for (const DevRequest& r : fx.server().requestsTo(kRequests))
             if (r.method == "POST") post = r;
@@ -165,7 +166,7 @@ private Q_SLOTS:
         QVERIFY(s->tile(FolderPermission::escrita)->isChosen());
         QVERIFY(settled(fx));
         QVERIFY(s->texts().contains(u"Aguardando aprovação"_qs));
-        QVERIFY(!s->texts().contains(FolderAccessScreen::kSemSolicitacoes));
+        QVERIFY(!s->texts().contains(FolderAccessScreen::kNoRequests));
         // The requester decides nothing and revokes nothing.
         QVERIFY(!s->texts().contains(u"Aprovações pendentes (sua área)"_qs));
         QVERIFY(!s->texts().contains(u"Acessos concedidos (revogar)"_qs));
@@ -173,13 +174,13 @@ private Q_SLOTS:
         // A refusal of the back end keeps the fields.
         s->pathField()->setText(u"\\\\outro\\c"_qs);
         QTest::mouseClick(s->submitButton(), Qt::LeftButton);
-        QTRY_COMPARE(snack(s), FolderAccessScreen::kFalhaEnvio);
+        QTRY_COMPARE(snack(s), FolderAccessScreen::kSendFailed);
         QCOMPARE(s->pathField()->text(), u"\\\\outro\\c"_qs);
         DevScript missing;
         missing.status = 404;
         fx.server().script("POST", kRequests, missing);
         QTest::mouseClick(s->submitButton(), Qt::LeftButton);
-        QTRY_COMPARE(snack(s), FolderAccessScreen::kNaoAtualizado);
+        QTRY_COMPARE(snack(s), FolderAccessScreen::kServerNotUpdated);
     }
 
     void pendingCardsShowAgeAndWhoAsked_data() {
@@ -214,9 +215,10 @@ private Q_SLOTS:
             if (id.isEmpty()) continue;
             // Two days or more: fa-h50, and the seed's fa-102 of five days.
             const bool old = id == u"fa-h50"_qs || id == u"fa-102"_qs;
-            QCOMPARE(card->styleSheet().contains(css(withAlpha(QColor(0xFFF59E0B), 0.60))), old);
+            const StatusPalette& status = painttest::theme().status;
+            QCOMPARE(card->styleSheet().contains(css(withAlpha(status.warning.strong, 0.60))), old);
             auto* age = card->findChild<QLabel*>(u"badge"_qs);
-            QCOMPARE(age->styleSheet().contains(u"color: #c62828"_qs, Qt::CaseInsensitive), old);
+            QCOMPARE(age->styleSheet().contains(u"color: "_qs + css(status.danger.ink), Qt::CaseInsensitive), old);
             // What is drawn: the ground is an amber tint whatever the age (more
             // green than blue in it; a red tint has as much of both).
             const QImage drawn = age->grab().toImage();
@@ -258,7 +260,7 @@ private Q_SLOTS:
                  u"Thiago Albuquerque <thiago.albuquerque@grupodornell.com.br> · Leitura\n\\\\fs01\\pesquisa\\x"_qs);
         dialog->commentField()->setPlainText(u"  liberado  "_qs);
         QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
-        QTRY_COMPARE(snack(s), FolderAccessScreen::kAprovado);
+        QTRY_COMPARE(snack(s), FolderAccessScreen::kApproved);
         QCOMPARE(fx.server().requestsTo(kRequests + u"/fa-900/decision"_qs).last().body,
                  QByteArray(R"({"approved":true,"comment":"liberado"})"));
         QTRY_VERIFY(s->isFollowingUp());
@@ -404,7 +406,7 @@ private Q_SLOTS:
             return n;
         };
         const QColor ground = shot.pixelColor(QPoint(header->width() / 2, 2) * shot.devicePixelRatio());
-        QVERIFY(inks(header->badgeRect(), FolderStatusX::color(FolderStatus::aplicando), 60) > 10);
+        QVERIFY(inks(header->badgeRect(), DornellDesignSystemX::of(header).status().info.ink, 60) > 10);
         const QRectF arrow = header->arrowRect();
         QVERIFY(inks(arrow, ground, 30) < int(arrow.width() * arrow.height()) - 10);
 
@@ -580,7 +582,7 @@ private Q_SLOTS:
         QTest::mouseClick(row->copyButton(), Qt::LeftButton);
         QCOMPARE(clipboard::plainText(), folder_receipt::comprovante(row->request()));
         QVERIFY(clipboard::plainText().startsWith(u"COMPROVANTE DE ACESSO A PASTA — Tessuro\n"_qs));
-        QCOMPARE(snack(s), FolderAccessScreen::kCopiado);
+        QCOMPARE(snack(s), FolderAccessScreen::kCopied);
         QCOMPARE(s->snackBar()->look(), SnackLook::Success);
         QVERIFY(!row->isOpen());  // the copy button does not toggle
     }
@@ -595,8 +597,8 @@ private Q_SLOTS:
         auto page = open(fx);
         FolderAccessScreen* s = page->screen;
         QTRY_COMPARE(named(s, u"listFailure"_qs).size(), 2);
-        QTRY_VERIFY(s->texts().contains(FolderAccessScreen::kFalhaAreas));
-        QVERIFY(!s->texts().contains(FolderAccessScreen::kSemAreas));
+        QTRY_VERIFY(s->texts().contains(FolderAccessScreen::kAreasFailed));
+        QVERIFY(!s->texts().contains(FolderAccessScreen::kNoAreas));
         QVERIFY(!s->areaBox()->isVisibleTo(s));
         fx.server().clearScripts();
         QTest::mouseClick(s->areaRetryButton(), Qt::LeftButton);
@@ -609,12 +611,12 @@ private Q_SLOTS:
         fx.server().seed().suggestions.areas.clear();
         runTask(fx.services().folderRequests().load());
         QTest::qWait(20);
-        QVERIFY(s->texts().contains(FolderAccessScreen::kSemSolicitacoes));
-        QVERIFY(s->texts().contains(FolderAccessScreen::kSemRegistros));
+        QVERIFY(s->texts().contains(FolderAccessScreen::kNoRequests));
+        QVERIFY(s->texts().contains(FolderAccessScreen::kNoRecords));
         QVERIFY(named(s, u"listFailure"_qs).isEmpty());
         fx.server().seed().suggestions.availableAreas.clear();
         fx.services().suggestionAreas().retry();
-        QTRY_VERIFY(s->texts().contains(FolderAccessScreen::kSemAreas));
+        QTRY_VERIFY(s->texts().contains(FolderAccessScreen::kNoAreas));
     }
 
     // A decision answered after the screen closed shows nothing and reloads nothing.
@@ -811,8 +813,8 @@ private Q_SLOTS:
         FolderAccessScreen* s = page->screen;
         QVERIFY(settled(fx));
         const QStringList texts = s->texts();
-        QCOMPARE(texts.contains(FolderAccessScreen::kFalhaAreas), failed);
-        QCOMPARE(texts.contains(FolderAccessScreen::kSemAreas), !failed);
+        QCOMPARE(texts.contains(FolderAccessScreen::kAreasFailed), failed);
+        QCOMPARE(texts.contains(FolderAccessScreen::kNoAreas), !failed);
         QCOMPARE(s->areaRetryButton()->isVisibleTo(s), failed);
         QVERIFY(!s->areaBox()->isVisibleTo(s));
         QTest::qWait(50);

@@ -350,7 +350,7 @@ private Q_SLOTS:
         QVERIFY(hub->topBar()->bellButton()->hasDot());
         fx->server().seed().announcements.announcements.clear();
         runTask(static_cast<AdvancedAnnouncementsNotifier&>(s().announcements()).load());
-        QTRY_COMPARE(hub->mural()->message(), MuralOverlay::kVazio);
+        QTRY_COMPARE(hub->mural()->message(), MuralOverlay::kEmpty);
     }
 
     // The chat button's action closes the mural unmarked and docks the

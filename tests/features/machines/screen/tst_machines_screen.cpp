@@ -1,5 +1,6 @@
 // The machines screen over the stand-in: the merged list with its counts,
 // search, cards and applications, refresh and its races, and the rights.
+#include "design_system/theme/theme.h"
 #include "app/router.h"
 #include "app/startup.h"
 #include "core/auth/auth_controller.h"
@@ -234,22 +235,23 @@ private Q_SLOTS:
 
     void statBarColoursFollowTheShare_data() {
         QTest::addColumn<double>("fraction");
-        QTest::addColumn<QRgb>("color");
+        QTest::addColumn<int>("role");
         QTest::addColumn<double>("shown");
-        QTest::newRow("0.69") << 0.69 << kGreen << 0.69;
-        QTest::newRow("0.7") << 0.7 << kAmber << 0.7;
-        QTest::newRow("0.89") << 0.89 << kAmber << 0.89;
-        QTest::newRow("0.9") << 0.9 << kRed << 0.9;
-        QTest::newRow("1.2 fills the bar") << 1.2 << kRed << 1.0;
-        QTest::newRow("below zero") << -0.5 << kGreen << 0.0;
+        using R = StatusRole;
+        QTest::newRow("0.69") << 0.69 << int(R::success) << 0.69;
+        QTest::newRow("0.7") << 0.7 << int(R::warning) << 0.7;
+        QTest::newRow("0.89") << 0.89 << int(R::warning) << 0.89;
+        QTest::newRow("0.9") << 0.9 << int(R::danger) << 0.9;
+        QTest::newRow("1.2 fills the bar") << 1.2 << int(R::danger) << 1.0;
+        QTest::newRow("below zero") << -0.5 << int(R::success) << 0.0;
     }
     void statBarColoursFollowTheShare() {
         QFETCH(double, fraction);
-        QFETCH(QRgb, color);
+        QFETCH(int, role);
         QFETCH(double, shown);
         StatBar bar;
         bar.set(QStringLiteral("CPU"), QString(), fraction, fraction * 100);
-        QCOMPARE(bar.color(), QColor::fromRgba(color));
+        QCOMPARE(bar.color(), toneOf(DornellDesignSystemX::of(nullptr).status(), StatusRole(role)).strong);
         QCOMPARE(bar.fraction(), shown);
     }
 

@@ -183,11 +183,15 @@ private Q_SLOTS:
         dropped.drop = true;
         server->script("GET", QStringLiteral("/api/machines"), dropped);
         QList<MachinesState::Phase> phases;
-        connect(notifier.get(), &MachinesNotifier::changed, this,
-                [&phases](const MachinesState& s) { phases << s.phase; });
+        QList<bool> marks;
+        connect(notifier.get(), &MachinesNotifier::changed, this, [&phases, &marks](const MachinesState& s) {
+            phases << s.phase;
+            marks << s.reloading;
+        });
         runTask(notifier->load(true));
-        // Nothing in between: the list stayed on show until the end.
-        QCOMPARE(phases, QList<MachinesState::Phase>{MachinesState::Phase::data});
+        // Nothing in between: the list stayed on show, marked as reloading, until the end.
+        QCOMPARE(phases, (QList<MachinesState::Phase>{MachinesState::Phase::data, MachinesState::Phase::data}));
+        QCOMPARE(marks, (QList<bool>{true, false}));
         const MachinesState& s = notifier->state();
         QCOMPARE(s.machines.size(), 3);
         QVERIFY(!s.listFailure.isEmpty());

@@ -307,6 +307,44 @@ private Q_SLOTS:
         QCOMPARE(*opened, QStringList{QFileInfo(path).absoluteFilePath()});
     }
 
+    // Two answers exported at once: each shows "Gerando…" until its own
+    // file comes, and the first to finish leaves the other running.
+    void twoExportsEachEndTheirOwn_data() {
+        QTest::addColumn<Brightness>("brightness");
+        QTest::newRow("light") << Brightness::Light;
+        QTest::newRow("dark") << Brightness::Dark;
+    }
+    void twoExportsEachEndTheirOwn() {
+        QFETCH(Brightness, brightness);
+        useTheme(brightness);
+        auto screen = signedInScreen();
+        QVERIFY(screen);
+        ask(*screen, kQuestion);
+        QTRY_VERIFY_WITH_TIMEOUT(lastAnswer(*screen), 8000);
+        QuendraBolha* first = lastAnswer(*screen);
+        ask(*screen, kQuestion);
+        QTRY_VERIFY_WITH_TIMEOUT(lastAnswer(*screen) != first, 8000);
+        QuendraBolha* second = lastAnswer(*screen);
+        QVERIFY(second);
+        const QString route = QStringLiteral("/quendra/api/exportar");
+        env->server().script("POST", route, delayed(300ms));
+        first->exportButton()->click();
+        QTRY_COMPARE(env->server().requestsTo(route).size(), 1);
+        env->server().script("POST", route, delayed(60s));
+        second->exportButton()->click();
+        QTRY_COMPARE(env->server().requestsTo(route).size(), 2);
+        QCOMPARE(first->exportButton()->rotulo(), QStringLiteral("Gerando…"));
+        QCOMPARE(second->exportButton()->rotulo(), QStringLiteral("Gerando…"));
+        QTRY_VERIFY_WITH_TIMEOUT(first->arquivo()->isVisibleTo(first), 5000);
+        QCOMPARE(first->exportButton()->rotulo(), QStringLiteral("Exportar .docx"));
+        QCOMPARE(second->exportButton()->rotulo(), QStringLiteral("Gerando…"));
+        QVERIFY(!second->exportButton()->isEnabled());
+        shoot(screen.get(), QStringLiteral("quendra-two-exports-%1").arg(themeName(brightness)));
+        env->server().answerDelayedNow();
+        QTRY_VERIFY_WITH_TIMEOUT(second->arquivo()->isVisibleTo(second), 5000);
+        QCOMPARE(second->exportButton()->rotulo(), QStringLiteral("Exportar .docx"));
+    }
+
     // An export that fails on this side says why, not "Falha de conexão":
     // the disk, an answer past the size cap, a page that is no document.
     void exportFailuresSayWhy_data() {

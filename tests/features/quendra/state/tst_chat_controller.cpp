@@ -461,6 +461,38 @@ private Q_SLOTS:
         QVERIFY(!chat->state().erros.contains(id));
     }
 
+    // A second conversation opened while the first one's history is read
+    // stays loading until its own history comes; a new conversation waits
+    // for none.
+    void aSecondOpenWaitsForItsOwnHistory() {
+        const QString first = QStringLiteral("chat_primeira");
+        const QString second = QStringLiteral("chat_segunda");
+        auto& chats = server->seed().assistants.quendra.chats[QStringLiteral("ana.souza")];
+        chats.append(DevAssistantChat{first, kQuestion, {{QStringLiteral("user"), kQuestion}}});
+        chats.append(DevAssistantChat{second, QStringLiteral("Recebimento"),
+                                      {{QStringLiteral("user"), QStringLiteral("E o recebimento?")}}});
+        server->script("GET", path("/api/history/ana.souza/") + first, delayed(50ms));
+        server->script("GET", path("/api/history/ana.souza/") + second, delayed(400ms));
+        QCoro::Task<void> openFirst = chat->abrirConversa(kAna, first);
+        QCoro::Task<void> openSecond = chat->abrirConversa(kAna, second);
+        runTask(std::move(openFirst));
+        QCOMPARE(cur(), second);
+        QCOMPARE(chat->state().historico.value(first).size(), 1);
+        QVERIFY(chat->state().carregandoHistorico);
+        runTask(std::move(openSecond));
+        QVERIFY(!chat->state().carregandoHistorico);
+        QCOMPARE(lines(chat->state()), QStringList{QStringLiteral("eu:E o recebimento?")});
+
+        server->script("GET", path("/api/history/ana.souza/") + first, delayed(300ms));
+        QCoro::Task<void> reopen = chat->abrirConversa(kAna, first);
+        QVERIFY(chat->state().carregandoHistorico);
+        chat->novaConversa();
+        QVERIFY(!chat->state().carregandoHistorico);
+        runTask(std::move(reopen));
+        QVERIFY(!chat->state().carregandoHistorico);
+        QVERIFY(chat->state().ehNova);
+    }
+
     // A question's own failure card is not the history's: a load leaves it.
     void aLoadKeepsAQuestionsFailureCard() {
         const QString id = QStringLiteral("chat_antiga");

@@ -1,6 +1,7 @@
 #include "design_system/atoms/plain_label.h"
 #include "design_system/atoms/text_block.h"
 #include "design_system/keyboard_and_text_checks.h"
+#include "design_system/tokens/status_palette.h"
 #include "design_system/tokens/typography.h"
 #include "features/agents/dornell_agent.h"
 #include "features/quendra/views/error_card.h"
@@ -26,8 +27,8 @@ const DornellAgent& quendra() { return agents::builtInAgents()[2]; }
 CoresDoQuendra cores(bool escuro = false) { return CoresDoQuendra::de(quendra(), escuro); }
 
 const QColor kAmber(0xB6, 0x82, 0x35);
-const QColor kRed(0xB0, 0x4A, 0x3F);
-const QColor kGreen(0x2E, 0x7D, 0x32);
+const QColor kRed = StatusPalette::light().danger.strong;
+const QColor kGreen = StatusPalette::light().success.strong;
 
 OfertaDeDocumento oferta(QString semente, QString id = QStringLiteral("oferta_1")) {
     return {std::move(id), {QStringLiteral("relatorio_ensaio"), QStringLiteral("RE-118"),

@@ -1,5 +1,6 @@
 #include "design_system/atoms/plain_label.h"
 #include "design_system/keyboard_and_text_checks.h"
+#include "design_system/tokens/status_palette.h"
 #include "features/agents/dornell_agent.h"
 #include "features/quendra/state/docs_controller.h"
 #include "features/quendra/views/first_steps.h"
@@ -458,7 +459,7 @@ private Q_SLOTS:
         if (!got) return;
         QColor muted = c.texto;
         muted.setAlphaF(muted.alphaF() * 0.5);
-        const QColor expected = colour == "red" ? QColor(0xB0, 0x4A, 0x3F)
+        const QColor expected = colour == "red" ? StatusPalette::light().danger.strong
                                 : colour == "amber" ? QColor(0xB6, 0x82, 0x35)
                                                     : muted;
         QCOMPARE(got->second, expected);

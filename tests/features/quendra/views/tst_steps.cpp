@@ -1,4 +1,5 @@
 #include "design_system/atoms/plain_label.h"
+#include "design_system/tokens/status_palette.h"
 #include "features/agents/dornell_agent.h"
 #include "features/quendra/views/saved_file_chip.h"
 #include "features/quendra/state/docs_controller.h"
@@ -352,7 +353,7 @@ private Q_SLOTS:
         QCOMPARE(textColumn(row), expected);
         QCOMPARE(bool(buttonLabelled(row, QStringLiteral("Remover"))), rightText == QLatin1String("Remover"));
         const QColor color = textColorOf(labelWith(row, glifo));
-        if (estado == QLatin1String("fornecida")) QCOMPARE(color, QColor(0x2E, 0x7D, 0x32));
+        if (estado == QLatin1String("fornecida")) QCOMPARE(color, StatusPalette::light().success.strong);
         else QVERIFY(atOpacity(color, CoresDoQuendra::de(quendra(), false).texto, 0.4));
     }
 
@@ -619,7 +620,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("glifo");
         QTest::addColumn<QString>("nota");
         QTest::addColumn<QColor>("color");  // of the glyph; invalid: the text colour at 35 %
-        const QColor green(0x2E, 0x7D, 0x32);
+        const QColor green = StatusPalette::light().success.strong;
         const QColor amber(0xB6, 0x82, 0x35);
         QTest::newRow("written, no sources") << "redigido" << 0 << "✓" << "" << green;
         QTest::newRow("written, one source") << "redigido" << 1 << "✓" << "1 fonte" << green;
@@ -843,7 +844,7 @@ private Q_SLOTS:
         QCOMPARE(j.estado.erroDoDownload, std::optional<QString>(mensagem));
         PlainLabel* errorLine = labelWith(&j.host, mensagem);
         QVERIFY(errorLine);
-        QCOMPARE(textColorOf(errorLine), QColor(0xB0, 0x4A, 0x3F));
+        QCOMPARE(textColorOf(errorLine), StatusPalette::light().danger.strong);
         QVERIFY(j.buttonLabelled(QStringLiteral("Baixar .docx"))->isEnabled());
         QVERIFY(!j.estado.arquivoSalvo);
     }

@@ -150,7 +150,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("unwritable");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("detail");  // the sentence of a failure on this side
-        QTest::newRow("empty body") << "ef-7" << false << 0 << suggestions::kDocumentoVazio;
+        QTest::newRow("empty body") << "ef-7" << false << 0 << suggestions::kEmptyDocument;
         QTest::newRow("refused") << "ef-6" << false << 403 << "Sem permissão para baixar esta EF.";
         QTest::newRow("unknown") << "ef-999" << false << 404 << "EF não encontrada.";
         QTest::newRow("folder that cannot be written") << "ef-4" << true << 0 << FileDownloadTexts{}.disk;
@@ -186,10 +186,10 @@ private Q_SLOTS:
         const QString cut = u"Não foi possível conectar ao servidor. Verifique sua conexão."_qs;
         QTest::newRow("cut after 5 bytes") << 5 << QByteArray() << cut;
         QTest::newRow("cut after 600 bytes") << 600 << QByteArray() << cut;
-        QTest::newRow("an error page") << -1 << QByteArray("<html>erro</html>") << suggestions::kNaoEDocumento;
+        QTest::newRow("an error page") << -1 << QByteArray("<html>erro</html>") << suggestions::kNotADocument;
         QByteArray zipStart("PK\x03\x04", 4);
         QTest::newRow("the start of an archive alone")
-            << -1 << zipStart + QByteArray(200, 'z') << suggestions::kNaoEDocumento;
+            << -1 << zipStart + QByteArray(200, 'z') << suggestions::kNotADocument;
     }
     void aDocumentThatIsNotWholeSavesNothing() {
         QFETCH(int, cutAfter);
@@ -202,7 +202,7 @@ private Q_SLOTS:
         const auto failure = failureOf<AppError>(repo().downloadDocx(u"ef-4"_qs, u"T"_qs));
         QVERIFY(failure);
         if (cutAfter < 0) QCOMPARE(failure->message(), message);
-        else QVERIFY2(failure->message() == message || failure->message() == suggestions::kNaoEDocumento,
+        else QVERIFY2(failure->message() == message || failure->message() == suggestions::kNotADocument,
                       qPrintable(failure->message()));
         QCOMPARE(saved(), QStringList());
         QVERIFY(fx->fakes().originMark->marked.isEmpty());

@@ -82,14 +82,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("message");
         QTest::newRow("none waiting") << QByteArray(R"({"suggestions":[{"id":"1","status":"nova"}]})") << 200
-                                      << ApprovalsScreen::kVazio;
+                                      << ApprovalsScreen::kEmpty;
         // By the error's text: the status digits only when the detail holds them.
-        QTest::newRow("404 without a detail") << QByteArray("{}") << 404 << ApprovalsScreen::kDesatualizado;
+        QTest::newRow("404 without a detail") << QByteArray("{}") << 404 << ApprovalsScreen::kServerNotUpdated;
         QTest::newRow("detail naming a 404") << QByteArray(R"({"detail":"Erro 404 na rota"})") << 500
-                                             << ApprovalsScreen::kDesatualizado;
+                                             << ApprovalsScreen::kServerNotUpdated;
         QTest::newRow("404 with another detail") << QByteArray(R"({"detail":"Not Found"})") << 404
-                                                 << ApprovalsScreen::kFalhou;
-        QTest::newRow("other failure") << QByteArray(R"({"detail":"boom"})") << 500 << ApprovalsScreen::kFalhou;
+                                                 << ApprovalsScreen::kFailed;
+        QTest::newRow("other failure") << QByteArray(R"({"detail":"boom"})") << 500 << ApprovalsScreen::kFailed;
     }
     void theBodyFollowsTheList() {
         QFETCH(QByteArray, answer);
@@ -112,11 +112,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("notice");
         QTest::newRow("approve, blank comment")
             << true << u"   "_qs << QByteArray(R"({"stage":"manager","decision":"aprovado","comment":""})")
-            << ApprovalCard::kAprovada;
+            << ApprovalCard::kApproved;
         QTest::newRow("refuse with a reason")
             << false << u"  Sem orçamento  "_qs
             << QByteArray(R"({"stage":"manager","decision":"recusado","comment":"Sem orçamento"})")
-            << ApprovalCard::kRecusada;
+            << ApprovalCard::kRefused;
     }
     void approvingSendsTheVoteAndReloads() {
         QFETCH(bool, approve);
@@ -288,7 +288,7 @@ private Q_SLOTS:
         }));
         QTRY_VERIFY(!card(u"ef-0"_qs));
         QCOMPARE(card(u"ef-1"_qs), voting.data());
-        QVERIFY(QTest::qWaitFor([&] { return EfReviewFixture::snackText(screen->snackBar()) == ApprovalCard::kAprovada; }));
+        QVERIFY(QTest::qWaitFor([&] { return EfReviewFixture::snackText(screen->snackBar()) == ApprovalCard::kApproved; }));
         QCOMPARE(u"aprovada"_qs, lenient::textForm(*f->server().seed().suggestions.find(u"ef-1"_qs), "status"));
 
         bar->setValue(0);
@@ -329,7 +329,7 @@ private Q_SLOTS:
             QTest::mouseClick(f->confirm()->cancelButton(), Qt::LeftButton);
             f->server().script("GET", u"/api/suggestions"_qs, DevScript::answer(200, R"({"suggestions":[]})"));
             QTest::mouseClick(screen->refreshButton(), Qt::LeftButton);
-            QVERIFY(QTest::qWaitFor([&] { return screen->message() == ApprovalsScreen::kVazio; }));
+            QVERIFY(QTest::qWaitFor([&] { return screen->message() == ApprovalsScreen::kEmpty; }));
             painttest::shoot(f->window.get(), u"approvals-empty-"_qs + theme);
             f.reset();
         }

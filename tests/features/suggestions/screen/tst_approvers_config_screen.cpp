@@ -81,12 +81,12 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<std::optional<QString>>("detail");
         QTest::addColumn<QString>("text");
-        QTest::newRow("not there yet") << 404 << std::optional<QString>() << ApproversConfigScreen::kNaoAtualizado;
+        QTest::newRow("not there yet") << 404 << std::optional<QString>() << ApproversConfigScreen::kServerNotUpdated;
         QTest::newRow("404 with another detail")
-            << 404 << std::optional<QString>(u"falhou"_qs) << ApproversConfigScreen::kFalhaCarregar;
+            << 404 << std::optional<QString>(u"falhou"_qs) << ApproversConfigScreen::kLoadFailed;
         QTest::newRow("detail naming a 404")
-            << 500 << std::optional<QString>(u"rota 404"_qs) << ApproversConfigScreen::kNaoAtualizado;
-        QTest::newRow("other") << 500 << std::optional<QString>(u"falhou"_qs) << ApproversConfigScreen::kFalhaCarregar;
+            << 500 << std::optional<QString>(u"rota 404"_qs) << ApproversConfigScreen::kServerNotUpdated;
+        QTest::newRow("other") << 500 << std::optional<QString>(u"falhou"_qs) << ApproversConfigScreen::kLoadFailed;
     }
     void loadFailureShowsOnlyItsText() {
         QFETCH(int, status);
@@ -151,7 +151,7 @@ private Q_SLOTS:
 
         QVERIFY(lastPut(fx.server()).isEmpty());
         s->saveButton()->click();
-        QTRY_COMPARE(s->snackBar()->text(), ApproversConfigScreen::kSalva);
+        QTRY_COMPARE(s->snackBar()->text(), ApproversConfigScreen::kSaved);
         QCOMPARE(s->snackBar()->look(), SnackLook::Success);
         QCOMPARE(lastPut(fx.server()),
                  QByteArray(R"({"ti":["carolina.menezes@grupodornell.com.br","nova.ti@grupodornell.com.br"],"areas":[)"

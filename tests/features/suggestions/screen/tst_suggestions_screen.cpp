@@ -148,7 +148,7 @@ private Q_SLOTS:
         (*f->server().seed().suggestions.find(u"ef-2"_qs))["status"] = "em_analise";
         runTask(f->notifier().load(false));
         QVERIFY(QTest::qWaitFor([&] {
-            return EfReviewFixture::snackText(screen->snackBar()).startsWith(EfDocxButton::kSalvoEm);
+            return EfReviewFixture::snackText(screen->snackBar()).startsWith(EfDocxButton::kSavedIn);
         }));
         QVERIFY(!downloading->docxButton()->isBusy());
 
@@ -201,7 +201,7 @@ private Q_SLOTS:
         QTest::mouseClick(card(u"ef-4"_qs)->docxButton()->button(), Qt::LeftButton);
         runTask(f->notifier().load(false));
         QVERIFY(QTest::qWaitFor([&] {
-            return EfReviewFixture::snackText(screen->snackBar()).startsWith(EfDocxButton::kSalvoEm);
+            return EfReviewFixture::snackText(screen->snackBar()).startsWith(EfDocxButton::kSavedIn);
         }));
 
         f->hold("GET", u"/api/suggestions"_qs, 300);
@@ -271,7 +271,7 @@ private Q_SLOTS:
         SuggestionDetailDialog* d = evaluate(u"ef-4"_qs);
         QVERIFY(d);
         QTest::mouseClick(d->docxButton()->button(), Qt::LeftButton);
-        QVERIFY(QTest::qWaitFor([&] { return EfReviewFixture::snackText(d->ownSnack()).startsWith(EfDocxButton::kSalvoEm); }));
+        QVERIFY(QTest::qWaitFor([&] { return EfReviewFixture::snackText(d->ownSnack()).startsWith(EfDocxButton::kSavedIn); }));
         const QRect notice = d->ownSnack()->geometry();
         for (QWidget* button : QList<QWidget*>{d->rejectButton(), d->docxButton(), d->saveButton(), d->approveButton()}) {
             const QRect at(button->mapTo(d->card(), QPoint(0, 0)), button->size());
@@ -386,14 +386,14 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("message");
-        QTest::newRow("empty") << QByteArray(R"({"suggestions":[]})") << 200 << SuggestionsScreen::kVazio;
+        QTest::newRow("empty") << QByteArray(R"({"suggestions":[]})") << 200 << SuggestionsScreen::kEmpty;
         // By the error's text: the status digits only when the detail holds them.
-        QTest::newRow("404 without a detail") << QByteArray("{}") << 404 << SuggestionsScreen::kDesatualizado;
+        QTest::newRow("404 without a detail") << QByteArray("{}") << 404 << SuggestionsScreen::kServerNotUpdated;
         QTest::newRow("detail naming a 404") << QByteArray(R"({"detail":"Erro 404 na rota"})") << 500
-                                             << SuggestionsScreen::kDesatualizado;
+                                             << SuggestionsScreen::kServerNotUpdated;
         QTest::newRow("404 with another detail") << QByteArray(R"({"detail":"Not Found"})") << 404
-                                                 << SuggestionsScreen::kFalhou;
-        QTest::newRow("failure") << QByteArray("{}") << 502 << SuggestionsScreen::kFalhou;
+                                                 << SuggestionsScreen::kFailed;
+        QTest::newRow("failure") << QByteArray("{}") << 502 << SuggestionsScreen::kFailed;
     }
     void theBodyFollowsTheList() {
         QFETCH(QByteArray, answer);
@@ -421,7 +421,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return !docx->isBusy(); }));
         QVERIFY(docx->button()->isVisibleTo(docx));
         QCOMPARE(EfReviewFixture::snackText(screen->snackBar()),
-                 EfDocxButton::kSalvoEm + QDir::toNativeSeparators(QDir(f->downloads.path()).absolutePath()));
+                 EfDocxButton::kSavedIn + QDir::toNativeSeparators(QDir(f->downloads.path()).absolutePath()));
         QVERIFY(QFile::exists(f->downloads.filePath(u"Especificação Funcional - FinBot.docx"_qs)));
         painttest::shoot(f->window.get(), u"inbox-download-saved"_qs);
         // "Abrir" hands the saved document, and only it, to the system's program.
@@ -432,7 +432,7 @@ private Q_SLOTS:
         });
         QAbstractButton* abrir = screen->snackBar()->actionButton();
         QVERIFY(abrir && abrir->isVisible());
-        QCOMPARE(abrir->text(), EfDocxButton::kAbrir);
+        QCOMPARE(abrir->text(), EfDocxButton::kOpen);
         QTest::mouseClick(abrir, Qt::LeftButton);
         setAssociatedProgramOpener({});
         QCOMPARE(opened, QStringList{QFileInfo(f->downloads.filePath(u"Especificação Funcional - FinBot.docx"_qs))
@@ -443,10 +443,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("id");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("refused") << "ef-6" << 0 << EfDocxButton::kSemPermissao;
-        QTest::newRow("empty") << "ef-7" << 0 << EfDocxButton::kFalhou;
-        QTest::newRow("not there yet") << "ef-4" << 404 << EfDocxButton::kServidorDesatualizado;
-        QTest::newRow("other") << "ef-4" << 500 << EfDocxButton::kFalhou;
+        QTest::newRow("refused") << "ef-6" << 0 << EfDocxButton::kNoPermission;
+        QTest::newRow("empty") << "ef-7" << 0 << EfDocxButton::kFailed;
+        QTest::newRow("not there yet") << "ef-4" << 404 << EfDocxButton::kServerOutdated;
+        QTest::newRow("other") << "ef-4" << 500 << EfDocxButton::kFailed;
     }
     void downloadFailuresSayWhy() {
         QFETCH(QString, id);
@@ -511,7 +511,7 @@ private Q_SLOTS:
         QCOMPARE(f->calls("PUT")[0].body,
                  QByteArray(R"({"message":"Linha 1\nLinha 2","estimate":{"prazo":"2 semanas","valor":"","esforco":"",)"
                             R"("prioridade":"media","parecer":""},"status":"em_analise"})"));
-        QVERIFY(QTest::qWaitFor([&] { return EfReviewFixture::snackText(screen->snackBar()) == SuggestionDetailDialog::kSalvas; }));
+        QVERIFY(QTest::qWaitFor([&] { return EfReviewFixture::snackText(screen->snackBar()) == SuggestionDetailDialog::kSaved; }));
     }
 
     // PUT then POST; a vote that fails keeps the dialog, and a second press sends both again.
@@ -534,7 +534,7 @@ private Q_SLOTS:
         QCOMPARE(f->calls("PUT").size(), 2);
         QCOMPARE(f->calls("POST").size(), 2);
         QCOMPARE(f->calls("POST")[1].body, QByteArray(R"({"stage":"ti","decision":"aprovado","comment":""})"));
-        QVERIFY(QTest::qWaitFor([&] { return EfReviewFixture::snackText(screen->snackBar()) == SuggestionDetailDialog::kVotoRegistrado; }));
+        QVERIFY(QTest::qWaitFor([&] { return EfReviewFixture::snackText(screen->snackBar()) == SuggestionDetailDialog::kVoteRecorded; }));
         QCOMPARE(lenient::textForm(*f->server().seed().suggestions.find(u"ef-2"_qs), "status"), u"aguardando_gestor"_qs);
     }
 

@@ -67,9 +67,13 @@ private Q_SLOTS:
     // As the list's own rule says: a failed silent reload replaces the list by the error.
     void failedSilentReloadShowsTheError() {
         server().script("GET", kList, DevScript::answer(500, R"({"detail":"Banco fora do ar."})"));
-        QSignalSpy changes(&list(), &SuggestionsNotifier::changed);
+        QList<SuggestionsState> shown;
+        connect(&list(), &SuggestionsNotifier::changed, this, [&shown](const SuggestionsState& s) { shown << s; });
         runTask(list().load(false));
-        QCOMPARE(changes.size(), 1);  // no loading state on the way
+        // No loading state on the way: the list stays, marked, until the error replaces it.
+        QCOMPARE(shown.size(), 2);
+        QVERIFY(shown.first().hasData() && shown.first().reloading);
+        QCOMPARE(shown.first().suggestions.size(), 8);
         QVERIFY(list().state().hasError());
         QCOMPARE(list().state().error->message(), u"Banco fora do ar."_qs);
         QVERIFY(list().state().suggestions.isEmpty());
@@ -180,9 +184,13 @@ private Q_SLOTS:
 
     // A send reloads silently: the list never drops to loading, and the new EF is in it.
     void sendReloadsSilently() {
-        QSignalSpy changes(&list(), &SuggestionsNotifier::changed);
+        QList<SuggestionsState> shown;
+        connect(&list(), &SuggestionsNotifier::changed, this, [&shown](const SuggestionsState& s) { shown << s; });
         runTask(list().send(u"EF nova"_qs, SuggestionCategory::bot, Json{{"nome", "Novo"}}, u"Financeiro"_qs));
-        QCOMPARE(changes.size(), 1);
+        // The old list marked as reloading, then the new one.
+        QCOMPARE(shown.size(), 2);
+        QVERIFY(shown.first().hasData() && shown.first().reloading);
+        QVERIFY(!list().state().reloading);
         QCOMPARE(list().state().suggestions.size(), 9);
         QCOMPARE(list().state().suggestions.first().tituloEf(), u"Novo"_qs);
 
@@ -254,8 +262,9 @@ private Q_SLOTS:
         page.show();
         QCOMPARE(gets(), before);  // not from inside the show
         QTRY_COMPARE(gets(), before + 1);
-        QTRY_COMPARE(changes.size(), 1);
+        QTRY_COMPARE(changes.size(), 2);  // the reloading mark, then the list
         QVERIFY(list().state().hasData());  // never the loading state
+        QVERIFY(!list().state().reloading);
 
         page.hide();
         page.show();

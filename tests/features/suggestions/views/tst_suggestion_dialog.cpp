@@ -130,20 +130,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");    // empty: the preview opens
         const QStringList melhoria{u"titulo"_qs, u"situacao"_qs, u"proposta"_qs};
         const QStringList bot{u"nome"_qs, u"problema"_qs, u"funcoes"_qs};
-        QTest::newRow("empty improvement: the area first") << false << QStringList{} << SuggestionDialog::kAreaFaltando;
-        QTest::newRow("improvement, all but the area") << false << melhoria << SuggestionDialog::kAreaFaltando;
-        QTest::newRow("improvement, area only") << false << QStringList{u"area"_qs} << SuggestionDialog::kMelhoriaIncompleta;
+        QTest::newRow("empty improvement: the area first") << false << QStringList{} << SuggestionDialog::kAreaMissing;
+        QTest::newRow("improvement, all but the area") << false << melhoria << SuggestionDialog::kAreaMissing;
+        QTest::newRow("improvement, area only") << false << QStringList{u"area"_qs} << SuggestionDialog::kImprovementIncomplete;
         QTest::newRow("improvement, no proposal")
-            << false << QStringList{u"area"_qs, u"titulo"_qs, u"situacao"_qs} << SuggestionDialog::kMelhoriaIncompleta;
+            << false << QStringList{u"area"_qs, u"titulo"_qs, u"situacao"_qs} << SuggestionDialog::kImprovementIncomplete;
         QTest::newRow("improvement, blank title") << false << QStringList{u"area"_qs, u"situacao"_qs, u"proposta"_qs, u"blank:titulo"_qs}
-                                                  << SuggestionDialog::kMelhoriaIncompleta;
+                                                  << SuggestionDialog::kImprovementIncomplete;
         QTest::newRow("improvement, complete") << false << melhoria + QStringList{u"area"_qs} << QString();
-        QTest::newRow("empty assistant: the area first") << true << QStringList{} << SuggestionDialog::kAreaFaltando;
+        QTest::newRow("empty assistant: the area first") << true << QStringList{} << SuggestionDialog::kAreaMissing;
         QTest::newRow("assistant, no functions") << true << QStringList{u"area"_qs, u"nome"_qs, u"problema"_qs}
-                                                 << SuggestionDialog::kBotIncompleto;
+                                                 << SuggestionDialog::kBotIncomplete;
         QTest::newRow("assistant, complete") << true << bot + QStringList{u"area"_qs} << QString();
         QTest::newRow("assistant with the improvement's answers") << true << melhoria + QStringList{u"area"_qs}
-                                                                  << SuggestionDialog::kBotIncompleto;
+                                                                  << SuggestionDialog::kBotIncomplete;
     }
     void validationOrder() {
         QFETCH(bool, bot);
@@ -280,7 +280,7 @@ private Q_SLOTS:
                  ef_document::composeEf(SuggestionCategory::melhoria, lenient::member(body, "spec")));
         QCOMPARE(lenient::textForm(body, "category"), u"melhoria"_qs);
         QCOMPARE(lenient::textForm(body, "target_company"), u"Financeiro"_qs);
-        QCOMPARE(windowSnack->text(), SuggestionDialog::kMelhoriaEnviada);
+        QCOMPARE(windowSnack->text(), SuggestionDialog::kImprovementSent);
         QCOMPARE(windowSnack->look(), SnackLook::Success);
         QVERIFY(windowSnack->isVisible());
         // The white check-circle before the thanks, as drawn.
@@ -293,8 +293,8 @@ private Q_SLOTS:
     void failedSendKeepsTheAnswers_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("404") << 404 << SuggestionDialog::kServidorDesatualizado;
-        QTest::newRow("500") << 500 << SuggestionDialog::kFalhaNoEnvio;
+        QTest::newRow("404") << 404 << SuggestionDialog::kServerOutdated;
+        QTest::newRow("500") << 500 << SuggestionDialog::kSendFailed;
     }
     void failedSendKeepsTheAnswers() {
         QFETCH(int, status);

@@ -67,7 +67,7 @@ public:
     RoundIconButton* button() const { return m_button; }
     bool busy() const { return m_busy; }
     // The folder of a saved path: up to its last separator.
-    static QString pasta(const QString& savedPath);
+    static QString folder(const QString& savedPath);
 
 Q_SIGNALS:
     // The download's notice was shown (saved or failed): at its end when the

@@ -1,4 +1,4 @@
-#include "features/avisos/views/announcement_anexos.h"
+#include "features/avisos/views/announcement_attachments.h"
 
 #include "design_system/atoms/dornell_icons.h"
 #include "design_system/atoms/focus_ring.h"
@@ -239,7 +239,7 @@ AnnouncementDownloadButton::AnnouncementDownloadButton(QString url, QString nome
     connect(m_button, &QAbstractButton::clicked, this, &AnnouncementDownloadButton::baixar);
 }
 
-QString AnnouncementDownloadButton::pasta(const QString& savedPath) {
+QString AnnouncementDownloadButton::folder(const QString& savedPath) {
     const qsizetype at = std::max(savedPath.lastIndexOf(u'\\'), savedPath.lastIndexOf(u'/'));
     return at < 0 ? savedPath : savedPath.left(at);
 }
@@ -298,7 +298,7 @@ void AnnouncementDownloadButton::tellOutcome() {
             if (!services->open(path, failed)) failed();
         };
     }
-    notice(bar, kSavedIn + QDir::toNativeSeparators(pasta(*saved)), NoticeLook::Saved, kSavedMs, action, onAction);
+    notice(bar, kSavedIn + QDir::toNativeSeparators(folder(*saved)), NoticeLook::Saved, kSavedMs, action, onAction);
     Q_EMIT finished(true);
 }
 
