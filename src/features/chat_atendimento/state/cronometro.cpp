@@ -36,9 +36,9 @@ struct StoredLine {
 };
 StoredLine readStoredLine(const QString& line) {
     const qsizetype firstBar = line.indexOf(QLatin1Char('|'));
-    const qsizetype segunda = firstBar < 0 ? -1 : line.indexOf(QLatin1Char('|'), firstBar + 1);
-    if (segunda < 0) return {Cronometro::desserializar(line), QString()};
-    return {Cronometro::desserializar(line.left(segunda)), line.mid(segunda + 1)};
+    const qsizetype secondBar = firstBar < 0 ? -1 : line.indexOf(QLatin1Char('|'), firstBar + 1);
+    if (secondBar < 0) return {Cronometro::desserializar(line), QString()};
+    return {Cronometro::desserializar(line.left(secondBar)), line.mid(secondBar + 1)};
 }
 QString storedLineOf(const Cronometro& c, const QString& owner) {
     return owner.isEmpty() ? c.serializar() : c.serializar() + QLatin1Char('|') + owner;

@@ -262,10 +262,10 @@ void TicketRow::paintContent(QPainter& p) {
     p.setPen(withAlpha(ds.colors().onSurface, 0.55));
     fm = QFontMetrics(p.font());
     const QString requester = ticketField(m_chamado, "solicitante");
-    const QString segunda = ticketField(m_chamado, "status_descricao") + kSep +
+    const QString secondLine = ticketField(m_chamado, "status_descricao") + kSep +
                             (requester.isEmpty() ? QStringLiteral("sem solicitante") : requester);
     p.drawText(QRect(left, y, width() - left - 16, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               fm.elidedText(segunda, Qt::ElideRight, width() - left - 16));
+               fm.elidedText(secondLine, Qt::ElideRight, width() - left - 16));
     const QFont badgeFont = themeFont(10, 600);
     const QFontMetrics bfm(badgeFont);
     const QList<std::pair<QString, QColor>> shown = badges();
