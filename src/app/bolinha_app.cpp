@@ -49,12 +49,12 @@ bool systemMovesOnly() { return QGuiApplication::platformName() == QLatin1String
 
 // --- quitting ---------------------------------------------------------------
 
-BolinhaSaindo& BolinhaSaindo::instance() {
-    static BolinhaSaindo saindo;
-    return saindo;
+BolinhaQuit& BolinhaQuit::instance() {
+    static BolinhaQuit quitting;
+    return quitting;
 }
 
-void BolinhaSaindo::set() {
+void BolinhaQuit::set() {
     if (m_value) return;
     m_value = true;
     Q_EMIT changed(true);
@@ -64,8 +64,8 @@ BolinhaAparicao::BolinhaAparicao(QWidget* parent) : QWidget(parent), m_animation
     m_animation->setStartValue(1.0);
     m_animation->setEndValue(0.0);
     connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { setValue(v.toDouble()); });
-    connect(&BolinhaSaindo::instance(), &BolinhaSaindo::changed, this, [this](bool saindo) {
-        if (saindo) start();
+    connect(&BolinhaQuit::instance(), &BolinhaQuit::changed, this, [this](bool quitting) {
+        if (quitting) start();
     });
 }
 
@@ -121,7 +121,7 @@ void BolinhaAparicao::paintEvent(QPaintEvent*) {
 
 BolinhaPainel::BolinhaPainel(ChatAtendimentoPanel* panel, QWidget* parent) : QWidget(parent), m_panel(panel) {
     panel->setParent(this);
-    setFixedSize(bolinha::kPainel);
+    setFixedSize(bolinha::kPanelSize);
 }
 
 void BolinhaPainel::resizeEvent(QResizeEvent*) {
@@ -152,7 +152,7 @@ void loadFontsForText() {
 
 BolinhaFace::BolinhaFace(BolinhaController& controller, QWidget* parent)
     : QWidget(parent), m_controller(controller) {
-    setFixedSize(bolinha::kBola);
+    setFixedSize(bolinha::kBallSize);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     // Moves without a button reach the face too: one during a press is a
@@ -252,8 +252,8 @@ BolinhaApp::BolinhaApp(BolinhaServices& services, Actions actions, QWidget* pare
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating, false);
     ThemeHost::instance().follow(services.themeMode());
-    connect(&m_controller, &BolinhaController::changed, this, [this](BolinhaEstado estado) {
-        qCInfo(lcApp) << (estado == BolinhaEstado::painel ? "floating ball opened" : "floating ball collapsed");
+    connect(&m_controller, &BolinhaController::changed, this, [this](BolinhaEstado state) {
+        qCInfo(lcApp) << (state == BolinhaEstado::painel ? "floating ball opened" : "floating ball collapsed");
         showState();
     });
 }
@@ -262,13 +262,13 @@ BolinhaApp::~BolinhaApp() = default;
 
 ChatAtendimentoPanel* BolinhaApp::panel() const { return m_painel ? m_painel->panel() : nullptr; }
 
-QCoro::Task<void> BolinhaApp::prepararJanela(std::optional<QPointF> inicio) {
+QCoro::Task<void> BolinhaApp::prepararJanela(std::optional<QPointF> startAt) {
     const AnswerTicket alive = m_guard.ticket();
     setMinimumSize(1, 1);
-    const QRect abertura = co_await m_controller.posicaoDeAbertura(inicio);
+    const QRect opening = co_await m_controller.posicaoDeAbertura(startAt);
     if (!alive) co_return;
-    co_await m_services.window().move(abertura.topLeft());
-    m_controller.setUltimaBolinha(abertura);
+    co_await m_services.window().move(opening.topLeft());
+    m_controller.setUltimaBolinha(opening);
     m_services.window().definirToolWindow();
 }
 
@@ -279,11 +279,11 @@ void BolinhaApp::mount() {
     connect(m_aparicao, &BolinhaAparicao::valueChanged, this, [this] { applyMask(); });
     // The page is always the panel's size, stacked from the window's corner;
     // the window shows as much of it as its state asks.
-    m_superficie = new QWidget;
-    m_superficie->setFixedSize(bolinha::kPainel);
-    m_aparicao->setContent(m_superficie);
+    m_surface = new QWidget;
+    m_surface->setFixedSize(bolinha::kPanelSize);
+    m_aparicao->setContent(m_surface);
 
-    m_face = new BolinhaFace(m_controller, m_superficie);
+    m_face = new BolinhaFace(m_controller, m_surface);
     m_face->move(0, 0);
     m_aparicao->setGeometry(rect());
     showState();
@@ -291,13 +291,13 @@ void BolinhaApp::mount() {
 
 // The panel and the service desk behind it are made at the first opening: a
 // ball that is only shown collapsed never pays for them.
-void BolinhaApp::buildPainel() {
-    if (m_painel || !m_superficie) return;
+void BolinhaApp::buildPanel() {
+    if (m_painel || !m_surface) return;
     loadFontsForText();
     ChatAtendimentoPanel::Params params;
     BolinhaController& controller = m_controller;
     params.onFechar = [&controller] { detached(controller.colapsar(), QStringLiteral("floating ball collapse")); };
-    params.largura = bolinha::kPainel.width() - 2;
+    params.largura = bolinha::kPanelSize.width() - 2;
     params.onAbrirHub = [this] {
         if (m_actions.abrirTessuro) m_actions.abrirTessuro();
     };
@@ -318,7 +318,7 @@ void BolinhaApp::buildPainel() {
     params.onCabecalhoPanEnd = [&controller](QPointF) { controller.onPainelPanEnd(); };
     params.onCabecalhoPanCancel = [&controller] { controller.onPainelPanCancel(); };
     auto* chat = new ChatAtendimentoPanel(std::move(params), m_services.serviceDesk());
-    m_painel = new BolinhaPainel(chat, m_superficie);
+    m_painel = new BolinhaPainel(chat, m_surface);
     m_painel->move(0, 0);
     m_painel->hide();
     m_face->raise();
@@ -326,15 +326,15 @@ void BolinhaApp::buildPainel() {
 
 void BolinhaApp::showState() {
     if (!m_face) return;
-    const bool painel = m_controller.state() == BolinhaEstado::painel;
+    const bool panelOpen = m_controller.state() == BolinhaEstado::painel;
     const bool hadFocus = isAncestorOf(focusWidget());
-    if (painel) buildPainel();
-    if (m_painel) m_painel->setVisible(painel);
-    m_face->setVisible(!painel);
+    if (panelOpen) buildPanel();
+    if (m_painel) m_painel->setVisible(panelOpen);
+    m_face->setVisible(!panelOpen);
     m_face->raise();
     applyMask();
     if (hadFocus || isActiveWindow()) {
-        if (painel)
+        if (panelOpen)
             m_painel->panel()->setFocus(Qt::OtherFocusReason);
         else
             m_face->setFocus(Qt::OtherFocusReason);
@@ -344,8 +344,8 @@ void BolinhaApp::showState() {
 void BolinhaApp::applyMask() {
     // The window is as big as the panel only once the panel shows; the
     // mask keeps the rest of it off the screen.
-    const bool painel = m_controller.state() == BolinhaEstado::painel;
-    QRectF shape(QPointF(0, 0), painel ? bolinha::kPainel : bolinha::kBola);
+    const bool panelOpen = m_controller.state() == BolinhaEstado::painel;
+    QRectF shape(QPointF(0, 0), panelOpen ? bolinha::kPanelSize : bolinha::kBallSize);
     double scale = 1;
     if (m_aparicao && m_aparicao->value() < 1) {
         // Whatever the shrinking picture leaves uncovered is off the window
@@ -354,7 +354,7 @@ void BolinhaApp::applyMask() {
         const QPointF centre = QRectF(rect()).center();
         shape = QRectF(centre + (shape.topLeft() - centre) * scale, shape.size() * scale);
     }
-    if (painel) {
+    if (panelOpen) {
         QPainterPath rounded;
         rounded.addRoundedRect(shape, BolinhaPainel::kRadius * scale, BolinhaPainel::kRadius * scale);
         setMask(regionOf(rounded));
@@ -369,10 +369,10 @@ void BolinhaApp::paintEvent(QPaintEvent*) {
     // leaves partly transparent shows dark, and one of the mask's own edge
     // beyond it black: under the drawing, the mask is filled with the edge's
     // colour.
-    const bool painel = m_controller.state() == BolinhaEstado::painel;
+    const bool panelOpen = m_controller.state() == BolinhaEstado::painel;
     QPainter p(this);
     p.setClipRegion(mask());
-    p.fillRect(rect(), painel ? DornellDesignSystemX::of(this).colors().outlineVariant : BolinhaBola::edgeColor());
+    p.fillRect(rect(), panelOpen ? DornellDesignSystemX::of(this).colors().outlineVariant : BolinhaBola::edgeColor());
 }
 
 void BolinhaApp::resizeEvent(QResizeEvent* event) {
@@ -398,7 +398,7 @@ QCoro::Task<void> BolinhaApp::encolherParaBolinha() {
     const AnswerTicket alive = m_guard.ticket();
     for (int attempt = 0; attempt < 5 && alive && m_controller.state() == BolinhaEstado::bolinha; ++attempt) {
         try {
-            co_await m_services.window().resize(bolinha::kBola);
+            co_await m_services.window().resize(bolinha::kBallSize);
             const QRect bounds = co_await m_services.window().bounds();
             if (bounds.width() <= 57 && bounds.height() <= 57) co_return;
         } catch (...) {
@@ -408,12 +408,12 @@ QCoro::Task<void> BolinhaApp::encolherParaBolinha() {
 }
 
 void BolinhaApp::encerrar() {
-    if (m_encerrando) return;
-    m_encerrando = true;
-    BolinhaSaindo::instance().set();
+    if (m_quitting) return;
+    m_quitting = true;
+    BolinhaQuit::instance().set();
     QTimer::singleShot(Motion::scaled(BolinhaAparicao::kMs), this, [this] {
         hide();
-        if (m_actions.sair) m_actions.sair(0);
+        if (m_actions.quit) m_actions.quit(0);
     });
 }
 
@@ -472,7 +472,7 @@ QCoro::Task<void> runBolinhaApp(QStringList arguments) {
     }
     Config::load(Config::defaultPath());
 
-    controller.setAntesDeMostrar([&services] { return services.signedInPerson().refresh(); });
+    controller.setBeforeShow([&services] { return services.signedInPerson().refresh(); });
     const QString program = QCoreApplication::applicationFilePath();
     BolinhaApp::Actions actions{
         [&services, program] {
@@ -482,13 +482,13 @@ QCoro::Task<void> runBolinhaApp(QStringList arguments) {
     auto* app = new BolinhaApp(services, std::move(actions));
     process.window = app;
     window->attach(app);
-    co_await app->prepararJanela(lerNascerEm(arguments));
+    co_await app->prepararJanela(readSpawnAt(arguments));
     if (!process.window) co_return;
     app->mount();
     // The start-up benchmark's mark: the face on screen.
     FirstFrameReport::watch(app->face());
     co_await app->encolherParaBolinha();
-    controller.marcarPreparada();
+    controller.markReady();
     qCInfo(lcApp) << "floating ball ready at" << app->geometry();
     if (systemMovesOnly())
         qCWarning(lcApp) << "floating ball: the window system moves the ball itself; snapping and rescue are off";

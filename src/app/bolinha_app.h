@@ -33,17 +33,17 @@ void startBolinhaMode(const QStringList& arguments);
 QTcpServer* listenAsBall(BolinhaServices& services, QObject* parent = nullptr);
 
 // Whether the ball process is quitting; set once. Its quit animation plays on it.
-class BolinhaSaindo final : public QObject {
+class BolinhaQuit final : public QObject {
     Q_OBJECT
 public:
-    static BolinhaSaindo& instance();
+    static BolinhaQuit& instance();
     bool value() const { return m_value; }
     void set();
     // Tests start over.
     void resetForTests() { m_value = false; }
 
 Q_SIGNALS:
-    void changed(bool saindo);
+    void changed(bool quitting);
 
 private:
     bool m_value = false;
@@ -136,14 +136,14 @@ public:
     static inline const QString kTitle = QStringLiteral("Tessuro Bolinha");
     struct Actions {
         std::function<void()> abrirTessuro;
-        std::function<void(int)> sair;  // ends the process with a code
+        std::function<void(int)> quit;  // ends the process with a code
     };
 
     BolinhaApp(BolinhaServices& services, Actions actions, QWidget* parent = nullptr);
     ~BolinhaApp() override;
 
     // The window's options, the opening place and the tool-window style.
-    QCoro::Task<void> prepararJanela(std::optional<QPointF> inicio);
+    QCoro::Task<void> prepararJanela(std::optional<QPointF> startAt);
     // The page and the face, after the window is set up (the panel comes
     // with the first opening).
     void mount();
@@ -165,7 +165,7 @@ protected:
 
 private:
     void showState();
-    void buildPainel();
+    void buildPanel();
     // The window's shape: the ball's circle or the panel's rounded
     // rectangle, shrunk with the quit animation.
     void applyMask();
@@ -174,11 +174,11 @@ private:
     BolinhaController& m_controller;
     Actions m_actions;
     BolinhaAparicao* m_aparicao = nullptr;
-    QWidget* m_superficie = nullptr;
+    QWidget* m_surface = nullptr;
     BolinhaPainel* m_painel = nullptr;
     BolinhaFace* m_face = nullptr;
     bool m_headerSystemMove = false;
-    bool m_encerrando = false;
+    bool m_quitting = false;
     bool m_composited = true;
     LateAnswerGuard m_guard;  // last: goes first
 };

@@ -4,7 +4,7 @@
 #include "core/http/api_client.h"
 #include "core/http/tls_trust.h"
 #include "design_system/theme/theme_mode_controller.h"
-#include "features/chat_atendimento/state/atendimento_providers.h"
+#include "features/chat_atendimento/state/service_desk_providers.h"
 #include "features/chat_atendimento/state/service_desk_chat.h"
 #include "features/bolinha/state/bolinha_controller.h"
 #include "features/bolinha/data/stored_session_person.h"
@@ -24,7 +24,7 @@ BolinhaServices::BolinhaServices(Parts parts) : m_parts(std::move(parts)) {}
 BolinhaServices::~BolinhaServices() = default;
 
 BolinhaController& BolinhaServices::bolinha() {
-    return lazy(m_bolinha, [this] { return std::make_unique<BolinhaController>(window(), displays()); });
+    return lazy(m_controller, [this] { return std::make_unique<BolinhaController>(window(), displays()); });
 }
 
 ThemeModeController& BolinhaServices::themeMode() {

@@ -49,7 +49,7 @@ public:
 private:
     Parts m_parts;
     // In dependency order, destroyed in reverse.
-    std::unique_ptr<BolinhaController> m_bolinha;
+    std::unique_ptr<BolinhaController> m_controller;
     std::unique_ptr<ThemeModeController> m_themeMode;
     std::unique_ptr<ApiClient> m_apiClient;
     std::unique_ptr<StoredSessionPerson> m_person;

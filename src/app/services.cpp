@@ -54,7 +54,7 @@
 #include "features/voice/stt_realtime_client.h"
 #include "features/voice/tts_repository.h"
 #include "features/voice/voice_settings_controller.h"
-#include "features/chat_atendimento/state/atendimento_providers.h"
+#include "features/chat_atendimento/state/service_desk_providers.h"
 #include "features/chat_atendimento/data/signed_in_person.h"
 #include "features/chat_atendimento/state/cronometro.h"
 #include "features/suggestions/state/suggestion_areas.h"

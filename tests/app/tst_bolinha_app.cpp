@@ -6,7 +6,7 @@
 #include "design_system/atoms/round_icon_button.h"
 #include "core/auth/auth_controller.h"
 #include "design_system/atoms/plain_label.h"
-#include "features/chat_atendimento/views/atendimento_views.h"
+#include "features/chat_atendimento/views/service_desk_views.h"
 #include "features/chat_atendimento/views/chat_atendimento_panel.h"
 #include "features/chat_atendimento/state/service_desk_chat.h"
 #include "app/bolinha_app.h"
@@ -56,19 +56,19 @@ struct BallFixture {
     int hubOpens = 0;
 
     BallFixture() {
-        BolinhaSaindo::instance().resetForTests();
+        BolinhaQuit::instance().resetForTests();
         displays->areas = {QRect(0, 0, 1280, 800)};
         services = std::make_unique<BolinhaServices>(
             BolinhaServices::Parts{fx.fakes().services(), window, displays});
         BolinhaController& controller = services->bolinha();
-        controller.setAntesDeMostrar([this] { return services->signedInPerson().refresh(); });
+        controller.setBeforeShow([this] { return services->signedInPerson().refresh(); });
         app = std::make_unique<BolinhaApp>(
             *services, BolinhaApp::Actions{[this] { ++hubOpens; }, [this](int code) { exits << code; }});
         window->attach(app.get());
         runTask(app->prepararJanela(QPointF(600, 300)));
         app->mount();
         runTask(app->encolherParaBolinha());
-        controller.marcarPreparada();
+        controller.markReady();
     }
     ~BallFixture() {
         QTRY_VERIFY(!controller().ocupado());
@@ -347,7 +347,7 @@ private Q_SLOTS:
         QCoreApplication::sendEvent(b.app->face(), &deactivate);
         QTest::mouseRelease(b.app->face(), Qt::LeftButton, {}, QPoint(28, 28));
         QTest::qWait(50);
-        QTRY_COMPARE(b.controller().gestosPendentes(), 0);
+        QTRY_COMPARE(b.controller().pendingGestures(), 0);
         QCOMPARE(b.controller().state(), BolinhaEstado::bolinha);
 
         // A release the window never saw: the next move comes without the
@@ -358,7 +358,7 @@ private Q_SLOTS:
         QCoreApplication::sendEvent(b.app->face(), &unpressed);
         QTest::mouseRelease(b.app->face(), Qt::LeftButton, {}, QPoint(28, 28));
         QTest::qWait(50);
-        QTRY_COMPARE(b.controller().gestosPendentes(), 0);
+        QTRY_COMPARE(b.controller().pendingGestures(), 0);
         QCOMPARE(b.controller().state(), BolinhaEstado::bolinha);
 
         // And a plain press and release still opens it.
@@ -382,7 +382,7 @@ private Q_SLOTS:
         QVERIFY2(QRect(QPoint(0, 0), size).contains(atRest) && atRest.width() >= size.width() - 1 &&
                      atRest.height() >= size.height() - 1,
                  qPrintable(QDebug::toString(atRest)));
-        BolinhaSaindo::instance().set();
+        BolinhaQuit::instance().set();
         b.app->aparicao()->setValueForTests(0.5);
         const QRect shrunk = b.app->mask().boundingRect();
         const double scale = 0.55 + 0.45 * 0.5;
@@ -454,7 +454,7 @@ private Q_SLOTS:
         b.show();
         b.tap();
         QTest::mouseClick(b.app->panel()->endButton(), Qt::LeftButton);
-        QVERIFY(BolinhaSaindo::instance().value());
+        QVERIFY(BolinhaQuit::instance().value());
         QTRY_COMPARE(b.exits, QList<int>{0});
         QVERIFY(!b.app->isVisible());
         QCOMPARE(b.app->aparicao()->value(), 0.0);
@@ -483,11 +483,11 @@ private Q_SLOTS:
         QTest::mouseClick(b.app->panel()->areaToggle(), Qt::LeftButton);
         QTRY_VERIFY(b.app->panel()->ticketArea()->isVisible());
         CronometroBar* bar = b.app->panel()->cronometroBar();
-        QTRY_VERIFY(bar->esquecido());
+        QTRY_VERIFY(bar->forgotten());
         QTRY_VERIFY(bar->height() == bar->heightForWidth(bar->width()) && bar->height() > 40);
         shoot(b.app.get(), name + u"_panel_stopwatch"_qs);
         QTest::mouseClick(b.app->panel()->areaToggle(), Qt::LeftButton);
-        BolinhaSaindo::instance().set();
+        BolinhaQuit::instance().set();
         b.app->aparicao()->setValueForTests(0.5);
         shoot(b.app.get(), name + u"_quitting"_qs);
         useTheme(Brightness::Light);

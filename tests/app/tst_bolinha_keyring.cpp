@@ -201,7 +201,7 @@ private Q_SLOTS:
         log.clear();
         const QString thiago = signInInTheMainWindow(main, kThiago);
         QVERIFY(!thiago.isEmpty());
-        QVERIFY(runTask(falar(ballPort, loopback::kEstaVivo, kKnock)));
+        QVERIFY(runTask(falar(ballPort, loopback::kAreYouAlive, kKnock)));
         QVERIFY2(waitForLog(QStringLiteral("floating ball: a person is signed in")), qPrintable(log));
         QTRY_VERIFY_WITH_TIMEOUT(requested(kCarteira, thiago), 10000);
         QTest::qWait(800);

@@ -106,8 +106,8 @@ private Q_SLOTS:
         QTemporaryDir home;
         RecordingProcessControl processes(ballEnvironment(home, ballPort, mainPort));
         BolinhaStartTimes times;
-        times.intervalo = 100ms;
-        times.limite = 15000ms;
+        times.knockInterval = 100ms;
+        times.answerLimit = 15000ms;
         const BallOpening opened =
             runTask(abrirBolinha(processes, executable(), QPointF(300, 200), times), 30000ms);
         QVERIFY2(opened.status == ResultadoBolinha::aberta, qPrintable(opened.erro.value_or(QString())));

@@ -326,7 +326,7 @@ private Q_SLOTS:
         QVERIFY(ball.waitForFinished(10000));
         QCOMPARE(ball.exitStatus(), QProcess::NormalExit);
         QCOMPARE(ball.exitCode(), 0);
-        QVERIFY(!runTask(falar(ballPort, loopback::kEstaVivo, kKnock)));
+        QVERIFY(!runTask(falar(ballPort, loopback::kAreYouAlive, kKnock)));
         QVERIFY(!ballWindow());
     }
 

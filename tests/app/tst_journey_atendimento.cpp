@@ -11,7 +11,7 @@
 #include "design_system/atoms/round_icon_button.h"
 #include "design_system/atoms/text_block.h"
 #include "design_system/molecules/chat_button.h"
-#include "features/chat_atendimento/views/atendimento_views.h"
+#include "features/chat_atendimento/views/service_desk_views.h"
 #include "features/chat_atendimento/views/chat_atendimento_panel.h"
 #include "features/hub/views/chat_apontamento_fab.h"
 #include "features/hub/screen/hub_screen.h"
@@ -102,20 +102,20 @@ private Q_SLOTS:
 
         // The ticket by number, then its stopwatch.
         QTest::mouseClick(panel->areaToggle(), Qt::LeftButton);
-        panel->numeroField()->setFocus();
-        QTest::keyClicks(panel->numeroField(), u"#212145"_qs);
-        QTest::keyClick(panel->numeroField(), Qt::Key_Return);
+        panel->numberField()->setFocus();
+        QTest::keyClicks(panel->numberField(), u"#212145"_qs);
+        QTest::keyClick(panel->numberField(), Qt::Key_Return);
         QTRY_VERIFY(panel->foundCard());
         QVERIFY(!env->server().requestsTo(u"/api/chat-atendimento/chamado/212145"_qs).isEmpty());
-        QVERIFY(panel->foundCard()->iniciarButton());
-        QTest::mouseClick(panel->foundCard()->iniciarButton(), Qt::LeftButton);
+        QVERIFY(panel->foundCard()->startButton());
+        QTest::mouseClick(panel->foundCard()->startButton(), Qt::LeftButton);
         QTRY_VERIFY(panel->cronometroBar()->isVisible());
         env->fakes().clock->advance(50 * 60 * 1000);
         QTRY_COMPARE(panel->cronometroBar()->text(), u"#212145 · 50min em atendimento"_qs);
         painttest::shoot(window.get(), u"journey-atendimento-timing"_qs);
 
         // Stopped: the phrase goes into the input, and is sent.
-        QTest::mouseClick(panel->cronometroBar()->pararButton(), Qt::LeftButton);
+        QTest::mouseClick(panel->cronometroBar()->stopButton(), Qt::LeftButton);
         QCOMPARE(input->toPlainText(), u"apontar 50 min no #212145"_qs);
         QVERIFY(panel->cronometroBar()->isHidden());
         input->setFocus();

@@ -79,7 +79,7 @@ QCoro::Task<void> serveRequest(QTcpSocket* raw, std::shared_ptr<ShowCoalescer> s
     quint8 command = loopback::kShow;
     try {
         if (socket->bytesAvailable() == 0)
-            co_await qCoro(socket.data()).waitForReadyRead(timeouts.leituraServidor);
+            co_await qCoro(socket.data()).waitForReadyRead(timeouts.serverRead);
         if (socket && socket->bytesAvailable() > 1) {
             // Not our client, which sends its byte alone: a web page can make
             // a browser send an HTTP request here.
@@ -95,7 +95,7 @@ QCoro::Task<void> serveRequest(QTcpSocket* raw, std::shared_ptr<ShowCoalescer> s
     }
 
     bool answer = true;
-    if (command == loopback::kEstaVivo) {
+    if (command == loopback::kAreYouAlive) {
         if (onAlive) onAlive();
     } else {
         answer = co_await requestShow(show);  // no answer when the show failed
@@ -162,15 +162,15 @@ QCoro::Task<bool> pedir(quint16 port, loopback::Timeouts timeouts) {
 }
 
 QCoro::Task<bool> bolinhaViva(loopback::Timeouts timeouts) {
-    co_return co_await falar(loopback::ballPort(), loopback::kEstaVivo, timeouts);
+    co_return co_await falar(loopback::ballPort(), loopback::kAreYouAlive, timeouts);
 }
 
-QString argumentoNascerEm(QPointF position) {
+QString spawnAtArgument(QPointF position) {
     const auto rounded = [](double v) { return QString::number(qint64(std::round(v))); };
     return QStringLiteral("--em=") + rounded(position.x()) + u',' + rounded(position.y());
 }
 
-std::optional<QPointF> lerNascerEm(const QStringList& arguments) {
+std::optional<QPointF> readSpawnAt(const QStringList& arguments) {
     for (const QString& arg : arguments) {
         if (!arg.startsWith(QLatin1String("--em="))) continue;
         const QStringList parts = arg.mid(5).split(u',');

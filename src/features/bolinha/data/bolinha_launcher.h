@@ -15,7 +15,7 @@
 namespace loopback {
 
 inline constexpr quint8 kShow = 1;     // show yourself
-inline constexpr quint8 kEstaVivo = 2;    // are you alive
+inline constexpr quint8 kAreYouAlive = 2;    // are you alive
 inline constexpr quint8 kAnswer = 42;   // the program's answer byte
 
 inline constexpr quint16 kMainPort = 45654;
@@ -26,7 +26,7 @@ quint16 mainPort();
 quint16 ballPort();
 
 struct Timeouts {
-    std::chrono::milliseconds leituraServidor{1500};  // server waits this long for the command
+    std::chrono::milliseconds serverRead{1500};  // server waits this long for the command
     std::chrono::milliseconds answerWait{4000};  // client waits this long for the answer
     // A show request this soon after a show ended is answered by that show.
     std::chrono::milliseconds showSettle{500};
@@ -54,6 +54,6 @@ QCoro::Task<bool> pedir(quint16 port, loopback::Timeouts timeouts = {});
 QCoro::Task<bool> bolinhaViva(loopback::Timeouts timeouts = {});
 
 // "--em=" + rounded x + "," + rounded y (halves away from zero).
-QString argumentoNascerEm(QPointF position);
+QString spawnAtArgument(QPointF position);
 // The position of the first "--em=" argument, when it holds two numbers.
-std::optional<QPointF> lerNascerEm(const QStringList& arguments);
+std::optional<QPointF> readSpawnAt(const QStringList& arguments);

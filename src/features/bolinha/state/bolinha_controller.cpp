@@ -20,21 +20,21 @@ qint64 overlap(const QRect& a, const QRect& b) {
 }
 }  // namespace
 
-BolinhaController::BolinhaController(BallWindow& janela, Displays& telas, Settings settings, QObject* parent)
-    : QObject(parent), m_janela(janela), m_telas(telas), m_settings(settings) {}
+BolinhaController::BolinhaController(BallWindow& window, Displays& displays, Settings settings, QObject* parent)
+    : QObject(parent), m_window(window), m_screens(displays), m_settings(settings) {}
 
 BolinhaController::~BolinhaController() = default;
 
-void BolinhaController::setEstado(BolinhaEstado estado) {
-    if (m_estado == estado) return;
-    m_estado = estado;
-    Q_EMIT changed(estado);
+void BolinhaController::setState(BolinhaEstado state) {
+    if (m_state == state) return;
+    m_state = state;
+    Q_EMIT changed(state);
 }
 
-void BolinhaController::marcarPreparada() {
-    if (m_preparada) return;
-    m_preparada = true;
-    Q_EMIT preparadaAgora();
+void BolinhaController::markReady() {
+    if (m_ready) return;
+    m_ready = true;
+    Q_EMIT becameReady();
 }
 
 // --- displays ---------------------------------------------------------------
@@ -42,7 +42,7 @@ void BolinhaController::marcarPreparada() {
 QCoro::Task<QList<QRect>> BolinhaController::todasAsAreas() {
     QList<QRect> areas;
     try {
-        areas = co_await m_telas.workAreas();
+        areas = co_await m_screens.workAreas();
     } catch (...) {
         areas.clear();
     }
@@ -50,9 +50,9 @@ QCoro::Task<QList<QRect>> BolinhaController::todasAsAreas() {
 }
 
 QCoro::Task<QRect> BolinhaController::areaUtil(QRect rect) {
-    QRect chosen = kAreaPadrao;
+    QRect chosen = kDefaultArea;
     try {
-        const QList<QRect> areas = co_await m_telas.workAreas();
+        const QList<QRect> areas = co_await m_screens.workAreas();
         std::optional<QRect> best;
         qint64 bestOverlap = 0;
         for (const QRect& area : areas) {
@@ -65,10 +65,10 @@ QCoro::Task<QRect> BolinhaController::areaUtil(QRect rect) {
         if (best) {
             chosen = *best;
         } else {
-            chosen = co_await m_telas.primaryWorkArea();
+            chosen = co_await m_screens.primaryWorkArea();
         }
     } catch (...) {
-        chosen = kAreaPadrao;
+        chosen = kDefaultArea;
     }
     co_return chosen;
 }
@@ -76,7 +76,7 @@ QCoro::Task<QRect> BolinhaController::areaUtil(QRect rect) {
 QCoro::Task<bool> BolinhaController::dentroDeAlgumMonitor(QRect rect) {
     bool inside = false;
     try {
-        const QList<QRect> areas = co_await m_telas.workAreas();
+        const QList<QRect> areas = co_await m_screens.workAreas();
         for (const QRect& area : areas)
             if (overlap(area, rect) > 0) inside = true;
     } catch (...) {
@@ -105,20 +105,20 @@ void BolinhaController::onPanStart(QPointF local) {
 void BolinhaController::onPanUpdate(QPointF local) {
     if (!m_arrastando) {
         const QPointF d = local - m_pontoDePega;
-        if (std::hypot(d.x(), d.y()) < kLimiarArraste) return;
+        if (std::hypot(d.x(), d.y()) < kDragThreshold) return;
         m_arrastando = true;
     }
     if (m_moveEmVoo) return;
-    if (m_ultimoMove.isValid() && m_ultimoMove.elapsed() < m_settings.intervaloMinimo.count()) return;
+    if (m_ultimoMove.isValid() && m_ultimoMove.elapsed() < m_settings.minInterval.count()) return;
     m_moveEmVoo = true;
     m_ultimoMove.start();
-    detached(moverNoArraste(local), QStringLiteral("floating ball move"));
+    detached(moveWhileDragging(local), QStringLiteral("floating ball move"));
 }
 
-QCoro::Task<void> BolinhaController::moverNoArraste(QPointF) {
+QCoro::Task<void> BolinhaController::moveWhileDragging(QPointF) {
     const AnswerTicket ticket = m_answers.ticket();
     try {
-        const QPoint cursor = co_await m_telas.cursorPosition();
+        const QPoint cursor = co_await m_screens.cursorPosition();
         if (!ticket) co_return;
         QList<QRect> areas;
         if (m_areasDoGesto) {
@@ -128,66 +128,66 @@ QCoro::Task<void> BolinhaController::moverNoArraste(QPointF) {
             if (!ticket) co_return;
             m_areasDoGesto = areas;
         }
-        const QSize size = m_estado == BolinhaEstado::painel ? kPainel : kBola;
+        const QSize size = m_state == BolinhaEstado::painel ? kPanelSize : kBallSize;
         const QRect target = posicaoNoArraste(m_pontoDePega, areas, cursor, size);
-        co_await m_janela.move(target.topLeft());
+        co_await m_window.move(target.topLeft());
     } catch (...) {
         // A failed move is only a move that did not happen.
     }
     if (ticket) m_moveEmVoo = false;
 }
 
-void BolinhaController::fimDeGesto(QCoro::Task<void> fim) {
-    ++m_gestosPendentes;
-    auto run = [](BolinhaController* owner, AnswerTicket ticket, QCoro::Task<void> fim) -> QCoro::Task<void> {
+void BolinhaController::gestureEnd(QCoro::Task<void> ending) {
+    ++m_pendingGestures;
+    auto run = [](BolinhaController* owner, AnswerTicket ticket, QCoro::Task<void> ending) -> QCoro::Task<void> {
         try {
-            co_await fim;
+            co_await ending;
         } catch (...) {
             if (ticket) {
-                --owner->m_gestosPendentes;
-                Q_EMIT owner->gestoTerminado();
+                --owner->m_pendingGestures;
+                Q_EMIT owner->gestureFinished();
             }
             throw;
         }
         if (ticket) {
-            --owner->m_gestosPendentes;
-            Q_EMIT owner->gestoTerminado();
+            --owner->m_pendingGestures;
+            Q_EMIT owner->gestureFinished();
         }
     };
-    detached(run(this, m_answers.ticket(), std::move(fim)), QStringLiteral("floating ball gesture"));
+    detached(run(this, m_answers.ticket(), std::move(ending)), QStringLiteral("floating ball gesture"));
 }
 
-void BolinhaController::onPanEnd() { fimDeGesto(terminarGesto(m_arrastando, true)); }
+void BolinhaController::onPanEnd() { gestureEnd(terminarGesto(m_arrastando, true)); }
 
-void BolinhaController::onPanCancel() { fimDeGesto(terminarGesto(m_arrastando, false)); }
+void BolinhaController::onPanCancel() { gestureEnd(terminarGesto(m_arrastando, false)); }
 
-void BolinhaController::onPainelPanEnd() { fimDeGesto(terminarArrastePainel()); }
+void BolinhaController::onPainelPanEnd() { gestureEnd(terminarArrastePainel()); }
 
 QCoro::Task<void> BolinhaController::esperarMoveEmVoo() {
     const AnswerTicket ticket = m_answers.ticket();
     QElapsedTimer waited;
     waited.start();
-    while (ticket && m_moveEmVoo && waited.elapsed() < m_settings.esperaMaxima.count())
-        co_await QCoro::sleepFor(m_settings.consulta);
+    while (ticket && m_moveEmVoo && waited.elapsed() < m_settings.maxWait.count())
+        co_await QCoro::sleepFor(m_settings.pollInterval);
 }
 
 QCoro::Task<void> BolinhaController::acoplarNaBordaMaisProxima() {
     const AnswerTicket ticket = m_answers.ticket();
-    const QRect bounds = co_await m_janela.bounds();
+    const QRect bounds = co_await m_window.bounds();
     const QRect area = co_await areaUtil(bounds);
     const QRect snapped = acoplarNaBorda(bounds, area);
-    co_await m_janela.move(snapped.topLeft());
+    co_await m_window.move(snapped.topLeft());
     if (ticket) m_ultimaBolinha = snapped;
 }
 
-QCoro::Task<void> BolinhaController::terminarGesto(bool eraArraste, bool abreNoToque) {
+QCoro::Task<void> BolinhaController::terminarGesto(bool wasDrag, bool opensOnTap) {
     const AnswerTicket ticket = m_answers.ticket();
     m_arrastando = false;
-    if (eraArraste) {
+    if (wasDrag) {
         co_await esperarMoveEmVoo();
         if (!ticket) co_return;
         co_await acoplarNaBordaMaisProxima();
-    } else if (abreNoToque) {
+    } else if (opensOnTap) {
         co_await expandir();
     }
 }
@@ -199,15 +199,15 @@ QCoro::Task<void> BolinhaController::terminarArrastePainel() {
     if (!ticket) co_return;
     co_await garantirDentroDaTela();
     if (!ticket) co_return;
-    const QRect bounds = co_await m_janela.bounds();
-    if (ticket) m_ultimaBolinha = QRect(bounds.topLeft(), kBola);
+    const QRect bounds = co_await m_window.bounds();
+    if (ticket) m_ultimaBolinha = QRect(bounds.topLeft(), kBallSize);
 }
 
 // --- expand, collapse, show -------------------------------------------------
 
-QCoro::Task<QPoint> BolinhaController::cantoDaBolinha() {
+QCoro::Task<QPoint> BolinhaController::ballCorner() {
     if (m_ultimaBolinha) co_return m_ultimaBolinha->topLeft();
-    const QRect bounds = co_await m_janela.bounds();
+    const QRect bounds = co_await m_window.bounds();
     co_return bounds.topLeft();
 }
 
@@ -216,19 +216,19 @@ QCoro::Task<void> BolinhaController::expandir() {
     m_ocupado = true;
     const AnswerTicket ticket = m_answers.ticket();
     try {
-        if (m_antesDeMostrar) co_await m_antesDeMostrar();
+        if (m_beforeShow) co_await m_beforeShow();
         if (!ticket) co_return;
-        const QPoint corner = co_await cantoDaBolinha();
-        const QRect bola(corner, kBola);
-        if (ticket) m_ultimaBolinha = bola;
-        const QRect area = co_await areaUtil(bola);
-        const QRect painel = ancorarPainel(bola, area);
-        co_await m_janela.setBounds(painel);
+        const QPoint corner = co_await ballCorner();
+        const QRect ball(corner, kBallSize);
+        if (ticket) m_ultimaBolinha = ball;
+        const QRect area = co_await areaUtil(ball);
+        const QRect panel = ancorarPainel(ball, area);
+        co_await m_window.setBounds(panel);
         if (!ticket) co_return;
-        setEstado(BolinhaEstado::painel);
+        setState(BolinhaEstado::painel);
         co_await garantirDentroDaTela();
-        co_await m_janela.setAlwaysOnTop();
-        co_await m_janela.focus();
+        co_await m_window.setAlwaysOnTop();
+        co_await m_window.focus();
     } catch (...) {
         if (ticket) m_ocupado = false;
         throw;
@@ -241,14 +241,14 @@ QCoro::Task<void> BolinhaController::colapsar() {
     m_ocupado = true;
     const AnswerTicket ticket = m_answers.ticket();
     try {
-        const QPoint corner = co_await cantoDaBolinha();
-        const QRect bola(corner, kBola);
-        const QRect area = co_await areaUtil(bola);
-        const QRect snapped = acoplarNaBorda(bola, area);
+        const QPoint corner = co_await ballCorner();
+        const QRect ball(corner, kBallSize);
+        const QRect area = co_await areaUtil(ball);
+        const QRect snapped = acoplarNaBorda(ball, area);
         if (!ticket) co_return;
-        setEstado(BolinhaEstado::bolinha);
-        co_await m_janela.setBounds(snapped);
-        co_await m_janela.setAlwaysOnTop();
+        setState(BolinhaEstado::bolinha);
+        co_await m_window.setBounds(snapped);
+        co_await m_window.setAlwaysOnTop();
         if (ticket) m_ultimaBolinha = snapped;
     } catch (...) {
         if (ticket) m_ocupado = false;
@@ -258,57 +258,57 @@ QCoro::Task<void> BolinhaController::colapsar() {
 }
 
 QCoro::Task<void> BolinhaController::garantirDentroDaTela() {
-    const QRect bounds = co_await m_janela.bounds();
+    const QRect bounds = co_await m_window.bounds();
     const QRect area = co_await areaUtil(bounds);
     const QRect target = clampDentro(bounds, comMargem(area, bounds.size()));
-    if (target.topLeft() != bounds.topLeft()) co_await m_janela.move(target.topLeft());
+    if (target.topLeft() != bounds.topLeft()) co_await m_window.move(target.topLeft());
 }
 
 QCoro::Task<void> BolinhaController::resgatarSeForaDaTela() {
     const AnswerTicket ticket = m_answers.ticket();
-    const QRect bounds = co_await m_janela.bounds();
-    if (m_janela.estaEmAlgumMonitor()) {
+    const QRect bounds = co_await m_window.bounds();
+    if (m_window.estaEmAlgumMonitor()) {
         const bool inside = co_await dentroDeAlgumMonitor(bounds);
         if (inside) co_return;
     }
     const QRect area = co_await areaUtil(QRect());
-    const QRect bola = posicaoInicial(area);
+    const QRect ball = posicaoInicial(area);
     if (!ticket) co_return;
-    const QRect target = m_estado == BolinhaEstado::painel ? ancorarPainel(bola, area) : bola;
-    co_await m_janela.setBounds(target);
-    if (ticket) m_ultimaBolinha = bola;
+    const QRect target = m_state == BolinhaEstado::painel ? ancorarPainel(ball, area) : ball;
+    co_await m_window.setBounds(target);
+    if (ticket) m_ultimaBolinha = ball;
 }
 
 QCoro::Task<void> BolinhaController::trazerParaFrente() {
     const AnswerTicket ticket = m_answers.ticket();
     // Requests are coalesced: one runs, later ones wait for it.
-    if (m_mostrando) {
-        co_await qCoro(this, &BolinhaController::mostrado);
+    if (m_showing) {
+        co_await qCoro(this, &BolinhaController::shown);
         co_return;
     }
-    m_mostrando = true;
+    m_showing = true;
     try {
-        if (!m_preparada) co_await qCoro(this, &BolinhaController::preparadaAgora);
+        if (!m_ready) co_await qCoro(this, &BolinhaController::becameReady);
         if (!ticket) co_return;
-        co_await mostrar();
+        co_await show();
     } catch (...) {
         if (ticket) {
-            m_mostrando = false;
-            Q_EMIT mostrado();
+            m_showing = false;
+            Q_EMIT shown();
         }
         throw;
     }
     if (ticket) {
-        m_mostrando = false;
-        Q_EMIT mostrado();
+        m_showing = false;
+        Q_EMIT shown();
     }
 }
 
-QCoro::Task<void> BolinhaController::mostrar() {
+QCoro::Task<void> BolinhaController::show() {
     const AnswerTicket ticket = m_answers.ticket();
-    if (m_antesDeMostrar) co_await m_antesDeMostrar();
+    if (m_beforeShow) co_await m_beforeShow();
     if (!ticket) co_return;
-    if (m_janela.estaMinimizada()) m_janela.restaurar();
+    if (m_window.estaMinimizada()) m_window.restaurar();
     // An expand or collapse places the window itself; a rescue now would
     // fight it.
     if (!m_ocupado) {
@@ -316,19 +316,19 @@ QCoro::Task<void> BolinhaController::mostrar() {
         if (!ticket) co_return;
         if (!m_ocupado) co_await garantirDentroDaTela();
     }
-    co_await m_janela.setAlwaysOnTop();
-    co_await m_janela.show();
-    co_await m_janela.focus();
+    co_await m_window.setAlwaysOnTop();
+    co_await m_window.show();
+    co_await m_window.focus();
 }
 
-QCoro::Task<QRect> BolinhaController::posicaoDeAbertura(std::optional<QPointF> inicio) {
-    if (!inicio) {
+QCoro::Task<QRect> BolinhaController::posicaoDeAbertura(std::optional<QPointF> startAt) {
+    if (!startAt) {
         const QRect primary = co_await areaUtil(QRect());
         co_return posicaoInicial(primary);
     }
     // Any finite number may come on the command line; far off is far off.
     const auto coordinate = [](double v) { return int(std::lround(std::clamp(v, -1e7, 1e7))); };
-    const QRect rect(QPoint(coordinate(inicio->x()), coordinate(inicio->y())), kBola);
+    const QRect rect(QPoint(coordinate(startAt->x()), coordinate(startAt->y())), kBallSize);
     const QRect area = co_await areaUtil(rect);
-    co_return clampDentro(rect, comMargem(area, kBola));
+    co_return clampDentro(rect, comMargem(area, kBallSize));
 }

@@ -29,32 +29,32 @@ class BolinhaController final : public QObject {
     Q_OBJECT
 public:
     struct Settings {
-        std::chrono::milliseconds intervaloMinimo{16};  // between two window moves
-        std::chrono::milliseconds esperaMaxima{300};    // for a move in flight, at the end of a drag
-        std::chrono::milliseconds consulta{8};          // how often that wait looks again
+        std::chrono::milliseconds minInterval{16};  // between two window moves
+        std::chrono::milliseconds maxWait{300};    // for a move in flight, at the end of a drag
+        std::chrono::milliseconds pollInterval{8};          // how often that wait looks again
     };
-    static constexpr double kLimiarArraste = 4;
+    static constexpr double kDragThreshold = 4;
 
-    BolinhaController(BallWindow& janela, Displays& telas, Settings settings, QObject* parent = nullptr);
-    BolinhaController(BallWindow& janela, Displays& telas, QObject* parent = nullptr)
-        : BolinhaController(janela, telas, Settings{}, parent) {}
+    BolinhaController(BallWindow& window, Displays& displays, Settings settings, QObject* parent = nullptr);
+    BolinhaController(BallWindow& window, Displays& displays, QObject* parent = nullptr)
+        : BolinhaController(window, displays, Settings{}, parent) {}
     ~BolinhaController() override;
 
-    BolinhaEstado state() const { return m_estado; }
+    BolinhaEstado state() const { return m_state; }
     std::optional<QRect> ultimaBolinha() const { return m_ultimaBolinha; }
     void setUltimaBolinha(QRect rect) { m_ultimaBolinha = rect; }
     bool arrastando() const { return m_arrastando; }
     bool moveEmVoo() const { return m_moveEmVoo; }
     bool ocupado() const { return m_ocupado; }
     // Gestures whose end (the snap, the tap's expand) still runs.
-    int gestosPendentes() const { return m_gestosPendentes; }
+    int pendingGestures() const { return m_pendingGestures; }
 
     // Run at the start of every expand and show request, before anything is
     // drawn (the ball checks who is signed in there).
-    void setAntesDeMostrar(std::function<QCoro::Task<void>()> check) { m_antesDeMostrar = std::move(check); }
+    void setBeforeShow(std::function<QCoro::Task<void>()> check) { m_beforeShow = std::move(check); }
     // Show requests wait for this: the window is set up.
-    void marcarPreparada();
-    bool preparada() const { return m_preparada; }
+    void markReady();
+    bool ready() const { return m_ready; }
 
     // The ball face's drag, with the pointer's position in the face.
     void onPanStart(QPointF local);
@@ -72,13 +72,13 @@ public:
     // The show handler of the ball's port.
     QCoro::Task<void> trazerParaFrente();
     // The first ball rectangle, from the "--em=" position or the default.
-    QCoro::Task<QRect> posicaoDeAbertura(std::optional<QPointF> inicio);
+    QCoro::Task<QRect> posicaoDeAbertura(std::optional<QPointF> startAt);
 
 Q_SIGNALS:
-    void changed(BolinhaEstado estado);
-    void gestoTerminado();
-    void preparadaAgora();
-    void mostrado();
+    void changed(BolinhaEstado state);
+    void gestureFinished();
+    void becameReady();
+    void shown();
 
 private:
     QCoro::Task<QRect> areaUtil(QRect rect);
@@ -88,20 +88,20 @@ private:
     QCoro::Task<void> resgatarSeForaDaTela();
     QCoro::Task<void> esperarMoveEmVoo();
     QCoro::Task<void> acoplarNaBordaMaisProxima();
-    QCoro::Task<void> terminarGesto(bool eraArraste, bool abreNoToque);
+    QCoro::Task<void> terminarGesto(bool wasDrag, bool opensOnTap);
     QCoro::Task<void> terminarArrastePainel();
-    QCoro::Task<void> moverNoArraste(QPointF local);
+    QCoro::Task<void> moveWhileDragging(QPointF local);
     QCoro::Task<void> buscarAreasDoGesto();
-    QCoro::Task<void> mostrar();
+    QCoro::Task<void> show();
     // The last ball's corner, else the window's.
-    QCoro::Task<QPoint> cantoDaBolinha();
-    void setEstado(BolinhaEstado estado);
-    void fimDeGesto(QCoro::Task<void> fim);
+    QCoro::Task<QPoint> ballCorner();
+    void setState(BolinhaEstado state);
+    void gestureEnd(QCoro::Task<void> ending);
 
-    BallWindow& m_janela;
-    Displays& m_telas;
+    BallWindow& m_window;
+    Displays& m_screens;
     Settings m_settings;
-    BolinhaEstado m_estado = BolinhaEstado::bolinha;
+    BolinhaEstado m_state = BolinhaEstado::bolinha;
 
     std::optional<QRect> m_ultimaBolinha;
     QPointF m_pontoDePega;
@@ -111,10 +111,10 @@ private:
     std::optional<QList<QRect>> m_areasDoGesto;
     bool m_ocupado = false;
 
-    bool m_preparada = false;
-    bool m_mostrando = false;
-    int m_gestosPendentes = 0;
-    std::function<QCoro::Task<void>()> m_antesDeMostrar;
+    bool m_ready = false;
+    bool m_showing = false;
+    int m_pendingGestures = 0;
+    std::function<QCoro::Task<void>()> m_beforeShow;
     LateAnswerGuard m_gestureAnswers;  // dropped by every new gesture
     LateAnswerGuard m_answers;
 };

@@ -12,10 +12,10 @@ double centreY(const QRect& r) { return r.y() + r.height() / 2.0; }
 }  // namespace
 
 QRect comMargem(const QRect& area, QSize size) {
-    const int width = area.width() - 2 * kMargem;
-    const int height = area.height() - 2 * kMargem;
+    const int width = area.width() - 2 * kMargin;
+    const int height = area.height() - 2 * kMargin;
     if (size.width() > width || size.height() > height) return area;
-    return QRect(area.x() + kMargem, area.y() + kMargem, width, height);
+    return QRect(area.x() + kMargin, area.y() + kMargin, width, height);
 }
 
 QRect clampDentro(const QRect& rect, const QRect& area) {
@@ -25,25 +25,25 @@ QRect clampDentro(const QRect& rect, const QRect& area) {
 }
 
 QRect acoplarNaBorda(const QRect& rect, const QRect& area) {
-    const QRect margem = comMargem(area, rect.size());
-    const int left = centreX(rect) >= centreX(area) ? right(margem) - rect.width() : margem.x();
-    return clampDentro(QRect(QPoint(left, rect.y()), rect.size()), margem);
+    const QRect inset = comMargem(area, rect.size());
+    const int left = centreX(rect) >= centreX(area) ? right(inset) - rect.width() : inset.x();
+    return clampDentro(QRect(QPoint(left, rect.y()), rect.size()), inset);
 }
 
-QRect ancorarPainel(const QRect& bola, const QRect& area) {
-    const int left = centreX(bola) > centreX(area) ? right(bola) - kPainel.width() : bola.x();
-    const int top = centreY(bola) > centreY(area) ? bottom(bola) - kPainel.height() : bola.y();
-    return clampDentro(QRect(QPoint(left, top), kPainel), comMargem(area, kPainel));
+QRect ancorarPainel(const QRect& ball, const QRect& area) {
+    const int left = centreX(ball) > centreX(area) ? right(ball) - kPanelSize.width() : ball.x();
+    const int top = centreY(ball) > centreY(area) ? bottom(ball) - kPanelSize.height() : ball.y();
+    return clampDentro(QRect(QPoint(left, top), kPanelSize), comMargem(area, kPanelSize));
 }
 
 QRect posicaoInicial(const QRect& area) {
-    const QRect bola(right(area) - kBola.width() - kMargem, bottom(area) - kBola.height() - kMargem, kBola.width(),
-                     kBola.height());
-    return clampDentro(bola, area);
+    const QRect ball(right(area) - kBallSize.width() - kMargin, bottom(area) - kBallSize.height() - kMargin, kBallSize.width(),
+                     kBallSize.height());
+    return clampDentro(ball, area);
 }
 
-QRect posicaoNoArraste(QPointF pega, const QList<QRect>& areas, QPoint cursor, QSize size) {
-    const QPoint corner(int(std::lround(cursor.x() - pega.x())), int(std::lround(cursor.y() - pega.y())));
+QRect posicaoNoArraste(QPointF grabPoint, const QList<QRect>& areas, QPoint cursor, QSize size) {
+    const QPoint corner(int(std::lround(cursor.x() - grabPoint.x())), int(std::lround(cursor.y() - grabPoint.y())));
     const QRect rect(corner, size);
     const auto area = areaParaCursor(areas, cursor);
     return area ? clampDentro(rect, *area) : rect;

@@ -25,7 +25,7 @@ QCoro::Task<BallOpening> abrirBolinha(ProcessControl& processes, QString program
     if (running) co_return BallOpening{std::nullopt, ResultadoBolinha::jaEstavaAberta};
 
     QStringList arguments{QStringLiteral("--bolinha")};
-    if (position) arguments << argumentoNascerEm(*position);
+    if (position) arguments << spawnAtArgument(*position);
     QString error;
     if (!processes.startDetached(program, arguments, &error)) {
         if (error.isEmpty()) error = QStringLiteral("não foi possível iniciar o processo.");
@@ -33,8 +33,8 @@ QCoro::Task<BallOpening> abrirBolinha(ProcessControl& processes, QString program
     }
     QElapsedTimer waited;
     waited.start();
-    while (waited.elapsed() < times.limite.count()) {
-        co_await pause(times.intervalo);
+    while (waited.elapsed() < times.answerLimit.count()) {
+        co_await pause(times.knockInterval);
         const bool answered = co_await pedir(port, times.timeouts);
         if (answered) co_return BallOpening{std::nullopt, ResultadoBolinha::aberta};
     }

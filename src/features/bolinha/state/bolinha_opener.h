@@ -22,8 +22,8 @@ struct BallOpening {
 };
 
 struct BolinhaStartTimes {
-    std::chrono::milliseconds intervalo{1500};  // between the knocks on a new ball's door
-    std::chrono::milliseconds limite{25000};    // how long a new ball has to answer
+    std::chrono::milliseconds knockInterval{1500};  // between the knocks on a new ball's door
+    std::chrono::milliseconds answerLimit{25000};    // how long a new ball has to answer
     loopback::Timeouts timeouts;
 };
 

@@ -7,7 +7,7 @@ bool chamadoEhMeu(const Chamado& chamado, bool seOmisso) {
     return lenient::isTrue(chamado, "meu");
 }
 
-std::optional<qint64> codigoDoChamado(const Chamado& chamado) {
+std::optional<qint64> ticketNumber(const Chamado& chamado) {
     const Json& codigo = lenient::member(chamado, "codigo");
     if (!codigo.is_number()) return std::nullopt;
     const qint64 n = lenient::integer(chamado, "codigo", 0);
@@ -15,7 +15,7 @@ std::optional<qint64> codigoDoChamado(const Chamado& chamado) {
     return n;
 }
 
-QString campoDoChamado(const Chamado& chamado, std::string_view key) { return lenient::textForm(chamado, key); }
+QString ticketField(const Chamado& chamado, std::string_view key) { return lenient::textForm(chamado, key); }
 
 ChamadoShapeError::ChamadoShapeError() : AppError(kMessage) {}
 

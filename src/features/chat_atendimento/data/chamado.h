@@ -20,9 +20,9 @@ using Chamado = Json;
 // With the key "meu": exactly when it is true; without it, `seOmisso`.
 bool chamadoEhMeu(const Chamado& chamado, bool seOmisso);
 // "codigo" when it is a JSON number above 0: only such a ticket can be cited or timed.
-std::optional<qint64> codigoDoChamado(const Chamado& chamado);
+std::optional<qint64> ticketNumber(const Chamado& chamado);
 // A member's text form, empty when missing or null.
-QString campoDoChamado(const Chamado& chamado, std::string_view key);
+QString ticketField(const Chamado& chamado, std::string_view key);
 
 // The answer of "/api/chat-atendimento/chamado/{n}" was not an object.
 class ChamadoShapeError : public AppError {

@@ -46,20 +46,20 @@ const QHash<QString, char32_t>& named() {
 }
 
 // One entity's character, or none to leave the text as written.
-std::optional<char32_t> entidade(const QString& corpo) {
-    if (corpo.startsWith(QLatin1Char('#'))) {
+std::optional<char32_t> entity(const QString& entityName) {
+    if (entityName.startsWith(QLatin1Char('#'))) {
         bool ok = false;
-        const bool hex = corpo.size() > 1 && (corpo[1] == QLatin1Char('x') || corpo[1] == QLatin1Char('X'));
-        const uint code = hex ? corpo.mid(2).toUInt(&ok, 16) : corpo.mid(1).toUInt(&ok, 10);
+        const bool hex = entityName.size() > 1 && (entityName[1] == QLatin1Char('x') || entityName[1] == QLatin1Char('X'));
+        const uint code = hex ? entityName.mid(2).toUInt(&ok, 16) : entityName.mid(1).toUInt(&ok, 10);
         if (!ok || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return std::nullopt;
         return char32_t(code);
     }
-    const auto it = named().constFind(corpo);
+    const auto it = named().constFind(entityName);
     if (it == named().constEnd()) return std::nullopt;
     return *it;
 }
 
-QString decodificar(const QString& texto) {
+QString decodeEntities(const QString& texto) {
     // "&amp;" first, as the back end's own cleaning does, so "&amp;lt;" ends as "<".
     QString t = texto;
     t.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
@@ -70,7 +70,7 @@ QString decodificar(const QString& texto) {
     for (auto it = re.globalMatch(t); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         out += QStringView(t).mid(from, m.capturedStart() - from);
-        if (const auto c = entidade(m.captured(1))) out += QString::fromUcs4(&*c, 1);
+        if (const auto c = entity(m.captured(1))) out += QString::fromUcs4(&*c, 1);
         else out += m.captured(0);
         from = m.capturedEnd();
     }
@@ -82,20 +82,20 @@ QString decodificar(const QString& texto) {
 
 QString textoDaDescricao(const QString& html) {
     if (html.isEmpty()) return {};
-    static const QRegularExpression quebra(QStringLiteral("<br\\s*/?>"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression fimDeBloco(QStringLiteral("</(p|div|li|tr|h[1-6])\\s*>"),
+    static const QRegularExpression lineBreak(QStringLiteral("<br\\s*/?>"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression blockEnd(QStringLiteral("</(p|div|li|tr|h[1-6])\\s*>"),
                                                QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
-    static const QRegularExpression brancos(QStringLiteral("[ \\t]+"));
-    static const QRegularExpression linhas(QStringLiteral("\\n{2,}"));
+    static const QRegularExpression blanks(QStringLiteral("[ \\t]+"));
+    static const QRegularExpression lines(QStringLiteral("\\n{2,}"));
     QString t = html;
-    t.replace(quebra, QStringLiteral("\n"));
-    t.replace(fimDeBloco, QStringLiteral("\n"));
+    t.replace(lineBreak, QStringLiteral("\n"));
+    t.replace(blockEnd, QStringLiteral("\n"));
     t.replace(tag, QString());
-    t = decodificar(t);
+    t = decodeEntities(t);
     t.remove(QLatin1Char('\r'));
-    t.replace(brancos, QStringLiteral(" "));
-    t.replace(linhas, QStringLiteral("\n"));
+    t.replace(blanks, QStringLiteral(" "));
+    t.replace(lines, QStringLiteral("\n"));
     QStringList kept;
     for (const QString& line : t.split(QLatin1Char('\n'))) {
         const QString trimmed = line.trimmed();

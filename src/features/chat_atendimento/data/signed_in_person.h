@@ -33,8 +33,8 @@ private:
 // Hands `holder` the person's e-mail now and each time it changes.
 template <typename Holder>
 void ownedByPerson(Holder* holder, SignedInPerson& person) {
-    holder->setDono(person.email());
-    QObject::connect(&person, &SignedInPerson::changed, holder, [holder, &person] { holder->setDono(person.email()); });
+    holder->setOwner(person.email());
+    QObject::connect(&person, &SignedInPerson::changed, holder, [holder, &person] { holder->setOwner(person.email()); });
 }
 
 // Runs `reset` on `holder` each time the person changes.

@@ -30,53 +30,53 @@ bool Cronometro::esquecidoEm(const QDateTime& instant) const { return decorridoE
 
 namespace {
 // "codigo|inicio" or "codigo|inicio|dono": the owner is all after the second bar.
-struct Linha {
+struct StoredLine {
     std::optional<Cronometro> cronometro;
-    QString dono;
+    QString owner;
 };
-Linha lerLinha(const QString& linha) {
-    const qsizetype primeira = linha.indexOf(QLatin1Char('|'));
-    const qsizetype segunda = primeira < 0 ? -1 : linha.indexOf(QLatin1Char('|'), primeira + 1);
-    if (segunda < 0) return {Cronometro::desserializar(linha), QString()};
-    return {Cronometro::desserializar(linha.left(segunda)), linha.mid(segunda + 1)};
+StoredLine readStoredLine(const QString& line) {
+    const qsizetype firstBar = line.indexOf(QLatin1Char('|'));
+    const qsizetype secondBar = firstBar < 0 ? -1 : line.indexOf(QLatin1Char('|'), firstBar + 1);
+    if (secondBar < 0) return {Cronometro::desserializar(line), QString()};
+    return {Cronometro::desserializar(line.left(secondBar)), line.mid(secondBar + 1)};
 }
-QString linhaDe(const Cronometro& c, const QString& dono) {
-    return dono.isEmpty() ? c.serializar() : c.serializar() + QLatin1Char('|') + dono;
+QString storedLineOf(const Cronometro& c, const QString& owner) {
+    return owner.isEmpty() ? c.serializar() : c.serializar() + QLatin1Char('|') + owner;
 }
-bool mesmoDono(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool sameOwner(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 }  // namespace
 
 CronometroController::CronometroController(Preferences& preferences, Clock& clock, QObject* parent)
     : QObject(parent), m_preferences(preferences), m_clock(clock) {
-    m_state = ler().cronometro;
+    m_state = load().cronometro;
 }
 
-CronometroController::Guardado CronometroController::ler() const {
-    Guardado out;
+CronometroController::Stored CronometroController::load() const {
+    Stored out;
     const std::optional<QString> valor = m_preferences.value(kKey);
     if (!valor || valor->isEmpty()) return out;
-    out.linhas = valor->split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    qsizetype semDono = -1;
-    for (qsizetype i = 0; i < out.linhas.size(); ++i) {
-        const Linha linha = lerLinha(out.linhas[i]);
-        if (!linha.cronometro) continue;
-        if (linha.dono.isEmpty() && semDono < 0) semDono = i;
-        if (!m_dono.isEmpty() && !linha.dono.isEmpty() && mesmoDono(linha.dono, m_dono)) {
+    out.lines = valor->split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    qsizetype unowned = -1;
+    for (qsizetype i = 0; i < out.lines.size(); ++i) {
+        const StoredLine line = readStoredLine(out.lines[i]);
+        if (!line.cronometro) continue;
+        if (line.owner.isEmpty() && unowned < 0) unowned = i;
+        if (!m_owner.isEmpty() && !line.owner.isEmpty() && sameOwner(line.owner, m_owner)) {
             out.meu = i;
-            out.cronometro = linha.cronometro;
+            out.cronometro = line.cronometro;
             return out;
         }
     }
-    if (semDono >= 0) {
-        out.meu = semDono;
-        out.cronometro = lerLinha(out.linhas[semDono]).cronometro;
+    if (unowned >= 0) {
+        out.meu = unowned;
+        out.cronometro = readStoredLine(out.lines[unowned]).cronometro;
     }
     return out;
 }
 
-void CronometroController::gravar(const QStringList& linhas) {
-    if (linhas.isEmpty()) m_preferences.remove(kKey);
-    else m_preferences.setValue(kKey, linhas.join(QLatin1Char('\n')));
+void CronometroController::store(const QStringList& lines) {
+    if (lines.isEmpty()) m_preferences.remove(kKey);
+    else m_preferences.setValue(kKey, lines.join(QLatin1Char('\n')));
 }
 
 void CronometroController::set(std::optional<Cronometro> value) {
@@ -85,19 +85,19 @@ void CronometroController::set(std::optional<Cronometro> value) {
     Q_EMIT changed();
 }
 
-void CronometroController::setDono(const QString& email) {
-    if (email == m_dono) return;
-    m_dono = email;
-    releia();
+void CronometroController::setOwner(const QString& email) {
+    if (email == m_owner) return;
+    m_owner = email;
+    reload();
 }
 
-void CronometroController::releia() {
+void CronometroController::reload() {
     m_preferences.reload();
-    Guardado g = ler();
+    Stored g = load();
     // A line of no one, written before stopwatches had owners, becomes this person's.
-    if (g.cronometro && !m_dono.isEmpty() && lerLinha(g.linhas[g.meu]).dono.isEmpty()) {
-        g.linhas[g.meu] = linhaDe(*g.cronometro, m_dono);
-        gravar(g.linhas);
+    if (g.cronometro && !m_owner.isEmpty() && readStoredLine(g.lines[g.meu]).owner.isEmpty()) {
+        g.lines[g.meu] = storedLineOf(*g.cronometro, m_owner);
+        store(g.lines);
     }
     set(g.cronometro);
 }
@@ -107,49 +107,49 @@ void CronometroController::iniciar(qint64 codigo) {
     set(novo);
     // Read again first: the other process may have written another person's line.
     m_preferences.reload();
-    Guardado g = ler();
-    if (g.meu >= 0) g.linhas[g.meu] = linhaDe(novo, m_dono);
-    else g.linhas.append(linhaDe(novo, m_dono));
-    gravar(g.linhas);
+    Stored g = load();
+    if (g.meu >= 0) g.lines[g.meu] = storedLineOf(novo, m_owner);
+    else g.lines.append(storedLineOf(novo, m_owner));
+    store(g.lines);
 }
 
 std::optional<milliseconds> CronometroController::parar() {
-    releia();
+    reload();
     if (!m_state) return std::nullopt;
-    const milliseconds decorrido = m_state->decorridoEm(m_clock.now());
+    const milliseconds elapsed = m_state->decorridoEm(m_clock.now());
     set(std::nullopt);
-    Guardado g = ler();
-    if (g.meu >= 0) g.linhas.removeAt(g.meu);
-    gravar(g.linhas);
-    return decorrido;
+    Stored g = load();
+    if (g.meu >= 0) g.lines.removeAt(g.meu);
+    store(g.lines);
+    return elapsed;
 }
 
 namespace {
-struct Partes {
-    qint64 minutos, horas, m;
+struct DurationParts {
+    qint64 totalMinutes, wholeHours, m;
 };
-Partes partes(milliseconds duracao) {
-    const qint64 minutos = duration_cast<minutes>(duracao).count();
-    const qint64 horas = duration_cast<hours>(duracao).count();
-    return {minutos, horas, minutos - 60 * horas};
+DurationParts splitDuration(milliseconds duration) {
+    const qint64 totalMinutes = duration_cast<minutes>(duration).count();
+    const qint64 wholeHours = duration_cast<hours>(duration).count();
+    return {totalMinutes, wholeHours, totalMinutes - 60 * wholeHours};
 }
-QString doisDigitos(qint64 n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
+QString twoDigits(qint64 n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
 }  // namespace
 
-QString formatarDuracao(milliseconds duracao) {
-    const Partes p = partes(duracao);
-    if (p.minutos < 1) return QStringLiteral("menos de 1min");
-    if (p.horas == 0) return QString::number(p.m) + QStringLiteral("min");
-    return QString::number(p.horas) + QLatin1Char('h') + doisDigitos(p.m);
+QString formatarDuracao(milliseconds duration) {
+    const DurationParts p = splitDuration(duration);
+    if (p.totalMinutes < 1) return QStringLiteral("menos de 1min");
+    if (p.wholeHours == 0) return QString::number(p.m) + QStringLiteral("min");
+    return QString::number(p.wholeHours) + QLatin1Char('h') + twoDigits(p.m);
 }
 
-QString fraseDeApontamento(qint64 codigo, milliseconds duracao) {
-    const Partes p = partes(duracao);
+QString fraseDeApontamento(qint64 codigo, milliseconds duration) {
+    const DurationParts p = splitDuration(duration);
     const QString numero = QString::number(codigo);
-    if (p.minutos < 1) return QStringLiteral("apontar 1 min no #") + numero;
-    QString quanto;
-    if (p.horas == 0) quanto = QString::number(p.m) + QStringLiteral(" min");
-    else if (p.m != 0) quanto = QString::number(p.horas) + QLatin1Char('h') + doisDigitos(p.m);
-    else quanto = QString::number(p.horas) + QLatin1Char('h');
-    return QStringLiteral("apontar ") + quanto + QStringLiteral(" no #") + numero;
+    if (p.totalMinutes < 1) return QStringLiteral("apontar 1 min no #") + numero;
+    QString amount;
+    if (p.wholeHours == 0) amount = QString::number(p.m) + QStringLiteral(" min");
+    else if (p.m != 0) amount = QString::number(p.wholeHours) + QLatin1Char('h') + twoDigits(p.m);
+    else amount = QString::number(p.wholeHours) + QLatin1Char('h');
+    return QStringLiteral("apontar ") + amount + QStringLiteral(" no #") + numero;
 }

@@ -14,19 +14,19 @@ using namespace std::chrono;
 
 namespace {
 
-const QString kSemUrl = QStringLiteral(
+const QString kNoUrl = QStringLiteral(
     "O servidor aceitou o print mas não devolveu a URL — não vou mandar mensagem com anexo incompleto.");
-const QString kPrintIlegivelNoServidor = QStringLiteral(
+const QString kUnreadablePrintOnServer = QStringLiteral(
     "O servidor respondeu ao print de um jeito inesperado — não vou mandar mensagem com anexo incompleto.");
-const QString kNaoAtendente = QStringLiteral("Você não é atendente ativo no Chamadex.");
-const QString kFalhaConsulta = QStringLiteral("Não foi possível consultar o chamado.");
+const QString kNotAnAgent = QStringLiteral("Você não é atendente ativo no Chamadex.");
+const QString kLookupFailure = QStringLiteral("Não foi possível consultar o chamado.");
 
 // The status of a refusal; 0 when no answer came at all.
 int statusOf(const ApiError& e) { return e.response() ? e.response()->status : 0; }
 
-QString erroDaMensagem(int status) {
+QString messageError(int status) {
     switch (status) {
-    case 403: return kNaoAtendente;
+    case 403: return kNotAnAgent;
     case 503: return QStringLiteral("O agente de atendimento ainda não está configurado.");
     case 504:
         return QStringLiteral(
@@ -35,7 +35,7 @@ QString erroDaMensagem(int status) {
     }
 }
 
-QString erroDoPrint(int status) {
+QString printError(int status) {
     switch (status) {
     case 0: return QStringLiteral("Falha ao enviar o print (sem rede).");
     case 404: return QStringLiteral("Servidor ainda não atualizado: envio de print indisponível.");
@@ -45,32 +45,32 @@ QString erroDoPrint(int status) {
     }
 }
 
-QString erroDaBusca(int status, qint64 codigo) {
+QString lookupErrorText(int status, qint64 codigo) {
     switch (status) {
     case 404:
         return QStringLiteral("Chamado ") + QString::number(codigo) + QStringLiteral(" não encontrado no Chamadex.");
-    case 403: return kNaoAtendente;
-    default: return kFalhaConsulta;
+    case 403: return kNotAnAgent;
+    default: return kLookupFailure;
     }
 }
 
 }  // namespace
 
-QString ServiceDeskChat::TrocaDeCronometro::texto() const {
-    return QStringLiteral("Já existe contagem no #") + QString::number(atual) + QStringLiteral(" (") +
-           formatarDuracao(decorrido) + QStringLiteral(").\n\nComeçar no #") + QString::number(novo) +
+QString ServiceDeskChat::StopwatchSwitch::texto() const {
+    return QStringLiteral("Já existe contagem no #") + QString::number(current) + QStringLiteral(" (") +
+           formatarDuracao(elapsed) + QStringLiteral(").\n\nComeçar no #") + QString::number(novo) +
            QStringLiteral(" descarta esse tempo, sem apontar.");
 }
 
-QString ServiceDeskChat::TrocaDeCronometro::sim() const { return QStringLiteral("Trocar para #") + QString::number(novo); }
+QString ServiceDeskChat::StopwatchSwitch::yesText() const { return QStringLiteral("Trocar para #") + QString::number(novo); }
 
 ServiceDeskChat::ServiceDeskChat(ServiceDeskChatDeps deps, QObject* parent)
     : ServiceDeskChat(deps, Settings{}, parent) {}
 
 ServiceDeskChat::ServiceDeskChat(ServiceDeskChatDeps deps, Settings settings, QObject* parent)
     : QObject(parent), m_deps(deps), m_settings(settings) {
-    m_recarga.setSingleShot(true);
-    connect(&m_recarga, &QTimer::timeout, this, [this] {
+    m_refetch.setSingleShot(true);
+    connect(&m_refetch, &QTimer::timeout, this, [this] {
         if (!m_state.areaAberta) return;
         m_deps.carteira.invalidate();
         (void)carteira();  // loads again
@@ -79,20 +79,20 @@ ServiceDeskChat::ServiceDeskChat(ServiceDeskChatDeps deps, Settings settings, QO
         carteiraSettled();
         emitChanged();
     });
-    connect(&m_deps.habilitado, &CachedFetchSignals::changed, this, &ServiceDeskChat::emitChanged);
+    connect(&m_deps.enabled, &CachedFetchSignals::changed, this, &ServiceDeskChat::emitChanged);
     connect(&m_deps.cronometro, &CronometroController::changed, this, &ServiceDeskChat::cronometroChanged);
     connect(&m_deps.person, &SignedInPerson::changed, this, &ServiceDeskChat::personChanged);
 }
 
 ServiceDeskChat::~ServiceDeskChat() {
     // A lookup is the one request given up with the panel.
-    if (m_buscaStop) m_buscaStop->stop();
+    if (m_lookupStop) m_lookupStop->stop();
 }
 
 // Nobody signed in: nothing to show, and nothing is fetched.
-const ChatHabilitadoProvider::State& ServiceDeskChat::habilitado() const {
+const ChatHabilitadoProvider::State& ServiceDeskChat::enabled() const {
     static const ChatHabilitadoProvider::State none;
-    return m_deps.person.email().isEmpty() ? none : m_deps.habilitado.state();
+    return m_deps.person.email().isEmpty() ? none : m_deps.enabled.state();
 }
 const ChatCarteiraProvider::State& ServiceDeskChat::carteira() const {
     static const ChatCarteiraProvider::State none;
@@ -101,10 +101,10 @@ const ChatCarteiraProvider::State& ServiceDeskChat::carteira() const {
 const std::optional<Cronometro>& ServiceDeskChat::cronometro() const { return m_deps.cronometro.state(); }
 QString ServiceDeskChat::email() const { return m_deps.person.email(); }
 
-void ServiceDeskChat::mostrado() {
-    m_deps.cronometro.releia();
+void ServiceDeskChat::shown() {
+    m_deps.cronometro.reload();
     if (m_deps.person.email().isEmpty()) return;
-    m_deps.habilitado.retryIfUnanswered();
+    m_deps.enabled.retryIfUnanswered();
     (void)carteira();
     emitChanged();
 }
@@ -112,14 +112,14 @@ void ServiceDeskChat::mostrado() {
 void ServiceDeskChat::personChanged() {
     m_answers.dropPending();
     m_lookupAnswers.dropPending();
-    if (m_buscaStop) m_buscaStop->stop();
-    m_buscaStop.reset();
-    m_recarga.stop();
+    if (m_lookupStop) m_lookupStop->stop();
+    m_lookupStop.reset();
+    m_refetch.stop();
     m_recargas = 0;
     m_state = State{};
-    m_convertendo.clear();  // their pictures are dropped when they come
+    m_converting.clear();  // their pictures are dropped when they come
     m_sendWaiting.reset();
-    Q_EMIT entradaReescrita();
+    Q_EMIT inputRewritten();
     emitChanged();
 }
 
@@ -130,7 +130,7 @@ void ServiceDeskChat::setEntrada(const QString& text) { m_state.entrada = text; 
 
 void ServiceDeskChat::enviar() {
     const QString texto = m_state.entrada.trimmed();
-    if ((texto.isEmpty() && m_state.prints.isEmpty() && m_convertendo.isEmpty()) || m_state.enviando) return;
+    if ((texto.isEmpty() && m_state.prints.isEmpty() && m_converting.isEmpty()) || m_state.enviando) return;
     m_state.enviando = true;
     m_state.erro.reset();
     emitChanged();
@@ -143,7 +143,7 @@ void ServiceDeskChat::enviar() {
 void ServiceDeskChat::continueSend() {
     if (!m_sendWaiting) return;
     const quint64 pastedBefore = m_sendWaiting->pastedBefore;
-    if (std::any_of(m_convertendo.begin(), m_convertendo.end(), [&](quint64 id) { return id < pastedBefore; })) return;
+    if (std::any_of(m_converting.begin(), m_converting.end(), [&](quint64 id) { return id < pastedBefore; })) return;
     const QString texto = std::exchange(m_sendWaiting, std::nullopt)->texto;
     QList<Print> prints = m_state.prints;
     prints.removeIf([&](const Print& p) { return p.id >= pastedBefore; });
@@ -152,15 +152,15 @@ void ServiceDeskChat::continueSend() {
         emitChanged();
         return;
     }
-    detached(runEnviar(texto, prints), QStringLiteral("service-desk send"));
+    detached(runSend(texto, prints), QStringLiteral("service-desk send"));
 }
 
-QCoro::Task<void> ServiceDeskChat::runEnviar(QString texto, QList<Print> prints) {
+QCoro::Task<void> ServiceDeskChat::runSend(QString texto, QList<Print> prints) {
     const AnswerTicket ticket = m_answers.ticket();
     ApiClient& api = m_deps.api;
 
-    QStringList linhas;
-    if (!texto.isEmpty()) linhas << texto;
+    QStringList lines;
+    if (!texto.isEmpty()) lines << texto;
     if (!prints.isEmpty()) {
         const std::optional<QStringList> urls = co_await subirPrints(prints, ticket);
         if (!ticket) co_return;
@@ -169,9 +169,9 @@ QCoro::Task<void> ServiceDeskChat::runEnviar(QString texto, QList<Print> prints)
             emitChanged();
             co_return;
         }
-        for (const QString& url : *urls) linhas << QStringLiteral("print: ") + url;
+        for (const QString& url : *urls) lines << QStringLiteral("print: ") + url;
     }
-    const QString mensagem = linhas.join(QLatin1Char('\n'));
+    const QString mensagem = lines.join(QLatin1Char('\n'));
 
     // What was added meanwhile stays: only the prints sent go, and the
     // input only while it still holds the text sent.
@@ -181,7 +181,7 @@ QCoro::Task<void> ServiceDeskChat::runEnviar(QString texto, QList<Print> prints)
     });
     if (m_state.entrada.trimmed() == texto) {
         m_state.entrada.clear();
-        Q_EMIT entradaReescrita();
+        Q_EMIT inputRewritten();
     }
     emitChanged();
     Q_EMIT rolarAoFim();
@@ -202,7 +202,7 @@ QCoro::Task<void> ServiceDeskChat::runEnviar(QString texto, QList<Print> prints)
     if (!ticket) co_return;
     m_state.enviando = false;
     if (answer) m_state.mensagens.append({false, extrairTexto(*answer)});
-    else m_state.erro = erroDaMensagem(status);
+    else m_state.erro = messageError(status);
     emitChanged();
     Q_EMIT rolarAoFim();
 }
@@ -217,13 +217,13 @@ QCoro::Task<std::optional<QStringList>> ServiceDeskChat::subirPrints(QList<Print
         try {
             const ApiResponse response = co_await api.post(
                 QStringLiteral("/api/chat-atendimento/imagem"), ApiBody::multipartFile("file", nome, "image/png", prints[i].png));
-            if (!response.data.is_object()) erro = kPrintIlegivelNoServidor;
+            if (!response.data.is_object()) erro = kUnreadablePrintOnServer;
             else url = lenient::textForm(response.data, "url");
-            if (!erro && url.isEmpty()) erro = kSemUrl;
+            if (!erro && url.isEmpty()) erro = kNoUrl;
         } catch (const ApiError& e) {
-            erro = erroDoPrint(statusOf(e));
+            erro = printError(statusOf(e));
         } catch (const std::exception&) {
-            erro = kPrintIlegivelNoServidor;
+            erro = kUnreadablePrintOnServer;
         }
         if (!ticket) co_return std::nullopt;
         if (erro) {
@@ -256,7 +256,7 @@ QString ServiceDeskChat::extrairTexto(const Json& answer) {
 // ---------------------------------------------------------------------------
 // Prints
 
-QString ServiceDeskChat::printComPixelsDemais(QSize size) {
+QString ServiceDeskChat::printTooLarge(QSize size) {
     return QStringLiteral("Print muito grande (") + QString::number(size.width()) + QStringLiteral(" × ") +
            QString::number(size.height()) + QStringLiteral(" pixels). Recorte a área que importa e cole de novo.");
 }
@@ -267,16 +267,16 @@ void ServiceDeskChat::adicionarPrint(const QImage& image) { startPrint(image); }
 void ServiceDeskChat::startPrint(PastedPicture picture) {
     // Those being converted count too, so no more than three pictures are
     // ever decoded for one panel at a time.
-    if (m_state.prints.size() + m_convertendo.size() >= kMaxPrints) {
+    if (m_state.prints.size() + m_converting.size() >= kMaxPrints) {
         Q_EMIT snack(kMaxPrintsText);
         return;
     }
     const quint64 id = m_nextPrint++;
-    m_convertendo.insert(id);
-    detached(runAdicionarPrint(std::move(picture), id), QStringLiteral("pasted picture conversion"));
+    m_converting.insert(id);
+    detached(runAddPrint(std::move(picture), id), QStringLiteral("pasted picture conversion"));
 }
 
-QCoro::Task<void> ServiceDeskChat::runAdicionarPrint(PastedPicture picture, quint64 id) {
+QCoro::Task<void> ServiceDeskChat::runAddPrint(PastedPicture picture, quint64 id) {
     const AnswerTicket ticket = m_answers.ticket();
     QCoro::Task<PngConversion> converting = std::holds_alternative<QByteArray>(picture)
                                                 ? paraPng(std::get<QByteArray>(std::move(picture)))
@@ -284,18 +284,18 @@ QCoro::Task<void> ServiceDeskChat::runAdicionarPrint(PastedPicture picture, quin
     const PngConversion converted = co_await converting;
     // The panel closed or the person changed meanwhile: the picture is dropped.
     if (!ticket) co_return;
-    m_convertendo.remove(id);
+    m_converting.remove(id);
     takePrint(id, converted);
     continueSend();
 }
 
 void ServiceDeskChat::takePrint(quint64 id, const PngConversion& converted) {
     if (converted.tooLarge) {
-        Q_EMIT snack(printComPixelsDemais(*converted.tooLarge));
+        Q_EMIT snack(printTooLarge(*converted.tooLarge));
         return;
     }
     if (!converted.png) {
-        Q_EMIT snack(kPrintIlegivel);
+        Q_EMIT snack(kUnreadablePrint);
         return;
     }
     const QByteArray& png = *converted.png;
@@ -316,7 +316,7 @@ void ServiceDeskChat::takePrint(quint64 id, const PngConversion& converted) {
     emitChanged();
 }
 
-void ServiceDeskChat::removerPrint(quint64 id) {
+void ServiceDeskChat::removePrint(quint64 id) {
     if (m_state.prints.removeIf([id](const Print& p) { return p.id == id; }) > 0) emitChanged();
 }
 
@@ -340,9 +340,9 @@ void ServiceDeskChat::continuarClassificacao() {
     const auto& s = carteira();
     if (s.loading || s.error || !s.value) return;
     if (s.value->indisponivel || s.value->faltam <= 0 || !m_state.areaAberta) return;
-    if (m_recargas >= m_settings.maxRecargas || m_recarga.isActive()) return;
+    if (m_recargas >= m_settings.maxRecargas || m_refetch.isActive()) return;
     ++m_recargas;
-    m_recarga.start(m_settings.recarga);
+    m_refetch.start(m_settings.refetch);
 }
 
 void ServiceDeskChat::expandir(std::optional<qint64> codigo) {
@@ -351,28 +351,28 @@ void ServiceDeskChat::expandir(std::optional<qint64> codigo) {
 }
 
 void ServiceDeskChat::buscarNumero(const QString& text) {
-    QString limpo = text.trimmed();
-    limpo.remove(QLatin1Char('#'));
+    QString cleaned = text.trimmed();
+    cleaned.remove(QLatin1Char('#'));
     bool ok = false;
-    const qint64 codigo = limpo.trimmed().toLongLong(&ok);
+    const qint64 codigo = cleaned.trimmed().toLongLong(&ok);
     if (!ok || codigo < 1) {
         m_state.achado.reset();
-        m_state.erroBusca = kInformeNumero;
+        m_state.erroBusca = kEnterNumber;
         emitChanged();
         return;
     }
     // The newest lookup wins: the one before is given up.
-    if (m_buscaStop) m_buscaStop->stop();
-    m_buscaStop = RequestStop();
+    if (m_lookupStop) m_lookupStop->stop();
+    m_lookupStop = RequestStop();
     m_state.buscando = true;
     m_state.erroBusca.reset();
     m_state.achado.reset();
     emitChanged();
     m_lookupAnswers.dropPending();
-    detached(runBusca(codigo, *m_buscaStop), QStringLiteral("service-desk ticket lookup"));
+    detached(runLookup(codigo, *m_lookupStop), QStringLiteral("service-desk ticket lookup"));
 }
 
-QCoro::Task<void> ServiceDeskChat::runBusca(qint64 codigo, RequestStop stop) {
+QCoro::Task<void> ServiceDeskChat::runLookup(qint64 codigo, RequestStop stop) {
     const AnswerTicket ticket = m_lookupAnswers.ticket();
     ApiClient& api = m_deps.api;
     std::optional<Chamado> achado;
@@ -380,12 +380,12 @@ QCoro::Task<void> ServiceDeskChat::runBusca(qint64 codigo, RequestStop stop) {
     try {
         achado = co_await buscarChamado(api, codigo, stop);
     } catch (const ApiError& e) {
-        erro = e.kind() == ApiError::Kind::Cancelled ? QString() : erroDaBusca(statusOf(e), codigo);
+        erro = e.kind() == ApiError::Kind::Cancelled ? QString() : lookupErrorText(statusOf(e), codigo);
     } catch (const std::exception&) {
-        erro = kFalhaConsulta;
+        erro = kLookupFailure;
     }
     if (!ticket || stop.isStopped()) co_return;
-    m_buscaStop.reset();
+    m_lookupStop.reset();
     m_state.buscando = false;
     if (achado) {
         m_state.achado = achado;
@@ -400,30 +400,30 @@ QCoro::Task<void> ServiceDeskChat::runBusca(qint64 codigo, RequestStop stop) {
 void ServiceDeskChat::injetar(qint64 codigo) {
     m_state.entrada = (m_state.entrada + QStringLiteral(" #") + QString::number(codigo)).trimmed();
     m_state.areaAberta = false;
-    Q_EMIT entradaReescrita();
+    Q_EMIT inputRewritten();
     emitChanged();
 }
 
 // ---------------------------------------------------------------------------
 // Stopwatch
 
-std::optional<ServiceDeskChat::TrocaDeCronometro> ServiceDeskChat::trocaPara(qint64 codigo) {
-    m_deps.cronometro.releia();
-    const std::optional<Cronometro>& atual = m_deps.cronometro.state();
-    if (!atual) return std::nullopt;
-    return TrocaDeCronometro{atual->codigo, atual->decorridoEm(m_deps.clock.now()), codigo, m_answers.ticket()};
+std::optional<ServiceDeskChat::StopwatchSwitch> ServiceDeskChat::switchTo(qint64 codigo) {
+    m_deps.cronometro.reload();
+    const std::optional<Cronometro>& current = m_deps.cronometro.state();
+    if (!current) return std::nullopt;
+    return StopwatchSwitch{current->codigo, current->decorridoEm(m_deps.clock.now()), codigo, m_answers.ticket()};
 }
 
 void ServiceDeskChat::iniciarCronometro(qint64 codigo) { m_deps.cronometro.iniciar(codigo); }
 
 void ServiceDeskChat::pararCronometro() {
-    const std::optional<Cronometro> antes = (m_deps.cronometro.releia(), m_deps.cronometro.state());
-    if (!antes) return;
-    const std::optional<milliseconds> tempo = m_deps.cronometro.parar();
-    if (!tempo) return;
-    const QString frase = fraseDeApontamento(antes->codigo, *tempo);
-    const QString atual = m_state.entrada.trimmed();
-    m_state.entrada = atual.isEmpty() ? frase : atual + QLatin1Char('\n') + frase;
-    Q_EMIT entradaReescrita();
+    const std::optional<Cronometro> before = (m_deps.cronometro.reload(), m_deps.cronometro.state());
+    if (!before) return;
+    const std::optional<milliseconds> loggedTime = m_deps.cronometro.parar();
+    if (!loggedTime) return;
+    const QString frase = fraseDeApontamento(before->codigo, *loggedTime);
+    const QString current = m_state.entrada.trimmed();
+    m_state.entrada = current.isEmpty() ? frase : current + QLatin1Char('\n') + frase;
+    Q_EMIT inputRewritten();
     emitChanged();
 }

@@ -2,7 +2,7 @@
 
 #include "core/async/late_answer_guard.h"
 #include "core/http/request_stop.h"
-#include "features/chat_atendimento/state/atendimento_providers.h"
+#include "features/chat_atendimento/state/service_desk_providers.h"
 #include "features/chat_atendimento/data/chamado.h"
 #include "features/chat_atendimento/state/cronometro.h"
 #include "features/chat_atendimento/data/print_imagem.h"
@@ -28,7 +28,7 @@ class SignedInPerson;
 struct ServiceDeskChatDeps {
     ApiClient& api;
     SignedInPerson& person;
-    ChatHabilitadoProvider& habilitado;
+    ChatHabilitadoProvider& enabled;
     ChatCarteiraProvider& carteira;
     CronometroController& cronometro;
     Clock& clock;
@@ -46,11 +46,11 @@ class ServiceDeskChat final : public QObject {
     Q_OBJECT
 public:
     struct Settings {
-        std::chrono::milliseconds recarga{6000};  // portfolio reload while the back end classifies
+        std::chrono::milliseconds refetch{6000};  // portfolio reload while the back end classifies
         int maxRecargas = 40;                      // per panel
     };
 
-    struct Mensagem {
+    struct Message {
         bool meu = false;
         QString texto;
     };
@@ -59,7 +59,7 @@ public:
         QByteArray png;
     };
     struct State {
-        QList<Mensagem> mensagens;
+        QList<Message> mensagens;
         bool enviando = false;
         std::optional<QString> erro;
         QList<Print> prints;
@@ -72,14 +72,14 @@ public:
     };
 
     // "Trocar o cronômetro?": a stopwatch already runs.
-    struct TrocaDeCronometro {
-        qint64 atual = 0;
-        std::chrono::milliseconds decorrido{0};
+    struct StopwatchSwitch {
+        qint64 current = 0;
+        std::chrono::milliseconds elapsed{0};
         qint64 novo = 0;
         // The person asked: a switch answered after they left starts nothing.
         AnswerTicket askedFor;
         QString texto() const;
-        QString sim() const;  // "Trocar para #…"
+        QString yesText() const;  // "Trocar para #…"
     };
 
     static constexpr int kMaxPrints = 3;
@@ -91,17 +91,17 @@ public:
     ~ServiceDeskChat() override;
 
     const State& state() const { return m_state; }
-    const ChatHabilitadoProvider::State& habilitado() const;
+    const ChatHabilitadoProvider::State& enabled() const;
     const ChatCarteiraProvider::State& carteira() const;
     const std::optional<Cronometro>& cronometro() const;
     int recargasAgendadas() const { return m_recargas; }
-    bool recargaPendente() const { return m_recarga.isActive(); }
+    bool refetchPending() const { return m_refetch.isActive(); }
     QString email() const;
 
     // The panel is shown: the stopwatch is read again (the other process
     // may have changed it), an unanswered check is asked again, and the
     // two providers load when they hold nothing.
-    void mostrado();
+    void shown();
 
     void setEntrada(const QString& text);
     void enviar();
@@ -111,8 +111,8 @@ public:
     void adicionarPrint(const QByteArray& bytes);
     void adicionarPrint(const QImage& image);
     // Pastes still being converted.
-    int convertendo() const { return int(m_convertendo.size()); }
-    void removerPrint(quint64 id);
+    int converting() const { return int(m_converting.size()); }
+    void removePrint(quint64 id);
 
     void setAreaAberta(bool open);
     void buscarNumero(const QString& text);
@@ -120,7 +120,7 @@ public:
     // Cites the ticket in the message and closes the area.
     void injetar(qint64 codigo);
     // A question to ask before starting, or none to start at once.
-    std::optional<TrocaDeCronometro> trocaPara(qint64 codigo);
+    std::optional<StopwatchSwitch> switchTo(qint64 codigo);
     void iniciarCronometro(qint64 codigo);
     void pararCronometro();
 
@@ -128,17 +128,17 @@ public:
     static QString extrairTexto(const Json& answer);
 
     static inline const QString kMaxPrintsText = QStringLiteral("Máximo de 3 prints por mensagem.");
-    static inline const QString kPrintIlegivel = QStringLiteral("Não consegui ler a imagem da área de transferência.");
+    static inline const QString kUnreadablePrint = QStringLiteral("Não consegui ler a imagem da área de transferência.");
     // A picture refused for its pixels before it was decoded.
-    static QString printComPixelsDemais(QSize size);
-    static inline const QString kInformeNumero = QStringLiteral("Informe o número do chamado.");
+    static QString printTooLarge(QSize size);
+    static inline const QString kEnterNumber = QStringLiteral("Informe o número do chamado.");
 
 Q_SIGNALS:
     void changed();
     // The panel's own snack: a short notice (the ball shows it too).
     void snack(const QString& text);
     // The input's text was rewritten here: the field takes it, caret at the end.
-    void entradaReescrita();
+    void inputRewritten();
     // A bubble was added: the list goes to its end after the next frame.
     void rolarAoFim();
     // Only the stopwatch changed: the bar redraws, nothing else.
@@ -147,12 +147,12 @@ Q_SIGNALS:
 private:
     using PastedPicture = std::variant<QByteArray, QImage>;
     void startPrint(PastedPicture picture);
-    QCoro::Task<void> runAdicionarPrint(PastedPicture picture, quint64 id);
+    QCoro::Task<void> runAddPrint(PastedPicture picture, quint64 id);
     void takePrint(quint64 id, const PngConversion& converted);
     void continueSend();
-    QCoro::Task<void> runEnviar(QString texto, QList<Print> prints);
+    QCoro::Task<void> runSend(QString texto, QList<Print> prints);
     QCoro::Task<std::optional<QStringList>> subirPrints(QList<Print> prints, AnswerTicket ticket);
-    QCoro::Task<void> runBusca(qint64 codigo, RequestStop stop);
+    QCoro::Task<void> runLookup(qint64 codigo, RequestStop stop);
     void carteiraSettled();
     void continuarClassificacao();
     void personChanged();
@@ -162,15 +162,15 @@ private:
     Settings m_settings;
     State m_state;
     quint64 m_nextPrint = 1;
-    QSet<quint64> m_convertendo;  // ids of the pastes being converted
+    QSet<quint64> m_converting;  // ids of the pastes being converted
     // A send that waits for the pictures pasted before it (ids below `pastedBefore`).
     struct WaitingSend {
         QString texto;
         quint64 pastedBefore = 0;
     };
     std::optional<WaitingSend> m_sendWaiting;
-    std::optional<RequestStop> m_buscaStop;
-    QTimer m_recarga;
+    std::optional<RequestStop> m_lookupStop;
+    QTimer m_refetch;
     int m_recargas = 0;
     LateAnswerGuard m_lookupAnswers;  // dropped by every lookup and when the person changes
     LateAnswerGuard m_answers;        // dropped when the person changes

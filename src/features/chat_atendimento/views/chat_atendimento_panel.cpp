@@ -13,7 +13,7 @@
 #include "design_system/molecules/snack_bar.h"
 #include "design_system/theme/theme.h"
 #include "design_system/tokens/colors.h"
-#include "features/chat_atendimento/views/atendimento_views.h"
+#include "features/chat_atendimento/views/service_desk_views.h"
 #include "features/chat_atendimento/data/signed_in_person.h"
 #include "platform/clock.h"
 #include "widgets/composer_field.h"
@@ -40,8 +40,8 @@
 
 #include <cmath>
 
-using atendimento_views::fonte;
-using atendimento_views::tingir;
+using service_desk_views::themeFont;
+using service_desk_views::tint;
 
 namespace {
 const QString kCloseIcon = QStringLiteral(
@@ -186,13 +186,13 @@ public:
     // The text's line height, a multiple of its size.
     static constexpr double kLineHeight = 1.45;
 
-    Bubble(const ServiceDeskChat::Mensagem& m, QWidget* parent) : QWidget(parent), m_meu(m.meu) {
+    Bubble(const ServiceDeskChat::Message& m, QWidget* parent) : QWidget(parent), m_meu(m.meu) {
         const auto ds = DornellDesignSystemX::of(this);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, 0, 0);
         m_text = new LazyPlainText(m.texto, this);
         m_text->setObjectName(QStringLiteral("bubbleText"));
-        m_text->setFont(fonte(12.5));
+        m_text->setFont(themeFont(12.5));
         m_text->setLineHeight(12.5 * kLineHeight);
         m_text->setKeyboardSelectable(12);
         m_text->setAccessibleName(m.texto);
@@ -291,9 +291,9 @@ void ChatAtendimentoPanel::buildFrame() {
     titles->setContentsMargins(4, 0, 4, 0);
     titles->setSpacing(0);
     m_title = new PlainLabel(m_params.onAbrirHub ? kBallTitle : kTitle, m_titleBlock);
-    m_title->setFont(fonte(14, 700));
+    m_title->setFont(themeFont(14, 700));
     m_subtitle = new PlainLabel(m_titleBlock);
-    m_subtitle->setFont(fonte(11));
+    m_subtitle->setFont(themeFont(11));
     m_subtitle->hide();
     titles->addWidget(m_title);
     titles->addWidget(m_subtitle);
@@ -354,7 +354,7 @@ void ChatAtendimentoPanel::buildBody() {
     m_bannerIcon = new IconMark(ChatIcons::svgPath(ChatIcons::Glyph::Info), 14,
                                 [this] { return DornellDesignSystemX::of(this).sem().warning; }, m_banner);
     bannerRow->addWidget(m_bannerIcon, 0, Qt::AlignTop);
-    m_bannerText = new TextBlock(fonte(11), 11 * 1.4, m_banner);
+    m_bannerText = new TextBlock(themeFont(11), 11 * 1.4, m_banner);
     m_bannerText->setObjectName(QStringLiteral("bannerText"));
     bannerRow->addWidget(m_bannerText, 1);
     m_banner->hide();
@@ -377,27 +377,27 @@ void ChatAtendimentoPanel::buildBody() {
     m_areaColumn->setSpacing(8);
     auto* lookup = new QHBoxLayout;
     lookup->setContentsMargins(16, 0, 12, 0);
-    m_numero = new QLineEdit(m_areaContent);
-    m_numero->setObjectName(QStringLiteral("numeroChamado"));
-    m_numero->setPlaceholderText(kNumeroHint);
-    m_numero->setInputMethodHints(Qt::ImhDigitsOnly);
-    m_numero->setFont(fonte(12));
-    m_numero->setMaxLength(32);
-    m_numero->setAccessibleName(kNumeroHint);
-    m_hashAction = m_numero->addAction(QIcon(), QLineEdit::LeadingPosition);
-    FocusRing::attach(m_numero, 8);
-    connect(m_numero, &QLineEdit::returnPressed, this, [this] { m_chat->buscarNumero(m_numero->text()); });
-    lookup->addWidget(m_numero, 1);
+    m_numberField = new QLineEdit(m_areaContent);
+    m_numberField->setObjectName(QStringLiteral("numeroChamado"));
+    m_numberField->setPlaceholderText(kNumberHint);
+    m_numberField->setInputMethodHints(Qt::ImhDigitsOnly);
+    m_numberField->setFont(themeFont(12));
+    m_numberField->setMaxLength(32);
+    m_numberField->setAccessibleName(kNumberHint);
+    m_hashAction = m_numberField->addAction(QIcon(), QLineEdit::LeadingPosition);
+    FocusRing::attach(m_numberField, 8);
+    connect(m_numberField, &QLineEdit::returnPressed, this, [this] { m_chat->buscarNumero(m_numberField->text()); });
+    lookup->addWidget(m_numberField, 1);
     m_search = new RoundIconButton(kSearchIcon, 30, 17, m_areaContent);
     m_search->setTip(QStringLiteral("Buscar chamado"));
-    connect(m_search, &QAbstractButton::clicked, this, [this] { m_chat->buscarNumero(m_numero->text()); });
+    connect(m_search, &QAbstractButton::clicked, this, [this] { m_chat->buscarNumero(m_numberField->text()); });
     lookup->addWidget(m_search);
     m_searchSpinner = new SmallSpinner(15, ds.sem().info, m_areaContent);
     m_searchSpinner->hide();
     lookup->addWidget(m_searchSpinner);
     m_areaColumn->addLayout(lookup);
     m_erroBusca = new PlainLabel(m_areaContent);
-    m_erroBusca->setFont(fonte(11));
+    m_erroBusca->setFont(themeFont(11));
     m_erroBusca->setContentsMargins(16, 0, 16, 0);
     m_erroBusca->setWordWrap(true);
     m_erroBusca->hide();
@@ -417,7 +417,7 @@ void ChatAtendimentoPanel::buildBody() {
     portfolioColumn->setSpacing(0);
     const auto note = [this, portfolioColumn](const QString& text, double px) {
         auto* l = new PlainLabel(text, m_portfolio);
-        l->setFont(fonte(px));
+        l->setFont(themeFont(px));
         l->setWordWrap(true);
         l->setContentsMargins(16, 6, 16, 6);
         l->setProperty("areaNote", true);
@@ -428,29 +428,29 @@ void ChatAtendimentoPanel::buildBody() {
     m_portfolioSpinner = new SmallSpinner(18, ds.sem().info, m_portfolio);
     m_portfolioSpinner->hide();
     portfolioColumn->addWidget(m_portfolioSpinner, 0, Qt::AlignHCenter);
-    m_falhaLista = note(kFalhaLista, 12);
-    m_falhaLista->setObjectName(QStringLiteral("falhaCarteira"));
+    m_listFailure = note(kListFailure, 12);
+    m_listFailure->setObjectName(QStringLiteral("falhaCarteira"));
 
     // The back end is still classifying: a spinner, "i de N" and a thin bar.
-    m_fila = new QWidget(m_portfolio);
-    m_fila->setObjectName(QStringLiteral("filaProgresso"));
-    auto* filaColumn = new QVBoxLayout(m_fila);
-    filaColumn->setContentsMargins(16, 8, 16, 4);
-    filaColumn->setSpacing(6);
-    auto* filaRow = new QHBoxLayout;
-    filaRow->setSpacing(8);
-    m_filaSpinner = new SmallSpinner(11, ds.sem().info, m_fila);
-    filaRow->addWidget(m_filaSpinner, 0, Qt::AlignVCenter);
-    m_filaTexto = new PlainLabel(m_fila);
-    m_filaTexto->setProperty("areaNote", true);
-    m_filaTexto->setFont(fonte(10.5, 600));
-    filaRow->addWidget(m_filaTexto, 1);
-    filaColumn->addLayout(filaRow);
-    m_filaBarra = new ProgressLine(m_fila);
-    m_filaBarra->setObjectName(QStringLiteral("filaBarra"));
-    filaColumn->addWidget(m_filaBarra);
-    m_fila->hide();
-    portfolioColumn->addWidget(m_fila);
+    m_progress = new QWidget(m_portfolio);
+    m_progress->setObjectName(QStringLiteral("filaProgresso"));
+    auto* progressColumn = new QVBoxLayout(m_progress);
+    progressColumn->setContentsMargins(16, 8, 16, 4);
+    progressColumn->setSpacing(6);
+    auto* progressRow = new QHBoxLayout;
+    progressRow->setSpacing(8);
+    m_progressSpinner = new SmallSpinner(11, ds.sem().info, m_progress);
+    progressRow->addWidget(m_progressSpinner, 0, Qt::AlignVCenter);
+    m_progressText = new PlainLabel(m_progress);
+    m_progressText->setProperty("areaNote", true);
+    m_progressText->setFont(themeFont(10.5, 600));
+    progressRow->addWidget(m_progressText, 1);
+    progressColumn->addLayout(progressRow);
+    m_progressBar = new ProgressLine(m_progress);
+    m_progressBar->setObjectName(QStringLiteral("filaBarra"));
+    progressColumn->addWidget(m_progressBar);
+    m_progress->hide();
+    portfolioColumn->addWidget(m_progress);
 
     m_rowsColumn = new TicketColumn([this](qsizetype index) { return entryAt(index); }, m_portfolio);
     m_rowsColumn->setObjectName(QStringLiteral("chamadosDaCarteira"));
@@ -461,22 +461,22 @@ void ChatAtendimentoPanel::buildBody() {
     m_rowsColumn->chainFocusFrom(m_search);
     m_rowsColumn->hide();
     portfolioColumn->addWidget(m_rowsColumn);
-    m_vazia = note(kVazia, 12);
+    m_empty = note(kEmpty, 12);
 
-    m_aviso = new QWidget(m_portfolio);
-    m_aviso->setObjectName(QStringLiteral("avisoCarteira"));
-    auto* avisoRow = new QHBoxLayout(m_aviso);
-    avisoRow->setContentsMargins(16, 8, 16, 6);
-    avisoRow->setSpacing(6);
-    avisoRow->addWidget(new IconMark(ChatIcons::svgPath(ChatIcons::Glyph::Info), 13,
+    m_notice = new QWidget(m_portfolio);
+    m_notice->setObjectName(QStringLiteral("avisoCarteira"));
+    auto* noticeRow = new QHBoxLayout(m_notice);
+    noticeRow->setContentsMargins(16, 8, 16, 6);
+    noticeRow->setSpacing(6);
+    noticeRow->addWidget(new IconMark(ChatIcons::svgPath(ChatIcons::Glyph::Info), 13,
                                      [this] { return withAlpha(DornellDesignSystemX::of(this).colors().onSurface, 0.45); },
-                                     m_aviso),
+                                     m_notice),
                         0, Qt::AlignTop);
-    m_avisoTexto = new TextBlock(fonte(10), 10 * 1.35, m_aviso);
-    m_avisoTexto->setProperty("areaNote", true);
-    avisoRow->addWidget(m_avisoTexto, 1);
-    m_aviso->hide();
-    portfolioColumn->addWidget(m_aviso);
+    m_noticeText = new TextBlock(themeFont(10), 10 * 1.35, m_notice);
+    m_noticeText->setProperty("areaNote", true);
+    noticeRow->addWidget(m_noticeText, 1);
+    m_notice->hide();
+    portfolioColumn->addWidget(m_notice);
     m_areaColumn->addWidget(m_portfolio);
     m_areaColumn->addStretch(1);
     m_area->setWidget(m_areaContent);
@@ -491,7 +491,7 @@ void ChatAtendimentoPanel::buildBody() {
     m_erro = new PlainLabel(this);
     m_erro->setObjectName(QStringLiteral("errorBanner"));
     m_erro->setWordWrap(true);
-    m_erro->setFont(fonte(11.5));
+    m_erro->setFont(themeFont(11.5));
     m_erro->setContentsMargins(16, 8, 16, 8);
     m_erro->setAutoFillBackground(true);
     m_erro->hide();
@@ -501,7 +501,7 @@ void ChatAtendimentoPanel::buildBody() {
     auto* helpPage = new QWidget;
     auto* helpColumn = new QVBoxLayout(helpPage);
     helpColumn->setContentsMargins(28, 0, 28, 0);
-    m_help = new TextBlock(fonte(12.5), 12.5 * 1.6, helpPage);
+    m_help = new TextBlock(themeFont(12.5), 12.5 * 1.6, helpPage);
     m_help->setObjectName(QStringLiteral("emptyHelp"));
     m_help->setAlignment(Qt::AlignHCenter);
     helpColumn->addStretch(1);
@@ -519,7 +519,7 @@ void ChatAtendimentoPanel::buildBody() {
     thumbsRow->setContentsMargins(16, 4, 16, 0);
     thumbsRow->setSpacing(6);
     m_printsNote = new PlainLabel(m_thumbs);
-    m_printsNote->setFont(fonte(10.5));
+    m_printsNote->setFont(themeFont(10.5));
     m_thumbs->hide();
     column->addWidget(m_thumbs);
 
@@ -530,11 +530,11 @@ void ChatAtendimentoPanel::buildBody() {
     m_input = new ComposerField(4, inputBand);
     m_input->setObjectName(QStringLiteral("atendimentoInput"));
     m_input->setPlaceholderText(kInputHint);
-    m_input->setFont(fonte(12.5));
+    m_input->setFont(themeFont(12.5));
     m_input->setTextMargin(6);
     // Filled, rounded, no border line; the ring shows the keyboard's focus.
     FocusRing::attach(m_input, 8);
-    m_input->setMimeHandler([this](const QMimeData* mime) { return colarMime(mime); });
+    m_input->setMimeHandler([this](const QMimeData* mime) { return pasteMime(mime); });
     connect(m_input, &ComposerField::enterPressed, this, [this] { m_chat->enviar(); });
     connect(m_input, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_writingInput) m_chat->setEntrada(m_input->toPlainText());
@@ -557,13 +557,13 @@ void ChatAtendimentoPanel::buildBody() {
     m_snack->keepAbove(inputBand);
 
     connect(m_chat, &ServiceDeskChat::changed, this, &ChatAtendimentoPanel::refresh);
-    connect(m_chat, &ServiceDeskChat::cronometroChanged, this, &ChatAtendimentoPanel::refreshCronometro);
+    connect(m_chat, &ServiceDeskChat::cronometroChanged, this, &ChatAtendimentoPanel::refreshStopwatch);
     connect(m_chat, &ServiceDeskChat::snack, this, [this](const QString& text) {
         SnackOptions options;
         options.durationMs = 5000;
         m_snack->show(text, SnackLook::Neutral, options);
     });
-    connect(m_chat, &ServiceDeskChat::entradaReescrita, this, [this] {
+    connect(m_chat, &ServiceDeskChat::inputRewritten, this, [this] {
         m_writingInput = true;
         m_input->setPlainText(m_chat->state().entrada);
         m_input->moveCursor(QTextCursor::End);
@@ -594,7 +594,7 @@ QWidget* ChatAtendimentoPanel::buildBubble(quint64 key, QWidget* parent) {
 
 void ChatAtendimentoPanel::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (m_chat) m_chat->mostrado();
+    if (m_chat) m_chat->shown();
 }
 
 bool ChatAtendimentoPanel::eventFilter(QObject* watched, QEvent* event) {
@@ -669,26 +669,26 @@ void ChatAtendimentoPanel::refresh() {
 
     // Header's subtitle: the agent's name and the open count.
     QStringList sub;
-    const auto& hab = m_chat->habilitado();
-    if (hab.value && !hab.value->nome.isEmpty()) sub << hab.value->nome;
+    const auto& enabledState = m_chat->enabled();
+    if (enabledState.value && !enabledState.value->nome.isEmpty()) sub << enabledState.value->nome;
     const auto& carteira = m_chat->carteira();
     if (carteira.value)
         sub << QString::number(carteira.value->total) + QStringLiteral(" em aberto") +
                    (carteira.value->faltam >= 1 ? QStringLiteral("…") : QString());
     m_subtitle->setText(sub.join(kSep));
     m_subtitle->setVisible(!sub.isEmpty());
-    tingir(m_title, ink);
-    tingir(m_subtitle, withAlpha(ink, 0.55));
+    tint(m_title, ink);
+    tint(m_subtitle, withAlpha(ink, 0.55));
 
     // Not-enabled banner: only once the check answered no.
-    const bool naoHabilitado = hab.value && !hab.value->ok && !hab.loading;
-    if (naoHabilitado) {
-        QString text = hab.value->motivo + kBannerTail;
+    const bool notEnabled = enabledState.value && !enabledState.value->ok && !enabledState.loading;
+    if (notEnabled) {
+        QString text = enabledState.value->motivo + kBannerTail;
         if (const QString email = m_chat->email(); !email.isEmpty()) text += QStringLiteral("\nVerificado com: ") + email;
         m_bannerText->setText(text, ds.sem().warning);
         m_bannerIcon->update();
     }
-    m_banner->setVisible(naoHabilitado);
+    m_banner->setVisible(notEnabled);
 
     m_areaToggle->setSvgPath(s.areaAberta ? kExpandLess : kManageSearch);
     m_areaToggle->setTip(s.areaAberta ? kAreaOpenTip : kAreaClosedTip);
@@ -722,13 +722,13 @@ void ChatAtendimentoPanel::refresh() {
     refreshPrints();
     m_send->setVisible(!s.enviando);
     m_sending->setVisible(s.enviando);
-    refreshCronometro();
+    refreshStopwatch();
     // Laid out now, so the area opens at its height (and makes the rows it
     // shows) before anything looks at it.
     if (isVisible()) layout()->activate();
 }
 
-void ChatAtendimentoPanel::refreshCronometro() {
+void ChatAtendimentoPanel::refreshStopwatch() {
     const bool running = m_deps->cronometro.state().has_value();
     if (m_bar->isVisibleTo(this) != running) m_bar->setVisible(running);
     m_bar->refresh();
@@ -747,11 +747,11 @@ void ChatAtendimentoPanel::refreshPrints() {
     for (const auto& p : prints) {
         auto* thumb = new PrintThumb(p.png, m_thumbs);
         const quint64 id = p.id;
-        connect(thumb, &PrintThumb::remover, this, [this, id] { m_chat->removerPrint(id); });
+        connect(thumb, &PrintThumb::remove, this, [this, id] { m_chat->removePrint(id); });
         row->addWidget(thumb);
     }
     m_printsNote->setText(QString::number(prints.size()) + QStringLiteral(" print(s) — vão com a mensagem"));
-    tingir(m_printsNote, withAlpha(DornellDesignSystemX::of(this).colors().onSurface, 0.55));
+    tint(m_printsNote, withAlpha(DornellDesignSystemX::of(this).colors().onSurface, 0.55));
     row->addWidget(m_printsNote);
     row->addStretch(1);
     m_thumbs->setVisible(!prints.isEmpty());
@@ -766,17 +766,17 @@ void ChatAtendimentoPanel::refreshArea() {
     m_searchSpinner->setVisible(s.buscando);
     if (s.erroBusca) {
         m_erroBusca->setText(*s.erroBusca);
-        tingir(m_erroBusca, ds.colors().error);
+        tint(m_erroBusca, ds.colors().error);
     }
     m_erroBusca->setVisible(s.erroBusca.has_value());
     if (m_cardsTheme != m_themeVersion) {
         renewSpinner(m_searchSpinner, 15, this);
         renewSpinner(m_portfolioSpinner, 18, this);
-        renewSpinner(m_filaSpinner, 11, this);
+        renewSpinner(m_progressSpinner, 11, this);
     }
 
     const bool focusInArea = m_areaContent->isAncestorOf(QApplication::focusWidget()) &&
-                             QApplication::focusWidget() != m_numero;
+                             QApplication::focusWidget() != m_numberField;
     // The found ticket's card is made again only for another answer or theme.
     if (s.achado != m_achadoShown || (m_achado && m_cardsTheme != m_themeVersion)) {
         if (m_achado) discard(m_achado);
@@ -785,8 +785,8 @@ void ChatAtendimentoPanel::refreshArea() {
         if (s.achado) {
             m_achado = new TicketCard(*s.achado, false, false, m_deps->clock.now(), m_achadoSlot);
             m_achadoSlot->layout()->addWidget(m_achado);
-            const std::optional<qint64> codigo = codigoDoChamado(*s.achado);
-            connect(m_achado, &TicketCard::usar, this, [this, codigo] {
+            const std::optional<qint64> codigo = ticketNumber(*s.achado);
+            connect(m_achado, &TicketCard::use, this, [this, codigo] {
                 if (codigo) m_chat->injetar(*codigo);
             });
             connect(m_achado, &TicketCard::iniciar, this, [this, codigo] {
@@ -796,7 +796,7 @@ void ChatAtendimentoPanel::refreshArea() {
         }
         m_achadoSlot->setVisible(m_achado != nullptr);
         // Tab runs from the lookup through the found card into the rows.
-        m_rowsColumn->chainFocusFrom(m_achado ? static_cast<QWidget*>(m_achado->usarButton()) : m_search);
+        m_rowsColumn->chainFocusFrom(m_achado ? static_cast<QWidget*>(m_achado->useButton()) : m_search);
     }
 
     refreshPortfolio();
@@ -813,14 +813,14 @@ void ChatAtendimentoPanel::refreshArea() {
         m_areaWanted = wanted;
         layout()->invalidate();
     }
-    const QString numeroStyle = QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; "
+    const QString numberStyle = QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; "
                                                "border-radius: 8px; padding: 5px 8px 5px 2px; }")
                                     .arg(css(ds.colors().surface), css(ink), css(ds.colors().outlineVariant));
-    if (m_numero->styleSheet() != numeroStyle) {
-        m_numero->setStyleSheet(numeroStyle);
-        QPalette numeroPalette = m_numero->palette();
-        numeroPalette.setColor(QPalette::PlaceholderText, withAlpha(ink, 0.40));
-        m_numero->setPalette(numeroPalette);
+    if (m_numberField->styleSheet() != numberStyle) {
+        m_numberField->setStyleSheet(numberStyle);
+        QPalette numberPalette = m_numberField->palette();
+        numberPalette.setColor(QPalette::PlaceholderText, withAlpha(ink, 0.40));
+        m_numberField->setPalette(numberPalette);
         m_hashAction->setIcon(
             QIcon(ChatIcons::pixmap(ChatIcons::Glyph::Tag, 15, withAlpha(ink, 0.55), devicePixelRatioF())));
     }
@@ -851,23 +851,23 @@ void ChatAtendimentoPanel::refreshPortfolio() {
     const Carteira* c = !carteira.error && carteira.value ? &*carteira.value : nullptr;
 
     m_portfolioSpinner->setVisible(!carteira.error && !carteira.value);
-    m_falhaLista->setVisible(carteira.error.has_value());
-    tingir(m_falhaLista, ds.colors().error);
-    m_fila->setVisible(c && c->faltam > 0);
+    m_listFailure->setVisible(carteira.error.has_value());
+    tint(m_listFailure, ds.colors().error);
+    m_progress->setVisible(c && c->faltam > 0);
     if (c && c->faltam > 0) {
-        m_filaTexto->setText(QStringLiteral("Montando sua carteira — ") + QString::number(c->classificados) +
+        m_progressText->setText(QStringLiteral("Montando sua carteira — ") + QString::number(c->classificados) +
                              QStringLiteral(" de ") + QString::number(c->candidatos));
-        tingir(m_filaTexto, withAlpha(ink, 0.70));
-        static_cast<ProgressLine*>(m_filaBarra)
+        tint(m_progressText, withAlpha(ink, 0.70));
+        static_cast<ProgressLine*>(m_progressBar)
             ->setFraction(qBound(0.0, double(c->classificados) / double(c->candidatos == 0 ? 1 : c->candidatos), 1.0));
     }
-    const bool lista = c && (!c->chamados.isEmpty() || c->faltam != 0);
-    placeRows(lista ? c->chamados : QList<Chamado>{}, m_chat->state().expandido);
-    m_rowsColumn->setVisible(lista);
-    m_vazia->setVisible(c && !lista);
-    tingir(m_vazia, withAlpha(ink, 0.55));
-    m_aviso->setVisible(c && !c->aviso.isEmpty());
-    if (c && !c->aviso.isEmpty()) m_avisoTexto->setText(c->aviso, withAlpha(ink, 0.45));
+    const bool hasTickets = c && (!c->chamados.isEmpty() || c->faltam != 0);
+    placeRows(hasTickets ? c->chamados : QList<Chamado>{}, m_chat->state().expandido);
+    m_rowsColumn->setVisible(hasTickets);
+    m_empty->setVisible(c && !hasTickets);
+    tint(m_empty, withAlpha(ink, 0.55));
+    m_notice->setVisible(c && !c->aviso.isEmpty());
+    if (c && !c->aviso.isEmpty()) m_noticeText->setText(c->aviso, withAlpha(ink, 0.45));
 }
 
 void ChatAtendimentoPanel::placeRows(const QList<Chamado>& chamados, std::optional<qint64> expandido) {
@@ -880,7 +880,7 @@ void ChatAtendimentoPanel::placeRows(const QList<Chamado>& chamados, std::option
         QHash<qint64, qsizetype> at;
         at.reserve(chamados.size());
         for (qsizetype i = 0; i < chamados.size(); ++i) {
-            qint64 key = codigoDoChamado(chamados[i]).value_or(-(i + 1));
+            qint64 key = ticketNumber(chamados[i]).value_or(-(i + 1));
             if (at.contains(key)) key = -(i + 1);  // the same number twice: the second by its place
             at.insert(key, i);
             keys << key;
@@ -900,33 +900,33 @@ void ChatAtendimentoPanel::placeRows(const QList<Chamado>& chamados, std::option
             ++it;
         }
         m_rowKeys = std::move(keys);
-        m_rowChamados = chamados;
+        m_rowTickets = chamados;
         entriesChanged = true;
     }
 
     // The open ticket's card, made again for another ticket, its new record or a theme.
     const qsizetype openAt = expandido ? m_rowKeys.indexOf(*expandido) : -1;
     bool focusWasInCard = false;
-    const qint64 closedKey = m_expandidoKey;
-    if (m_expandidoHolder && (openAt < 0 || m_expandidoKey != *expandido ||
-                              m_rowChamados[openAt] != m_expandidoChamado || m_cardsTheme != m_themeVersion)) {
-        focusWasInCard = m_expandidoHolder->isAncestorOf(QApplication::focusWidget());
-        discard(m_expandidoHolder);
-        m_expandidoHolder = nullptr;
+    const qint64 closedKey = m_expandedKey;
+    if (m_expandedHolder && (openAt < 0 || m_expandedKey != *expandido ||
+                              m_rowTickets[openAt] != m_expandedTicket || m_cardsTheme != m_themeVersion)) {
+        focusWasInCard = m_expandedHolder->isAncestorOf(QApplication::focusWidget());
+        discard(m_expandedHolder);
+        m_expandedHolder = nullptr;
         m_expandido = nullptr;
         entriesChanged = true;
     }
-    if (!m_expandidoHolder && openAt >= 0) {
-        m_expandidoKey = *expandido;
-        m_expandidoChamado = m_rowChamados[openAt];
+    if (!m_expandedHolder && openAt >= 0) {
+        m_expandedKey = *expandido;
+        m_expandedTicket = m_rowTickets[openAt];
         const qint64 codigo = *expandido;
-        m_expandido = new TicketCard(m_expandidoChamado, true, true, m_deps->clock.now());
-        connect(m_expandido, &TicketCard::recolher, this, [this] { m_chat->expandir(std::nullopt); });
-        connect(m_expandido, &TicketCard::usar, this, [this, codigo] { m_chat->injetar(codigo); });
+        m_expandido = new TicketCard(m_expandedTicket, true, true, m_deps->clock.now());
+        connect(m_expandido, &TicketCard::collapse, this, [this] { m_chat->expandir(std::nullopt); });
+        connect(m_expandido, &TicketCard::use, this, [this, codigo] { m_chat->injetar(codigo); });
         connect(m_expandido, &TicketCard::iniciar, this, [this, codigo] { iniciarCronometro(codigo); });
-        m_expandidoHolder = new QWidget(m_rowsColumn->column());
-        m_expandidoHolder->setObjectName(QStringLiteral("chamadoAberto"));
-        auto* h = new QHBoxLayout(m_expandidoHolder);
+        m_expandedHolder = new QWidget(m_rowsColumn->column());
+        m_expandedHolder->setObjectName(QStringLiteral("chamadoAberto"));
+        auto* h = new QHBoxLayout(m_expandedHolder);
         h->setContentsMargins(16, 4, 16, 12);
         h->addWidget(m_expandido);
         entriesChanged = true;
@@ -934,12 +934,12 @@ void ChatAtendimentoPanel::placeRows(const QList<Chamado>& chamados, std::option
     // A row opened from the keyboard or the pointer hands the focus to its
     // card, where it stood, rather than to whatever follows the hidden row.
     QWidget* focus = QApplication::focusWidget();
-    const bool focusOnOpened = m_expandidoHolder && focus && focus == m_rowOf.value(m_expandidoKey);
+    const bool focusOnOpened = m_expandedHolder && focus && focus == m_rowOf.value(m_expandedKey);
     const int scrolled = m_area->verticalScrollBar()->value();
     if (entriesChanged) m_rowsColumn->setCount(m_rowKeys.size());
-    if (focusOnOpened && m_expandido && m_expandidoHolder->isVisible()) {
+    if (focusOnOpened && m_expandido && m_expandedHolder->isVisible()) {
         m_area->verticalScrollBar()->setValue(scrolled);
-        m_expandido->recolherButton()->setFocus(Qt::OtherFocusReason);
+        m_expandido->collapseButton()->setFocus(Qt::OtherFocusReason);
     }
     for (QWidget* row : std::as_const(regrown)) m_rowsColumn->remeasure(row);
     // A card closed from the keyboard leaves the focus on its ticket's row.
@@ -951,16 +951,16 @@ void ChatAtendimentoPanel::placeRows(const QList<Chamado>& chamados, std::option
 QWidget* ChatAtendimentoPanel::entryAt(qsizetype index) {
     if (index < 0 || index >= m_rowKeys.size()) return nullptr;
     const qint64 key = m_rowKeys[index];
-    if (m_expandidoHolder && key == m_expandidoKey) return m_expandidoHolder;
+    if (m_expandedHolder && key == m_expandedKey) return m_expandedHolder;
     TicketRow*& row = m_rowOf[key];
     if (!row) {
-        row = new TicketRow(m_rowChamados[index], m_deps->clock, m_rowsColumn->column());
+        row = new TicketRow(m_rowTickets[index], m_deps->clock, m_rowsColumn->column());
         TicketRow* made = row;
         connect(made, &QAbstractButton::clicked, this, [this, made] {
-            if (const std::optional<qint64> codigo = codigoDoChamado(made->chamado())) m_chat->expandir(codigo);
+            if (const std::optional<qint64> codigo = ticketNumber(made->chamado())) m_chat->expandir(codigo);
         });
         connect(made, &TicketRow::playRequested, this, [this, made] {
-            if (const std::optional<qint64> codigo = codigoDoChamado(made->chamado())) iniciarCronometro(*codigo);
+            if (const std::optional<qint64> codigo = ticketNumber(made->chamado())) iniciarCronometro(*codigo);
         });
     }
     return row;
@@ -969,39 +969,39 @@ QWidget* ChatAtendimentoPanel::entryAt(qsizetype index) {
 // ---------------------------------------------------------------------------
 
 void ChatAtendimentoPanel::iniciarCronometro(qint64 codigo) {
-    const std::optional<ServiceDeskChat::TrocaDeCronometro> troca = m_chat->trocaPara(codigo);
-    if (!troca) {
+    const std::optional<ServiceDeskChat::StopwatchSwitch> switchOffer = m_chat->switchTo(codigo);
+    if (!switchOffer) {
         m_chat->iniciarCronometro(codigo);
         return;
     }
     if (m_dialog) return;
     auto ask = [](ChatAtendimentoPanel* panel, AnswerTicket ticket,
-                  ServiceDeskChat::TrocaDeCronometro troca) -> QCoro::Task<void> {
+                  ServiceDeskChat::StopwatchSwitch switchOffer) -> QCoro::Task<void> {
         // Keeping the running stopwatch is the no.
         QuestionDialog::Question question;
         question.title = QStringLiteral("Trocar o cronômetro?");
-        question.text = troca.texto();
-        question.yesLabel = troca.sim();
+        question.text = switchOffer.texto();
+        question.yesLabel = switchOffer.yesText();
         question.noLabel = QStringLiteral("Manter");
         question.width = 360;
         auto* dialog = new QuestionDialog(question, panel);
         panel->m_dialog = dialog;
         const QuestionDialog::Answer answer = co_await dialog->askFrom(panel);
         // Answered after a sign-out or another person's sign-in: not theirs to switch.
-        if (!ticket || !troca.askedFor || !answer.yes) co_return;
-        panel->m_chat->iniciarCronometro(troca.novo);
+        if (!ticket || !switchOffer.askedFor || !answer.yes) co_return;
+        panel->m_chat->iniciarCronometro(switchOffer.novo);
     };
-    detached(ask(this, m_answers.ticket(), *troca), QStringLiteral("asking to switch the stopwatch"));
+    detached(ask(this, m_answers.ticket(), *switchOffer), QStringLiteral("asking to switch the stopwatch"));
 }
 
 void ChatAtendimentoPanel::colar() {
     const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
-    if (mime && colarMime(mime)) return;
+    if (mime && pasteMime(mime)) return;
     const QString text = QGuiApplication::clipboard()->text();
     if (!text.isEmpty()) m_input->insertPlainText(text);
 }
 
-bool ChatAtendimentoPanel::colarMime(const QMimeData* mime) {
+bool ChatAtendimentoPanel::pasteMime(const QMimeData* mime) {
     if (!mime) return false;
     // The encoded bytes when the source offers them, else the picture the
     // clipboard decoded; either is converted on a worker.

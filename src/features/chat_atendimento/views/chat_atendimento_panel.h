@@ -64,11 +64,11 @@ public:
     static inline const QString kInputHint = QStringLiteral("Descreva o atendimento… (Ctrl+V cola print)");
     static inline const QString kPasteTip = QStringLiteral("Colar print da área de transferência (Ctrl+V)");
     static inline const QString kSendTip = QStringLiteral("Enviar");
-    static inline const QString kNumeroHint = QStringLiteral("Nº do chamado (ex.: 212145)");
+    static inline const QString kNumberHint = QStringLiteral("Nº do chamado (ex.: 212145)");
     static inline const QString kBannerTail = QStringLiteral(
         " Consultar chamado funciona; gravar apontamento não, porque o Chamadex exige o código de atendente.");
-    static inline const QString kVazia = QStringLiteral("Nenhum chamado em aberto atribuído a você.");
-    static inline const QString kFalhaLista = QStringLiteral("Não foi possível carregar a lista.");
+    static inline const QString kEmpty = QStringLiteral("Nenhum chamado em aberto atribuído a você.");
+    static inline const QString kListFailure = QStringLiteral("Não foi possível carregar a lista.");
     static constexpr int kTickMs = 1000;
     static constexpr int kAreaMaxHeight = 320;
 
@@ -93,7 +93,7 @@ public:
     PlainLabel* errorBanner() const { return m_erro; }
     CronometroBar* cronometroBar() const { return m_bar; }
     QScrollArea* ticketArea() const { return m_area; }
-    QLineEdit* numeroField() const { return m_numero; }
+    QLineEdit* numberField() const { return m_numberField; }
     RoundIconButton* searchButton() const { return m_search; }
     PlainLabel* lookupError() const { return m_erroBusca; }
     TicketCard* foundCard() const { return m_achado; }
@@ -133,8 +133,8 @@ private:
     void placeRows(const QList<Chamado>& chamados, std::optional<qint64> expandido);
     QWidget* entryAt(qsizetype index);
     void refreshPrints();
-    void refreshCronometro();
-    bool colarMime(const class QMimeData* mime);
+    void refreshStopwatch();
+    bool pasteMime(const class QMimeData* mime);
     void iniciarCronometro(qint64 codigo);
     QWidget* buildBubble(quint64 key, QWidget* parent);
 
@@ -160,7 +160,7 @@ private:
     QWidget* m_areaBorder = nullptr;
     QWidget* m_areaContent = nullptr;
     QVBoxLayout* m_areaColumn = nullptr;
-    QLineEdit* m_numero = nullptr;
+    QLineEdit* m_numberField = nullptr;
     class QAction* m_hashAction = nullptr;
     RoundIconButton* m_search = nullptr;
     SmallSpinner* m_searchSpinner = nullptr;
@@ -169,25 +169,25 @@ private:
     TicketCard* m_achado = nullptr;
     QWidget* m_portfolio = nullptr;
     SmallSpinner* m_portfolioSpinner = nullptr;
-    SmallSpinner* m_filaSpinner = nullptr;
-    PlainLabel* m_falhaLista = nullptr;
-    QWidget* m_fila = nullptr;
-    PlainLabel* m_filaTexto = nullptr;
-    QWidget* m_filaBarra = nullptr;
-    PlainLabel* m_vazia = nullptr;
-    QWidget* m_aviso = nullptr;
-    TextBlock* m_avisoTexto = nullptr;
+    SmallSpinner* m_progressSpinner = nullptr;
+    PlainLabel* m_listFailure = nullptr;
+    QWidget* m_progress = nullptr;
+    PlainLabel* m_progressText = nullptr;
+    QWidget* m_progressBar = nullptr;
+    PlainLabel* m_empty = nullptr;
+    QWidget* m_notice = nullptr;
+    TextBlock* m_noticeText = nullptr;
     // The portfolio's rows, kept by ticket number (a ticket without one by
     // its place) while it stays in the portfolio and updated in place; only
     // those near the view are made. The open ticket's card stands in its row's place.
     LazyCardColumn* m_rowsColumn = nullptr;
     QList<qint64> m_rowKeys;
-    QList<Chamado> m_rowChamados;
+    QList<Chamado> m_rowTickets;
     QHash<qint64, TicketRow*> m_rowOf;
-    QWidget* m_expandidoHolder = nullptr;
-    qint64 m_expandidoKey = 0;
+    QWidget* m_expandedHolder = nullptr;
+    qint64 m_expandedKey = 0;
     TicketCard* m_expandido = nullptr;
-    Chamado m_expandidoChamado;
+    Chamado m_expandedTicket;
     std::optional<Chamado> m_achadoShown;
     // Bumped when the portfolio may hold another list, and at a theme change
     // (the cards take their colours when they are made).

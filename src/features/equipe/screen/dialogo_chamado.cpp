@@ -7,7 +7,7 @@
 #include "design_system/molecules/chat_button.h"
 #include "design_system/theme/theme.h"
 #include "design_system/tokens/colors.h"
-#include "features/chat_atendimento/views/atendimento_views.h"
+#include "features/chat_atendimento/views/service_desk_views.h"
 #include "features/chat_atendimento/data/data_chamado.h"
 #include "features/chat_atendimento/data/descricao_chamado.h"
 #include "features/chat_atendimento/data/prazo_chamado.h"
@@ -24,16 +24,16 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-using atendimento_views::fonte;
-using atendimento_views::tingir;
+using service_desk_views::themeFont;
+using service_desk_views::tint;
 using equipe_parts::Icon;
 
 namespace {
 
 PlainLabel* label(const QString& text, double px, int weight, const QColor& color, QWidget* parent) {
     auto* l = new PlainLabel(text, parent);
-    l->setFont(fonte(px, weight));
-    tingir(l, color);
+    l->setFont(themeFont(px, weight));
+    tint(l, color);
     return l;
 }
 
@@ -193,20 +193,20 @@ void DialogoChamado::showFailure() {
 void DialogoChamado::showBody(const Chamado& chamado) {
     const auto ds = DornellDesignSystemX::of(this);
     m_state = State::corpo;
-    const QString codigo = campoDoChamado(chamado, "codigo");
+    const QString codigo = ticketField(chamado, "codigo");
     m_numero->setText(QStringLiteral("#") + (codigo.isEmpty() ? QString::number(m_codigo) : codigo));
-    const QString status = campoDoChamado(chamado, "status_descricao");
+    const QString status = ticketField(chamado, "status_descricao");
     m_status->setText(status);
     m_status->setVisible(!status.isEmpty());
-    const QString titulo = campoDoChamado(chamado, "titulo");
+    const QString titulo = ticketField(chamado, "titulo");
     m_title->setText(titulo);
     m_title->setVisible(!titulo.isEmpty());
 
     const QDateTime agora = m_clock.now();
-    const PrazoClassificado prazo =
-        classificarPrazo(campoDoChamado(chamado, "termino_previsto"), campoDoChamado(chamado, "hora_termino_previsto"), agora);
-    const QString frase = detalheDoPrazo(prazo.situacao, prazo.prazo, agora);
-    const bool urgente = prazo.situacao == SituacaoPrazo::vencido || prazo.situacao == SituacaoPrazo::venceHoje;
+    const ClassifiedDeadline deadline =
+        classificarPrazo(ticketField(chamado, "termino_previsto"), ticketField(chamado, "hora_termino_previsto"), agora);
+    const QString frase = detalheDoPrazo(deadline.situation, deadline.deadline, agora);
+    const bool urgente = deadline.situation == SituacaoPrazo::vencido || deadline.situation == SituacaoPrazo::venceHoje;
 
     auto* corpo = new QWidget;
     corpo->setObjectName(QStringLiteral("corpoDoChamado"));
@@ -229,13 +229,13 @@ void DialogoChamado::showBody(const Chamado& chamado) {
     }
 
     const std::pair<QString, QString> campos[] = {
-        {QStringLiteral("Atendente"), campoDoChamado(chamado, "atendente_nome")},
-        {QStringLiteral("Solicitante"), campoDoChamado(chamado, "solicitante")},
-        {QStringLiteral("Cliente"), campoDoChamado(chamado, "empresa")},
-        {QStringLiteral("Serviço"), campoDoChamado(chamado, "servico")},
-        {QStringLiteral("Categoria"), campoDoChamado(chamado, "categoria")},
-        {QStringLiteral("Prioridade"), campoDoChamado(chamado, "prioridade")},
-        {QStringLiteral("Aberto em"), formatarDataHoraBr(campoDoChamado(chamado, "abertura"))},
+        {QStringLiteral("Atendente"), ticketField(chamado, "atendente_nome")},
+        {QStringLiteral("Solicitante"), ticketField(chamado, "solicitante")},
+        {QStringLiteral("Cliente"), ticketField(chamado, "empresa")},
+        {QStringLiteral("Serviço"), ticketField(chamado, "servico")},
+        {QStringLiteral("Categoria"), ticketField(chamado, "categoria")},
+        {QStringLiteral("Prioridade"), ticketField(chamado, "prioridade")},
+        {QStringLiteral("Aberto em"), formatarDataHoraBr(ticketField(chamado, "abertura"))},
     };
     m_labels.clear();
     auto* grid = new QGridLayout;
@@ -265,7 +265,7 @@ void DialogoChamado::showBody(const Chamado& chamado) {
                              .arg(css(ds.colors().surfaceContainerLow)));
     auto* dentro = new QVBoxLayout(caixa);
     dentro->setContentsMargins(12, 10, 12, 10);
-    const QString descricao = textoDaDescricao(campoDoChamado(chamado, "descricao"));
+    const QString descricao = textoDaDescricao(ticketField(chamado, "descricao"));
     PlainLabel* texto = nullptr;
     if (descricao.isEmpty()) {
         texto = label(QStringLiteral("O chamado foi aberto sem descrição."), 13, 400, ds.colors().onSurfaceVariant, caixa);

@@ -7,7 +7,7 @@
 #include "design_system/atoms/spinner.h"
 #include "design_system/theme/theme.h"
 #include "design_system/tokens/colors.h"
-#include "features/chat_atendimento/views/atendimento_views.h"
+#include "features/chat_atendimento/views/service_desk_views.h"
 #include "features/equipe/screen/equipe_parts.h"
 #include "widgets/composer_field.h"
 
@@ -21,8 +21,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-using atendimento_views::fonte;
-using atendimento_views::tingir;
+using service_desk_views::themeFont;
+using service_desk_views::tint;
 using equipe_parts::Icon;
 
 namespace {
@@ -50,7 +50,7 @@ protected:
         p.setBrush(isHovered() ? withAlpha(ds.colors().primary, 0.08) : QColor(Qt::transparent));
         p.drawRoundedRect(QRectF(rect()), 8, 8);
         p.drawPixmap(6, 7, equipe_parts::iconPixmap(Icon::northEast, 16, ds.colors().primary, this));
-        p.setFont(fonte(13, 500));
+        p.setFont(themeFont(13, 500));
         p.setPen(ds.colors().primary);
         const QFontMetrics fm(p.font());
         p.drawText(QRect(28, 0, width() - 34, height()), Qt::AlignLeft | Qt::AlignVCenter,
@@ -93,8 +93,8 @@ EquipeChatPanel::EquipeChatPanel(EquipeChatNotifier* chat, std::function<void()>
     row->addWidget(icon);
     auto* title = new PlainLabel(QStringLiteral("Perguntar sobre a equipe"), header);
     title->setObjectName(QStringLiteral("tituloDoChat"));
-    title->setFont(fonte(15, 700));
-    tingir(title, ds.colors().onSurface);
+    title->setFont(themeFont(15, 700));
+    tint(title, ds.colors().onSurface);
     row->addWidget(title, 1);
     m_closeButton = botao(Icon::close, QStringLiteral("Fechar"), "fecharChat", header);
     connect(m_closeButton, &QAbstractButton::clicked, this, [this] {
@@ -125,8 +125,8 @@ EquipeChatPanel::EquipeChatPanel(EquipeChatNotifier* chat, std::function<void()>
     m_spinner = new SmallSpinner(14, ds.colors().primary, m_asking);
     busy->addWidget(m_spinner);
     auto* busyText = new PlainLabel(QStringLiteral("consultando…"), m_asking);
-    busyText->setFont(fonte(12));
-    tingir(busyText, ds.colors().onSurfaceVariant);
+    busyText->setFont(themeFont(12));
+    tint(busyText, ds.colors().onSurfaceVariant);
     busy->addWidget(busyText);
     busy->addStretch(1);
     m_asking->hide();
@@ -225,8 +225,8 @@ void EquipeChatPanel::buildConversation() {
         auto* intro = new PlainLabel(QStringLiteral("Pergunte sobre a fila do time. Por exemplo:"), m_list);
         intro->setObjectName(QStringLiteral("introDoChat"));
         intro->setWordWrap(true);
-        intro->setFont(fonte(13));
-        tingir(intro, ds.colors().onSurface);
+        intro->setFont(themeFont(13));
+        tint(intro, ds.colors().onSurface);
         m_items->addWidget(intro);
         for (const QString& exemplo : kExamples) {
             auto* b = new Exemplo(exemplo, m_list);
@@ -242,8 +242,8 @@ void EquipeChatPanel::buildConversation() {
                                     m_list);
         nota->setObjectName(QStringLiteral("notaDoChat"));
         nota->setWordWrap(true);
-        nota->setFont(fonte(11.5));
-        tingir(nota, ds.colors().onSurfaceVariant);
+        nota->setFont(themeFont(11.5));
+        tint(nota, ds.colors().onSurfaceVariant);
         m_items->addSpacing(6);
         m_items->addWidget(nota);
         if (focoNumExemplo && !m_examples.isEmpty()) m_examples.front()->setFocus();
@@ -268,8 +268,8 @@ void EquipeChatPanel::buildConversation() {
                                                         : QStringLiteral("bolhaDoAgente"));
             bolha->setWordWrap(true);
             bolha->setTextInteractionFlags(Qt::TextSelectableByMouse);
-            bolha->setFont(fonte(13));
-            tingir(bolha, tinta);
+            bolha->setFont(themeFont(13));
+            tint(bolha, tinta);
             // Sized here: a wrapped label beside a layout's alignment would take a guessed width.
             const int interna = kLarguraDaBolha - 22;
             const QFontMetrics fm(bolha->font());

@@ -4,7 +4,7 @@
 #include "design_system/atoms/plain_label.h"
 #include "design_system/theme/theme.h"
 #include "design_system/tokens/colors.h"
-#include "features/chat_atendimento/views/atendimento_views.h"
+#include "features/chat_atendimento/views/service_desk_views.h"
 #include "widgets/lazy_card_column.h"
 
 #include <QFrame>
@@ -16,8 +16,8 @@
 
 #include <utility>
 
-using atendimento_views::fonte;
-using atendimento_views::tingir;
+using service_desk_views::themeFont;
+using service_desk_views::tint;
 
 namespace equipe_parts {
 
@@ -144,21 +144,21 @@ QWidget* aviso(const equipe_texts::Aviso& a, QWidget* parent) {
     column->addWidget(icon, 0, Qt::AlignHCenter);
     auto* title = new PlainLabel(a.titulo, box);
     title->setObjectName(QStringLiteral("avisoTitulo"));
-    title->setFont(fonte(16, 700));
+    title->setFont(themeFont(16, 700));
     title->setAlignment(Qt::AlignHCenter);
     title->setWordWrap(true);
     title->setFixedWidth(420);
     title->setFixedHeight(title->heightForWidth(420));
-    tingir(title, ds.colors().onSurface);
+    tint(title, ds.colors().onSurface);
     column->addWidget(title, 0, Qt::AlignHCenter);
     auto* text = new PlainLabel(a.texto, box);
     text->setObjectName(QStringLiteral("avisoTexto"));
-    text->setFont(fonte(13));
+    text->setFont(themeFont(13));
     text->setAlignment(Qt::AlignHCenter);
     text->setWordWrap(true);
     text->setFixedWidth(420);
     text->setFixedHeight(text->heightForWidth(420));
-    tingir(text, esmaecido(parent));
+    tint(text, esmaecido(parent));
     column->addWidget(text, 0, Qt::AlignHCenter);
     column->addStretch(1);
     return box;
@@ -186,11 +186,11 @@ void Cartao::paintEvent(QPaintEvent*) {
     p.setPen(QPen(ds.colors().outlineVariant, 1));
     p.setBrush(ds.colors().surfaceContainerLow);
     p.drawRoundedRect(box, 12, 12);
-    p.setFont(fonte(12, 500));
+    p.setFont(themeFont(12, 500));
     p.setPen(esmaecido(this));
     p.drawText(QRect(14, 10, width() - 28, 18), Qt::AlignLeft | Qt::AlignVCenter,
                QFontMetrics(p.font()).elidedText(m_label, Qt::ElideRight, width() - 28));
-    p.setFont(fonte(26, 700));
+    p.setFont(themeFont(26, 700));
     p.setPen(numberColor());
     p.drawText(QRect(14, 30, width() - 28, 36), Qt::AlignLeft | Qt::AlignVCenter, QString::number(m_numero));
 }
@@ -244,7 +244,7 @@ void Grafico::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(QRectF(rect()), 12, 12);
 
     const int inner = width() - 2 * kPaddingDoGrafico;
-    p.setFont(fonte(13, 600));
+    p.setFont(themeFont(13, 600));
     p.setPen(ds.colors().onSurface);
     p.drawText(QRect(kPaddingDoGrafico, 10, inner, 20), Qt::AlignLeft | Qt::AlignVCenter,
                QStringLiteral("Chamados abertos por pessoa"));
@@ -252,7 +252,7 @@ void Grafico::paintEvent(QPaintEvent*) {
     const std::pair<QString, QColor> legenda[] = {{QStringLiteral("até 30 d"), ds.colors().primary},
                                                   {QStringLiteral("30+"), ds.sem().warning},
                                                   {QStringLiteral("60+"), ds.sem().danger}};
-    p.setFont(fonte(11));
+    p.setFont(themeFont(11));
     const QFontMetrics fm(p.font());
     int x = width() - kPaddingDoGrafico;
     for (int i = 2; i >= 0; --i) {
@@ -269,7 +269,7 @@ void Grafico::paintEvent(QPaintEvent*) {
 
     for (int i = 0; i < m_bars.size(); ++i) {
         const int top = kTopoDasBarras + i * kPassoDaBarra;
-        p.setFont(fonte(12));
+        p.setFont(themeFont(12));
         p.setPen(nameColor(i));
         const QFontMetrics nm(p.font());
         p.drawText(QRect(kPaddingDoGrafico, top, kNameColumn, kPassoDaBarra), Qt::AlignLeft | Qt::AlignVCenter,
@@ -331,15 +331,15 @@ void AgentRow::paintContent(QPainter& p) {
     // The two number columns at the right.
     const int colW = 70;
     const int right = width() - 14;
-    p.setFont(fonte(16, 700));
+    p.setFont(themeFont(16, 700));
     p.setPen(medianColor());
     p.drawText(QRect(right - 2 * colW - 8, 10, colW, 22), Qt::AlignRight | Qt::AlignVCenter,
                QString::number(m_fila.medianaDias) + QStringLiteral(" d"));
-    p.setFont(fonte(13));
+    p.setFont(themeFont(13));
     p.setPen(esmaecido(this));
     p.drawText(QRect(right - colW, 10, colW, 22), Qt::AlignRight | Qt::AlignVCenter,
                QString::number(m_fila.maisVelhoDias) + QStringLiteral(" d"));
-    p.setFont(fonte(10.5));
+    p.setFont(themeFont(10.5));
     p.drawText(QRect(right - 2 * colW - 8, 32, colW, 16), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("mediana"));
     p.drawText(QRect(right - colW, 32, colW, 16), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("mais velho"));
 
@@ -348,15 +348,15 @@ void AgentRow::paintContent(QPainter& p) {
     if (m_fila.semAtendente()) {
         desenharIcone(p, Icon::personOff, QRect(x, 10, 18, 18), ds.sem().danger, this);
         nameX += 22;
-        p.setFont(fonte(14, 600));
+        p.setFont(themeFont(14, 600));
     } else {
-        p.setFont(fonte(14, 700));
+        p.setFont(themeFont(14, 700));
     }
     p.setPen(nameColor());
     const QFontMetrics fm(p.font());
     p.drawText(QRect(nameX, 8, std::max(0, textW - (nameX - x)), 22), Qt::AlignLeft | Qt::AlignVCenter,
                fm.elidedText(m_fila.nomeCurto(), Qt::ElideRight, std::max(0, textW - (nameX - x))));
-    p.setFont(fonte(12));
+    p.setFont(themeFont(12));
     p.setPen(esmaecido(this));
     const QFontMetrics sm(p.font());
     p.drawText(QRect(x, 32, textW, 18), Qt::AlignLeft | Qt::AlignVCenter, sm.elidedText(resumo(), Qt::ElideRight, textW));
@@ -373,8 +373,8 @@ PressableWidget::RingShape AgentRow::focusRingShape() const {
 namespace {
 constexpr int kColunaDoCodigo = 52;
 constexpr int kColunaDosDias = 56;
-QFont fonteDoTitulo() { return fonte(13, 500); }
-QFont fonteDoDetalhe() { return fonte(11.5); }
+QFont fonteDoTitulo() { return themeFont(13, 500); }
+QFont fonteDoDetalhe() { return themeFont(11.5); }
 }  // namespace
 
 QueueTicketRow::QueueTicketRow(ChamadoDaFila chamado, QWidget* parent)
@@ -454,7 +454,7 @@ void QueueTicketRow::paintContent(QPainter& p) {
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(rect(), currentBackground());
     const QFontMetrics tm(fonteDoTitulo());
-    p.setFont(fonte(11, 600));
+    p.setFont(themeFont(11, 600));
     p.setPen(ds.colors().primary);
     const QFontMetrics cm(p.font());
     p.drawText(QRect(10, 8, kColunaDoCodigo, tm.height()), Qt::AlignLeft | Qt::AlignVCenter,
@@ -474,7 +474,7 @@ void QueueTicketRow::paintContent(QPainter& p) {
         p.drawText(QRect(area.left(), y + 2, area.width(), dm.height()), Qt::AlignLeft | Qt::AlignVCenter,
                    dm.elidedText(m_detalhe, Qt::ElideRight, area.width()));
     }
-    p.setFont(fonte(13, boldDays() ? 700 : 400));
+    p.setFont(themeFont(13, boldDays() ? 700 : 400));
     p.setPen(daysColor());
     p.drawText(QRect(width() - kColunaDosDias - 10, 8, kColunaDosDias, tm.height()), Qt::AlignRight | Qt::AlignVCenter,
                QString::number(m_chamado.dias) + QStringLiteral(" d"));
@@ -564,13 +564,13 @@ void BlocoTime::build() {
         row->setSpacing(10);
         auto* nome = new PlainLabel(m_time.nome, m_cabecalho);
         nome->setObjectName(QStringLiteral("nomeDoTime"));
-        nome->setFont(fonte(16, 700));
-        tingir(nome, ds.colors().onSurface);
+        nome->setFont(themeFont(16, 700));
+        tint(nome, ds.colors().onSurface);
         row->addWidget(nome);
         auto* abertos = new PlainLabel(equipe_texts::teamOpenText(m_time.abertos()), m_cabecalho);
         abertos->setObjectName(QStringLiteral("abertosDoTime"));
-        abertos->setFont(fonte(12.5));
-        tingir(abertos, esmaecido(this));
+        abertos->setFont(themeFont(12.5));
+        tint(abertos, esmaecido(this));
         row->addWidget(abertos);
         row->addStretch(1);
         column->addWidget(m_cabecalho);

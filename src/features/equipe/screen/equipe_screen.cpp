@@ -6,7 +6,7 @@
 #include "design_system/atoms/small_spinner.h"
 #include "design_system/atoms/spinner.h"
 #include "design_system/theme/theme.h"
-#include "features/chat_atendimento/views/atendimento_views.h"
+#include "features/chat_atendimento/views/service_desk_views.h"
 #include "features/equipe/screen/dialogo_chamado.h"
 #include "features/equipe/screen/equipe_chat_panel.h"
 #include "features/equipe/state/equipe_chat_notifier.h"
@@ -19,8 +19,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-using atendimento_views::fonte;
-using atendimento_views::tingir;
+using service_desk_views::themeFont;
+using service_desk_views::tint;
 using equipe_parts::Icon;
 
 namespace {
@@ -59,12 +59,12 @@ EquipeScreen::EquipeScreen(EquipeScreenDeps deps, QWidget* parent) : QWidget(par
     row->addWidget(icone);
     auto* titulo = new PlainLabel(QStringLiteral("Visão da equipe"), barra);
     titulo->setObjectName(QStringLiteral("tituloDaEquipe"));
-    titulo->setFont(fonte(19, 700));
+    titulo->setFont(themeFont(19, 700));
     row->addWidget(titulo);
     row->addStretch(1);
     m_area = new PlainLabel(barra);
     m_area->setObjectName(QStringLiteral("nomeDaArea"));
-    m_area->setFont(fonte(13, 500));
+    m_area->setFont(themeFont(13, 500));
     m_area->hide();
     row->addWidget(m_area);
     m_refreshButton = botao(Icon::refresh, QStringLiteral("Atualizar"), "atualizarEquipe", barra);
@@ -100,8 +100,8 @@ EquipeScreen::EquipeScreen(EquipeScreenDeps deps, QWidget* parent) : QWidget(par
 
     auto restyle = [this, titulo, icone] {
         const auto ds = DornellDesignSystemX::of(this);
-        tingir(titulo, ds.colors().onSurface);
-        tingir(m_area, ds.colors().onSurfaceVariant);
+        tint(titulo, ds.colors().onSurface);
+        tint(m_area, ds.colors().onSurfaceVariant);
         icone->setPixmap(equipe_parts::iconPixmap(Icon::group, 24, ds.colors().primary, this));
         paintChatButton();
     };
@@ -227,9 +227,9 @@ void EquipeScreen::showView(const VisaoDaEquipe& visao) {
     if (visao.medidoEm) {
         measuredAtLabel = new PlainLabel(equipe_texts::measuredAtLine(*visao.medidoEm), conteudo);
         measuredAtLabel->setObjectName(QStringLiteral("medicao"));
-        measuredAtLabel->setFont(fonte(12));
+        measuredAtLabel->setFont(themeFont(12));
         measuredAtLabel->setWordWrap(true);
-        tingir(measuredAtLabel, ds.colors().onSurfaceVariant);
+        tint(measuredAtLabel, ds.colors().onSurfaceVariant);
         column->addWidget(measuredAtLabel);
     }
     column->addStretch(1);

@@ -16,7 +16,7 @@ using namespace std::chrono_literals;
 
 namespace {
 // Short limits so the time-out paths run in milliseconds.
-const loopback::Timeouts kRapido{200ms, 600ms};
+const loopback::Timeouts kQuick{200ms, 600ms};
 
 quint16 freePort() {
     QTcpServer probe;
@@ -66,7 +66,7 @@ private Q_SLOTS:
         int calls = 0;
         const quint16 port = freePort();
         std::unique_ptr<QTcpServer> server(ouvir(
-            port, [&calls]() -> QCoro::Task<void> { ++calls; co_return; }, nullptr, kRapido));
+            port, [&calls]() -> QCoro::Task<void> { ++calls; co_return; }, nullptr, kQuick));
         QVERIFY(server);
         QCOMPARE(exchangeRaw(port, request), QByteArray(1, char(loopback::kAnswer)));
         QCOMPARE(calls, shows);
@@ -90,7 +90,7 @@ private Q_SLOTS:
         int calls = 0;
         const quint16 port = freePort();
         std::unique_ptr<QTcpServer> server(ouvir(
-            port, [&calls]() -> QCoro::Task<void> { ++calls; co_return; }, nullptr, kRapido));
+            port, [&calls]() -> QCoro::Task<void> { ++calls; co_return; }, nullptr, kQuick));
         QVERIFY(server);
         QElapsedTimer t;
         t.start();
@@ -98,7 +98,7 @@ private Q_SLOTS:
         QVERIFY2(t.elapsed() < 1000, "closed at once, not after the read limit");
         QCOMPARE(calls, 0);
         // The server goes on answering our client.
-        QVERIFY(runTask(pedir(port, kRapido)));
+        QVERIFY(runTask(pedir(port, kQuick)));
         QCOMPARE(calls, 1);
     }
 
@@ -113,7 +113,7 @@ private Q_SLOTS:
                 ++calls;
                 co_await QCoro::sleepFor(100ms);
             },
-            nullptr, kRapido));
+            nullptr, kQuick));
         QTcpSocket socket;
         socket.connectToHost(QHostAddress::LocalHost, port);
         QVERIFY(socket.waitForConnected(1000));
@@ -208,8 +208,8 @@ private Q_SLOTS:
                 co_await QCoro::sleepFor(150ms);
                 handlerDone = true;
             },
-            nullptr, kRapido));
-        QVERIFY(runTask(pedir(port, kRapido)));
+            nullptr, kQuick));
+        QVERIFY(runTask(pedir(port, kQuick)));
         QVERIFY(handlerDone);
     }
 
@@ -217,11 +217,11 @@ private Q_SLOTS:
         const quint16 port = freePort();
         std::unique_ptr<QTcpServer> server(ouvir(
             port, []() -> QCoro::Task<void> { throw std::runtime_error("boom"); co_return; }, nullptr,
-            kRapido));
+            kQuick));
         QVERIFY(server);
-        QVERIFY(!runTask(pedir(port, kRapido)));
+        QVERIFY(!runTask(pedir(port, kQuick)));
         // The server survives and the probe still answers.
-        QVERIFY(runTask(falar(port, loopback::kEstaVivo, kRapido)));
+        QVERIFY(runTask(falar(port, loopback::kAreYouAlive, kQuick)));
     }
 
     void slowHandlerMakesTheClientGiveUp() {
@@ -233,10 +233,10 @@ private Q_SLOTS:
                 co_await QCoro::sleepFor(1500ms);
                 *handlerDone = true;
             },
-            nullptr, kRapido));
+            nullptr, kQuick));
         QElapsedTimer t;
         t.start();
-        QVERIFY(!runTask(pedir(port, kRapido)));
+        QVERIFY(!runTask(pedir(port, kQuick)));
         QVERIFY2(t.elapsed() < 1400, "the client waits only its own answer limit");
         // The server's side still ends, with nobody left to answer.
         QTRY_VERIFY(*handlerDone);
@@ -245,12 +245,12 @@ private Q_SLOTS:
     void portTakenGivesNoServer() {
         QTcpServer holder;
         QVERIFY(holder.listen(QHostAddress::LocalHost, 0));
-        QCOMPARE(ouvir(holder.serverPort(), {}, nullptr, kRapido), nullptr);
+        QCOMPARE(ouvir(holder.serverPort(), {}, nullptr, kQuick), nullptr);
     }
 
     void clientFailuresReadAsFalse() {
         // Nobody listening.
-        QVERIFY(!runTask(falar(freePort(), loopback::kShow, kRapido)));
+        QVERIFY(!runTask(falar(freePort(), loopback::kShow, kQuick)));
 
         // A foreign program that answers another byte.
         QTcpServer foreign;
@@ -260,14 +260,14 @@ private Q_SLOTS:
             s->write("x");
             s->flush();
         });
-        QVERIFY(!runTask(falar(foreign.serverPort(), loopback::kShow, kRapido)));
+        QVERIFY(!runTask(falar(foreign.serverPort(), loopback::kShow, kQuick)));
 
         // A peer that accepts and closes without a word.
         QTcpServer silent;
         QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
         connect(&silent, &QTcpServer::newConnection, &silent,
                 [&silent] { silent.nextPendingConnection()->close(); });
-        QVERIFY(!runTask(falar(silent.serverPort(), loopback::kShow, kRapido)));
+        QVERIFY(!runTask(falar(silent.serverPort(), loopback::kShow, kQuick)));
     }
 
     // The launcher knocks before it starts a ball: nobody there is known at
@@ -308,15 +308,15 @@ private Q_SLOTS:
         QFETCH(QStringList, arguments);
         QFETCH(bool, present);
         QFETCH(QPointF, position);
-        const auto read = lerNascerEm(arguments);
+        const auto read = readSpawnAt(arguments);
         QCOMPARE(read.has_value(), present);
         if (present) QCOMPARE(*read, position);
     }
 
     void startPositionIsWrittenRounded() {
-        QCOMPARE(argumentoNascerEm(QPointF(1699.5, 899.4)), QStringLiteral("--em=1700,899"));
-        QCOMPARE(argumentoNascerEm(QPointF(-0.5, 10)), QStringLiteral("--em=-1,10"));
-        QCOMPARE(lerNascerEm({argumentoNascerEm(QPointF(12, 34))}), std::optional<QPointF>(QPointF(12, 34)));
+        QCOMPARE(spawnAtArgument(QPointF(1699.5, 899.4)), QStringLiteral("--em=1700,899"));
+        QCOMPARE(spawnAtArgument(QPointF(-0.5, 10)), QStringLiteral("--em=-1,10"));
+        QCOMPARE(readSpawnAt({spawnAtArgument(QPointF(12, 34))}), std::optional<QPointF>(QPointF(12, 34)));
     }
 };
 

@@ -9,12 +9,12 @@
 #include <QtTest>
 
 using namespace std::chrono_literals;
-using bolinha::kBola;
+using bolinha::kBallSize;
 
 namespace {
-const QRect kTela(0, 0, 1920, 1040);
-const QRect kCanto(1852, 972, 56, 56);  // the ball 12 from the right and bottom
-const QRect kPainelNoCanto(1528, 468, 380, 560);
+const QRect kScreen(0, 0, 1920, 1040);
+const QRect kCorner(1852, 972, 56, 56);  // the ball 12 from the right and bottom
+const QRect kPanelAtCorner(1528, 468, 380, 560);
 
 struct Ball {
     FakeBallWindow window;
@@ -22,15 +22,15 @@ struct Ball {
     BolinhaController controller{window, displays};
 
     Ball() {
-        displays.areas = {kTela};
-        window.rect = kCanto;
-        controller.setUltimaBolinha(kCanto);
-        controller.marcarPreparada();
+        displays.areas = {kScreen};
+        window.rect = kCorner;
+        controller.setUltimaBolinha(kCorner);
+        controller.markReady();
     }
     ~Ball() { settle(); }
     // Every gesture end and move done.
     void settle() {
-        QTRY_COMPARE_WITH_TIMEOUT(controller.gestosPendentes(), 0, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(controller.pendingGestures(), 0, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!controller.moveEmVoo(), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!controller.ocupado(), 5000);
     }
@@ -53,12 +53,12 @@ private Q_SLOTS:
         b.controller.onPanEnd();
         b.settle();
         QCOMPARE(b.controller.state(), BolinhaEstado::painel);
-        QCOMPARE(b.window.rect, kPainelNoCanto);
+        QCOMPARE(b.window.rect, kPanelAtCorner);
         QVERIFY(b.window.focuses > 0);
 
         runTask(b.controller.colapsar());
         QCOMPARE(b.controller.state(), BolinhaEstado::bolinha);
-        QCOMPARE(b.window.rect, kCanto);
+        QCOMPARE(b.window.rect, kCorner);
     }
 
     void dragSnapsAndNeverOpens() {
@@ -143,11 +143,11 @@ private Q_SLOTS:
         b.window.moveLatency = 2000ms;
         b.drag({1500, 400});
         bool stillMoving = false;
-        connect(&b.controller, &BolinhaController::gestoTerminado, this,
+        connect(&b.controller, &BolinhaController::gestureFinished, this,
                 [&] { stillMoving = b.controller.moveEmVoo(); });
         b.window.moveLatency = 0ms;  // the snap's own move
         b.controller.onPanEnd();
-        QTRY_COMPARE_WITH_TIMEOUT(b.controller.gestosPendentes(), 0, 1500);
+        QTRY_COMPARE_WITH_TIMEOUT(b.controller.pendingGestures(), 0, 1500);
         QVERIFY(stillMoving);
         b.settle();
     }
@@ -162,7 +162,7 @@ private Q_SLOTS:
         auto second = b.controller.colapsar();
         runTask(std::move(second));
         runTask(std::move(first));
-        QCOMPARE(b.window.boundsSet, QList<QRect>{kCanto});
+        QCOMPARE(b.window.boundsSet, QList<QRect>{kCorner});
         QCOMPARE(b.controller.state(), BolinhaEstado::bolinha);
     }
 
@@ -177,7 +177,7 @@ private Q_SLOTS:
         runTask(std::move(show));
         runTask(std::move(expand));
         QCOMPARE(b.controller.state(), BolinhaEstado::painel);
-        QCOMPARE(b.window.boundsSet, QList<QRect>{kPainelNoCanto});
+        QCOMPARE(b.window.boundsSet, QList<QRect>{kPanelAtCorner});
         QVERIFY(b.window.visible);
     }
 
@@ -189,7 +189,7 @@ private Q_SLOTS:
         auto second = late.trazerParaFrente();
         QTest::qWait(50);
         QCOMPARE(b.window.shows, 0);  // not prepared yet
-        late.marcarPreparada();
+        late.markReady();
         runTask(std::move(second));
         runTask(std::move(first));
         QCOMPARE(b.window.shows, 1);
@@ -210,23 +210,23 @@ private Q_SLOTS:
     void unpluggedDisplayIsRescued_data() {
         QTest::addColumn<bool>("panel");
         QTest::addColumn<QRect>("expected");
-        QTest::newRow("ball") << false << kCanto;
-        QTest::newRow("panel") << true << kPainelNoCanto;
+        QTest::newRow("ball") << false << kCorner;
+        QTest::newRow("panel") << true << kPanelAtCorner;
     }
     void unpluggedDisplayIsRescued() {
         QFETCH(bool, panel);
         QFETCH(QRect, expected);
         Ball b;
-        b.displays.areas = {kTela, QRect(1920, 0, 1280, 1024)};
+        b.displays.areas = {kScreen, QRect(1920, 0, 1280, 1024)};
         const QRect onSecond(2500, 300, 56, 56);
         b.window.rect = onSecond;
         b.controller.setUltimaBolinha(onSecond);
         if (panel) runTask(b.controller.expandir());
-        b.displays.areas = {kTela};
+        b.displays.areas = {kScreen};
         b.window.onSomeMonitor = false;
         runTask(b.controller.trazerParaFrente());
         QCOMPARE(b.window.rect, expected);
-        QCOMPARE(*b.controller.ultimaBolinha(), kCanto);
+        QCOMPARE(*b.controller.ultimaBolinha(), kCorner);
         QCOMPARE(b.controller.state(), panel ? BolinhaEstado::painel : BolinhaEstado::bolinha);
     }
 
@@ -255,9 +255,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("given");
         QTest::addColumn<QPointF>("at");
         QTest::addColumn<QRect>("expected");
-        QTest::newRow("default") << false << false << QPointF() << kCanto;
+        QTest::newRow("default") << false << false << QPointF() << kCorner;
         QTest::newRow("given") << false << true << QPointF(700.4, 300.6) << QRect(700, 301, 56, 56);
-        QTest::newRow("far off") << false << true << QPointF(100000, 100000) << kCanto;
+        QTest::newRow("far off") << false << true << QPointF(100000, 100000) << kCorner;
         QTest::newRow("absurdly far off") << false << true << QPointF(-1e300, 1e300) << QRect(12, 972, 56, 56);
         QTest::newRow("no display information") << true << false << QPointF() << QRect(1212, 652, 56, 56);
         QTest::newRow("no display information, far off")
@@ -269,7 +269,7 @@ private Q_SLOTS:
         QFETCH(QPointF, at);
         QFETCH(QRect, expected);
         Ball b;
-        b.displays.areas = {kTela, QRect(1920, 0, 1280, 1024)};
+        b.displays.areas = {kScreen, QRect(1920, 0, 1280, 1024)};
         b.displays.unreadable = unreadable;
         QCOMPARE(runTask(b.controller.posicaoDeAbertura(given ? std::optional(at) : std::nullopt)), expected);
     }
@@ -279,7 +279,7 @@ private Q_SLOTS:
         Ball b;
         int checks = 0;
         BolinhaEstado seen = BolinhaEstado::painel;
-        b.controller.setAntesDeMostrar([&]() -> QCoro::Task<void> {
+        b.controller.setBeforeShow([&]() -> QCoro::Task<void> {
             ++checks;
             seen = b.controller.state();
             co_return;

@@ -23,8 +23,8 @@ quint16 freePort() {
 // Short limits so the waiting paths run in milliseconds.
 BolinhaStartTimes quick() {
     BolinhaStartTimes t;
-    t.intervalo = 40ms;
-    t.limite = 400ms;
+    t.knockInterval = 40ms;
+    t.answerLimit = 400ms;
     t.timeouts = loopback::Timeouts{200ms, 300ms};
     return t;
 }

@@ -22,7 +22,7 @@ namespace {
 QDateTime local(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), Qt::LocalTime);
 }
-const QDateTime kAgora = local(2026, 3, 10, 10, 0);
+const QDateTime kNow = local(2026, 3, 10, 10, 0);
 
 QByteArray encoded(const char* format) {
     QImage image(40, 30, QImage::Format_RGB32);
@@ -82,16 +82,16 @@ private Q_SLOTS:
         QCOMPARE(Cronometro::desserializar(c.serializar()), std::optional<Cronometro>(c));
     }
 
-    void esquecido() {
-        const Cronometro c{1, kAgora};
-        QVERIFY(!c.esquecidoEm(kAgora.addSecs(8 * 3600)));
-        QVERIFY(c.esquecidoEm(kAgora.addSecs(8 * 3600).addMSecs(1)));
-        QCOMPARE(c.decorridoEm(kAgora.addSecs(90)), milliseconds(90000));
+    void forgotten() {
+        const Cronometro c{1, kNow};
+        QVERIFY(!c.esquecidoEm(kNow.addSecs(8 * 3600)));
+        QVERIFY(c.esquecidoEm(kNow.addSecs(8 * 3600).addMSecs(1)));
+        QCOMPARE(c.decorridoEm(kNow.addSecs(90)), milliseconds(90000));
     }
 
-    void duracao_data() {
+    void duration_data() {
         QTest::addColumn<qint64>("ms");
-        QTest::addColumn<QString>("curta");
+        QTest::addColumn<QString>("shortText");
         QTest::addColumn<QString>("frase");
         QTest::newRow("59 s") << qint64(59000) << u"menos de 1min"_qs << u"apontar 1 min no #212145"_qs;
         QTest::newRow("1 min") << qint64(60000) << u"1min"_qs << u"apontar 1 min no #212145"_qs;
@@ -101,11 +101,11 @@ private Q_SLOTS:
         QTest::newRow("10 h") << qint64(600 * 60000) << u"10h00"_qs << u"apontar 10h no #212145"_qs;
         QTest::newRow("negative") << qint64(-5000) << u"menos de 1min"_qs << u"apontar 1 min no #212145"_qs;
     }
-    void duracao() {
+    void duration() {
         QFETCH(qint64, ms);
-        QFETCH(QString, curta);
+        QFETCH(QString, shortText);
         QFETCH(QString, frase);
-        QCOMPARE(formatarDuracao(milliseconds(ms)), curta);
+        QCOMPARE(formatarDuracao(milliseconds(ms)), shortText);
         QCOMPARE(fraseDeApontamento(212145, milliseconds(ms)), frase);
     }
 
@@ -114,7 +114,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString file = dir.filePath(u"Tessuro.ini"_qs);
         SettingsPreferences mainStore(file), ballStore(file);
-        FakeClock clock(kAgora);
+        FakeClock clock(kNow);
         CronometroController mainWindow(mainStore, clock), ball(ballStore, clock);
         QVERIFY(!mainWindow.state());
         QVERIFY(!ball.state());
@@ -122,13 +122,13 @@ private Q_SLOTS:
         mainWindow.iniciar(212145);
         QCOMPARE(mainWindow.state()->codigo, 212145);
         QVERIFY(!ball.state());  // not read again yet
-        ball.releia();
+        ball.reload();
         QCOMPARE(ball.state(), mainWindow.state());
 
         clock.advance(50 * 60000);
-        const auto tempo = ball.parar();
-        QCOMPARE(tempo, std::optional<milliseconds>(minutes(50)));
-        QCOMPARE(fraseDeApontamento(212145, *tempo), u"apontar 50 min no #212145"_qs);
+        const auto loggedTime = ball.parar();
+        QCOMPARE(loggedTime, std::optional<milliseconds>(minutes(50)));
+        QCOMPARE(fraseDeApontamento(212145, *loggedTime), u"apontar 50 min no #212145"_qs);
         // The main window still showed it, but its stop finds it gone: no second phrase.
         QVERIFY(mainWindow.state());
         QCOMPARE(mainWindow.parar(), std::nullopt);
@@ -155,41 +155,41 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString file = dir.filePath(u"Tessuro.ini"_qs);
         SettingsPreferences mainStore(file), ballStore(file);
-        FakeClock clock(kAgora);
+        FakeClock clock(kNow);
         CronometroController mainWindow(mainStore, clock), ball(ballStore, clock);
-        mainWindow.setDono(ana);
-        ball.setDono(ana);
+        mainWindow.setOwner(ana);
+        ball.setOwner(ana);
         mainWindow.iniciar(212145);
-        ball.releia();
+        ball.reload();
         QCOMPARE(ball.state(), mainWindow.state());
         QCOMPARE(SettingsPreferences(file).value(CronometroController::kKey),
                  std::optional<QString>(mainWindow.state()->serializar() + u'|' + ana));
 
         // Bruno signs in in both: nothing runs for him; he starts his own.
         clock.advance(10 * 60000);
-        mainWindow.setDono(bruno);
-        ball.setDono(bruno);
+        mainWindow.setOwner(bruno);
+        ball.setOwner(bruno);
         QVERIFY(!mainWindow.state());
         QVERIFY(!ball.state());
         QCOMPARE(ball.parar(), std::nullopt);  // his stop finds nothing of Ana's to log
         ball.iniciar(300001);
         clock.advance(5 * 60000);
-        mainWindow.releia();
+        mainWindow.reload();
         QCOMPARE(mainWindow.state()->codigo, 300001);
 
         // Nobody signed in sees no one's.
-        mainWindow.setDono(QString());
+        mainWindow.setOwner(QString());
         QVERIFY(!mainWindow.state());
 
         // Ana again (the e-mail's case aside): hers is back as it was, and Bruno's stays for him.
-        mainWindow.setDono(ana.toUpper());
+        mainWindow.setOwner(ana.toUpper());
         QCOMPARE(mainWindow.state()->codigo, 212145);
         QCOMPARE(mainWindow.parar(), std::optional<milliseconds>(minutes(15)));
-        ball.releia();
+        ball.reload();
         QCOMPARE(ball.state()->codigo, 300001);
-        ball.setDono(ana);
+        ball.setOwner(ana);
         QVERIFY(!ball.state());
-        ball.setDono(bruno);
+        ball.setOwner(bruno);
         QCOMPARE(ball.parar(), std::optional<milliseconds>(minutes(5)));
         QCOMPARE(SettingsPreferences(file).value(CronometroController::kKey), std::nullopt);
     }
@@ -202,35 +202,35 @@ private Q_SLOTS:
         SettingsPreferences store(file);
         store.setValue(CronometroController::kKey, u"212145|2026-03-10T12:00:00.000Z"_qs);
         SettingsPreferences other(file);
-        FakeClock clock(kAgora);
+        FakeClock clock(kNow);
         CronometroController before(other, clock);
         QCOMPARE(before.state()->codigo, 212145);  // nobody signed in yet: the old value shows
 
         CronometroController controller(store, clock);
-        controller.setDono(ana);
+        controller.setOwner(ana);
         QCOMPARE(controller.state()->codigo, 212145);
         QCOMPARE(store.value(CronometroController::kKey), std::optional<QString>(u"212145|2026-03-10T12:00:00.000Z|"_qs + ana));
-        controller.setDono(bruno);
+        controller.setOwner(bruno);
         QVERIFY(!controller.state());
         controller.iniciar(7);
-        controller.setDono(ana);
+        controller.setOwner(ana);
         QCOMPARE(controller.state()->codigo, 212145);
 
         // Another person's line and an unreadable one are left as they are.
         store.setValue(CronometroController::kKey, u"lixo\n5|2026-03-10T12:00:00.000Z|"_qs + bruno);
-        controller.releia();
+        controller.reload();
         QVERIFY(!controller.state());
         controller.iniciar(9);
         controller.parar();
         QCOMPARE(store.value(CronometroController::kKey), std::optional<QString>(u"lixo\n5|2026-03-10T12:00:00.000Z|"_qs + bruno));
     }
 
-    void prazo_data() {
+    void deadline_data() {
         QTest::addColumn<QString>("data");
         QTest::addColumn<QString>("hora");
-        QTest::addColumn<QDateTime>("prazo");  // invalid: none
-        QTest::addColumn<SituacaoPrazo>("situacao");
-        QTest::addColumn<QString>("rotulo");
+        QTest::addColumn<QDateTime>("deadline");  // invalid: none
+        QTest::addColumn<SituacaoPrazo>("situation");
+        QTest::addColumn<QString>("badgeText");
         QTest::addColumn<QString>("detalhe");
         // Now is 2026-03-10 10:00.
         QTest::newRow("empty time: end of the day")
@@ -275,23 +275,23 @@ private Q_SLOTS:
         QTest::newRow("huge numbers") << u"99999999999-1-1"_qs << u"99999999999:1"_qs << QDateTime()
                                       << SituacaoPrazo::semPrazo << u""_qs << u""_qs;
     }
-    void prazo() {
+    void deadline() {
         QFETCH(QString, data);
         QFETCH(QString, hora);
-        QFETCH(QDateTime, prazo);
-        QFETCH(SituacaoPrazo, situacao);
-        QFETCH(QString, rotulo);
+        QFETCH(QDateTime, deadline);
+        QFETCH(SituacaoPrazo, situation);
+        QFETCH(QString, badgeText);
         QFETCH(QString, detalhe);
-        const PrazoClassificado c = classificarPrazo(data, hora, kAgora);
-        QCOMPARE(c.prazo.value_or(QDateTime()), prazo);
-        QCOMPARE(c.situacao, situacao);
-        QCOMPARE(rotuloDoPrazo(c.situacao, c.prazo), rotulo);
-        QCOMPARE(detalheDoPrazo(c.situacao, c.prazo, kAgora), detalhe);
+        const ClassifiedDeadline c = classificarPrazo(data, hora, kNow);
+        QCOMPARE(c.deadline.value_or(QDateTime()), deadline);
+        QCOMPARE(c.situation, situation);
+        QCOMPARE(rotuloDoPrazo(c.situation, c.deadline), badgeText);
+        QCOMPARE(detalheDoPrazo(c.situation, c.deadline, kNow), detalhe);
     }
 
-    void rotuloSemPrazo() {
+    void noDeadlineBadge() {
         QCOMPARE(rotuloDoPrazo(SituacaoPrazo::vencido, std::nullopt), u"Prazo vencido"_qs);
-        QCOMPARE(detalheDoPrazo(SituacaoPrazo::vencido, std::nullopt, kAgora), QString());
+        QCOMPARE(detalheDoPrazo(SituacaoPrazo::vencido, std::nullopt, kNow), QString());
     }
 
     void dataHoraBr_data() {
@@ -313,7 +313,7 @@ private Q_SLOTS:
         QCOMPARE(formatarDataHoraBr(in), out);
     }
 
-    void descricao_data() {
+    void description_data() {
         QTest::addColumn<QString>("html");
         QTest::addColumn<QString>("text");
         QTest::newRow("paragraphs and empty ones") << u"<p>Primeiro</p><p></p>\r\n<p>  Segundo   parágrafo </p>"_qs
@@ -334,7 +334,7 @@ private Q_SLOTS:
         QTest::newRow("tabs and blanks") << u"a\t\t b  \t c"_qs << u"a b c"_qs;
         QTest::newRow("empty") << u""_qs << u""_qs;
     }
-    void descricao() {
+    void description() {
         QFETCH(QString, html);
         QFETCH(QString, text);
         QCOMPARE(textoDaDescricao(html), text);
@@ -356,7 +356,7 @@ private Q_SLOTS:
         QCOMPARE(convertToPng(QByteArray()).png, std::nullopt);
     }
 
-    void ehMeu() {
+    void isMine() {
         const auto parsed = [](const char* text) { return *json::parse(text); };
         QVERIFY(chamadoEhMeu(parsed(R"({"meu": true})"), false));
         QVERIFY(!chamadoEhMeu(parsed(R"({"meu": false})"), true));
@@ -364,10 +364,10 @@ private Q_SLOTS:
         QVERIFY(!chamadoEhMeu(parsed(R"({"meu": null})"), true));
         QVERIFY(chamadoEhMeu(parsed(R"({})"), true));
         QVERIFY(!chamadoEhMeu(parsed(R"({})"), false));
-        QCOMPARE(codigoDoChamado(parsed(R"({"codigo": 212145})")), std::optional<qint64>(212145));
-        QCOMPARE(codigoDoChamado(parsed(R"({"codigo": 212145.0})")), std::optional<qint64>(212145));
-        QCOMPARE(codigoDoChamado(parsed(R"({"codigo": "212145"})")), std::nullopt);
-        QCOMPARE(codigoDoChamado(parsed(R"({"codigo": 0})")), std::nullopt);
+        QCOMPARE(ticketNumber(parsed(R"({"codigo": 212145})")), std::optional<qint64>(212145));
+        QCOMPARE(ticketNumber(parsed(R"({"codigo": 212145.0})")), std::optional<qint64>(212145));
+        QCOMPARE(ticketNumber(parsed(R"({"codigo": "212145"})")), std::nullopt);
+        QCOMPARE(ticketNumber(parsed(R"({"codigo": 0})")), std::nullopt);
     }
 };
 

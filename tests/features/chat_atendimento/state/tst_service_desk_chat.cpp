@@ -1,6 +1,6 @@
 #include "core/auth/auth_controller.h"
 #include "core/http/api_client.h"
-#include "features/chat_atendimento/state/atendimento_providers.h"
+#include "features/chat_atendimento/state/service_desk_providers.h"
 #include "features/chat_atendimento/state/service_desk_chat.h"
 #include "features/chat_atendimento/data/signed_in_person.h"
 #include "features/chat_atendimento/state/cronometro.h"
@@ -23,8 +23,8 @@ using picturebytes::tinyGif;
 
 const QString kThiago = u"thiago.albuquerque@grupodornell.com.br"_qs;
 const QString kBeatriz = u"beatriz.fonseca@grupodornell.com.br"_qs;
-const QString kImagem = u"/api/chat-atendimento/imagem"_qs;
-const QString kMensagem = u"/api/chat-atendimento/mensagem"_qs;
+const QString kImageRoute = u"/api/chat-atendimento/imagem"_qs;
+const QString kMessageRoute = u"/api/chat-atendimento/mensagem"_qs;
 const QString kCarteira = u"/api/chat-atendimento/carteira"_qs;
 
 QByteArray png(int w, int h, QColor color = QColor(10, 120, 200)) {
@@ -76,7 +76,7 @@ class TestServiceDeskChat : public QObject {
     }
     std::unique_ptr<ServiceDeskChat> make(ServiceDeskChat::Settings settings = {}) {
         auto chat = std::make_unique<ServiceDeskChat>(deps(), settings);
-        chat->mostrado();
+        chat->shown();
         return chat;
     }
     int count(const QString& path) const { return int(fx->server().requestsTo(path).size()); }
@@ -84,7 +84,7 @@ class TestServiceDeskChat : public QObject {
     // Pastes and waits for the conversion to end, taken or refused.
     static bool pasted(ServiceDeskChat& chat, const QByteArray& bytes) {
         chat.adicionarPrint(bytes);
-        return QTest::qWaitFor([&] { return chat.convertendo() == 0; }, 20000);
+        return QTest::qWaitFor([&] { return chat.converting() == 0; }, 20000);
     }
     // Waits until every request the stand-in got was answered.
     void settle() {
@@ -122,10 +122,10 @@ private Q_SLOTS:
         if (email != SignedInFixture::kAdmin) QVERIFY(fx->signIn(email));
         if (status) fx->server().script("GET", u"/api/chat-atendimento/eu"_qs, DevScript::answer(status, "{}"));
         auto chat = make();
-        QTRY_VERIFY(chat->habilitado().value.has_value());
-        QCOMPARE(chat->habilitado().value->ok, ok);
-        QCOMPARE(chat->habilitado().value->nome, nome);
-        QCOMPARE(chat->habilitado().value->motivo, motivo);
+        QTRY_VERIFY(chat->enabled().value.has_value());
+        QCOMPARE(chat->enabled().value->ok, ok);
+        QCOMPARE(chat->enabled().value->nome, nome);
+        QCOMPARE(chat->enabled().value->motivo, motivo);
     }
 
     // No answer at all is asked again at the next opening; an answer is kept.
@@ -134,17 +134,17 @@ private Q_SLOTS:
         drop.drop = true;
         fx->server().script("GET", u"/api/chat-atendimento/eu"_qs, drop);
         auto chat = make();
-        QTRY_VERIFY(chat->habilitado().value.has_value());
-        QVERIFY(chat->habilitado().value->semResposta);
-        QCOMPARE(chat->habilitado().value->motivo, u"Chat indisponível para este usuário."_qs);
+        QTRY_VERIFY(chat->enabled().value.has_value());
+        QVERIFY(chat->enabled().value->noAnswer);
+        QCOMPARE(chat->enabled().value->motivo, u"Chat indisponível para este usuário."_qs);
         fx->server().clearScripts();
         chat.reset();
         auto again = make();
-        QTRY_VERIFY(again->habilitado().value && again->habilitado().value->ok);
+        QTRY_VERIFY(again->enabled().value && again->enabled().value->ok);
         const int asked = count(u"/api/chat-atendimento/eu"_qs);
         again.reset();
         auto third = make();
-        QVERIFY(third->habilitado().value->ok);
+        QVERIFY(third->enabled().value->ok);
         QCOMPARE(count(u"/api/chat-atendimento/eu"_qs), asked);
     }
 
@@ -198,7 +198,7 @@ private Q_SLOTS:
         QVERIFY(!chat->state().mensagens[1].meu);
         QVERIFY(chat->state().mensagens[1].texto.startsWith(u"Entendi:"_qs));
         // The JSON body carries exactly the two keys.
-        const Json body = *fx->server().requestsTo(kMensagem).first().json();
+        const Json body = *fx->server().requestsTo(kMessageRoute).first().json();
         QCOMPARE(body.size(), std::size_t(2));
     }
 
@@ -217,7 +217,7 @@ private Q_SLOTS:
         chat->enviar();
         QVERIFY(!chat->state().enviando);
         QTest::qWait(50);
-        QCOMPARE(count(kMensagem), 0);
+        QCOMPARE(count(kMessageRoute), 0);
     }
 
     void secondUploadRefusedThenBothAgain() {
@@ -232,14 +232,14 @@ private Q_SLOTS:
         QCOMPARE(chat->state().prints.size(), 2);
         QCOMPARE(chat->state().entrada, u"veja"_qs);
         QVERIFY(chat->state().mensagens.isEmpty());
-        QCOMPARE(count(kMensagem), 0);
-        QCOMPARE(count(kImagem), 2);
+        QCOMPARE(count(kMessageRoute), 0);
+        QCOMPARE(count(kImageRoute), 2);
 
         seed().maxImagemBytes = 1 << 20;
         chat->enviar();
         QTRY_COMPARE(chat->state().mensagens.size(), 2);
         QCOMPARE(chat->state().erro, std::nullopt);
-        QCOMPARE(count(kImagem), 4);
+        QCOMPARE(count(kImageRoute), 4);
         QCOMPARE(seed().uploads.size(), 3);  // the first went up twice
     }
 
@@ -257,7 +257,7 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(QString, erro);
-        fx->server().script("POST", kImagem, DevScript::answer(status, body));
+        fx->server().script("POST", kImageRoute, DevScript::answer(status, body));
         auto chat = make();
         chat->adicionarPrint(png(3, 3));
         chat->setEntrada(u"x"_qs);
@@ -266,7 +266,7 @@ private Q_SLOTS:
         QCOMPARE(chat->state().erro, std::optional<QString>(erro));
         QCOMPARE(chat->state().prints.size(), 1);
         QCOMPARE(chat->state().entrada, u"x"_qs);
-        QCOMPARE(count(kMensagem), 0);
+        QCOMPARE(count(kMessageRoute), 0);
     }
 
     void messageFailures_data() {
@@ -281,7 +281,7 @@ private Q_SLOTS:
     void messageFailures() {
         QFETCH(int, status);
         QFETCH(QString, erro);
-        fx->server().script("POST", kMensagem, DevScript::answer(status, "{}"));
+        fx->server().script("POST", kMessageRoute, DevScript::answer(status, "{}"));
         auto chat = make();
         chat->setEntrada(u"apontar 5 min no #212145"_qs);
         chat->enviar();
@@ -309,7 +309,7 @@ private Q_SLOTS:
     void sendKeepsWhatWasAddedMeanwhile() {
         DevScript slow;
         slow.delay = 300ms;
-        fx->server().script("POST", kImagem, slow);
+        fx->server().script("POST", kImageRoute, slow);
         auto chat = make();
         chat->adicionarPrint(png(4, 4));
         chat->setEntrada(u"primeira"_qs);
@@ -331,14 +331,14 @@ private Q_SLOTS:
         QCOMPARE(snacks.takeLast().at(0).toString(),
                  u"Print muito grande (8.0 MB). Recorte a área que importa e cole de novo."_qs);
         QVERIFY(pasted(*chat, QByteArray("nada de imagem")));
-        QCOMPARE(snacks.takeLast().at(0).toString(), ServiceDeskChat::kPrintIlegivel);
+        QCOMPARE(snacks.takeLast().at(0).toString(), ServiceDeskChat::kUnreadablePrint);
         QVERIFY(pasted(*chat, png(2, 2)));
         QVERIFY(pasted(*chat, png(3, 3)));
         QCOMPARE(chat->state().prints.size(), 3);
         chat->adicionarPrint(png(4, 4));
         QCOMPARE(snacks.takeLast().at(0).toString(), ServiceDeskChat::kMaxPrintsText);
         QCOMPARE(chat->state().prints.size(), 3);
-        chat->removerPrint(chat->state().prints[1].id);
+        chat->removePrint(chat->state().prints[1].id);
         QCOMPARE(chat->state().prints.size(), 2);
     }
 
@@ -350,14 +350,14 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("refusal");  // empty: taken
         QTest::addColumn<QSize>("taken");
-        const QString ilegivel = ServiceDeskChat::kPrintIlegivel;
+        const QString unreadable = ServiceDeskChat::kUnreadablePrint;
         const QByteArray real = png(300, 200);
         const QByteArray photo = jpeg(300, 200);
-        QTest::newRow("PNG header declaring 30000×30000") << pngHeaderOnly(30000, 30000) << ilegivel << QSize();
-        QTest::newRow("PNG signature then garbage") << kPngSignature + QByteArray(200, 'x') << ilegivel << QSize();
-        QTest::newRow("PNG signature alone") << kPngSignature << ilegivel << QSize();
-        QTest::newRow("PNG cut short") << real.left(real.size() - 20) << ilegivel << QSize();
-        QTest::newRow("JPEG cut before its picture") << photo.left(150) << ilegivel << QSize();
+        QTest::newRow("PNG header declaring 30000×30000") << pngHeaderOnly(30000, 30000) << unreadable << QSize();
+        QTest::newRow("PNG signature then garbage") << kPngSignature + QByteArray(200, 'x') << unreadable << QSize();
+        QTest::newRow("PNG signature alone") << kPngSignature << unreadable << QSize();
+        QTest::newRow("PNG cut short") << real.left(real.size() - 20) << unreadable << QSize();
+        QTest::newRow("JPEG cut before its picture") << photo.left(150) << unreadable << QSize();
         QTest::newRow("GIF of 48 bytes declaring 1129×8200") << tinyGif(1129, 8200) << QString() << QSize(1129, 8200);
         QTest::newRow("GIF of 48 bytes declaring 10000×8200")
             << tinyGif(10000, 8200) << u"Print muito grande (10000 × 8200 pixels). Recorte a área que importa e cole de novo."_qs
@@ -396,8 +396,8 @@ private Q_SLOTS:
         QSignalSpy snacks(chat.get(), &ServiceDeskChat::snack);
         chat->adicionarPrint(jpeg(4000, 3000));
         chat->adicionarPrint(png(30, 20));
-        QCOMPARE(chat->convertendo(), 2);
-        QTRY_COMPARE(chat->convertendo(), 0);
+        QCOMPARE(chat->converting(), 2);
+        QTRY_COMPARE(chat->converting(), 0);
         QCOMPARE(chat->state().prints.size(), 2);
         QCOMPARE(QImage::fromData(chat->state().prints[0].png).size(), QSize(4000, 3000));
         QCOMPARE(QImage::fromData(chat->state().prints[1].png).size(), QSize(30, 20));
@@ -406,7 +406,7 @@ private Q_SLOTS:
         chat->adicionarPrint(png(50, 10));  // the third is still converting
         QCOMPARE(snacks.size(), 1);
         QCOMPARE(snacks[0].at(0).toString(), ServiceDeskChat::kMaxPrintsText);
-        QTRY_COMPARE(chat->convertendo(), 0);
+        QTRY_COMPARE(chat->converting(), 0);
         QCOMPARE(chat->state().prints.size(), 3);
         QCOMPARE(snacks.size(), 1);
     }
@@ -442,13 +442,13 @@ private Q_SLOTS:
         chat->setEntrada(u"com print"_qs);
         chat->enviar();
         runTask(fx->auth().signOut());
-        QCOMPARE(chat->convertendo(), 0);
+        QCOMPARE(chat->converting(), 0);
         QVERIFY(!chat->state().enviando);
         QVERIFY(waitForDetachedTasks(20s));
         QVERIFY(chat->state().prints.isEmpty());
         QCOMPARE(snacks.size(), 0);
-        QCOMPARE(count(kImagem), 0);
-        QCOMPARE(count(kMensagem), 0);
+        QCOMPARE(count(kImageRoute), 0);
+        QCOMPARE(count(kMessageRoute), 0);
     }
 
     void portfolioReloadsWhileClassifying() {
@@ -481,7 +481,7 @@ private Q_SLOTS:
         QTRY_COMPARE(count(kCarteira), 41);
         QTest::qWait(100);
         QCOMPARE(count(kCarteira), 41);
-        QVERIFY(!chat->recargaPendente());
+        QVERIFY(!chat->refetchPending());
     }
 
     void noReloadWhenUnavailable() {
@@ -492,7 +492,7 @@ private Q_SLOTS:
         QVERIFY(chat->carteira().value->indisponivel);
         QTest::qWait(80);
         QCOMPARE(count(kCarteira), 1);
-        QVERIFY(!chat->recargaPendente());
+        QVERIFY(!chat->refetchPending());
     }
 
     void portfolioShape_data() {
@@ -512,10 +512,10 @@ private Q_SLOTS:
         QFETCH(bool, fails);
         const Json answer = *json::parse(body);
         if (fails) {
-            QVERIFY_THROWS_EXCEPTION(CarteiraShapeError, lerCarteira(answer));
+            QVERIFY_THROWS_EXCEPTION(CarteiraShapeError, readCarteira(answer));
             return;
         }
-        const Carteira c = lerCarteira(answer);
+        const Carteira c = readCarteira(answer);
         if (body.contains("\"x\"")) {
             QCOMPARE(c.chamados.size(), 1);
             QCOMPARE(c.faltam, 1);
@@ -564,7 +564,7 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         auto chat = make();
         chat->buscarNumero(typed);
-        QCOMPARE(chat->state().erroBusca, std::optional<QString>(ServiceDeskChat::kInformeNumero));
+        QCOMPARE(chat->state().erroBusca, std::optional<QString>(ServiceDeskChat::kEnterNumber));
         QVERIFY(!chat->state().buscando);
         QTest::qWait(30);
         for (const DevRequest& r : fx->server().requests()) QVERIFY(!r.path.startsWith(u"/api/chat-atendimento/chamado"_qs));
@@ -617,24 +617,24 @@ private Q_SLOTS:
     void stopwatch() {
         FakeClock& clock = *fx->fakes().clock;
         auto chat = make();
-        QCOMPARE(chat->trocaPara(212145), std::nullopt);
+        QCOMPARE(chat->switchTo(212145), std::nullopt);
         chat->iniciarCronometro(212145);
         clock.advance(65 * 60000);
         // Another ticket, and the same one too, asks before the time is dropped.
-        auto troca = chat->trocaPara(212146);
-        QVERIFY(troca);
-        QCOMPARE(troca->texto(), u"Já existe contagem no #212145 (1h05).\n\nComeçar no #212146 descarta esse tempo, sem apontar."_qs);
-        QCOMPARE(troca->sim(), u"Trocar para #212146"_qs);
-        QVERIFY(chat->trocaPara(212145));
+        auto switchOffer = chat->switchTo(212146);
+        QVERIFY(switchOffer);
+        QCOMPARE(switchOffer->texto(), u"Já existe contagem no #212145 (1h05).\n\nComeçar no #212146 descarta esse tempo, sem apontar."_qs);
+        QCOMPARE(switchOffer->yesText(), u"Trocar para #212146"_qs);
+        QVERIFY(chat->switchTo(212145));
 
         chat->setEntrada(u"  revisei o cabo  "_qs);
-        QSignalSpy rewritten(chat.get(), &ServiceDeskChat::entradaReescrita);
+        QSignalSpy rewritten(chat.get(), &ServiceDeskChat::inputRewritten);
         chat->pararCronometro();
         QCOMPARE(chat->state().entrada, u"revisei o cabo\napontar 1h05 no #212145"_qs);
         QCOMPARE(rewritten.size(), 1);
         QVERIFY(!chat->cronometro());
         QCOMPARE(fx->fakes().preferences->value(CronometroController::kKey), std::nullopt);
-        QCOMPARE(count(kMensagem), 0);  // nothing is sent
+        QCOMPARE(count(kMessageRoute), 0);  // nothing is sent
         chat->pararCronometro();  // none runs: nothing
         QCOMPARE(rewritten.size(), 1);
 
@@ -655,9 +655,9 @@ private Q_SLOTS:
         runTask(fx->auth().signOut());
         QVERIFY(!chat->cronometro());
         QVERIFY(fx->signIn(kThiago));
-        chat->mostrado();
+        chat->shown();
         QVERIFY(!chat->cronometro());
-        QCOMPARE(chat->trocaPara(212300), std::nullopt);  // nothing of hers to switch from
+        QCOMPARE(chat->switchTo(212300), std::nullopt);  // nothing of hers to switch from
         chat->pararCronometro();
         QVERIFY(chat->state().entrada.isEmpty());  // no phrase for time that is not his
 
@@ -673,8 +673,8 @@ private Q_SLOTS:
     void closedMeanwhile() {
         DevScript slow;
         slow.delay = 200ms;
-        fx->server().script("POST", kImagem, slow);
-        fx->server().script("POST", kMensagem, slow);
+        fx->server().script("POST", kImageRoute, slow);
+        fx->server().script("POST", kMessageRoute, slow);
         fx->server().script("GET", u"/api/chat-atendimento/chamado/212145"_qs, slow);
         QSignalSpy answered(&fx->server(), &DevServer::requestAnswered);
         {
@@ -683,17 +683,17 @@ private Q_SLOTS:
             chat->enviar();
         }
         QTRY_VERIFY(std::any_of(answered.begin(), answered.end(),
-                                [](const QList<QVariant>& a) { return a.at(1).toString() == kImagem; }));
+                                [](const QList<QVariant>& a) { return a.at(1).toString() == kImageRoute; }));
         QTest::qWait(50);
-        QCOMPARE(count(kMensagem), 0);  // the upload's answer found no panel: no message
+        QCOMPARE(count(kMessageRoute), 0);  // the upload's answer found no panel: no message
         {
             auto chat = make();
             chat->setEntrada(u"oi"_qs);
             chat->enviar();
-            QTRY_COMPARE(count(kMensagem), 1);
+            QTRY_COMPARE(count(kMessageRoute), 1);
         }
         QTRY_VERIFY(std::any_of(answered.begin(), answered.end(),
-                                [](const QList<QVariant>& a) { return a.at(1).toString() == kMensagem; }));
+                                [](const QList<QVariant>& a) { return a.at(1).toString() == kMessageRoute; }));
         {
             auto chat = make();
             chat->buscarNumero(u"212145"_qs);
@@ -705,7 +705,7 @@ private Q_SLOTS:
             QTRY_VERIFY(chat->carteira().value && !chat->carteira().loading);
             loads = count(kCarteira);
             chat->setAreaAberta(true);
-            QVERIFY(chat->recargaPendente());
+            QVERIFY(chat->refetchPending());
         }
         QTest::qWait(300);
         QCOMPARE(count(kCarteira), loads);
@@ -715,19 +715,19 @@ private Q_SLOTS:
     void nextPersonStartsAfresh() {
         DevScript slow;
         slow.delay = 200ms;
-        fx->server().script("POST", kMensagem, slow);
+        fx->server().script("POST", kMessageRoute, slow);
         auto chat = make();
-        QTRY_VERIFY(chat->carteira().value && chat->habilitado().value);
+        QTRY_VERIFY(chat->carteira().value && chat->enabled().value);
         chat->adicionarPrint(png(3, 3));
         chat->setEntrada(u"oi"_qs);
         chat->enviar();
-        QTRY_COMPARE(count(kMensagem), 1);
+        QTRY_COMPARE(count(kMessageRoute), 1);
         chat->buscarNumero(u"212145"_qs);
         runTask(fx->auth().signOut());
         QVERIFY(chat->state().mensagens.isEmpty());
         QVERIFY(chat->state().prints.isEmpty());
         QVERIFY(!chat->state().enviando);
-        QVERIFY(!chat->habilitado().value);
+        QVERIFY(!chat->enabled().value);
         QVERIFY(!fx->services().chatCarteira().state().value);
         QTest::qWait(300);
         QVERIFY(chat->state().mensagens.isEmpty());  // the late answer landed nowhere
@@ -735,8 +735,8 @@ private Q_SLOTS:
 
         QVERIFY(fx->signIn(kThiago));
         auto next = make();
-        QTRY_VERIFY(next->habilitado().value && next->carteira().value);
-        QCOMPARE(next->habilitado().value->nome, u"Thiago Albuquerque"_qs);
+        QTRY_VERIFY(next->enabled().value && next->carteira().value);
+        QCOMPARE(next->enabled().value->nome, u"Thiago Albuquerque"_qs);
         QCOMPARE(next->carteira().value->total, 2);
         QCOMPARE(count(u"/api/chat-atendimento/eu"_qs), 2);
     }

@@ -3,7 +3,7 @@
 // repaint the bar alone); then a conversation of 400 bubbles, half of them
 // several lines long: its layout at a new width and a scroll through it. Run
 // by hand (docs/PERFORMANCE.md).
-#include "features/chat_atendimento/views/atendimento_views.h"
+#include "features/chat_atendimento/views/service_desk_views.h"
 #include "features/chat_atendimento/views/chat_atendimento_panel.h"
 #include "features/chat_atendimento/state/cronometro.h"
 #include "support/frame_timing.h"
@@ -51,9 +51,9 @@ int main(int argc, char** argv) {
     DevAtendimentoSeed& seed = fx.server().seed().atendimento;
     const QString email = SignedInFixture::kAdmin;
     QList<qint64> candidatos;
-    const Json modelo = *seed.find(212145);
+    const Json sample = *seed.find(212145);
     for (int i = 0; i < 500; ++i) {
-        Json c = modelo;
+        Json c = sample;
         c["codigo"] = 300000 + i;
         c["titulo"] = json::fromQString(QStringLiteral("Chamado de teste número %1 com um título comprido").arg(i));
         seed.chamados.append(c);

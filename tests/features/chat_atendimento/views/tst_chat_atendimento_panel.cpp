@@ -6,7 +6,7 @@
 #include "design_system/atoms/text_block.h"
 #include "design_system/molecules/chat_button.h"
 #include "design_system/molecules/snack_bar.h"
-#include "features/chat_atendimento/views/atendimento_views.h"
+#include "features/chat_atendimento/views/service_desk_views.h"
 #include "features/chat_atendimento/views/chat_atendimento_panel.h"
 #include "features/chat_atendimento/state/cronometro.h"
 #include "support/async_test.h"
@@ -97,7 +97,7 @@ class TestChatAtendimentoPanel : public QObject {
         QCoreApplication::processEvents();
     }
     static void settle(ChatAtendimentoPanel& panel) {
-        QTRY_VERIFY(panel.chat()->habilitado().value && !panel.chat()->habilitado().loading);
+        QTRY_VERIFY(panel.chat()->enabled().value && !panel.chat()->enabled().loading);
         QTRY_VERIFY(panel.chat()->carteira().value && !panel.chat()->carteira().loading);
     }
 
@@ -242,7 +242,7 @@ private Q_SLOTS:
         QGuiApplication::clipboard()->setMimeData(mime);
         panel->input()->setFocus();
         QTest::keyClick(panel->input(), Qt::Key_V, Qt::ControlModifier);
-        QTRY_COMPARE(panel->chat()->convertendo(), 0);
+        QTRY_COMPARE(panel->chat()->converting(), 0);
         QCOMPARE(panel->chat()->state().prints.size(), accepted ? 1 : 0);
         if (!accepted)
             QCOMPARE(panel->snackBar()->text(),
@@ -305,27 +305,27 @@ private Q_SLOTS:
         QVERIFY(panel->expandedCard());
         QVERIFY(panel->expandedCard()->texts().contains(u"Seu chamado"_qs));
         QVERIFY(panel->expandedCard()->texts().contains(u"Falta para encerrar: solução, causa raiz"_qs));
-        QVERIFY(panel->expandedCard()->iniciarButton());
+        QVERIFY(panel->expandedCard()->startButton());
 
         // Someone else's ticket by number.
-        panel->numeroField()->setText(u"212300"_qs);
-        QTest::keyClick(panel->numeroField(), Qt::Key_Return);
+        panel->numberField()->setText(u"212300"_qs);
+        QTest::keyClick(panel->numberField(), Qt::Key_Return);
         QTRY_VERIFY(panel->foundCard());
         QVERIFY(panel->foundCard()->texts().contains(u"Atendido por Thiago Albuquerque — o agente não escreve aqui"_qs));
-        QVERIFY(!panel->foundCard()->iniciarButton());
+        QVERIFY(!panel->foundCard()->startButton());
         shoot(panel.get(), u"atendimento_cartoes_light"_qs);
         useTheme(Brightness::Dark);
         shoot(panel.get(), u"atendimento_cartoes_dark"_qs);
         useTheme(Brightness::Light);
 
         // Start the stopwatch from the card; the tick repaints only the bar.
-        QTest::mouseClick(panel->expandedCard()->iniciarButton(), Qt::LeftButton);
+        QTest::mouseClick(panel->expandedCard()->startButton(), Qt::LeftButton);
         QTRY_VERIFY(panel->cronometroBar()->isVisible());
         QCOMPARE(panel->cronometroBar()->text(), u"#212145 · menos de 1min em atendimento"_qs);
         const int paints = panel->cronometroBar()->paints();
         clock.advance(8 * 3600 * 1000 + 1000);
         QTRY_VERIFY(panel->cronometroBar()->paints() > paints);
-        QVERIFY(panel->cronometroBar()->esquecido());
+        QVERIFY(panel->cronometroBar()->forgotten());
         QCOMPARE(panel->cronometroBar()->text(), u"#212145 · 8h00 — confira antes de apontar"_qs);
         shoot(panel.get(), u"atendimento_esquecido_light"_qs);
         useTheme(Brightness::Dark);
@@ -346,13 +346,13 @@ private Q_SLOTS:
 
         // Stop and log: the phrase goes into the input, nothing is sent.
         panel->chat()->setEntrada(QString());
-        QTest::mouseClick(panel->cronometroBar()->pararButton(), Qt::LeftButton);
+        QTest::mouseClick(panel->cronometroBar()->stopButton(), Qt::LeftButton);
         QCOMPARE(panel->input()->toPlainText(), u"apontar 8h no #212145"_qs);
         QVERIFY(panel->cronometroBar()->isHidden());
 
         // "Usar na conversa" cites and closes the area.
         panel->chat()->setAreaAberta(true);
-        QTest::mouseClick(panel->foundCard()->usarButton(), Qt::LeftButton);
+        QTest::mouseClick(panel->foundCard()->useButton(), Qt::LeftButton);
         QCOMPARE(panel->input()->toPlainText(), u"apontar 8h no #212145 #212300"_qs);
         QVERIFY(panel->ticketArea()->isHidden());
     }
@@ -429,7 +429,7 @@ private Q_SLOTS:
         panel.resize(params.largura, height);
         panel.show();
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
-        QTRY_VERIFY(panel.chat()->habilitado().value && !panel.chat()->habilitado().loading);
+        QTRY_VERIFY(panel.chat()->enabled().value && !panel.chat()->enabled().loading);
         QTRY_VERIFY(panel.chat()->carteira().value || panel.chat()->carteira().error);
         QTRY_VERIFY(!panel.chat()->carteira().loading);
         fx->services().cronometro().iniciar(212145);
@@ -513,12 +513,12 @@ private Q_SLOTS:
         const int paints = bar->paints();
         QTRY_VERIFY_WITH_TIMEOUT(bar->paints() > paints + 1, 5000);
         QCoreApplication::processEvents();
-        const QRect button = bar->pararButton()->geometry();
+        const QRect button = bar->stopButton()->geometry();
         QStringList lines;
         QString drawn;
         for (const DrawnText& t : drawnTexts(bar)) {
             drawn += u'[' + t.text + u"] "_qs + QDebug::toString(t.box) + u'\n';
-            if (t.text == CronometroBar::kParar) continue;
+            if (t.text == CronometroBar::kStop) continue;
             QVERIFY2(t.box.right() <= button.left() + 0.5, qPrintable(drawn));
             QVERIFY2(t.box.top() >= 0 && t.box.bottom() <= bar->height(), qPrintable(drawn));
             lines << t.text.trimmed();
@@ -560,10 +560,10 @@ private Q_SLOTS:
     void longPortfolioRowsAreKeptByNumber() {
         DevAtendimentoSeed& seed = fx->server().seed().atendimento;
         const QString email = SignedInFixture::kAdmin;
-        const Json modelo = *seed.find(212145);
+        const Json sample = *seed.find(212145);
         QList<qint64> candidatos;
         for (int i = 0; i < 80; ++i) {
-            Json c = modelo;
+            Json c = sample;
             c["codigo"] = 400000 + i;
             c["titulo"] = json::fromQString(u"Chamado longo %1"_qs.arg(i));
             seed.chamados.append(c);
@@ -603,7 +603,7 @@ private Q_SLOTS:
         fx->services().chatCarteira().invalidate();
         (void)fx->services().chatCarteira().state();
         QTRY_VERIFY(!panel->chat()->carteira().loading);
-        QTRY_COMPARE(campoDoChamado(before.value(400001)->chamado(), "titulo"), u"Título novo"_qs);
+        QTRY_COMPARE(ticketField(before.value(400001)->chamado(), "titulo"), u"Título novo"_qs);
         for (TicketRow* row : panel->findChildren<TicketRow*>())
             QCOMPARE(before.value(lenient::integer(row->chamado(), "codigo")), QPointer<TicketRow>(row));
 
@@ -616,9 +616,9 @@ private Q_SLOTS:
         QCOMPARE(panel->rowsColumn()->placedCards().value(2)->findChild<TicketCard*>(), panel->expandedCard());
         QCOMPARE(lenient::integer(panel->rows().value(2)->chamado(), "codigo"), 400003);
         QVERIFY(before.value(400002));  // kept for when the card is closed
-        panel->expandedCard()->usarButton()->setFocus(Qt::TabFocusReason);
+        panel->expandedCard()->useButton()->setFocus(Qt::TabFocusReason);
         shootBoth(panel.get(), u"atendimento_carteira_longa"_qs);
-        QTest::mouseClick(panel->expandedCard()->recolherButton(), Qt::LeftButton);
+        QTest::mouseClick(panel->expandedCard()->collapseButton(), Qt::LeftButton);
         QTRY_VERIFY(!panel->expandedCard());
         QTRY_COMPARE(panel->rows().value(2), before.value(400002).data());
 
@@ -667,8 +667,8 @@ private Q_SLOTS:
         panel->rows().first()->setFocus(Qt::TabFocusReason);
         QTest::keyClick(panel->rows().first(), Qt::Key_Return);
         QTRY_VERIFY(panel->expandedCard());
-        QCOMPARE(QApplication::focusWidget(), panel->expandedCard()->recolherButton());
-        QTest::keyClick(panel->expandedCard()->usarButton(), Qt::Key_Escape);
+        QCOMPARE(QApplication::focusWidget(), panel->expandedCard()->collapseButton());
+        QTest::keyClick(panel->expandedCard()->useButton(), Qt::Key_Escape);
         QCOMPARE(closes, 1);
     }
 
@@ -777,23 +777,23 @@ private Q_SLOTS:
         auto* bar = panel->ticketArea()->findChild<QWidget*>(u"filaBarra"_qs);
         QVERIFY(bar);
         QCOMPARE(bar->property("fraction").toDouble(), 0.5);
-        panel->numeroField()->setFocus(Qt::TabFocusReason);
+        panel->numberField()->setFocus(Qt::TabFocusReason);
         shootBoth(panel.get(), u"atendimento_carteira"_qs);
 
         QTest::mouseClick(panel->rows().first(), Qt::LeftButton, {}, QPoint(40, 10));
         QVERIFY(panel->expandedCard());
-        panel->numeroField()->setText(u"212147"_qs);
-        QTest::keyClick(panel->numeroField(), Qt::Key_Return);
+        panel->numberField()->setText(u"212147"_qs);
+        QTest::keyClick(panel->numberField(), Qt::Key_Return);
         QTRY_VERIFY(panel->foundCard());
         QVERIFY(panel->foundCard()->texts().contains(u"Já resolvido"_qs));
-        QVERIFY(!panel->foundCard()->iniciarButton());
+        QVERIFY(!panel->foundCard()->startButton());
         QTRY_VERIFY(panel->chat()->carteira().value && !panel->chat()->carteira().loading);
         QTRY_VERIFY(panel->expandedCard());
-        panel->expandedCard()->usarButton()->setFocus(Qt::TabFocusReason);
+        panel->expandedCard()->useButton()->setFocus(Qt::TabFocusReason);
         shootBoth(panel->ticketArea()->widget(), u"atendimento_cartoes_meus"_qs);
 
-        panel->numeroField()->setText(u"#212300"_qs);
-        QTest::keyClick(panel->numeroField(), Qt::Key_Return);
+        panel->numberField()->setText(u"#212300"_qs);
+        QTest::keyClick(panel->numberField(), Qt::Key_Return);
         QTRY_VERIFY(panel->foundCard() && panel->foundCard()->texts().contains(u"Atendido por"_qs));
         shootBoth(panel->ticketArea()->widget(), u"atendimento_cartao_outro"_qs);
     }

@@ -174,7 +174,7 @@ private Q_SLOTS:
         QVERIFY(d->state().phase == TicketDetailState::Phase::loading);
         QCOMPARE(d->state().codigo, 212145);
         QTRY_VERIFY(d->state().phase == TicketDetailState::Phase::data);
-        QCOMPARE(campoDoChamado(*d->state().chamado, "titulo"), u"Impressora do 3º andar sem rede"_qs);
+        QCOMPARE(ticketField(*d->state().chamado, "titulo"), u"Impressora do 3º andar sem rede"_qs);
         fx->server().script("GET", kChamado + u"227161"_qs, DevScript::answer(200, "[1]"));
         d->lookUp(227161);
         QTRY_VERIFY(d->state().phase == TicketDetailState::Phase::error);
@@ -196,7 +196,7 @@ private Q_SLOTS:
         QVERIFY(answered(kChamado + u"212145"_qs));
         QTest::qWait(50);
         QCOMPARE(changed.count(), 0);
-        QCOMPARE(campoDoChamado(*d->state().chamado, "codigo"), u"212146"_qs);
+        QCOMPARE(ticketField(*d->state().chamado, "codigo"), u"212146"_qs);
     }
 
     void detailLateAnswerAfterPersonChanges() {

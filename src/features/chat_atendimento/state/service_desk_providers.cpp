@@ -1,10 +1,10 @@
-#include "features/chat_atendimento/state/atendimento_providers.h"
+#include "features/chat_atendimento/state/service_desk_providers.h"
 
 #include "core/http/api_client.h"
 #include "features/chat_atendimento/data/signed_in_person.h"
 
 namespace {
-const QString kSessaoEncerrada = QStringLiteral("A sessão foi encerrada.");
+const QString kSessionEnded = QStringLiteral("A sessão foi encerrada.");
 
 // A number, or 0 when missing or null; anything else breaks the shape.
 int numero(const Json& obj, std::string_view key) {
@@ -17,7 +17,7 @@ int numero(const Json& obj, std::string_view key) {
 }
 }  // namespace
 
-QCoro::Task<ChatHabilitado> verificarHabilitado(ApiClient& api) {
+QCoro::Task<ChatHabilitado> fetchChatHabilitado(ApiClient& api) {
     ChatHabilitado out;
     std::optional<ApiResponse> response;
     int status = 0;
@@ -31,7 +31,7 @@ QCoro::Task<ChatHabilitado> verificarHabilitado(ApiClient& api) {
     if (failed) {
         out.motivo = status == 404 ? QStringLiteral("Servidor ainda não atualizado.")
                                    : QStringLiteral("Chat indisponível para este usuário.");
-        out.semResposta = status == 0;
+        out.noAnswer = status == 0;
         co_return out;
     }
     const Json& body = response->data;
@@ -40,17 +40,17 @@ QCoro::Task<ChatHabilitado> verificarHabilitado(ApiClient& api) {
         out.motivo = lenient::textForm(body, "detalhe", QStringLiteral("Chat disponível apenas para atendentes."));
         co_return out;
     }
-    const Json& atendente = lenient::member(body, "atendente");
-    if (!atendente.is_null() && !atendente.is_object())
+    const Json& agent = lenient::member(body, "atendente");
+    if (!agent.is_null() && !agent.is_object())
         throw AppError(QStringLiteral("Não foi possível verificar o atendente."));
     out.ok = true;
-    out.nome = lenient::textForm(atendente, "nome");
+    out.nome = lenient::textForm(agent, "nome");
     co_return out;
 }
 
 CarteiraShapeError::CarteiraShapeError() : AppError(kMessage) {}
 
-Carteira lerCarteira(const Json& answer) {
+Carteira readCarteira(const Json& answer) {
     if (!answer.is_object()) throw CarteiraShapeError();
     const Json& progresso = lenient::member(answer, "progresso");
     if (!progresso.is_null() && !progresso.is_object()) throw CarteiraShapeError();
@@ -70,16 +70,16 @@ Carteira lerCarteira(const Json& answer) {
     return c;
 }
 
-QCoro::Task<Carteira> carregarCarteira(ApiClient& api) {
+QCoro::Task<Carteira> fetchCarteira(ApiClient& api) {
     ApiRequestOptions options;
     options.query = {{QStringLiteral("lote"), QStringLiteral("5")}};
     const ApiResponse response = co_await api.get(QStringLiteral("/api/chat-atendimento/carteira"), options);
-    co_return lerCarteira(response.data);
+    co_return readCarteira(response.data);
 }
 
 ChatHabilitadoProvider::ChatHabilitadoProvider(ApiClient& api, SignedInPerson& person, QObject* parent)
-    : CachedFetch([&api] { return verificarHabilitado(api); },
-                  Texts{QStringLiteral("Não foi possível verificar o atendente."), kSessaoEncerrada,
+    : CachedFetch([&api] { return fetchChatHabilitado(api); },
+                  Texts{QStringLiteral("Não foi possível verificar o atendente."), kSessionEnded,
                         QStringLiteral("service-desk agent check")},
                   parent) {
     resetOnPersonChange(this, person);
@@ -88,12 +88,12 @@ ChatHabilitadoProvider::ChatHabilitadoProvider(ApiClient& api, SignedInPerson& p
 void ChatHabilitadoProvider::retryIfUnanswered() {
     const State& s = state();
     if (s.loading) return;
-    if (s.error || (s.value && s.value->semResposta)) invalidate();
+    if (s.error || (s.value && s.value->noAnswer)) invalidate();
 }
 
 ChatCarteiraProvider::ChatCarteiraProvider(ApiClient& api, SignedInPerson& person, QObject* parent)
-    : CachedFetch([&api] { return carregarCarteira(api); },
-                  Texts{CarteiraShapeError::kMessage, kSessaoEncerrada, QStringLiteral("service-desk portfolio load")},
+    : CachedFetch([&api] { return fetchCarteira(api); },
+                  Texts{CarteiraShapeError::kMessage, kSessionEnded, QStringLiteral("service-desk portfolio load")},
                   parent) {
     resetOnPersonChange(this, person);
 }

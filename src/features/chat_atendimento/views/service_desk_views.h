@@ -18,12 +18,12 @@ class CronometroController;
 class PlainLabel;
 class RoundIconButton;
 
-namespace atendimento_views {
+namespace service_desk_views {
 // A font of the theme's family at a pixel size (rounded) and weight.
-QFont fonte(double px, int weight = 400);
+QFont themeFont(double px, int weight = 400);
 // Colours a label's text.
-void tingir(QWidget* label, const QColor& color);
-}  // namespace atendimento_views
+void tint(QWidget* label, const QColor& color);
+}  // namespace service_desk_views
 
 // A small badge: the text in `color` on the same colour at 12 %, on one
 // line when there is room, wrapped at its words when there is not (the
@@ -89,32 +89,32 @@ private:
 class TicketCard final : public QWidget {
     Q_OBJECT
 public:
-    TicketCard(const Chamado& chamado, bool meuQuandoOmisso, bool recolhivel, const QDateTime& agora,
+    TicketCard(const Chamado& chamado, bool meuQuandoOmisso, bool collapsible, const QDateTime& now,
                QWidget* parent = nullptr);
-    bool ehMeu() const { return m_meu; }
-    ChatButton* iniciarButton() const { return m_iniciar; }  // null unless the user's and open
-    ChatButton* usarButton() const { return m_usar; }
-    RoundIconButton* recolherButton() const { return m_recolher; }  // null unless recolhivel
-    QList<Selo*> selos() const;
+    bool isMine() const { return m_meu; }
+    ChatButton* startButton() const { return m_start; }  // null unless the user's and open
+    ChatButton* useButton() const { return m_use; }
+    RoundIconButton* collapseButton() const { return m_collapse; }  // null unless collapsible
+    QList<Selo*> badges() const;
     QString texts() const;  // every label's text, for tests
 
-    static inline const QString kIniciar = QStringLiteral("Iniciar atendimento");
-    static inline const QString kUsar = QStringLiteral("Usar na conversa");
+    static inline const QString kStart = QStringLiteral("Iniciar atendimento");
+    static inline const QString kUse = QStringLiteral("Usar na conversa");
 
 Q_SIGNALS:
     void iniciar();
-    void usar();
-    void recolher();
+    void use();
+    void collapse();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     bool m_meu = false;
-    QColor m_faixa;
-    ChatButton* m_iniciar = nullptr;
-    ChatButton* m_usar = nullptr;
-    RoundIconButton* m_recolher = nullptr;
+    QColor m_band;
+    ChatButton* m_start = nullptr;
+    ChatButton* m_use = nullptr;
+    RoundIconButton* m_collapse = nullptr;
 };
 
 // The running stopwatch over the conversation: the ticket, the time so far,
@@ -128,10 +128,10 @@ public:
     CronometroBar(CronometroController& cronometro, Clock& clock, QWidget* parent = nullptr);
     // The text as drawn now.
     QString text() const;
-    bool esquecido() const;
-    ChatButton* pararButton() const { return m_parar; }
+    bool forgotten() const;
+    ChatButton* stopButton() const { return m_stop; }
     int paints() const { return m_paints; }
-    static inline const QString kParar = QStringLiteral("Parar e apontar");
+    static inline const QString kStop = QStringLiteral("Parar e apontar");
     // The time moved or the stopwatch changed: a repaint, and a new layout
     // only when the text now takes another height.
     void refresh();
@@ -149,13 +149,13 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QColor cor() const;
+    QColor color() const;
     // Where the text goes in a bar of this size: right of the icon, left of the button.
     QRect textBox(QSize size) const;
 
     CronometroController& m_cronometro;
     Clock& m_clock;
-    ChatButton* m_parar;
+    ChatButton* m_stop;
     int m_paints = 0;
 };
 
@@ -168,7 +168,7 @@ public:
     static inline const QString kRemoveTip = QStringLiteral("Remover print");
 
 Q_SIGNALS:
-    void remover();
+    void remove();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

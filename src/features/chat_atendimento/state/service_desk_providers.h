@@ -16,12 +16,12 @@ struct ChatHabilitado {
     bool ok = false;
     // The check got no answer at all (no network, time-out): the next
     // opening of the panel asks again.
-    bool semResposta = false;
+    bool noAnswer = false;
 };
 
 // "/api/chat-atendimento/eu" read into the record: a refusal with a status
 // becomes a record; a body that is not an object is a failure.
-QCoro::Task<ChatHabilitado> verificarHabilitado(ApiClient& api);
+QCoro::Task<ChatHabilitado> fetchChatHabilitado(ApiClient& api);
 
 // The agent's own open tickets, as the back end has classified them so far.
 struct Carteira {
@@ -42,8 +42,8 @@ public:
 };
 
 // Strict where the answer must hold a number, a list or an object.
-Carteira lerCarteira(const Json& answer);
-QCoro::Task<Carteira> carregarCarteira(ApiClient& api);
+Carteira readCarteira(const Json& answer);
+QCoro::Task<Carteira> fetchCarteira(ApiClient& api);
 
 // Both are fetched on first use, shared by every panel of the process, kept
 // until invalidated, and forgotten when the person changes (a load on its

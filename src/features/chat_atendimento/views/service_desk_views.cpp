@@ -1,4 +1,4 @@
-#include "features/chat_atendimento/views/atendimento_views.h"
+#include "features/chat_atendimento/views/service_desk_views.h"
 
 #include "design_system/atoms/chat_icons.h"
 #include "design_system/atoms/icon_mark.h"
@@ -29,12 +29,12 @@ namespace {
 
 const QString kSep = QStringLiteral("  ·  ");
 
-using atendimento_views::fonte;
-using atendimento_views::tingir;
+using service_desk_views::themeFont;
+using service_desk_views::tint;
 
 // The deadline's class and texts of a ticket, now.
-PrazoClassificado prazoDe(const Chamado& c, const QDateTime& agora) {
-    return classificarPrazo(campoDoChamado(c, "termino_previsto"), campoDoChamado(c, "hora_termino_previsto"), agora);
+ClassifiedDeadline deadlineOf(const Chamado& c, const QDateTime& now) {
+    return classificarPrazo(ticketField(c, "termino_previsto"), ticketField(c, "hora_termino_previsto"), now);
 }
 
 QStringList pendencias(const Chamado& c) {
@@ -43,8 +43,8 @@ QStringList pendencias(const Chamado& c) {
     return out;
 }
 
-QString primeiraLinha(const Chamado& c) {
-    return QStringLiteral("#") + campoDoChamado(c, "codigo") + QStringLiteral("  ") + campoDoChamado(c, "titulo");
+QString firstLine(const Chamado& c) {
+    return QStringLiteral("#") + ticketField(c, "codigo") + QStringLiteral("  ") + ticketField(c, "titulo");
 }
 
 ChatButton* compactButton(const QString& text, std::optional<ChatIcons::Glyph> icon, const QColor& ink,
@@ -63,7 +63,7 @@ ChatButton* compactButton(const QString& text, std::optional<ChatIcons::Glyph> i
 
 // The first three lines `text` wraps into at `width`, the third cut with an
 // ellipsis when more follows.
-QString tresLinhas(const QString& given, const QFont& font, int width) {
+QString threeLines(const QString& given, const QFont& font, int width) {
     QString text = given;
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
     QTextLayout layout(text, font);
@@ -105,22 +105,22 @@ private:
 
 PlainLabel* label(const QString& text, double px, int weight, const QColor& color, QWidget* parent) {
     auto* l = new PlainLabel(text, parent);
-    l->setFont(fonte(px, weight));
-    tingir(l, color);
+    l->setFont(themeFont(px, weight));
+    tint(l, color);
     return l;
 }
 }  // namespace
 
-namespace atendimento_views {
-QFont fonte(double px, int weight) { return Fonts::font({}, qMax(1, qRound(px)), weight); }
+namespace service_desk_views {
+QFont themeFont(double px, int weight) { return Fonts::font({}, qMax(1, qRound(px)), weight); }
 
-void tingir(QWidget* widget, const QColor& color) {
+void tint(QWidget* widget, const QColor& color) {
     QPalette p = widget->palette();
     p.setColor(QPalette::WindowText, color);
     p.setColor(QPalette::Text, color);
     widget->setPalette(p);
 }
-}  // namespace atendimento_views
+}  // namespace service_desk_views
 
 // ---------------------------------------------------------------------------
 
@@ -139,13 +139,13 @@ constexpr int kSeloDown = 3 * 2;
 }  // namespace
 
 QSize Selo::sizeHint() const {
-    const int width = QFontMetrics(fonte(10, 600)).horizontalAdvance(m_text) + kSeloAcross;
+    const int width = QFontMetrics(themeFont(10, 600)).horizontalAdvance(m_text) + kSeloAcross;
     return {width, heightForWidth(width)};
 }
 
 QSize Selo::minimumSizeHint() const {
     // As narrow as its longest word.
-    const QFontMetrics fm(fonte(10, 600));
+    const QFontMetrics fm(themeFont(10, 600));
     int widest = 0;
     for (const QString& word : m_text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
         widest = std::max(widest, fm.horizontalAdvance(word));
@@ -153,7 +153,7 @@ QSize Selo::minimumSizeHint() const {
 }
 
 int Selo::heightForWidth(int width) const {
-    const QFontMetrics fm(fonte(10, 600));
+    const QFontMetrics fm(themeFont(10, 600));
     // Wrapped at the width the paint has.
     const QRect needed = fm.boundingRect(QRect(0, 0, std::max(1, width - kSeloMargins), 10000),
                                          Qt::AlignLeft | Qt::TextWordWrap, m_text);
@@ -167,7 +167,7 @@ void Selo::paintEvent(QPaintEvent*) {
     p.setBrush(withAlpha(m_color, 0.12));
     p.drawRoundedRect(QRectF(rect()), 8, 8);
     p.setPen(m_color);
-    p.setFont(fonte(10, 600));
+    p.setFont(themeFont(10, 600));
     p.drawText(rect().adjusted(kSeloMargins / 2, 0, -kSeloMargins / 2, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap,
                m_text);
 }
@@ -178,7 +178,7 @@ TicketRow::TicketRow(Chamado chamado, Clock& clock, QWidget* parent)
     : PressableWidget(parent), m_chamado(std::move(chamado)), m_clock(clock),
       m_play(new RoundIconButton(ChatIcons::svgPath(ChatIcons::Glyph::PlayCircle), 26, 15, this)) {
     setFocusPolicy(Qt::StrongFocus);
-    setAccessibleName(primeiraLinha(m_chamado));
+    setAccessibleName(firstLine(m_chamado));
     m_play->setTip(kPlayTip);
     connect(m_play, &QAbstractButton::clicked, this, &TicketRow::playRequested);
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -189,30 +189,30 @@ TicketRow::TicketRow(Chamado chamado, Clock& clock, QWidget* parent)
 void TicketRow::setChamado(Chamado chamado) {
     if (chamado == m_chamado) return;
     m_chamado = std::move(chamado);
-    setAccessibleName(primeiraLinha(m_chamado));
+    setAccessibleName(firstLine(m_chamado));
     update();
 }
 
 QList<std::pair<QString, QColor>> TicketRow::badges() const {
     const auto ds = DornellDesignSystemX::of(this);
     QList<std::pair<QString, QColor>> out;
-    const PrazoClassificado prazo = prazoDe(m_chamado, m_clock.now());
-    const QString rotulo = rotuloDoPrazo(prazo.situacao, prazo.prazo);
-    if (!rotulo.isEmpty())
-        out.append({rotulo, prazo.situacao == SituacaoPrazo::vencido ? ds.sem().danger : ds.sem().warning});
-    const QStringList falta = pendencias(m_chamado);
-    if (!falta.isEmpty())
-        out.append({QStringLiteral("Falta para encerrar: ") + falta.join(QStringLiteral(", ")), ds.sem().warning});
+    const ClassifiedDeadline deadline = deadlineOf(m_chamado, m_clock.now());
+    const QString badgeText = rotuloDoPrazo(deadline.situation, deadline.deadline);
+    if (!badgeText.isEmpty())
+        out.append({badgeText, deadline.situation == SituacaoPrazo::vencido ? ds.sem().danger : ds.sem().warning});
+    const QStringList missing = pendencias(m_chamado);
+    if (!missing.isEmpty())
+        out.append({QStringLiteral("Falta para encerrar: ") + missing.join(QStringLiteral(", ")), ds.sem().warning});
     return out;
 }
 
 int TicketRow::badgesTop() const {
-    return 8 + QFontMetrics(fonte(12, 600)).height() + 2 + QFontMetrics(fonte(10.5)).height() + 6;
+    return 8 + QFontMetrics(themeFont(12, 600)).height() + 2 + QFontMetrics(themeFont(10.5)).height() + 6;
 }
 
 QList<QRectF> TicketRow::badgeBoxes(const QList<std::pair<QString, QColor>>& shown, int width) const {
     // Left to right, 4 apart, wrapping onto the next line when one does not fit.
-    const QFontMetrics fm(fonte(10, 600));
+    const QFontMetrics fm(themeFont(10, 600));
     const int left = 16, right = std::max(left + 1, width - 16), tall = fm.height() + 6;
     QList<QRectF> boxes;
     int x = left, y = badgesTop();
@@ -252,21 +252,21 @@ void TicketRow::paintContent(QPainter& p) {
     p.fillRect(rect(), currentBackground());
     const int left = 16, right = width() - 44;
     int y = 8;
-    p.setFont(fonte(12, 600));
+    p.setFont(themeFont(12, 600));
     p.setPen(ds.colors().onSurface);
     QFontMetrics fm(p.font());
     p.drawText(QRect(left, y, right - left, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               fm.elidedText(primeiraLinha(m_chamado), Qt::ElideRight, right - left));
+               fm.elidedText(firstLine(m_chamado), Qt::ElideRight, right - left));
     y += fm.height() + 2;
-    p.setFont(fonte(10.5));
+    p.setFont(themeFont(10.5));
     p.setPen(withAlpha(ds.colors().onSurface, 0.55));
     fm = QFontMetrics(p.font());
-    const QString solicitante = campoDoChamado(m_chamado, "solicitante");
-    const QString segunda = campoDoChamado(m_chamado, "status_descricao") + kSep +
-                            (solicitante.isEmpty() ? QStringLiteral("sem solicitante") : solicitante);
+    const QString requester = ticketField(m_chamado, "solicitante");
+    const QString secondLine = ticketField(m_chamado, "status_descricao") + kSep +
+                            (requester.isEmpty() ? QStringLiteral("sem solicitante") : requester);
     p.drawText(QRect(left, y, width() - left - 16, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               fm.elidedText(segunda, Qt::ElideRight, width() - left - 16));
-    const QFont badgeFont = fonte(10, 600);
+               fm.elidedText(secondLine, Qt::ElideRight, width() - left - 16));
+    const QFont badgeFont = themeFont(10, 600);
     const QFontMetrics bfm(badgeFont);
     const QList<std::pair<QString, QColor>> shown = badges();
     const QList<QRectF> boxes = badgeBoxes(shown, width());
@@ -295,49 +295,49 @@ PressableWidget::RingShape TicketRow::focusRingShape() const {
 
 // ---------------------------------------------------------------------------
 
-TicketCard::TicketCard(const Chamado& chamado, bool meuQuandoOmisso, bool recolhivel, const QDateTime& agora,
+TicketCard::TicketCard(const Chamado& chamado, bool meuQuandoOmisso, bool collapsible, const QDateTime& now,
                        QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("ticketCard"));
     const auto ds = DornellDesignSystemX::of(this);
     const QColor ink = ds.colors().onSurface;
     m_meu = chamadoEhMeu(chamado, meuQuandoOmisso);
-    const bool aberto = lenient::isTrue(chamado, "em_aberto");
-    const QStringList falta = pendencias(chamado);
-    m_faixa = m_meu ? ds.sem().success : ds.sem().warning;
+    const bool isOpen = lenient::isTrue(chamado, "em_aberto");
+    const QStringList missing = pendencias(chamado);
+    m_band = m_meu ? ds.sem().success : ds.sem().warning;
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(14, 10, 10, 10);
     column->setSpacing(6);
 
     auto* top = new QHBoxLayout;
-    auto* titulo = label(primeiraLinha(chamado), 12, 600, ink, this);
-    titulo->setWordWrap(true);
-    top->addWidget(titulo, 1);
-    if (recolhivel) {
-        m_recolher = new RoundIconButton(ChatIcons::svgPath(ChatIcons::Glyph::ExpandLess), 26, 16, this);
-        m_recolher->setTip(QStringLiteral("Recolher"));
-        connect(m_recolher, &QAbstractButton::clicked, this, &TicketCard::recolher);
-        top->addWidget(m_recolher, 0, Qt::AlignTop);
+    auto* titleLabel = label(firstLine(chamado), 12, 600, ink, this);
+    titleLabel->setWordWrap(true);
+    top->addWidget(titleLabel, 1);
+    if (collapsible) {
+        m_collapse = new RoundIconButton(ChatIcons::svgPath(ChatIcons::Glyph::ExpandLess), 26, 16, this);
+        m_collapse->setTip(QStringLiteral("Recolher"));
+        connect(m_collapse, &QAbstractButton::clicked, this, &TicketCard::collapse);
+        top->addWidget(m_collapse, 0, Qt::AlignTop);
     }
     column->addLayout(top);
 
-    QStringList meta{campoDoChamado(chamado, "status_descricao")};
-    if (const QString s = campoDoChamado(chamado, "solicitante"); !s.isEmpty()) meta << s;
-    if (const QString s = campoDoChamado(chamado, "prioridade"); !s.isEmpty()) meta << QStringLiteral("prioridade ") + s;
-    if (const QString s = campoDoChamado(chamado, "abertura"); !s.isEmpty())
+    QStringList meta{ticketField(chamado, "status_descricao")};
+    if (const QString s = ticketField(chamado, "solicitante"); !s.isEmpty()) meta << s;
+    if (const QString s = ticketField(chamado, "prioridade"); !s.isEmpty()) meta << QStringLiteral("prioridade ") + s;
+    if (const QString s = ticketField(chamado, "abertura"); !s.isEmpty())
         meta << QStringLiteral("aberto em ") + formatarDataHoraBr(s);
     auto* metaLabel = label(meta.join(kSep), 10.5, 400, withAlpha(ink, 0.60), this);
     metaLabel->setWordWrap(true);
     column->addWidget(metaLabel);
 
-    if (const QString descricao = textoDaDescricao(campoDoChamado(chamado, "descricao")); !descricao.isEmpty()) {
+    if (const QString description = textoDaDescricao(ticketField(chamado, "descricao")); !description.isEmpty()) {
         auto* box = new RoundedGround(ds.colors().surfaceContainerLow, 8, this);
         box->setObjectName(QStringLiteral("ticketDescription"));
         auto* inside = new QVBoxLayout(box);
         inside->setContentsMargins(8, 6, 8, 6);
-        auto* text = new TextBlock(fonte(11), 11 * 1.35, box);
-        text->setText(tresLinhas(descricao, fonte(11), 330), withAlpha(ink, 0.78));
+        auto* text = new TextBlock(themeFont(11), 11 * 1.35, box);
+        text->setText(threeLines(description, themeFont(11), 330), withAlpha(ink, 0.78));
         inside->addWidget(text);
         column->addWidget(box);
     }
@@ -345,31 +345,31 @@ TicketCard::TicketCard(const Chamado& chamado, bool meuQuandoOmisso, bool recolh
     auto* badges = new QHBoxLayout;
     badges->setSpacing(4);
     if (!m_meu) {
-        const QString nome = campoDoChamado(chamado, "atendente_nome");
+        const QString nome = ticketField(chamado, "atendente_nome");
         badges->addWidget(new Selo(QStringLiteral("Atendido por ") + (nome.isEmpty() ? QStringLiteral("outra pessoa") : nome) +
                                        QStringLiteral(" — o agente não escreve aqui"),
                                    ds.sem().warning, this));
-    } else if (aberto) {
+    } else if (isOpen) {
         badges->addWidget(new Selo(QStringLiteral("Seu chamado"), ds.sem().success, this));
     } else {
-        const QString status = campoDoChamado(chamado, "status_descricao");
+        const QString status = ticketField(chamado, "status_descricao");
         badges->addWidget(new Selo(QStringLiteral("Já ") + (status.isEmpty() ? QStringLiteral("fora de atendimento") : status).toLower(),
                                    ds.sem().warning, this));
     }
     badges->addStretch(1);
     column->addLayout(badges);
-    if (m_meu && aberto && !falta.isEmpty()) {
+    if (m_meu && isOpen && !missing.isEmpty()) {
         auto* row = new QHBoxLayout;
-        row->addWidget(new Selo(QStringLiteral("Falta para encerrar: ") + falta.join(QStringLiteral(", ")), ds.sem().warning, this));
+        row->addWidget(new Selo(QStringLiteral("Falta para encerrar: ") + missing.join(QStringLiteral(", ")), ds.sem().warning, this));
         row->addStretch(1);
         column->addLayout(row);
     }
 
-    const PrazoClassificado prazo = prazoDe(chamado, agora);
-    if (const QString detalhe = detalheDoPrazo(prazo.situacao, prazo.prazo, agora); !detalhe.isEmpty()) {
+    const ClassifiedDeadline deadline = deadlineOf(chamado, now);
+    if (const QString detalhe = detalheDoPrazo(deadline.situation, deadline.deadline, now); !detalhe.isEmpty()) {
         auto* row = new QHBoxLayout;
-        if (prazo.situacao == SituacaoPrazo::vencido) row->addWidget(new Selo(detalhe, ds.sem().danger, this));
-        else if (prazo.situacao == SituacaoPrazo::venceHoje) row->addWidget(new Selo(detalhe, ds.sem().warning, this));
+        if (deadline.situation == SituacaoPrazo::vencido) row->addWidget(new Selo(detalhe, ds.sem().danger, this));
+        else if (deadline.situation == SituacaoPrazo::venceHoje) row->addWidget(new Selo(detalhe, ds.sem().warning, this));
         else {
             row->setSpacing(4);
             row->addWidget(new IconMark(ChatIcons::svgPath(ChatIcons::Glyph::Schedule), 12, withAlpha(ink, 0.50), this));
@@ -381,23 +381,23 @@ TicketCard::TicketCard(const Chamado& chamado, bool meuQuandoOmisso, bool recolh
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    if (m_meu && aberto) {
-        m_iniciar = compactButton(kIniciar, ChatIcons::Glyph::PlayCircle, ds.colors().primary, this);
-        connect(m_iniciar, &QAbstractButton::clicked, this, &TicketCard::iniciar);
-        buttons->addWidget(m_iniciar);
+    if (m_meu && isOpen) {
+        m_start = compactButton(kStart, ChatIcons::Glyph::PlayCircle, ds.colors().primary, this);
+        connect(m_start, &QAbstractButton::clicked, this, &TicketCard::iniciar);
+        buttons->addWidget(m_start);
     }
-    m_usar = compactButton(kUsar, ChatIcons::Glyph::ArrowDownward, ds.colors().primary, this);
-    connect(m_usar, &QAbstractButton::clicked, this, &TicketCard::usar);
-    buttons->addWidget(m_usar);
+    m_use = compactButton(kUse, ChatIcons::Glyph::ArrowDownward, ds.colors().primary, this);
+    connect(m_use, &QAbstractButton::clicked, this, &TicketCard::use);
+    buttons->addWidget(m_use);
     column->addLayout(buttons);
 }
 
-QList<Selo*> TicketCard::selos() const { return findChildren<Selo*>(); }
+QList<Selo*> TicketCard::badges() const { return findChildren<Selo*>(); }
 
 QString TicketCard::texts() const {
     QStringList out;
     for (const PlainLabel* l : findChildren<PlainLabel*>()) out << l->text();
-    for (const Selo* s : selos()) out << s->text();
+    for (const Selo* s : badges()) out << s->text();
     return out.join(QLatin1Char('\n'));
 }
 
@@ -413,7 +413,7 @@ void TicketCard::paintEvent(QPaintEvent*) {
     p.drawPath(path);
     p.save();
     p.setClipPath(path);
-    p.fillRect(QRectF(0, 0, 3, height()), m_faixa);
+    p.fillRect(QRectF(0, 0, 3, height()), m_band);
     p.restore();
 }
 
@@ -422,31 +422,31 @@ void TicketCard::paintEvent(QPaintEvent*) {
 CronometroBar::CronometroBar(CronometroController& cronometro, Clock& clock, QWidget* parent)
     : QWidget(parent), m_cronometro(cronometro), m_clock(clock) {
     setObjectName(QStringLiteral("cronometroBar"));
-    m_parar = compactButton(kParar, ChatIcons::Glyph::StopCircle, cor(), this);
-    ChatButton::Look look = m_parar->look();
+    m_stop = compactButton(kStop, ChatIcons::Glyph::StopCircle, color(), this);
+    ChatButton::Look look = m_stop->look();
     look.iconSize = 15;
-    m_parar->setLook(look);
-    connect(m_parar, &QAbstractButton::clicked, this, &CronometroBar::parar);
+    m_stop->setLook(look);
+    connect(m_stop, &QAbstractButton::clicked, this, &CronometroBar::parar);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-bool CronometroBar::esquecido() const {
+bool CronometroBar::forgotten() const {
     const auto& c = m_cronometro.state();
     return c && c->esquecidoEm(m_clock.now());
 }
 
-QColor CronometroBar::cor() const {
+QColor CronometroBar::color() const {
     const auto ds = DornellDesignSystemX::of(this);
-    return esquecido() ? ds.sem().warning : ds.sem().info;
+    return forgotten() ? ds.sem().warning : ds.sem().info;
 }
 
 QString CronometroBar::text() const {
     const auto& c = m_cronometro.state();
     if (!c) return {};
-    const QDateTime agora = m_clock.now();
+    const QDateTime now = m_clock.now();
     return QStringLiteral("#") + QString::number(c->codigo) + QStringLiteral(" · ") +
-           formatarDuracao(c->decorridoEm(agora)) +
-           (c->esquecidoEm(agora) ? QStringLiteral(" — confira antes de apontar") : QStringLiteral(" em atendimento"));
+           formatarDuracao(c->decorridoEm(now)) +
+           (c->esquecidoEm(now) ? QStringLiteral(" — confira antes de apontar") : QStringLiteral(" em atendimento"));
 }
 
 namespace {
@@ -457,13 +457,13 @@ const int kBarTextFlags = Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap;
 }  // namespace
 
 QRect CronometroBar::textBox(QSize size) const {
-    const int right = size.width() - 10 - m_parar->sizeHint().width() - 8;
+    const int right = size.width() - 10 - m_stop->sizeHint().width() - 8;
     return QRect(kBarTextLeft, 0, qMax(1, right - kBarTextLeft), size.height());
 }
 
 int CronometroBar::heightForWidth(int width) const {
     const QRect box = textBox(QSize(width, kBarHeight));
-    const QRect needed = QFontMetrics(fonte(11.5, 600)).boundingRect(QRect(box.x(), 0, box.width(), 10000),
+    const QRect needed = QFontMetrics(themeFont(11.5, 600)).boundingRect(QRect(box.x(), 0, box.width(), 10000),
                                                                      kBarTextFlags, text());
     return qMax(kBarHeight, needed.height() + 2 * kBarPaddingY);
 }
@@ -477,25 +477,25 @@ void CronometroBar::refresh() {
 }
 
 void CronometroBar::resizeEvent(QResizeEvent*) {
-    const QSize s = m_parar->sizeHint();
-    m_parar->setGeometry(width() - s.width() - 10, (height() - s.height()) / 2, s.width(), s.height());
+    const QSize s = m_stop->sizeHint();
+    m_stop->setGeometry(width() - s.width() - 10, (height() - s.height()) / 2, s.width(), s.height());
 }
 
 void CronometroBar::paintEvent(QPaintEvent*) {
     ++m_paints;
-    const QColor c = cor();
-    if (m_parar->look().ink != c) {
-        ChatButton::Look look = m_parar->look();
+    const QColor c = color();
+    if (m_stop->look().ink != c) {
+        ChatButton::Look look = m_stop->look();
         look.ink = c;
-        m_parar->setLook(look);
+        m_stop->setLook(look);
     }
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(rect(), withAlpha(c, 0.10));
-    ChatIcons::paint(p, esquecido() ? ChatIcons::Glyph::Warning : ChatIcons::Glyph::Timer, QRectF(14, 0, 14, height()),
+    ChatIcons::paint(p, forgotten() ? ChatIcons::Glyph::Warning : ChatIcons::Glyph::Timer, QRectF(14, 0, 14, height()),
                      14, c);
     p.setPen(c);
-    p.setFont(fonte(11.5, 600));
+    p.setFont(themeFont(11.5, 600));
     p.drawText(textBox(size()), kBarTextFlags, text());
 }
 
@@ -528,7 +528,7 @@ PrintThumb::PrintThumb(const QByteArray& png, QWidget* parent) : QWidget(parent)
     look.fill = ds.colors().surfaceContainerHighest;
     m_remove->setLook(look);
     m_remove->move(width() - m_remove->sizeHint().width(), 0);
-    connect(m_remove, &QAbstractButton::clicked, this, &PrintThumb::remover);
+    connect(m_remove, &QAbstractButton::clicked, this, &PrintThumb::remove);
 }
 
 void PrintThumb::paintEvent(QPaintEvent*) {
