@@ -263,7 +263,7 @@ SharedFlag& Services::notificationsOpen() {
 }
 
 SharedFlag& Services::serviceChatOpen() {
-    return lazy(m_chatAtendimentoAberto, [this] { return perPerson(std::make_unique<SharedFlag>(false), authController()); });
+    return lazy(m_serviceChatOpen, [this] { return perPerson(std::make_unique<SharedFlag>(false), authController()); });
 }
 
 SharedText& Services::hubFilter() {

@@ -246,7 +246,7 @@ private:
     std::unique_ptr<AgentPhotosNotifier> m_agentPhotos;
     std::unique_ptr<AgentPhotoCache> m_agentPhotoCache;
     std::unique_ptr<SharedFlag> m_notificationsOpen;
-    std::unique_ptr<SharedFlag> m_chatAtendimentoAberto;
+    std::unique_ptr<SharedFlag> m_serviceChatOpen;
     std::unique_ptr<SharedText> m_hubFilter;
     std::unique_ptr<SharedText> m_hubSearch;
     std::unique_ptr<SharedRect> m_agentCardRect;

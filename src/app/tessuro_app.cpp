@@ -255,8 +255,8 @@ void TessuroApp::abrirMural() {
 
 QCoro::Task<void> TessuroApp::entregar() {
     // One run at a time; a run re-reads the state after every dialog.
-    if (m_entregando) co_return;
-    m_entregando = true;
+    if (m_delivering) co_return;
+    m_delivering = true;
     const AnswerTicket alive = m_guard.ticket();
     const QString person = m_deliveringFor;
     try {
@@ -267,7 +267,7 @@ QCoro::Task<void> TessuroApp::entregar() {
         qCInfo(lcApp) << "announcement delivery failed";
     }
     if (!alive) co_return;
-    m_entregando = false;
+    m_delivering = false;
     // What arrived for the next person while this pass ran is theirs to see.
     if (m_deliveringFor != person && m_delivery)
         QTimer::singleShot(0, this, [this] { detached(entregar(), QStringLiteral("announcement delivery")); });

@@ -127,7 +127,7 @@ private:
     QPointer<QWidget> m_frameWidget;
 
     // Announcement listener.
-    bool m_entregando = false;
+    bool m_delivering = false;
     std::optional<QString> m_lastDigestDay;
     // The signed-in person's e-mail: a pass for someone before ends.
     QString m_deliveringFor;

@@ -176,16 +176,16 @@ void seedLarge(DevSeed& seed) {
     if (seed.equipe.visao.contains("times")) {
         std::vector<Json*> queues;
         for (Json& time : seed.equipe.visao["times"])
-            for (Json& pessoa : time["pessoas"])
-                if (pessoa.contains("chamados") && !pessoa["chamados"].empty()) queues.push_back(&pessoa);
+            for (Json& person : time["pessoas"])
+                if (person.contains("chamados") && !person["chamados"].empty()) queues.push_back(&person);
         size_t total = 0;
         for (Json* p : queues) total += (*p)["chamados"].size();
         for (qint64 codigo = 500000; !queues.empty() && total < 2000; ++total, ++codigo) {
-            Json& pessoa = *queues[size_t(codigo) % queues.size()];
-            Json copy = pessoa["chamados"][0];
+            Json& person = *queues[size_t(codigo) % queues.size()];
+            Json copy = person["chamados"][0];
             copy["codigo"] = codigo;
-            pessoa["chamados"].push_back(std::move(copy));
-            pessoa["abertos"] = pessoa["chamados"].size();
+            person["chamados"].push_back(std::move(copy));
+            person["abertos"] = person["chamados"].size();
         }
     }
     // The team view is the one screen the administrator lacks the right to.

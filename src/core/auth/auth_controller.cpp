@@ -250,7 +250,7 @@ void AuthController::sessionExpired(const std::optional<QString>& sentToken) {
     // The logout names the expired session's own token; no request carries
     // it from here on.
     if (current) endBackendSession(*current);
-    publish(AuthState::signedOut(kSessaoExpirada));
+    publish(AuthState::signedOut(kSessionExpired));
 }
 
 bool AuthController::tokensFresh() const {

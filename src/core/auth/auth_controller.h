@@ -77,7 +77,7 @@ public:
     static constexpr const char* kDepartmentOwnerKey = "ad_department_user";
 
     static inline const QString kCancelado = QStringLiteral("Cancelado");
-    static inline const QString kSessaoExpirada = QStringLiteral("Sessão expirada. Entre novamente.");
+    static inline const QString kSessionExpired = QStringLiteral("Sessão expirada. Entre novamente.");
 
 Q_SIGNALS:
     void stateChanged(const AuthState& state);

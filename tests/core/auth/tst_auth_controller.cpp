@@ -320,7 +320,7 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(ApiError, runTask(api->get(QStringLiteral("/api/auth/me"))));
         const AuthState& s = controller->state();
         QVERIFY(!s.user);
-        QCOMPARE(s.error, std::optional<QString>(AuthController::kSessaoExpirada));
+        QCOMPARE(s.error, std::optional<QString>(AuthController::kSessionExpired));
         QVERIFY(!s.graphToken);
         QVERIFY(!machines->isReporting());
         QTRY_COMPARE(requests(QStringLiteral("/api/auth/logout")), 1);
@@ -397,7 +397,7 @@ private Q_SLOTS:
         const int logouts = requests(QStringLiteral("/api/auth/logout"));
         server->seed().sessions.clear();
         QVERIFY_THROWS_EXCEPTION(ApiError, runTask(api->get(QStringLiteral("/api/auth/me"))));
-        QCOMPARE(controller->state().error, std::optional<QString>(AuthController::kSessaoExpirada));
+        QCOMPARE(controller->state().error, std::optional<QString>(AuthController::kSessionExpired));
         QTRY_COMPARE(requests(QStringLiteral("/api/auth/logout")), logouts + 1);
         QCOMPARE(api->sessionToken(), std::nullopt);
     }
@@ -463,7 +463,7 @@ private Q_SLOTS:
 
         server->seed().sessions.clear();
         QVERIFY_THROWS_EXCEPTION(ApiError, runTask(api->get(QStringLiteral("/api/auth/me"))));
-        QCOMPARE(controller->state().error, std::optional<QString>(AuthController::kSessaoExpirada));
+        QCOMPARE(controller->state().error, std::optional<QString>(AuthController::kSessionExpired));
         QCOMPARE(api->sessionToken(), std::nullopt);
         QTRY_COMPARE(requests(QStringLiteral("/api/auth/logout")), 1);
     }
@@ -519,7 +519,7 @@ private Q_SLOTS:
         QVERIFY(!lateResult);
         const AuthState& s = controller->state();
         QVERIFY(!s.user);
-        QCOMPARE(s.error, std::optional<QString>(AuthController::kSessaoExpirada));
+        QCOMPARE(s.error, std::optional<QString>(AuthController::kSessionExpired));
         QVERIFY(!s.graphToken);
         QVERIFY(!s.msIdToken);
         QTRY_COMPARE(requests(QStringLiteral("/api/auth/logout")), 1);

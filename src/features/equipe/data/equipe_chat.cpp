@@ -8,10 +8,10 @@ namespace {
 // bounds nesting, this keeps a list of lists from recursing without end.
 constexpr int kMaxDepth = 64;
 
-QString ler(const Json& value, int depth) {
+QString readAnswer(const Json& value, int depth) {
     if (depth > kMaxDepth) return kUnreadableAnswer;
     if (value.is_string()) return json::toQString(value.get<std::string>()).trimmed();
-    if (value.is_array() && !value.empty()) return ler(value.front(), depth + 1);
+    if (value.is_array() && !value.empty()) return readAnswer(value.front(), depth + 1);
     if (!value.is_object()) return kUnreadableAnswer;
     for (const char* key : {"texto", "output", "text", "resposta", "message"}) {
         const Json& v = lenient::member(value, key);
@@ -21,12 +21,12 @@ QString ler(const Json& value, int depth) {
             if (t.isEmpty()) continue;
             return t;
         }
-        return ler(v, depth + 1);
+        return readAnswer(v, depth + 1);
     }
     return kUnreadableAnswer;
 }
 }  // namespace
 
-QString textoDaResposta(const Json& value) { return ler(value, 0); }
+QString textoDaResposta(const Json& value) { return readAnswer(value, 0); }
 
 }  // namespace equipe_chat

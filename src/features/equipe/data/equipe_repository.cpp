@@ -7,21 +7,21 @@ EquipeRepository::EquipeRepository(ApiClient& api) : m_api(api) {}
 
 QCoro::Task<VisaoDaEquipe> EquipeRepository::fetchVisaoDaEquipe() {
     std::optional<ApiResponse> response;
-    bool semRota = false;
+    bool noRoute = false;
     try {
         response = co_await m_api.get(QStringLiteral("/api/equipe/visao"));
     } catch (const ApiError& e) {
         if (!e.response() || e.response()->status != 404) throw;
-        semRota = true;
+        noRoute = true;
     }
-    if (semRota) co_return VisaoDaEquipe::outdatedServer();
+    if (noRoute) co_return VisaoDaEquipe::outdatedServer();
     if (!response->data.is_object()) throw VisaoDaEquipeShapeError();
     co_return VisaoDaEquipe::fromJson(response->data);
 }
 
-QCoro::Task<QString> EquipeRepository::ask(QString pergunta) {
+QCoro::Task<QString> EquipeRepository::ask(QString question) {
     Json body = Json::object();
-    body["text"] = json::fromQString(pergunta);
+    body["text"] = json::fromQString(question);
     std::optional<ApiResponse> response;
     QString failure = equipe_chat::kNoConnection;
     int status = 0;

@@ -19,11 +19,11 @@ public:
     // the route (404). Any other failure, or an answer of the wrong shape, throws.
     QCoro::Task<VisaoDaEquipe> fetchVisaoDaEquipe();
 
-    // POST "/api/equipe/chat" with {"text": pergunta} and nothing else: the
+    // POST "/api/equipe/chat" with {"text": question} and nothing else: the
     // text of the assistant's answer. A failure throws its "detail", or the
     // no-connection sentence when there is none; a body that is not an object
     // throws the unreadable-format one.
-    QCoro::Task<QString> ask(QString pergunta);
+    QCoro::Task<QString> ask(QString question);
 
     // GET "/api/chat-atendimento/chamado/" + codigo.
     QCoro::Task<Chamado> lookUpTicket(qint64 codigo);

@@ -32,7 +32,7 @@ namespace {
 
 // Missing or null: empty; a list: its objects read in order; anything else fails the load.
 template <typename Item>
-QList<Item> lista(const Json& json, std::string_view key) {
+QList<Item> listField(const Json& json, std::string_view key) {
     const Json& value = lenient::member(json, key);
     QList<Item> out;
     if (value.is_null()) return out;
@@ -42,10 +42,10 @@ QList<Item> lista(const Json& json, std::string_view key) {
     return out;
 }
 
-qint64 inteiro(const Json& json, std::string_view key) { return readInt(lenient::member(json, key)); }
+qint64 intField(const Json& json, std::string_view key) { return readInt(lenient::member(json, key)); }
 
 template <typename List, typename Figure>
-qint64 soma(const List& list, Figure figure) {
+qint64 sumOf(const List& list, Figure figure) {
     qint64 total = 0;
     for (const auto& item : list) total += figure(item);
     return total;
@@ -55,18 +55,18 @@ qint64 soma(const List& list, Figure figure) {
 
 ChamadoDaFila ChamadoDaFila::fromJson(const Json& json) {
     ChamadoDaFila c;
-    c.codigo = inteiro(json, "codigo");
+    c.codigo = intField(json, "codigo");
     c.titulo = lenient::textForm(json, "titulo");
     c.cliente = lenient::textForm(json, "cliente");
     c.servico = lenient::textForm(json, "servico");
-    c.dias = inteiro(json, "dias");
+    c.dias = intField(json, "dias");
     return c;
 }
 
 QString ChamadoDaFila::servicoLimpo() const {
-    static const QRegularExpression prefixo(QStringLiteral("^[0-9]+ *- *"));
+    static const QRegularExpression numberPrefix(QStringLiteral("^[0-9]+ *- *"));
     QString s = servico.trimmed();
-    const QRegularExpressionMatch m = prefixo.match(s);
+    const QRegularExpressionMatch m = numberPrefix.match(s);
     if (m.hasMatch()) s = s.mid(m.capturedLength()).trimmed();
     return s;
 }
@@ -74,48 +74,48 @@ QString ChamadoDaFila::servicoLimpo() const {
 FilaDoAtendente FilaDoAtendente::fromJson(const Json& json) {
     FilaDoAtendente f;
     f.nome = lenient::textForm(json, "nome");
-    f.abertos = inteiro(json, "abertos");
-    f.medianaDias = inteiro(json, "mediana_dias");
-    f.maisVelhoDias = inteiro(json, "mais_velho_dias");
-    f.acima30 = inteiro(json, "acima_30");
-    f.acima90 = inteiro(json, "acima_90");
-    f.chamados = lista<ChamadoDaFila>(json, "chamados");
+    f.abertos = intField(json, "abertos");
+    f.medianaDias = intField(json, "mediana_dias");
+    f.maisVelhoDias = intField(json, "mais_velho_dias");
+    f.acima30 = intField(json, "acima_30");
+    f.acima90 = intField(json, "acima_90");
+    f.chamados = listField<ChamadoDaFila>(json, "chamados");
     return f;
 }
 
 bool FilaDoAtendente::semAtendente() const { return nome.trimmed().isEmpty(); }
 
 QString FilaDoAtendente::nomeCurto() const {
-    const QString inteiro = nome.trimmed();
-    if (inteiro.isEmpty()) return QStringLiteral("Sem atendente");
-    const QString antes = nome.section(QLatin1Char('|'), 0, 0).trimmed();
-    return antes.isEmpty() ? inteiro : antes;
+    const QString whole = nome.trimmed();
+    if (whole.isEmpty()) return QStringLiteral("Sem atendente");
+    const QString before = nome.section(QLatin1Char('|'), 0, 0).trimmed();
+    return before.isEmpty() ? whole : before;
 }
 
 TimeDaEquipe TimeDaEquipe::fromJson(const Json& json) {
     TimeDaEquipe t;
     t.nome = lenient::textForm(json, "nome");
-    t.pessoas = lista<FilaDoAtendente>(json, "pessoas");
+    t.pessoas = listField<FilaDoAtendente>(json, "pessoas");
     return t;
 }
 
 qint64 TimeDaEquipe::abertos() const {
-    return soma(pessoas, [](const FilaDoAtendente& f) { return f.abertos; });
+    return sumOf(pessoas, [](const FilaDoAtendente& f) { return f.abertos; });
 }
 qint64 TimeDaEquipe::acima30() const {
-    return soma(pessoas, [](const FilaDoAtendente& f) { return f.acima30; });
+    return sumOf(pessoas, [](const FilaDoAtendente& f) { return f.acima30; });
 }
 qint64 TimeDaEquipe::acima90() const {
-    return soma(pessoas, [](const FilaDoAtendente& f) { return f.acima90; });
+    return sumOf(pessoas, [](const FilaDoAtendente& f) { return f.acima90; });
 }
 qint64 TimeDaEquipe::semAtendente() const {
-    return soma(pessoas, [](const FilaDoAtendente& f) { return f.semAtendente() ? f.abertos : 0; });
+    return sumOf(pessoas, [](const FilaDoAtendente& f) { return f.semAtendente() ? f.abertos : 0; });
 }
 
 qint64 TimeDaEquipe::maiorFila() const {
-    qint64 maior = 0;
-    for (const FilaDoAtendente& f : pessoas) maior = std::max(maior, f.abertos);
-    return maior;
+    qint64 largest = 0;
+    for (const FilaDoAtendente& f : pessoas) largest = std::max(largest, f.abertos);
+    return largest;
 }
 
 QList<FilaDoAtendente> TimeDaEquipe::porUrgencia() const {
@@ -139,14 +139,14 @@ QList<FilaDoAtendente> TimeDaEquipe::porVolume() const {
 VisaoDaEquipe VisaoDaEquipe::fromJson(const Json& json) {
     VisaoDaEquipe v;
     v.area = lenient::textForm(json, "area");
-    v.times = lista<TimeDaEquipe>(json, "times");
+    v.times = listField<TimeDaEquipe>(json, "times");
     v.indisponivel = lenient::isTrue(json, "indisponivel");
     v.semPermissao = lenient::isTrue(json, "sem_permissao");
     v.semArea = lenient::isTrue(json, "sem_area");
-    const QString medido = lenient::textForm(json, "medido_em");
-    if (!medido.isEmpty()) {
-        const QDateTime quando = QDateTime::fromString(medido, Qt::ISODateWithMs);
-        if (quando.isValid()) v.medidoEm = quando;
+    const QString measuredText = lenient::textForm(json, "medido_em");
+    if (!measuredText.isEmpty()) {
+        const QDateTime when = QDateTime::fromString(measuredText, Qt::ISODateWithMs);
+        if (when.isValid()) v.medidoEm = when;
     }
     return v;
 }
@@ -161,14 +161,14 @@ const VisaoDaEquipe& VisaoDaEquipe::outdatedServer() {
 }
 
 qint64 VisaoDaEquipe::abertos() const {
-    return soma(times, [](const TimeDaEquipe& t) { return t.abertos(); });
+    return sumOf(times, [](const TimeDaEquipe& t) { return t.abertos(); });
 }
 qint64 VisaoDaEquipe::acima30() const {
-    return soma(times, [](const TimeDaEquipe& t) { return t.acima30(); });
+    return sumOf(times, [](const TimeDaEquipe& t) { return t.acima30(); });
 }
 qint64 VisaoDaEquipe::acima90() const {
-    return soma(times, [](const TimeDaEquipe& t) { return t.acima90(); });
+    return sumOf(times, [](const TimeDaEquipe& t) { return t.acima90(); });
 }
 qint64 VisaoDaEquipe::semAtendente() const {
-    return soma(times, [](const TimeDaEquipe& t) { return t.semAtendente(); });
+    return sumOf(times, [](const TimeDaEquipe& t) { return t.semAtendente(); });
 }

@@ -37,7 +37,7 @@ PlainLabel* label(const QString& text, double px, int weight, const QColor& colo
     return l;
 }
 
-QLabel* icone(Icon which, int size, const QColor& color, QWidget* parent) {
+QLabel* iconLabel(Icon which, int size, const QColor& color, QWidget* parent) {
     auto* l = new QLabel(parent);
     l->setPixmap(equipe_parts::iconPixmap(which, size, color, parent));
     l->setFixedSize(size, size);
@@ -87,29 +87,29 @@ DialogoChamado::DialogoChamado(TicketDetailNotifier* detail, const Clock& clock,
     headerRow->addWidget(m_closeButton, 0, Qt::AlignTop);
     column->addWidget(header);
 
-    m_rolagem = new QScrollArea(m_card);
-    m_rolagem->setObjectName(QStringLiteral("rolagemDoChamado"));
-    m_rolagem->setFrameShape(QFrame::NoFrame);
-    m_rolagem->setWidgetResizable(true);
-    m_rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_rolagem->viewport()->setAutoFillBackground(false);
+    m_scrollArea = new QScrollArea(m_card);
+    m_scrollArea->setObjectName(QStringLiteral("rolagemDoChamado"));
+    m_scrollArea->setFrameShape(QFrame::NoFrame);
+    m_scrollArea->setWidgetResizable(true);
+    m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scrollArea->viewport()->setAutoFillBackground(false);
     {
         // On the card's own ground, inside its rounded corners.
-        QPalette chao = m_rolagem->viewport()->palette();
-        chao.setColor(QPalette::Base, ds.colors().surfaceContainerHigh);
-        chao.setColor(QPalette::Window, ds.colors().surfaceContainerHigh);
-        m_rolagem->viewport()->setPalette(chao);
-        m_rolagem->viewport()->setAutoFillBackground(true);
+        QPalette groundPalette = m_scrollArea->viewport()->palette();
+        groundPalette.setColor(QPalette::Base, ds.colors().surfaceContainerHigh);
+        groundPalette.setColor(QPalette::Window, ds.colors().surfaceContainerHigh);
+        m_scrollArea->viewport()->setPalette(groundPalette);
+        m_scrollArea->viewport()->setAutoFillBackground(true);
     }
-    column->addWidget(m_rolagem, 1);
+    column->addWidget(m_scrollArea, 1);
 
-    auto* espera = new QWidget;
-    espera->setFixedHeight(220);
-    auto* esperaLayout = new QVBoxLayout(espera);
-    auto* spinner = new SmallSpinner(28, ds.colors().primary, espera);
+    auto* waiting = new QWidget;
+    waiting->setFixedHeight(220);
+    auto* waitingLayout = new QVBoxLayout(waiting);
+    auto* spinner = new SmallSpinner(28, ds.colors().primary, waiting);
     spinner->spinner()->setRunning(true);
-    esperaLayout->addWidget(spinner, 0, Qt::AlignCenter);
-    replaceBody(espera);
+    waitingLayout->addWidget(spinner, 0, Qt::AlignCenter);
+    replaceBody(waiting);
     setCard(m_card);
 
     connect(m_detail, &TicketDetailNotifier::changed, this, &DialogoChamado::render);
@@ -139,7 +139,7 @@ void DialogoChamado::render() {
 QStringList DialogoChamado::labels() const { return m_labels; }
 
 void DialogoChamado::replaceBody(QWidget* corpo) {
-    if (QWidget* old = m_rolagem->takeWidget()) {
+    if (QWidget* old = m_scrollArea->takeWidget()) {
         old->hide();
         old->deleteLater();
     }
@@ -147,13 +147,13 @@ void DialogoChamado::replaceBody(QWidget* corpo) {
     {
         // On the card's own ground.
         const QColor ground = DornellDesignSystemX::of(this).colors().surfaceContainerHigh;
-        QPalette chao = corpo->palette();
-        chao.setColor(QPalette::Base, ground);
-        chao.setColor(QPalette::Window, ground);
-        corpo->setPalette(chao);
+        QPalette groundPalette = corpo->palette();
+        groundPalette.setColor(QPalette::Base, ground);
+        groundPalette.setColor(QPalette::Window, ground);
+        corpo->setPalette(groundPalette);
         corpo->setAutoFillBackground(true);
     }
-    m_rolagem->setWidget(corpo);
+    m_scrollArea->setWidget(corpo);
     if (isVisible()) coverWindow();
 }
 
@@ -165,7 +165,7 @@ void DialogoChamado::showFailure() {
     auto* column = new QVBoxLayout(corpo);
     column->setContentsMargins(28, 18, 28, 22);
     column->setSpacing(10);
-    column->addWidget(icone(Icon::cloudOff, 40, ds.colors().onSurfaceVariant, corpo), 0, Qt::AlignHCenter);
+    column->addWidget(iconLabel(Icon::cloudOff, 40, ds.colors().onSurfaceVariant, corpo), 0, Qt::AlignHCenter);
     auto* titulo = label(QStringLiteral("Não consegui abrir o chamado ") + QString::number(m_codigo) + QStringLiteral("."),
                           15, 700, ds.colors().onSurface, corpo);
     titulo->setObjectName(QStringLiteral("tituloDaFalha"));
@@ -202,26 +202,26 @@ void DialogoChamado::showBody(const Chamado& chamado) {
     m_title->setText(titulo);
     m_title->setVisible(!titulo.isEmpty());
 
-    const QDateTime agora = m_clock.now();
-    const ClassifiedDeadline deadline =
-        classificarPrazo(ticketField(chamado, "termino_previsto"), ticketField(chamado, "hora_termino_previsto"), agora);
-    const QString frase = detalheDoPrazo(deadline.situation, deadline.deadline, agora);
-    const bool urgente = deadline.situation == SituacaoPrazo::vencido || deadline.situation == SituacaoPrazo::venceHoje;
+    const QDateTime now = m_clock.now();
+    const ClassifiedDeadline prazo =
+        classificarPrazo(ticketField(chamado, "termino_previsto"), ticketField(chamado, "hora_termino_previsto"), now);
+    const QString sentence = detalheDoPrazo(prazo.situacao, prazo.prazo, now);
+    const bool urgent = prazo.situacao == SituacaoPrazo::vencido || prazo.situacao == SituacaoPrazo::venceHoje;
 
     auto* corpo = new QWidget;
     corpo->setObjectName(QStringLiteral("corpoDoChamado"));
     auto* column = new QVBoxLayout(corpo);
     column->setContentsMargins(22, 4, 22, 22);
     column->setSpacing(12);
-    if (!frase.isEmpty()) {
+    if (!sentence.isEmpty()) {
         auto* linha = new QWidget(corpo);
-        linha->setObjectName(urgente ? QStringLiteral("prazoUrgente") : QStringLiteral("prazoComum"));
+        linha->setObjectName(urgent ? QStringLiteral("prazoUrgente") : QStringLiteral("prazoComum"));
         auto* row = new QHBoxLayout(linha);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(8);
-        const QColor cor = urgente ? ds.sem().danger : ds.colors().onSurfaceVariant;
-        row->addWidget(icone(urgente ? Icon::warning : Icon::clock, 18, cor, linha));
-        auto* texto = label(frase, 13, urgente ? 700 : 400, cor, linha);
+        const QColor lineColor = urgent ? ds.sem().danger : ds.colors().onSurfaceVariant;
+        row->addWidget(iconLabel(urgent ? Icon::warning : Icon::clock, 18, lineColor, linha));
+        auto* texto = label(sentence, 13, urgent ? 700 : 400, lineColor, linha);
         texto->setObjectName(QStringLiteral("fraseDoPrazo"));
         texto->setWordWrap(true);
         row->addWidget(texto, 1);
@@ -243,43 +243,43 @@ void DialogoChamado::showBody(const Chamado& chamado) {
     grid->setVerticalSpacing(6);
     grid->setColumnMinimumWidth(0, 86);
     grid->setColumnStretch(1, 1);
-    int linhaDaGrade = 0;
-    for (const auto& [nome, valor] : campos) {
-        if (valor.trimmed().isEmpty()) continue;
+    int gridRow = 0;
+    for (const auto& [nome, value] : campos) {
+        if (value.trimmed().isEmpty()) continue;
         m_labels << nome;
         auto* n = label(nome, 12.5, 400, ds.colors().onSurfaceVariant, corpo);
         n->setFixedWidth(86);
-        auto* v = label(valor, 13, 400, ds.colors().onSurface, corpo);
+        auto* v = label(value, 13, 400, ds.colors().onSurface, corpo);
         v->setObjectName(QStringLiteral("valor") + nome);
         v->setWordWrap(true);
-        grid->addWidget(n, linhaDaGrade, 0, Qt::AlignTop);
-        grid->addWidget(v, linhaDaGrade, 1);
-        ++linhaDaGrade;
+        grid->addWidget(n, gridRow, 0, Qt::AlignTop);
+        grid->addWidget(v, gridRow, 1);
+        ++gridRow;
     }
     column->addLayout(grid);
 
     column->addWidget(label(QStringLiteral("Descrição de abertura"), 12.5, 600, ds.colors().onSurfaceVariant, corpo));
-    auto* caixa = new QFrame(corpo);
-    caixa->setObjectName(QStringLiteral("caixaDaDescricao"));
-    caixa->setStyleSheet(QStringLiteral("QFrame#caixaDaDescricao { background-color: %1; border-radius: 10px; }")
+    auto* descriptionBox = new QFrame(corpo);
+    descriptionBox->setObjectName(QStringLiteral("caixaDaDescricao"));
+    descriptionBox->setStyleSheet(QStringLiteral("QFrame#caixaDaDescricao { background-color: %1; border-radius: 10px; }")
                              .arg(css(ds.colors().surfaceContainerLow)));
-    auto* dentro = new QVBoxLayout(caixa);
-    dentro->setContentsMargins(12, 10, 12, 10);
-    const QString descricao = textoDaDescricao(ticketField(chamado, "descricao"));
+    auto* inner = new QVBoxLayout(descriptionBox);
+    inner->setContentsMargins(12, 10, 12, 10);
+    const QString description = textoDaDescricao(ticketField(chamado, "descricao"));
     PlainLabel* texto = nullptr;
-    if (descricao.isEmpty()) {
-        texto = label(QStringLiteral("O chamado foi aberto sem descrição."), 13, 400, ds.colors().onSurfaceVariant, caixa);
-        QFont italico = texto->font();
-        italico.setItalic(true);
-        texto->setFont(italico);
+    if (description.isEmpty()) {
+        texto = label(QStringLiteral("O chamado foi aberto sem descrição."), 13, 400, ds.colors().onSurfaceVariant, descriptionBox);
+        QFont italicFont = texto->font();
+        italicFont.setItalic(true);
+        texto->setFont(italicFont);
     } else {
-        texto = label(descricao, 13, 400, ds.colors().onSurface, caixa);
+        texto = label(description, 13, 400, ds.colors().onSurface, descriptionBox);
         texto->setTextInteractionFlags(Qt::TextSelectableByMouse);
     }
     texto->setObjectName(QStringLiteral("descricaoDoChamado"));
     texto->setWordWrap(true);
-    dentro->addWidget(texto);
-    column->addWidget(caixa);
+    inner->addWidget(texto);
+    column->addWidget(descriptionBox);
     column->addStretch(1);
     replaceBody(corpo);
 }
@@ -320,7 +320,7 @@ void DialogoChamado::paintEvent(QPaintEvent* event) {
 
 QCoro::Task<void> abrirDetalheDoChamado(QWidget* parent, EquipeRepository& repository, SignedInPerson& person,
                                         const Clock& clock, qint64 codigo) {
-    auto* dialogo = new DialogoChamado(new TicketDetailNotifier(repository, person), clock, codigo, parent);
-    dialogo->open();
-    co_await awaitDialog(dialogo, &DialogoChamado::closed, parent);
+    auto* dialog = new DialogoChamado(new TicketDetailNotifier(repository, person), clock, codigo, parent);
+    dialog->open();
+    co_await awaitDialog(dialog, &DialogoChamado::closed, parent);
 }

@@ -39,7 +39,7 @@ public:
     PlainLabel* title() const { return m_title; }
     RoundIconButton* closeButton() const { return m_closeButton; }
     QWidget* corpo() const { return m_corpo; }
-    QScrollArea* rolagem() const { return m_rolagem; }
+    QScrollArea* scrollArea() const { return m_scrollArea; }
 
     // The rows shown ("Atendente", "Cliente"…), in order.
     QStringList labels() const;
@@ -68,7 +68,7 @@ private:
     PlainLabel* m_status = nullptr;
     PlainLabel* m_title = nullptr;
     RoundIconButton* m_closeButton = nullptr;
-    QScrollArea* m_rolagem = nullptr;
+    QScrollArea* m_scrollArea = nullptr;
     QWidget* m_corpo = nullptr;
     QWidget* m_failureClose = nullptr;
     QStringList m_labels;

@@ -27,12 +27,12 @@ using equipe_parts::Icon;
 
 namespace {
 
-constexpr int kLarguraDaBolha = 300;
+constexpr int kBubbleWidth = 300;
 
 // An example question: a north-east arrow and the text, in the primary colour.
-class Exemplo final : public PressableWidget {
+class ExampleButton final : public PressableWidget {
 public:
-    Exemplo(QString texto, QWidget* parent) : PressableWidget(parent), m_texto(std::move(texto)) {
+    ExampleButton(QString texto, QWidget* parent) : PressableWidget(parent), m_texto(std::move(texto)) {
         setObjectName(QStringLiteral("exemploDePergunta"));
         setFocusPolicy(Qt::StrongFocus);
         setCursor(Qt::PointingHandCursor);
@@ -65,8 +65,8 @@ private:
     QString m_texto;
 };
 
-RoundIconButton* botao(Icon icone, const QString& tip, const char* name, QWidget* parent, int diameter = 34) {
-    auto* b = new RoundIconButton(equipe_parts::iconPath(icone), diameter, 20, parent);
+RoundIconButton* iconButton(Icon icon, const QString& tip, const char* name, QWidget* parent, int diameter = 34) {
+    auto* b = new RoundIconButton(equipe_parts::iconPath(icon), diameter, 20, parent);
     b->setTip(tip);
     b->setObjectName(QString::fromLatin1(name));
     return b;
@@ -96,7 +96,7 @@ EquipeChatPanel::EquipeChatPanel(EquipeChatNotifier* chat, std::function<void()>
     title->setFont(themeFont(15, 700));
     tint(title, ds.colors().onSurface);
     row->addWidget(title, 1);
-    m_closeButton = botao(Icon::close, QStringLiteral("Fechar"), "fecharChat", header);
+    m_closeButton = iconButton(Icon::close, QStringLiteral("Fechar"), "fecharChat", header);
     connect(m_closeButton, &QAbstractButton::clicked, this, [this] {
         if (m_onFechar) m_onFechar();
     });
@@ -141,7 +141,7 @@ EquipeChatPanel::EquipeChatPanel(EquipeChatNotifier* chat, std::function<void()>
     m_input->setPlaceholderText(QStringLiteral("Perguntar…  (Shift+Enter para quebrar linha)"));
     m_input->installEventFilter(this);
     inputRow->addWidget(m_input, 1);
-    m_sendButton = botao(Icon::send, QStringLiteral("Enviar"), "enviarPergunta", input, 38);
+    m_sendButton = iconButton(Icon::send, QStringLiteral("Enviar"), "enviarPergunta", input, 38);
     m_sendButton->setInk(ds.colors().primary);
     connect(m_sendButton, &QAbstractButton::clicked, this, &EquipeChatPanel::enviar);
     inputRow->addWidget(m_sendButton, 0, Qt::AlignBottom);
@@ -209,7 +209,7 @@ void EquipeChatPanel::aoFim() {
 }
 
 void EquipeChatPanel::buildConversation() {
-    const bool focoNumExemplo =
+    const bool focusOnExample =
         std::any_of(m_examples.begin(), m_examples.end(), [](QWidget* w) { return w->hasFocus(); });
     while (QLayoutItem* item = m_items->takeAt(0)) {
         if (QWidget* w = item->widget()) {
@@ -228,40 +228,40 @@ void EquipeChatPanel::buildConversation() {
         intro->setFont(themeFont(13));
         tint(intro, ds.colors().onSurface);
         m_items->addWidget(intro);
-        for (const QString& exemplo : kExamples) {
-            auto* b = new Exemplo(exemplo, m_list);
-            connect(b, &QAbstractButton::clicked, this, [this, exemplo] {
-                m_input->setPlainText(exemplo);
+        for (const QString& example : kExamples) {
+            auto* b = new ExampleButton(example, m_list);
+            connect(b, &QAbstractButton::clicked, this, [this, example] {
+                m_input->setPlainText(example);
                 QMetaObject::invokeMethod(this, &EquipeChatPanel::enviar, Qt::QueuedConnection);
             });
             m_examples.append(b);
             m_items->addWidget(b);
         }
-        auto* nota = new PlainLabel(QStringLiteral("Ele responde; não escreve. Apontar e encerrar continuam no Chat de "
+        auto* note = new PlainLabel(QStringLiteral("Ele responde; não escreve. Apontar e encerrar continuam no Chat de "
                                                    "Apontamento, com o analista dono do chamado."),
                                     m_list);
-        nota->setObjectName(QStringLiteral("notaDoChat"));
-        nota->setWordWrap(true);
-        nota->setFont(themeFont(11.5));
-        tint(nota, ds.colors().onSurfaceVariant);
+        note->setObjectName(QStringLiteral("notaDoChat"));
+        note->setWordWrap(true);
+        note->setFont(themeFont(11.5));
+        tint(note, ds.colors().onSurfaceVariant);
         m_items->addSpacing(6);
-        m_items->addWidget(nota);
-        if (focoNumExemplo && !m_examples.isEmpty()) m_examples.front()->setFocus();
+        m_items->addWidget(note);
+        if (focusOnExample && !m_examples.isEmpty()) m_examples.front()->setFocus();
     } else {
-        if (focoNumExemplo) m_input->setFocus();
+        if (focusOnExample) m_input->setFocus();
         for (const FalaDaEquipe& fala : falas()) {
-            QColor fundo = ds.colors().surfaceContainerHigh;
-            QColor tinta = ds.colors().onSurface;
-            if (fala.minha) fundo = blend(ds.colors().primary, ds.colors().surface, 0.16);
+            QColor background = ds.colors().surfaceContainerHigh;
+            QColor ink = ds.colors().onSurface;
+            if (fala.minha) background = blend(ds.colors().primary, ds.colors().surface, 0.16);
             if (fala.erro) {
-                fundo = blend(ds.sem().danger, ds.colors().surface, 0.12);
-                tinta = ds.sem().danger;
+                background = blend(ds.sem().danger, ds.colors().surface, 0.12);
+                ink = ds.sem().danger;
             }
             auto* frame = new QFrame(m_list);
             frame->setObjectName(QStringLiteral("bolha"));
-            frame->setStyleSheet(QStringLiteral("QFrame#bolha { background-color: %1; border-radius: 12px; }").arg(css(fundo)));
-            auto* dentro = new QVBoxLayout(frame);
-            dentro->setContentsMargins(11, 8, 11, 8);
+            frame->setStyleSheet(QStringLiteral("QFrame#bolha { background-color: %1; border-radius: 12px; }").arg(css(background)));
+            auto* inner = new QVBoxLayout(frame);
+            inner->setContentsMargins(11, 8, 11, 8);
             auto* bolha = new PlainLabel(fala.texto, frame);
             bolha->setObjectName(fala.erro ? QStringLiteral("bolhaDeErro")
                                            : fala.minha ? QStringLiteral("bolhaMinha")
@@ -269,15 +269,15 @@ void EquipeChatPanel::buildConversation() {
             bolha->setWordWrap(true);
             bolha->setTextInteractionFlags(Qt::TextSelectableByMouse);
             bolha->setFont(themeFont(13));
-            tint(bolha, tinta);
+            tint(bolha, ink);
             // Sized here: a wrapped label beside a layout's alignment would take a guessed width.
-            const int interna = kLarguraDaBolha - 22;
+            const int innerWidth = kBubbleWidth - 22;
             const QFontMetrics fm(bolha->font());
-            const int largura =
-                std::min(interna, fm.boundingRect(QRect(0, 0, interna, 1 << 20), Qt::TextWordWrap, fala.texto).width() + 2);
-            bolha->setFixedWidth(std::max(largura, 8));
+            const int bubbleWidth =
+                std::min(innerWidth, fm.boundingRect(QRect(0, 0, innerWidth, 1 << 20), Qt::TextWordWrap, fala.texto).width() + 2);
+            bolha->setFixedWidth(std::max(bubbleWidth, 8));
             bolha->setFixedHeight(bolha->heightForWidth(bolha->width()));
-            dentro->addWidget(bolha);
+            inner->addWidget(bolha);
             m_bubbles.append(bolha);
             m_items->addWidget(frame, 0, fala.minha ? Qt::AlignRight : Qt::AlignLeft);
         }

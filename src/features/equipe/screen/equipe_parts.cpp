@@ -21,8 +21,8 @@ using service_desk_views::tint;
 
 namespace equipe_parts {
 
-QString iconPath(Icon icone) {
-    switch (icone) {
+QString iconPath(Icon icon) {
+    switch (icon) {
     case Icon::back: return QStringLiteral("M20 11H7.83l5.59-5.59L12 4l-8 8 8 8 1.41-1.41L7.83 13H20v-2z");
     case Icon::group:
         return QStringLiteral(
@@ -81,13 +81,13 @@ QString iconPath(Icon icone) {
     return {};
 }
 
-QPixmap iconPixmap(Icon icone, int size, const QColor& color, const QWidget* on) {
-    return DornellIcons::pathPixmap(iconPath(icone), size, color, on ? on->devicePixelRatioF() : 1.0);
+QPixmap iconPixmap(Icon icon, int size, const QColor& color, const QWidget* on) {
+    return DornellIcons::pathPixmap(iconPath(icon), size, color, on ? on->devicePixelRatioF() : 1.0);
 }
 
-Icon iconFor(equipe_texts::NoticeIcon icone) {
+Icon iconFor(equipe_texts::NoticeIcon icon) {
     using I = equipe_texts::NoticeIcon;
-    switch (icone) {
+    switch (icon) {
     case I::cloudSyncing: return Icon::cloudSyncing;
     case I::cloudOff: return Icon::cloudOff;
     case I::lock: return Icon::lock;
@@ -98,9 +98,9 @@ Icon iconFor(equipe_texts::NoticeIcon icone) {
     return Icon::error;
 }
 
-QColor ageClassColor(AgeClass classe, const QWidget* on, const QColor& normal) {
+QColor ageClassColor(AgeClass ageClass, const QWidget* on, const QColor& normal) {
     const auto ds = DornellDesignSystemX::of(on);
-    switch (classe) {
+    switch (ageClass) {
     case AgeClass::danger: return ds.sem().danger;
     case AgeClass::warning: return ds.sem().warning;
     case AgeClass::normal: break;
@@ -111,21 +111,21 @@ QColor ageClassColor(AgeClass classe, const QWidget* on, const QColor& normal) {
 namespace {
 
 // The dimmed colour of secondary texts.
-QColor esmaecido(const QWidget* on) { return DornellDesignSystemX::of(on).colors().onSurfaceVariant; }
+QColor dimmed(const QWidget* on) { return DornellDesignSystemX::of(on).colors().onSurfaceVariant; }
 
-void desenharIcone(QPainter& p, Icon icone, const QRect& box, const QColor& color, const QWidget* on) {
-    const QPixmap pm = iconPixmap(icone, box.width(), color, on);
+void drawIcon(QPainter& p, Icon icon, const QRect& box, const QColor& color, const QWidget* on) {
+    const QPixmap pm = iconPixmap(icon, box.width(), color, on);
     p.drawPixmap(box.topLeft(), pm);
 }
 
 // A framed box of the theme, with an optional tint.
-QFrame* caixa(QWidget* parent, const char* name, bool tingida) {
+QFrame* framedBox(QWidget* parent, const char* name, bool tinted) {
     const auto ds = DornellDesignSystemX::of(parent);
     auto* frame = new QFrame(parent);
     frame->setObjectName(QString::fromLatin1(name));
-    const QColor fundo = tingida ? ds.colors().surfaceContainerLow : ds.colors().surface;
+    const QColor background = tinted ? ds.colors().surfaceContainerLow : ds.colors().surface;
     frame->setStyleSheet(QStringLiteral("QFrame#%1 { background-color: %2; border: 1px solid %3; border-radius: 12px; }")
-                             .arg(QString::fromLatin1(name), css(fundo), css(ds.colors().outlineVariant)));
+                             .arg(QString::fromLatin1(name), css(background), css(ds.colors().outlineVariant)));
     return frame;
 }
 
@@ -140,7 +140,7 @@ QWidget* aviso(const equipe_texts::Aviso& a, QWidget* parent) {
     column->setSpacing(10);
     auto* icon = new QLabel(box);
     icon->setObjectName(QStringLiteral("avisoIcone"));
-    icon->setPixmap(iconPixmap(iconFor(a.icone), 44, esmaecido(parent), parent));
+    icon->setPixmap(iconPixmap(iconFor(a.icon), 44, dimmed(parent), parent));
     column->addWidget(icon, 0, Qt::AlignHCenter);
     auto* title = new PlainLabel(a.titulo, box);
     title->setObjectName(QStringLiteral("avisoTitulo"));
@@ -158,7 +158,7 @@ QWidget* aviso(const equipe_texts::Aviso& a, QWidget* parent) {
     text->setWordWrap(true);
     text->setFixedWidth(420);
     text->setFixedHeight(text->heightForWidth(420));
-    tint(text, esmaecido(parent));
+    tint(text, dimmed(parent));
     column->addWidget(text, 0, Qt::AlignHCenter);
     column->addStretch(1);
     return box;
@@ -187,7 +187,7 @@ void Cartao::paintEvent(QPaintEvent*) {
     p.setBrush(ds.colors().surfaceContainerLow);
     p.drawRoundedRect(box, 12, 12);
     p.setFont(themeFont(12, 500));
-    p.setPen(esmaecido(this));
+    p.setPen(dimmed(this));
     p.drawText(QRect(14, 10, width() - 28, 18), Qt::AlignLeft | Qt::AlignVCenter,
                QFontMetrics(p.font()).elidedText(m_label, Qt::ElideRight, width() - 28));
     p.setFont(themeFont(26, 700));
@@ -198,9 +198,9 @@ void Cartao::paintEvent(QPaintEvent*) {
 // ---------------------------------------------------------------------------
 
 namespace {
-constexpr int kPaddingDoGrafico = 14;
-constexpr int kTopoDasBarras = 44;
-constexpr int kPassoDaBarra = 22;
+constexpr int kChartPadding = 14;
+constexpr int kBarsTop = 44;
+constexpr int kBarStep = 22;
 }  // namespace
 
 Grafico::Grafico(const TimeDaEquipe& time, QWidget* parent) : QWidget(parent), m_maiorFila(time.maiorFila()) {
@@ -212,16 +212,16 @@ Grafico::Grafico(const TimeDaEquipe& time, QWidget* parent) : QWidget(parent), m
 }
 
 QSize Grafico::sizeHint() const {
-    return {400, kTopoDasBarras + int(m_bars.size()) * kPassoDaBarra + kPaddingDoGrafico - 4};
+    return {400, kBarsTop + int(m_bars.size()) * kBarStep + kChartPadding - 4};
 }
 
 double Grafico::freeWidth() const {
-    return std::max(0.0, double(width() - 2 * kPaddingDoGrafico - kNameColumn - kNumberColumn - 16));
+    return std::max(0.0, double(width() - 2 * kChartPadding - kNameColumn - kNumberColumn - 16));
 }
 
 QRectF Grafico::barra(int index) const {
-    const double x = kPaddingDoGrafico + kNameColumn + 8;
-    const double y = kTopoDasBarras + index * kPassoDaBarra + (kPassoDaBarra - kBarHeight) / 2.0;
+    const double x = kChartPadding + kNameColumn + 8;
+    const double y = kBarsTop + index * kBarStep + (kBarStep - kBarHeight) / 2.0;
     const double len = equipe_texts::barLength(m_bars[index].abertos, m_maiorFila, freeWidth());
     return {x, y, len, double(kBarHeight)};
 }
@@ -243,42 +243,42 @@ void Grafico::paintEvent(QPaintEvent*) {
     p.setBrush(withAlpha(ds.colors().primary, 0.05));
     p.drawRoundedRect(QRectF(rect()), 12, 12);
 
-    const int inner = width() - 2 * kPaddingDoGrafico;
+    const int inner = width() - 2 * kChartPadding;
     p.setFont(themeFont(13, 600));
     p.setPen(ds.colors().onSurface);
-    p.drawText(QRect(kPaddingDoGrafico, 10, inner, 20), Qt::AlignLeft | Qt::AlignVCenter,
+    p.drawText(QRect(kChartPadding, 10, inner, 20), Qt::AlignLeft | Qt::AlignVCenter,
                QStringLiteral("Chamados abertos por pessoa"));
     // The legend, right-aligned on the title's line.
-    const std::pair<QString, QColor> legenda[] = {{QStringLiteral("até 30 d"), ds.colors().primary},
+    const std::pair<QString, QColor> legend[] = {{QStringLiteral("até 30 d"), ds.colors().primary},
                                                   {QStringLiteral("30+"), ds.sem().warning},
                                                   {QStringLiteral("60+"), ds.sem().danger}};
     p.setFont(themeFont(11));
     const QFontMetrics fm(p.font());
-    int x = width() - kPaddingDoGrafico;
+    int x = width() - kChartPadding;
     for (int i = 2; i >= 0; --i) {
-        const int w = fm.horizontalAdvance(legenda[i].first);
+        const int w = fm.horizontalAdvance(legend[i].first);
         x -= w;
-        p.setPen(esmaecido(this));
-        p.drawText(QRect(x, 10, w, 20), Qt::AlignLeft | Qt::AlignVCenter, legenda[i].first);
+        p.setPen(dimmed(this));
+        p.drawText(QRect(x, 10, w, 20), Qt::AlignLeft | Qt::AlignVCenter, legend[i].first);
         x -= 14;
         p.setPen(Qt::NoPen);
-        p.setBrush(legenda[i].second);
+        p.setBrush(legend[i].second);
         p.drawRoundedRect(QRectF(x, 15, 10, 10), 2, 2);
         x -= 12;
     }
 
     for (int i = 0; i < m_bars.size(); ++i) {
-        const int top = kTopoDasBarras + i * kPassoDaBarra;
+        const int top = kBarsTop + i * kBarStep;
         p.setFont(themeFont(12));
         p.setPen(nameColor(i));
         const QFontMetrics nm(p.font());
-        p.drawText(QRect(kPaddingDoGrafico, top, kNameColumn, kPassoDaBarra), Qt::AlignLeft | Qt::AlignVCenter,
+        p.drawText(QRect(kChartPadding, top, kNameColumn, kBarStep), Qt::AlignLeft | Qt::AlignVCenter,
                    nm.elidedText(m_bars[i].nomeCurto(), Qt::ElideRight, kNameColumn));
         p.setPen(Qt::NoPen);
         p.setBrush(barColor(i));
         p.drawRoundedRect(barra(i), 3, 3);
         p.setPen(ds.colors().onSurface);
-        p.drawText(QRect(width() - kPaddingDoGrafico - kNumberColumn, top, kNumberColumn, kPassoDaBarra),
+        p.drawText(QRect(width() - kChartPadding - kNumberColumn, top, kNumberColumn, kBarStep),
                    Qt::AlignRight | Qt::AlignVCenter, QString::number(m_bars[i].abertos));
     }
 }
@@ -325,8 +325,8 @@ void AgentRow::paintContent(QPainter& p) {
     p.fillRect(rect(), currentBackground());
     int x = 12;
     if (expandable())
-        desenharIcone(p, m_expandido ? Icon::chevronDown : Icon::chevronRight, QRect(x, (height() - 20) / 2, 20, 20),
-                      esmaecido(this), this);
+        drawIcon(p, m_expandido ? Icon::chevronDown : Icon::chevronRight, QRect(x, (height() - 20) / 2, 20, 20),
+                 dimmed(this), this);
     x += 26;
     // The two number columns at the right.
     const int colW = 70;
@@ -336,7 +336,7 @@ void AgentRow::paintContent(QPainter& p) {
     p.drawText(QRect(right - 2 * colW - 8, 10, colW, 22), Qt::AlignRight | Qt::AlignVCenter,
                QString::number(m_fila.medianaDias) + QStringLiteral(" d"));
     p.setFont(themeFont(13));
-    p.setPen(esmaecido(this));
+    p.setPen(dimmed(this));
     p.drawText(QRect(right - colW, 10, colW, 22), Qt::AlignRight | Qt::AlignVCenter,
                QString::number(m_fila.maisVelhoDias) + QStringLiteral(" d"));
     p.setFont(themeFont(10.5));
@@ -346,7 +346,7 @@ void AgentRow::paintContent(QPainter& p) {
     const int textW = std::max(0, right - 2 * colW - 16 - x);
     int nameX = x;
     if (m_fila.semAtendente()) {
-        desenharIcone(p, Icon::personOff, QRect(x, 10, 18, 18), ds.sem().danger, this);
+        drawIcon(p, Icon::personOff, QRect(x, 10, 18, 18), ds.sem().danger, this);
         nameX += 22;
         p.setFont(themeFont(14, 600));
     } else {
@@ -357,7 +357,7 @@ void AgentRow::paintContent(QPainter& p) {
     p.drawText(QRect(nameX, 8, std::max(0, textW - (nameX - x)), 22), Qt::AlignLeft | Qt::AlignVCenter,
                fm.elidedText(m_fila.nomeCurto(), Qt::ElideRight, std::max(0, textW - (nameX - x))));
     p.setFont(themeFont(12));
-    p.setPen(esmaecido(this));
+    p.setPen(dimmed(this));
     const QFontMetrics sm(p.font());
     p.drawText(QRect(x, 32, textW, 18), Qt::AlignLeft | Qt::AlignVCenter, sm.elidedText(resumo(), Qt::ElideRight, textW));
 }
@@ -371,14 +371,14 @@ PressableWidget::RingShape AgentRow::focusRingShape() const {
 // ---------------------------------------------------------------------------
 
 namespace {
-constexpr int kColunaDoCodigo = 52;
-constexpr int kColunaDosDias = 56;
-QFont fonteDoTitulo() { return themeFont(13, 500); }
-QFont fonteDoDetalhe() { return themeFont(11.5); }
+constexpr int kCodeColumn = 52;
+constexpr int kDaysColumn = 56;
+QFont titleFont() { return themeFont(13, 500); }
+QFont detailFont() { return themeFont(11.5); }
 }  // namespace
 
 QueueTicketRow::QueueTicketRow(ChamadoDaFila chamado, QWidget* parent)
-    : PressableWidget(parent), m_chamado(std::move(chamado)), m_detalhe(equipe_texts::ticketDetailLine(m_chamado)) {
+    : PressableWidget(parent), m_chamado(std::move(chamado)), m_detail(equipe_texts::ticketDetailLine(m_chamado)) {
     setObjectName(QStringLiteral("linhaDoChamado"));
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
@@ -397,21 +397,21 @@ QColor QueueTicketRow::daysColor() const {
 }
 
 QRect QueueTicketRow::titleRect(int width) const {
-    const int left = 10 + kColunaDoCodigo + 8;
-    return {left, 8, std::max(10, width - left - kColunaDosDias - 10), 0};
+    const int left = 10 + kCodeColumn + 8;
+    return {left, 8, std::max(10, width - left - kDaysColumn - 10), 0};
 }
 
 QStringList QueueTicketRow::titleLines(int width) const {
     const int w = titleRect(width).width();
-    if (w == m_rowsWidth) return m_linhas;
+    if (w == m_rowsWidth) return m_lines;
     const QString texto = shownTitle();
-    const QFontMetrics fm(fonteDoTitulo());
+    const QFontMetrics fm(titleFont());
     if (fm.horizontalAdvance(texto) <= w) {
         m_rowsWidth = w;
-        m_linhas = QStringList{texto};
-        return m_linhas;
+        m_lines = QStringList{texto};
+        return m_lines;
     }
-    QTextLayout layout(texto, fonteDoTitulo());
+    QTextLayout layout(texto, titleFont());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
@@ -426,19 +426,19 @@ QStringList QueueTicketRow::titleLines(int width) const {
         } else {
             out << texto.mid(first.textStart(), first.textLength()).trimmed();
             const QString rest = texto.mid(second.textStart()).simplified();
-            out << QFontMetrics(fonteDoTitulo()).elidedText(rest, Qt::ElideRight, w);
+            out << QFontMetrics(titleFont()).elidedText(rest, Qt::ElideRight, w);
         }
     }
     layout.endLayout();
     m_rowsWidth = w;
-    m_linhas = out;
+    m_lines = out;
     return out;
 }
 
 int QueueTicketRow::heightForWidth(int width) const {
-    const int line = QFontMetrics(fonteDoTitulo()).height();
+    const int line = QFontMetrics(titleFont()).height();
     int h = 8 + int(titleLines(width).size()) * line;
-    if (!m_detalhe.isEmpty()) h += 2 + QFontMetrics(fonteDoDetalhe()).height();
+    if (!m_detail.isEmpty()) h += 2 + QFontMetrics(detailFont()).height();
     return std::max(h + 8, 36);
 }
 
@@ -453,30 +453,30 @@ void QueueTicketRow::paintContent(QPainter& p) {
     const auto ds = DornellDesignSystemX::of(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(rect(), currentBackground());
-    const QFontMetrics tm(fonteDoTitulo());
+    const QFontMetrics tm(titleFont());
     p.setFont(themeFont(11, 600));
     p.setPen(ds.colors().primary);
     const QFontMetrics cm(p.font());
-    p.drawText(QRect(10, 8, kColunaDoCodigo, tm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               cm.elidedText(QStringLiteral("#") + QString::number(m_chamado.codigo), Qt::ElideRight, kColunaDoCodigo));
+    p.drawText(QRect(10, 8, kCodeColumn, tm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+               cm.elidedText(QStringLiteral("#") + QString::number(m_chamado.codigo), Qt::ElideRight, kCodeColumn));
     const QRect area = titleRect(width());
-    p.setFont(fonteDoTitulo());
+    p.setFont(titleFont());
     p.setPen(ds.colors().onSurface);
     int y = area.top();
     for (const QString& line : titleLines(width())) {
         p.drawText(QRect(area.left(), y, area.width(), tm.height()), Qt::AlignLeft | Qt::AlignVCenter, line);
         y += tm.height();
     }
-    if (!m_detalhe.isEmpty()) {
-        p.setFont(fonteDoDetalhe());
-        p.setPen(esmaecido(this));
+    if (!m_detail.isEmpty()) {
+        p.setFont(detailFont());
+        p.setPen(dimmed(this));
         const QFontMetrics dm(p.font());
         p.drawText(QRect(area.left(), y + 2, area.width(), dm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   dm.elidedText(m_detalhe, Qt::ElideRight, area.width()));
+                   dm.elidedText(m_detail, Qt::ElideRight, area.width()));
     }
     p.setFont(themeFont(13, boldDays() ? 700 : 400));
     p.setPen(daysColor());
-    p.drawText(QRect(width() - kColunaDosDias - 10, 8, kColunaDosDias, tm.height()), Qt::AlignRight | Qt::AlignVCenter,
+    p.drawText(QRect(width() - kDaysColumn - 10, 8, kDaysColumn, tm.height()), Qt::AlignRight | Qt::AlignVCenter,
                QString::number(m_chamado.dias) + QStringLiteral(" d"));
 }
 
@@ -508,10 +508,10 @@ void BlocoTime::toggle(const QString& nome) {
     if (m_expandido == nome) m_expandido.reset();
     else m_expandido = nome;
     // The row pressed goes with the rebuild; the keyboard's place moves to its new one.
-    const bool tinhaFoco = std::any_of(m_linhas.begin(), m_linhas.end(), [](QWidget* w) { return w->hasFocus(); });
+    const bool hadFocus = std::any_of(m_rows.begin(), m_rows.end(), [](QWidget* w) { return w->hasFocus(); });
     build();
-    if (!tinhaFoco) return;
-    for (AgentRow* linha : m_linhas)
+    if (!hadFocus) return;
+    for (AgentRow* linha : m_rows)
         if (linha->fila().nome == nome) {
             linha->setFocus(Qt::TabFocusReason);
             break;
@@ -522,10 +522,10 @@ void BlocoTime::toggle(const QString& nome) {
 BlocoTime::~BlocoTime() { qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly)); }
 
 QList<QueueTicketRow*> BlocoTime::chamados() const {
-    QList<QueueTicketRow*> feitos;
+    QList<QueueTicketRow*> found;
     for (QueueTicketRow* row : m_chamados)
-        if (row) feitos << row;
-    return feitos;
+        if (row) found << row;
+    return found;
 }
 
 QWidget* BlocoTime::ticketAt(const FilaDoAtendente& fila, qsizetype index) {
@@ -544,7 +544,7 @@ void BlocoTime::build() {
         m_corpo->hide();
         m_corpo->deleteLater();
     }
-    m_linhas.clear();
+    m_rows.clear();
     m_chamados.clear();
     m_ticketList = nullptr;
     ++m_built;
@@ -570,7 +570,7 @@ void BlocoTime::build() {
         auto* abertos = new PlainLabel(equipe_texts::teamOpenText(m_time.abertos()), m_cabecalho);
         abertos->setObjectName(QStringLiteral("abertosDoTime"));
         abertos->setFont(themeFont(12.5));
-        tint(abertos, esmaecido(this));
+        tint(abertos, dimmed(this));
         row->addWidget(abertos);
         row->addStretch(1);
         column->addWidget(m_cabecalho);
@@ -579,7 +579,7 @@ void BlocoTime::build() {
         m_grafico = new Grafico(m_time, m_corpo);
         column->addWidget(m_grafico);
     }
-    QFrame* box = caixa(m_corpo, "filaDoTime", false);
+    QFrame* box = framedBox(m_corpo, "filaDoTime", false);
     auto* rows = new QVBoxLayout(box);
     rows->setContentsMargins(1, 1, 1, 1);
     rows->setSpacing(0);
@@ -592,9 +592,9 @@ void BlocoTime::build() {
             rows->addWidget(divider);
         }
         const FilaDoAtendente& fila = pessoas[i];
-        const bool aberto = m_expandido && *m_expandido == fila.nome;
-        auto* linha = new AgentRow(fila, aberto, box);
-        m_linhas.append(linha);
+        const bool isOpen = m_expandido && *m_expandido == fila.nome;
+        auto* linha = new AgentRow(fila, isOpen, box);
+        m_rows.append(linha);
         rows->addWidget(linha);
         if (linha->expandable()) {
             const QString nome = fila.nome;
@@ -604,31 +604,31 @@ void BlocoTime::build() {
             });
         }
         if (!linha->expandido()) continue;
-        auto* lista = new QFrame(box);
-        lista->setObjectName(QStringLiteral("chamadosDoAtendente"));
-        lista->setStyleSheet(QStringLiteral("QFrame#chamadosDoAtendente { background-color: %1; border: none; "
+        auto* ticketList = new QFrame(box);
+        ticketList->setObjectName(QStringLiteral("chamadosDoAtendente"));
+        ticketList->setStyleSheet(QStringLiteral("QFrame#chamadosDoAtendente { background-color: %1; border: none; "
                                             "border-radius: 10px; }")
                                  .arg(css(ds.colors().surfaceContainerLow)));
-        auto* itens = new QVBoxLayout(lista);
-        itens->setContentsMargins(4, 4, 4, 4);
-        itens->setSpacing(0);
+        auto* items = new QVBoxLayout(ticketList);
+        items->setContentsMargins(4, 4, 4, 4);
+        items->setSpacing(0);
         m_chamados.fill(nullptr, fila.chamados.size());
-        const int montagem = m_built;
+        const int buildRound = m_built;
         m_ticketList = new LazyCardColumn(
-            [this, fila, montagem](qsizetype index) -> QWidget* {
-                return montagem == m_built ? ticketAt(fila, index) : nullptr;
+            [this, fila, buildRound](qsizetype index) -> QWidget* {
+                return buildRound == m_built ? ticketAt(fila, index) : nullptr;
             },
-            lista);
+            ticketList);
         m_ticketList->setFocusPolicy(Qt::NoFocus);
         m_ticketList->viewport()->setAutoFillBackground(false);
         m_ticketList->column()->setAutoFillBackground(false);
         m_ticketList->chainFocusFrom(linha);
         if (m_pageScroll) m_ticketList->scrollWith(m_pageScroll);
-        itens->addWidget(m_ticketList);
+        items->addWidget(m_ticketList);
         m_ticketList->setCount(fila.chamados.size());
         auto* indent = new QHBoxLayout;
         indent->setContentsMargins(38, 0, 12, 10);
-        indent->addWidget(lista);
+        indent->addWidget(ticketList);
         rows->addLayout(indent);
     }
     column->addWidget(box);

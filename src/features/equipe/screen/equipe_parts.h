@@ -26,12 +26,12 @@ enum class Icon {
     back, group, refresh, chatFilled, chatEmpty, close, send, northEast, chevronRight,
     chevronDown, cloudSyncing, cloudOff, lock, question, error, personOff, warning, clock,
 };
-QString iconPath(Icon icone);
-QPixmap iconPixmap(Icon icone, int size, const QColor& color, const QWidget* on);
-Icon iconFor(equipe_texts::NoticeIcon icone);
+QString iconPath(Icon icon);
+QPixmap iconPixmap(Icon icon, int size, const QColor& color, const QWidget* on);
+Icon iconFor(equipe_texts::NoticeIcon icon);
 
 // The colour of an age class: warning and danger as the theme says them, else `normal`.
-QColor ageClassColor(AgeClass classe, const QWidget* on, const QColor& normal);
+QColor ageClassColor(AgeClass ageClass, const QWidget* on, const QColor& normal);
 
 // An icon, a bold centred title and a centred text at most 420 wide.
 QWidget* aviso(const equipe_texts::Aviso& aviso, QWidget* parent);
@@ -117,7 +117,7 @@ public:
     explicit QueueTicketRow(ChamadoDaFila chamado, QWidget* parent = nullptr);
     const ChamadoDaFila& chamado() const { return m_chamado; }
     QString shownTitle() const;
-    QString detail() const { return m_detalhe; }
+    QString detail() const { return m_detail; }
     QColor daysColor() const;
     bool boldDays() const { return m_chamado.dias >= 30; }
 
@@ -136,10 +136,10 @@ private:
     QRect titleRect(int width) const;
 
     ChamadoDaFila m_chamado;
-    QString m_detalhe;
+    QString m_detail;
     // The title's lines at the width last asked: layouts ask again and again.
     mutable int m_rowsWidth = -1;
-    mutable QStringList m_linhas;
+    mutable QStringList m_lines;
 };
 
 // One team: its header (when `mostrarNome`), its chart, and its agents by
@@ -158,7 +158,7 @@ public:
     void toggle(const QString& nome);
 
     Grafico* grafico() const { return m_grafico; }
-    QList<AgentRow*> rows() const { return m_linhas; }
+    QList<AgentRow*> rows() const { return m_rows; }
     // The unfolded agent's ticket rows made so far (those near the view), in order.
     QList<QueueTicketRow*> chamados() const;
     QWidget* cabecalho() const { return m_cabecalho; }
@@ -176,7 +176,7 @@ private:
     QWidget* m_corpo = nullptr;
     QWidget* m_cabecalho = nullptr;
     Grafico* m_grafico = nullptr;
-    QList<AgentRow*> m_linhas;
+    QList<AgentRow*> m_rows;
     LazyCardColumn* m_ticketList = nullptr;
     QList<QueueTicketRow*> m_chamados;  // by place, null until made
     int m_built = 0;                    // a column from an earlier build, still to be deleted, makes nothing

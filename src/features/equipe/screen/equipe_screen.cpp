@@ -24,8 +24,8 @@ using service_desk_views::tint;
 using equipe_parts::Icon;
 
 namespace {
-RoundIconButton* botao(Icon icone, const QString& tip, const char* name, QWidget* parent) {
-    auto* b = new RoundIconButton(equipe_parts::iconPath(icone), 38, 22, parent);
+RoundIconButton* iconButton(Icon icon, const QString& tip, const char* name, QWidget* parent) {
+    auto* b = new RoundIconButton(equipe_parts::iconPath(icon), 38, 22, parent);
     b->setTip(tip);
     b->setObjectName(QString::fromLatin1(name));
     return b;
@@ -39,24 +39,24 @@ EquipeScreen::EquipeScreen(EquipeScreenDeps deps, QWidget* parent) : QWidget(par
     m_window->setContentsMargins(0, 0, 0, 0);
     m_window->setSpacing(0);
 
-    auto* principal = new QWidget(this);
-    auto* column = new QVBoxLayout(principal);
+    auto* mainArea = new QWidget(this);
+    auto* column = new QVBoxLayout(mainArea);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* barra = new QWidget(principal);
+    auto* barra = new QWidget(mainArea);
     barra->setObjectName(QStringLiteral("barraDaEquipe"));
     auto* row = new QHBoxLayout(barra);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(8);
-    m_backButton = botao(Icon::back, QStringLiteral("Voltar ao Hub"), "voltarAoHub", barra);
+    m_backButton = iconButton(Icon::back, QStringLiteral("Voltar ao Hub"), "voltarAoHub", barra);
     connect(m_backButton, &QAbstractButton::clicked, this, [this] {
         if (m_deps.goBack) m_deps.goBack();
     });
     row->addWidget(m_backButton);
-    auto* icone = new QLabel(barra);
-    icone->setObjectName(QStringLiteral("iconeDaEquipe"));
-    row->addWidget(icone);
+    auto* icon = new QLabel(barra);
+    icon->setObjectName(QStringLiteral("iconeDaEquipe"));
+    row->addWidget(icon);
     auto* titulo = new PlainLabel(QStringLiteral("Visão da equipe"), barra);
     titulo->setObjectName(QStringLiteral("tituloDaEquipe"));
     titulo->setFont(themeFont(19, 700));
@@ -67,42 +67,42 @@ EquipeScreen::EquipeScreen(EquipeScreenDeps deps, QWidget* parent) : QWidget(par
     m_area->setFont(themeFont(13, 500));
     m_area->hide();
     row->addWidget(m_area);
-    m_refreshButton = botao(Icon::refresh, QStringLiteral("Atualizar"), "atualizarEquipe", barra);
+    m_refreshButton = iconButton(Icon::refresh, QStringLiteral("Atualizar"), "atualizarEquipe", barra);
     connect(m_refreshButton, &QAbstractButton::clicked, this, &EquipeScreen::refresh);
     row->addWidget(m_refreshButton);
-    m_chatButton = botao(Icon::chatEmpty, QStringLiteral("Perguntar sobre a equipe"), "chatDaEquipe", barra);
+    m_chatButton = iconButton(Icon::chatEmpty, QStringLiteral("Perguntar sobre a equipe"), "chatDaEquipe", barra);
     connect(m_chatButton, &QAbstractButton::clicked, this, &EquipeScreen::toggleChat);
     row->addWidget(m_chatButton);
     column->addWidget(barra);
 
-    m_fila = new QScrollArea(principal);
+    m_fila = new QScrollArea(mainArea);
     m_fila->setObjectName(QStringLiteral("filaDaEquipe"));
     m_fila->setFrameShape(QFrame::NoFrame);
     m_fila->setWidgetResizable(true);
     m_fila->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_fila->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_fila->viewport()->setAutoFillBackground(false);
-    auto* fundo = new QWidget;
-    fundo->setAutoFillBackground(false);
-    auto* centro = new QHBoxLayout(fundo);
-    centro->setContentsMargins(20, 8, 20, 28);
-    auto* colunaDoCentro = new QWidget(fundo);
-    colunaDoCentro->setMaximumWidth(kMaxWidth);
-    m_column = new QVBoxLayout(colunaDoCentro);
+    auto* background = new QWidget;
+    background->setAutoFillBackground(false);
+    auto* centreRow = new QHBoxLayout(background);
+    centreRow->setContentsMargins(20, 8, 20, 28);
+    auto* centreColumn = new QWidget(background);
+    centreColumn->setMaximumWidth(kMaxWidth);
+    m_column = new QVBoxLayout(centreColumn);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->addStretch(1);  // content goes above it
-    centro->addStretch(0);
-    centro->addWidget(colunaDoCentro, 1);
-    centro->addStretch(0);
-    m_fila->setWidget(fundo);
+    centreRow->addStretch(0);
+    centreRow->addWidget(centreColumn, 1);
+    centreRow->addStretch(0);
+    m_fila->setWidget(background);
     column->addWidget(m_fila, 1);
-    m_window->addWidget(principal, 1);
+    m_window->addWidget(mainArea, 1);
 
-    auto restyle = [this, titulo, icone] {
+    auto restyle = [this, titulo, icon] {
         const auto ds = DornellDesignSystemX::of(this);
         tint(titulo, ds.colors().onSurface);
         tint(m_area, ds.colors().onSurfaceVariant);
-        icone->setPixmap(equipe_parts::iconPixmap(Icon::group, 24, ds.colors().primary, this));
+        icon->setPixmap(equipe_parts::iconPixmap(Icon::group, 24, ds.colors().primary, this));
         paintChatButton();
     };
     restyle();
@@ -130,33 +130,33 @@ void EquipeScreen::refresh() { m_deps.visao->invalidate(); }
 
 void EquipeScreen::render() {
     const auto& s = m_deps.visao->state();  // starts the load when nothing is held
-    const bool temArea = s.value && !s.value->area.isEmpty();
-    m_area->setVisible(temArea);
-    if (temArea) m_area->setText(s.value->area);
+    const bool hasArea = s.value && !s.value->area.isEmpty();
+    m_area->setVisible(hasArea);
+    if (hasArea) m_area->setText(s.value->area);
 
-    Shown alvo = Shown::loading;
-    if (s.error) alvo = Shown::failure;
-    else if (s.value) alvo = equipe_texts::noticeForView(*s.value) ? Shown::notice : Shown::view;
+    Shown target = Shown::loading;
+    if (s.error) target = Shown::failure;
+    else if (s.value) target = equipe_texts::noticeForView(*s.value) ? Shown::notice : Shown::view;
     // While a refresh runs, the outcome on screen stays until the new one comes.
-    if (s.loading && alvo != Shown::loading && alvo == m_shown) return;
+    if (s.loading && target != Shown::loading && target == m_shown) return;
 
-    if (alvo == Shown::loading) {
+    if (target == Shown::loading) {
         if (m_shown == Shown::loading) return;
-        auto* espera = new QWidget;
-        espera->setMinimumHeight(240);
-        auto* layout = new QVBoxLayout(espera);
-        auto* spinner = new SmallSpinner(32, DornellDesignSystemX::of(this).colors().primary, espera);
+        auto* waiting = new QWidget;
+        waiting->setMinimumHeight(240);
+        auto* layout = new QVBoxLayout(waiting);
+        auto* spinner = new SmallSpinner(32, DornellDesignSystemX::of(this).colors().primary, waiting);
         spinner->spinner()->setRunning(true);
         layout->addWidget(spinner, 0, Qt::AlignCenter);
-        replaceContent(espera, alvo);
+        replaceContent(waiting, target);
         return;
     }
-    if (alvo == Shown::failure) {
-        replaceContent(equipe_parts::aviso(equipe_texts::failureNotice(), m_column->parentWidget()), alvo);
+    if (target == Shown::failure) {
+        replaceContent(equipe_parts::aviso(equipe_texts::failureNotice(), m_column->parentWidget()), target);
         return;
     }
-    if (alvo == Shown::notice) {
-        replaceContent(equipe_parts::aviso(*equipe_texts::noticeForView(*s.value), m_column->parentWidget()), alvo);
+    if (target == Shown::notice) {
+        replaceContent(equipe_parts::aviso(*equipe_texts::noticeForView(*s.value), m_column->parentWidget()), target);
         return;
     }
     showView(*s.value);
@@ -180,10 +180,10 @@ void EquipeScreen::replaceContent(QWidget* conteudo, Shown shown) {
 
 void EquipeScreen::showView(const VisaoDaEquipe& visao) {
     const auto ds = DornellDesignSystemX::of(this);
-    const bool mesmosBlocos = m_shown == Shown::view && m_blocksLayout;
-    QList<equipe_parts::BlocoTime*> anteriores = mesmosBlocos ? m_teamBlocks : QList<equipe_parts::BlocoTime*>{};
+    const bool sameBlocks = m_shown == Shown::view && m_blocksLayout;
+    QList<equipe_parts::BlocoTime*> previous = sameBlocks ? m_teamBlocks : QList<equipe_parts::BlocoTime*>{};
     // The blocks keep their place (and their unfolded agent) across a new reading.
-    for (equipe_parts::BlocoTime* b : anteriores) b->setParent(nullptr);
+    for (equipe_parts::BlocoTime* b : previous) b->setParent(nullptr);
 
     auto* conteudo = new QWidget;
     conteudo->setObjectName(QStringLiteral("visaoDaEquipe"));
@@ -204,12 +204,12 @@ void EquipeScreen::showView(const VisaoDaEquipe& visao) {
 
     auto* teamBlocks = new QVBoxLayout;
     teamBlocks->setSpacing(22);
-    QList<equipe_parts::BlocoTime*> novos;
+    QList<equipe_parts::BlocoTime*> fresh;
     const bool mostrarNome = visao.times.size() > 1;
     for (int i = 0; i < visao.times.size(); ++i) {
         equipe_parts::BlocoTime* bloco = nullptr;
-        if (i < anteriores.size()) {
-            bloco = anteriores[i];
+        if (i < previous.size()) {
+            bloco = previous[i];
             bloco->setParent(conteudo);
             bloco->setTime(visao.times[i], mostrarNome);
         } else {
@@ -217,10 +217,10 @@ void EquipeScreen::showView(const VisaoDaEquipe& visao) {
                                                 [this](qint64 codigo) { openTicket(codigo); }, m_fila,
                                                 conteudo);
         }
-        novos.append(bloco);
+        fresh.append(bloco);
         teamBlocks->addWidget(bloco);
     }
-    for (int i = int(visao.times.size()); i < anteriores.size(); ++i) delete anteriores[i];
+    for (int i = int(visao.times.size()); i < previous.size(); ++i) delete previous[i];
     column->addLayout(teamBlocks);
 
     PlainLabel* measuredAtLabel = nullptr;
@@ -236,7 +236,7 @@ void EquipeScreen::showView(const VisaoDaEquipe& visao) {
 
     replaceContent(conteudo, Shown::view);
     m_cards = cards;
-    m_teamBlocks = novos;
+    m_teamBlocks = fresh;
     m_blocksLayout = teamBlocks;
     m_measuredAtLabel = measuredAtLabel;
 }
@@ -265,14 +265,14 @@ void EquipeScreen::toggleChat() {
 
 void EquipeScreen::closeChat() {
     if (!m_chat) return;
-    const bool tinhaFoco = m_chat->isAncestorOf(focusWidget());
+    const bool hadFocus = m_chat->isAncestorOf(focusWidget());
     EquipeChatPanel* chat = m_chat;
     m_chat = nullptr;
     chat->hide();
     // Its own close button may be the one pressing.
     chat->deleteLater();
     paintChatButton();
-    if (tinhaFoco) m_chatButton->setFocus(Qt::OtherFocusReason);
+    if (hadFocus) m_chatButton->setFocus(Qt::OtherFocusReason);
 }
 
 void EquipeScreen::paintChatButton() {

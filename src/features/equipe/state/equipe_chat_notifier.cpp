@@ -9,8 +9,8 @@ EquipeChatNotifier::EquipeChatNotifier(EquipeRepository& repository, SignedInPer
     resetOnPersonChange(this, person);
 }
 
-bool EquipeChatNotifier::send(const QString& pergunta) {
-    const QString texto = pergunta.trimmed();
+bool EquipeChatNotifier::send(const QString& question) {
+    const QString texto = question.trimmed();
     if (texto.isEmpty() || m_state.enviando) return false;
     m_state.falas.append(FalaDaEquipe{texto, true, false});
     m_state.enviando = true;
@@ -25,11 +25,11 @@ void EquipeChatNotifier::reset() {
     Q_EMIT changed();
 }
 
-QCoro::Task<void> EquipeChatNotifier::run(QString pergunta, AnswerTicket ticket) {
+QCoro::Task<void> EquipeChatNotifier::run(QString question, AnswerTicket ticket) {
     EquipeRepository& repository = m_repository;
     FalaDaEquipe fala;
     try {
-        fala.texto = co_await repository.ask(std::move(pergunta));
+        fala.texto = co_await repository.ask(std::move(question));
     } catch (const AppError& e) {
         fala = FalaDaEquipe{e.message(), false, true};
     } catch (...) {

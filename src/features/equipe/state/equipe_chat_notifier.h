@@ -26,9 +26,9 @@ public:
 
     const EquipeChatState& state() const { return m_state; }
 
-    // Sends `pergunta` trimmed; false, and nothing sent, when it is blank or
+    // Sends `question` trimmed; false, and nothing sent, when it is blank or
     // a question is pending. A failure comes back as an error message.
-    bool send(const QString& pergunta);
+    bool send(const QString& question);
     // Empties the conversation; the pending answer, if any, is dropped.
     void reset();
 
@@ -36,7 +36,7 @@ Q_SIGNALS:
     void changed();
 
 private:
-    QCoro::Task<void> run(QString pergunta, AnswerTicket ticket);
+    QCoro::Task<void> run(QString question, AnswerTicket ticket);
 
     EquipeRepository& m_repository;
     EquipeChatState m_state;

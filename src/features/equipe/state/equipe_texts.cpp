@@ -7,7 +7,7 @@
 namespace equipe_texts {
 
 namespace {
-const QString kPonto = QStringLiteral("  ·  ");
+const QString kSeparator = QStringLiteral("  ·  ");
 }
 
 std::optional<Aviso> noticeForView(const VisaoDaEquipe& v) {
@@ -48,25 +48,25 @@ QString measuredAtLine(const QDateTime& medidoEm) {
 
 QString agentSummary(const FilaDoAtendente& f) {
     QString out = QString::number(f.abertos) + QStringLiteral(" aberto") + (f.abertos == 1 ? QString() : QStringLiteral("s"));
-    if (f.acima30 > 0) out += kPonto + QString::number(f.acima30) + QStringLiteral(" acima de 30 dias");
-    if (f.acima90 > 0) out += kPonto + QString::number(f.acima90) + QStringLiteral(" acima de 90");
+    if (f.acima30 > 0) out += kSeparator + QString::number(f.acima30) + QStringLiteral(" acima de 30 dias");
+    if (f.acima90 > 0) out += kSeparator + QString::number(f.acima90) + QStringLiteral(" acima de 90");
     return out;
 }
 
 QString teamOpenText(qint64 abertos) { return QString::number(abertos) + QStringLiteral(" abertos"); }
 
-double barLength(qint64 abertos, qint64 maiorFila, double largura) {
-    if (largura <= 0) return 0;
-    const double proporcional = maiorFila > 0 ? double(abertos) * largura / double(maiorFila) : 0;
-    return std::min(largura, std::max(proporcional, std::min(3.0, largura)));
+double barLength(qint64 abertos, qint64 maiorFila, double barWidth) {
+    if (barWidth <= 0) return 0;
+    const double proportional = maiorFila > 0 ? double(abertos) * barWidth / double(maiorFila) : 0;
+    return std::min(barWidth, std::max(proportional, std::min(3.0, barWidth)));
 }
 
 QString ticketDetailLine(const ChamadoDaFila& c) {
-    QStringList partes;
-    if (!c.cliente.isEmpty()) partes << c.cliente;
+    QStringList parts;
+    if (!c.cliente.isEmpty()) parts << c.cliente;
     const QString servico = c.servicoLimpo();
-    if (!servico.isEmpty()) partes << servico;
-    return partes.join(kPonto);
+    if (!servico.isEmpty()) parts << servico;
+    return parts.join(kSeparator);
 }
 
 }  // namespace equipe_texts

@@ -13,7 +13,7 @@ namespace equipe_texts {
 enum class NoticeIcon { cloudSyncing, cloudOff, lock, question, group, error };
 
 struct Aviso {
-    NoticeIcon icone;
+    NoticeIcon icon;
     QString titulo;
     QString texto;
 };
@@ -32,9 +32,9 @@ QString agentSummary(const FilaDoAtendente& fila);
 // A team's header count, plural also for one: "1 abertos".
 QString teamOpenText(qint64 abertos);
 
-// A chart bar: `abertos` of `maiorFila` over `largura`, at least 3 (or the whole
+// A chart bar: `abertos` of `maiorFila` over `barWidth`, at least 3 (or the whole
 // width when narrower) and never past the width.
-double barLength(qint64 abertos, qint64 maiorFila, double largura);
+double barLength(qint64 abertos, qint64 maiorFila, double barWidth);
 
 // "Cliente  ·  Serviço" of those not empty.
 QString ticketDetailLine(const ChamadoDaFila& chamado);

@@ -7,15 +7,15 @@
 namespace {
 Json parse(const QByteArray& text) { return *json::parse(text); }
 
-FilaDoAtendente fila(const char* nome, qint64 abertos, qint64 mediana) {
+FilaDoAtendente fila(const char* nome, qint64 abertos, qint64 median) {
     FilaDoAtendente f;
     f.nome = QString::fromUtf8(nome);
     f.abertos = abertos;
-    f.medianaDias = mediana;
+    f.medianaDias = median;
     return f;
 }
 
-QString pares(const QList<FilaDoAtendente>& list) {
+QString pairs(const QList<FilaDoAtendente>& list) {
     QStringList out;
     for (const FilaDoAtendente& f : list) out << QStringLiteral("%1:%2/%3").arg(f.nome).arg(f.medianaDias).arg(f.abertos);
     return out.join(u' ');
@@ -92,10 +92,10 @@ private Q_SLOTS:
         QCOMPARE(f.acima30, 1);
         QCOMPARE(f.chamados.size(), 2);
         QCOMPARE(f.chamados[1].codigo, 6);
-        const FilaDoAtendente vazia = FilaDoAtendente::fromJson(Json::object());
-        QCOMPARE(vazia.abertos, 0);
-        QVERIFY(vazia.chamados.isEmpty());
-        QVERIFY(vazia.semAtendente());
+        const FilaDoAtendente blank = FilaDoAtendente::fromJson(Json::object());
+        QCOMPARE(blank.abertos, 0);
+        QVERIFY(blank.chamados.isEmpty());
+        QVERIFY(blank.semAtendente());
     }
 
     void visaoFromJson_data() {
@@ -245,31 +245,31 @@ private Q_SLOTS:
         QFETCH(QList<FilaDoAtendente>, pessoas);
         TimeDaEquipe t;
         t.pessoas = pessoas;
-        QTEST(pares(t.porUrgencia()), "urgencia");
-        QTEST(pares(t.porVolume()), "volume");
-        QCOMPARE(pares(t.pessoas), pares(pessoas));
+        QTEST(pairs(t.porUrgencia()), "urgencia");
+        QTEST(pairs(t.porVolume()), "volume");
+        QCOMPARE(pairs(t.pessoas), pairs(pessoas));
     }
 
     void textoDaResposta_data() {
         QTest::addColumn<QByteArray>("resposta");
         QTest::addColumn<QString>("texto");
-        const QString ilegivel = equipe_chat::kUnreadableAnswer;
+        const QString unreadable = equipe_chat::kUnreadableAnswer;
         QTest::newRow("text trimmed") << QByteArray(R"("  feito \n")") << u"feito"_qs;
         QTest::newRow("list: its first item") << QByteArray(R"([{"output": "um"}, "dois"])") << u"um"_qs;
-        QTest::newRow("empty list") << QByteArray("[]") << ilegivel;
-        QTest::newRow("number") << QByteArray("3") << ilegivel;
-        QTest::newRow("boolean") << QByteArray("true") << ilegivel;
-        QTest::newRow("null (absent)") << QByteArray("null") << ilegivel;
+        QTest::newRow("empty list") << QByteArray("[]") << unreadable;
+        QTest::newRow("number") << QByteArray("3") << unreadable;
+        QTest::newRow("boolean") << QByteArray("true") << unreadable;
+        QTest::newRow("null (absent)") << QByteArray("null") << unreadable;
         QTest::newRow("key order") << QByteArray(R"({"message": "m", "resposta": "r", "texto": "t"})") << u"t"_qs;
         QTest::newRow("blank and null move on")
             << QByteArray(R"({"texto": "  ", "output": null, "text": " x "})") << u"x"_qs;
         QTest::newRow("inner object") << QByteArray(R"({"texto": " ", "output": {"text": "dentro"}})")
                                       << u"dentro"_qs;
-        QTest::newRow("a number ends the search") << QByteArray(R"({"texto": 5, "output": "não"})") << ilegivel;
-        QTest::newRow("an empty object ends it too") << QByteArray(R"({"output": {}, "text": "não"})") << ilegivel;
+        QTest::newRow("a number ends the search") << QByteArray(R"({"texto": 5, "output": "não"})") << unreadable;
+        QTest::newRow("an empty object ends it too") << QByteArray(R"({"output": {}, "text": "não"})") << unreadable;
         QTest::newRow("a list of texts") << QByteArray(R"({"resposta": [" a ", "b"]})") << u"a"_qs;
-        QTest::newRow("no key") << QByteArray(R"({"outra": "x"})") << ilegivel;
-        QTest::newRow("all blank") << QByteArray(R"({"texto": "", "message": "   "})") << ilegivel;
+        QTest::newRow("no key") << QByteArray(R"({"outra": "x"})") << unreadable;
+        QTest::newRow("all blank") << QByteArray(R"({"texto": "", "message": "   "})") << unreadable;
     }
     void textoDaResposta() {
         QFETCH(QByteArray, resposta);
@@ -304,9 +304,9 @@ private Q_SLOTS:
         const TimeDaEquipe& vazio = v.times[2];
         QCOMPARE(vazio.maiorFila(), 0);
         QCOMPARE(vazio.abertos() + vazio.acima30() + vazio.acima90() + vazio.semAtendente(), 0);
-        TimeDaEquipe zerados;
-        zerados.pessoas = {fila("x", 0, 3), fila("y", 0, 50)};
-        QCOMPARE(zerados.maiorFila(), 0);
+        TimeDaEquipe zeroed;
+        zeroed.pessoas = {fila("x", 0, 3), fila("y", 0, 50)};
+        QCOMPARE(zeroed.maiorFila(), 0);
     }
 };
 

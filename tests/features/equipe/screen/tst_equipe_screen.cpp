@@ -36,13 +36,13 @@ QString avisoTitulo(QWidget* root) {
     return {};
 }
 
-AgentRow* linhaDe(BlocoTime* bloco, const QString& curto) {
+AgentRow* rowOf(BlocoTime* bloco, const QString& shortName) {
     for (AgentRow* l : bloco->rows())
-        if (l->fila().nomeCurto() == curto) return l;
+        if (l->fila().nomeCurto() == shortName) return l;
     return nullptr;
 }
 
-QStringList textosDasBolhas(EquipeChatPanel* chat) {
+QStringList bubbleTexts(EquipeChatPanel* chat) {
     QStringList out;
     for (PlainLabel* b : chat->bubbles()) out << b->objectName() + u": "_qs + b->text();
     return out;
@@ -54,16 +54,16 @@ class TestEquipeScreen : public QObject {
 
     std::unique_ptr<SignedInFixture> fx;
     QList<qint64> abertos;  // tickets whose detail was asked for
-    bool usarDialogo = false;
+    bool useDialog = false;
 
-    std::unique_ptr<EquipeScreen> abrir() {
+    std::unique_ptr<EquipeScreen> openScreen() {
         EquipeScreenDeps deps;
         deps.visao = &fx->services().visaoDaEquipe();
         deps.repository = &fx->services().equipeRepository();
         deps.person = &fx->services().signedInPerson();
         deps.clock = &fx->services().clock();
         deps.goBack = [] {};
-        if (!usarDialogo) deps.openTicket = [this](qint64 codigo) { abertos << codigo; };
+        if (!useDialog) deps.openTicket = [this](qint64 codigo) { abertos << codigo; };
         auto screen = std::make_unique<EquipeScreen>(std::move(deps));
         screen->resize(1180, 860);
         screen->show();
@@ -72,7 +72,7 @@ class TestEquipeScreen : public QObject {
     TicketDetailNotifier* detail() {
         return new TicketDetailNotifier(fx->services().equipeRepository(), fx->services().signedInPerson());
     }
-    bool mostraVisao(EquipeScreen* s) {
+    bool showsView(EquipeScreen* s) {
         return QTest::qWaitFor([s] { return s->shown() == EquipeScreen::Shown::view; }, 10000);
     }
     const SemanticColors& sem() const { return painttest::theme().sem; }
@@ -82,7 +82,7 @@ private Q_SLOTS:
     void init() {
         painttest::useTheme(Brightness::Light);
         abertos.clear();
-        usarDialogo = false;
+        useDialog = false;
         fx = std::make_unique<SignedInFixture>();
         QVERIFY(fx->ready());
         QVERIFY(fx->signIn(kRafael));
@@ -90,9 +90,9 @@ private Q_SLOTS:
     void cleanup() { fx.reset(); }
 
     void showsTheAreaAndItsTeams() {
-        auto s = abrir();
+        auto s = openScreen();
         QVERIFY(s->shown() == EquipeScreen::Shown::loading);
-        QVERIFY(mostraVisao(s.get()));
+        QVERIFY(showsView(s.get()));
         QCOMPARE(s->areaNameLabel()->text(), u"Tecnologia da Informação"_qs);
         QVERIFY(s->areaNameLabel()->isVisible());
         QCOMPARE(s->cards().size(), 4);
@@ -107,13 +107,13 @@ private Q_SLOTS:
         QCOMPARE(s->teamBlocks()[1]->cabecalho()->findChild<QLabel*>(u"abertosDoTime"_qs)->text(), u"2 abertos"_qs);
         QCOMPARE(s->measuredAtLabel()->text(), u"Números medidos em 14:05. Use o botão de atualizar para refazer a conta."_qs);
         // By urgency: medians 65, 60, 59, 30, 29, 0.
-        QStringList ordem;
-        for (AgentRow* l : s->teamBlocks()[0]->rows()) ordem << l->fila().nomeCurto();
-        QCOMPARE(ordem, (QStringList{u"Ubaldo Ferraz"_qs, u"Marta Quintela"_qs, u"Sem atendente"_qs,
+        QStringList order;
+        for (AgentRow* l : s->teamBlocks()[0]->rows()) order << l->fila().nomeCurto();
+        QCOMPARE(order, (QStringList{u"Ubaldo Ferraz"_qs, u"Marta Quintela"_qs, u"Sem atendente"_qs,
                                      u"Sílvio Prates"_qs, u"Noemi Arruda"_qs, u"Otávio Lins"_qs}));
         // Reopened: the held view, without a new request.
         s.reset();
-        auto again = abrir();
+        auto again = openScreen();
         QVERIFY(again->shown() == EquipeScreen::Shown::view);
         QCOMPARE(fx->server().requestsTo(kVisao).size(), 1);
     }
@@ -121,8 +121,8 @@ private Q_SLOTS:
     void oneTeamHasNoHeader() {
         fx->server().script("GET", kVisao, DevScript::answer(200, R"({"area": "", "times": [{"nome": "Só",
             "pessoas": [{"nome": "Ana|1", "abertos": 1, "chamados": [{"codigo": 1}]}]}]})"));
-        auto s = abrir();
-        QVERIFY(mostraVisao(s.get()));
+        auto s = openScreen();
+        QVERIFY(showsView(s.get()));
         QCOMPARE(s->teamBlocks().size(), 1);
         QVERIFY(!s->teamBlocks()[0]->cabecalho());
         QVERIFY(!s->areaNameLabel()->isVisible());
@@ -154,7 +154,7 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QString, titulo);
         fx->server().script("GET", kVisao, DevScript::answer(status, body));
-        auto s = abrir();
+        auto s = openScreen();
         QTRY_COMPARE(avisoTitulo(s.get()), titulo);
         QVERIFY(s->teamBlocks().isEmpty());
         QVERIFY(s->cards().isEmpty());
@@ -162,7 +162,7 @@ private Q_SLOTS:
 
     void noRightNoticeText() {
         fx->server().seed().equipe.cenario = DevEquipeSeed::Cenario::semPermissao;
-        auto s = abrir();
+        auto s = openScreen();
         QTRY_COMPARE(avisoTitulo(s.get()), u"Você não tem acesso a esta tela."_qs);
         QCOMPARE(s->findChild<QLabel*>(u"avisoTexto"_qs)->text(),
                  u"A permissão \"Visão da equipe (gestor)\" é concedida pessoa por pessoa, na tela de Permissões, por um "
@@ -172,15 +172,15 @@ private Q_SLOTS:
     // The outcome on screen stays while a refresh runs; a failed refresh shows the error notice
     // and keeps the area's name.
     void refreshKeepsWhatIsShown() {
-        auto s = abrir();
-        QVERIFY(mostraVisao(s.get()));
-        QWidget* antes = s->conteudo();
+        auto s = openScreen();
+        QVERIFY(showsView(s.get()));
+        QWidget* before = s->conteudo();
         DevScript slow = DevScript::answer(500, R"({"detail": "x"})");
         slow.delay = 300ms;
         fx->server().script("GET", kVisao, slow);
         s->refreshButton()->click();
         QVERIFY(fx->services().visaoDaEquipe().state().loading);
-        QCOMPARE(s->conteudo(), antes);
+        QCOMPARE(s->conteudo(), before);
         QVERIFY(s->shown() == EquipeScreen::Shown::view);
         QTRY_VERIFY(s->shown() == EquipeScreen::Shown::failure);
         QCOMPARE(avisoTitulo(s.get()), u"Não foi possível carregar a fila da equipe."_qs);
@@ -188,27 +188,27 @@ private Q_SLOTS:
         fx->server().clearScripts();
         s->refreshButton()->click();
         QVERIFY(s->shown() == EquipeScreen::Shown::failure);  // no spinner
-        QVERIFY(mostraVisao(s.get()));
+        QVERIFY(showsView(s.get()));
     }
 
     void unfoldsOneAgentAtATime() {
-        auto s = abrir();
-        QVERIFY(mostraVisao(s.get()));
+        auto s = openScreen();
+        QVERIFY(showsView(s.get()));
         BlocoTime* bloco = s->teamBlocks()[0];
-        AgentRow* ubaldo = linhaDe(bloco, u"Ubaldo Ferraz"_qs);
+        AgentRow* ubaldo = rowOf(bloco, u"Ubaldo Ferraz"_qs);
         QVERIFY(ubaldo->expandable());
-        QVERIFY(!linhaDe(bloco, u"Noemi Arruda"_qs)->expandable());  // 3 open, no list
-        QVERIFY(!linhaDe(bloco, u"Noemi Arruda"_qs)->isEnabled());
+        QVERIFY(!rowOf(bloco, u"Noemi Arruda"_qs)->expandable());  // 3 open, no list
+        QVERIFY(!rowOf(bloco, u"Noemi Arruda"_qs)->isEnabled());
         QTest::mouseClick(ubaldo, Qt::LeftButton);
         QTRY_VERIFY(bloco->expandido().has_value());
         QCOMPARE(*bloco->expandido(), u"Ubaldo Ferraz|0042"_qs);
         QCOMPARE(bloco->chamados().size(), 5);
-        QVERIFY(linhaDe(bloco, u"Ubaldo Ferraz"_qs)->expandido());
+        QVERIFY(rowOf(bloco, u"Ubaldo Ferraz"_qs)->expandido());
         // Another row unfolds alone; the same row again folds it.
-        QTest::mouseClick(linhaDe(bloco, u"Marta Quintela"_qs), Qt::LeftButton);
+        QTest::mouseClick(rowOf(bloco, u"Marta Quintela"_qs), Qt::LeftButton);
         QTRY_COMPARE(bloco->chamados().size(), 1);
-        QVERIFY(!linhaDe(bloco, u"Ubaldo Ferraz"_qs)->expandido());
-        QTest::mouseClick(linhaDe(bloco, u"Marta Quintela"_qs), Qt::LeftButton);
+        QVERIFY(!rowOf(bloco, u"Ubaldo Ferraz"_qs)->expandido());
+        QTest::mouseClick(rowOf(bloco, u"Marta Quintela"_qs), Qt::LeftButton);
         QTRY_VERIFY(!bloco->expandido().has_value());
         QVERIFY(bloco->chamados().isEmpty());
         // The other team's block is its own.
@@ -216,14 +216,14 @@ private Q_SLOTS:
     }
 
     void unfoldingSurvivesARefresh() {
-        auto s = abrir();
-        QVERIFY(mostraVisao(s.get()));
+        auto s = openScreen();
+        QVERIFY(showsView(s.get()));
         s->teamBlocks()[0]->toggle(u"Ubaldo Ferraz|0042"_qs);
         s->teamBlocks()[1]->toggle(u"Thiago Albuquerque|0007"_qs);
         s->refreshButton()->click();
         QTRY_COMPARE(fx->server().requestsTo(kVisao).size(), 2);
         QTRY_VERIFY(!fx->services().visaoDaEquipe().state().loading);
-        QVERIFY(mostraVisao(s.get()));
+        QVERIFY(showsView(s.get()));
         QCOMPARE(s->teamBlocks()[0]->expandido().value_or(QString()), u"Ubaldo Ferraz|0042"_qs);
         QCOMPARE(s->teamBlocks()[0]->chamados().size(), 5);
         // The teams swap places: each place keeps its unfolded name, which the new team lacks.
@@ -250,37 +250,37 @@ private Q_SLOTS:
             c["dias"] = i % 100;
             chamados.push_back(std::move(c));
         }
-        Json pessoa = Json::object();
-        pessoa["nome"] = "Fila Longa|0001";
-        pessoa["abertos"] = 300;
-        pessoa["chamados"] = std::move(chamados);
-        Json outra = Json::object();
-        outra["nome"] = "Outra Pessoa|0002";
-        outra["abertos"] = 0;
+        Json person = Json::object();
+        person["nome"] = "Fila Longa|0001";
+        person["abertos"] = 300;
+        person["chamados"] = std::move(chamados);
+        Json other = Json::object();
+        other["nome"] = "Outra Pessoa|0002";
+        other["abertos"] = 0;
         Json time = Json::object();
         time["nome"] = "Time";
-        time["pessoas"] = Json::array({pessoa, outra});
+        time["pessoas"] = Json::array({person, other});
         Json body = Json::object();
         body["area"] = "Tecnologia da Informação";
         body["times"] = Json::array({time});
         fx->server().seed().equipe.visao = body;
         fx->services().visaoDaEquipe().invalidate();
 
-        auto s = abrir();
-        QVERIFY(mostraVisao(s.get()));
+        auto s = openScreen();
+        QVERIFY(showsView(s.get()));
         s->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(s.get()));
         BlocoTime* bloco = s->teamBlocks()[0];
-        AgentRow* longa = linhaDe(bloco, u"Fila Longa"_qs);
-        QVERIFY(longa);
-        longa->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(longa, Qt::Key_Return);
+        AgentRow* longQueue = rowOf(bloco, u"Fila Longa"_qs);
+        QVERIFY(longQueue);
+        longQueue->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(longQueue, Qt::Key_Return);
         QTRY_VERIFY(!bloco->chamados().isEmpty());
         // The page takes the column's height once laid out.
         QTRY_VERIFY(s->fila()->verticalScrollBar()->maximum() > 0);
         QVERIFY2(bloco->chamados().size() < 100, qPrintable(QString::number(bloco->chamados().size())));
         QCOMPARE(bloco->chamados()[0]->chamado().codigo, 400000);
-        QTRY_VERIFY(linhaDe(bloco, u"Fila Longa"_qs)->hasFocus());
+        QTRY_VERIFY(rowOf(bloco, u"Fila Longa"_qs)->hasFocus());
         for (int i = 0; i < 40; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             auto* row = qobject_cast<QueueTicketRow*>(QApplication::focusWidget());
@@ -305,16 +305,16 @@ private Q_SLOTS:
     }
 
     void keyboardReachesRowsAndTickets() {
-        auto s = abrir();
-        QVERIFY(mostraVisao(s.get()));
+        auto s = openScreen();
+        QVERIFY(showsView(s.get()));
         s->activateWindow();
         BlocoTime* bloco = s->teamBlocks()[0];
-        AgentRow* ubaldo = linhaDe(bloco, u"Ubaldo Ferraz"_qs);
+        AgentRow* ubaldo = rowOf(bloco, u"Ubaldo Ferraz"_qs);
         ubaldo->setFocus(Qt::TabFocusReason);
         QTest::keyClick(ubaldo, Qt::Key_Space);
         QTRY_COMPARE(bloco->chamados().size(), 5);
         // The rebuilt row keeps the keyboard's place, and Tab goes on to its first ticket.
-        QTRY_VERIFY(linhaDe(bloco, u"Ubaldo Ferraz"_qs)->hasFocus());
+        QTRY_VERIFY(rowOf(bloco, u"Ubaldo Ferraz"_qs)->hasFocus());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), bloco->chamados()[0]);
         QTest::qWait(30);  // laid out
@@ -322,13 +322,13 @@ private Q_SLOTS:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QTRY_COMPARE(abertos, QList<qint64>{212145});
         // Rows without tickets are no stops.
-        QVERIFY(linhaDe(bloco, u"Noemi Arruda"_qs)->focusPolicy() == Qt::NoFocus);
+        QVERIFY(rowOf(bloco, u"Noemi Arruda"_qs)->focusPolicy() == Qt::NoFocus);
         for (auto* b : {s->backButton(), s->refreshButton(), s->chatButton()}) QVERIFY(b->focusPolicy() & Qt::TabFocus);
     }
 
     void ticketRows() {
-        auto s = abrir();
-        QVERIFY(mostraVisao(s.get()));
+        auto s = openScreen();
+        QVERIFY(showsView(s.get()));
         BlocoTime* bloco = s->teamBlocks()[0];
         bloco->toggle(u"Ubaldo Ferraz|0042"_qs);
         const auto rows = bloco->chamados();
@@ -354,26 +354,26 @@ private Q_SLOTS:
     }
 
     void agentRows() {
-        auto s = abrir();
-        QVERIFY(mostraVisao(s.get()));
+        auto s = openScreen();
+        QVERIFY(showsView(s.get()));
         BlocoTime* bloco = s->teamBlocks()[0];
-        QCOMPARE(linhaDe(bloco, u"Ubaldo Ferraz"_qs)->resumo(),
+        QCOMPARE(rowOf(bloco, u"Ubaldo Ferraz"_qs)->resumo(),
                  u"9 abertos  ·  6 acima de 30 dias  ·  2 acima de 90"_qs);
-        QCOMPARE(linhaDe(bloco, u"Sílvio Prates"_qs)->resumo(), u"1 aberto"_qs);
-        QCOMPARE(linhaDe(bloco, u"Otávio Lins"_qs)->resumo(), u"0 abertos"_qs);
+        QCOMPARE(rowOf(bloco, u"Sílvio Prates"_qs)->resumo(), u"1 aberto"_qs);
+        QCOMPARE(rowOf(bloco, u"Otávio Lins"_qs)->resumo(), u"0 abertos"_qs);
         // Medians 65, 60, 59, 30, 29.
-        COMPARE_COLOR(linhaDe(bloco, u"Ubaldo Ferraz"_qs)->medianColor(), sem().danger);
-        COMPARE_COLOR(linhaDe(bloco, u"Marta Quintela"_qs)->medianColor(), sem().danger);
-        COMPARE_COLOR(linhaDe(bloco, u"Sem atendente"_qs)->medianColor(), sem().warning);
-        COMPARE_COLOR(linhaDe(bloco, u"Sílvio Prates"_qs)->medianColor(), sem().warning);
-        COMPARE_COLOR(linhaDe(bloco, u"Noemi Arruda"_qs)->medianColor(), colors().onSurface);
-        COMPARE_COLOR(linhaDe(bloco, u"Sem atendente"_qs)->nameColor(), sem().danger);
-        COMPARE_COLOR(linhaDe(bloco, u"Noemi Arruda"_qs)->nameColor(), colors().onSurface);
+        COMPARE_COLOR(rowOf(bloco, u"Ubaldo Ferraz"_qs)->medianColor(), sem().danger);
+        COMPARE_COLOR(rowOf(bloco, u"Marta Quintela"_qs)->medianColor(), sem().danger);
+        COMPARE_COLOR(rowOf(bloco, u"Sem atendente"_qs)->medianColor(), sem().warning);
+        COMPARE_COLOR(rowOf(bloco, u"Sílvio Prates"_qs)->medianColor(), sem().warning);
+        COMPARE_COLOR(rowOf(bloco, u"Noemi Arruda"_qs)->medianColor(), colors().onSurface);
+        COMPARE_COLOR(rowOf(bloco, u"Sem atendente"_qs)->nameColor(), sem().danger);
+        COMPARE_COLOR(rowOf(bloco, u"Noemi Arruda"_qs)->nameColor(), colors().onSurface);
     }
 
     void chart() {
-        auto s = abrir();
-        QVERIFY(mostraVisao(s.get()));
+        auto s = openScreen();
+        QVERIFY(showsView(s.get()));
         Grafico* g = s->teamBlocks()[0]->grafico();
         QVERIFY(g);
         QStringList bars;
@@ -381,10 +381,10 @@ private Q_SLOTS:
         // By volume, agents with open tickets only.
         QCOMPARE(bars, (QStringList{u"Ubaldo Ferraz"_qs, u"Marta Quintela"_qs, u"Sem atendente"_qs,
                                       u"Noemi Arruda"_qs, u"Sílvio Prates"_qs}));
-        const double livre = g->freeWidth();
-        QVERIFY(livre > 100);
-        QCOMPARE(g->barra(0).width(), livre);
-        QCOMPARE(g->barra(1).width(), 5 * livre / 9);
+        const double available = g->freeWidth();
+        QVERIFY(available > 100);
+        QCOMPARE(g->barra(0).width(), available);
+        QCOMPARE(g->barra(1).width(), 5 * available / 9);
         COMPARE_COLOR(g->barColor(0), sem().danger);
         COMPARE_COLOR(g->barColor(2), sem().warning);
         COMPARE_COLOR(g->barColor(3), colors().primary);
@@ -395,16 +395,16 @@ private Q_SLOTS:
     void noChartWithoutOpenTickets() {
         fx->server().script("GET", kVisao, DevScript::answer(200, R"({"times": [{"nome": "A",
             "pessoas": [{"nome": "Ana", "abertos": 0}, {"nome": "Bia", "abertos": 0}]}]})"));
-        auto s = abrir();
-        QVERIFY(mostraVisao(s.get()));
+        auto s = openScreen();
+        QVERIFY(showsView(s.get()));
         QVERIFY(!s->teamBlocks()[0]->grafico());
         QCOMPARE(s->teamBlocks()[0]->rows().size(), 2);
     }
 
     void barLength_data() {
         QTest::addColumn<qint64>("abertos");
-        QTest::addColumn<qint64>("maior");
-        QTest::addColumn<double>("largura");
+        QTest::addColumn<qint64>("largest");
+        QTest::addColumn<double>("barWidth");
         QTest::addColumn<double>("comprimento");
         QTest::newRow("1 of 200 on 300") << qint64(1) << qint64(200) << 300.0 << 3.0;
         QTest::newRow("100 of 200 on 300") << qint64(100) << qint64(200) << 300.0 << 150.0;
@@ -415,9 +415,9 @@ private Q_SLOTS:
     }
     void barLength() {
         QFETCH(qint64, abertos);
-        QFETCH(qint64, maior);
-        QFETCH(double, largura);
-        QTEST(equipe_texts::barLength(abertos, maior, largura), "comprimento");
+        QFETCH(qint64, largest);
+        QFETCH(double, barWidth);
+        QTEST(equipe_texts::barLength(abertos, largest, barWidth), "comprimento");
     }
 
     // Left mid-load: nothing shown anywhere, and the answer is still held for the next opening.
@@ -425,11 +425,11 @@ private Q_SLOTS:
         DevScript slow;
         slow.delay = 300ms;
         fx->server().script("GET", kVisao, slow);
-        auto s = abrir();
+        auto s = openScreen();
         QTRY_COMPARE(fx->server().requestsTo(kVisao).size(), 1);
         s.reset();
         QTRY_VERIFY(fx->services().visaoDaEquipe().state().value.has_value());
-        auto again = abrir();
+        auto again = openScreen();
         QVERIFY(again->shown() == EquipeScreen::Shown::view);
         QCOMPARE(fx->server().requestsTo(kVisao).size(), 1);
     }
@@ -441,7 +441,7 @@ private Q_SLOTS:
         slow.delay = 300ms;
         slow.times = 1;
         fx->server().script("GET", kVisao, slow);
-        auto s = abrir();
+        auto s = openScreen();
         QTRY_COMPARE(fx->server().requestsTo(kVisao).size(), 1);
         QVERIFY(fx->signIn(SignedInFixture::kAdmin));
         QTest::qWait(450);
@@ -451,8 +451,8 @@ private Q_SLOTS:
     }
 
     void personChangesAfterTheView() {
-        auto s = abrir();
-        QVERIFY(mostraVisao(s.get()));
+        auto s = openScreen();
+        QVERIFY(showsView(s.get()));
         QVERIFY(fx->signIn(SignedInFixture::kAdmin));
         QTRY_VERIFY(s->shown() == EquipeScreen::Shown::nothing);
         QVERIFY(s->teamBlocks().isEmpty() && s->cards().isEmpty());
@@ -460,8 +460,8 @@ private Q_SLOTS:
     }
 
     void chatAsksAndAnswers() {
-        auto s = abrir();
-        QVERIFY(mostraVisao(s.get()));
+        auto s = openScreen();
+        QVERIFY(showsView(s.get()));
         s->chatButton()->click();
         EquipeChatPanel* chat = s->chat();
         QVERIFY(chat && chat->isVisible());
@@ -480,7 +480,7 @@ private Q_SLOTS:
         chat->input()->setPlainText(u"fora do ar?"_qs);
         chat->sendButton()->click();
         QTRY_VERIFY(!chat->enviando());
-        QCOMPARE(textosDasBolhas(chat),
+        QCOMPARE(bubbleTexts(chat),
                  (QStringList{u"bolhaMinha: quem tem acima de 90 dias?"_qs,
                               u"bolhaDoAgente: O Ubaldo Ferraz tem 2 chamados acima de 90 dias."_qs,
                               u"bolhaMinha: fora do ar?"_qs,
@@ -494,7 +494,7 @@ private Q_SLOTS:
     }
 
     void exampleQuestionSends() {
-        auto s = abrir();
+        auto s = openScreen();
         s->chatButton()->click();
         QTest::mouseClick(s->chat()->examples()[0], Qt::LeftButton);
         QTRY_COMPARE(s->chat()->falas().size(), 2);
@@ -507,8 +507,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("texto");
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
-        QTest::addColumn<bool>("pendente");
-        QTest::addColumn<int>("enviadas");
+        QTest::addColumn<bool>("pending");
+        QTest::addColumn<int>("sent");
         QTest::addColumn<QString>("campo");
         QTest::newRow("Enter") << u"oi"_qs << int(Qt::Key_Return) << int(Qt::NoModifier) << false << 1 << u""_qs;
         QTest::newRow("keypad Enter") << u"oi"_qs << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << false << 1
@@ -523,15 +523,15 @@ private Q_SLOTS:
         QFETCH(QString, texto);
         QFETCH(int, key);
         QFETCH(int, modifiers);
-        QFETCH(bool, pendente);
-        QFETCH(int, enviadas);
+        QFETCH(bool, pending);
+        QFETCH(int, sent);
         DevScript slow;
         slow.delay = 400ms;
         fx->server().script("POST", kChat, slow);
-        auto s = abrir();
+        auto s = openScreen();
         s->chatButton()->click();
         EquipeChatPanel* chat = s->chat();
-        if (pendente) {
+        if (pending) {
             chat->input()->setPlainText(u"primeira"_qs);
             chat->enviar();
             QVERIFY(chat->enviando());
@@ -540,9 +540,9 @@ private Q_SLOTS:
         chat->input()->moveCursor(QTextCursor::End);
         QTest::keyClick(chat->input(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QTEST(chat->input()->text(), "campo");
-        QTRY_COMPARE(int(fx->server().requestsTo(kChat).size()), enviadas);
+        QTRY_COMPARE(int(fx->server().requestsTo(kChat).size()), sent);
         QTest::qWait(20);
-        QCOMPARE(int(fx->server().requestsTo(kChat).size()), enviadas);
+        QCOMPARE(int(fx->server().requestsTo(kChat).size()), sent);
     }
 
     // Closed mid-question: the answer lands nowhere.
@@ -550,18 +550,18 @@ private Q_SLOTS:
         DevScript slow;
         slow.delay = 300ms;
         fx->server().script("POST", kChat, slow);
-        auto s = abrir();
+        auto s = openScreen();
         s->chatButton()->click();
         QPointer<EquipeChatPanel> chat = s->chat();
         chat->input()->setPlainText(u"oi"_qs);
         chat->enviar();
         chat->closeButton()->click();
         QTRY_VERIFY(!chat);
-        bool respondeu = false;
+        bool answered = false;
         connect(&fx->server(), &DevServer::requestAnswered, this, [&](const QString&, const QString& path, int) {
-            if (path == kChat) respondeu = true;
+            if (path == kChat) answered = true;
         });
-        QTRY_VERIFY(respondeu);
+        QTRY_VERIFY(answered);
         QTest::qWait(50);
         QVERIFY(!s->chatAberto());
         s->chatButton()->click();
@@ -571,17 +571,17 @@ private Q_SLOTS:
     // The person changes with a question and a lookup on their way: the
     // conversation empties, the detail closes, and neither answer shows.
     void personChangesWithChatAndDetailOpen() {
-        usarDialogo = true;
+        useDialog = true;
         DevScript slow;
         slow.delay = 300ms;
         fx->server().script("POST", kChat, slow);
         fx->server().script("GET", u"/api/chat-atendimento/chamado/212145"_qs, slow);
-        int respostas = 0;
+        int answers = 0;
         connect(&fx->server(), &DevServer::requestAnswered, this, [&](const QString&, const QString& path, int) {
-            if (path == kChat || path.startsWith(u"/api/chat-atendimento/chamado/"_qs)) ++respostas;
+            if (path == kChat || path.startsWith(u"/api/chat-atendimento/chamado/"_qs)) ++answers;
         });
-        auto s = abrir();
-        QVERIFY(mostraVisao(s.get()));
+        auto s = openScreen();
+        QVERIFY(showsView(s.get()));
         s->chatButton()->click();
         EquipeChatPanel* chat = s->chat();
         chat->input()->setPlainText(u"oi"_qs);
@@ -598,7 +598,7 @@ private Q_SLOTS:
         QVERIFY(!chat->asking()->isVisible());
         QVERIFY(chat->sendButton()->isEnabled());
         QCOMPARE(chat->examples().size(), 4);
-        QTRY_COMPARE(respostas, 2);
+        QTRY_COMPARE(answers, 2);
         QTest::qWait(50);
         QVERIFY(chat->falas().isEmpty());
         QVERIFY(chat->bubbles().isEmpty());
@@ -606,9 +606,9 @@ private Q_SLOTS:
     }
 
     void detailOfAnOverdueTicket() {
-        usarDialogo = true;
-        auto s = abrir();
-        QVERIFY(mostraVisao(s.get()));
+        useDialog = true;
+        auto s = openScreen();
+        QVERIFY(showsView(s.get()));
         s->teamBlocks()[0]->toggle(u"Ubaldo Ferraz|0042"_qs);
         QTest::mouseClick(s->teamBlocks()[0]->chamados()[0], Qt::LeftButton);
         DialogoChamado* d = nullptr;
@@ -630,9 +630,9 @@ private Q_SLOTS:
     }
 
     void detailWithoutDescription() {
-        usarDialogo = true;
-        auto s = abrir();
-        QVERIFY(mostraVisao(s.get()));
+        useDialog = true;
+        auto s = openScreen();
+        QVERIFY(showsView(s.get()));
         s->teamBlocks()[0]->toggle(u"Ubaldo Ferraz|0042"_qs);
         QTest::mouseClick(s->teamBlocks()[0]->chamados()[2], Qt::LeftButton);
         DialogoChamado* d = nullptr;
@@ -672,16 +672,16 @@ private Q_SLOTS:
         host->show();
         QPointer<DialogoChamado> d = new DialogoChamado(detail(), fx->services().clock(), 212145, host.get());
         d->open();
-        bool fechou = false;
-        connect(d.data(), &DialogoChamado::closed, this, [&] { fechou = true; });
+        bool wasClosed = false;
+        connect(d.data(), &DialogoChamado::closed, this, [&] { wasClosed = true; });
         d->dismiss();
-        QVERIFY(fechou);
+        QVERIFY(wasClosed);
         delete d.data();
-        bool respondeu = false;
+        bool answered = false;
         connect(&fx->server(), &DevServer::requestAnswered, this, [&](const QString&, const QString& path, int) {
-            if (path.startsWith(u"/api/chat-atendimento/chamado/"_qs)) respondeu = true;
+            if (path.startsWith(u"/api/chat-atendimento/chamado/"_qs)) answered = true;
         });
-        QTRY_VERIFY(respondeu);
+        QTRY_VERIFY(answered);
         QTest::qWait(50);
         QVERIFY(!host->findChild<DialogoChamado*>());
     }
@@ -694,46 +694,46 @@ private Q_SLOTS:
     void screenshots() {
         QFETCH(Brightness, brightness);
         painttest::useTheme(brightness);
-        const QString tema = QString::fromLatin1(painttest::themeName(brightness));
-        usarDialogo = true;
-        auto s = abrir();
-        QVERIFY(mostraVisao(s.get()));
+        const QString theme = QString::fromLatin1(painttest::themeName(brightness));
+        useDialog = true;
+        auto s = openScreen();
+        QVERIFY(showsView(s.get()));
         QTest::qWait(30);  // laid out
-        painttest::shoot(s.get(), u"equipe-dois-times-"_qs + tema);
+        painttest::shoot(s.get(), u"equipe-dois-times-"_qs + theme);
         s->teamBlocks()[0]->toggle(u"Ubaldo Ferraz|0042"_qs);
         s->chatButton()->click();
         EquipeChatPanel* chat = s->chat();
         QTest::qWait(30);
-        painttest::shoot(s.get(), u"equipe-chat-vazio-"_qs + tema);
+        painttest::shoot(s.get(), u"equipe-chat-vazio-"_qs + theme);
         for (const QString& q : {u"resposta aninhada"_qs, u"fora do ar?"_qs, u"formato estranho"_qs}) {
             chat->input()->setPlainText(q);
             chat->enviar();
             QTRY_VERIFY(!chat->enviando());
         }
         QTest::qWait(20);
-        painttest::shoot(s.get(), u"equipe-desdobrado-chat-"_qs + tema);
+        painttest::shoot(s.get(), u"equipe-desdobrado-chat-"_qs + theme);
         s->fila()->verticalScrollBar()->setValue(500);
-        painttest::shoot(s.get(), u"equipe-chamados-"_qs + tema);
+        painttest::shoot(s.get(), u"equipe-chamados-"_qs + theme);
         // The detail of an overdue ticket, then of one opened without a description.
-        const std::pair<int, QString> detalhes[] = {{0, u"equipe-detalhe-vencido-"_qs},
+        const std::pair<int, QString> details[] = {{0, u"equipe-detalhe-vencido-"_qs},
                                                     {2, u"equipe-detalhe-sem-descricao-"_qs}};
-        for (const auto& [linha, nome] : detalhes) {
+        for (const auto& [linha, nome] : details) {
             QTest::mouseClick(s->teamBlocks()[0]->chamados()[linha], Qt::LeftButton);
             QPointer<DialogoChamado> d;
             QTRY_VERIFY((d = s->window()->findChild<DialogoChamado*>()) != nullptr);
             QTRY_VERIFY(d->state() == DialogoChamado::State::corpo);
             QTest::qWait(30);
-            painttest::shoot(s.get(), nome + tema);
+            painttest::shoot(s.get(), nome + theme);
             d->dismiss();
             QTRY_VERIFY(!d);  // gone, so the next opening is the one found
         }
         s.reset();
         fx->server().script("GET", kVisao, DevScript::answer(200, R"({"indisponivel": true})"));
         fx->services().visaoDaEquipe().invalidate();
-        auto aviso = abrir();
+        auto aviso = openScreen();
         QTRY_VERIFY(aviso->shown() == EquipeScreen::Shown::notice);
         QTest::qWait(30);
-        painttest::shoot(aviso.get(), u"equipe-aviso-"_qs + tema);
+        painttest::shoot(aviso.get(), u"equipe-aviso-"_qs + theme);
     }
 };
 

@@ -32,10 +32,10 @@ class TestEquipeNotifiers : public QObject {
         return std::make_unique<TicketDetailNotifier>(fx->services().equipeRepository(),
                                                       fx->services().signedInPerson());
     }
-    // The assistant's message after `pergunta`.
-    FalaDaEquipe answerTo(const QString& pergunta) {
+    // The assistant's message after `question`.
+    FalaDaEquipe answerTo(const QString& question) {
         auto c = chat();
-        if (!c->send(pergunta)) return {};
+        if (!c->send(question)) return {};
         if (!QTest::qWaitFor([&] { return !c->state().enviando; }, 10000)) return {};
         return c->state().falas.size() == 2 ? c->state().falas[1] : FalaDaEquipe{};
     }
@@ -69,7 +69,7 @@ private Q_SLOTS:
     void cleanup() { fx.reset(); }
 
     void chatAnswers_data() {
-        QTest::addColumn<QString>("pergunta");
+        QTest::addColumn<QString>("question");
         QTest::addColumn<QString>("texto");
         QTest::addColumn<bool>("erro");
         QTest::newRow("text trimmed") << u"quem tem acima de 90 dias?"_qs
@@ -85,8 +85,8 @@ private Q_SLOTS:
         QTest::newRow("body not an object") << u"formato estranho"_qs << equipe_chat::kUnreadableAnswer << true;
     }
     void chatAnswers() {
-        QFETCH(QString, pergunta);
-        const FalaDaEquipe fala = answerTo(u"  "_qs + pergunta + u"\n"_qs);
+        QFETCH(QString, question);
+        const FalaDaEquipe fala = answerTo(u"  "_qs + question + u"\n"_qs);
         QTEST(fala.texto, "texto");
         QTEST(fala.erro, "erro");
         QVERIFY(!fala.minha);
@@ -94,7 +94,7 @@ private Q_SLOTS:
         QCOMPARE(sent.size(), 1);
         const Json body = *sent.front().json();
         QCOMPARE(body.size(), 1u);
-        QCOMPARE(json::toQString(body["text"].get<std::string>()), pergunta);
+        QCOMPARE(json::toQString(body["text"].get<std::string>()), question);
     }
 
     void chatFailures_data() {

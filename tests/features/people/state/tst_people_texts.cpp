@@ -87,15 +87,15 @@ private Q_SLOTS:
         QTest::addColumn<bool>("admin");
         QTest::addColumn<int>("type");
         QTest::addColumn<bool>("may");
-        const QStringList gente{u"gente-gestao"_qs};
-        const QStringList deslig{u"desligamento"_qs};
+        const QStringList hrRights{u"gente-gestao"_qs};
+        const QStringList offboardingRights{u"desligamento"_qs};
         for (JobType type : {JobType::desligamento, JobType::licenca, JobType::ferias, JobType::afastamento,
                              JobType::reativacao, JobType::unknown}) {
             const bool termination = type == JobType::desligamento || type == JobType::unknown;
             const QString name = type == JobType::unknown ? u"unknown"_qs : JobTypeX::wire(type);
             QTest::addRow("admin %s", qPrintable(name)) << QStringList{} << true << int(type) << true;
-            QTest::addRow("gente %s", qPrintable(name)) << gente << false << int(type) << !termination;
-            QTest::addRow("desligamento %s", qPrintable(name)) << deslig << false << int(type) << termination;
+            QTest::addRow("gente %s", qPrintable(name)) << hrRights << false << int(type) << !termination;
+            QTest::addRow("desligamento %s", qPrintable(name)) << offboardingRights << false << int(type) << termination;
             QTest::addRow("none %s", qPrintable(name)) << QStringList{} << false << int(type) << false;
         }
     }
