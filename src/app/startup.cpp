@@ -288,7 +288,7 @@ HubScreenDeps hubScreenDeps(Services& services) {
         return abrirBolinha(services.processControl(), QCoreApplication::applicationFilePath(), at,
                             BolinhaStartTimes{});
     };
-    deps.atendimento.emplace(ServiceDeskChatDeps{services.apiClient(), services.signedInPerson(),
+    deps.serviceDeskChat.emplace(ServiceDeskChatDeps{services.apiClient(), services.signedInPerson(),
                                                  services.chatHabilitado(), services.chatCarteira(),
                                                  services.cronometro(), services.clock()});
     deps.suggestions = [&services]() -> SuggestionsNotifier& { return services.suggestions(); };

@@ -39,7 +39,7 @@ CustomBot CustomBot::fromJson(const Json& object, const QDateTime& now) {
     const Json& accent = lenient::member(object, "accent_color");
     if (!accent.is_null()) {
         const std::optional<quint32> value = argbOf(accent);
-        if (!value) throw AppError(custom_bots::kRespostaInesperada);
+        if (!value) throw AppError(custom_bots::kUnexpectedAnswer);
         bot.accentColor = *value;
     }
     const Json& photo = lenient::member(object, "photo_path");
@@ -80,10 +80,10 @@ DornellAgent CustomBot::toDornellAgent(const QString& apiBaseUrl) const {
     DornellAgent agent;
     agent.id = id;
     agent.name = name;
-    agent.area = role.isEmpty() ? kAreaPadrao : role;
-    agent.description = role.isEmpty() ? kDescricaoPadrao : role;
+    agent.area = role.isEmpty() ? kDefaultArea : role;
+    agent.description = role.isEmpty() ? kDefaultDescription : role;
     agent.greeting = QStringLiteral("Olá! Sou o ") + name + QStringLiteral(". Como posso ajudar?");
-    agent.category = agents::kPersonalizados;
+    agent.category = agents::kCustomCategory;
     const QColor color = accent();
     agent.accent = color;
     agent.accentDeep = withLightness(color, color.lightnessF() - 0.18);
@@ -106,10 +106,10 @@ QList<CustomBot> fromListAnswer(const Json& body, const QDateTime& now) {
     QList<CustomBot> bots;
     const Json& list = lenient::member(body, "bots");
     if (list.is_null()) return bots;
-    if (!list.is_array()) throw AppError(kRespostaInesperada);
+    if (!list.is_array()) throw AppError(kUnexpectedAnswer);
     bots.reserve(qsizetype(list.size()));
     for (const Json& item : list) {
-        if (!item.is_object()) throw AppError(kRespostaInesperada);
+        if (!item.is_object()) throw AppError(kUnexpectedAnswer);
         bots.append(CustomBot::fromJson(item, now));
     }
     return bots;

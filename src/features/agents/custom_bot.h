@@ -41,8 +41,8 @@ struct CustomBot {
 
     bool operator==(const CustomBot&) const = default;
 
-    static inline const QString kAreaPadrao = QStringLiteral("Assistente personalizado");
-    static inline const QString kDescricaoPadrao = QStringLiteral("Assistente personalizado da sua equipe.");
+    static inline const QString kDefaultArea = QStringLiteral("Assistente personalizado");
+    static inline const QString kDefaultDescription = QStringLiteral("Assistente personalizado da sua equipe.");
 };
 
 namespace custom_bots {
@@ -52,6 +52,6 @@ namespace custom_bots {
 // an object or has an accent that is not a number.
 QList<CustomBot> fromListAnswer(const Json& body, const QDateTime& now = QDateTime::currentDateTime());
 
-inline const QString kRespostaInesperada = QStringLiteral("O servidor enviou uma resposta em formato inesperado.");
+inline const QString kUnexpectedAnswer = QStringLiteral("O servidor enviou uma resposta em formato inesperado.");
 
 }  // namespace custom_bots

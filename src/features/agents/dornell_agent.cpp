@@ -48,7 +48,7 @@ QList<DornellAgent> makeBuiltIns() {
         QStringLiteral("Suporte técnico, infraestrutura e automações."),
         QStringLiteral("Olá! Sou o Zarvo. Posso abrir chamados, diagnosticar problemas e rodar comandos no seu "
                        "computador. Por onde começamos?"),
-        kOperacoes, 0xFF0EA5C7, 0xFF076986, 0xFFF2FBFE, 0xFF0A1A22, 0xFFE5F5FA, 0xFF0F2530, AgentGlyphKind::circuit,
+        kOperationsCategory, 0xFF0EA5C7, 0xFF076986, 0xFFF2FBFE, 0xFF0A1A22, 0xFFE5F5FA, 0xFF0F2530, AgentGlyphKind::circuit,
         {QStringLiteral("Reset de senha do Outlook"), QStringLiteral("Status do servidor de arquivos"),
          QStringLiteral("Instalar VPN"), QStringLiteral("Liberar acesso ao SAP")},
         false, true});
@@ -59,7 +59,7 @@ QList<DornellAgent> makeBuiltIns() {
         QStringLiteral("Olá! Sou a Tuli. Por agora, só consigo te ajudar com a descrição do seu próprio cargo — "
                        "outros temas de Gente & Gestão ainda não estão no meu conhecimento. Pergunta do seu jeito, "
                        "não precisa de uma frase exata."),
-        kEspecializados, 0xFFD65C8A, 0xFF8F3A5D, 0xFFFCF1F6, 0xFF2A1420, 0xFFF7E1EC, 0xFF3A1B2A,
+        kSpecialisedCategory, 0xFFD65C8A, 0xFF8F3A5D, 0xFFFCF1F6, 0xFF2A1420, 0xFFF7E1EC, 0xFF3A1B2A,
         AgentGlyphKind::bloom,
         {QStringLiteral("Qual é a descrição do meu cargo"), QStringLiteral("Sobre benefícios"),
          QStringLiteral("Como tiro férias?")},
@@ -73,7 +73,7 @@ QList<DornellAgent> makeBuiltIns() {
         QStringLiteral("Olá. Sou o Quendra, assistente de Pesquisa & Desenvolvimento. Respondo a partir da base "
                        "documental do departamento — normas, relatórios de ensaio e documentação interna — sempre "
                        "com os trechos de origem. Também preparo documentos do SGQ: peça em linguagem natural."),
-        kEspecializados, 0xFF486581, 0xFF243B53, 0xFFF0F4F8, 0xFF0C1C2C, 0xFFE4EBF2, 0xFF13273A,
+        kSpecialisedCategory, 0xFF486581, 0xFF243B53, 0xFFF0F4F8, 0xFF0C1C2C, 0xFFE4EBF2, 0xFF13273A,
         AgentGlyphKind::lattice,
         {QStringLiteral("Quais ensaios a norma exige para liberação de lote?"),
          QStringLiteral("Compare a revisão anterior com a vigente e liste o que mudou"),
@@ -86,7 +86,7 @@ QList<DornellAgent> makeBuiltIns() {
         QStringLiteral("ANVISA, registros e conformidade."),
         QStringLiteral("Olá. Sou a Selka, assistente de Assuntos Regulatórios. Respondo com base na base documental "
                        "regulatória do grupo — normas, registros e documentação técnica, sempre citando as fontes."),
-        kEspecializados, 0xFF6B5BD2, 0xFF3F328F, 0xFFF5F3FC, 0xFF16132A, 0xFFE7E2F7, 0xFF221C40,
+        kSpecialisedCategory, 0xFF6B5BD2, 0xFF3F328F, 0xFFF5F3FC, 0xFF16132A, 0xFFE7E2F7, 0xFF221C40,
         AgentGlyphKind::lattice,
         {QStringLiteral("Quais documentos citam a RDC 665?"),
          QStringLiteral("Requisitos de rotulagem para produto para saúde"),

@@ -49,9 +49,9 @@ inline const QString kTuli = QStringLiteral("tuli-v2");
 inline const QString kQuendra = QStringLiteral("quendra");
 inline const QString kSelka = QStringLiteral("selka");
 
-inline const QString kOperacoes = QStringLiteral("Operações");
-inline const QString kEspecializados = QStringLiteral("Especializados");
-inline const QString kPersonalizados = QStringLiteral("Personalizados");
+inline const QString kOperationsCategory = QStringLiteral("Operações");
+inline const QString kSpecialisedCategory = QStringLiteral("Especializados");
+inline const QString kCustomCategory = QStringLiteral("Personalizados");
 
 // The HR assistant's webhook on the group's automation host.
 QString tuliWebhookUrl();

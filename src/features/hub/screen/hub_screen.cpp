@@ -254,7 +254,7 @@ void HubScreen::syncOverlays() {
     const bool panelOpen = m_deps.serviceChatOpen.value();
     if (panelOpen && !m_panel) {
         m_panel = new ChatAtendimentoPanel([this] { m_deps.serviceChatOpen.set(false); }, kPanelWidth,
-                                           [this] { detachChat(); }, m_deps.atendimento, m_content);
+                                           [this] { detachChat(); }, m_deps.serviceDeskChat, m_content);
         m_panel->show();
         fadeIn(m_panel, kPanelFadeMs);
         m_panelSlide = 0;
@@ -423,10 +423,10 @@ void HubScreen::openServiceChat() {
 void HubScreen::detachChat() {
     // The shared values outlive the screen; the result is applied even when
     // the screen has gone meanwhile.
-    auto run = [](HubScreen* screen, SharedFlag* aberto, BallAliveProbe* probe) -> QCoro::Task<void> {
+    auto run = [](HubScreen* screen, SharedFlag* chatOpen, BallAliveProbe* probe) -> QCoro::Task<void> {
         const bool ok = co_await screen->abrirBolinhaComAviso();
         if (!ok) co_return;
-        aberto->set(false);
+        chatOpen->set(false);
         probe->invalidate();
     };
     detached(run(this, &m_deps.serviceChatOpen, &m_deps.bolinhaViva), QStringLiteral("detaching the chat"));
@@ -446,7 +446,7 @@ QCoro::Task<bool> HubScreen::abrirBolinhaComAviso() {
     if (result.status == ResultadoBolinha::falhou)
         m_snack->showMessage(kBallOpenFailed + result.erro.value_or(QString()), true, 6000);
     else if (result.status == ResultadoBolinha::jaEstavaAberta)
-        m_snack->showMessage(kJaAberta, false, 2000);
+        m_snack->showMessage(kAlreadyOpen, false, 2000);
     co_return ok;
 }
 

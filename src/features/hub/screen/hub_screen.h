@@ -57,7 +57,7 @@ struct HubScreenDeps {
     // Brings up the floating ball at a screen position (or wherever it likes).
     std::function<QCoro::Task<BallOpening>(std::optional<QPointF>)> abrirBolinha;
     // What the docked service-desk panel stands on; none: its frame only.
-    std::optional<ServiceDeskChatDeps> atendimento;
+    std::optional<ServiceDeskChatDeps> serviceDeskChat;
     // The shared EF list, created on first use; its EFs awaiting managers are
     // counted on the sidebar for a user with the approvals right. None: no count.
     std::function<SuggestionsNotifier&()> suggestions;
@@ -80,7 +80,7 @@ public:
     static constexpr int kMuralFadeMs = 140, kMuralSlideMs = 220;
     static constexpr int kPanelFadeMs = 120, kPanelSlideMs = 200;
     static inline const QString kBallOpenFailed = QStringLiteral("Não foi possível abrir o Chat de Apontamento: ");
-    static inline const QString kJaAberta =
+    static inline const QString kAlreadyOpen =
         QStringLiteral("O Chat de Apontamento já estava aberto — trouxe para frente.");
 
     explicit HubScreen(HubScreenDeps deps, QWidget* parent = nullptr);

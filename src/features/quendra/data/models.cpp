@@ -184,9 +184,9 @@ TipoDocumento TipoDocumento::fromJson(const Json& obj) {
     out.codigoSgq = qr::text(obj, "codigo_sgq");
     out.versao = qr::text(obj, "versao");
     out.parametros = qr::objectList<ParametroDoc>(obj, "parametros", ParametroDoc::fromJson);
-    const Json& cobertura = qr::object(obj, "cobertura");
-    out.geravelTexto = qr::count(cobertura, "geravel_texto");
-    out.manual = qr::count(cobertura, "manual");
+    const Json& coverage = qr::object(obj, "cobertura");
+    out.geravelTexto = qr::count(coverage, "geravel_texto");
+    out.manual = qr::count(coverage, "manual");
     out.checklist = qr::objectList<UnidadeDoChecklist>(obj, "checklist", UnidadeDoChecklist::fromJson);
     for (UnidadeDoChecklist& u : out.checklist) u.estado = EstadoDaUnidade::vazia;
     return out;
@@ -284,8 +284,8 @@ QString utf8(const char* s) { return QString::fromUtf8(s); }
 
 }  // namespace
 
-QString valorDe(SituacaoTrabalho s) { return utf8(info(s).valor); }
-QString rotuloDe(SituacaoTrabalho s) { return utf8(info(s).rotulo); }
+QString valorOf(SituacaoTrabalho s) { return utf8(info(s).valor); }
+QString rotuloOf(SituacaoTrabalho s) { return utf8(info(s).rotulo); }
 bool emCurso(SituacaoTrabalho s) { return info(s).emCurso; }
 
 SituacaoTrabalho parseSituacaoTrabalho(const QString& texto) {
@@ -294,9 +294,9 @@ SituacaoTrabalho parseSituacaoTrabalho(const QString& texto) {
     return SituacaoTrabalho::desconhecida;
 }
 
-QString valorDe(DesfechoDoPasso d) { return utf8(info(d).valor); }
-QString glifoDe(DesfechoDoPasso d) { return utf8(info(d).glifo); }
-QString detalheDe(DesfechoDoPasso d) { return utf8(info(d).detalhe); }
+QString valorOf(DesfechoDoPasso d) { return utf8(info(d).valor); }
+QString glifoOf(DesfechoDoPasso d) { return utf8(info(d).glifo); }
+QString detalheOf(DesfechoDoPasso d) { return utf8(info(d).detalhe); }
 
 DesfechoDoPasso parseDesfechoDoPasso(const QString& texto) {
     for (const OutcomeInfo& d : kOutcomes)
@@ -304,7 +304,7 @@ DesfechoDoPasso parseDesfechoDoPasso(const QString& texto) {
     return DesfechoDoPasso::pendente;
 }
 
-QString glifoDe(EstadoDaUnidade e) { return utf8(info(e).glifo); }
+QString glifoOf(EstadoDaUnidade e) { return utf8(info(e).glifo); }
 
 EstadoDaUnidade parseEstadoDaUnidade(const QString& texto) {
     if (texto == QLatin1String("fornecida")) return EstadoDaUnidade::fornecida;

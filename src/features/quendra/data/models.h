@@ -128,21 +128,21 @@ enum class DesfechoDoPasso { pendente, redigido, semConteudo, lacuna, indisponiv
 enum class EstadoDaEtapa { esperando, rodando, concluida };
 
 // The wire text, label and polling of each job state.
-QString valorDe(SituacaoTrabalho situacao);
-QString rotuloDe(SituacaoTrabalho situacao);
+QString valorOf(SituacaoTrabalho situacao);
+QString rotuloOf(SituacaoTrabalho situacao);
 bool emCurso(SituacaoTrabalho situacao);
 // The first state whose wire text equals `texto`, else desconhecida.
 SituacaoTrabalho parseSituacaoTrabalho(const QString& texto);
 
 // The wire text, glyph and note of each step outcome.
-QString valorDe(DesfechoDoPasso desfecho);
-QString glifoDe(DesfechoDoPasso desfecho);
-QString detalheDe(DesfechoDoPasso desfecho);
+QString valorOf(DesfechoDoPasso desfecho);
+QString glifoOf(DesfechoDoPasso desfecho);
+QString detalheOf(DesfechoDoPasso desfecho);
 // The outcome whose wire text equals `texto`, else pendente.
 DesfechoDoPasso parseDesfechoDoPasso(const QString& texto);
 
 // The checklist glyph of a unit state.
-QString glifoDe(EstadoDaUnidade estado);
+QString glifoOf(EstadoDaUnidade estado);
 // "fornecida", "manual" and "tabela" give their values, anything else vazia.
 EstadoDaUnidade parseEstadoDaUnidade(const QString& texto);
 

@@ -58,7 +58,7 @@ const QStringList kPhotoExtensions{QStringLiteral("png"), QStringLiteral("jpg"),
 const QString kImageOnly = QStringLiteral(
     "O clipe aceita apenas imagem, e só para a pergunta em que ela é enviada. O Quendra não recebe documentos: a "
     "base é alimentada pela indexação das pastas. Para consultar um documento que ainda não está lá, fale com a TI.");
-const QString kNaoLi = QStringLiteral("Não consegui ler o arquivo selecionado.");
+const QString kUnreadableFile = QStringLiteral("Não consegui ler o arquivo selecionado.");
 const QString kSessionNote = QStringLiteral(
     "Abrindo a sessão do Quendra… se a janela de login da Microsoft aparecer, é só entrar.");
 const QString kKeptForLater = QStringLiteral(
@@ -679,7 +679,7 @@ QCoro::Task<void> QuendraScreen::anexar() {
         co_return;
     }
     if (read.bytes.isEmpty()) {
-        avisar(kNaoLi);
+        avisar(kUnreadableFile);
         co_return;
     }
     m_imagem = QStringLiteral("data:image/") + ext + QStringLiteral(";base64,") +
@@ -872,7 +872,7 @@ QCoro::Task<void> QuendraScreen::trocarImagem() {
         co_return;
     }
     if (read.bytes.isEmpty()) {
-        avisar(kNaoLi);
+        avisar(kUnreadableFile);
         co_return;
     }
     avisarNaTela(QStringLiteral("Enviando a imagem do Quendra…"));

@@ -115,9 +115,9 @@ std::optional<TipoDocumento> QuendraDocsController::typeInUse() const {
 }
 
 QCoro::Task<void> QuendraDocsController::iniciar() {
-    const AnswerTicket agora = m_users.ticket();
+    const AnswerTicket userTicket = m_users.ticket();
     const QList<TipoDocumento> tipos = co_await m_repository.tipos();
-    if (!agora) co_return;
+    if (!userTicket) co_return;
     if (tipos.isEmpty()) {
         change({.disponivel = false, .tipos = QList<TipoDocumento>{}});
         co_return;
@@ -128,7 +128,7 @@ QCoro::Task<void> QuendraDocsController::iniciar() {
     if (!stored.isEmpty()) {
         change({.trabalhoId = stored});
         co_await consultarTrabalho(true);
-        if (!agora) co_return;
+        if (!userTicket) co_return;
     }
     if (m_state.tipos.size() == 1) {
         const QString onlyType = m_state.tipos.constFirst().id;
@@ -138,7 +138,7 @@ QCoro::Task<void> QuendraDocsController::iniciar() {
 
 QCoro::Task<void> QuendraDocsController::consultarTrabalho(bool silencioso) {
     if (!m_state.trabalhoId) co_return;
-    const AnswerTicket agora = m_users.ticket();
+    const AnswerTicket userTicket = m_users.ticket();
     const QString id = *m_state.trabalhoId;
 
     std::optional<EstadoDoTrabalho> estado;
@@ -153,7 +153,7 @@ QCoro::Task<void> QuendraDocsController::consultarTrabalho(bool silencioso) {
         falhou = true;
     }
     // Another person, or another job since this read left: not ours to apply.
-    if (!agora || m_state.trabalhoId != id) co_return;
+    if (!userTicket || m_state.trabalhoId != id) co_return;
 
     if (sessionExpired) {
         // Polling a refused session would only be refused again; the next
@@ -217,9 +217,9 @@ void QuendraDocsController::limparTrabalho() {
 }
 
 QCoro::Task<std::optional<RascunhoDoc>> QuendraDocsController::carregarRascunho(QString tipoId) {
-    const AnswerTicket agora = m_users.ticket();
+    const AnswerTicket userTicket = m_users.ticket();
     std::optional<RascunhoDoc> rascunho = co_await m_repository.rascunho(tipoId);
-    if (!agora) co_return std::nullopt;
+    if (!userTicket) co_return std::nullopt;
     if (rascunho) {
         m_draftType = tipoId;
         change({.rascunho = *rascunho, .erros = m_state.erros, .ocupado = m_state.ocupado});
@@ -241,11 +241,11 @@ void QuendraDocsController::formularioEmBranco(const std::optional<QString>& sem
 }
 
 QCoro::Task<void> QuendraDocsController::preparar(QString tipoId, QString semente) {
-    const AnswerTicket agora = m_users.ticket();
+    const AnswerTicket userTicket = m_users.ticket();
     std::optional<TipoDocumento> tipo = tipoDe(m_state.tipos, tipoId);
     if (!tipo) {
         co_await reconsultarCatalogo();
-        if (!agora) co_return;
+        if (!userTicket) co_return;
         tipo = tipoDe(m_state.tipos, tipoId);
     }
     if (!tipo) {
@@ -274,7 +274,7 @@ QCoro::Task<void> QuendraDocsController::preparar(QString tipoId, QString sement
     } catch (...) {
         // Transport, cancellation or an unreadable proposal: the form opens blank.
     }
-    if (!agora || !proposal) co_return;
+    if (!userTicket || !proposal) co_return;
     m_proposta.reset();
 
     if (proposta) {
@@ -285,7 +285,7 @@ QCoro::Task<void> QuendraDocsController::preparar(QString tipoId, QString sement
     } else if (refusal && refusal->erro() == QLatin1String("trabalho_em_curso")) {
         change({.limparPropondo = true});
         co_await consultarTrabalho(false);
-        if (!agora) co_return;
+        if (!userTicket) co_return;
         if (!m_state.trabalho) {
             // Never a silent way back: either the server holds a job this
             // computer does not know of, or this one's status could not be read.
@@ -304,20 +304,20 @@ QCoro::Task<void> QuendraDocsController::preparar(QString tipoId, QString sement
 }
 
 QCoro::Task<void> QuendraDocsController::abrir() {
-    const AnswerTicket agora = m_users.ticket();
-    const bool mudou = co_await reconsultarCatalogo();
-    if (!agora) co_return;
+    const AnswerTicket userTicket = m_users.ticket();
+    const bool formChanged = co_await reconsultarCatalogo();
+    if (!userTicket) co_return;
     posicionar();
-    if (mudou) change({.aviso = kFormChanged});
+    if (formChanged) change({.aviso = kFormChanged});
 }
 
 QCoro::Task<bool> QuendraDocsController::reconsultarCatalogo() {
-    const AnswerTicket agora = m_users.ticket();
+    const AnswerTicket userTicket = m_users.ticket();
     const QString before = signatureOf(m_state.tipos);
     // Without a catalogue held (its first read failed) nothing can have changed.
     const bool held = !m_state.tipos.isEmpty();
     const QList<TipoDocumento> newTypes = co_await m_repository.tipos();
-    if (!agora || newTypes.isEmpty()) co_return false;
+    if (!userTicket || newTypes.isEmpty()) co_return false;
     // No declaration inside the condition: GCC 12 destroys such a variable
     // of a coroutine twice.
     std::optional<TipoDocumento> tipo = m_state.tipo ? tipoDe(newTypes, m_state.tipo->id) : std::nullopt;
@@ -365,7 +365,7 @@ QCoro::Task<bool> QuendraDocsController::usarNoDocumento(QStringList secoes, QSt
     }
     const std::optional<TipoDocumento> tipo = typeInUse();
     if (!tipo) co_return false;
-    const AnswerTicket agora = m_users.ticket();
+    const AnswerTicket userTicket = m_users.ticket();
     m_requestRunning = true;
     change({.ocupado = true});
     const QString tipoId = tipo->id;
@@ -382,7 +382,7 @@ QCoro::Task<bool> QuendraDocsController::usarNoDocumento(QStringList secoes, QSt
         erro = kConnectionFailure;
     }
     // Another person's now: the flag was reset with everything else.
-    if (!agora) co_return false;
+    if (!userTicket) co_return false;
     m_requestRunning = false;
     if (erro) {
         change({.erros = QStringList{*erro}});
@@ -395,10 +395,10 @@ QCoro::Task<bool> QuendraDocsController::usarNoDocumento(QStringList secoes, QSt
 QCoro::Task<void> QuendraDocsController::irAoChecklist() {
     const std::optional<TipoDocumento> tipo = typeInUse();
     if (!tipo) co_return;
-    const AnswerTicket agora = m_users.ticket();
+    const AnswerTicket userTicket = m_users.ticket();
     const QString tipoId = tipo->id;
     const std::optional<RascunhoDoc> rascunho = co_await carregarRascunho(tipoId);
-    if (!agora) co_return;
+    if (!userTicket) co_return;
     if (!rascunho) {
         // Nothing on the server any more: what is held would show a
         // checklist of sections already gone.
@@ -411,22 +411,22 @@ QCoro::Task<void> QuendraDocsController::irAoChecklist() {
 
 QCoro::Task<void> QuendraDocsController::descartarRascunho() {
     const std::optional<TipoDocumento> tipo = typeInUse();
-    const AnswerTicket agora = m_users.ticket();
+    const AnswerTicket userTicket = m_users.ticket();
     // Worked out before the await: GCC 12 loses a reference count of a
     // conditional's temporary inside an awaited call's arguments.
     const QString tipoId = tipo ? tipo->id : QString();
     co_await m_repository.descartarRascunho(tipoId);
-    if (!agora) co_return;
+    if (!userTicket) co_return;
     change({.limparRascunho = true});
     co_await irAoChecklist();
 }
 
 QCoro::Task<void> QuendraDocsController::removerSecao(QString sectionId) {
     const std::optional<TipoDocumento> tipo = typeInUse();
-    const AnswerTicket agora = m_users.ticket();
+    const AnswerTicket userTicket = m_users.ticket();
     const QString tipoId = tipo ? tipo->id : QString();  // not in the awaited call (GCC 12)
     co_await m_repository.removerSecao(sectionId, tipoId);
-    if (!agora) co_return;
+    if (!userTicket) co_return;
     co_await irAoChecklist();
 }
 
@@ -463,7 +463,7 @@ QCoro::Task<void> QuendraDocsController::solicitar(QStringList confirmados, Type
     // One start at a time: a second press while the first awaits its answer
     // would start a second job.
     if (!m_state.tipo || m_requestRunning) co_return;
-    const AnswerTicket agora = m_users.ticket();
+    const AnswerTicket userTicket = m_users.ticket();
     const QString tipoId = m_state.tipo->id;
     m_requestRunning = true;
     change({.ocupado = true});
@@ -480,7 +480,7 @@ QCoro::Task<void> QuendraDocsController::solicitar(QStringList confirmados, Type
     } catch (...) {
         erros = QStringList{kConnectionFailure};
     }
-    if (!agora) co_return;
+    if (!userTicket) co_return;
     m_requestRunning = false;
     if (!id) {
         change({.erros = erros});
@@ -504,9 +504,9 @@ QCoro::Task<void> QuendraDocsController::solicitar(QStringList confirmados, Type
 
 QCoro::Task<void> QuendraDocsController::cancelarTrabalho() {
     if (!m_state.trabalhoId) co_return;
-    const AnswerTicket agora = m_users.ticket();
+    const AnswerTicket userTicket = m_users.ticket();
     co_await m_repository.cancelar(*m_state.trabalhoId);
-    if (!agora) co_return;
+    if (!userTicket) co_return;
     co_await consultarTrabalho(false);
 }
 

@@ -78,7 +78,7 @@ public:
     void present(const UnidadeDoChecklist& unit, const RascunhoDoc& rascunho) {
         m_id = unit.id;
         const bool fornecida = unit.estado == EstadoDaUnidade::fornecida;
-        m_glifo->setText(glifoDe(unit.estado));
+        m_glifo->setText(glifoOf(unit.estado));
         setTextColor(m_glifo, fornecida ? DialogColors::green : withAlpha(m_cores.texto, 0.4));
         m_rotulo->setText(unit.rotulo);
         const QString nota = unitNote(unit, rascunho);

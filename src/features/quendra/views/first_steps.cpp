@@ -55,7 +55,7 @@ public:
 
     PlainLabel* titulo() const { return m_title; }
     PlainLabel* codigo() const { return m_code; }
-    PlainLabel* cobertura() const { return m_coverage; }
+    PlainLabel* coverage() const { return m_coverage; }
 
     QColor targetBackground() const override {
         return isHovered() || isPressed() ? withAlpha(m_cores.acento, 0.08) : withAlpha(m_cores.acento, 0.02);

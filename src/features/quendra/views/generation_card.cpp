@@ -28,24 +28,24 @@ void QuendraCartaoDeRetomada::present(const QuendraDocsState& docs, const CoresD
     apply(docs);
 }
 
-QuendraCartaoDeRetomada::Caso QuendraCartaoDeRetomada::caseOf(const QuendraDocsState& docs) {
-    if (!docs.trabalho) return docs.propondo ? Caso::proposing : Caso::formReady;
-    if (emCurso(docs.trabalho->situacao)) return Caso::generating;
-    if (docs.trabalho->artefatoDisponivel) return Caso::ready;
-    return Caso::unfinished;
+QuendraCartaoDeRetomada::Case QuendraCartaoDeRetomada::caseOf(const QuendraDocsState& docs) {
+    if (!docs.trabalho) return docs.propondo ? Case::proposing : Case::formReady;
+    if (emCurso(docs.trabalho->situacao)) return Case::generating;
+    if (docs.trabalho->artefatoDisponivel) return Case::ready;
+    return Case::unfinished;
 }
 
 void QuendraCartaoDeRetomada::apply(const QuendraDocsState& docs) {
     using Style = QuendraCard::Action::Style;
-    m_caso = caseOf(docs);
+    m_case = caseOf(docs);
     const QuendraCard::Action follow{Style::text, QStringLiteral("Acompanhar"), {}, m_acoes.aoAcompanhar};
 
     QuendraCard::Values v;
     v.rotulo = QStringLiteral("GERAÇÃO DE DOCUMENTO");
     v.aoDispensar = m_acoes.aoDispensar;
     v.color = m_cores.acento;
-    switch (m_caso) {
-    case Caso::proposing: {
+    switch (m_case) {
+    case Case::proposing: {
         v.titulo = QStringLiteral("Consultando a base");
         QString linha = QStringLiteral("Procurando os dados");
         if (!docs.propondo->isEmpty()) linha += QStringLiteral(" de “") + *docs.propondo + QStringLiteral("”");
@@ -54,12 +54,12 @@ void QuendraCartaoDeRetomada::apply(const QuendraDocsState& docs) {
         v.acoes << follow;
         break;
     }
-    case Caso::formReady:
+    case Case::formReady:
         v.titulo = QStringLiteral("Formulário pronto para conferir");
         v.linhas << QStringLiteral("Os campos foram propostos a partir da base. Confira as fontes e gere o documento.");
         v.acoes << QuendraCard::Action{Style::filled, QStringLiteral("Conferir e gerar"), {}, m_acoes.aoAcompanhar};
         break;
-    case Caso::generating: {
+    case Case::generating: {
         const EstadoDoTrabalho& t = *docs.trabalho;
         v.titulo = QStringLiteral("Documento em geração");
         v.linhas << QStringLiteral("%1 de %2 seções. Pode fechar ou trocar de conversa — a geração continua no "
@@ -70,7 +70,7 @@ void QuendraCartaoDeRetomada::apply(const QuendraDocsState& docs) {
         v.progresso = t.progresso();
         break;
     }
-    case Caso::ready: {
+    case Case::ready: {
         const EstadoDoTrabalho& t = *docs.trabalho;
         v.color = green();
         v.titulo = QStringLiteral("Documento pronto");
@@ -85,7 +85,7 @@ void QuendraCartaoDeRetomada::apply(const QuendraDocsState& docs) {
                << follow;
         break;
     }
-    case Caso::unfinished: {
+    case Case::unfinished: {
         const EstadoDoTrabalho& t = *docs.trabalho;
         v.color = red();
         v.titulo = t.situacao == SituacaoTrabalho::cancelado ? QStringLiteral("Geração cancelada")

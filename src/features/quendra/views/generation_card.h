@@ -19,7 +19,7 @@ class QuendraCard;
 class QuendraCartaoDeRetomada final : public QWidget {
     Q_OBJECT
 public:
-    enum class Caso { proposing, formReady, generating, ready, unfinished };
+    enum class Case { proposing, formReady, generating, ready, unfinished };
 
     struct Actions {
         std::function<QCoro::Task<void>()> aoAcompanhar;
@@ -33,9 +33,9 @@ public:
     void present(const QuendraDocsState& docs, const CoresDoQuendra& cores, Actions acoes);
 
     // The first case that holds for `docs`.
-    static Caso caseOf(const QuendraDocsState& docs);
+    static Case caseOf(const QuendraDocsState& docs);
 
-    Caso caso() const { return m_caso; }
+    Case shownCase() const { return m_case; }
     QuendraCard* cartao() const { return m_cartao; }
 
 private:
@@ -43,6 +43,6 @@ private:
 
     CoresDoQuendra m_cores;
     Actions m_acoes;
-    Caso m_caso = Caso::proposing;
+    Case m_case = Case::proposing;
     QuendraCard* m_cartao;
 };

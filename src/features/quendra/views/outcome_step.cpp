@@ -83,8 +83,8 @@ public:
         aviso->addWidget(stepText(kReadyNote, stepFont(12.5), cores.texto, m_aviso));
         column->addWidget(m_aviso);
 
-        m_salvo = new QuendraArquivoSalvo({}, {}, m_conteudo);
-        column->addWidget(m_salvo, 0, Qt::AlignLeft);
+        m_savedFile = new QuendraArquivoSalvo({}, {}, m_conteudo);
+        column->addWidget(m_savedFile, 0, Qt::AlignLeft);
         m_erro = stepText({}, stepFont(12.5, 500), DialogColors::red, m_conteudo);
         column->addWidget(m_erro);
 
@@ -120,12 +120,12 @@ public:
         }
         m_interrompido->setVisible(!ready && t.situacao == SituacaoTrabalho::interrompido);
         m_aviso->setVisible(ready);
-        m_salvo->setVisible(ready && estado.arquivoSalvo.has_value());
+        m_savedFile->setVisible(ready && estado.arquivoSalvo.has_value());
         if (estado.arquivoSalvo) {
             const QString caminho = *estado.arquivoSalvo;
-            m_salvo->setPath(caminho);
+            m_savedFile->setPath(caminho);
             // Only a document of ours is handed to the program the system picks.
-            m_salvo->setOnOpen(canOpenSavedFile(caminho) ? std::function<void()>([this, caminho] { abrir(caminho); })
+            m_savedFile->setOnOpen(canOpenSavedFile(caminho) ? std::function<void()>([this, caminho] { abrir(caminho); })
                                                                : std::function<void()>());
         }
         const std::optional<QString> erro = estado.erroDoDownload ? estado.erroDoDownload : estado.openError;
@@ -175,7 +175,7 @@ private:
     PlainLabel* m_texto;
     PlainLabel* m_interrompido;
     QuendraTintedBox* m_aviso;
-    QuendraArquivoSalvo* m_salvo;
+    QuendraArquivoSalvo* m_savedFile;
     PlainLabel* m_erro;
     QWidget* m_rodape;
     QuendraTextButton* m_startOver;

@@ -16,7 +16,7 @@ QString stepNote(const PassoDoTrabalho& passo) {
     if (passo.situacao == DesfechoDoPasso::redigido && passo.fontes >= 1)
         return QString::number(passo.fontes) + QStringLiteral(" ") +
                (passo.fontes == 1 ? QStringLiteral("fonte") : QStringLiteral("fontes"));
-    return detalheDe(passo.situacao);
+    return detalheOf(passo.situacao);
 }
 
 // The job's share of finished sections, in the accent over a faint track.
@@ -73,7 +73,7 @@ public:
 
     void present(const PassoDoTrabalho& passo) {
         const bool lacuna = passo.situacao == DesfechoDoPasso::lacuna;
-        m_glifo->setText(glifoDe(passo.situacao));
+        m_glifo->setText(glifoOf(passo.situacao));
         setTextColor(m_glifo, lacuna ? DialogColors::amber
                              : passo.situacao == DesfechoDoPasso::redigido ? DialogColors::green
                                                                            : withAlpha(m_cores.texto, 0.35));
@@ -137,7 +137,7 @@ public:
         const EstadoDoTrabalho& t = *m_trabalho;
         m_countLabel->setText(QString::number(t.passoAtual) + QStringLiteral(" de ") + QString::number(t.totalPassos) +
                             QStringLiteral(" seções"));
-        m_situacao->setText(rotuloDe(t.situacao) + QStringLiteral("…"));
+        m_situacao->setText(rotuloOf(t.situacao) + QStringLiteral("…"));
         m_barra->setProgress(t.progresso());
         const CoresDoQuendra cores = context().cores;
         m_linhas->sync(

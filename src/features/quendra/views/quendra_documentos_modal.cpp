@@ -58,9 +58,9 @@ int partOf(const QWidget* w, const QWidget* header, const QWidget* body) {
 
 }  // namespace
 
-QuendraDocumentosModal::QuendraDocumentosModal(QWidget* sobre, QuendraDocsController& controller,
+QuendraDocumentosModal::QuendraDocumentosModal(QWidget* host, QuendraDocsController& controller,
                                                CoresDoQuendra cores)
-    : ModalOverlay(sobre), m_controller(controller), m_cores(cores) {
+    : ModalOverlay(host), m_controller(controller), m_cores(cores) {
     setObjectName(QStringLiteral("quendraDocumentosModal"));
 
     // The dialog's own fields, made now and parked out of sight; the steps
@@ -192,12 +192,12 @@ QuendraDocumentosModal::~QuendraDocumentosModal() { closeOnDestruction(); }
 
 void QuendraDocumentosModal::announceClosed() { Q_EMIT closed(true); }
 
-QCoro::Task<void> QuendraDocumentosModal::abrir(QWidget* sobre, QuendraDocsController& controller,
+QCoro::Task<void> QuendraDocumentosModal::abrir(QWidget* host, QuendraDocsController& controller,
                                                 CoresDoQuendra cores) {
-    if (!sobre) co_return;
-    auto* dialog = new QuendraDocumentosModal(sobre, controller, cores);
+    if (!host) co_return;
+    auto* dialog = new QuendraDocumentosModal(host, controller, cores);
     dialog->open();
-    co_await awaitDialog(dialog, &QuendraDocumentosModal::closed, sobre);
+    co_await awaitDialog(dialog, &QuendraDocumentosModal::closed, host);
 }
 
 void QuendraDocumentosModal::opened() {
@@ -259,7 +259,7 @@ void QuendraDocumentosModal::render(const QuendraDocsState& state) {
     case PassoDoDocumento::catalogo: subtitle = QStringLiteral("Escolha o tipo"); break;
     case PassoDoDocumento::seletor: subtitle = QStringLiteral("Usar esta resposta no documento"); break;
     case PassoDoDocumento::progresso:
-    case PassoDoDocumento::desfecho: subtitle = state.trabalho ? rotuloDe(state.trabalho->situacao) : QString(); break;
+    case PassoDoDocumento::desfecho: subtitle = state.trabalho ? rotuloOf(state.trabalho->situacao) : QString(); break;
     default: subtitle = state.tipo ? state.tipo->titulo : QStringLiteral("Preparando"); break;
     }
     if (m_subtitle->text() != subtitle) m_subtitle->setText(subtitle);

@@ -38,12 +38,12 @@ public:
     static constexpr int windowMargin = 40;
     static constexpr int cornerRadius = 16;
 
-    // Shows the dialog over `sobre`'s window and returns once it closed
-    // (click outside, Esc, or a close button), or once `sobre` is gone.
-    static QCoro::Task<void> abrir(QWidget* sobre, QuendraDocsController& controller, CoresDoQuendra cores);
+    // Shows the dialog over `host`'s window and returns once it closed
+    // (click outside, Esc, or a close button), or once `host` is gone.
+    static QCoro::Task<void> abrir(QWidget* host, QuendraDocsController& controller, CoresDoQuendra cores);
 
-    // Over `sobre`'s window; hidden until open().
-    QuendraDocumentosModal(QWidget* sobre, QuendraDocsController& controller, CoresDoQuendra cores);
+    // Over `host`'s window; hidden until open().
+    QuendraDocumentosModal(QWidget* host, QuendraDocsController& controller, CoresDoQuendra cores);
     ~QuendraDocumentosModal() override;
 
     // Closes it, as its close button does; its own fields are released.

@@ -55,13 +55,13 @@ public:
                          [this, tick = std::move(tick)](bool ticked) { tick(m_id, ticked); });
     }
 
-    void present(const UnidadeDoChecklist& unit, bool marcada) {
+    void present(const UnidadeDoChecklist& unit, bool checked) {
         m_id = unit.id;
         m_rotulo->setText(unit.rotulo);
         m_checkBox->setAccessibleName(unit.rotulo);
         m_alreadyFilled->setVisible(unit.estado == EstadoDaUnidade::fornecida);
         const QSignalBlocker quiet(m_checkBox);
-        m_checkBox->setChecked(marcada);
+        m_checkBox->setChecked(checked);
     }
 
     QCheckBox* checkBox() const { return m_checkBox; }

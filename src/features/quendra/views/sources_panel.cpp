@@ -52,7 +52,7 @@ QString sourcesCount(const QList<FonteQuendra>& fontes) {
 
 QString locationText(const FonteQuendra& fonte) {
     QStringList parts;
-    if (const std::optional<QString> onde = fonte.localizacao(); present(onde)) parts << *onde;
+    if (const std::optional<QString> location = fonte.localizacao(); present(location)) parts << *location;
     if (present(fonte.modificadoEm)) parts << fonte.modificadoEm->left(10);
     return parts.join(QStringLiteral(" · "));
 }
@@ -145,9 +145,9 @@ void QuendraFontesPanel::Fonte::apply() {
     const QString score = m_fonte.score ? QString::number(*m_fonte.score, 'f', 2) : QString();
     if (m_score->text() != score) m_score->setText(score);
     m_score->setVisible(m_fonte.score.has_value());
-    const QString onde = locationText(m_fonte);
-    if (m_localizacao->text() != onde) m_localizacao->setText(onde);
-    m_localizacao->setVisible(!onde.isEmpty());
+    const QString location = locationText(m_fonte);
+    if (m_localizacao->text() != location) m_localizacao->setText(location);
+    m_localizacao->setVisible(!location.isEmpty());
     const QString trecho = present(m_fonte.trecho) ? *m_fonte.trecho : QString();
     if (m_trecho->text() != trecho) m_trecho->setText(trecho);
     m_excerptBox->setVisible(!trecho.isEmpty());

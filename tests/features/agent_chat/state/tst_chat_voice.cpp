@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kSemVoz = QStringLiteral("rafael.tavares@grupodornell.com.br");
+const QString kNoVoiceUser = QStringLiteral("rafael.tavares@grupodornell.com.br");
 const QString kTuli = QStringLiteral("tuli-v2");
 const QString kTtsPath = QStringLiteral("/api/voz/tts");
 
@@ -152,7 +152,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("permission");
         QTest::newRow("an exchange runs") << SignedInFixture::kAdmin << true << true;
         QTest::newRow("no microphone permission") << SignedInFixture::kAdmin << false << false;
-        QTest::newRow("user without voice") << kSemVoz << false << true;
+        QTest::newRow("user without voice") << kNoVoiceUser << false << true;
     }
     void dictationDoesNotStart() {
         QFETCH(QString, user);
@@ -184,7 +184,7 @@ private Q_SLOTS:
     }
 
     void withoutVoiceNothingIsOffered() {
-        QVERIFY(fx->signIn(kSemVoz));
+        QVERIFY(fx->signIn(kNoVoiceUser));
         setReadAloud(true);
         auto voice = makeVoice();
         QVERIFY(!voice->dictationAvailable());
@@ -401,7 +401,7 @@ private Q_SLOTS:
         QTest::newRow("HR assistant, setting on") << kTuli << SignedInFixture::kAdmin << true << true;
         QTest::newRow("setting off") << kTuli << SignedInFixture::kAdmin << false << false;
         QTest::newRow("another assistant") << "zarvo" << SignedInFixture::kAdmin << true << false;
-        QTest::newRow("user without voice") << kTuli << kSemVoz << true << false;
+        QTest::newRow("user without voice") << kTuli << kNoVoiceUser << true << false;
     }
     void automaticReadAloud() {
         QFETCH(QString, agent);

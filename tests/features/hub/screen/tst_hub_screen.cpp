@@ -411,7 +411,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("closed");
-        QTest::newRow("already open") << int(ResultadoBolinha::jaEstavaAberta) << HubScreen::kJaAberta << true;
+        QTest::newRow("already open") << int(ResultadoBolinha::jaEstavaAberta) << HubScreen::kAlreadyOpen << true;
         QTest::newRow("opened") << int(ResultadoBolinha::aberta) << QString() << true;
         QTest::newRow("failed") << int(ResultadoBolinha::falhou)
                                 << HubScreen::kBallOpenFailed + u"bloqueado"_qs << false;

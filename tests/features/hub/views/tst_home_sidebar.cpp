@@ -38,7 +38,7 @@ QStringList labelsOf(DornellSidebarSection* section) {
     return out;
 }
 
-const QStringList kCategories{hub::kAllCategories, agents::kOperacoes, agents::kEspecializados};
+const QStringList kCategories{hub::kAllCategories, agents::kOperationsCategory, agents::kSpecialisedCategory};
 
 }  // namespace
 
@@ -208,19 +208,19 @@ private Q_SLOTS:
     }
 
     void categoriesCountTheCatalogue() {
-        Stage stage(person({}), sources(), agents::kEspecializados);
+        Stage stage(person({}), sources(), agents::kSpecialisedCategory);
         const QList<CategoryRow*> rows = stage.sidebar->categoryRows();
         QCOMPARE(rows.size(), 2);
-        QCOMPARE(rows[0]->category(), agents::kOperacoes);
+        QCOMPARE(rows[0]->category(), agents::kOperationsCategory);
         QCOMPARE(rows[0]->count(), 1);
-        QCOMPARE(rows[1]->category(), agents::kEspecializados);
+        QCOMPARE(rows[1]->category(), agents::kSpecialisedCategory);
         QCOMPARE(rows[1]->count(), 3);
         QVERIFY(!rows[0]->isSelected());
         QVERIFY(rows[1]->isSelected());
         QSignalSpy chosen(stage.sidebar, &HomeSidebar::categorySelected);
         QTest::mouseClick(rows[0], Qt::LeftButton, {}, rows[0]->rect().center());
         QCOMPARE(chosen.size(), 1);
-        QCOMPARE(chosen[0][0].toString(), agents::kOperacoes);
+        QCOMPARE(chosen[0][0].toString(), agents::kOperationsCategory);
     }
 
     void recentConversationsUnfoldAndFoldAway() {
@@ -312,7 +312,7 @@ private Q_SLOTS:
                                                u"Quantos dias de férias eu tenho?"_qs, email);
         fx->services().localChatStore().append(agents::kZarvo, u"chat_9"_qs, ChatRole::user,
                                                u"Impressora do terceiro andar sem rede"_qs, email);
-        Stage stage(person({}), sources(), agents::kOperacoes);
+        Stage stage(person({}), sources(), agents::kOperationsCategory);
         stage.sidebar->setUnreadAnnouncements(2);
         stage.sidebar->setPendingApprovals(5);
         QVERIFY(QTest::qWaitForWindowActive(&stage.window));

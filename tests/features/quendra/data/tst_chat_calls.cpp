@@ -90,8 +90,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("erro");
         QTest::addColumn<QString>("mensagem");
         QTest::addColumn<bool>("forgets");
-        const QString expirada = QStringLiteral("Sessão do Quendra expirada.");
-        QTest::newRow("history 401") << "historico" << 401 << QByteArray("{}") << "sessao_expirada" << expirada << true;
+        const QString expired = QStringLiteral("Sessão do Quendra expirada.");
+        QTest::newRow("history 401") << "historico" << 401 << QByteArray("{}") << "sessao_expirada" << expired << true;
         QTest::newRow("history 500") << "historico" << 500 << QByteArray("{}") << "historico_indisponivel"
                                      << "Não foi possível carregar esta conversa." << false;
         QTest::newRow("question 401") << "perguntar" << 401 << QByteArray("{}") << "sessao_expirada"
@@ -104,7 +104,7 @@ private Q_SLOTS:
                                                     << "erro_422" << "Pergunta vazia" << false;
         QTest::newRow("question 503 bare") << "perguntar" << 503 << QByteArray() << "erro_503"
                                            << "O Quendra respondeu 503." << false;
-        QTest::newRow("export 401") << "exportar" << 401 << QByteArray() << "sessao_expirada" << expirada << true;
+        QTest::newRow("export 401") << "exportar" << 401 << QByteArray() << "sessao_expirada" << expired << true;
         QTest::newRow("export 404 retention") << "exportar" << 404
                                               << QByteArray(R"({"detail":{"erro":"mensagem_nao_encontrada"}})")
                                               << "mensagem_nao_encontrada"
@@ -127,7 +127,7 @@ private Q_SLOTS:
                                           << quendra_files::kNotADocument << false;
         QTest::newRow("export other bytes") << "exportar" << 200 << QByteArray("PK-bytes") << "nao_docx"
                                             << quendra_files::kNotADocument << false;
-        QTest::newRow("delete 401") << "apagar" << 401 << QByteArray() << "sessao_expirada" << expirada << true;
+        QTest::newRow("delete 401") << "apagar" << 401 << QByteArray() << "sessao_expirada" << expired << true;
         QTest::newRow("delete 500") << "apagar" << 500 << QByteArray() << "erro_500"
                                     << "Não foi possível apagar a conversa agora." << false;
         QTest::newRow("delete 404 is done") << "apagar" << 404 << QByteArray() << kNoFailure << "" << false;

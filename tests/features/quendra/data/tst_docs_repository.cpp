@@ -84,11 +84,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("result");
         QTest::addColumn<bool>("forgets");  // the session is gone afterwards
 
-        const QString expirada = QStringLiteral("Sessão do Quendra expirada.");
+        const QString expired = QStringLiteral("Sessão do Quendra expirada.");
         const QString emCurso = QStringLiteral("Já existe um documento em andamento. Aguarde a conclusão ou cancele o atual.");
         QTest::newRow("propor 200") << "propor" << 200 << QByteArray(R"({"propostos":{"a":{"valor":"x"}}})") << ""
                                     << "proposta:1" << false;
-        QTest::newRow("propor 401") << "propor" << 401 << QByteArray("{}") << "sessao_expirada" << expirada << true;
+        QTest::newRow("propor 401") << "propor" << 401 << QByteArray("{}") << "sessao_expirada" << expired << true;
         QTest::newRow("propor 409") << "propor" << 409 << QByteArray(R"({"detail":"outro"})") << "trabalho_em_curso"
                                     << emCurso << false;
         QTest::newRow("propor 422 list") << "propor" << 422 << QByteArray(R"({"detail":{"erros":["a","b"]}})")
@@ -111,7 +111,7 @@ private Q_SLOTS:
                                                 << "O servidor não devolveu o trabalho." << false;
         QTest::newRow("solicitar 200 list") << "solicitar" << 200 << QByteArray("[]") << "falhou"
                                             << "O servidor não devolveu o trabalho." << false;
-        QTest::newRow("solicitar 401") << "solicitar" << 401 << QByteArray("{}") << "sessao_expirada" << expirada << true;
+        QTest::newRow("solicitar 401") << "solicitar" << 401 << QByteArray("{}") << "sessao_expirada" << expired << true;
         QTest::newRow("solicitar 409 detail") << "solicitar" << 409 << QByteArray(R"({"detail":"Aguarde."})")
                                               << "trabalho_em_curso" << "Aguarde." << false;
         QTest::newRow("solicitar 409 bare") << "solicitar" << 409 << QByteArray("{}") << "trabalho_em_curso"
@@ -127,7 +127,7 @@ private Q_SLOTS:
 
         QTest::newRow("usar 200") << "usar" << 200 << QByteArray("{}") << "" << "ok" << false;
         QTest::newRow("usar 201") << "usar" << 201 << QByteArray("") << "" << "ok" << false;
-        QTest::newRow("usar 401") << "usar" << 401 << QByteArray("{}") << "sessao_expirada" << expirada << true;
+        QTest::newRow("usar 401") << "usar" << 401 << QByteArray("{}") << "sessao_expirada" << expired << true;
         QTest::newRow("usar semente_divergente")
             << "usar" << 409 << QByteArray(R"({"detail":{"erro":"semente_divergente","semente_atual":"Gel Y"}})")
             << "semente_divergente" << "Há um rascunho em andamento de “Gel Y”. Descarte-o no checklist antes de começar outro."
@@ -145,7 +145,7 @@ private Q_SLOTS:
         QTest::newRow("estado 200 own id") << "estado" << 200 << QByteArray(R"({"trabalho_id":"outro"})") << ""
                                            << "estado:outro" << false;
         QTest::newRow("estado 404") << "estado" << 404 << QByteArray("{}") << "" << "none" << false;
-        QTest::newRow("estado 401") << "estado" << 401 << QByteArray("{}") << "sessao_expirada" << expirada << true;
+        QTest::newRow("estado 401") << "estado" << 401 << QByteArray("{}") << "sessao_expirada" << expired << true;
         QTest::newRow("estado 500") << "estado" << 500 << QByteArray("{}") << "indisponivel"
                                     << "Estado do trabalho indisponível." << false;
         QTest::newRow("estado 200 list") << "estado" << 200 << QByteArray("[]") << "indisponivel"

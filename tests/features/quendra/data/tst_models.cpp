@@ -360,9 +360,9 @@ private Q_SLOTS:
         QFETCH(bool, running);
         const SituacaoTrabalho s = parseSituacaoTrabalho(wire);
         QCOMPARE(qualifiedName(s), value);
-        QCOMPARE(rotuloDe(s), label);
+        QCOMPARE(rotuloOf(s), label);
         QCOMPARE(emCurso(s), running);
-        if (s != SituacaoTrabalho::desconhecida) QCOMPARE(valorDe(s), wire);
+        if (s != SituacaoTrabalho::desconhecida) QCOMPARE(valorOf(s), wire);
     }
 
     void stepOutcomes_data() {
@@ -385,15 +385,15 @@ private Q_SLOTS:
         QFETCH(QString, note);
         const DesfechoDoPasso d = parseDesfechoDoPasso(wire);
         QCOMPARE(qualifiedName(d), value);
-        QCOMPARE(glifoDe(d), glyph);
-        QCOMPARE(detalheDe(d), note);
+        QCOMPARE(glifoOf(d), glyph);
+        QCOMPARE(detalheOf(d), note);
     }
 
     void unitGlyphs() {
-        QCOMPARE(glifoDe(EstadoDaUnidade::fornecida), QStringLiteral("✓"));
-        QCOMPARE(glifoDe(EstadoDaUnidade::vazia), QStringLiteral("·"));
-        QCOMPARE(glifoDe(EstadoDaUnidade::manual), QStringLiteral("✎"));
-        QCOMPARE(glifoDe(EstadoDaUnidade::tabela), QStringLiteral("▦"));
+        QCOMPARE(glifoOf(EstadoDaUnidade::fornecida), QStringLiteral("✓"));
+        QCOMPARE(glifoOf(EstadoDaUnidade::vazia), QStringLiteral("·"));
+        QCOMPARE(glifoOf(EstadoDaUnidade::manual), QStringLiteral("✎"));
+        QCOMPARE(glifoOf(EstadoDaUnidade::tabela), QStringLiteral("▦"));
         QCOMPARE(qualifiedName(EstadoDaEtapa::concluida), QStringLiteral("EstadoDaEtapa.concluida"));
     }
 

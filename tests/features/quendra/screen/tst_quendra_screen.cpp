@@ -826,8 +826,8 @@ private Q_SLOTS:
         auto* proposalCard = qobject_cast<QuendraCartaoDeRetomada*>(screen->newerProposalCard());
         QVERIFY(jobCard);
         QVERIFY(proposalCard);
-        QVERIFY(jobCard->caso() == QuendraCartaoDeRetomada::Caso::ready);
-        QVERIFY(proposalCard->caso() == QuendraCartaoDeRetomada::Caso::formReady);
+        QVERIFY(jobCard->shownCase() == QuendraCartaoDeRetomada::Case::ready);
+        QVERIFY(proposalCard->shownCase() == QuendraCartaoDeRetomada::Case::formReady);
         screen->list()->scrollToEnd(false);
         QTest::qWait(50);
         shoot(screen.get(), QStringLiteral("quendra-newer-proposal-%1").arg(themeName(brightness)));

@@ -352,9 +352,9 @@ private Q_SLOTS:
         area.setWidgetResizable(true);
         auto* host = new QWidget;
         QVBoxLayout* column = screenshotColumn(host, brightness);
-        MensagemQuendra resposta = reply(0, false, true, "q", QStringLiteral("00:42"));
-        resposta.texto = text;
-        column->addWidget(new QuendraBolha({resposta}, quendra(), cores, everyAction()));
+        MensagemQuendra answer = reply(0, false, true, "q", QStringLiteral("00:42"));
+        answer.texto = text;
+        column->addWidget(new QuendraBolha({answer}, quendra(), cores, everyAction()));
         column->addStretch(1);
         area.setWidget(host);
         area.resize(860, 560);

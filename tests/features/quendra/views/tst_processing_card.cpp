@@ -48,7 +48,7 @@ private Q_SLOTS:
     }
 
     void chipsCutWholeCharacters_data() {
-        QTest::addColumn<QString>("subconsulta");
+        QTest::addColumn<QString>("subquery");
         QTest::addColumn<QString>("chip");
         QTest::newRow("pair across the cut") << QString(47, u'a') + QStringLiteral("😀z")
                                              << QString(47, u'a') + QStringLiteral("…");
@@ -58,9 +58,9 @@ private Q_SLOTS:
                                               << QString(47, u'a') + QStringLiteral("…");
     }
     void chipsCutWholeCharacters() {
-        QFETCH(QString, subconsulta);
+        QFETCH(QString, subquery);
         QFETCH(QString, chip);
-        QCOMPARE(subqueryChips({subconsulta}), QStringList{chip});
+        QCOMPARE(subqueryChips({subquery}), QStringList{chip});
     }
 
     void chips() {

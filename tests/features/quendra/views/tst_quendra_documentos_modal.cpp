@@ -151,12 +151,12 @@ private Q_SLOTS:
         QVERIFY(f->ready());
         painttest::useTheme(dark ? Brightness::Dark : Brightness::Light);
         // One type whose coverage leaves 2 sections to a person, one with none.
-        DevDocUnit foto;
-        foto.id = QStringLiteral("foto");
-        foto.rotulo = QStringLiteral("Foto do produto");
-        foto.tipo = QStringLiteral("imagem");
-        foto.chamadas = 0;
-        docs().tipos[0].unidades << foto;
+        DevDocUnit photoUnit;
+        photoUnit.id = QStringLiteral("foto");
+        photoUnit.rotulo = QStringLiteral("Foto do produto");
+        photoUnit.tipo = QStringLiteral("imagem");
+        photoUnit.chamadas = 0;
+        docs().tipos[0].unidades << photoUnit;
         QVERIFY(f->signIn());
         QTRY_VERIFY(f->services().quendraRepository().sessaoAberta());
         window = std::make_unique<QWidget>();
@@ -570,9 +570,9 @@ private Q_SLOTS:
         QFETCH(QString, fonte);
         QFETCH(QString, header);
         // Through the real form: the objective's sources replaced by this one.
-        Json objetivo = docs().tipos[0].propostos["objetivo"];
-        objetivo["fontes"] = Json::array({Json::parse(fonte.toStdString())});
-        docs().tipos[0].propostos["objetivo"] = objetivo;
+        Json objective = docs().tipos[0].propostos["objetivo"];
+        objective["fontes"] = Json::array({Json::parse(fonte.toStdString())});
+        docs().tipos[0].propostos["objetivo"] = objective;
         auto* dialog = start();
         reachForm(dialog);
         QWidget* section = child(block(dialog, QStringLiteral("objetivo")), QStringLiteral("fontesDoCampo"));
@@ -591,21 +591,21 @@ private Q_SLOTS:
         // Only the proposed values that must be checked ask for it.
         for (const QString& id : {QStringLiteral("produto"), QStringLiteral("responsavel"), QStringLiteral("norma")})
             QVERIFY(!child(block(dialog, id), QStringLiteral("confirmacao"))->isVisibleTo(dialog));
-        QWidget* materiais = child(block(dialog, QStringLiteral("materiais")), QStringLiteral("confirmacao"));
-        QWidget* objetivo = child(block(dialog, QStringLiteral("objetivo")), QStringLiteral("confirmacao"));
-        QCOMPARE(visibleTexts(materiais), QStringList{QStringLiteral("Conferi os dados de “Materiais” contra as fontes acima.")});
+        QWidget* materialsRow = child(block(dialog, QStringLiteral("materiais")), QStringLiteral("confirmacao"));
+        QWidget* objective = child(block(dialog, QStringLiteral("objetivo")), QStringLiteral("confirmacao"));
+        QCOMPARE(visibleTexts(materialsRow), QStringList{QStringLiteral("Conferi os dados de “Materiais” contra as fontes acima.")});
         // The list first, by its text; the objective by its box.
-        QTest::mouseClick(materiais->findChild<PlainLabel*>(), Qt::LeftButton);
-        QVERIFY(materiais->findChild<QCheckBox*>()->isChecked());
+        QTest::mouseClick(materialsRow->findChild<PlainLabel*>(), Qt::LeftButton);
+        QVERIFY(materialsRow->findChild<QCheckBox*>()->isChecked());
         QVERIFY(!gerar->isEnabled());
         QCOMPARE(gerar->toolTip(), hint);
-        objetivo->findChild<QCheckBox*>()->click();
+        objective->findChild<QCheckBox*>()->click();
         QVERIFY(gerar->isEnabled());
         QCOMPARE(gerar->toolTip(), QString());
         // Unticking holds it back again.
-        objetivo->findChild<QCheckBox*>()->click();
+        objective->findChild<QCheckBox*>()->click();
         QVERIFY(!gerar->isEnabled());
-        objetivo->findChild<QCheckBox*>()->click();
+        objective->findChild<QCheckBox*>()->click();
         QCOMPARE(dialog->estado().confirmados, (QStringList{QStringLiteral("materiais"), QStringLiteral("objetivo")}));
 
         // What goes is what the form shows: trimmed texts, non-blank rows.
@@ -640,10 +640,10 @@ private Q_SLOTS:
         f->server().script("POST", QStringLiteral("/quendra/api/documentos"), held);
         gerar->click();
         QVERIFY(state().ocupado);
-        auto* revisor = child<QLineEdit>(dialog, QStringLiteral("linha_revisor"));
-        revisor->setFocus();
-        QTest::keyClicks(revisor, QStringLiteral("Ana"));
-        QCOMPARE(revisor->text(), QStringLiteral("Ana"));
+        auto* reviewerLine = child<QLineEdit>(dialog, QStringLiteral("linha_revisor"));
+        reviewerLine->setFocus();
+        QTest::keyClicks(reviewerLine, QStringLiteral("Ana"));
+        QCOMPARE(reviewerLine->text(), QStringLiteral("Ana"));
         QVERIFY(state().ocupado);
         QVERIFY(!gerar->isEnabled());
         gerar->click();
@@ -652,9 +652,9 @@ private Q_SLOTS:
     }
 
     void blankProposedTextNeedsNoConfirmation() {
-        Json objetivo = docs().tipos[0].propostos["objetivo"];
-        objetivo["valor"] = "   ";
-        docs().tipos[0].propostos["objetivo"] = objetivo;
+        Json objective = docs().tipos[0].propostos["objetivo"];
+        objective["valor"] = "   ";
+        docs().tipos[0].propostos["objetivo"] = objective;
         auto* dialog = start();
         reachForm(dialog);
         QWidget* fieldBlock = block(dialog, QStringLiteral("objetivo"));
@@ -666,31 +666,31 @@ private Q_SLOTS:
     void recordRowsComeAndGo() {
         auto* dialog = start();
         reachForm(dialog);
-        QWidget* materiais = block(dialog, QStringLiteral("materiais"));
+        QWidget* materialsRow = block(dialog, QStringLiteral("materiais"));
         auto removeButtons = [&] {
             QList<QAbstractButton*> out;
-            for (QWidget* row : rowsOf(materiais)) out << button(row, QStringLiteral("removerItem"));
+            for (QWidget* row : rowsOf(materialsRow)) out << button(row, QStringLiteral("removerItem"));
             return out;
         };
-        QCOMPARE(rowsOf(materiais).size(), 2);
+        QCOMPARE(rowsOf(materialsRow).size(), 2);
         for (QAbstractButton* b : removeButtons()) QVERIFY(b->isEnabled());
         QCOMPARE(removeButtons().first()->toolTip(), QStringLiteral("Remover item"));
-        QList<QLineEdit*> first = rowsOf(materiais).first()->findChildren<QLineEdit*>();
+        QList<QLineEdit*> first = rowsOf(materialsRow).first()->findChildren<QLineEdit*>();
         QCOMPARE(first.size(), 2);
         QCOMPARE(first[0]->text(), QStringLiteral("Detergente neutro"));
         QCOMPARE(first[0]->placeholderText(), QStringLiteral("Item"));
 
         removeButtons().first()->click();
-        QCOMPARE(rowsOf(materiais).size(), 1);
+        QCOMPARE(rowsOf(materialsRow).size(), 1);
         QVERIFY(!removeButtons().first()->isEnabled());
         QCOMPARE(state().digitado.value(QStringLiteral("materiais")),
                  parse(R"([{"item": "Pano de microfibra", "quantidade": "4"}])"));
 
         // A new row is empty, reports nothing and takes the focus.
-        button(materiais, QStringLiteral("acrescentarItem"))->click();
-        QCOMPARE(rowsOf(materiais).size(), 2);
+        button(materialsRow, QStringLiteral("acrescentarItem"))->click();
+        QCOMPARE(rowsOf(materialsRow).size(), 2);
         for (QAbstractButton* b : removeButtons()) QVERIFY(b->isEnabled());
-        QLineEdit* fresh = rowsOf(materiais).last()->findChild<QLineEdit*>();
+        QLineEdit* fresh = rowsOf(materialsRow).last()->findChild<QLineEdit*>();
         QCOMPARE(QApplication::focusWidget(), fresh);
         QCOMPARE(fresh->text(), QString());
         QCOMPARE(state().digitado.value(QStringLiteral("materiais")).size(), size_t(1));
@@ -764,12 +764,12 @@ private Q_SLOTS:
     void aNewProposalReleasesTheOldFields() {
         auto* dialog = start();
         reachForm(dialog);
-        QPointer<QLineEdit> objetivo = child<QLineEdit>(dialog, QStringLiteral("linha_objetivo"));
+        QPointer<QLineEdit> objective = child<QLineEdit>(dialog, QStringLiteral("linha_objetivo"));
         QPointer<QLineEdit> cell = rowsOf(block(dialog, QStringLiteral("materiais"))).first()->findChild<QLineEdit*>();
         QPointer<QWidget> oldBlock = block(dialog, QStringLiteral("objetivo"));
         child(block(dialog, QStringLiteral("objetivo")), QStringLiteral("confirmacao"))->findChild<QCheckBox*>()->click();
         QCOMPARE(dialog->estado().confirmados, QStringList{QStringLiteral("objetivo")});
-        objetivo->setText(QStringLiteral("Outro objetivo"));
+        objective->setText(QStringLiteral("Outro objetivo"));
 
         // "Trocar o projeto" goes back to the seed, filled with the proposal's.
         button(dialog, QStringLiteral("trocarOProjeto"))->click();
@@ -777,7 +777,7 @@ private Q_SLOTS:
         QCOMPARE(child<QLineEdit>(dialog, QStringLiteral("campoSemente"))->text(), QStringLiteral("Creme X"));
         child<QLineEdit>(dialog, QStringLiteral("campoSemente"))->setText(QStringLiteral("Creme Y"));
         button(dialog, QStringLiteral("proporOsCampos"))->click();
-        QVERIFY(!objetivo);
+        QVERIFY(!objective);
         QVERIFY(!cell);
         QVERIFY(dialog->estado().confirmados.isEmpty());
         QVERIFY(dialog->estado().controladores.isEmpty());
@@ -829,10 +829,10 @@ private Q_SLOTS:
     void keyboardGoesThroughTheDialog() {
         auto* dialog = start();
         QAbstractButton* pop = card(dialog, kPopTitle);
-        QAbstractButton* ficha = card(dialog, QStringLiteral("Ficha Técnica de Produto"));
+        QAbstractButton* datasheetCard = card(dialog, QStringLiteral("Ficha Técnica de Produto"));
         QCOMPARE(QApplication::focusWidget(), pop);
         // Tab goes round the card: cards, footer, header, and back.
-        const QList<QWidget*> order{ficha, button(dialog, QStringLiteral("fecharCatalogo")), dialog->closeButton(), pop};
+        const QList<QWidget*> order{datasheetCard, button(dialog, QStringLiteral("fecharCatalogo")), dialog->closeButton(), pop};
         for (QWidget* expected : order) {
             pressKey(Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), expected);
@@ -857,14 +857,14 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(dialog, QStringLiteral("linha_produto")));
         pressKey(Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(dialog, QStringLiteral("linha_objetivo")));
-        QWidget* objetivo = block(dialog, QStringLiteral("objetivo"));
+        QWidget* objective = block(dialog, QStringLiteral("objetivo"));
         pressKey(Qt::Key_Tab);
-        QWidget* toggle = child(objetivo, QStringLiteral("fontesDoCampo"))->findChild<QuendraLabelledButton*>();
+        QWidget* toggle = child(objective, QStringLiteral("fontesDoCampo"))->findChild<QuendraLabelledButton*>();
         QCOMPARE(QApplication::focusWidget(), toggle);
         pressKey(Qt::Key_Return);
-        QTRY_VERIFY(child(objetivo, QStringLiteral("cabecalhoDaFonte"))->isVisibleTo(dialog));
+        QTRY_VERIFY(child(objective, QStringLiteral("cabecalhoDaFonte"))->isVisibleTo(dialog));
         pressKey(Qt::Key_Tab);
-        auto* check = child(objetivo, QStringLiteral("confirmacao"))->findChild<QCheckBox*>();
+        auto* check = child(objective, QStringLiteral("confirmacao"))->findChild<QCheckBox*>();
         QCOMPARE(QApplication::focusWidget(), check);
         pressKey(Qt::Key_Space);
         QVERIFY(check->isChecked());
@@ -924,8 +924,8 @@ private Q_SLOTS:
         };
         QuendraTextButton* baixar = labelled(QStringLiteral("Baixar .docx"));
         QVERIFY(baixar);
-        QuendraTextButton* outro = labelled(QStringLiteral("Gerar outro"));
-        QVERIFY(outro);
+        QuendraTextButton* another = labelled(QStringLiteral("Gerar outro"));
+        QVERIFY(another);
         DevScript slow;
         slow.delay = 400ms;
         slow.times = 1;

@@ -512,20 +512,20 @@ private Q_SLOTS:
         QCOMPARE(j.etapa->findChildren<QCheckBox*>().size(), 2);
         QVERIFY(!linha(&j.host, QStringLiteral("Fluxograma")));
         QVERIFY(!linha(&j.host, QStringLiteral("Materiais")));
-        const QString substitui = QStringLiteral("  já preenchida — marcar substitui");
-        QCOMPARE(textColumn(linha(&j.host, QStringLiteral("Objetivo"))), (QStringList{QStringLiteral("Objetivo"), substitui}));
+        const QString replacesHint = QStringLiteral("  já preenchida — marcar substitui");
+        QCOMPARE(textColumn(linha(&j.host, QStringLiteral("Objetivo"))), (QStringList{QStringLiteral("Objetivo"), replacesHint}));
         QCOMPARE(textColumn(linha(&j.host, QStringLiteral("Escopo"))), QStringList{QStringLiteral("Escopo")});
-        QCOMPARE(textColorOf(labelWith(&j.host, substitui)), QColor(0xB6, 0x82, 0x35));
+        QCOMPARE(textColorOf(labelWith(&j.host, replacesHint)), QColor(0xB6, 0x82, 0x35));
 
         // A press on the row and a change of the box both toggle, in tick order.
-        QWidget* escopo = linha(&j.host, QStringLiteral("Escopo"));
-        QTest::mouseClick(escopo, Qt::LeftButton, {}, QPoint(escopo->width() - 4, escopo->height() / 2));
+        QWidget* scopeRow = linha(&j.host, QStringLiteral("Escopo"));
+        QTest::mouseClick(scopeRow, Qt::LeftButton, {}, QPoint(scopeRow->width() - 4, scopeRow->height() / 2));
         linha(&j.host, QStringLiteral("Objetivo"))->findChild<QCheckBox*>()->setChecked(true);
         QCOMPARE(j.estado.secoesEscolhidas, (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
-        QVERIFY(escopo->findChild<QCheckBox*>()->isChecked());
-        QTest::mouseClick(escopo, Qt::LeftButton, {}, QPoint(escopo->width() - 4, escopo->height() / 2));
+        QVERIFY(scopeRow->findChild<QCheckBox*>()->isChecked());
+        QTest::mouseClick(scopeRow, Qt::LeftButton, {}, QPoint(scopeRow->width() - 4, scopeRow->height() / 2));
         QCOMPARE(j.estado.secoesEscolhidas, QStringList{QStringLiteral("a")});
-        QVERIFY(!escopo->findChild<QCheckBox*>()->isChecked());
+        QVERIFY(!scopeRow->findChild<QCheckBox*>()->isChecked());
     }
 
     void usingAnAnswerWithoutSectionsKeepsTheTicks() {
@@ -578,9 +578,9 @@ private Q_SLOTS:
             QCoreApplication::processEvents();
             return texto->height();
         };
-        const int uma = linesHeight(1);
-        QCOMPARE(linesHeight(5), uma);
-        QVERIFY(linesHeight(6) > uma);
+        const int oneLine = linesHeight(1);
+        QCOMPARE(linesHeight(5), oneLine);
+        QVERIFY(linesHeight(6) > oneLine);
         const int eightLines = linesHeight(8);
         QVERIFY(eightLines > linesHeight(7));
         QCOMPARE(linesHeight(20), eightLines);
@@ -787,7 +787,7 @@ private Q_SLOTS:
 
     void openIsOfferedOnlyForADocx_data() {
         QTest::addColumn<QString>("nome");
-        QTest::addColumn<QString>("como");  // arquivo, link, nada
+        QTest::addColumn<QString>("kind");  // arquivo, link, nada
         QTest::addColumn<bool>("abrir");
         QTest::newRow("docx") << "POP-017.docx" << "arquivo" << true;
         QTest::newRow("docx in capitals") << "POP.DOCX" << "arquivo" << true;
@@ -798,14 +798,14 @@ private Q_SLOTS:
     }
     void openIsOfferedOnlyForADocx() {
         QFETCH(QString, nome);
-        QFETCH(QString, como);
+        QFETCH(QString, kind);
         QFETCH(bool, abrir);
         QTemporaryDir folder;
         const QString caminho = folder.filePath(nome);
-        if (como == QLatin1String("arquivo")) {
+        if (kind == QLatin1String("arquivo")) {
             QFile arquivo(caminho);
             QVERIFY(arquivo.open(QIODevice::WriteOnly));
-        } else if (como == QLatin1String("link")) {
+        } else if (kind == QLatin1String("link")) {
             QFile targetFile(folder.filePath(QStringLiteral("alvo.exe")));
             QVERIFY(targetFile.open(QIODevice::WriteOnly));
             targetFile.close();
@@ -820,21 +820,21 @@ private Q_SLOTS:
     }
 
     void failedDownloadShowsWhy_data() {
-        QTest::addColumn<QString>("como");
+        QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("mensagem");
         QTest::newRow("no job known") << "sem_trabalho" << "Nada para baixar.";
         QTest::newRow("not ready") << "409" << "O documento ainda não está disponível.";
         QTest::newRow("empty body") << "vazio" << "Não foi possível baixar o documento.";
     }
     void failedDownloadShowsWhy() {
-        QFETCH(QString, como);
+        QFETCH(QString, kind);
         QFETCH(QString, mensagem);
         finishedJob();
         QuendraDocsState shown = s();
         const QString arquivo = QStringLiteral("/api/documentos/") + *s().trabalhoId + QStringLiteral("/arquivo");
-        if (como == QLatin1String("sem_trabalho")) c->limparTrabalho();
-        if (como == QLatin1String("409")) f->answer("GET", arquivo, 409, "{}");
-        if (como == QLatin1String("vazio")) f->answer("GET", arquivo, 200, "");
+        if (kind == QLatin1String("sem_trabalho")) c->limparTrabalho();
+        if (kind == QLatin1String("409")) f->answer("GET", arquivo, 409, "{}");
+        if (kind == QLatin1String("vazio")) f->answer("GET", arquivo, 200, "");
         StepWindow j(*c, makeOutcomeStep);
         j.publish(shown);  // the outcome still on show
         j.estado.erroDoDownload = QStringLiteral("antes");
