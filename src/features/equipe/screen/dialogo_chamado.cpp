@@ -219,9 +219,9 @@ void DialogoChamado::showBody(const Chamado& chamado) {
         auto* row = new QHBoxLayout(linha);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(8);
-        const QColor cor = urgente ? ds.sem().danger : ds.colors().onSurfaceVariant;
-        row->addWidget(icone(urgente ? Icon::warning : Icon::clock, 18, cor, linha));
-        auto* texto = label(frase, 13, urgente ? 700 : 400, cor, linha);
+        const QColor marca = urgente ? ds.status().danger.strong : ds.colors().onSurfaceVariant;
+        row->addWidget(icone(urgente ? Icon::warning : Icon::clock, 18, marca, linha));
+        auto* texto = label(frase, 13, urgente ? 700 : 400, urgente ? ds.status().danger.ink : marca, linha);
         texto->setObjectName(QStringLiteral("fraseDoPrazo"));
         texto->setWordWrap(true);
         row->addWidget(texto, 1);
@@ -259,10 +259,8 @@ void DialogoChamado::showBody(const Chamado& chamado) {
     column->addLayout(grid);
 
     column->addWidget(label(QStringLiteral("Descrição de abertura"), 12.5, 600, ds.colors().onSurfaceVariant, corpo));
-    auto* caixa = new QFrame(corpo);
+    auto* caixa = new equipe_parts::TintedGround(ds.colors().surfaceContainerLow, Qt::transparent, 10, corpo);
     caixa->setObjectName(QStringLiteral("caixaDaDescricao"));
-    caixa->setStyleSheet(QStringLiteral("QFrame#caixaDaDescricao { background-color: %1; border-radius: 10px; }")
-                             .arg(css(ds.colors().surfaceContainerLow)));
     auto* dentro = new QVBoxLayout(caixa);
     dentro->setContentsMargins(12, 10, 12, 10);
     const QString descricao = textoDaDescricao(campoDoChamado(chamado, "descricao"));

@@ -254,12 +254,11 @@ void EquipeChatPanel::buildConversation() {
             QColor tinta = ds.colors().onSurface;
             if (fala.minha) fundo = blend(ds.colors().primary, ds.colors().surface, 0.16);
             if (fala.erro) {
-                fundo = blend(ds.sem().danger, ds.colors().surface, 0.12);
-                tinta = ds.sem().danger;
+                fundo = ds.status().danger.ground;
+                tinta = ds.status().danger.ink;
             }
-            auto* frame = new QFrame(m_list);
+            auto* frame = new equipe_parts::TintedGround(fundo, Qt::transparent, 12, m_list);
             frame->setObjectName(QStringLiteral("bolha"));
-            frame->setStyleSheet(QStringLiteral("QFrame#bolha { background-color: %1; border-radius: 12px; }").arg(css(fundo)));
             auto* dentro = new QVBoxLayout(frame);
             dentro->setContentsMargins(11, 8, 11, 8);
             auto* bolha = new PlainLabel(fala.texto, frame);
