@@ -37,29 +37,29 @@ SuggestionsNotifier::SuggestionsNotifier(SuggestionRepository& repository, QObje
 
 QCoro::Task<void> SuggestionsNotifier::send(QString message, SuggestionCategory category, Json spec,
                                             QString targetArea) {
-    QPointer<SuggestionsNotifier> self(this);
+    const AnswerTicket ticket = m_alive.ticket();
     co_await m_repository.send(std::move(message), category, std::move(spec), std::move(targetArea));
-    if (!self) co_return;
-    co_await self->load(false);
+    if (!ticket) co_return;
+    co_await load(false);
 }
 
 QCoro::Task<void> SuggestionsNotifier::update(QString id, SuggestionChanges changes) {
-    QPointer<SuggestionsNotifier> self(this);
+    const AnswerTicket ticket = m_alive.ticket();
     co_await m_repository.update(std::move(id), std::move(changes));
-    if (!self) co_return;
-    co_await self->load(true);
+    if (!ticket) co_return;
+    co_await load(true);
 }
 
 QCoro::Task<void> SuggestionsNotifier::approve(QString id, bool approved, QString stage, QString comment) {
-    QPointer<SuggestionsNotifier> self(this);
+    const AnswerTicket ticket = m_alive.ticket();
     co_await m_repository.approve(std::move(id), approved, std::move(comment), std::move(stage));
-    if (!self) co_return;
-    co_await self->load(true);
+    if (!ticket) co_return;
+    co_await load(true);
 }
 
 QCoro::Task<void> SuggestionsNotifier::deleteSuggestion(QString id) {
     if (state().hasError()) throw *state().error;
-    QPointer<SuggestionsNotifier> self(this);
+    const AnswerTicket ticket = m_alive.ticket();
     SuggestionRepository& repository = m_repository;
     SuggestionsState kept;
     kept.phase = SuggestionsState::Phase::data;
@@ -72,7 +72,7 @@ QCoro::Task<void> SuggestionsNotifier::deleteSuggestion(QString id) {
     } catch (...) {
         failed = true;
     }
-    if (failed && self) co_await self->load(true);
+    if (failed && ticket) co_await load(true);
 }
 
 void SuggestionsNotifier::followSession(AuthController& auth) { m_list.followSession(auth, showsTheList); }

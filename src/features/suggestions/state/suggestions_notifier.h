@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/late_answer_guard.h"
 #include "core/async/loadable_list.h"
 #include "features/suggestions/data/suggestion_repository.h"
 
@@ -59,4 +60,6 @@ Q_SIGNALS:
 private:
     SuggestionRepository& m_repository;
     LoadableList<SuggestionsState, &SuggestionsState::suggestions> m_list;
+    // What a change does after its answer (a reload) is dropped once this goes.
+    LateAnswerGuard m_alive;
 };
