@@ -135,11 +135,11 @@ void LinhaHistorico::place() {
 QPixmap LinhaHistorico::box() const {
     const auto ds = DornellDesignSystemX::of(this);
     QColor bar = ds.colors().outline;
-    if (m_aviso.deliveryMode == AnnouncementMode::popupUrgente) bar = ds.sem().danger;
-    else if (m_aviso.deliveryMode == AnnouncementMode::popup) bar = ds.sem().info;
+    if (m_aviso.deliveryMode == AnnouncementMode::popupUrgente) bar = ds.status().danger.strong;
+    else if (m_aviso.deliveryMode == AnnouncementMode::popup) bar = ds.status().info.strong;
     const QColor fill = ds.colors().surface;
     const QColor edge = withAlpha(ds.colors().outlineVariant, 0.7);
-    const QColor chip = m_expired ? ds.colors().surfaceContainerHighest : ds.sem().successContainer;
+    const QColor chip = m_expired ? ds.colors().surfaceContainerHighest : ds.status().success.ground;
     const qreal dpr = devicePixelRatioF();
     const QString key = QStringLiteral("linhaHistorico:%1x%2@%3:%4:%5:%6:%7:%8,%9")
                             .arg(width())
@@ -185,7 +185,7 @@ void LinhaHistorico::paintEvent(QPaintEvent*) {
     bold.setWeight(QFont::Bold);
     const QSizeF status = m_statusShown.size();
     p.setFont(bold);
-    p.setPen(m_expired ? ds.colors().onSurfaceVariant : ds.sem().onSuccessContainer);
+    p.setPen(m_expired ? ds.colors().onSurfaceVariant : ds.status().success.ink);
     p.drawStaticText(QPointF(m_statusRect.left() + (m_statusRect.width() - status.width()) / 2,
                              m_statusRect.top() + (m_statusRect.height() - status.height()) / 2),
                      m_statusShown);

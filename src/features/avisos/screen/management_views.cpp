@@ -59,8 +59,8 @@ QColor corDoModo(const QWidget* widget, AnnouncementMode mode) {
     const auto ds = DornellDesignSystemX::of(widget);
     switch (mode) {
     case AnnouncementMode::mural: return ds.colors().onSurfaceVariant;
-    case AnnouncementMode::popup: return ds.sem().info;
-    case AnnouncementMode::popupUrgente: return ds.sem().danger;
+    case AnnouncementMode::popup: return ds.status().info.strong;
+    case AnnouncementMode::popupUrgente: return ds.status().danger.strong;
     }
     return ds.colors().onSurface;
 }
@@ -69,8 +69,8 @@ QColor fundoDoModo(const QWidget* widget, AnnouncementMode mode) {
     const auto ds = DornellDesignSystemX::of(widget);
     switch (mode) {
     case AnnouncementMode::mural: return ds.colors().surfaceContainerHighest;
-    case AnnouncementMode::popup: return ds.sem().infoContainer;
-    case AnnouncementMode::popupUrgente: return ds.sem().dangerContainer;
+    case AnnouncementMode::popup: return ds.status().info.ground;
+    case AnnouncementMode::popupUrgente: return ds.status().danger.ground;
     }
     return ds.colors().surface;
 }
@@ -399,9 +399,10 @@ void AlcanceAviso::present(AnnouncementMode mode, bool counting, const std::opti
                         const QString& target) {
     const auto ds = DornellDesignSystemX::of(this);
     const bool urgent = mode == AnnouncementMode::popupUrgente;
-    m_ground = urgent ? ds.sem().dangerContainer : ds.sem().warningContainer;
-    const QColor ink = urgent ? ds.sem().onDangerContainer : ds.sem().onWarningContainer;
-    m_signColor = urgent ? ds.sem().danger : ds.sem().warning;
+    const StatusTone& tone = urgent ? ds.status().danger : ds.status().warning;
+    m_ground = tone.ground;
+    const QColor ink = tone.ink;
+    m_signColor = tone.strong;
     m_border = m_signColor;
     m_counting = counting;
     m_signPath = (!total || failed) ? management_icons::kHelp : management_icons::kPeople;

@@ -123,8 +123,8 @@ bool AnnouncementCard::highlighted() const { return m_destacarNovo || !m_announc
 QColor AnnouncementCard::modeColor() const {
     const auto ds = DornellDesignSystemX::of(this);
     switch (m_announcement.deliveryMode) {
-    case AnnouncementMode::popupUrgente: return ds.sem().danger;
-    case AnnouncementMode::popup: return ds.sem().info;
+    case AnnouncementMode::popupUrgente: return ds.status().danger.strong;
+    case AnnouncementMode::popup: return ds.status().info.strong;
     case AnnouncementMode::mural: break;
     }
     return ds.colors().outline;
@@ -160,7 +160,7 @@ void AnnouncementCard::build() {
     titleRow->setSpacing(6);
     if (isHighlighted) {
         const QColor dotColor =
-            m_announcement.deliveryMode == AnnouncementMode::popupUrgente ? ds.sem().danger : ds.sem().info;
+            m_announcement.deliveryMode == AnnouncementMode::popupUrgente ? ds.status().danger.strong : ds.status().info.strong;
         auto* dot = new UnreadDot(dotColor, m_lines);
         dot->setObjectName(QStringLiteral("unreadDot"));
         auto* dotBox = new QVBoxLayout;
@@ -175,8 +175,8 @@ void AnnouncementCard::build() {
     m_title->setFont(sized(font(), m_compacto ? 14 : 15.5, QFont::DemiBold));
     titleRow->addWidget(m_title, 1);
     if (m_announcement.deliveryMode == AnnouncementMode::popupUrgente)
-        m_badges << new AnnouncementBadge(kUrgent, ds.sem().danger, ds.sem().dangerContainer, m_lines);
-    if (m_destacarNovo) m_badges << new AnnouncementBadge(kNew, ds.sem().info, ds.sem().infoContainer, m_lines);
+        m_badges << new AnnouncementBadge(kUrgent, ds.status().danger.ink, ds.status().danger.ground, m_lines);
+    if (m_destacarNovo) m_badges << new AnnouncementBadge(kNew, ds.status().info.ink, ds.status().info.ground, m_lines);
     for (AnnouncementBadge* badge : m_badges) titleRow->addWidget(badge, 0, Qt::AlignTop);
     column->addLayout(titleRow);
 

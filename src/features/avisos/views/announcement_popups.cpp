@@ -57,9 +57,9 @@ protected:
         if (isChecked()) {
             QPainterPath path;
             path.addRoundedRect(box, 4, 4);
-            p.fillPath(path, ds.sem().danger);
+            p.fillPath(path, ds.status().danger.strong);
             p.drawPixmap(box.topLeft() + QPointF(1, 1),
-                         DornellIcons::pathPixmap(announcement_icons::kCheck, 16, ds.sem().onDanger, devicePixelRatioF()));
+                         DornellIcons::pathPixmap(announcement_icons::kCheck, 16, Qt::white, devicePixelRatioF()));
         } else {
             p.setPen(QPen(ds.colors().onSurfaceVariant, 2));
             p.setBrush(Qt::NoBrush);
@@ -93,10 +93,10 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath pill;
         pill.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-        p.fillPath(pill, ds.sem().danger);
+        p.fillPath(pill, ds.status().danger.strong);
         p.drawPixmap(QPointF(7, (height() - 12) / 2.0),
-                     DornellIcons::pathPixmap(announcement_icons::kExclamation, 12, ds.sem().onDanger, devicePixelRatioF()));
-        p.setPen(ds.sem().onDanger);
+                     DornellIcons::pathPixmap(announcement_icons::kExclamation, 12, Qt::white, devicePixelRatioF()));
+        p.setPen(Qt::white);
         p.drawText(QRectF(rect()).adjusted(22, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft,
                    AnnouncementCienciaBox::kRequired);
     }
@@ -114,8 +114,13 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        p.setBrush(highlighted ? ds.sem().dangerContainer : ds.colors().surfaceContainerLow);
-        p.setPen(QPen(highlighted ? ds.sem().danger : withAlpha(ds.colors().outline, 0.7), highlighted ? 1.5 : 1));
+        p.setBrush(ds.colors().surfaceContainerLow);
+        p.setPen(QPen(highlighted ? ds.status().danger.strong : withAlpha(ds.colors().outline, 0.7), highlighted ? 1.5 : 1));
+        p.drawRoundedRect(box, 12, 12);
+        if (!highlighted) return;
+        // The tint over the box's own ground, so the palette's ground reads the same on every card.
+        p.setPen(Qt::NoPen);
+        p.setBrush(ds.status().danger.ground);
         p.drawRoundedRect(box, 12, 12);
     }
 };
@@ -271,7 +276,7 @@ void AnnouncementCienciaBox::showState(bool ciente, bool highlighted, int tentat
     static_cast<CienciaGround*>(m_box)->highlighted = highlighted;
     const auto ds = DornellDesignSystemX::of(this);
     QPalette palette = m_text->palette();
-    palette.setColor(QPalette::WindowText, highlighted ? ds.sem().onDangerContainer : ds.colors().onSurface);
+    palette.setColor(QPalette::WindowText, highlighted ? ds.status().danger.ink : ds.colors().onSurface);
     m_text->setPalette(palette);
     m_chip->setVisible(highlighted);
     m_box->update();
@@ -397,11 +402,11 @@ void AnnouncementUrgentePopup::refresh() {
     m_cienciaBox->showState(m_ciente, m_tentativas >= 1 && !m_ciente, m_tentativas);
     m_header->setCloseTip(m_ciente ? kCloseAndAcknowledgeTip : kBlockedTip);
     m_hint->setText(m_ciente ? kReadyHint : kBlockedHint);
-    const QColor color = m_ciente ? ds.sem().success : ds.colors().onSurfaceVariant;
+    const QColor mark = m_ciente ? ds.status().success.strong : ds.colors().onSurfaceVariant;
     static_cast<IconMark*>(m_hintIcon)->setLook(m_ciente ? announcement_icons::kCheckCircle : announcement_icons::kLock,
-                                            color);
+                                            mark);
     QPalette palette = m_hint->palette();
-    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::WindowText, m_ciente ? ds.status().success.ink : mark);
     m_hint->setPalette(palette);
     coverWindow();
 }

@@ -219,9 +219,9 @@ void DialogoChamado::showBody(const Chamado& chamado) {
         auto* row = new QHBoxLayout(linha);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(8);
-        const QColor lineColor = urgent ? ds.sem().danger : ds.colors().onSurfaceVariant;
-        row->addWidget(iconLabel(urgent ? Icon::warning : Icon::clock, 18, lineColor, linha));
-        auto* texto = label(sentence, 13, urgent ? 700 : 400, lineColor, linha);
+        const QColor marca = urgent ? ds.status().danger.strong : ds.colors().onSurfaceVariant;
+        row->addWidget(iconLabel(urgent ? Icon::warning : Icon::clock, 18, marca, linha));
+        auto* texto = label(sentence, 13, urgent ? 700 : 400, urgent ? ds.status().danger.ink : marca, linha);
         texto->setObjectName(QStringLiteral("fraseDoPrazo"));
         texto->setWordWrap(true);
         row->addWidget(texto, 1);
@@ -259,10 +259,8 @@ void DialogoChamado::showBody(const Chamado& chamado) {
     column->addLayout(grid);
 
     column->addWidget(label(QStringLiteral("Descrição de abertura"), 12.5, 600, ds.colors().onSurfaceVariant, corpo));
-    auto* descriptionBox = new QFrame(corpo);
+    auto* descriptionBox = new equipe_parts::TintedGround(ds.colors().surfaceContainerLow, Qt::transparent, 10, corpo);
     descriptionBox->setObjectName(QStringLiteral("caixaDaDescricao"));
-    descriptionBox->setStyleSheet(QStringLiteral("QFrame#caixaDaDescricao { background-color: %1; border-radius: 10px; }")
-                             .arg(css(ds.colors().surfaceContainerLow)));
     auto* inner = new QVBoxLayout(descriptionBox);
     inner->setContentsMargins(12, 10, 12, 10);
     const QString description = textoDaDescricao(ticketField(chamado, "descricao"));

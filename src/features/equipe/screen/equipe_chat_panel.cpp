@@ -254,12 +254,11 @@ void EquipeChatPanel::buildConversation() {
             QColor ink = ds.colors().onSurface;
             if (fala.minha) background = blend(ds.colors().primary, ds.colors().surface, 0.16);
             if (fala.erro) {
-                background = blend(ds.sem().danger, ds.colors().surface, 0.12);
-                ink = ds.sem().danger;
+                background = ds.status().danger.ground;
+                ink = ds.status().danger.ink;
             }
-            auto* frame = new QFrame(m_list);
+            auto* frame = new equipe_parts::TintedGround(background, Qt::transparent, 12, m_list);
             frame->setObjectName(QStringLiteral("bolha"));
-            frame->setStyleSheet(QStringLiteral("QFrame#bolha { background-color: %1; border-radius: 12px; }").arg(css(background)));
             auto* inner = new QVBoxLayout(frame);
             inner->setContentsMargins(11, 8, 11, 8);
             auto* bolha = new PlainLabel(fala.texto, frame);

@@ -7,7 +7,6 @@
 #include "features/chat_atendimento/views/service_desk_views.h"
 #include "widgets/lazy_card_column.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -98,14 +97,42 @@ Icon iconFor(equipe_texts::NoticeIcon icon) {
     return Icon::error;
 }
 
-QColor ageClassColor(AgeClass ageClass, const QWidget* on, const QColor& normal) {
-    const auto ds = DornellDesignSystemX::of(on);
+QColor ageClassColor(AgeClass ageClass, AgeUse use, const QWidget* on, const QColor& normal) {
+    const StatusPalette& status = DornellDesignSystemX::of(on).status();
+    const StatusTone* tone = nullptr;
     switch (ageClass) {
-    case AgeClass::danger: return ds.sem().danger;
-    case AgeClass::warning: return ds.sem().warning;
+    case AgeClass::danger: tone = &status.danger; break;
+    case AgeClass::warning: tone = &status.warning; break;
     case AgeClass::normal: break;
     }
-    return normal;
+    if (!tone) return normal;
+    return use == AgeUse::text ? tone->ink : tone->strong;
+}
+
+TintedGround::TintedGround(QColor fill, QColor edge, qreal radius, QWidget* parent)
+    : QWidget(parent), m_fill(std::move(fill)), m_edge(std::move(edge)), m_radius(radius) {
+    // The hairline takes a pixel of its own, as a framed box's border did.
+    if (m_edge.alpha() > 0) setContentsMargins(1, 1, 1, 1);
+}
+
+void TintedGround::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(m_edge.alpha() > 0 ? QPen(m_edge, 1) : QPen(Qt::NoPen));
+    p.setBrush(m_fill);
+    // Half a pixel in, so the hairline lies on whole pixels.
+    const qreal inset = m_edge.alpha() > 0 ? 0.5 : 0;
+    p.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), m_radius, m_radius);
+}
+
+QWidget* hairline(QWidget* parent) {
+    auto* line = new QWidget(parent);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, DornellDesignSystemX::of(parent).colors().outlineVariant);
+    line->setPalette(palette);
+    return line;
 }
 
 namespace {
@@ -119,13 +146,11 @@ void drawIcon(QPainter& p, Icon icon, const QRect& box, const QColor& color, con
 }
 
 // A framed box of the theme, with an optional tint.
-QFrame* framedBox(QWidget* parent, const char* name, bool tinted) {
+QWidget* framedBox(QWidget* parent, const char* name, bool tinted) {
     const auto ds = DornellDesignSystemX::of(parent);
-    auto* frame = new QFrame(parent);
-    frame->setObjectName(QString::fromLatin1(name));
     const QColor background = tinted ? ds.colors().surfaceContainerLow : ds.colors().surface;
-    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background-color: %2; border: 1px solid %3; border-radius: 12px; }")
-                             .arg(QString::fromLatin1(name), css(background), css(ds.colors().outlineVariant)));
+    auto* frame = new TintedGround(background, ds.colors().outlineVariant, 12, parent);
+    frame->setObjectName(QString::fromLatin1(name));
     return frame;
 }
 
@@ -175,7 +200,7 @@ Cartao::Cartao(QString label, qint64 numero, bool destaque, QWidget* parent)
 
 QColor Cartao::numberColor() const {
     const auto ds = DornellDesignSystemX::of(this);
-    return m_destaque ? ds.sem().danger : ds.colors().onSurface;
+    return m_destaque ? ds.status().danger.ink : ds.colors().onSurface;
 }
 
 void Cartao::paintEvent(QPaintEvent*) {
@@ -227,12 +252,13 @@ QRectF Grafico::barra(int index) const {
 }
 
 QColor Grafico::barColor(int index) const {
-    return ageClassColor(medianAgeClass(m_bars[index].medianaDias), this, DornellDesignSystemX::of(this).colors().primary);
+    return ageClassColor(medianAgeClass(m_bars[index].medianaDias), AgeUse::bar, this,
+                         DornellDesignSystemX::of(this).colors().primary);
 }
 
 QColor Grafico::nameColor(int index) const {
     const auto ds = DornellDesignSystemX::of(this);
-    return m_bars[index].semAtendente() ? ds.sem().danger : ds.colors().onSurface;
+    return m_bars[index].semAtendente() ? ds.status().danger.ink : ds.colors().onSurface;
 }
 
 void Grafico::paintEvent(QPaintEvent*) {
@@ -250,8 +276,8 @@ void Grafico::paintEvent(QPaintEvent*) {
                QStringLiteral("Chamados abertos por pessoa"));
     // The legend, right-aligned on the title's line.
     const std::pair<QString, QColor> legend[] = {{QStringLiteral("até 30 d"), ds.colors().primary},
-                                                  {QStringLiteral("30+"), ds.sem().warning},
-                                                  {QStringLiteral("60+"), ds.sem().danger}};
+                                                  {QStringLiteral("30+"), ds.status().warning.strong},
+                                                  {QStringLiteral("60+"), ds.status().danger.strong}};
     p.setFont(themeFont(11));
     const QFontMetrics fm(p.font());
     int x = width() - kChartPadding;
@@ -303,12 +329,13 @@ AgentRow::AgentRow(FilaDoAtendente fila, bool expandido, QWidget* parent)
 QString AgentRow::resumo() const { return equipe_texts::agentSummary(m_fila); }
 
 QColor AgentRow::medianColor() const {
-    return ageClassColor(medianAgeClass(m_fila.medianaDias), this, DornellDesignSystemX::of(this).colors().onSurface);
+    return ageClassColor(medianAgeClass(m_fila.medianaDias), AgeUse::text, this,
+                         DornellDesignSystemX::of(this).colors().onSurface);
 }
 
 QColor AgentRow::nameColor() const {
     const auto ds = DornellDesignSystemX::of(this);
-    return m_fila.semAtendente() ? ds.sem().danger : ds.colors().onSurface;
+    return m_fila.semAtendente() ? ds.status().danger.ink : ds.colors().onSurface;
 }
 
 QColor AgentRow::targetBackground() const {
@@ -346,7 +373,7 @@ void AgentRow::paintContent(QPainter& p) {
     const int textW = std::max(0, right - 2 * colW - 16 - x);
     int nameX = x;
     if (m_fila.semAtendente()) {
-        drawIcon(p, Icon::personOff, QRect(x, 10, 18, 18), ds.sem().danger, this);
+        drawIcon(p, Icon::personOff, QRect(x, 10, 18, 18), ds.status().danger.strong, this);
         nameX += 22;
         p.setFont(themeFont(14, 600));
     } else {
@@ -393,7 +420,8 @@ QString QueueTicketRow::shownTitle() const {
 }
 
 QColor QueueTicketRow::daysColor() const {
-    return ageClassColor(ticketAgeClass(m_chamado.dias), this, DornellDesignSystemX::of(this).colors().onSurface);
+    return ageClassColor(ticketAgeClass(m_chamado.dias), AgeUse::text, this,
+                         DornellDesignSystemX::of(this).colors().onSurface);
 }
 
 QRect QueueTicketRow::titleRect(int width) const {
@@ -579,17 +607,14 @@ void BlocoTime::build() {
         m_grafico = new Grafico(m_time, m_corpo);
         column->addWidget(m_grafico);
     }
-    QFrame* box = framedBox(m_corpo, "filaDoTime", false);
+    QWidget* box = framedBox(m_corpo, "filaDoTime", false);
     auto* rows = new QVBoxLayout(box);
     rows->setContentsMargins(1, 1, 1, 1);
     rows->setSpacing(0);
     const QList<FilaDoAtendente> pessoas = m_time.porUrgencia();
     for (int i = 0; i < pessoas.size(); ++i) {
         if (i > 0) {
-            auto* divider = new QFrame(box);
-            divider->setFixedHeight(1);
-            divider->setStyleSheet(QStringLiteral("background-color: %1; border: none;").arg(css(ds.colors().outlineVariant)));
-            rows->addWidget(divider);
+            rows->addWidget(hairline(box));
         }
         const FilaDoAtendente& fila = pessoas[i];
         const bool isOpen = m_expandido && *m_expandido == fila.nome;
@@ -604,11 +629,8 @@ void BlocoTime::build() {
             });
         }
         if (!linha->expandido()) continue;
-        auto* ticketList = new QFrame(box);
+        auto* ticketList = new TintedGround(ds.colors().surfaceContainerLow, Qt::transparent, 10, box);
         ticketList->setObjectName(QStringLiteral("chamadosDoAtendente"));
-        ticketList->setStyleSheet(QStringLiteral("QFrame#chamadosDoAtendente { background-color: %1; border: none; "
-                                            "border-radius: 10px; }")
-                                 .arg(css(ds.colors().surfaceContainerLow)));
         auto* items = new QVBoxLayout(ticketList);
         items->setContentsMargins(4, 4, 4, 4);
         items->setSpacing(0);

@@ -30,8 +30,30 @@ QString iconPath(Icon icon);
 QPixmap iconPixmap(Icon icon, int size, const QColor& color, const QWidget* on);
 Icon iconFor(equipe_texts::NoticeIcon icon);
 
-// The colour of an age class: warning and danger as the theme says them, else `normal`.
-QColor ageClassColor(AgeClass ageClass, const QWidget* on, const QColor& normal);
+// The colour of an age class: warning and danger from the status palette (the
+// ink for a text, the strong colour for a bar or a swatch), else `normal`.
+enum class AgeUse { text, bar };
+QColor ageClassColor(AgeClass ageClass, AgeUse use, const QWidget* on, const QColor& normal);
+
+// A rounded ground in one colour, with a hairline edge when `edge` is not
+// transparent: the boxes, bubbles and lists of the view, painted instead of
+// a style sheet. The owner rebuilds it on a change of theme.
+class TintedGround final : public QWidget {
+public:
+    TintedGround(QColor fill, QColor edge, qreal radius, QWidget* parent);
+    const QColor& fill() const { return m_fill; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QColor m_fill;
+    QColor m_edge;
+    qreal m_radius;
+};
+
+// A one-pixel line between rows, in the theme's outline.
+QWidget* hairline(QWidget* parent);
 
 // An icon, a bold centred title and a centred text at most 420 wide.
 QWidget* aviso(const equipe_texts::Aviso& aviso, QWidget* parent);

@@ -192,7 +192,7 @@ private Q_SLOTS:
         QCOMPARE(page()->alcance()->text()->text(), u"1280 pessoas serão interrompidas em todas as empresas."_qs);
         QVERIFY(page()->alcance()->recount()->isVisible());
         QCOMPARE(page()->publishButton()->look().label, u"Revisar e publicar"_qs);
-        QCOMPARE(page()->modeSection()->accent(), DornellDesignSystemX::of(page()).sem().danger);
+        QCOMPARE(page()->modeSection()->accent(), DornellDesignSystemX::of(page()).status().danger.strong);
     }
 
     // Chips by name and sign; a removed chip leaves the list; a file above the cap is refused.

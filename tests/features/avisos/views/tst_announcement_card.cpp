@@ -126,9 +126,9 @@ private Q_SLOTS:
         QFETCH(bool, dot);
         QFETCH(QStringList, badges);
         AnnouncementCard* card = show(base(AnnouncementMode(mode), visualizado), destacarNovo);
-        const SemanticColors sem = painttest::theme().sem;
-        const QColor bar = mode == int(AnnouncementMode::popupUrgente) ? sem.danger
-                           : mode == int(AnnouncementMode::popup)    ? sem.info
+        const StatusPalette status = painttest::theme().status;
+        const QColor bar = mode == int(AnnouncementMode::popupUrgente) ? status.danger.strong
+                           : mode == int(AnnouncementMode::popup)    ? status.info.strong
                                                                      : painttest::theme().colors.outline;
         QCOMPARE(card->modeColor(), bar);
         QCOMPARE(card->hasDot(), dot);
@@ -140,6 +140,24 @@ private Q_SLOTS:
         // The bar is painted down the left edge.
         const QImage shot = card->grab().toImage();
         QCOMPARE(QColor(shot.pixel(1, shot.height() / 2)).rgb(), bar.rgb());
+    }
+
+    // The urgent badge's text is the danger ink, on the danger ground, in both themes.
+    void urgentBadgeInk_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void urgentBadgeInk() {
+        QFETCH(bool, dark);
+        painttest::useTheme(dark ? Brightness::Dark : Brightness::Light);
+        AnnouncementCard* card = show(base(AnnouncementMode::popupUrgente, true));
+        AnnouncementBadge* badge = card->findChild<AnnouncementBadge*>();
+        QVERIFY(badge);
+        QApplication::processEvents();
+        const QImage shot = card->grab().toImage();
+        const QRect box(badge->mapTo(card, QPoint()), badge->size());
+        QVERIFY(painttest::contains(shot, box, painttest::theme().status.danger.ink, 20));
     }
 
     // A card of each mode carrying pictures and files, unread, in both themes.
@@ -167,8 +185,8 @@ private Q_SLOTS:
         for (AnnouncementCard* card : {full, compact}) {
             QTRY_VERIFY(!card->anexos()->thumbnails().at(0)->loading());
             QTRY_VERIFY(card->anexos()->fileRows().at(1)->sizeLabel()->isVisible());
-            QCOMPARE(card->modeColor(), mode == int(AnnouncementMode::popupUrgente) ? painttest::theme().sem.danger
-                                        : mode == int(AnnouncementMode::popup)      ? painttest::theme().sem.info
+            QCOMPARE(card->modeColor(), mode == int(AnnouncementMode::popupUrgente) ? painttest::theme().status.danger.strong
+                                        : mode == int(AnnouncementMode::popup)      ? painttest::theme().status.info.strong
                                                                                     : painttest::theme().colors.outline);
         }
         window->resize(620, 80 + full->height() + compact->height());

@@ -75,7 +75,7 @@ class TestEquipeScreen : public QObject {
     bool showsView(EquipeScreen* s) {
         return QTest::qWaitFor([s] { return s->shown() == EquipeScreen::Shown::view; }, 10000);
     }
-    const SemanticColors& sem() const { return painttest::theme().sem; }
+    const StatusPalette& status() const { return painttest::theme().status; }
     const ColorScheme& colors() const { return painttest::theme().colors; }
 
 private Q_SLOTS:
@@ -101,7 +101,7 @@ private Q_SLOTS:
         QCOMPARE(cards, (QStringList{u"Abertos=24"_qs, u"Acima de 30 dias=13!"_qs, u"Acima de 90 dias=2!"_qs,
                                        u"Sem atendente=4!"_qs}));
         COMPARE_COLOR(s->cards()[0]->numberColor(), colors().onSurface);
-        COMPARE_COLOR(s->cards()[3]->numberColor(), sem().danger);
+        COMPARE_COLOR(s->cards()[3]->numberColor(), status().danger.ink);
         QCOMPARE(s->teamBlocks().size(), 2);
         for (BlocoTime* b : s->teamBlocks()) QVERIFY(b->cabecalho() && b->cabecalho()->isVisible());
         QCOMPARE(s->teamBlocks()[1]->cabecalho()->findChild<QLabel*>(u"abertosDoTime"_qs)->text(), u"2 abertos"_qs);
@@ -342,10 +342,10 @@ private Q_SLOTS:
                                    u"212149|VPN cai a cada 10 minutos|Quellon  ·  Rede|1"_qs,
                                    u"212146|(sem título)|Servitra|0"_qs}));
         // Ages 131, 90, 89, 30, 29.
-        COMPARE_COLOR(rows[0]->daysColor(), sem().danger);
-        COMPARE_COLOR(rows[1]->daysColor(), sem().danger);
-        COMPARE_COLOR(rows[2]->daysColor(), sem().warning);
-        COMPARE_COLOR(rows[3]->daysColor(), sem().warning);
+        COMPARE_COLOR(rows[0]->daysColor(), status().danger.ink);
+        COMPARE_COLOR(rows[1]->daysColor(), status().danger.ink);
+        COMPARE_COLOR(rows[2]->daysColor(), status().warning.ink);
+        COMPARE_COLOR(rows[3]->daysColor(), status().warning.ink);
         COMPARE_COLOR(rows[4]->daysColor(), colors().onSurface);
         QTest::mouseClick(rows[3], Qt::LeftButton);
         QCOMPARE(abertos, QList<qint64>{212149});
@@ -362,12 +362,12 @@ private Q_SLOTS:
         QCOMPARE(rowOf(bloco, u"Sílvio Prates"_qs)->resumo(), u"1 aberto"_qs);
         QCOMPARE(rowOf(bloco, u"Otávio Lins"_qs)->resumo(), u"0 abertos"_qs);
         // Medians 65, 60, 59, 30, 29.
-        COMPARE_COLOR(rowOf(bloco, u"Ubaldo Ferraz"_qs)->medianColor(), sem().danger);
-        COMPARE_COLOR(rowOf(bloco, u"Marta Quintela"_qs)->medianColor(), sem().danger);
-        COMPARE_COLOR(rowOf(bloco, u"Sem atendente"_qs)->medianColor(), sem().warning);
-        COMPARE_COLOR(rowOf(bloco, u"Sílvio Prates"_qs)->medianColor(), sem().warning);
+        COMPARE_COLOR(rowOf(bloco, u"Ubaldo Ferraz"_qs)->medianColor(), status().danger.ink);
+        COMPARE_COLOR(rowOf(bloco, u"Marta Quintela"_qs)->medianColor(), status().danger.ink);
+        COMPARE_COLOR(rowOf(bloco, u"Sem atendente"_qs)->medianColor(), status().warning.ink);
+        COMPARE_COLOR(rowOf(bloco, u"Sílvio Prates"_qs)->medianColor(), status().warning.ink);
         COMPARE_COLOR(rowOf(bloco, u"Noemi Arruda"_qs)->medianColor(), colors().onSurface);
-        COMPARE_COLOR(rowOf(bloco, u"Sem atendente"_qs)->nameColor(), sem().danger);
+        COMPARE_COLOR(rowOf(bloco, u"Sem atendente"_qs)->nameColor(), status().danger.ink);
         COMPARE_COLOR(rowOf(bloco, u"Noemi Arruda"_qs)->nameColor(), colors().onSurface);
     }
 
@@ -385,10 +385,10 @@ private Q_SLOTS:
         QVERIFY(available > 100);
         QCOMPARE(g->barra(0).width(), available);
         QCOMPARE(g->barra(1).width(), 5 * available / 9);
-        COMPARE_COLOR(g->barColor(0), sem().danger);
-        COMPARE_COLOR(g->barColor(2), sem().warning);
+        COMPARE_COLOR(g->barColor(0), status().danger.strong);
+        COMPARE_COLOR(g->barColor(2), status().warning.strong);
         COMPARE_COLOR(g->barColor(3), colors().primary);
-        COMPARE_COLOR(g->nameColor(2), sem().danger);
+        COMPARE_COLOR(g->nameColor(2), status().danger.ink);
         COMPARE_COLOR(g->nameColor(0), colors().onSurface);
     }
 
@@ -491,6 +491,44 @@ private Q_SLOTS:
         s->chatButton()->click();
         QVERIFY(s->chat()->falas().isEmpty());
         QCOMPARE(s->chat()->examples().size(), 4);
+    }
+
+    // The error bubble lies on the palette's danger ground with its ink, painted
+    // in both themes without a style sheet anywhere in the panel.
+    void errorBubbleDrawsTheDangerTone_data() {
+        QTest::addColumn<Brightness>("brightness");
+        QTest::newRow("light") << Brightness::Light;
+        QTest::newRow("dark") << Brightness::Dark;
+    }
+    void errorBubbleDrawsTheDangerTone() {
+        QFETCH(Brightness, brightness);
+        painttest::useTheme(brightness);
+        auto s = openScreen();
+        QVERIFY(showsView(s.get()));
+        s->chatButton()->click();
+        EquipeChatPanel* chat = s->chat();
+        chat->input()->setPlainText(u"fora do ar?"_qs);
+        chat->enviar();
+        QTRY_VERIFY(!chat->enviando());
+        PlainLabel* erro = chat->findChild<PlainLabel*>(u"bolhaDeErro"_qs);
+        QVERIFY(erro);
+        COMPARE_COLOR(erro->palette().color(QPalette::WindowText), status().danger.ink);
+        QWidget* bolha = erro->parentWidget();
+        for (QWidget* w : chat->findChildren<QWidget*>()) QVERIFY2(w->styleSheet().isEmpty(), qPrintable(w->objectName()));
+        QTest::qWait(20);
+        const QImage shot = chat->grab().toImage();
+        const qreal dpr = shot.devicePixelRatio();
+        const QPoint at = bolha->mapTo(chat, QPoint(4, bolha->height() / 2));
+        const QColor under = shot.pixelColor((at - QPoint(8, 0)) * dpr);
+        const QColor ground = status().danger.ground;
+        const qreal a = ground.alphaF();
+        const QColor expected = QColor::fromRgbF(under.redF() * (1 - a) + ground.redF() * a,
+                                                 under.greenF() * (1 - a) + ground.greenF() * a,
+                                                 under.blueF() * (1 - a) + ground.blueF() * a);
+        QVERIFY2(painttest::near(shot.pixelColor(at * dpr), expected, 3),
+                 qPrintable(painttest::describe(shot.pixelColor(at * dpr)) + u" != "_qs + painttest::describe(expected)));
+        // The text is drawn in the ink.
+        QVERIFY(painttest::contains(shot, QRect(erro->mapTo(chat, QPoint()), erro->size()), status().danger.ink, 20));
     }
 
     void exampleQuestionSends() {
