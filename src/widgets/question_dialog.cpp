@@ -83,7 +83,8 @@ QuestionDialog::~QuestionDialog() { closeOnDestruction(); }
 
 QCoro::Task<QuestionDialog::Answer> QuestionDialog::ask(QWidget* parent, Question question) {
     auto* dialog = new QuestionDialog(question, parent);
-    co_return co_await dialog->askFrom(parent);
+    const Answer answer = co_await dialog->askFrom(parent);
+    co_return answer;
 }
 
 QCoro::Task<QuestionDialog::Answer> QuestionDialog::askFrom(QWidget* context) {

@@ -230,7 +230,9 @@ QCoro::Task<bool> askPublishing(QWidget* context, Confirmacao what) {
     paintTextIn(description, ds.colors().onSurfaceVariant);
     dialog->content()->addSpacing(8);
     dialog->content()->addWidget(description);
-    co_return (co_await dialog->askFrom(context)).yes;
+    // Into a local: GCC 12 frees a member of an awaited temporary twice.
+    const QuestionDialog::Answer answer = co_await dialog->askFrom(context);
+    co_return answer.yes;
 }
 
 // --- pickers ------------------------------------------------------------------

@@ -478,8 +478,11 @@ QCoro::Task<void> AnnouncementManagementPage::pickAttachments() {
 
 QCoro::Task<bool> AnnouncementManagementPage::confirmarPublicacao() {
     const AnnouncementForm& f = m_state->form();
-    co_return co_await askPublishing(this, Confirmacao{f.modo, f.targetCompany, m_state->resumoAlcance(),
-                                                       f.expiresDate});
+    // The question and the answer in locals: GCC 12 frees a temporary
+    // argument of an awaited call twice.
+    Confirmacao what{f.modo, f.targetCompany, m_state->resumoAlcance(), f.expiresDate};
+    const bool yes = co_await askPublishing(this, std::move(what));
+    co_return yes;
 }
 
 }  // namespace avisos_admin

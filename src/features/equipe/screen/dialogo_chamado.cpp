@@ -205,8 +205,8 @@ void DialogoChamado::showBody(const Chamado& chamado) {
     const QDateTime now = m_clock.now();
     const ClassifiedDeadline prazo =
         classificarPrazo(ticketField(chamado, "termino_previsto"), ticketField(chamado, "hora_termino_previsto"), now);
-    const QString sentence = detalheDoPrazo(prazo.situacao, prazo.prazo, now);
-    const bool urgent = prazo.situacao == SituacaoPrazo::vencido || prazo.situacao == SituacaoPrazo::venceHoje;
+    const QString sentence = detalheDoPrazo(prazo.situation, prazo.deadline, now);
+    const bool urgent = prazo.situation == SituacaoPrazo::vencido || prazo.situation == SituacaoPrazo::venceHoje;
 
     auto* corpo = new QWidget;
     corpo->setObjectName(QStringLiteral("corpoDoChamado"));

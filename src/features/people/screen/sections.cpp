@@ -925,7 +925,9 @@ QCoro::Task<void> HistorySection::retry(QString id) {
                                       ds.colors().onSurfaceVariant, dialog->card()));
     const QPointer<QuestionDialog> asked(dialog);
     m_asking.insert(id);
-    const bool yes = (co_await dialog->askFrom(this)).yes;
+    // Into a local: GCC 12 frees a member of an awaited temporary twice.
+    const QuestionDialog::Answer answer = co_await dialog->askFrom(this);
+    const bool yes = answer.yes;
     if (!ticket) co_return;
     m_asking.remove(id);
     // The job left the list meanwhile: nothing to retry.
