@@ -1,13 +1,12 @@
 #include "features/chat_atendimento/data/signed_in_person.h"
 
 #include "core/auth/auth_controller.h"
+#include "core/auth/person_change.h"
 
 AuthSignedInPerson::AuthSignedInPerson(AuthController& auth, QObject* parent)
-    : SignedInPerson(parent), m_email(auth.state().user ? auth.state().user->email : QString()) {
-    connect(&auth, &AuthController::stateChanged, this, [this](const AuthState& state) {
-        const QString now = state.user ? state.user->email : QString();
-        if (now == m_email) return;
-        m_email = now;
+    : SignedInPerson(parent), m_email(signedInEmail(auth.state())) {
+    onPersonChange(this, auth, [this](const AuthState& state) {
+        m_email = signedInEmail(state);
         Q_EMIT changed();
     });
 }
