@@ -27,7 +27,7 @@
 #include "features/hub/state/hub_state.h"
 #include "features/avisos/state/attachment_services.h"
 #include "features/avisos/state/entrega_avisos.h"
-#include "features/update/update_gate.h"
+#include "features/update/screen/update_gate.h"
 #include "features/machines/data/machine_repository.h"
 #include "features/agent_tools/agent_audit.h"
 #include "features/placeholder/screen/placeholder_page.h"

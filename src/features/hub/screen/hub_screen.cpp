@@ -21,7 +21,7 @@
 #include "features/hub/views/hub_views.h"
 #include "features/avisos/views/mural_overlay.h"
 #include "features/suggestions/state/suggestions_notifier.h"
-#include "features/update/update_banner_binding.h"
+#include "features/update/views/update_banner_binding.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "features/update/update_banner_binding.h"
+#include "features/update/views/update_banner_binding.h"
 
 #include "core/async/detached.h"
 #include "core/update/update_controller.h"

@@ -1,4 +1,4 @@
-#include "features/update/forced_update_screen.h"
+#include "features/update/screen/forced_update_screen.h"
 
 #include "core/update/update_service.h"
 #include "design_system/atoms/dornell_icons.h"

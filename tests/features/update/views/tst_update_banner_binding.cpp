@@ -4,7 +4,7 @@
 #include "support/signed_in_fixture.h"
 #include "core/update/update_controller.h"
 #include "core/update/update_stand_in.h"
-#include "features/update/update_banner_binding.h"
+#include "features/update/views/update_banner_binding.h"
 #include "support/async_test.h"
 #include "widgets/paint_test_helpers.h"
 

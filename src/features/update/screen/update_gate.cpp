@@ -1,7 +1,7 @@
-#include "features/update/update_gate.h"
+#include "features/update/screen/update_gate.h"
 
 #include "core/update/update_status_provider.h"
-#include "features/update/forced_update_screen.h"
+#include "features/update/screen/forced_update_screen.h"
 
 #include <QStackedLayout>
 
