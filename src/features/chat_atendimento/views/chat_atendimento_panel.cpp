@@ -346,13 +346,13 @@ void ChatAtendimentoPanel::buildBody() {
     m_chat = new ServiceDeskChat(*m_deps, this);
 
     // Not-enabled banner.
-    m_banner = new Band([this] { return withAlpha(DornellDesignSystemX::of(this).sem().warning, 0.12); }, this);
+    m_banner = new Band([this] { return DornellDesignSystemX::of(this).status().warning.ground; }, this);
     m_banner->setObjectName(QStringLiteral("notEnabledBanner"));
     auto* bannerRow = new QHBoxLayout(m_banner);
     bannerRow->setContentsMargins(16, 8, 16, 8);
     bannerRow->setSpacing(8);
     m_bannerIcon = new IconMark(ChatIcons::svgPath(ChatIcons::Glyph::Info), 14,
-                                [this] { return DornellDesignSystemX::of(this).sem().warning; }, m_banner);
+                                [this] { return DornellDesignSystemX::of(this).status().warning.ink; }, m_banner);
     bannerRow->addWidget(m_bannerIcon, 0, Qt::AlignTop);
     m_bannerText = new TextBlock(themeFont(11), 11 * 1.4, m_banner);
     m_bannerText->setObjectName(QStringLiteral("bannerText"));
@@ -685,7 +685,7 @@ void ChatAtendimentoPanel::refresh() {
     if (notEnabled) {
         QString text = enabledState.value->motivo + kBannerTail;
         if (const QString email = m_chat->email(); !email.isEmpty()) text += QStringLiteral("\nVerificado com: ") + email;
-        m_bannerText->setText(text, ds.sem().warning);
+        m_bannerText->setText(text, ds.status().warning.ink);
         m_bannerIcon->update();
     }
     m_banner->setVisible(notEnabled);

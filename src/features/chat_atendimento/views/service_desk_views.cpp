@@ -124,7 +124,7 @@ void tint(QWidget* widget, const QColor& color) {
 
 // ---------------------------------------------------------------------------
 
-Selo::Selo(QString text, QColor color, QWidget* parent) : QWidget(parent), m_text(std::move(text)), m_color(color) {
+Selo::Selo(QString text, StatusTone tone, QWidget* parent) : QWidget(parent), m_text(std::move(text)), m_tone(std::move(tone)) {
     QSizePolicy policy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -164,9 +164,9 @@ void Selo::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(withAlpha(m_color, 0.12));
+    p.setBrush(m_tone.ground);
     p.drawRoundedRect(QRectF(rect()), 8, 8);
-    p.setPen(m_color);
+    p.setPen(m_tone.ink);
     p.setFont(themeFont(10, 600));
     p.drawText(rect().adjusted(kSeloMargins / 2, 0, -kSeloMargins / 2, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap,
                m_text);
@@ -193,16 +193,16 @@ void TicketRow::setChamado(Chamado chamado) {
     update();
 }
 
-QList<std::pair<QString, QColor>> TicketRow::badges() const {
+QList<std::pair<QString, StatusTone>> TicketRow::badges() const {
     const auto ds = DornellDesignSystemX::of(this);
-    QList<std::pair<QString, QColor>> out;
+    QList<std::pair<QString, StatusTone>> out;
     const ClassifiedDeadline deadline = deadlineOf(m_chamado, m_clock.now());
     const QString badgeText = rotuloDoPrazo(deadline.situation, deadline.deadline);
     if (!badgeText.isEmpty())
-        out.append({badgeText, deadline.situation == SituacaoPrazo::vencido ? ds.sem().danger : ds.sem().warning});
+        out.append({badgeText, deadline.situation == SituacaoPrazo::vencido ? ds.status().danger : ds.status().warning});
     const QStringList missing = pendencias(m_chamado);
     if (!missing.isEmpty())
-        out.append({QStringLiteral("Falta para encerrar: ") + missing.join(QStringLiteral(", ")), ds.sem().warning});
+        out.append({QStringLiteral("Falta para encerrar: ") + missing.join(QStringLiteral(", ")), ds.status().warning});
     return out;
 }
 
@@ -210,7 +210,7 @@ int TicketRow::badgesTop() const {
     return 8 + QFontMetrics(themeFont(12, 600)).height() + 2 + QFontMetrics(themeFont(10.5)).height() + 6;
 }
 
-QList<QRectF> TicketRow::badgeBoxes(const QList<std::pair<QString, QColor>>& shown, int width) const {
+QList<QRectF> TicketRow::badgeBoxes(const QList<std::pair<QString, StatusTone>>& shown, int width) const {
     // Left to right, 4 apart, wrapping onto the next line when one does not fit.
     const QFontMetrics fm(themeFont(10, 600));
     const int left = 16, right = std::max(left + 1, width - 16), tall = fm.height() + 6;
@@ -268,16 +268,16 @@ void TicketRow::paintContent(QPainter& p) {
                fm.elidedText(secondLine, Qt::ElideRight, width() - left - 16));
     const QFont badgeFont = themeFont(10, 600);
     const QFontMetrics bfm(badgeFont);
-    const QList<std::pair<QString, QColor>> shown = badges();
+    const QList<std::pair<QString, StatusTone>> shown = badges();
     const QList<QRectF> boxes = badgeBoxes(shown, width());
     for (qsizetype i = 0; i < shown.size(); ++i) {
-        const auto& [text, color] = shown[i];
+        const auto& [text, tone] = shown[i];
         const QRectF box = boxes[i];
         const int w = int(box.width());
         p.setPen(Qt::NoPen);
-        p.setBrush(withAlpha(color, 0.12));
+        p.setBrush(tone.ground);
         p.drawRoundedRect(box, 8, 8);
-        p.setPen(color);
+        p.setPen(tone.ink);
         p.setFont(badgeFont);
         p.drawText(box.adjusted(6, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft,
                    bfm.elidedText(text, Qt::ElideRight, w - 12));
@@ -304,7 +304,7 @@ TicketCard::TicketCard(const Chamado& chamado, bool meuQuandoOmisso, bool collap
     m_meu = chamadoEhMeu(chamado, meuQuandoOmisso);
     const bool isOpen = lenient::isTrue(chamado, "em_aberto");
     const QStringList missing = pendencias(chamado);
-    m_band = m_meu ? ds.sem().success : ds.sem().warning;
+    m_band = m_meu ? ds.status().success.strong : ds.status().warning.strong;
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(14, 10, 10, 10);
@@ -348,19 +348,19 @@ TicketCard::TicketCard(const Chamado& chamado, bool meuQuandoOmisso, bool collap
         const QString nome = ticketField(chamado, "atendente_nome");
         badges->addWidget(new Selo(QStringLiteral("Atendido por ") + (nome.isEmpty() ? QStringLiteral("outra pessoa") : nome) +
                                        QStringLiteral(" — o agente não escreve aqui"),
-                                   ds.sem().warning, this));
+                                   ds.status().warning, this));
     } else if (isOpen) {
-        badges->addWidget(new Selo(QStringLiteral("Seu chamado"), ds.sem().success, this));
+        badges->addWidget(new Selo(QStringLiteral("Seu chamado"), ds.status().success, this));
     } else {
         const QString status = ticketField(chamado, "status_descricao");
         badges->addWidget(new Selo(QStringLiteral("Já ") + (status.isEmpty() ? QStringLiteral("fora de atendimento") : status).toLower(),
-                                   ds.sem().warning, this));
+                                   ds.status().warning, this));
     }
     badges->addStretch(1);
     column->addLayout(badges);
     if (m_meu && isOpen && !missing.isEmpty()) {
         auto* row = new QHBoxLayout;
-        row->addWidget(new Selo(QStringLiteral("Falta para encerrar: ") + missing.join(QStringLiteral(", ")), ds.sem().warning, this));
+        row->addWidget(new Selo(QStringLiteral("Falta para encerrar: ") + missing.join(QStringLiteral(", ")), ds.status().warning, this));
         row->addStretch(1);
         column->addLayout(row);
     }
@@ -368,8 +368,8 @@ TicketCard::TicketCard(const Chamado& chamado, bool meuQuandoOmisso, bool collap
     const ClassifiedDeadline deadline = deadlineOf(chamado, now);
     if (const QString detalhe = detalheDoPrazo(deadline.situation, deadline.deadline, now); !detalhe.isEmpty()) {
         auto* row = new QHBoxLayout;
-        if (deadline.situation == SituacaoPrazo::vencido) row->addWidget(new Selo(detalhe, ds.sem().danger, this));
-        else if (deadline.situation == SituacaoPrazo::venceHoje) row->addWidget(new Selo(detalhe, ds.sem().warning, this));
+        if (deadline.situation == SituacaoPrazo::vencido) row->addWidget(new Selo(detalhe, ds.status().danger, this));
+        else if (deadline.situation == SituacaoPrazo::venceHoje) row->addWidget(new Selo(detalhe, ds.status().warning, this));
         else {
             row->setSpacing(4);
             row->addWidget(new IconMark(ChatIcons::svgPath(ChatIcons::Glyph::Schedule), 12, withAlpha(ink, 0.50), this));
@@ -422,7 +422,7 @@ void TicketCard::paintEvent(QPaintEvent*) {
 CronometroBar::CronometroBar(CronometroController& cronometro, Clock& clock, QWidget* parent)
     : QWidget(parent), m_cronometro(cronometro), m_clock(clock) {
     setObjectName(QStringLiteral("cronometroBar"));
-    m_stop = compactButton(kStop, ChatIcons::Glyph::StopCircle, color(), this);
+    m_stop = compactButton(kStop, ChatIcons::Glyph::StopCircle, tone().ink, this);
     ChatButton::Look look = m_stop->look();
     look.iconSize = 15;
     m_stop->setLook(look);
@@ -435,9 +435,9 @@ bool CronometroBar::forgotten() const {
     return c && c->esquecidoEm(m_clock.now());
 }
 
-QColor CronometroBar::color() const {
+StatusTone CronometroBar::tone() const {
     const auto ds = DornellDesignSystemX::of(this);
-    return forgotten() ? ds.sem().warning : ds.sem().info;
+    return forgotten() ? ds.status().warning : ds.status().info;
 }
 
 QString CronometroBar::text() const {
@@ -483,7 +483,8 @@ void CronometroBar::resizeEvent(QResizeEvent*) {
 
 void CronometroBar::paintEvent(QPaintEvent*) {
     ++m_paints;
-    const QColor c = color();
+    const StatusTone t = tone();
+    const QColor c = t.ink;
     if (m_stop->look().ink != c) {
         ChatButton::Look look = m_stop->look();
         look.ink = c;
@@ -491,7 +492,7 @@ void CronometroBar::paintEvent(QPaintEvent*) {
     }
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(rect(), withAlpha(c, 0.10));
+    p.fillRect(rect(), t.ground);
     ChatIcons::paint(p, forgotten() ? ChatIcons::Glyph::Warning : ChatIcons::Glyph::Timer, QRectF(14, 0, 14, height()),
                      14, c);
     p.setPen(c);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "design_system/atoms/pressable_widget.h"
+#include "design_system/tokens/status_palette.h"
 #include "features/chat_atendimento/data/chamado.h"
 #include "widgets/modal_overlay.h"
 
@@ -31,9 +32,9 @@ void tint(QWidget* label, const QColor& color);
 class Selo final : public QWidget {
     Q_OBJECT
 public:
-    Selo(QString text, QColor color, QWidget* parent = nullptr);
+    Selo(QString text, StatusTone tone, QWidget* parent = nullptr);
     QString text() const { return m_text; }
-    QColor color() const { return m_color; }
+    const StatusTone& tone() const { return m_tone; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
@@ -44,7 +45,7 @@ protected:
 
 private:
     QString m_text;
-    QColor m_color;
+    StatusTone m_tone;
 };
 
 // One ticket of the portfolio: number and title, status and requester, the
@@ -60,7 +61,7 @@ public:
     RoundIconButton* playButton() const { return m_play; }
     static inline const QString kPlayTip = QStringLiteral("Iniciar atendimento (cronômetro)");
     // The badge texts with their colours, as drawn now.
-    QList<std::pair<QString, QColor>> badges() const;
+    QList<std::pair<QString, StatusTone>> badges() const;
 
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
@@ -78,7 +79,7 @@ protected:
 
 private:
     int badgesTop() const;
-    QList<QRectF> badgeBoxes(const QList<std::pair<QString, QColor>>& shown, int width) const;
+    QList<QRectF> badgeBoxes(const QList<std::pair<QString, StatusTone>>& shown, int width) const;
 
     Chamado m_chamado;
     Clock& m_clock;
@@ -149,7 +150,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QColor color() const;
+    StatusTone tone() const;
     // Where the text goes in a bar of this size: right of the icon, left of the button.
     QRect textBox(QSize size) const;
 

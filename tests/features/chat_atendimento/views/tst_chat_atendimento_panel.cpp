@@ -534,11 +534,50 @@ private Q_SLOTS:
         shoot(&panel, u"atendimento_cronometro_%1_%2"_qs.arg(ball ? u"bola"_qs : u"doca"_qs).arg(lines.size()));
     }
 
+    // A ticket's badge is the status's ground with its text in the status's
+    // ink, in either theme: read on the tint, not the bare strong colour.
+    void ticketBadgesTakeTheStatusTone_data() {
+        QTest::addColumn<bool>("meu");
+        QTest::addColumn<int>("role");
+        QTest::addColumn<bool>("dark");
+        for (const bool dark : {false, true}) {
+            QTest::addRow("own %s", dark ? "dark" : "light") << true << int(StatusRole::success) << dark;
+            QTest::addRow("another's %s", dark ? "dark" : "light") << false << int(StatusRole::warning) << dark;
+        }
+    }
+    void ticketBadgesTakeTheStatusTone() {
+        QFETCH(bool, meu);
+        QFETCH(int, role);
+        QFETCH(bool, dark);
+        useTheme(dark ? Brightness::Dark : Brightness::Light);
+        const Chamado chamado = Json{{"codigo", 7}, {"titulo", "Impressora"}, {"meu", meu}, {"em_aberto", true},
+                                     {"atendente_nome", "Thiago"}};
+        TicketCard card(chamado, true, false, QDateTime::currentDateTime());
+        card.resize(360, card.sizeHint().height());
+        Selo* selo = card.findChild<Selo*>();
+        QVERIFY(selo);
+        const StatusTone& tone = toneOf(DornellDesignSystemX::of(&card).status(), StatusRole(role));
+        QImage drawn(selo->size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        selo->render(&drawn, {}, {}, QWidget::DrawChildren);
+        const QColor ground = drawn.pixelColor(drawn.width() / 2, 1);
+        QCOMPARE(ground.alpha(), tone.ground.alpha());
+        QVERIFY(qAbs(ground.red() - tone.ground.red()) <= 3 && qAbs(ground.green() - tone.ground.green()) <= 3 &&
+                qAbs(ground.blue() - tone.ground.blue()) <= 3);
+        int inked = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                if (drawn.pixel(x, y) == tone.ink.rgba()) ++inked;
+        QVERIFY2(inked > 0, "no pixel of the text in the status ink");
+        shoot(&card, u"atendimento_ticket_card_%1_%2"_qs.arg(meu ? u"own"_qs : u"other"_qs, dark ? u"dark"_qs : u"light"_qs));
+        useTheme(Brightness::Light);
+    }
+
     // A badge is one line where it fits and wraps at its words where it
     // does not (the ball's narrower card), drawn whole either way.
     void badgesWrapRatherThanCut() {
         const QString text = u"Atendido por Thiago Albuquerque — o agente não escreve aqui"_qs;
-        Selo selo(text, Qt::darkYellow);
+        Selo selo(text, StatusPalette::light().warning);
         const QSize oneLine = selo.sizeHint();
         for (const int width : {oneLine.width(), 200}) {
             selo.resize(width, selo.heightForWidth(width));
