@@ -245,7 +245,7 @@ QString RecentChatsPanel::message() const { return m_message ? m_message->text()
 bool RecentChatsPanel::isLoading() const { return m_spinner != nullptr; }
 
 QCoro::Task<void> RecentChatsPanel::confirmAndRemove(ChatSummary summary) {
-    QPointer<RecentChatsPanel> self(this);
+    const AnswerTicket ticket = m_alive.ticket();
     QuestionDialog::Question question;
     question.title = QStringLiteral("Excluir conversa?");
     question.text = QStringLiteral("\"") + summary.title + QStringLiteral("\" será removida permanentemente.");
@@ -253,7 +253,7 @@ QCoro::Task<void> RecentChatsPanel::confirmAndRemove(ChatSummary summary) {
     question.yes = QuestionDialog::Yes::Harmful;
     question.width = 360;
     const QuestionDialog::Answer answer = co_await QuestionDialog::ask(this, question);
-    if (!self || !answer.yes) co_return;
+    if (!ticket || !answer.yes) co_return;
     co_await remove(summary);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/late_answer_guard.h"
 #include "core/models/chat_message.h"
 #include "design_system/atoms/pressable_widget.h"
 #include "features/agents/dornell_agent.h"
@@ -96,4 +97,6 @@ private:
     QVBoxLayout* m_column;
     QWidget* m_spinner = nullptr;
     QLabel* m_message = nullptr;
+    // A removal asked after the panel went is dropped.
+    LateAnswerGuard m_alive;
 };
