@@ -236,6 +236,21 @@ private Q_SLOTS:
         QCOMPARE(fx->services().localChatStore().allChats(email).size(), 1);
     }
 
+    // The panel goes while its question is open (the home screen left): the
+    // question goes with it and nothing is removed.
+    void thePanelGoingWithItsQuestionOpenRemovesNothing() {
+        localChat(agents::kTuli, u"chat_6"_qs, u"Fica"_qs);
+        Stage stage(email, sources());
+        QVERIFY(stage.loaded());
+        stage.panel->rows()[0]->deleteButton()->click();
+        QPointer<QuestionDialog> dialog = openDialog<QuestionDialog>(&stage.window);
+        QVERIFY(dialog);
+        delete stage.panel;
+        QVERIFY(QTest::qWaitFor([&] { return dialog.isNull(); }, 3000));
+        QTest::qWait(50);
+        QCOMPARE(fx->services().localChatStore().allChats(email).size(), 1);
+    }
+
     void aListArrivingAfterSignOutIsDropped() {
         serverChat(u"chat_1"_qs, u"De antes"_qs);
         fx->server().script("GET", QStringLiteral("/api/chats/") + email,
