@@ -49,7 +49,7 @@ QSize ElidedText::minimumSizeHint() const {
 
 void ElidedText::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setPen(m_color);
+    p.setPen(m_color.isValid() ? m_color : palette().color(foregroundRole()));
     p.setFont(font());
     p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shownText());
 }

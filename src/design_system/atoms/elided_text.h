@@ -22,6 +22,7 @@ public:
     void setTail(const QString& tail);
     // The line as drawn at the present width.
     QString shownText() const;
+    // Without a colour of its own it draws in its palette's foreground.
     void setColor(const QColor& color);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -1,6 +1,7 @@
 #include "features/avisos/views/announcement_attachments.h"
 
 #include "design_system/atoms/dornell_icons.h"
+#include "design_system/atoms/elided_text.h"
 #include "design_system/atoms/focus_ring.h"
 #include "design_system/atoms/plain_label.h"
 #include "design_system/atoms/round_icon_button.h"
@@ -307,17 +308,17 @@ void AnnouncementDownloadButton::tellOutcome() {
 AnnouncementFileRow::AnnouncementFileRow(const AnnouncementAttachment& anexo, std::optional<QString> url,
                                          AttachmentServices* services, QWidget* parent)
     : QWidget(parent), m_sign(announcement_icons::forExtension(anexo.extensao())), m_nome(anexo.nome()),
-      m_url(std::move(url)), m_services(services), m_name(new PlainLabel(this)), m_size(new PlainLabel(this)) {
+      m_url(std::move(url)), m_services(services), m_name(new ElidedText(this)), m_size(new PlainLabel(this)) {
     const auto ds = DornellDesignSystemX::of(this);
     setFixedHeight(kRowHeight);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(40, 4, 6, 4);
     row->setSpacing(8);
+    // Cut with an ellipsis at whatever room it has, also when the size comes in beside it.
     m_name->setObjectName(QStringLiteral("anexoNome"));
     m_name->setFont(ds.text().bodyMedium.font());
+    m_name->setText(m_nome);
     m_name->setToolTip(PlainText::toolTip(m_nome));
-    m_name->setMinimumWidth(24);
-    m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(m_name, 1);
     m_size->setObjectName(QStringLiteral("anexoTamanho"));
     m_size->setFont(ds.text().bodySmall.font());
@@ -333,7 +334,6 @@ AnnouncementFileRow::AnnouncementFileRow(const AnnouncementAttachment& anexo, st
         m_services->requestSize(*m_url);
         showSize();
     }
-    elide();
 }
 
 void AnnouncementFileRow::showSize() {
@@ -341,16 +341,6 @@ void AnnouncementFileRow::showSize() {
     const std::optional<qint64> size = m_services->size(*m_url);
     m_size->setVisible(size.has_value());
     if (size) m_size->setText(announcement_text::tamanhoLegivel(*size));
-}
-
-void AnnouncementFileRow::elide() {
-    const int room = std::max(0, m_name->width());
-    m_name->setText(m_name->fontMetrics().elidedText(m_nome, Qt::ElideRight, room > 0 ? room : 10000));
-}
-
-void AnnouncementFileRow::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    elide();
 }
 
 void AnnouncementFileRow::paintEvent(QPaintEvent*) {

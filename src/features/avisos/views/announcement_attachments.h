@@ -12,6 +12,7 @@
 #include <optional>
 
 class AttachmentServices;
+class ElidedText;
 class PlainLabel;
 class RoundIconButton;
 class SmallSpinner;
@@ -113,17 +114,15 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void showSize();
-    void elide();
 
     QString m_sign;
     QString m_nome;
     std::optional<QString> m_url;
     QPointer<AttachmentServices> m_services;
-    PlainLabel* m_name;
+    ElidedText* m_name;
     PlainLabel* m_size;
     AnnouncementDownloadButton* m_download = nullptr;
 };

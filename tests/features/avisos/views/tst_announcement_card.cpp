@@ -4,6 +4,7 @@
 #include "app/services.h"
 #include "core/auth/auth_controller.h"
 #include "core/http/url_guard.h"
+#include "design_system/atoms/elided_text.h"
 #include "design_system/atoms/lazy_plain_text.h"
 #include "design_system/atoms/plain_label.h"
 #include "design_system/atoms/round_icon_button.h"
@@ -30,6 +31,9 @@
 namespace {
 
 const QString kFiles = DevAnnouncementAttachments::kPath;
+
+// A file row's name as it is drawn (ElidedText has no meta-object of its own: found by name).
+QString drawnName(QWidget* name) { return static_cast<ElidedText*>(name)->shownText(); }
 
 TessuroAnnouncement base(AnnouncementMode mode, bool visualizado) {
     TessuroAnnouncement a;
@@ -75,7 +79,7 @@ class TestAnnouncementCard : public QObject {
     }
     AnnouncementFileRow* rowOf(AnnouncementCard* card, const QString& name) {
         for (AnnouncementFileRow* row : card->anexos()->fileRows())
-            if (row->download() && row->findChild<PlainLabel*>(u"anexoNome"_qs)->toolTip().contains(name)) return row;
+            if (row->download() && row->findChild<QWidget*>(u"anexoNome"_qs)->toolTip().contains(name)) return row;
         return nullptr;
     }
 
@@ -291,6 +295,47 @@ private Q_SLOTS:
 
     // Saved in Downloads: "Salvo em " and the folder on green, "Abrir" for
     // a kind a program takes, and the folder alone for any other kind.
+    // The file name is cut again whenever its room changes: when the size
+    // arrives beside it, it ends in an ellipsis within its room rather than
+    // mid-letter; both themes.
+    void aFileNameFitsWhenItsSizeArrives_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void aFileNameFitsWhenItsSizeArrives() {
+        QFETCH(bool, dark);
+        painttest::useTheme(dark ? Brightness::Dark : Brightness::Light);
+        const QString file = u"21__Cronograma da manutenção.pdf"_qs;
+        env->server().seed().announcementAttachments.files.insert(file, {QByteArray(2000, 'p'), "application/pdf"});
+        const AnnouncementAttachment anexo{kFiles + file};
+        const QString nome = anexo.nome();
+        QCOMPARE(nome, u"Cronograma da manutenção.pdf"_qs);
+        auto* row = new AnnouncementFileRow(anexo, services().addressOf(anexo.path), &services(), window.get());
+        QWidget* name = row->findChild<QWidget*>(u"anexoNome"_qs);
+        QVERIFY(name);
+        QVERIFY(!row->sizeLabel()->isVisible());
+        row->setGeometry(20, 20, 900, row->height());
+        row->show();
+        QCoreApplication::processEvents();
+        // Room for the name alone, a little more.
+        const int advance = name->fontMetrics().horizontalAdvance(nome);
+        row->setGeometry(20, 20, 900 - (name->width() - advance - 4), row->height());
+        QCoreApplication::processEvents();
+        QCOMPARE(drawnName(name), nome);
+        QTRY_VERIFY(row->sizeLabel()->isVisible());
+        QCOMPARE(row->sizeLabel()->text(), u"2 KB"_qs);
+        QCoreApplication::processEvents();
+        QVERIFY(name->width() < advance);
+        const QString drawn = drawnName(name);
+        QVERIFY2(drawn.endsWith(u'…') && nome.startsWith(drawn.chopped(1)), qPrintable(drawn));
+        QVERIFY2(name->fontMetrics().horizontalAdvance(drawn) <= name->width(), qPrintable(drawn));
+        QCOMPARE(name->toolTip(), nome);
+        window->resize(row->width() + 40, row->height() + 40);
+        painttest::shoot(window.get(), dark ? u"announcement-file-row-dark"_qs : u"announcement-file-row-light"_qs);
+        painttest::useTheme(Brightness::Light);
+    }
+
     void downloadSavesAndOffersToOpen_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("offersOpen");
