@@ -38,7 +38,9 @@ struct LineSeriesSpec {
 struct LineChartSpec {
     QList<LineSeriesSpec> series;
     bool grid = false;
-    // Bottom labels at whole positions; the bottom axis spans them.
+    // Bottom labels at whole positions; the bottom axis spans them. Where
+    // they do not fit the chart's width, every second shows (then every
+    // third, ...), the first and the last always.
     QList<QPair<int, QString>> bottomLabels;
     double minX = 0;
     double maxX = 1;

@@ -160,15 +160,36 @@ CompanySelector::CompanySelector(QWidget* parent) : QComboBox(parent) {
     setSizeAdjustPolicy(QComboBox::AdjustToContents);
     FocusRing::attach(this, 8);
     connect(this, &QComboBox::activated, this, [this](int index) { Q_EMIT picked(itemData(index).toString()); });
+    connect(this, &QComboBox::currentIndexChanged, this, &CompanySelector::showWholeName);
 }
 
 void CompanySelector::setOptions(const QStringList& options, const QString& chosen) {
     const QSignalBlocker block(this);
     clear();
-    for (const QString& option : options) addItem(dashboard::formatCompanyDisplayName(option), option);
+    for (const QString& option : options) {
+        const QString shown = dashboard::formatCompanyDisplayName(option);
+        addItem(shown, option);
+        setItemData(count() - 1, PlainText::toolTip(shown), Qt::ToolTipRole);
+    }
     const int at = options.indexOf(chosen);
     setCurrentIndex(at < 0 ? 0 : at);
+    showWholeName();
 }
+
+void CompanySelector::showWholeName() { setToolTip(PlainText::toolTip(currentText())); }
+
+QSize CompanySelector::bounded(QSize natural, int letters) const {
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    const QSize most = style()->sizeFromContents(
+        QStyle::CT_ComboBox, &option, QSize(letters * fontMetrics().averageCharWidth(), natural.height()), this);
+    natural.setWidth(std::min(natural.width(), most.width()));
+    return natural;
+}
+
+QSize CompanySelector::sizeHint() const { return bounded(QComboBox::sizeHint(), kMostLetters); }
+
+QSize CompanySelector::minimumSizeHint() const { return bounded(QComboBox::minimumSizeHint(), kFewestLetters); }
 
 QString CompanySelector::chosen() const { return currentData().toString(); }
 
@@ -178,6 +199,9 @@ void CompanySelector::paintEvent(QPaintEvent*) {
     initStyleOption(&option);
     const QRect arrow = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, this);
     option.subControls &= ~QStyle::SC_ComboBoxArrow;
+    // A long name is cut where its room ends; the tool tip and the list hold it whole.
+    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    option.currentText = fontMetrics().elidedText(option.currentText, Qt::ElideRight, std::max(0, field.width() - 2));
     painter.drawComplexControl(QStyle::CC_ComboBox, option);
     painter.drawControl(QStyle::CE_ComboBoxLabel, option);
     // The building symbol stands where the arrow would.

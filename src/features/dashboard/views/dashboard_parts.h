@@ -42,7 +42,10 @@ QWidget* progress(QWidget* parent);
 
 // The company selector at the right end of a tab's title row: each option
 // shown by its display name, with a building symbol as its mark. Space,
-// Enter and Return open it.
+// Enter and Return open it. It is as wide as its longest name up to a bound,
+// and gives way down to a few letters, so a long company name never pushes
+// the row past the smallest window: the name shown is cut with an ellipsis,
+// whole in the tool tip and in the list.
 class CompanySelector final : public QComboBox {
     Q_OBJECT
 public:
@@ -51,12 +54,23 @@ public:
     void setOptions(const QStringList& options, const QString& chosen);
     QString chosen() const;
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 Q_SIGNALS:
     void picked(const QString& option);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    // Letters of an average width the box takes at most, and gives way down to.
+    static constexpr int kMostLetters = 24;
+    static constexpr int kFewestLetters = 8;
+
+    void showWholeName();
+    QSize bounded(QSize natural, int letters) const;
 };
 
 // A tab's page: one child at a time, shown across the whole tab.

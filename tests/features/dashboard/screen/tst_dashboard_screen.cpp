@@ -17,6 +17,10 @@
 #include "widgets/charts.h"
 #include "widgets/paint_test_helpers.h"
 
+#include <QAbstractItemView>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
+#include <QGraphicsView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollArea>
@@ -117,6 +121,30 @@ int pixelsNear(const QImage& shot, const QRect& area, const QColor& color, int t
         for (int x = int(area.left() * dpr); x < int((area.right() + 1) * dpr); ++x)
             if (painttest::near(shot.pixelColor(x, y), color, tolerance)) ++n;
     return n;
+}
+
+// A rectangle of `w` in `root`'s coordinates.
+QRect placeIn(const QWidget* w, const QWidget* root) { return {w->mapTo(root, QPoint(0, 0)), w->size()}; }
+
+// The bottom axis's day labels as the chart draws them, left to right, each
+// with where it stands in the chart's view. Qt Charts cuts a label that does
+// not fit its room to "...".
+QList<QPair<QString, QRect>> dayLabelsDrawn(QWidget* chart) {
+    QList<QPair<QString, QRect>> out;
+    auto* view = qobject_cast<QGraphicsView*>(chart);
+    if (!view || !view->scene()) return out;
+    for (QGraphicsItem* item : view->scene()->items()) {
+        auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+        if (!text || !text->isVisible() || text->toPlainText().isEmpty()) continue;
+        const QString t = text->toPlainText();
+        // The left axis's figures are whole numbers.
+        bool number = false;
+        t.toInt(&number);
+        if (number) continue;
+        out.append({t, view->mapFromScene(text->sceneBoundingRect()).boundingRect()});
+    }
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.second.left() < b.second.left(); });
+    return out;
 }
 }  // namespace
 
@@ -343,6 +371,113 @@ private Q_SLOTS:
                  qPrintable(QString::number(week->mapTo(page->viewport(), QPoint(week->width(), 0)).x())));
         const QString theme = QString::fromLatin1(painttest::themeName(Brightness(brightness)));
         painttest::shoot(o->screen.get(), u"dashboard-summary-960-"_qs + theme);
+        painttest::useTheme(Brightness::Light);
+    }
+
+    // At the window's smallest size, with a company name of 74 letters, each
+    // tab's title row fits: the selector shows the name cut, the day chips
+    // and the whole chart stay inside the window, every day label is drawn
+    // whole, and the tool log's title is not cut.
+    void titleRowsFitTheSmallestWindow_data() {
+        QTest::addColumn<int>("brightness");
+        QTest::newRow("light") << int(Brightness::Light);
+        QTest::newRow("dark") << int(Brightness::Dark);
+    }
+    void titleRowsFitTheSmallestWindow() {
+        QFETCH(int, brightness);
+        painttest::useTheme(Brightness(brightness));
+        const QString theme = QString::fromLatin1(painttest::themeName(Brightness(brightness)));
+        SignedInFixture fx;
+        QVERIFY(fx.ready());
+        const QString longName = u"Companhia Brasileira de Distribuição e Logística Farmacêutica do Tocantins"_qs;
+        QCOMPARE(longName.size(), 74);
+        fx.server().seed().dashboard.usage[u"beatriz.fonseca@grupodornell.com.br"_qs].company = longName;
+        QVERIFY(fx.signIn());
+        auto o = open(fx);
+        QWidget* s = o->screen.get();
+        s->resize(960, 640);
+        const QRect window(0, 0, 960, 640);
+        QVERIFY(summaryShown(o->screen.get()));
+        QTest::qWait(50);
+        const auto labelsWhole = [s, window](QWidget* chart, int count) {
+            const QList<QPair<QString, QRect>> labels = dayLabelsDrawn(chart);
+            QStringList texts;
+            for (const auto& [text, box] : labels) texts << text;
+            if (labels.size() < count) return QStringLiteral("too few labels: ") + texts.join(u' ');
+            for (const auto& [text, box] : labels) {
+                if (text.contains(u"..."_qs) || text.contains(u'…') || text.size() != 5)
+                    return QStringLiteral("cut: ") + texts.join(u' ');
+                const QRect inWindow(chart->mapTo(s, box.topLeft()), box.size());
+                if (!window.contains(inWindow)) return QStringLiteral("outside: ") + text;
+            }
+            for (qsizetype i = 1; i < labels.size(); ++i)
+                if (labels[i].second.left() < labels[i - 1].second.right())
+                    return QStringLiteral("overlapping: ") + texts.join(u' ');
+            return QString();
+        };
+        // The summary's 7-day chart.
+        QWidget* week = shown(s, u"weekChart"_qs);
+        QVERIFY(week);
+        painttest::shoot(s, u"dashboard-summary-long-960-"_qs + theme);
+        QString fault = labelsWhole(week, 3);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+
+        // The daily tab at 7 and at 60 days.
+        o->screen->setTab(1);
+        auto* daily = o->screen->findChild<DailyTab*>();
+        for (const int days : {7, 60}) {
+            QWidget* chip = nullptr;
+            QTRY_VERIFY((chip = shown(daily, QStringLiteral("dayChip%1").arg(days))));
+            QTest::mouseClick(chip, Qt::LeftButton);
+            QTRY_COMPARE(o->screen->days(), days);
+            QTRY_VERIFY(shown(daily, u"dailyChart"_qs));
+            QTest::qWait(50);
+            painttest::shoot(s, QStringLiteral("dashboard-daily-%1d-960-").arg(days) + theme);
+            auto* selector = qobject_cast<CompanySelector*>(shown(daily, u"companySelector"_qs));
+            QVERIFY(selector);
+            const int at = selector->findData(longName);
+            QVERIFY(at > 0);
+            for (const int chip : {7, 14, 30, 60}) {
+                QWidget* w = shown(daily, QStringLiteral("dayChip%1").arg(chip));
+                QVERIFY(w);
+                QVERIFY2(window.contains(placeIn(w, s)), qPrintable(QString::number(chip)));
+            }
+            QWidget* card = shown(daily, u"dailyCard"_qs);
+            QVERIFY2(window.contains(placeIn(card, s)), qPrintable(QString::number(placeIn(card, s).right())));
+            fault = labelsWhole(shown(daily, u"dailyChart"_qs), 4);
+            QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        }
+        // The long company chosen: cut in the box, whole in its tip and its list.
+        auto* selector = qobject_cast<CompanySelector*>(shown(daily, u"companySelector"_qs));
+        const int at = selector->findData(longName);
+        selector->setCurrentIndex(at);
+        Q_EMIT selector->activated(at);
+        QTRY_COMPARE(o->screen->dailyCompany(), longName);
+        QTRY_VERIFY((selector = qobject_cast<CompanySelector*>(shown(daily, u"companySelector"_qs))) &&
+                    selector->chosen() == longName);
+        QTRY_VERIFY(shown(daily, u"dailyChart"_qs));
+        QVERIFY(window.contains(placeIn(selector, s)));
+        QVERIFY(window.contains(placeIn(shown(daily, u"dayChip60"_qs), s)));
+        QCOMPARE(selector->toolTip(), longName);
+        QCOMPARE(selector->itemData(at, Qt::ToolTipRole).toString(), longName);
+        selector->showPopup();
+        QAbstractItemView* list = selector->view();
+        QTRY_VERIFY(list->isVisible());
+        const QRect item = list->visualRect(selector->model()->index(at, 0));
+        QVERIFY2(item.width() >= list->fontMetrics().horizontalAdvance(longName),
+                 qPrintable(QString::number(item.width())));
+        selector->hidePopup();
+        painttest::shoot(s, u"dashboard-daily-long-960-"_qs + theme);
+
+        // The tool log's title whole beside the selector.
+        o->screen->setTab(3);
+        QTRY_VERIFY(shown(s, u"toolsTitle"_qs));
+        painttest::shoot(s, u"dashboard-tools-long-960-"_qs + theme);
+        auto* title = qobject_cast<QLabel*>(shown(s, u"toolsTitle"_qs));
+        QVERIFY(title);
+        QVERIFY2(title->width() >= title->fontMetrics().horizontalAdvance(title->text()),
+                 qPrintable(QString::number(title->width())));
+        QVERIFY(window.contains(placeIn(shown(o->screen->findChild<ToolsLogTab*>(), u"companySelector"_qs), s)));
         painttest::useTheme(Brightness::Light);
     }
 
