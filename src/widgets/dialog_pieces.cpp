@@ -17,10 +17,13 @@ PlainLabel* titleLabel(const QString& text, QWidget* parent) {
     auto* label = new PlainLabel(text, parent);
     label->setObjectName(QStringLiteral("dialogTitle"));
     label->setWordWrap(true);
-    const auto ds = DornellDesignSystemX::of(parent);
-    label->setStyleSheet(QStringLiteral("color: %1; font-size: 17px; font-weight: 600;")
-                             .arg(ds.colors().onSurface.name()));
+    styleTitle(label);
     return label;
+}
+
+void styleTitle(PlainLabel* title) {
+    const auto ds = DornellDesignSystemX::of(title);
+    title->setStyleSheet(QStringLiteral("color: %1; font-size: 17px; font-weight: 600;").arg(ds.colors().onSurface.name()));
 }
 
 ChatButton* textButton(const QString& text, QWidget* parent) {

@@ -18,6 +18,8 @@ class QWidget;
 namespace dialog_pieces {
 
 PlainLabel* titleLabel(const QString& text, QWidget* parent);
+// The title's look in the theme in force, again after a switch.
+void styleTitle(PlainLabel* title);
 // "Cancelar" and the like: text only, in the primary colour.
 ChatButton* textButton(const QString& text, QWidget* parent);
 ChatButton* filledButton(const QString& text, const QColor& fill, const QColor& ink,

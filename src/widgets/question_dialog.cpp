@@ -1,9 +1,9 @@
 #include "widgets/question_dialog.h"
 
+#include "design_system/atoms/chat_icons.h"
 #include "design_system/atoms/plain_label.h"
 #include "design_system/molecules/chat_button.h"
 #include "design_system/theme/theme.h"
-#include "design_system/tokens/colors.h"
 #include "design_system/tokens/typography.h"
 #include "widgets/await_dialog.h"
 #include "widgets/dialog_pieces.h"
@@ -15,28 +15,56 @@
 
 namespace {
 
-// White where it reads on the fill, else a near-black.
-QColor inkOn(const QColor& fill) {
-    const QColor white(Qt::white);
-    return contrastRatio(white, fill) >= 4.5 ? white : QColor::fromRgba(0xFF1B2226);
-}
+// The sign before the title, drawn in the theme's colour of what it says.
+class SignMark final : public QWidget {
+public:
+    SignMark(QuestionDialog::Sign sign, QWidget* parent) : QWidget(parent), m_sign(sign) {
+        setObjectName(QStringLiteral("questionSign"));
+        setFixedSize(kSize, kSize);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const StatusPalette& status = DornellDesignSystemX::of(this).status();
+        const bool warning = m_sign == QuestionDialog::Sign::Warning;
+        QPainter p(this);
+        ChatIcons::paint(p, warning ? ChatIcons::Glyph::Warning : ChatIcons::Glyph::Info, QRectF(rect()), kSize,
+                         warning ? status.danger.strong : status.info.strong);
+    }
+
+private:
+    static constexpr int kSize = 24;
+    QuestionDialog::Sign m_sign;
+};
 
 }  // namespace
 
 QuestionDialog::QuestionDialog(const Question& question, QWidget* parent)
-    : ModalOverlay(parent), m_width(question.width), m_panel(new QWidget(this)) {
+    : ModalOverlay(parent),
+      m_width(question.width),
+      m_yesKind(question.yes),
+      m_tone(question.tone),
+      m_yesColor(question.yesColor),
+      m_panel(new QWidget(this)) {
     setObjectName(QStringLiteral("questionDialog"));
-    const auto ds = DornellDesignSystemX::of(parent);
     auto* column = new QVBoxLayout(m_panel);
     column->setContentsMargins(24, 22, 20, 14);
     column->setSpacing(14);
     m_title = dialog_pieces::titleLabel(question.title, m_panel);
-    column->addWidget(m_title);
+    if (question.sign == Sign::None) {
+        column->addWidget(m_title);
+    } else {
+        auto* first = new QHBoxLayout;
+        first->setSpacing(10);
+        m_sign = new SignMark(question.sign, m_panel);
+        first->addWidget(m_sign, 0, Qt::AlignTop);
+        first->addWidget(m_title, 1);
+        column->addLayout(first);
+    }
     if (!question.text.isEmpty()) {
         m_text = new PlainLabel(question.text, m_panel);
         m_text->setObjectName(QStringLiteral("questionText"));
         m_text->setWordWrap(true);
-        m_text->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(ds.colors().onSurfaceVariant.name()));
         column->addWidget(m_text);
     }
     m_content = new QVBoxLayout;
@@ -51,12 +79,6 @@ QuestionDialog::QuestionDialog(const Question& question, QWidget* parent)
         const int line = m_comment->fontMetrics().lineSpacing();
         m_comment->setMinimumHeight(2 * line + 16);
         m_comment->setMaximumHeight(4 * line + 16);
-        m_comment->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; color: %1; border: 1px "
-                                                "solid %2; border-radius: 8px; padding: 4px 6px; } "
-                                                "QPlainTextEdit:focus { border: 2px solid %3; }")
-                                     .arg(ds.colors().onSurface.name(QColor::HexArgb),
-                                          ds.colors().outline.name(QColor::HexArgb),
-                                          ds.colors().primary.name(QColor::HexArgb)));
         column->addWidget(m_comment);
     }
     auto* buttons = new QHBoxLayout;
@@ -64,12 +86,7 @@ QuestionDialog::QuestionDialog(const Question& question, QWidget* parent)
     buttons->addStretch(1);
     m_no = dialog_pieces::textButton(question.noLabel, m_panel);
     m_no->setObjectName(QStringLiteral("questionNo"));
-    const bool harmful = question.yes == Yes::Harmful;
-    const QColor fill = harmful ? ds.colors().error : question.yesColor.value_or(ds.colors().primary);
-    const QColor ink = harmful                ? ds.colors().onError
-                       : question.yesColor ? inkOn(fill)
-                                           : ds.colors().onPrimary;
-    m_yes = dialog_pieces::filledButton(question.yesLabel, fill, ink, std::nullopt, m_panel);
+    m_yes = dialog_pieces::filledButton(question.yesLabel, Qt::transparent, Qt::transparent, std::nullopt, m_panel);
     m_yes->setObjectName(QStringLiteral("questionYes"));
     connect(m_no, &QAbstractButton::clicked, this, [this] { answer(false); });
     connect(m_yes, &QAbstractButton::clicked, this, [this] { answer(true); });
@@ -77,6 +94,35 @@ QuestionDialog::QuestionDialog(const Question& question, QWidget* parent)
     buttons->addWidget(m_yes);
     column->addLayout(buttons);
     setCard(m_panel);
+    restyle();
+    connect(&ThemeHost::instance(), &ThemeHost::themeChanged, this, &QuestionDialog::restyle);
+}
+
+void QuestionDialog::restyle() {
+    const auto ds = DornellDesignSystemX::of(this);
+    dialog_pieces::styleTitle(m_title);
+    if (m_text)
+        m_text->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(ds.colors().onSurfaceVariant.name()));
+    if (m_comment)
+        m_comment->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; color: %1; border: 1px "
+                                                "solid %2; border-radius: 8px; padding: 4px 6px; } "
+                                                "QPlainTextEdit:focus { border: 2px solid %3; }")
+                                     .arg(ds.colors().onSurface.name(QColor::HexArgb),
+                                          ds.colors().outline.name(QColor::HexArgb),
+                                          ds.colors().primary.name(QColor::HexArgb)));
+    ChatButton::Look no = m_no->look();
+    no.ink = ds.colors().primary;
+    m_no->setLook(no);
+    ChatButton::Look yes = m_yes->look();
+    if (m_yesColor) {
+        yes.fill = *m_yesColor;
+        yes.ink = readableInkOn(*m_yesColor);
+    } else {
+        const ActionTone tone = m_tone.value_or(m_yesKind == Yes::Harmful ? ActionTone::error : ActionTone::primary);
+        yes.fill = actionFill(ds.theme(), tone);
+        yes.ink = actionInk(ds.theme(), tone);
+    }
+    m_yes->setLook(yes);
 }
 
 QuestionDialog::~QuestionDialog() { closeOnDestruction(); }

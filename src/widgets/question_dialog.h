@@ -1,5 +1,6 @@
 #pragma once
 
+#include "design_system/tokens/action_colors.h"
 #include "widgets/modal_overlay.h"
 
 #include <QColor>
@@ -14,26 +15,35 @@ class PlainLabel;
 class QPlainTextEdit;
 class QVBoxLayout;
 
-// A yes-or-no question over the window: a title, a sentence, what the caller
-// adds under it, an optional comment field, the button that answers no
-// ("Cancelar" unless told otherwise) and the filled one that answers yes.
-// A harmful yes is filled on the danger colour and the focus never starts
-// on it: it starts on the first thing to fill in, else on the no, so an
-// Enter at once answers no. Escape, a press beside the card, the no button
-// and the window going all answer no.
+// A yes-or-no question over the window: an optional sign and a title, a
+// sentence, what the caller adds under it, an optional comment field, the
+// button that answers no ("Cancelar" unless told otherwise) and the filled
+// one that answers yes, in the tone its caller gives. The focus never starts
+// on a harmful yes: it starts on the first thing to fill in, else on the no,
+// so an Enter at once answers no. Escape, a press beside the card, the no
+// button and the window going all answer no. Its colours are the theme's in
+// force: it follows a switch while open.
 class QuestionDialog final : public ModalOverlay {
     Q_OBJECT
 public:
     enum class Yes { Plain, Harmful };
+    // Before the title: a warning triangle in the danger colour, or an
+    // information sign in the info colour.
+    enum class Sign { None, Warning, Information };
     struct Question {
         QString title;
         // Empty: no sentence under the title.
         QString text;
         QString yesLabel;
         Yes yes = Yes::Plain;
-        // A plain yes in a colour of the caller's (approving in green); the
-        // primary colour without. A harmful yes ignores it.
+        // The yes's fill (approving in green, refusing in the caller's red),
+        // with an ink that reads on it. None: the primary for a plain yes,
+        // the theme's error colour for a harmful one.
+        std::optional<ActionTone> tone;
+        // A fixed fill that comes with the caller's data (an action's own
+        // colour), over any tone.
         std::optional<QColor> yesColor;
+        Sign sign = Sign::None;
         QString noLabel = kCancelar;
         // Empty: no comment field.
         QString commentHint;
@@ -65,6 +75,8 @@ public:
     // A disabled yes answers nothing (a word still to be typed).
     void setYesEnabled(bool enabled);
 
+    // Null without a sign.
+    QWidget* signMark() const { return m_sign; }
     PlainLabel* titleLabel() const { return m_title; }
     PlainLabel* textLabel() const { return m_text; }
     QPlainTextEdit* commentField() const { return m_comment; }
@@ -82,9 +94,15 @@ protected:
 
 private:
     void answer(bool yes);
+    // Takes the colours of the theme in force.
+    void restyle();
 
     int m_width;
+    Yes m_yesKind;
+    std::optional<ActionTone> m_tone;
+    std::optional<QColor> m_yesColor;
     QWidget* m_panel;
+    QWidget* m_sign = nullptr;
     PlainLabel* m_title;
     PlainLabel* m_text = nullptr;
     QVBoxLayout* m_content;

@@ -38,6 +38,15 @@ inline QRect placeIn(const QWidget* widget, const QWidget* window) {
     return {widget->mapTo(window, QPoint()), widget->size()};
 }
 
+// The colour a filled button is drawn in, read from its window's picture
+// just inside its left end (clear of its rounded corners and its caption).
+inline QColor fillOf(QWidget* button) {
+    QWidget* window = button->window();
+    const QImage shot = window->grab().toImage();
+    const QRect box = placeIn(button, window);
+    return shot.pixelColor(QPoint(box.left() + 6, box.center().y()) * shot.devicePixelRatio());
+}
+
 inline void useTheme(Brightness brightness) { ThemeHost::instance().setBrightness(brightness, false); }
 inline const Theme& theme() { return ThemeHost::instance().theme().operator*(); }
 inline const char* themeName(Brightness b) { return b == Brightness::Light ? "light" : "dark"; }

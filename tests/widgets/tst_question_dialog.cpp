@@ -17,8 +17,11 @@
 #include <optional>
 
 using Yes = QuestionDialog::Yes;
+using Sign = QuestionDialog::Sign;
 Q_DECLARE_METATYPE(QuestionDialog::Yes)
+Q_DECLARE_METATYPE(QuestionDialog::Sign)
 Q_DECLARE_METATYPE(Brightness)
+Q_DECLARE_METATYPE(std::optional<ActionTone>)
 
 class TestQuestionDialog : public QObject {
     Q_OBJECT
@@ -212,6 +215,119 @@ private Q_SLOTS:
         // "Cancelar" stands on the card, not filled.
         const QRect noBox = painttest::placeIn(d->noButton(), window.get());
         QVERIFY(!painttest::near(shot.pixelColor(QPoint(noBox.left() + 6, noBox.center().y()) * ratio), fill));
+    }
+
+    // The yes takes its caller's tone, read from the theme in force: built
+    // in one theme, or built in the other and switched while open; its
+    // caption reads on it, and a harmful one never has the focus first.
+    void theYesTakesItsTone_data() {
+        QTest::addColumn<Brightness>("brightness");
+        QTest::addColumn<bool>("switched");
+        QTest::addColumn<Yes>("yes");
+        QTest::addColumn<std::optional<ActionTone>>("tone");
+        QTest::addColumn<QColor>("fill");
+        struct Row {
+            const char* name;
+            Yes yes;
+            std::optional<ActionTone> tone;
+            QRgb light;
+            QRgb dark;
+        };
+        const Row rows[] = {
+            {"plain", Yes::Plain, std::nullopt, 0xFF3B5059, 0xFFA2BCC4},
+            {"EF approved", Yes::Plain, ActionTone::approveGreen, 0xFF10B981, 0xFF10B981},
+            {"EF refused or deleted", Yes::Harmful, ActionTone::accentRed, 0xFFFF5252, 0xFFFF5252},
+            {"folder access approved", Yes::Plain, ActionTone::success, 0xFF2E7D32, 0xFF2E7D32},
+            {"folder access denied or revoked", Yes::Harmful, ActionTone::danger, 0xFFC62828, 0xFFC62828},
+            {"administrator removed", Yes::Harmful, std::nullopt, 0xFFB3261E, 0xFFB3261E},
+        };
+        for (const Brightness b : {Brightness::Light, Brightness::Dark})
+            for (const bool switched : {false, true})
+                for (const Row& r : rows)
+                    QTest::addRow("%s%s, %s", painttest::themeName(b), switched ? " after a switch" : "", r.name)
+                        << b << switched << r.yes << r.tone
+                        << QColor::fromRgb(b == Brightness::Light ? r.light : r.dark);
+    }
+    void theYesTakesItsTone() {
+        QFETCH(Brightness, brightness);
+        QFETCH(bool, switched);
+        QFETCH(Yes, yes);
+        QFETCH(std::optional<ActionTone>, tone);
+        QFETCH(QColor, fill);
+        const Brightness other = brightness == Brightness::Light ? Brightness::Dark : Brightness::Light;
+        painttest::useTheme(switched ? other : brightness);
+        auto q = question(yes);
+        q.tone = tone;
+        QuestionDialog* d = ask(q);
+        QVERIFY(d);
+        QTRY_COMPARE(focus(), d->noButton());
+        if (switched) painttest::useTheme(brightness);
+        const QImage shot = painttest::shoot(
+            window.get(), QStringLiteral("question_dialog_tone_%1").arg(QString::fromLatin1(QTest::currentDataTag()))
+                              .replace(u' ', u'_').replace(u',', u'_'));
+        const qreal ratio = shot.devicePixelRatio();
+        const QRect yesBox = painttest::placeIn(d->yesButton(), window.get());
+        COMPARE_COLOR(shot.pixelColor(QPoint(yesBox.left() + 6, yesBox.center().y()) * ratio), fill);
+        const QRect inPixels(yesBox.topLeft() * ratio, yesBox.size() * ratio);
+        bool readable = false;
+        for (int y = inPixels.top(); y <= inPixels.bottom() && !readable; ++y)
+            for (int x = inPixels.left(); x <= inPixels.right() && !readable; ++x)
+                readable = contrastRatio(shot.pixelColor(x, y), fill) >= 4.5;
+        QVERIFY(readable);
+        // The no's ink and the title follow the theme too.
+        const auto& colors = painttest::theme().colors;
+        QVERIFY(painttest::contains(shot, QRect(painttest::placeIn(d->noButton(), window.get()).topLeft() * ratio,
+                                                d->noButton()->size() * ratio),
+                                    colors.primary, 12));
+        QVERIFY(painttest::contains(shot, QRect(painttest::placeIn(d->titleLabel(), window.get()).topLeft() * ratio,
+                                                d->titleLabel()->size() * ratio),
+                                    colors.onSurface, 12));
+        QTest::keyClick(focus(), Qt::Key_Return);
+        QVERIFY(answered());
+        QVERIFY(!answer->yes);
+    }
+
+    // A sign stands before the title on its first line: the warning triangle
+    // in the danger colour, the information sign in the info colour.
+    void aSignStandsBeforeTheTitle_data() {
+        QTest::addColumn<Brightness>("brightness");
+        QTest::addColumn<Sign>("sign");
+        QTest::addColumn<QColor>("color");
+        for (const Brightness b : {Brightness::Light, Brightness::Dark}) {
+            const char* theme = painttest::themeName(b);
+            QTest::addRow("%s warning", theme) << b << Sign::Warning << QColor::fromRgb(0xFFC62828);
+            QTest::addRow("%s information", theme) << b << Sign::Information << QColor::fromRgb(0xFF0EA5C7);
+        }
+    }
+    void aSignStandsBeforeTheTitle() {
+        QFETCH(Brightness, brightness);
+        QFETCH(Sign, sign);
+        QFETCH(QColor, color);
+        painttest::useTheme(brightness);
+        auto q = question(Yes::Plain);
+        q.sign = sign;
+        QuestionDialog* d = ask(q);
+        QVERIFY(d && d->signMark());
+        QTRY_VERIFY(d->signMark()->isVisible());
+        const QRect mark = painttest::placeIn(d->signMark(), window.get());
+        const QRect title = painttest::placeIn(d->titleLabel(), window.get());
+        QVERIFY(mark.right() < title.left());
+        QVERIFY(mark.top() < title.top() + title.height() / 2 + 4 && mark.bottom() > title.top());
+        const QImage shot = painttest::shoot(
+            window.get(), QStringLiteral("question_dialog_sign_%1").arg(QString::fromLatin1(QTest::currentDataTag()))
+                              .replace(u' ', u'_'));
+        const qreal ratio = shot.devicePixelRatio();
+        const QRect inPixels(mark.topLeft() * ratio, mark.size() * ratio);
+        int drawn = 0;
+        for (int y = inPixels.top(); y <= inPixels.bottom(); ++y)
+            for (int x = inPixels.left(); x <= inPixels.right(); ++x)
+                drawn += painttest::near(shot.pixelColor(x, y), color, 8);
+        QVERIFY2(drawn > 40 * ratio * ratio, qPrintable(QString::number(drawn)));
+        // Without one, the title starts the card.
+        QTest::keyClick(focus(), Qt::Key_Escape);
+        QVERIFY(answered());
+        QuestionDialog* plain = ask(question(Yes::Plain));
+        QVERIFY(plain && !plain->signMark());
     }
 };
 

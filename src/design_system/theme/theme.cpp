@@ -169,7 +169,31 @@ Theme buildTheme(Brightness brightness) {
     t.space = Spacing{};
     t.typo = AppTypography::standard();
     t.status = brightness == Brightness::Light ? StatusPalette::light() : StatusPalette::dark();
+    t.action = ActionColors::standard();
     return t;
+}
+
+QColor actionFill(const Theme& theme, ActionTone tone) {
+    switch (tone) {
+    case ActionTone::primary: return theme.colors.primary;
+    case ActionTone::error: return theme.colors.error;
+    case ActionTone::danger: return theme.status.danger.strong;
+    case ActionTone::success: return theme.status.success.strong;
+    case ActionTone::approveGreen: return theme.action.approveGreen;
+    case ActionTone::accentRed: return theme.action.accentRed;
+    }
+    return theme.colors.primary;
+}
+
+QColor actionInk(const Theme& theme, ActionTone tone) {
+    if (tone == ActionTone::primary) return theme.colors.onPrimary;
+    if (tone == ActionTone::error) return theme.colors.onError;
+    return readableInkOn(actionFill(theme, tone));
+}
+
+QColor readableInkOn(const QColor& fill) {
+    const QColor white(Qt::white);
+    return contrastRatio(white, fill) >= 4.5 ? white : QColor::fromRgb(0xFF1B2226);
 }
 
 QPalette themePalette(const Theme& theme) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "design_system/theme/theme_mode_controller.h"
+#include "design_system/tokens/action_colors.h"
 #include "design_system/tokens/categorical_colors.h"
 #include "design_system/tokens/semantic_colors.h"
 #include "design_system/tokens/spacing.h"
@@ -87,7 +88,8 @@ struct TextTheme {
 };
 
 // Everything one brightness looks like. The token groups come last: the four
-// in the order the design lists them, then the status palette.
+// in the order the design lists them, then the status palette and the
+// action colours.
 struct Theme {
     Brightness brightness = Brightness::Light;
     ColorScheme colors;
@@ -99,6 +101,7 @@ struct Theme {
     Spacing space;
     AppTypography typo;
     StatusPalette status;
+    ActionColors action;
 
     bool isDark() const { return brightness == Brightness::Dark; }
     bool operator==(const Theme&) const = default;
@@ -106,6 +109,14 @@ struct Theme {
 
 // The light or the dark theme. Pure: the same brightness gives the same value.
 Theme buildTheme(Brightness brightness);
+
+// The fill of a button of `tone` in `theme`, and the ink of its caption and
+// icon: the tone's own "on" colour where the theme has one, else
+// readableInkOn() the fill.
+QColor actionFill(const Theme& theme, ActionTone tone);
+QColor actionInk(const Theme& theme, ActionTone tone);
+// White where it reads on `fill` (4.5:1), else a near-black.
+QColor readableInkOn(const QColor& fill);
 
 // Values of the dynamic property "variant" that the theme's style sheet knows.
 // QPushButton without it is the filled button; QFrame (or any widget with
@@ -225,6 +236,8 @@ public:
     // Status colours: ground, ink and strong of success, warning, danger, info
     // and neutral.
     const StatusPalette& status() const { return m_theme->status; }
+    // Named fills of buttons whose colour says what they do.
+    const ActionColors& action() const { return m_theme->action; }
     QColor containerFor() const { return m_theme->sem.infoContainer; }
     QColor onContainerFor() const { return m_theme->sem.onInfoContainer; }
 

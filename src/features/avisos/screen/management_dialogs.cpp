@@ -211,6 +211,8 @@ QCoro::Task<bool> askPublishing(QWidget* context, Confirmacao what) {
     question.title = urgent ? QStringLiteral("Interromper com pop-up urgente?") : QStringLiteral("Interromper com pop-up?");
     question.yesLabel = urgent ? QStringLiteral("Publicar e cobrar ciência") : QStringLiteral("Publicar pop-up");
     question.yes = urgent ? QuestionDialog::Yes::Harmful : QuestionDialog::Yes::Plain;
+    if (urgent) question.tone = ActionTone::danger;
+    question.sign = urgent ? QuestionDialog::Sign::Warning : QuestionDialog::Sign::Information;
     question.noLabel = QStringLiteral("Voltar e revisar");
     question.width = 460;
     auto* dialog = new QuestionDialog(question, context);

@@ -1172,8 +1172,8 @@ QCoro::Task<void> FolderAccessScreen::decide(FolderRequest request, bool approve
     question.text = request.requesterWithEmail() + QStringLiteral(" · ") + permissionText(request) + u'\n' +
                     request.folderPath;
     question.yesLabel = approve ? QStringLiteral("Aprovar") : QStringLiteral("Negar");
-    if (approve) question.yesColor = statusColors().success.strong;
-    else question.yes = QuestionDialog::Yes::Harmful;
+    question.tone = approve ? ActionTone::success : ActionTone::danger;
+    if (!approve) question.yes = QuestionDialog::Yes::Harmful;
     question.commentHint = approve ? QStringLiteral("Comentário (opcional)") : QStringLiteral("Motivo da negativa (opcional)");
     const QuestionDialog::Answer answer = co_await QuestionDialog::ask(this, question);
     if (!ticket || !answer.yes) co_return;
@@ -1201,6 +1201,7 @@ QCoro::Task<void> FolderAccessScreen::revoke(FolderRequest request) {
                     request.folderPath + u'?';
     question.yesLabel = QStringLiteral("Revogar");
     question.yes = QuestionDialog::Yes::Harmful;
+    question.tone = ActionTone::danger;
     const QuestionDialog::Answer answer = co_await QuestionDialog::ask(this, question);
     if (!ticket || !answer.yes) co_return;
     FolderRepository& repository = *m_deps.repository;

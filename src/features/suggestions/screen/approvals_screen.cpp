@@ -164,8 +164,8 @@ QCoro::Task<void> ApprovalCard::decide(bool approved) {
     question.text = approved ? QStringLiteral("A TI será notificada de que o assistente foi aprovado para desenvolvimento.")
                              : QStringLiteral("Informe o motivo da recusa (opcional).");
     question.yesLabel = approved ? kApprove : kRefuse;
-    if (approved) question.yesColor = review::green;
-    else question.yes = QuestionDialog::Yes::Harmful;
+    question.tone = approved ? ActionTone::approveGreen : ActionTone::accentRed;
+    if (!approved) question.yes = QuestionDialog::Yes::Harmful;
     question.commentHint = QStringLiteral("Comentário (opcional)");
     const SessionMark session(m_deps.auth);
     m_asking = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "design_system/tokens/action_colors.h"
 #include "features/suggestions/views/ef_parts.h"
 #include "features/suggestions/data/suggestion.h"
 
@@ -16,8 +17,8 @@ class QVBoxLayout;
 namespace review {
 
 inline const QColor purple = QColor::fromRgb(0x6B, 0x5B, 0xD2);
-inline const QColor green = QColor::fromRgb(0x10, 0xB9, 0x81);
-inline const QColor red = QColor::fromRgb(0xFF, 0x52, 0x52);
+inline const QColor green = ActionColors::standard().approveGreen;
+inline const QColor red = ActionColors::standard().accentRed;
 inline const QColor cyan = QColor::fromRgb(0x0E, 0xA5, 0xC7);
 
 inline const QString kBack = QStringLiteral("Voltar ao Hub");

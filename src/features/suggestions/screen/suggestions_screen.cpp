@@ -212,6 +212,7 @@ QCoro::Task<void> SuggestionCard::confirmDelete() {
     question.text = QStringLiteral("Esta sugestão será removida permanentemente.");
     question.yesLabel = kDelete;
     question.yes = QuestionDialog::Yes::Harmful;
+    question.tone = ActionTone::accentRed;
     const SessionMark session(m_deps.auth);
     m_deleting = true;
     const QuestionDialog::Answer answer = co_await QuestionDialog::ask(this, question);

@@ -381,6 +381,47 @@ private Q_SLOTS:
         QCOMPARE(page()->state().form().modo, AnnouncementMode::mural);
     }
 
+    // The confirmation's sign and yes: the urgent pop-up's warning triangle
+    // and yes in the danger red, the pop-up's information sign in the info
+    // colour and its yes in the primary colour; both themes.
+    void confirmationSignAndYes_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("urgent");
+        for (const bool dark : {false, true}) {
+            const char* theme = dark ? "dark" : "light";
+            QTest::addRow("%s, pop-up", theme) << dark << false;
+            QTest::addRow("%s, urgent", theme) << dark << true;
+        }
+    }
+    void confirmationSignAndYes() {
+        QFETCH(bool, dark);
+        QFETCH(bool, urgent);
+        painttest::useTheme(dark ? Brightness::Dark : Brightness::Light);
+        build();
+        type(u"Pesquisa"_qs, u"Responda hoje."_qs);
+        page()->modeCards().at(urgent ? 2 : 1)->click();
+        QTRY_VERIFY(!page()->alcance()->counting());
+        page()->publishButton()->click();
+        QuestionDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = topOverlay<QuestionDialog>(window.get())) && dialog->isVisible());
+        QVERIFY(dialog->signMark());
+        QTRY_VERIFY(dialog->signMark()->isVisible());
+        const QImage shot = painttest::shoot(
+            window.get(), QStringLiteral("avisos-confirmation-%1-%2").arg(urgent ? u"urgent"_qs : u"popup"_qs,
+                                                                         dark ? u"dark"_qs : u"light"_qs));
+        const QColor signColor = QColor::fromRgb(urgent ? 0xFFC62828 : 0xFF0EA5C7);
+        const QRect mark = painttest::placeIn(dialog->signMark(), window.get());
+        const qreal ratio = shot.devicePixelRatio();
+        QVERIFY(painttest::contains(shot, QRect(mark.topLeft() * ratio, mark.size() * ratio), signColor, 8));
+        // The title starts beside the sign, on its line.
+        QVERIFY(mark.right() < painttest::placeIn(dialog->titleLabel(), window.get()).left());
+        COMPARE_COLOR(painttest::fillOf(dialog->yesButton()),
+                      urgent ? QColor::fromRgb(0xFFC62828) : painttest::theme().colors.primary);
+        QTest::mouseClick(dialog->noButton(), Qt::LeftButton);
+        QTRY_VERIFY(!topOverlay<QuestionDialog>(window.get()));
+        painttest::useTheme(Brightness::Light);
+    }
+
     // Editing from the history and deleting: the row goes once the reload arrives.
     void editAndDeleteFromTheHistory() {
         build();

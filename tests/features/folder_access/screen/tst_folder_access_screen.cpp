@@ -238,6 +238,41 @@ private Q_SLOTS:
         QVERIFY(fx.server().requestsTo(u"/api/folder-access/requests/fa-101/revoke"_qs).isEmpty());
     }
 
+    // Each decision's yes in its own colour, both themes: "Negar" and
+    // "Revogar" on the failure red, "Aprovar" on the success green.
+    void eachDecisionIsFilledInItsColour_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QColor>("fill");
+        for (const bool dark : {false, true}) {
+            const char* theme = dark ? "dark" : "light";
+            QTest::addRow("%s, Negar", theme) << dark << u"deny"_qs << QColor::fromRgb(0xFFC62828);
+            QTest::addRow("%s, Revogar", theme) << dark << u"revoke"_qs << QColor::fromRgb(0xFFC62828);
+            QTest::addRow("%s, Aprovar", theme) << dark << u"approve"_qs << QColor::fromRgb(0xFF2E7D32);
+        }
+    }
+    void eachDecisionIsFilledInItsColour() {
+        QFETCH(bool, dark);
+        QFETCH(QString, button);
+        QFETCH(QColor, fill);
+        painttest::useTheme(dark ? Brightness::Dark : Brightness::Light);
+        SignedInFixture fx;
+        QVERIFY(fx.ready());
+        QVERIFY(fx.signIn(kRafael));
+        auto page = open(fx);
+        QVERIFY(settled(fx));
+        const QList<QWidget*> buttons = named(page->screen, button);
+        QVERIFY(!buttons.isEmpty());
+        QTest::mouseClick(buttons.first(), Qt::LeftButton);
+        QuestionDialog* dialog = openDialog<QuestionDialog>(page->window.get());
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->isVisible());
+        COMPARE_COLOR(painttest::fillOf(dialog->yesButton()), fill);
+        painttest::shoot(page->window.get(), u"folder-decision-"_qs + button + (dark ? u"-dark"_qs : u"-light"_qs));
+        QTest::mouseClick(dialog->noButton(), Qt::LeftButton);
+        painttest::useTheme(Brightness::Light);
+    }
+
     // Approving starts the follow-up; ticks keep their period; it stops when
     // the worker is done; a loud load stops it and the next data restarts it.
     void followUpAgainstTheWorker() {

@@ -140,6 +140,35 @@ private Q_SLOTS:
         QCOMPARE(EfReviewFixture::snackText(screen->snackBar()), notice);
     }
 
+    // Each vote's yes in its own colour, both themes: "Aprovar" on the
+    // approvals' green, "Recusar" on the red of its "EF recusada." notice.
+    void eachVoteIsFilledInItsColour_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("approve");
+        QTest::addColumn<QColor>("fill");
+        for (const bool dark : {false, true}) {
+            const char* theme = dark ? "dark" : "light";
+            QTest::addRow("%s, Aprovar", theme) << dark << true << QColor::fromRgb(0xFF10B981);
+            QTest::addRow("%s, Recusar", theme) << dark << false << QColor::fromRgb(0xFFFF5252);
+        }
+    }
+    void eachVoteIsFilledInItsColour() {
+        QFETCH(bool, dark);
+        QFETCH(bool, approve);
+        QFETCH(QColor, fill);
+        painttest::useTheme(dark ? Brightness::Dark : Brightness::Light);
+        QVERIFY(open());
+        ApprovalCard* c = card(u"ef-5"_qs);
+        QTest::mouseClick(approve ? c->approveButton() : c->refuseButton(), Qt::LeftButton);
+        QVERIFY(f->confirmOpen());
+        QuestionDialog* question = f->confirm();
+        QTRY_COMPARE(QApplication::focusWidget(), question->commentField());
+        COMPARE_COLOR(painttest::fillOf(question->yesButton()), fill);
+        painttest::shoot(f->window.get(), QStringLiteral("approvals-vote-%1-%2").arg(approve ? u"approve"_qs : u"refuse"_qs,
+                                                                                    dark ? u"dark"_qs : u"light"_qs));
+        answer(false);
+    }
+
     // The reload every opening starts lands while "Aprovar EF?" is open with
     // a comment typed: the question stays, and its answer is the vote.
     void anOpenDecisionOutlivesTheOpeningReload() {

@@ -191,6 +191,27 @@ private Q_SLOTS:
         QVERIFY2(problems.isEmpty(), qPrintable(problems));
     }
 
+    // "Excluir" is filled on the red accent of the EF pages, both themes.
+    void deletingIsFilledInTheRedAccent_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void deletingIsFilledInTheRedAccent() {
+        QFETCH(bool, dark);
+        painttest::useTheme(dark ? Brightness::Dark : Brightness::Light);
+        QVERIFY(open());
+        QTest::mouseClick(card(u"ef-3"_qs)->deleteButton(), Qt::LeftButton);
+        QVERIFY(f->confirmOpen());
+        QuestionDialog* question = f->confirm();
+        QTRY_COMPARE(QApplication::focusWidget(), question->noButton());
+        COMPARE_COLOR(painttest::fillOf(question->yesButton()), QColor::fromRgb(0xFFFF5252));
+        painttest::shoot(f->window.get(), dark ? u"suggestions-delete-dark"_qs : u"suggestions-delete-light"_qs);
+        QTest::mouseClick(question->noButton(), Qt::LeftButton);
+        QTest::qWait(50);
+        QVERIFY(f->calls("DELETE").isEmpty());
+    }
+
     // A silent reload that lands while a question is open or a download
     // runs: the card stays, the question goes on and its answer counts, and
     // the download still says where the file went.
