@@ -170,6 +170,11 @@ int LazyCardColumn::viewTop() const {
 }
 
 int LazyCardColumn::viewHeight() const {
+int LazyCardColumn::topOf(qsizetype index) {
+    if (m_topsDirty) recomputeTops();
+    return m_tops.value(std::clamp<qsizetype>(index, 0, m_cards.size()), m_margin);
+}
+
     return std::max(1, m_outer ? m_outer->viewport()->height() : viewport()->height());
 }
 

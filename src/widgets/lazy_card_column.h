@@ -40,6 +40,8 @@ public:
     void relayout();
     // The cards placed, in order.
     QList<QWidget*> placedCards() const { return m_placed; }
+    // Where position `index` starts in the column, measured or estimated now.
+    int topOf(qsizetype index);
     // Measures `card` again (it changed without a new size hint) and places anew.
     void remeasure(QWidget* card);
     // For a column that is one part of a longer scrolling page: it does not
