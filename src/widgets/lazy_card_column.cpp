@@ -1,5 +1,7 @@
 #include "widgets/lazy_card_column.h"
 
+#include "design_system/atoms/focus_ring.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QLayout>
@@ -18,6 +20,12 @@ LazyCardColumn::LazyCardColumn(CardOf cardOf, QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(false);
     setWidget(m_column);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void LazyCardColumn::setScrollStop() {
+    setFocusPolicy(Qt::StrongFocus);
+    FocusRing::attach(this, 8);
 }
 
 // The cards go with the column's widget, after this destructor: they must
@@ -160,6 +168,11 @@ void LazyCardColumn::relayout() {
         m_preparePending = true;
         QTimer::singleShot(0, this, &LazyCardColumn::prepareNext);
     }
+}
+
+int LazyCardColumn::topOf(qsizetype index) {
+    if (m_topsDirty) recomputeTops();
+    return m_tops.value(std::clamp<qsizetype>(index, 0, m_cards.size()), m_margin);
 }
 
 // Inside an outer scroll the view is the part of its viewport over the column.

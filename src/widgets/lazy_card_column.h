@@ -40,6 +40,8 @@ public:
     void relayout();
     // The cards placed, in order.
     QList<QWidget*> placedCards() const { return m_placed; }
+    // Where position `index` starts in the column, measured or estimated now.
+    int topOf(qsizetype index);
     // Measures `card` again (it changed without a new size hint) and places anew.
     void remeasure(QWidget* card);
     // For a column that is one part of a longer scrolling page: it does not
@@ -65,6 +67,10 @@ public:
     // that must survive is kept by the owner, not by the card. A card with
     // the focus or a grab is never given back. 0 (the default) keeps every card.
     void setReleaseBeyond(int pixels, ReleaseCard release);
+    // The column is no Tab stop of its own (it would show no ring): the
+    // keyboard goes through its cards' stops. A list whose cards may hold
+    // none makes it one, drawn with the focus ring, whose keys scroll it.
+    void setScrollStop();
     // Tab runs from `start` through the placed cards' stops in their order
     // (cards are made in whatever order the scroll brings them); the chain is
     // set while the focus is on `start` or in the column.

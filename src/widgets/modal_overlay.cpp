@@ -1,5 +1,7 @@
 #include "widgets/modal_overlay.h"
 
+#include "widgets/focus_hold.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -114,8 +116,9 @@ void ModalOverlay::finishClosing() {
     forget(this);
     hide();
     hidden();
-    if (hadFocus && m_returnFocus && m_returnFocus->isVisible() && m_returnFocus->isEnabled())
-        m_returnFocus->setFocus(Qt::OtherFocusReason);
+    // A control whose work the answer began is disabled: the keyboard waits beside it.
+    if (hadFocus && m_returnFocus && m_returnFocus->isVisible())
+        FocusHold::giveFocus(m_returnFocus, Qt::OtherFocusReason);
 }
 
 void ModalOverlay::coverWindow() {

@@ -1,6 +1,7 @@
 #include "widgets/await_dialog.h"
 #include "widgets/modal_overlay.h"
 #include "support/async_test.h"
+#include "support/key_counter.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -50,18 +51,6 @@ protected:
     void escapePressed() override {
         if (refusesEscape) ++escapesRefused;
         else ModalOverlay::escapePressed();
-    }
-};
-
-// Counts the key presses that reach what it watches.
-class KeyCounter final : public QObject {
-public:
-    int presses = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress) ++presses;
-        return false;
     }
 };
 

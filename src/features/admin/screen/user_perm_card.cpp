@@ -319,6 +319,13 @@ public:
     }
     QSize sizeHint() const override { return {400, heightForWidth(400)}; }
     QSize minimumSizeHint() const override { return {kTile + kGap + ToggleSwitch::naturalSize().width(), 0}; }
+    // Where the focus stands inside the pad: the results' list, which keeps a
+    // focused widget in view after Tab, shows this switch, not the middle of
+    // a pad taller than its view.
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override {
+        if (query == Qt::ImCursorRectangle && m_focus >= 0 && m_rows[m_focus].shown) return m_rows[m_focus].toggle;
+        return QWidget::inputMethodQuery(query);
+    }
 
 protected:
     void resizeEvent(QResizeEvent* event) override {

@@ -129,6 +129,7 @@ void MuralOverlay::rebuild() {
         // Tab goes from the close button through the cards' controls in the
         // order they stand, then to the list itself (its keys scroll).
         m_cardColumn->chainFocusFrom(m_close);
+        m_cardColumn->setScrollStop();
         m_cardColumn->setMargin(ds.space().md);
         m_cardColumn->setSpacing(ds.space().sm);
         // Cards below the view are made in idle turns, so a scroll step finds them ready.

@@ -11,6 +11,7 @@
 #include "features/machines/screen/machine_card.h"
 #include "features/machines/screen/machine_pieces.h"
 #include "platform/clock.h"
+#include "widgets/focus_hold.h"
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
@@ -66,7 +67,10 @@ void MachineList::setMachines(const QList<MachineRecord>& all, QList<qsizetype> 
                               const QString& expandedHost, const QDateTime& now) {
     // Cards of machines no longer listed go, with their consoles. A search
     // over the same list keeps every card.
-    if (!all.isSharedWith(m_all) || all.size() != m_all.size()) {
+    const bool newList = !all.isSharedWith(m_all) || all.size() != m_all.size();
+    // A new list read while the view is down the list keeps the machine first in view where it stands.
+    const std::pair<QString, int> anchor = newList ? firstInView() : std::pair<QString, int>();
+    if (newList) {
         QSet<QString> listed;
         listed.reserve(all.size());
         for (const MachineRecord& r : all) listed.insert(r.hostname);
@@ -98,6 +102,37 @@ void MachineList::setMachines(const QList<MachineRecord>& all, QList<qsizetype> 
     ++m_version;
     m_chainDirty = true;
     setCount(m_shown.size());
+    if (!anchor.first.isEmpty()) keepInView(anchor.first, anchor.second);
+}
+
+std::pair<QString, int> MachineList::firstInView() const {
+    const int top = verticalScrollBar()->value();
+    std::pair<QString, int> first;
+    if (top <= 0) return first;
+    int firstTop = std::numeric_limits<int>::max();
+    for (QWidget* card : placedCards()) {
+        const QRect place = card->geometry();
+        if (place.bottom() >= top && place.top() < firstTop) {
+            firstTop = place.top();
+            first = {static_cast<MachineCard*>(card)->record().hostname, place.top() - top};
+        }
+    }
+    return first;
+}
+
+void MachineList::keepInView(const QString& hostname, int offset) {
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < m_shown.size() && at < 0; ++i)
+        if (std::as_const(m_all)[m_shown[i]].hostname == hostname) at = i;
+    if (at < 0) return;
+    // Each scroll makes and measures the cards near the view, which may move
+    // the machine again: a few passes settle it.
+    QScrollBar* bar = verticalScrollBar();
+    for (int pass = 0; pass < 4; ++pass) {
+        const int value = topOf(at) - offset;
+        if (bar->value() == value) break;
+        bar->setValue(value);
+    }
 }
 
 void MachineList::playEntrance() {
@@ -442,6 +477,8 @@ void MachinesScreen::render() {
     // each render compares every machine's times with it.
     const QDateTime now = m_deps.clock->now().toUTC();
 
+    // The keyboard on the button waits beside it, not in the first card.
+    if (m_refreshing) FocusHold::holdIfFocused(m_refreshButton);
     m_refreshButton->setBusy(m_refreshing);
     m_lastRefresh->setVisible(state.loadedAt.isValid());
     if (state.loadedAt.isValid())

@@ -69,6 +69,10 @@ protected:
 
 private:
     MachineCard* build(qsizetype index);
+    // The machine whose card is first in view and how far below the view's
+    // top it starts; none while the view is at the list's top.
+    std::pair<QString, int> firstInView() const;
+    void keepInView(const QString& hostname, int offset);
     bool giveBack(QWidget* card);
     void chainFocus(const QList<QWidget*>& cards);
     bool keyboardIsHere() const;

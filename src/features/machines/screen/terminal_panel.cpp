@@ -17,6 +17,7 @@
 #include "platform/app_error.h"
 #include "platform/clock.h"
 #include "platform/logging.h"
+#include "widgets/focus_hold.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>
@@ -443,13 +444,15 @@ void TerminalPanel::fitHeight(qreal documentHeight) {
 }
 
 void TerminalPanel::showRunning(bool running) {
-    // The field gives its focus away while disabled, and takes it back after.
-    if (running) m_refocus = m_input->hasFocus();
+    // The keyboard on the field or the send button stays with the console
+    // while the field is disabled, and is back in the field after, with what
+    // was typed meanwhile.
+    if (running && (m_input->hasFocus() || m_send->hasFocus())) FocusHold::hold(m_input);
     m_input->setEnabled(!running);
     m_input->setPlaceholderText(running ? QStringLiteral("executando…") : QStringLiteral("Digite um comando PowerShell…"));
     m_spinner->setVisible(running);
     m_send->setVisible(!running);
-    if (!running && m_refocus) m_input->setFocus(Qt::OtherFocusReason);
+    if (!running) m_input->insert(FocusHold::takeTypedAhead(m_input));
 }
 
 void TerminalPanel::scrollDown() {

@@ -158,7 +158,6 @@ private:
 
     MachineRecord m_record;
     std::shared_ptr<ConsoleSession> m_session;
-    bool m_refocus = false;
     QLabel* m_title = nullptr;
     QLabel* m_badge = nullptr;
     LinkButton* m_clear = nullptr;

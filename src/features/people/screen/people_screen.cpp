@@ -23,6 +23,7 @@
 #include "widgets/question_dialog.h"
 #include "widgets/dialog_pieces.h"
 #include "widgets/flow_layout.h"
+#include "widgets/focus_hold.h"
 #include "widgets/tag_chip.h"
 
 #include <QHBoxLayout>
@@ -316,7 +317,7 @@ void PeopleScreen::refreshPanel() {
     const QColor colour = actionColor(*m_action);
     m_panel->setStyleSheet(QStringLiteral("#targetPanel { border: 1.5px solid %1; border-radius: 14px; background: %2; }")
                                .arg(colour.name(), blend(colour, ds.colors().surface, 0.04).name()));
-    m_searchButton->setEnabled(!m_searching);
+    FocusHold::setEnabled(m_searchButton, !m_searching);
     m_searchSpinner->setVisible(m_searching);
     m_resultsArea->setVisible(!m_searching && !m_results.isEmpty());
     const bool temporary = JobTypeX::isTemporary(*m_action);
@@ -336,7 +337,7 @@ void PeopleScreen::refreshPanel() {
     m_execute->setLook(look);
     m_execute->setText(m_selected.isEmpty() ? QStringLiteral("Executar")
                                             : QStringLiteral("Executar (%1)").arg(m_selected.size()));
-    m_execute->setEnabled(!m_executing);
+    FocusHold::setEnabled(m_execute, !m_executing);
     if (auto* spin = m_execute->findChild<SmallSpinner*>()) spin->setVisible(m_executing);
     else if (m_executing) {
         auto* s = new SmallSpinner(16, Qt::white, m_execute);

@@ -9,6 +9,7 @@
 #include "features/quendra/views/markdown_text.h"
 #include "features/quendra/views/saved_file_chip.h"
 #include "features/quendra/views/view_parts.h"
+#include "widgets/focus_hold.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -327,6 +328,8 @@ void QuendraBolha::applyValues(const Values& v, const Actions& acoes, bool first
 
     m_export->setVisible(exportable);
     m_export->setLabel(v.exportando ? QStringLiteral("Gerando…") : QStringLiteral("Exportar .docx"));
+    // The keyboard on the button waits in the footer while the document is made.
+    if (v.exportando) FocusHold::holdIfFocused(m_export);
     m_export->setOnPress(v.exportando ? std::function<void()>() : acoes.aoExportar);
 
     const QString elapsed = m.decorrido ? QStringLiteral("resposta em ") + *m.decorrido : QString();

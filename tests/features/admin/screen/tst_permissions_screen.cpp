@@ -139,6 +139,22 @@ int requestsTo(DevServer& server, const QString& path, const QByteArray& method)
 class TestPermissionsScreen : public QObject {
     Q_OBJECT
 
+    static void directions() {
+        QTest::addColumn<bool>("forward");
+        QTest::newRow("Tab") << true;
+        QTest::newRow("Shift+Tab") << false;
+    }
+    // The screen `height` tall in its active window, searching for Rafael.
+    static std::unique_ptr<Page> openActive(SignedInFixture& fx, int height) {
+        auto page = open(fx);
+        page->window->resize(1100, height);
+        page->screen->resize(1100, height);
+        QApplication::setActiveWindow(page->window.get());
+        if (!QTest::qWaitForWindowActive(page->window.get())) return nullptr;
+        type(page->screen, u"rafael"_qs);
+        return page;
+    }
+
 private Q_SLOTS:
     void init() { painttest::useTheme(Brightness::Light); }
 
@@ -299,6 +315,59 @@ private Q_SLOTS:
         }
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
         QCOMPARE(QApplication::focusWidget(), card->adminSwitch());
+    }
+
+    // Tab or Shift+Tab into a card's rights, and on through them: the
+    // focused switch stands in the results' view, though the card is taller.
+    void theFocusedRightStaysInView_data() { directions(); }
+    void theFocusedRightStaysInView() {
+        QFETCH(bool, forward);
+        SignedInFixture fx;
+        QVERIFY(fx.ready() && fx.signIn());
+        auto page = openActive(fx, 1000);
+        QVERIFY(page);
+        UserPermCard* card = cardOf(page->screen, kRafael);
+        QVERIFY(card);
+        card->toggle(u"avisos"_qs);
+        QWidget* pad = card->rightsPad();
+        QTRY_VERIFY(pad->height() >= pad->heightForWidth(pad->width()));
+        LazyCardColumn* results = page->screen->results();
+        QTRY_VERIFY(results->viewport()->height() > 200);
+        QVERIFY(results->viewport()->height() < card->height());
+        QWidget* from = forward ? static_cast<QWidget*>(card->adminSwitch()) : card->saveButton();
+        from->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        results->ensureWidgetVisible(from);
+        QStringList keys = card->shownKeys();
+        if (!forward) std::reverse(keys.begin(), keys.end());
+        for (const QString& key : std::as_const(keys)) {
+            QTest::keyClick(QApplication::focusWidget(), forward ? Qt::Key_Tab : Qt::Key_Backtab);
+            QCOMPARE(card->focusedRight(), key);
+            const QRect box = card->switchRect(key);
+            const QRect shown(pad->mapTo(results->viewport(), box.topLeft()), box.size());
+            QVERIFY2(results->viewport()->rect().contains(shown),
+                     qPrintable(u"%1 at %2..%3 in a view of 0..%4"_qs.arg(key).arg(shown.top()).arg(shown.bottom())
+                                    .arg(results->viewport()->height())));
+        }
+        painttest::shoot(page->window.get(), forward ? u"permissions-last-right-focused"_qs : u"permissions-first-right-focused"_qs);
+    }
+
+    // The results' list is no stop of its own, where the focus would show
+    // no ring: Tab from the search's clear button goes into the first card,
+    // and Shift+Tab from the back button, round the window, into the last one.
+    void theResultsListIsNoStop_data() { directions(); }
+    void theResultsListIsNoStop() {
+        QFETCH(bool, forward);
+        SignedInFixture fx;
+        QVERIFY(fx.ready() && fx.signIn());
+        auto page = openActive(fx, 1400);
+        QVERIFY(page);
+        QVERIFY(cardOf(page->screen, kRafael));
+        QWidget* from = forward ? page->screen->clearButton() : page->screen->backButton();
+        from->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        QTest::keyClick(from, forward ? Qt::Key_Tab : Qt::Key_Backtab);
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        QVERIFY2(page->screen->results()->column()->isAncestorOf(focus), focus->metaObject()->className());
     }
 
     void administratorSwitch() {

@@ -19,6 +19,7 @@
 #include "features/avisos/views/mural_overlay.h"
 #include "support/async_test.h"
 #include "support/signed_in_fixture.h"
+#include "widgets/lazy_card_column.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -529,6 +530,14 @@ private Q_SLOTS:
             QCOMPARE(QApplication::focusWidget(), next);
         }
         painttest::shoot(mural, u"announcement-mural-tab"_qs);
+        // Then the list itself, whose keys scroll it, with its ring.
+        auto* column = mural->findChild<LazyCardColumn*>();
+        QVERIFY(column);
+        for (int i = 0; i < 10 && QApplication::focusWidget() != column; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(column));
+        QVERIFY(painttest::visibleRingFrame(window.get()));
+        painttest::shoot(window.get(), u"announcement-mural-list-focused"_qs);
     }
 
     // The picture enlarged: over black, 28 from the edges, the wheel zooms,

@@ -27,6 +27,7 @@
 #include <QScrollBar>
 #include <QTextEdit>
 #include <QDeadlineTimer>
+#include <limits>
 #include <QtTest>
 
 using namespace std::chrono_literals;
@@ -496,6 +497,99 @@ private Q_SLOTS:
         QTRY_COMPARE(fin->height(), before);
         QTest::qWait(50);
         QCOMPARE(fin->height(), before);
+    }
+
+    // A command run from the keyboard: while it runs the keyboard stays with
+    // the console, where Space and Enter open nothing, and what is typed
+    // meanwhile waits in the field, which has the keyboard again after.
+    void theConsoleKeepsTheKeyboardWhileItRuns() {
+        openLoaded();
+        screen->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(screen.get()));
+        const QString host = QStringLiteral("DORNELL-FIN-014");
+        MachineCard* fin = card(host);
+        QVERIFY(fin);
+        fin->consoleButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(fin->consoleButton(), Qt::Key_Return);
+        QTRY_VERIFY(fin->consoleOpen());
+        TerminalPanel* console = fin->console();
+        QTRY_COMPARE(QApplication::focusWidget(), console->input());
+        DevScript slow;
+        slow.delay = 600ms;
+        env->server().script("POST", QStringLiteral("/api/machines/") + host + QStringLiteral("/command"), slow);
+        QTest::keyClicks(console->input(), QStringLiteral("whoami"));
+        QTest::keyClick(console->input(), Qt::Key_Return);
+        QVERIFY(console->isRunning());
+        for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter, Qt::Key_L, Qt::Key_S}) {
+            QWidget* focus = QApplication::focusWidget();
+            QVERIFY2(focus && console->isAncestorOf(focus),
+                     qPrintable(QStringLiteral("the keyboard is on ") + (focus ? focus->metaObject()->className()
+                                                                              : "nothing")));
+            QTest::keyClick(focus, key);
+        }
+        QVERIFY(!fin->isExpanded());
+        painttest::shoot(screen.get(), QStringLiteral("machines-console-running"));
+        QTRY_VERIFY_WITH_TIMEOUT(!console->isRunning(), 10000);
+        QCOMPARE(QApplication::focusWidget(), console->input());
+        QCOMPARE(console->input()->text(), QStringLiteral(" ls"));
+        QVERIFY(!fin->isExpanded());
+        QCOMPARE(env->server().seed().machines.commands.size(), 1);
+    }
+
+    // "Atualizar" pressed from the keyboard keeps it while the list is read
+    // again and after, and the list stands where it stood: at the top, or on
+    // the machine first in view, however many machines the answer brings.
+    void aRefreshKeepsTheKeyboardAndThePlace_data() {
+        QTest::addColumn<int>("scrolled");
+        QTest::newRow("from the top") << 0;
+        QTest::newRow("from further down") << 1500;
+    }
+    void aRefreshKeepsTheKeyboardAndThePlace() {
+        QFETCH(int, scrolled);
+        seedLongFleet(20);
+        openLoaded();
+        screen->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(screen.get()));
+        MachineList* list = screen->list();
+        QScrollBar* bar = list->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > scrolled);
+        bar->setValue(scrolled);
+        QTest::qWait(30);
+        // The first machine in view and where its card stands in it.
+        const auto firstInView = [list]() -> std::pair<QString, int> {
+            std::pair<QString, int> first{QString(), std::numeric_limits<int>::max()};
+            for (MachineCard* c : list->shownCards()) {
+                const int top = c->mapTo(list->viewport(), QPoint(0, 0)).y();
+                if (top + c->height() > 0 && top < first.second) first = {c->record().hostname, top};
+            }
+            return first;
+        };
+        const auto before = firstInView();
+        QVERIFY(!before.first.isEmpty());
+        // The answer: forty machines more, online, so listed before every one on show.
+        QList<Json>& seeded = env->server().seed().machines.machines;
+        for (int i = 0; i < 40; ++i)
+            seeded.prepend(machine(QStringLiteral("DORNELL-N-%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("y"),
+                                   now()));
+        DevScript slow;
+        slow.delay = 300ms;
+        env->server().script("GET", QStringLiteral("/api/machines"), slow);
+        screen->refreshButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(screen->refreshButton(), Qt::Key_Space);
+        QVERIFY(screen->isRefreshing());
+        QVERIFY(focusedHost().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->isRefreshing(), 10000);
+        QCOMPARE(list->shownMachines().size(), 61);
+        QTest::qWait(50);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(screen->refreshButton()));
+        painttest::shoot(screen.get(), QStringLiteral("machines-refreshed-from-%1").arg(scrolled));
+        if (scrolled == 0) {
+            QCOMPARE(bar->value(), 0);
+            return;
+        }
+        const auto after = firstInView();
+        QCOMPARE(after.first, before.first);
+        QVERIFY2(std::abs(after.second - before.second) <= 1, qPrintable(QStringLiteral("%1 -> %2").arg(before.second).arg(after.second)));
     }
 
     void enterDuringARefreshStartsNone() {

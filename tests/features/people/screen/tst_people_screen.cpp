@@ -381,6 +381,64 @@ private Q_SLOTS:
         QCOMPARE(screen->results()[0].email, kFernanda);
     }
 
+    // "Buscar" pressed with Enter, or "Executar" and then the confirmation's
+    // "Confirmar": while the work runs the keyboard waits in the panel, where
+    // keys reach nothing, and after it is back on the button, whence Tab goes on.
+    void theKeyboardComesBackToABusyButton_data() {
+        QTest::addColumn<bool>("execute");
+        QTest::newRow("Buscar") << false;
+        QTest::newRow("Executar") << true;
+    }
+    void theKeyboardComesBackToABusyButton() {
+        QFETCH(bool, execute);
+        open();
+        QApplication::setActiveWindow(window.get());
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        screen->card(JobType::ferias)->click();
+        DevScript slow;
+        slow.delay = 400ms;
+        slow.times = 1;
+        ChatButton* button = execute ? screen->executeButton() : screen->searchButton();
+        if (execute) {
+            addPasted(kGustavo);
+            pickDate(screen->returnButton(), QDate::currentDate().addDays(10));
+            server().script("POST", kBulk, slow);
+        } else {
+            screen->searchField()->setText(u"grupodornell"_qs);
+            server().script("GET", u"/api/directory/users"_qs, slow);
+        }
+        button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(button, Qt::Key_Return);
+        if (execute) {
+            QTRY_VERIFY(anyOpenDialog<QuestionDialog>(window.get()));
+            auto* dialog = openDialog<QuestionDialog>(window.get());
+            QVERIFY(dialog);
+            for (int i = 0; i < 6 && QApplication::focusWidget() != dialog->yesButton(); ++i)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(dialog->yesButton()));
+            QTest::keyClick(dialog->yesButton(), Qt::Key_Space);
+            QTRY_VERIFY(!anyOpenDialog<QuestionDialog>(window.get()));
+        }
+        QTRY_VERIFY(!button->isEnabled());  // Enter presses through a short animated click
+        QTest::qWait(20);
+        QWidget* waiting = QApplication::focusWidget();
+        QVERIFY(waiting && screen->targetPanel()->isAncestorOf(waiting) || waiting == screen->targetPanel());
+        QTest::keyClicks(waiting, u"ab c"_qs);
+        QVERIFY(screen->pasteBox()->toPlainText().isEmpty());
+        QCOMPARE(screen->searchField()->text(), execute ? QString() : u"grupodornell"_qs);
+        QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 5000);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(button));
+        if (!execute) QVERIFY(screen->resultLines().size() >= 8);
+        QTest::qWait(20);
+        shootPart(screen->targetPanel(), execute ? u"people_executed_by_keyboard"_qs : u"people_searched_by_keyboard"_qs);
+        QTest::keyClick(button, Qt::Key_Tab);
+        QWidget* next = QApplication::focusWidget();
+        QVERIFY(next && next != button);
+        if (!execute) QCOMPARE(next, static_cast<QWidget*>(screen->resultLines().first()->button()));
+        QTest::keyClick(next, Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(button));
+    }
+
     void terminationConfirmation_data() { themes(); }
     void terminationConfirmation() {
         const QString shade = theme();

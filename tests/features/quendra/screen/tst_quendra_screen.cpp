@@ -307,6 +307,33 @@ private Q_SLOTS:
         QCOMPARE(*opened, QStringList{QFileInfo(path).absoluteFilePath()});
     }
 
+    // "Exportar .docx" pressed from the keyboard: while the document is made
+    // the keyboard waits beside the button, where Enter leaves nothing, and
+    // is on the button again after.
+    void exportKeepsTheKeyboard() {
+        auto screen = signedInScreen();
+        QVERIFY(screen);
+        QVERIFY(QTest::qWaitForWindowActive(screen.get()));
+        ask(*screen, kQuestion);
+        QTRY_VERIFY_WITH_TIMEOUT(lastAnswer(*screen), 8000);
+        QuendraBolha* answer = lastAnswer(*screen);
+        env->server().script("POST", QStringLiteral("/quendra/api/exportar"), delayed(400ms));
+        QuendraSubtleButton* button = answer->exportButton();
+        button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(button, Qt::Key_Return);
+        QTRY_COMPARE(button->rotulo(), QStringLiteral("Gerando…"));
+        QWidget* waiting = QApplication::focusWidget();
+        QVERIFY2(waiting && answer->isAncestorOf(waiting),
+                 waiting ? waiting->metaObject()->className() : "the keyboard is nowhere");
+        QTest::keyClick(waiting, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(answer->arquivo()->isVisibleTo(answer), 5000);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(button));
+        shoot(screen.get(), QStringLiteral("quendra-export-keeps-the-keyboard"));
+        QTest::keyClick(button, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(answer->arquivo()->openButton()));
+        QCOMPARE(backs, 0);
+    }
+
     // Two answers exported at once: each shows "Gerando…" until its own
     // file comes, and the first to finish leaves the other running.
     void twoExportsEachEndTheirOwn_data() {

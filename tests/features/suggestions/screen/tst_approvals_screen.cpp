@@ -339,6 +339,25 @@ private Q_SLOTS:
         QVERIFY(c->docxButton()->button()->focusPolicy() & Qt::TabFocus);
     }
 
+    // The list is no stop of its own, where the focus would show no ring:
+    // Tab goes round the window through the cards' stops alone, and then
+    // Shift+Tab from "Voltar" goes into the last card.
+    void theListIsNoStop() {
+        QVERIFY(open());
+        QWidget* back = screen->backButton();
+        back->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 20; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QVERIFY(QApplication::focusWidget() != screen->cardColumn());
+            if (QApplication::focusWidget() == back) break;
+        }
+        QCOMPARE(QApplication::focusWidget(), back);
+        QTest::keyClick(back, Qt::Key_Backtab);
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        QVERIFY2(screen->cardColumn()->column()->isAncestorOf(focus), focus->metaObject()->className());
+    }
+
     void backGoesToTheHub() {
         QVERIFY(open());
         QTest::mouseClick(screen->backButton(), Qt::LeftButton);
