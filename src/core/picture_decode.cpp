@@ -45,11 +45,19 @@ QSize coverSize(QSize declared, QSize box) {
 
 QImage cover(const QImage& image, QSize box) {
     if (image.isNull() || box.isEmpty()) return image;
-    const QImage scaled =
-        image.size() == box ? image : image.scaled(box, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    if (scaled.size() == box) return scaled;
-    return scaled.copy((scaled.width() - box.width()) / 2, (scaled.height() - box.height()) / 2, box.width(),
-                       box.height());
+    // The middle part with the box's proportions first, then scaled: a long,
+    // thin picture is never enlarged whole on the way.
+    const double ratio = double(box.width()) / box.height();
+    QRect part = image.rect();
+    if (double(image.width()) / image.height() > ratio) {
+        const int w = std::clamp(int(std::lround(image.height() * ratio)), 1, image.width());
+        part = QRect((image.width() - w) / 2, 0, w, image.height());
+    } else {
+        const int h = std::clamp(int(std::lround(image.width() / ratio)), 1, image.height());
+        part = QRect(0, (image.height() - h) / 2, image.width(), h);
+    }
+    const QImage cut = part == image.rect() ? image : image.copy(part);
+    return cut.size() == box ? cut : cut.scaled(box, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 }  // namespace picture_decode
