@@ -313,7 +313,11 @@ EntregaAvisosController& Services::entregaAvisos() {
 
 AttachmentServices& Services::announcementAttachments() {
     return lazy(m_announcementAttachments, [this] {
-        return std::make_unique<AttachmentServices>(apiClient(), announcementRepository(), clock());
+        auto services = std::make_unique<AttachmentServices>(apiClient(), announcementRepository(), clock());
+        // One person's pictures are not kept for the next.
+        onPersonChange(services.get(), authController(),
+                       [pictures = services.get()](const AuthState&) { pictures->forgetPictures(); });
+        return services;
     });
 }
 

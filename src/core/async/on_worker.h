@@ -54,16 +54,19 @@ private:
 }  // namespace async_detail
 
 // The program's one road off the window's thread: runs `work` once on Qt's
-// global thread pool and resumes the awaiting task on its own thread, from
-// its event loop, with what `work` returned, or rethrows what it threw. `work` owns what it reads
-// (copies, moved values) and touches nothing the event loop does; an owner
-// that may go meanwhile is checked after the await, as after any other.
+// global thread pool (or on `pool`, which must outlive the wait: a pool of
+// one thread runs its works one at a time) and resumes the awaiting task on
+// its own thread, from its event loop, with what `work` returned, or
+// rethrows what it threw. `work` owns what it reads (copies, moved values)
+// and touches nothing the event loop does; an owner that may go meanwhile is
+// checked after the await, as after any other.
 template <typename Work>
-QCoro::Task<std::invoke_result_t<Work&>> onWorker(Work work) {
+QCoro::Task<std::invoke_result_t<Work&>> onWorker(Work work, QThreadPool* pool = nullptr) {
     using T = std::invoke_result_t<Work&>;
     QPromise<async_detail::WorkerOutcomePtr<T>> promise;
     QFuture<async_detail::WorkerOutcomePtr<T>> future = promise.future();
-    QThreadPool::globalInstance()->start(new async_detail::WorkerRun<T, Work>(std::move(work), std::move(promise)));
+    (pool ? pool : QThreadPool::globalInstance())
+        ->start(new async_detail::WorkerRun<T, Work>(std::move(work), std::move(promise)));
     // The caller's call returns before anything after the work runs, even
     // when the work is done first: the rest resumes from the event loop.
     QTimer turn;

@@ -225,9 +225,9 @@ QCoro::Task<FileDownloadResult> FileDownload::fetch(QUrl url, QString path, Prog
         throw HttpClient::statusError(std::move(answer));
     }
     if (code == 0 && error == QNetworkReply::OperationCanceledError) throw HttpClient::cancelledError();
-    // A connection cut short, whether Qt noticed or only the count shows it.
-    if (code == 0 || error != QNetworkReply::NoError || (length >= 0 && received != length))
-        throw ApiError(ApiError::Kind::Connection, kConnectionFailed);
+    // No answer at all; then an answer cut short, whether Qt noticed or only the count shows it.
+    if (code == 0) throw ApiError(ApiError::Kind::Connection, kConnectionFailed);
+    if (error != QNetworkReply::NoError || (length >= 0 && received != length)) throw HttpClient::cutShortError();
 
     if (!file.flush() || file.error() != QFileDevice::NoError) {
         qCWarning(lcHttp) << "download: write failed:" << file.errorString();

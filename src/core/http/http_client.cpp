@@ -292,6 +292,8 @@ ApiError HttpClient::statusError(ApiResponse response) {
 
 ApiError HttpClient::cancelledError() { return ApiError(ApiError::Kind::Cancelled, kCancelled); }
 
+ApiError HttpClient::cutShortError() { return ApiError(ApiError::Kind::Connection, kCutShort); }
+
 QCoro::Task<ApiResponse> HttpClient::send(QByteArray method, QUrl url, ApiBody body,
                                           ApiRequestOptions options) {
     if (options.stop && options.stop->isStopped()) {
@@ -372,7 +374,7 @@ QCoro::Task<ApiResponse> HttpClient::send(QByteArray method, QUrl url, ApiBody b
     if (stopped != ReplyGuard::Stop::None) throw ApiError(ApiError::Kind::Timeout, kTimedOut);
     if (networkError == QNetworkReply::OperationCanceledError) throw cancelledError();
     if (response.status == 0) throw ApiError(ApiError::Kind::Connection, kConnectionFailed);
-    if (cutShort) throw ApiError(ApiError::Kind::Connection, kCutShort);
+    if (cutShort) throw cutShortError();
 
     if (!options.asBytes) {
         try {
@@ -399,7 +401,7 @@ void decodeChosenMembers(ApiResponse& response, const json::KeepMember& keep) {
         if (tooDeep) throw ApiError(ApiError::Kind::BadResponse, kUnreadable, response.status);
         // Qt may end a chunked answer whose connection closed mid-stream
         // without an error; its JSON is then unfinished.
-        if (!response.isJson && isChunked(response)) throw ApiError(ApiError::Kind::Connection, kCutShort);
+        if (!response.isJson && isChunked(response)) throw HttpClient::cutShortError();
     }
     if (!response.isJson) response.data = Json(response.body.toStdString());
 }

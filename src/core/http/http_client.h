@@ -134,6 +134,9 @@ public:
     static ApiError statusError(ApiResponse response);
     // The failure of a request its caller stopped.
     static ApiError cancelledError();
+    // The failure of an answer cut after its status line (a streamed
+    // download's too): the connection fell before the end.
+    static ApiError cutShortError();
 
 private:
     ApiClientSettings m_settings;

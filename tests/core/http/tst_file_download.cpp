@@ -123,12 +123,15 @@ private Q_SLOTS:
         QTest::addColumn<int>("local");     // FileDownloadError::Kind, -1: none
         const FileDownloadTexts texts;
         const QString connection = QStringLiteral("Não foi possível conectar ao servidor. Verifique sua conexão.");
+        // The same sentence as an answer cut short on the JSON roads.
+        const QString cutShort = QStringLiteral("A conexão com o servidor caiu antes do fim da resposta. Tente novamente.");
         const QString timedOut = QStringLiteral("O servidor demorou demais para responder. Tente novamente.");
         const QString cancelled = QStringLiteral("A requisição foi cancelada.");
         const int none = -1;
         const auto api = [](ApiError::Kind k) { return int(k); };
         const auto local = [](FileDownloadError::Kind k) { return int(k); };
-        QTest::newRow("cut before its length") << "cut" << connection << api(ApiError::Kind::Connection) << none;
+        QTest::newRow("cut before its length") << "cut" << cutShort << api(ApiError::Kind::Connection) << none;
+        QTest::newRow("dropped before any answer") << "drop" << connection << api(ApiError::Kind::Connection) << none;
         QTest::newRow("announced larger than the cap")
             << "cap, announced" << texts.tooLarge << none << local(FileDownloadError::Kind::TooLarge);
         QTest::newRow("streams past the cap")
@@ -159,6 +162,12 @@ private Q_SLOTS:
         std::unique_ptr<FileSizeLimit> limit;
 
         if (setup == "cut") seed().cutAfter = 100 * 1024;
+        if (setup == "drop") {
+            DevScript drop;
+            drop.drop = true;
+            drop.times = -1;  // Qt sends a dropped GET once more
+            server->script("GET", kPath, drop);
+        }
         if (setup == "cap, announced") settings.maxBytes = 100 * 1024;
         if (setup == "cap, streamed") {
             seed().sendLength = false;
@@ -203,7 +212,8 @@ private Q_SLOTS:
         QCOMPARE(ended.transfer ? int(*ended.transfer) : -1, transfer);
         QCOMPARE(ended.local ? int(*ended.local) : -1, local);
         QCOMPARE(leftInFolder(), QStringList());
-        QCOMPARE(requests(), setup == "stop first" || setup == "no folder" || setup == "redirect" ? 0 : 1);
+        if (setup == "drop") QVERIFY(requests() >= 1);
+        else QCOMPARE(requests(), setup == "stop first" || setup == "no folder" || setup == "redirect" ? 0 : 1);
     }
 
     void statusFailureCarriesTheDetail() {

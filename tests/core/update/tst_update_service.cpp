@@ -213,7 +213,8 @@ private Q_SLOTS:
         QTest::newRow("hash differs") << "bad hash" << UpdateError::kCorrupt << true;
         QTest::newRow("no hash given") << "empty hash" << UpdateError::kCorrupt << true;
         QTest::newRow("connection dropped") << "drop" << connection << false;
-        QTest::newRow("cut half-way") << "cut" << connection << false;
+        QTest::newRow("cut half-way")
+            << "cut" << QStringLiteral("A conexão com o servidor caiu antes do fim da resposta. Tente novamente.") << false;
         QTest::newRow("cut, no length: the hash catches it") << "cut without length" << UpdateError::kCorrupt << true;
         QTest::newRow("stalls") << "stall"
                                 << QStringLiteral("O servidor demorou demais para responder. Tente novamente.") << false;

@@ -21,6 +21,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QtMath>
 #include <QWheelEvent>
 
 namespace {
@@ -64,10 +65,13 @@ public:
         : QWidget(parent), m_url(std::move(url)), m_services(services) {
         setCursor(Qt::OpenHandCursor);
         if (m_services) {
-            connect(m_services, &AttachmentServices::imageFinished, this, [this](const QString& u) {
-                if (u == m_url) update();
+            // The whole picture, held only while the zoom is open.
+            connect(m_services, &AttachmentServices::pictureDecoded, this, [this](const QString& u, const QImage& image) {
+                if (u != m_url) return;
+                m_image = image;
+                update();
             });
-            m_services->requestImage(m_url);
+            m_services->requestPicture(m_url);
         }
     }
     double zoom = 1;
@@ -75,13 +79,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        if (!m_services) return;
-        const QImage image = m_services->image(m_url);
-        if (image.isNull()) return;
+        if (m_image.isNull()) return;
         QPainter p(this);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
-        const QRectF target = placed(image.size());
-        p.drawImage(target, image);
+        p.drawImage(placed(m_image.size()), m_image);
     }
     void wheelEvent(QWheelEvent* event) override {
         const double before = zoom;
@@ -116,6 +117,7 @@ private:
 
     QString m_url;
     QPointer<AttachmentServices> m_services;
+    QImage m_image;
     QPointF m_dragFrom;
     QPointF m_panFrom;
 };
@@ -135,7 +137,7 @@ AnnouncementThumbnail::AnnouncementThumbnail(std::optional<QString> url, int sid
     m_spinner->move((side - m_spinner->width()) / 2, (side - m_spinner->height()) / 2);
     if (m_services && m_url) {
         connect(m_services, &AttachmentServices::imageFinished, this, &AnnouncementThumbnail::picture);
-        m_services->requestImage(*m_url);
+        m_services->requestThumbnail(*m_url, pixels());
     }
     m_spinner->setVisible(loading());
     connect(this, &QAbstractButton::clicked, this, &AnnouncementThumbnail::ampliar);
@@ -148,6 +150,8 @@ bool AnnouncementThumbnail::broken() const {
 bool AnnouncementThumbnail::loading() const {
     return m_services && m_url && m_services->imageStatus(*m_url) == AttachmentServices::Status::loading;
 }
+
+int AnnouncementThumbnail::pixels() const { return qCeil(m_side * devicePixelRatioF()); }
 
 void AnnouncementThumbnail::picture(const QString& url) {
     if (!m_url || url != *m_url) return;
@@ -162,7 +166,7 @@ void AnnouncementThumbnail::paintContent(QPainter& p) {
     QPainterPath square;
     square.addRoundedRect(QRectF(rect()), 10, 10);
     p.fillPath(square, ds.colors().surfaceContainerHighest);
-    const QImage image = m_services && m_url ? m_services->image(*m_url) : QImage();
+    const QImage image = m_services && m_url ? m_services->thumbnail(*m_url, pixels()) : QImage();
     if (!image.isNull()) {
         // Scaled to cover the square, cropped in the middle.
         const double scale = std::max(width() / double(image.width()), height() / double(image.height()));

@@ -18,8 +18,8 @@ class RoundIconButton;
 class SmallSpinner;
 
 // A thumbnail (`Miniatura`): the picture scaled to cover a square of
-// `side` (72 compact, 96 full), a spinner while it loads, the broken sign
-// when it cannot be had; a press opens it enlarged.
+// `side` (72 compact, 96 full), decoded at that size, a spinner while it
+// loads, the broken sign when it cannot be had; a press opens it enlarged.
 class AnnouncementThumbnail final : public PressableWidget {
     Q_OBJECT
 public:
@@ -43,6 +43,8 @@ protected:
 
 private:
     void picture(const QString& url);
+    // The square's side in device pixels.
+    int pixels() const;
 
     std::optional<QString> m_url;
     int m_side;

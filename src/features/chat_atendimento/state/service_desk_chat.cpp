@@ -6,6 +6,8 @@
 #include "features/chat_atendimento/data/print_imagem.h"
 #include "platform/clock.h"
 
+#include <QGuiApplication>
+#include <QtMath>
 
 #include <algorithm>
 #include <utility>
@@ -278,9 +280,11 @@ void ServiceDeskChat::startPrint(PastedPicture picture) {
 
 QCoro::Task<void> ServiceDeskChat::runAddPrint(PastedPicture picture, quint64 id) {
     const AnswerTicket ticket = m_answers.ticket();
+    const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    const QSize thumbnail(qCeil(kPrintThumbnail.width() * ratio), qCeil(kPrintThumbnail.height() * ratio));
     QCoro::Task<PngConversion> converting = std::holds_alternative<QByteArray>(picture)
-                                                ? paraPng(std::get<QByteArray>(std::move(picture)))
-                                                : paraPng(std::get<QImage>(std::move(picture)));
+                                                ? paraPng(std::get<QByteArray>(std::move(picture)), thumbnail)
+                                                : paraPng(std::get<QImage>(std::move(picture)), thumbnail);
     const PngConversion converted = co_await converting;
     // The panel closed or the person changed meanwhile: the picture is dropped.
     if (!ticket) co_return;
@@ -312,7 +316,7 @@ void ServiceDeskChat::takePrint(quint64 id, const PngConversion& converted) {
     }
     // In the order pasted, whichever conversion ended first.
     const auto at = std::find_if(m_state.prints.begin(), m_state.prints.end(), [id](const Print& p) { return p.id > id; });
-    m_state.prints.insert(at, {id, png});
+    m_state.prints.insert(at, {id, png, converted.thumbnail});
     emitChanged();
 }
 

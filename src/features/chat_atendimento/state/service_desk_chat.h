@@ -57,6 +57,9 @@ public:
     struct Print {
         quint64 id = 0;  // in the order pasted, never reused, so a send removes exactly what it sent
         QByteArray png;
+        // Made with the PNG, off the window's thread, at kPrintThumbnail times
+        // the highest pixel ratio of the screens: the panel draws it as it is.
+        QImage thumbnail;
     };
     struct State {
         QList<Message> mensagens;
@@ -84,6 +87,8 @@ public:
 
     static constexpr int kMaxPrints = 3;
     static constexpr qint64 kMaxPrintBytes = 8 * 1024 * 1024;
+    // The thumbnail's size in logical pixels.
+    static constexpr QSize kPrintThumbnail{56, 42};
     static inline const QString kChatId = QStringLiteral("atendimento");
 
     explicit ServiceDeskChat(ServiceDeskChatDeps deps, QObject* parent = nullptr);

@@ -745,7 +745,7 @@ void ChatAtendimentoPanel::refreshPrints() {
     row->removeWidget(m_printsNote);
     while (QLayoutItem* item = row->takeAt(0)) delete item;
     for (const auto& p : prints) {
-        auto* thumb = new PrintThumb(p.png, m_thumbs);
+        auto* thumb = new PrintThumb(p.thumbnail, m_thumbs);
         const quint64 id = p.id;
         connect(thumb, &PrintThumb::remove, this, [this, id] { m_chat->removePrint(id); });
         row->addWidget(thumb);

@@ -15,9 +15,7 @@
 #include "features/chat_atendimento/data/prazo_chamado.h"
 #include "platform/clock.h"
 
-#include <QBuffer>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
@@ -502,25 +500,9 @@ void CronometroBar::paintEvent(QPaintEvent*) {
 
 // ---------------------------------------------------------------------------
 
-PrintThumb::PrintThumb(const QByteArray& png, QWidget* parent) : QWidget(parent) {
+PrintThumb::PrintThumb(const QImage& thumbnail, QWidget* parent)
+    : QWidget(parent), m_picture(QPixmap::fromImage(thumbnail)) {
     setFixedSize(62, 48);
-    // Decoded at the thumbnail's size only, through the reader's limit.
-    QBuffer buffer;
-    buffer.setData(png);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize full = reader.size();
-    const qreal ratio = devicePixelRatioF();
-    const QSize target(qRound(56 * ratio), qRound(42 * ratio));
-    if (full.isValid() && !full.isEmpty()) reader.setScaledSize(full.scaled(target, Qt::KeepAspectRatioByExpanding));
-    const QImage image = reader.read();
-    if (!image.isNull()) {
-        const QImage scaled = image.scaled(target, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-        m_picture = QPixmap::fromImage(
-            scaled.copy((scaled.width() - target.width()) / 2, (scaled.height() - target.height()) / 2, target.width(),
-                        target.height()));
-        m_picture.setDevicePixelRatio(ratio);
-    }
     const auto ds = DornellDesignSystemX::of(this);
     m_remove = ChatButton::removeAttachment(this, ds.colors().onSurface, kRemoveTip, "removerPrint");
     ChatButton::Look look = m_remove->look();
@@ -539,6 +521,8 @@ void PrintThumb::paintEvent(QPaintEvent*) {
     const QRectF box(0, 6, 56, 42);
     path.addRoundedRect(box, 8, 8);
     p.setClipPath(path);
-    if (!m_picture.isNull()) p.drawPixmap(box.topLeft(), m_picture);
+    // Made at the highest pixel ratio of the screens; scaled down on any other.
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (!m_picture.isNull()) p.drawPixmap(box, m_picture, QRectF(m_picture.rect()));
     else p.fillRect(box, DornellDesignSystemX::of(this).colors().surfaceContainerHighest);
 }

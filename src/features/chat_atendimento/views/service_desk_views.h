@@ -160,11 +160,13 @@ private:
     int m_paints = 0;
 };
 
-// A print waiting to go: its picture cropped to 56 × 42, and a remove button.
+// A print waiting to go: its thumbnail (made with the print, cut to
+// 56 × 42) and a remove button. It decodes nothing.
 class PrintThumb final : public QWidget {
     Q_OBJECT
 public:
-    PrintThumb(const QByteArray& png, QWidget* parent = nullptr);
+    PrintThumb(const QImage& thumbnail, QWidget* parent = nullptr);
+    const QPixmap& picture() const { return m_picture; }
     ChatButton* removeButton() const { return m_remove; }
     static inline const QString kRemoveTip = QStringLiteral("Remover print");
 

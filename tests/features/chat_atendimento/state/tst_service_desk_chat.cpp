@@ -10,7 +10,9 @@
 #include "support/signed_in_fixture.h"
 
 #include <QImage>
+#include <QGuiApplication>
 #include <QSignalSpy>
+#include <QtMath>
 #include <QtTest>
 
 #include <memory>
@@ -366,6 +368,10 @@ private Q_SLOTS:
                                            << u"Print muito grande (8000 × 5200 pixels). Recorte a área que importa e cole de novo."_qs
                                            << QSize();
         QTest::newRow("JPEG of 7680×4320") << jpeg(7680, 4320) << QString() << QSize(7680, 4320);
+        // More than a decode may take, though fewer pixels than some screens show.
+        QTest::newRow("GIF of 48 bytes declaring 6000×6000")
+            << tinyGif(6000, 6000) << u"Print muito grande (6000 × 6000 pixels). Recorte a área que importa e cole de novo."_qs
+            << QSize();
     }
     void pastedPicturesAreConvertedOffTheWindowsThread() {
         QFETCH(QByteArray, bytes);
@@ -387,6 +393,39 @@ private Q_SLOTS:
             QCOMPARE(snacks[0].at(0).toString(), refusal);
             QVERIFY(chat->state().prints.isEmpty());
         }
+    }
+
+    // A print comes with its thumbnail, made on the worker beside its PNG:
+    // the picture scaled to cover 56 × 42 (times the screens' pixel ratio)
+    // and cut in the middle, whether bytes or a decoded picture were pasted.
+    void aPrintComesWithItsThumbnail_data() {
+        QTest::addColumn<bool>("asBytes");
+        QTest::newRow("PNG bytes") << true;
+        QTest::newRow("a decoded picture") << false;
+    }
+    void aPrintComesWithItsThumbnail() {
+        QFETCH(bool, asBytes);
+        // Red, then blue, then green in thirds: the cut keeps the middle.
+        QImage image(3000, 1000, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        for (int y = 0; y < 1000; ++y)
+            for (int x = 0; x < 1000; ++x) {
+                image.setPixelColor(x, y, Qt::red);
+                image.setPixelColor(x + 2000, y, Qt::green);
+            }
+        auto chat = make();
+        if (asBytes) chat->adicionarPrint(encodedAs(image, "PNG"));
+        else chat->adicionarPrint(image);
+        QVERIFY(chat->state().prints.isEmpty());
+        QTRY_COMPARE(chat->state().prints.size(), 1);
+        const QImage thumbnail = chat->state().prints[0].thumbnail;
+        const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+        QCOMPARE(thumbnail.size(), QSize(qCeil(56 * ratio), qCeil(42 * ratio)));
+        const auto at = [&](double fx) { return thumbnail.pixelColor(int(thumbnail.width() * fx), thumbnail.height() / 2); };
+        // 3000×1000 covers 56×42 at 126×42: the middle 56 of it show a little of each side.
+        QCOMPARE(at(0.5), QColor(Qt::blue));
+        QCOMPARE(at(0.02), QColor(Qt::red));
+        QCOMPARE(at(0.98), QColor(Qt::green));
     }
 
     // Pastes that race keep the limit of three and the order they were

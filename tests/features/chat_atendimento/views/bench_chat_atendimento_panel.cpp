@@ -1,8 +1,10 @@
 // A portfolio of 500 tickets: the time to open the ticket area, the frames of
 // a scroll through it, and the cost of the stopwatch's 1 s tick (which must
 // repaint the bar alone); then a conversation of 400 bubbles, half of them
-// several lines long: its layout at a new width and a scroll through it. Run
-// by hand (docs/PERFORMANCE.md).
+// several lines long: its layout at a new width and a scroll through it;
+// last, a change of the prints waiting (one removed) with three 7680×2160
+// screenshots, beside the same change with three small ones. Run by hand
+// (docs/PERFORMANCE.md).
 #include "features/chat_atendimento/views/service_desk_views.h"
 #include "features/chat_atendimento/views/chat_atendimento_panel.h"
 #include "features/chat_atendimento/state/cronometro.h"
@@ -13,11 +15,13 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 
 #include <cstdio>
+#include <ctime>
 
 namespace {
 // Counts the paints of the widgets it watches, the stopwatch bar's apart.
@@ -40,6 +44,57 @@ protected:
 // What a frame does before it paints: the layouts that showing or moving asked for.
 void settleLayouts() {
     for (int i = 0; i < 4; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
+}
+
+// A screenshot-like picture: bands of colour and some text.
+QImage screenshot(QSize size, int seed) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(240, 240, 236));
+    QPainter p(&image);
+    for (int y = 0; y < size.height(); y += 120) p.fillRect(0, y, size.width(), 40, QColor(40 + (y + seed) % 200, 90, 160));
+    p.setPen(Qt::black);
+    for (int y = 60; y < size.height(); y += 120)
+        p.drawText(20, y, QStringLiteral("Impressora sem rede, segue o erro 0x%1").arg(y + seed));
+    return image;
+}
+
+struct Cost {
+    double clockMs = 0;
+    double cpuMs = 0;
+};
+
+// Three prints of `size` waiting, then one removed: the change of the list
+// to its frame painted, best of five.
+Cost printListChange(ChatAtendimentoPanel& panel, QSize size) {
+    Cost best{1e9, 1e9};
+    for (int run = 0; run < 5; ++run) {
+        ServiceDeskChat& chat = *panel.chat();
+        while (!chat.state().prints.isEmpty()) chat.removePrint(chat.state().prints.first().id);
+        for (int i = 0; i < 3; ++i) chat.adicionarPrint(screenshot(size, i * 37 + run));
+        QElapsedTimer wait;
+        wait.start();
+        while ((chat.converting() > 0 || chat.state().prints.size() < 3) && wait.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::processEvents();
+        settleLayouts();
+        panel.repaint();
+        QElapsedTimer clock;
+        const double cpu0 = threadCpuMs();
+        clock.start();
+        chat.removePrint(chat.state().prints[1].id);
+        QCoreApplication::sendPostedEvents();
+        settleLayouts();
+        panel.repaint();
+        const Cost c{double(clock.nsecsElapsed()) / 1e6, threadCpuMs() - cpu0};
+        if (c.clockMs < best.clockMs) best = c;
+    }
+    return best;
 }
 }  // namespace
 
@@ -180,5 +235,11 @@ int main(int argc, char** argv) {
     panel.repaint();
     std::printf("%-34s %8.2f ms\n", "the conversation at a new width", relayout.nsecsElapsed() / 1e6);
     scrollbench::run(panel, panel.conversation());
+
+    const Cost large = printListChange(panel, QSize(7680, 2160));
+    const Cost small = printListChange(panel, QSize(320, 180));
+    std::printf("%-34s %8.2f ms, window CPU %8.2f ms\n", "prints changed, three 7680x2160", large.clockMs, large.cpuMs);
+    std::printf("%-34s %8.2f ms, window CPU %8.2f ms\n", "prints changed, three 320x180", small.clockMs, small.cpuMs);
+    std::printf("%-34s %8.2f\n", "ratio (large / small, clock)", large.clockMs / small.clockMs);
     return 0;
 }

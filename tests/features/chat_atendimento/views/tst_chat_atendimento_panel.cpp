@@ -226,6 +226,36 @@ private Q_SLOTS:
         QCOMPARE(panel->thumbnails().size(), 2);
     }
 
+    // Each thumbnail shows the one made with its print on the worker: a
+    // change of the list (a paste, a removal) draws them again as they are.
+    void thumbnailsShowWhatCameWithThePrints() {
+        auto panel = docked();
+        QVERIFY(panel);
+        const QList<QColor> colours{QColor(200, 40, 40), QColor(40, 160, 60), QColor(40, 80, 200)};
+        for (const QColor& colour : colours) {
+            QImage image(7680, 2160, QImage::Format_RGB32);
+            image.fill(colour);
+            panel->chat()->adicionarPrint(image);
+        }
+        QTRY_COMPARE(panel->chat()->state().prints.size(), 3);
+        const auto drawn = [&] {
+            QList<QColor> seen;
+            for (QWidget* w : panel->thumbnails()) {
+                auto* thumb = static_cast<PrintThumb*>(w);
+                seen << thumb->grab().toImage().pixelColor(20, 6 + 21);
+            }
+            return seen;
+        };
+        QCOMPARE(drawn(), colours);
+        for (int i = 0; i < 3; ++i) {
+            const auto* thumb = static_cast<PrintThumb*>(panel->thumbnails().at(i));
+            QCOMPARE(thumb->picture().toImage(), panel->chat()->state().prints[i].thumbnail);
+        }
+        QTest::mouseClick(static_cast<PrintThumb*>(panel->thumbnails().at(1))->removeButton(), Qt::LeftButton);
+        QCOMPARE(drawn(), (QList<QColor>{colours[0], colours[2]}));
+        shootBoth(panel.get(), u"atendimento_print_thumbnails"_qs);
+    }
+
     void printSizeLimit_data() {
         QTest::addColumn<qint64>("size");
         QTest::addColumn<bool>("accepted");

@@ -183,7 +183,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");  // in place of the document, when set
         QTest::addColumn<QString>("message");
         // Qt may notice the cut (the connection failed) or not: then the archive lacks its end.
-        const QString cut = u"Não foi possível conectar ao servidor. Verifique sua conexão."_qs;
+        const QString cut = u"A conexão com o servidor caiu antes do fim da resposta. Tente novamente."_qs;
         QTest::newRow("cut after 5 bytes") << 5 << QByteArray() << cut;
         QTest::newRow("cut after 600 bytes") << 600 << QByteArray() << cut;
         QTest::newRow("an error page") << -1 << QByteArray("<html>erro</html>") << suggestions::kNotADocument;
