@@ -437,8 +437,7 @@ QTcpServer* listenAsBall(BolinhaServices& services, QObject* parent) {
     // anyway. The person is taken only then: the port is bound before the
     // configuration that the back-end client is made with is read.
     const auto alive = [&controller, &services] {
-        if (controller.state() == BolinhaEstado::painel)
-            detached(services.signedInPerson().refresh(), QStringLiteral("floating ball session read"));
+        if (controller.state() == BolinhaEstado::painel) services.signedInPerson().recheck();
     };
     return ouvir(
         loopback::ballPort(), [&controller] { return controller.trazerParaFrente(); }, parent, {}, alive);
