@@ -55,6 +55,7 @@ struct BallFixture {
     std::unique_ptr<BolinhaApp> app;
     QList<int> exits;
     int hubOpens = 0;
+    bool faceOnScreen = false;
 
     BallFixture() {
         BolinhaQuit::instance().resetForTests();
@@ -68,6 +69,7 @@ struct BallFixture {
         window->attach(app.get());
         runTask(app->prepararJanela(QPointF(600, 300)));
         app->mount();
+        QObject::connect(app->face(), &BolinhaFace::firstFrameShown, app.get(), [this] { faceOnScreen = true; });
         runTask(app->encolherParaBolinha());
         controller.markReady();
     }
@@ -78,11 +80,16 @@ struct BallFixture {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     BolinhaController& controller() { return services->bolinha(); }
-    // The session check that a showing starts in the background is done.
-    void settlePerson() { QTRY_VERIFY_WITH_TIMEOUT(!services->signedInPerson().validating(), 10000); }
+    // The reads and the session check a showing starts in the background are done.
+    void settlePerson() {
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !services->signedInPerson().validating() && !services->signedInPerson().rechecking(), 10000);
+    }
     void show() {
         runTask(controller().trazerParaFrente());
         QVERIFY(QTest::qWaitForWindowExposed(app.get()));
+        // The face's first frame reads the store.
+        QTRY_VERIFY(faceOnScreen || controller().state() == BolinhaEstado::painel);
         settlePerson();
     }
     void tap() {
@@ -182,8 +189,7 @@ private Q_SLOTS:
         b.escape();
 
         b.fx.storeSession(SignedInFixture::kAdmin);
-        runTask(b.controller().trazerParaFrente());
-        b.settlePerson();
+        b.tap();
         QCOMPARE(panel->chat()->email(), SignedInFixture::kAdmin);
     }
 
@@ -405,9 +411,10 @@ private Q_SLOTS:
         QVERIFY(drawn.join(u' ').contains(u"Diga o que você fez"_qs));
     }
 
-    // A show request answers once the store is read: the back end's check of
-    // the session runs on behind it (a slow back end must not make the
-    // launcher give up on a running ball and start a second one).
+    // A show request of the ball answers at once, one of the open panel once
+    // the store is read: the back end's check of the session runs on behind
+    // it (a slow back end must not make the launcher give up on a running
+    // ball and start a second one).
     void aShowRequestDoesNotWaitForTheBackEnd() {
         BallFixture b;
         b.fx.storeSession(kBeatriz);
@@ -419,15 +426,32 @@ private Q_SLOTS:
         connect(&b.fx.server(), &DevServer::requestAnswered, &scope, [&](const QString&, const QString& path, int) {
             if (path == u"/api/auth/validate-token"_qs) answered = true;
         });
+        const int reads = b.fx.fakes().secureStore->reads;
         runTask(b.controller().trazerParaFrente());
         QVERIFY(b.app->isVisible());
+        // The face shows nobody's data: it waits not even for the store,
+        // which is read once it is on screen.
+        QCOMPARE(b.fx.fakes().secureStore->reads, reads);
+        QTRY_VERIFY(b.services->signedInPerson().validating());
         QVERIFY(!answered);
-        QVERIFY(b.services->signedInPerson().validating());
         QVERIFY(!b.app->panel());  // made at the first opening
         b.settlePerson();
         QVERIFY(answered);
         b.tap();
         QCOMPARE(b.app->panel()->chat()->email(), kBeatriz);
+
+        // With the panel open a show request reads the store first: another
+        // person's session there drops hers before anything is drawn, and
+        // its check runs on behind the show.
+        b.fx.storeSession(SignedInFixture::kAdmin);
+        b.fx.server().script("POST", u"/api/auth/validate-token"_qs, slow);
+        answered = false;
+        runTask(b.controller().trazerParaFrente());
+        QCOMPARE(b.app->panel()->chat()->email(), QString());
+        QVERIFY(b.services->signedInPerson().validating());
+        QVERIFY(!answered);
+        b.settlePerson();
+        QCOMPARE(b.app->panel()->chat()->email(), SignedInFixture::kAdmin);
     }
 
     // The check got no answer, or not a session's: the next showing asks

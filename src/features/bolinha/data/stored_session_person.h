@@ -37,6 +37,8 @@ public:
     void recheck();
     // Whether a validation is on its way.
     bool validating() const { return m_validation != 0; }
+    // Whether a knock's read runs.
+    bool rechecking() const { return m_rechecking; }
 
 Q_SIGNALS:
     // A validation ended, with or without a person.
