@@ -32,6 +32,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 using namespace painttest;
 using namespace std::chrono_literals;
@@ -56,6 +57,8 @@ struct BallFixture {
     QList<int> exits;
     int hubOpens = 0;
     bool faceOnScreen = false;
+    std::optional<BallPort> port;
+    std::unique_ptr<QTcpServer> server;
 
     BallFixture() {
         BolinhaQuit::instance().resetForTests();
@@ -75,11 +78,18 @@ struct BallFixture {
     }
     ~BallFixture() {
         QTRY_VERIFY(!controller().ocupado());
+        server.reset();
         app.reset();
         services.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     BolinhaController& controller() { return services->bolinha(); }
+    // Serves the ball's port (a free one of its own), as the process does.
+    bool listen() {
+        port.emplace();
+        server.reset(listenAsBall(*services));
+        return server != nullptr;
+    }
     // The reads and the session check a showing starts in the background are done.
     void settlePerson() {
         QTRY_VERIFY_WITH_TIMEOUT(
@@ -200,10 +210,8 @@ private Q_SLOTS:
     // person. The main window's container and the ball's pieces talk over
     // the ball's real port, through the store they share.
     void theMainWindowsSignOutReachesAnOpenBall() {
-        BallPort port;
         BallFixture b;
-        std::unique_ptr<QTcpServer> server(listenAsBall(*b.services));
-        QVERIFY(server);
+        QVERIFY(b.listen());
         QVERIFY(b.fx.signIn());
         const QString carolina = *b.fx.services().apiClient().sessionToken();
         b.show();
@@ -272,10 +280,8 @@ private Q_SLOTS:
     // A liveness probe is answered at once, whatever the store takes; it
     // reads the store only while the panel is open (an expand reads it anyway).
     void aLivenessProbeReadsTheStoreOnlyWhileThePanelShows() {
-        BallPort port;
         BallFixture b;
-        std::unique_ptr<QTcpServer> server(listenAsBall(*b.services));
-        QVERIFY(server);
+        QVERIFY(b.listen());
         b.fx.storeSession(kBeatriz);
         b.show();
         MemorySecureStore& store = *b.fx.fakes().secureStore;
@@ -294,10 +300,8 @@ private Q_SLOTS:
     // while the store takes its time over one read, the knocks that come
     // make one more read, not one each.
     void knocksWhileAReadIsHeldMakeOneMoreRead() {
-        BallPort port;
         BallFixture b;
-        std::unique_ptr<QTcpServer> server(listenAsBall(*b.services));
-        QVERIFY(server);
+        QVERIFY(b.listen());
         b.fx.storeSession(kBeatriz);
         b.show();
         b.tap();
@@ -321,10 +325,8 @@ private Q_SLOTS:
     // says nothing about who is signed in: the person, the text typed and
     // the conversation stay. A read before a showing stays fail-closed.
     void aKnocksFailedReadKeepsThePerson() {
-        BallPort port;
         BallFixture b;
-        std::unique_ptr<QTcpServer> server(listenAsBall(*b.services));
-        QVERIFY(server);
+        QVERIFY(b.listen());
         b.fx.storeSession(SignedInFixture::kAdmin);  // an agent: the send is answered
         b.show();
         b.tap();
