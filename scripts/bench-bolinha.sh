@@ -5,6 +5,9 @@
 #   - the ball: from its start to its first answered show request (the
 #     launcher's knock on its port) with the face painted on screen;
 #   - the main window: from its start to its first frame;
+#   - beside each, the window thread's processor time to its first frame
+#     (the report line's last number), steadier than the clock on a busy
+#     machine;
 #   - the resident memory of each, a few seconds after it showed;
 #   - the detach press: what the home screen's "Soltar" runs (abrirBolinha,
 #     its real waits), from the press to the ball's face on screen.
@@ -90,7 +93,9 @@ def first_frame(proc, deadline):
         if not ready: continue
         line = proc.stdout.readline()
         if not line: return None
-        if line.startswith("first-frame "): return int(line.split()[1])
+        if line.startswith("first-frame "):
+            words = line.split()
+            return int(words[1]), int(words[3]) / 1e6
     return None
 
 def stop(proc):
@@ -123,7 +128,7 @@ def measure_main(env):
     rss = rss_mb(proc.pid)
     stop(proc)
     if frame is None: sys.exit("the main window reported no first frame")
-    return (frame - start) / 1e6, rss
+    return (frame[0] - start) / 1e6, rss, frame[1]
 
 def measure_ball(env):
     port = int(env["TESSURO_BALL_PORT"])
@@ -141,7 +146,7 @@ def measure_ball(env):
     rss = rss_mb(proc.pid)
     stop(proc)
     if answered is None or frame is None: sys.exit("the ball never answered with its face on screen")
-    return (max(answered, frame) - start) / 1e6, rss
+    return (max(answered, frame[0]) - start) / 1e6, rss, frame[1]
 
 def measure_detach(env, home):
     out = subprocess.run([detach, app, os.path.join(home, "ball.out")], env=env, capture_output=True, text=True,
@@ -176,7 +181,7 @@ try:
             env = environment(home, http)
             if name == "main": results[name].append(measure_main(env))
             elif name == "ball": results[name].append(measure_ball(env))
-            else: results[name].append((measure_detach(env, home), float("nan")))
+            else: results[name].append((measure_detach(env, home), float("nan"), float("nan")))
             shutil.rmtree(home, ignore_errors=True)
 finally:
     server.terminate(); server.wait()
@@ -185,10 +190,12 @@ finally:
 def med(name, k): return statistics.median(r[k] for r in results[name])
 main_frame, ball_shown = med("main", 0), med("ball", 0)
 main_rss, ball_rss = med("main", 1), med("ball", 1)
+main_cpu, ball_cpu = med("main", 2), med("ball", 2)
 print(f"{runs} runs each, medians, {os.environ['TESSURO_BENCH_PRESET']} build; memory read {settle:g} s after showing\n")
-print(f"main window, start to first frame      {main_frame:8.0f} ms")
-print(f"ball, start to answered show with face {ball_shown:8.0f} ms   goal <= {0.8 * main_frame:.0f} (0.8 x): "
-      f"{'ok' if ball_shown <= 0.8 * main_frame else 'MISSED'}")
+print(f"main window, start to first frame      {main_frame:8.0f} ms   window thread {main_cpu:.0f} ms")
+print(f"ball, start to answered show with face {ball_shown:8.0f} ms   ({ball_shown / main_frame:.2f} x) goal <= {0.8 * main_frame:.0f} (0.8 x): "
+      f"{'ok' if ball_shown <= 0.8 * main_frame else 'MISSED'}; window thread {ball_cpu:.0f} ms "
+      f"({ball_cpu / main_cpu:.2f} x)")
 print(f"main window RSS, signed out            {main_rss:8.1f} MB")
 print(f"ball RSS                               {ball_rss:8.1f} MB   goal <= {0.8 * main_rss:.1f} (0.8 x): "
       f"{'ok' if ball_rss <= 0.8 * main_rss else 'MISSED'}")

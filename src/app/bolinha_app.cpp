@@ -172,6 +172,11 @@ void BolinhaFace::paintEvent(QPaintEvent*) {
     QPainter p(this);
     BolinhaBola::paint(p, QRectF(rect()));
     if (FocusRing::shows(this)) FocusRing::paintWithin(p, QRectF(rect()), width() / 2.0, FocusRing::color(this));
+    if (!m_drawnOnScreen && window()->windowHandle() && window()->windowHandle()->isExposed()) {
+        m_drawnOnScreen = true;
+        // After the frame is flushed and whatever the loop holds.
+        QTimer::singleShot(0, this, &BolinhaFace::firstFrameShown);
+    }
 }
 
 void BolinhaFace::cancelPress() {
@@ -285,6 +290,10 @@ void BolinhaApp::mount() {
 
     m_face = new BolinhaFace(m_controller, m_surface);
     m_face->move(0, 0);
+    // The face shows without waiting for the store (it shows nobody's data);
+    // the store is read once it is on screen, so the first opening finds
+    // the person checked.
+    connect(m_face, &BolinhaFace::firstFrameShown, this, [this] { m_services.signedInPerson().recheck(); });
     m_aparicao->setGeometry(rect());
     showState();
 }
@@ -437,8 +446,7 @@ QTcpServer* listenAsBall(BolinhaServices& services, QObject* parent) {
     // anyway. The person is taken only then: the port is bound before the
     // configuration that the back-end client is made with is read.
     const auto alive = [&controller, &services] {
-        if (controller.state() == BolinhaEstado::painel)
-            detached(services.signedInPerson().refresh(), QStringLiteral("floating ball session read"));
+        if (controller.state() == BolinhaEstado::painel) services.signedInPerson().recheck();
     };
     return ouvir(
         loopback::ballPort(), [&controller] { return controller.trazerParaFrente(); }, parent, {}, alive);

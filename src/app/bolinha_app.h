@@ -109,6 +109,10 @@ class BolinhaFace final : public QWidget {
 public:
     explicit BolinhaFace(BolinhaController& controller, QWidget* parent = nullptr);
 
+Q_SIGNALS:
+    // Once, a turn after the face was first drawn in a window on screen.
+    void firstFrameShown();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -124,6 +128,7 @@ private:
     BolinhaController& m_controller;
     bool m_pressed = false;
     bool m_systemMove = false;
+    bool m_drawnOnScreen = false;
 };
 
 // The ball process's window and root view: the page (`Superficie`) of the

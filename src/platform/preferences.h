@@ -40,5 +40,9 @@ public:
     void reload() override;
 
 private:
+    // The file was found closed to others (its folder is, from the start).
+    void keepPrivate();
+
     QSettings* m_settings;
+    bool m_private = false;
 };

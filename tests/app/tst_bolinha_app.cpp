@@ -6,6 +6,7 @@
 #include "design_system/atoms/round_icon_button.h"
 #include "core/auth/auth_controller.h"
 #include "design_system/atoms/plain_label.h"
+#include "design_system/atoms/small_spinner.h"
 #include "features/chat_atendimento/views/service_desk_views.h"
 #include "features/chat_atendimento/views/chat_atendimento_panel.h"
 #include "features/chat_atendimento/state/service_desk_chat.h"
@@ -31,6 +32,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 using namespace painttest;
 using namespace std::chrono_literals;
@@ -54,6 +56,9 @@ struct BallFixture {
     std::unique_ptr<BolinhaApp> app;
     QList<int> exits;
     int hubOpens = 0;
+    bool faceOnScreen = false;
+    std::optional<BallPort> port;
+    std::unique_ptr<QTcpServer> server;
 
     BallFixture() {
         BolinhaQuit::instance().resetForTests();
@@ -67,21 +72,34 @@ struct BallFixture {
         window->attach(app.get());
         runTask(app->prepararJanela(QPointF(600, 300)));
         app->mount();
+        QObject::connect(app->face(), &BolinhaFace::firstFrameShown, app.get(), [this] { faceOnScreen = true; });
         runTask(app->encolherParaBolinha());
         controller.markReady();
     }
     ~BallFixture() {
         QTRY_VERIFY(!controller().ocupado());
+        server.reset();
         app.reset();
         services.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     BolinhaController& controller() { return services->bolinha(); }
-    // The session check that a showing starts in the background is done.
-    void settlePerson() { QTRY_VERIFY_WITH_TIMEOUT(!services->signedInPerson().validating(), 10000); }
+    // Serves the ball's port (a free one of its own), as the process does.
+    bool listen() {
+        port.emplace();
+        server.reset(listenAsBall(*services));
+        return server != nullptr;
+    }
+    // The reads and the session check a showing starts in the background are done.
+    void settlePerson() {
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !services->signedInPerson().validating() && !services->signedInPerson().rechecking(), 10000);
+    }
     void show() {
         runTask(controller().trazerParaFrente());
         QVERIFY(QTest::qWaitForWindowExposed(app.get()));
+        // The face's first frame reads the store.
+        QTRY_VERIFY(faceOnScreen || controller().state() == BolinhaEstado::painel);
         settlePerson();
     }
     void tap() {
@@ -181,8 +199,7 @@ private Q_SLOTS:
         b.escape();
 
         b.fx.storeSession(SignedInFixture::kAdmin);
-        runTask(b.controller().trazerParaFrente());
-        b.settlePerson();
+        b.tap();
         QCOMPARE(panel->chat()->email(), SignedInFixture::kAdmin);
     }
 
@@ -193,10 +210,8 @@ private Q_SLOTS:
     // person. The main window's container and the ball's pieces talk over
     // the ball's real port, through the store they share.
     void theMainWindowsSignOutReachesAnOpenBall() {
-        BallPort port;
         BallFixture b;
-        std::unique_ptr<QTcpServer> server(listenAsBall(*b.services));
-        QVERIFY(server);
+        QVERIFY(b.listen());
         QVERIFY(b.fx.signIn());
         const QString carolina = *b.fx.services().apiClient().sessionToken();
         b.show();
@@ -265,10 +280,8 @@ private Q_SLOTS:
     // A liveness probe is answered at once, whatever the store takes; it
     // reads the store only while the panel is open (an expand reads it anyway).
     void aLivenessProbeReadsTheStoreOnlyWhileThePanelShows() {
-        BallPort port;
         BallFixture b;
-        std::unique_ptr<QTcpServer> server(listenAsBall(*b.services));
-        QVERIFY(server);
+        QVERIFY(b.listen());
         b.fx.storeSession(kBeatriz);
         b.show();
         MemorySecureStore& store = *b.fx.fakes().secureStore;
@@ -283,9 +296,127 @@ private Q_SLOTS:
         QCOMPARE(b.app->panel()->chat()->email(), kBeatriz);
     }
 
-    // A show request answers once the store is read: the back end's check of
-    // the session runs on behind it (a slow back end must not make the
-    // launcher give up on a running ball and start a second one).
+    // Any local program can knock on the ball's port as often as it likes:
+    // while the store takes its time over one read, the knocks that come
+    // make one more read, not one each.
+    void knocksWhileAReadIsHeldMakeOneMoreRead() {
+        BallFixture b;
+        QVERIFY(b.listen());
+        b.fx.storeSession(kBeatriz);
+        b.show();
+        b.tap();
+        MemorySecureStore& store = *b.fx.fakes().secureStore;
+        const int reads = store.reads;
+        store.holding = true;
+        for (int i = 0; i < 40; ++i) QVERIFY(runTask(bolinhaViva()));
+        QTRY_COMPARE(store.reads, reads + 1);
+        store.release();
+        QTRY_COMPARE(store.reads, reads + 2);
+        // The one that waited saw every knock: nothing more follows.
+        QTest::qWait(100);
+        QCOMPARE(store.reads, reads + 2);
+        QCOMPARE(b.app->panel()->chat()->email(), kBeatriz);
+        // And the next knock reads again.
+        QVERIFY(runTask(bolinhaViva()));
+        QTRY_COMPARE(store.reads, reads + 3);
+    }
+
+    // A knock's read that fails (a locked store, one past its time limit)
+    // says nothing about who is signed in: the person, the text typed and
+    // the conversation stay. A read before a showing stays fail-closed.
+    void aKnocksFailedReadKeepsThePerson() {
+        BallFixture b;
+        QVERIFY(b.listen());
+        b.fx.storeSession(SignedInFixture::kAdmin);  // an agent: the send is answered
+        b.show();
+        b.tap();
+        ChatAtendimentoPanel* panel = b.app->panel();
+        panel->input()->setFocus();
+        QTest::keyClicks(panel->input(), u"troquei o toner"_qs);
+        QTest::keyClick(panel->input(), Qt::Key_Return);
+        QTRY_COMPARE(panel->bubbleTexts().size(), 2);
+        QTest::keyClicks(panel->input(), u"rascunho"_qs);
+
+        MemorySecureStore& store = *b.fx.fakes().secureStore;
+        store.failing = true;
+        const int reads = store.reads;
+        for (int i = 0; i < 5; ++i) QVERIFY(runTask(bolinhaViva()));
+        QTRY_VERIFY(store.reads > reads);
+        QTest::qWait(50);
+        QCoreApplication::processEvents();
+        QCOMPARE(panel->chat()->email(), SignedInFixture::kAdmin);
+        QCOMPARE(panel->bubbleTexts().size(), 2);
+        QCOMPARE(panel->input()->toPlainText(), u"rascunho"_qs);
+
+        b.escape();
+        b.tap();
+        QCOMPARE(panel->chat()->email(), QString());
+        QVERIFY(panel->bubbleTexts().isEmpty());
+    }
+
+    // Nobody signed in: the panel says where to sign in and offers no send,
+    // no ticket area, and nothing that turns for good.
+    void withNobodySignedInThePanelOffersNoSend() {
+        BallFixture b;
+        b.show();
+        b.tap();
+        ChatAtendimentoPanel* panel = b.app->panel();
+        QCoreApplication::processEvents();
+        QStringList drawn;
+        for (const DrawnText& t : drawnTexts(panel)) drawn << t.text;
+        QVERIFY2(drawn.join(u' ').contains(u"janela principal"_qs), qPrintable(drawn.join(u'\n')));
+        QVERIFY(!drawn.join(u' ').contains(u"Diga o que você fez"_qs));
+        QVERIFY(!panel->input()->isVisible());
+        QVERIFY(!panel->sendButton()->isVisible());
+        QVERIFY(!panel->pasteButton()->isVisible());
+        QVERIFY(!panel->areaToggle()->isVisible());
+        for (SmallSpinner* spinner : panel->findChildren<SmallSpinner*>()) QVERIFY(!spinner->isVisible());
+        // Nothing goes out, whatever asks.
+        panel->chat()->setEntrada(u"apontar 50 min no #212145"_qs);
+        panel->chat()->enviar();
+        panel->chat()->setAreaAberta(true);
+        panel->chat()->buscarNumero(u"212145"_qs);
+        QTest::qWait(100);
+        QVERIFY(panel->bubbleTexts().isEmpty());
+        QVERIFY(!panel->chat()->state().enviando);
+        QVERIFY(!panel->ticketArea()->isVisible());
+        QVERIFY(b.fx.server().requestsTo(u"/api/chat-atendimento/mensagem"_qs).isEmpty());
+        QVERIFY(b.fx.server().requestsTo(u"/api/chat-atendimento/chamado/212145"_qs).isEmpty());
+        shoot(b.app.get(), u"bolinha_nobody_light"_qs);
+        useTheme(Brightness::Dark);
+        shoot(b.app.get(), u"bolinha_nobody_dark"_qs);
+        useTheme(Brightness::Light);
+
+        // A session stored meanwhile, its check held: the panel waits for
+        // it without claiming nobody is signed in; then the person's panel.
+        b.fx.storeSession(kBeatriz);
+        DevScript slow;
+        slow.delay = 400ms;
+        b.fx.server().script("POST", u"/api/auth/validate-token"_qs, slow);
+        b.escape();
+        QTest::mouseClick(b.app->face(), Qt::LeftButton, {}, QPoint(28, 28));
+        QTRY_COMPARE(b.controller().state(), BolinhaEstado::painel);
+        QVERIFY(b.services->signedInPerson().validating());
+        QCoreApplication::processEvents();
+        drawn.clear();
+        for (const DrawnText& t : drawnTexts(panel)) drawn << t.text;
+        QVERIFY2(!drawn.join(u' ').contains(u"janela principal"_qs), qPrintable(drawn.join(u'\n')));
+        QVERIFY(!panel->input()->isVisible());
+        shoot(b.app.get(), u"bolinha_checking_light"_qs);
+        b.settlePerson();
+        QTRY_VERIFY(panel->input()->isVisible());
+        QVERIFY(panel->sendButton()->isVisible());
+        QVERIFY(panel->areaToggle()->isVisible());
+        drawn.clear();
+        for (const DrawnText& t : drawnTexts(panel)) drawn << t.text;
+        QVERIFY(!drawn.join(u' ').contains(u"janela principal"_qs));
+        QVERIFY(drawn.join(u' ').contains(u"Diga o que você fez"_qs));
+    }
+
+    // A show request of the ball answers at once, one of the open panel once
+    // the store is read: the back end's check of the session runs on behind
+    // it (a slow back end must not make the launcher give up on a running
+    // ball and start a second one).
     void aShowRequestDoesNotWaitForTheBackEnd() {
         BallFixture b;
         b.fx.storeSession(kBeatriz);
@@ -297,15 +428,32 @@ private Q_SLOTS:
         connect(&b.fx.server(), &DevServer::requestAnswered, &scope, [&](const QString&, const QString& path, int) {
             if (path == u"/api/auth/validate-token"_qs) answered = true;
         });
+        const int reads = b.fx.fakes().secureStore->reads;
         runTask(b.controller().trazerParaFrente());
         QVERIFY(b.app->isVisible());
+        // The face shows nobody's data: it waits not even for the store,
+        // which is read once it is on screen.
+        QCOMPARE(b.fx.fakes().secureStore->reads, reads);
+        QTRY_VERIFY(b.services->signedInPerson().validating());
         QVERIFY(!answered);
-        QVERIFY(b.services->signedInPerson().validating());
         QVERIFY(!b.app->panel());  // made at the first opening
         b.settlePerson();
         QVERIFY(answered);
         b.tap();
         QCOMPARE(b.app->panel()->chat()->email(), kBeatriz);
+
+        // With the panel open a show request reads the store first: another
+        // person's session there drops hers before anything is drawn, and
+        // its check runs on behind the show.
+        b.fx.storeSession(SignedInFixture::kAdmin);
+        b.fx.server().script("POST", u"/api/auth/validate-token"_qs, slow);
+        answered = false;
+        runTask(b.controller().trazerParaFrente());
+        QCOMPARE(b.app->panel()->chat()->email(), QString());
+        QVERIFY(b.services->signedInPerson().validating());
+        QVERIFY(!answered);
+        b.settlePerson();
+        QCOMPARE(b.app->panel()->chat()->email(), SignedInFixture::kAdmin);
     }
 
     // The check got no answer, or not a session's: the next showing asks

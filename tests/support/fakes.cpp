@@ -2,6 +2,7 @@
 
 #include "platform/app_error.h"
 
+#include <QCoroSignal>
 #include <QCoroTimer>
 #include <QDir>
 #include <QFileInfo>
@@ -12,9 +13,18 @@ const QString kStoreFailure = QStringLiteral("The secure store did not answer.")
 
 QCoro::Task<std::optional<QString>> MemorySecureStore::read(QString key) {
     ++reads;
+    if (holding) {
+        const std::shared_ptr<Wake> released = m_released;
+        co_await qCoro(released.get(), &Wake::rang);
+    }
     if (failing) throw AppError(kStoreFailure);
     auto it = values.constFind(key);
     co_return it == values.constEnd() ? std::nullopt : std::optional<QString>(*it);
+}
+
+void MemorySecureStore::release() {
+    holding = false;
+    Q_EMIT m_released->rang();
 }
 
 QCoro::Task<void> MemorySecureStore::write(QString key, QString value) {

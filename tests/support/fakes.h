@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/wake.h"
 #include "platform/platform.h"
 
 #include <QHash>
@@ -20,9 +21,16 @@ public:
     QCoro::Task<void> remove(QString key) override;
 
     QHash<QString, QString> values;
-    int reads = 0;
+    int reads = 0;  // begun
     // Every operation fails while set, as a locked or vanished store does.
     bool failing = false;
+    // While set, reads wait until `release` (a store waiting on a prompt);
+    // what they answer is read then.
+    bool holding = false;
+    void release();
+
+private:
+    std::shared_ptr<Wake> m_released = std::make_shared<Wake>();
 };
 
 // A secure store whose operations take a while, as the desktop's store can.

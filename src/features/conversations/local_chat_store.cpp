@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/logging.h"
 #include "platform/preferences.h"
+#include "platform/private_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -149,7 +150,7 @@ QString LocalChatStore::titleFrom(const QString& text) {
 
 bool LocalChatStore::ensureOpen() const {
     if (m_open) return true;
-    if (!QDir().mkpath(m_folder)) {
+    if (!PrivateFiles::makeFolder(m_folder)) {
         qCWarning(lcApp) << "local conversations: cannot make the folder" << m_folder;
         return false;
     }
@@ -173,6 +174,11 @@ bool LocalChatStore::openOnce(QSqlError& failure) const {
         failure = m_db.lastError();
         return false;
     }
+    // Made here, closed to others, so the log and index files SQLite makes
+    // beside it take its mode; any left open by an earlier version close too.
+    const QString path = QDir(m_folder).filePath(kFileName);
+    PrivateFiles::ensureFile(path);
+    for (const QString& suffix : {QStringLiteral("-wal"), QStringLiteral("-shm")}) PrivateFiles::closeFile(path + suffix);
     if (!m_db.open()) {
         failure = m_db.lastError();
         m_db.close();

@@ -28,25 +28,60 @@ void StoredSessionPerson::setPerson(std::optional<QString> token, QString email)
     Q_EMIT changed();
 }
 
-QCoro::Task<void> StoredSessionPerson::refresh() {
-    m_readAnswers.dropPending();
-    const AnswerTicket ticket = m_readAnswers.ticket();
+void StoredSessionPerson::setValidation(quint64 generation) {
+    const bool was = validating();
+    m_validation = generation;
+    if (was != validating()) Q_EMIT checkingChanged();
+}
+
+QCoro::Task<void> StoredSessionPerson::refresh() { return readStore(true); }
+
+void StoredSessionPerson::recheck() {
+    if (m_rechecking) {
+        m_recheckWaiting = true;  // joins the one read that waits
+        return;
+    }
+    m_rechecking = true;
+    detached(runRechecks(), QStringLiteral("floating ball session read"));
+}
+
+QCoro::Task<void> StoredSessionPerson::runRechecks() {
+    const AnswerTicket alive = m_answers.ticket();
+    do {
+        m_recheckWaiting = false;
+        co_await readStore(false);
+        if (!alive) co_return;
+    } while (m_recheckWaiting);
+    m_rechecking = false;
+}
+
+QCoro::Task<void> StoredSessionPerson::readStore(bool unreadableIsNobody) {
+    const AnswerTicket alive = m_answers.ticket();
+    const quint64 read = ++m_readsBegun;
     std::optional<QString> stored;
+    bool unreadable = false;
     try {
         stored = co_await m_api.readStoredToken();
     } catch (...) {
-        stored.reset();  // an unreadable store is nobody signed in
+        unreadable = true;
     }
-    // Of two reads that overlap, the later one decides.
-    if (!ticket) co_return;
+    if (!alive) co_return;
+    if (unreadable && !unreadableIsNobody) {
+        // A store that is locked or slow says nothing about who is signed in.
+        qCInfo(lcApp) << "floating ball: the session store could not be read; the person is kept";
+        co_return;
+    }
+    if (read < m_readDecided) co_return;  // a later read has spoken
+    m_readDecided = read;
+    if (unreadable) stored.reset();  // at a showing, an unreadable store is nobody signed in
     if (stored && stored->isEmpty()) stored.reset();
     if (stored == m_token) co_return;  // the same session as before, or its check on its way
     // Another session, or none: nothing of the one before may show.
     const quint64 generation = ++m_generation;
     m_api.setSessionToken(std::nullopt);
+    setValidation(stored ? generation : 0);
     setPerson(stored, QString());
     if (!stored) co_return;
-    m_validation = generation;
     detached(validate(*stored, generation), QStringLiteral("floating ball session check"));
 }
 
@@ -56,6 +91,8 @@ QCoro::Task<void> StoredSessionPerson::validate(QString token, quint64 generatio
     AuthRepository auth(m_api);
     const std::optional<DornellUser> user = co_await auth.validate();
     if (!ticket) co_return;
+    const bool last = m_validation == generation;
+    if (last) setValidation(0);
     // Unless a later read, or a 401 (remembered as refused by the handler
     // above), took over.
     if (generation == m_generation) {
@@ -67,8 +104,5 @@ QCoro::Task<void> StoredSessionPerson::validate(QString token, quint64 generatio
             setPerson(std::nullopt, QString());
         }
     }
-    if (m_validation == generation) {
-        m_validation = 0;
-        Q_EMIT validated();
-    }
+    if (last) Q_EMIT validated();
 }

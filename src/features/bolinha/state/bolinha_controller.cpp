@@ -306,8 +306,11 @@ QCoro::Task<void> BolinhaController::trazerParaFrente() {
 
 QCoro::Task<void> BolinhaController::show() {
     const AnswerTicket ticket = m_answers.ticket();
-    if (m_beforeShow) co_await m_beforeShow();
-    if (!ticket) co_return;
+    // The ball's face shows nobody's data: only an open panel waits for the check.
+    if (m_beforeShow && m_state == BolinhaEstado::painel) {
+        co_await m_beforeShow();
+        if (!ticket) co_return;
+    }
     if (m_window.estaMinimizada()) m_window.restaurar();
     // An expand or collapse places the window itself; a rescue now would
     // fight it.

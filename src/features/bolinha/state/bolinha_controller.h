@@ -49,8 +49,9 @@ public:
     // Gestures whose end (the snap, the tap's expand) still runs.
     int pendingGestures() const { return m_pendingGestures; }
 
-    // Run at the start of every expand and show request, before anything is
-    // drawn (the ball checks who is signed in there).
+    // Run at the start of every expand, and of a show request while the
+    // panel is open, before anything is drawn (the ball checks who is
+    // signed in there); the face alone shows nobody's data.
     void setBeforeShow(std::function<QCoro::Task<void>()> check) { m_beforeShow = std::move(check); }
     // Show requests wait for this: the window is set up.
     void markReady();

@@ -13,10 +13,14 @@ class SignedInPerson : public QObject {
 public:
     using QObject::QObject;
     virtual QString email() const = 0;
+    // Whether a session found is still being checked (nobody is signed in
+    // meanwhile); the main window's person is never checked.
+    virtual bool checking() const { return false; }
 
 Q_SIGNALS:
     // The e-mail is another one (sign-out included).
     void changed();
+    void checkingChanged();
 };
 
 // The main window's: the e-mail of AuthState's user.

@@ -84,6 +84,7 @@ ServiceDeskChat::ServiceDeskChat(ServiceDeskChatDeps deps, Settings settings, QO
     connect(&m_deps.enabled, &CachedFetchSignals::changed, this, &ServiceDeskChat::emitChanged);
     connect(&m_deps.cronometro, &CronometroController::changed, this, &ServiceDeskChat::cronometroChanged);
     connect(&m_deps.person, &SignedInPerson::changed, this, &ServiceDeskChat::personChanged);
+    connect(&m_deps.person, &SignedInPerson::checkingChanged, this, &ServiceDeskChat::emitChanged);
 }
 
 ServiceDeskChat::~ServiceDeskChat() {
@@ -102,6 +103,8 @@ const ChatCarteiraProvider::State& ServiceDeskChat::carteira() const {
 }
 const std::optional<Cronometro>& ServiceDeskChat::cronometro() const { return m_deps.cronometro.state(); }
 QString ServiceDeskChat::email() const { return m_deps.person.email(); }
+bool ServiceDeskChat::signedIn() const { return !m_deps.person.email().isEmpty(); }
+bool ServiceDeskChat::checkingPerson() const { return !signedIn() && m_deps.person.checking(); }
 
 void ServiceDeskChat::shown() {
     m_deps.cronometro.reload();
@@ -132,6 +135,7 @@ void ServiceDeskChat::setEntrada(const QString& text) { m_state.entrada = text; 
 
 void ServiceDeskChat::enviar() {
     const QString texto = m_state.entrada.trimmed();
+    if (!signedIn()) return;  // a message without a session would only be refused
     if ((texto.isEmpty() && m_state.prints.isEmpty() && m_converting.isEmpty()) || m_state.enviando) return;
     m_state.enviando = true;
     m_state.erro.reset();
@@ -328,6 +332,7 @@ void ServiceDeskChat::removePrint(quint64 id) {
 // Ticket area
 
 void ServiceDeskChat::setAreaAberta(bool open) {
+    if (open && !signedIn()) return;  // nobody's tickets to show
     if (m_state.areaAberta == open) return;
     m_state.areaAberta = open;
     if (open) continuarClassificacao();
@@ -355,6 +360,7 @@ void ServiceDeskChat::expandir(std::optional<qint64> codigo) {
 }
 
 void ServiceDeskChat::buscarNumero(const QString& text) {
+    if (!signedIn()) return;
     QString cleaned = text.trimmed();
     cleaned.remove(QLatin1Char('#'));
     bool ok = false;

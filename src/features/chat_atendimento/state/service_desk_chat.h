@@ -102,6 +102,10 @@ public:
     int recargasAgendadas() const { return m_recargas; }
     bool refetchPending() const { return m_refetch.isActive(); }
     QString email() const;
+    // Somebody is signed in: only then does anything go out.
+    bool signedIn() const;
+    // Nobody yet, but a session found is being checked.
+    bool checkingPerson() const;
 
     // The panel is shown: the stopwatch is read again (the other process
     // may have changed it), an unanswered check is asked again, and the

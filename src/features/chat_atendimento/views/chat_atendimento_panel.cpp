@@ -504,8 +504,11 @@ void ChatAtendimentoPanel::buildBody() {
     m_help = new TextBlock(themeFont(12.5), 12.5 * 1.6, helpPage);
     m_help->setObjectName(QStringLiteral("emptyHelp"));
     m_help->setAlignment(Qt::AlignHCenter);
+    m_checkingSpinner = new SmallSpinner(18, ds.sem().info, helpPage);
+    m_checkingSpinner->hide();
     helpColumn->addStretch(1);
     helpColumn->addWidget(m_help);
+    helpColumn->addWidget(m_checkingSpinner, 0, Qt::AlignHCenter);
     helpColumn->addStretch(1);
     m_conversa->addWidget(helpPage);
     m_list = new MessageList([this](quint64 key, QWidget* parent) { return buildBubble(key, parent); },
@@ -524,6 +527,7 @@ void ChatAtendimentoPanel::buildBody() {
     column->addWidget(m_thumbs);
 
     auto* inputBand = new QWidget(this);
+    m_inputBand = inputBand;
     auto* inputRow = new QHBoxLayout(inputBand);
     inputRow->setContentsMargins(12, 8, 8, 12);
     inputRow->setSpacing(4);
@@ -690,6 +694,9 @@ void ChatAtendimentoPanel::refresh() {
     }
     m_banner->setVisible(notEnabled);
 
+    // Without a person nothing can go out: no ticket area, no input.
+    const bool signedIn = m_chat->signedIn();
+    m_areaToggle->setVisible(signedIn);
     m_areaToggle->setSvgPath(s.areaAberta ? kExpandLess : kManageSearch);
     m_areaToggle->setTip(s.areaAberta ? kAreaOpenTip : kAreaClosedTip);
     m_area->setVisible(s.areaAberta);
@@ -707,7 +714,15 @@ void ChatAtendimentoPanel::refresh() {
     }
     m_erro->setVisible(s.erro.has_value());
 
-    m_help->setText(kHelp, withAlpha(ink, 0.55));
+    const bool checking = m_chat->checkingPerson();
+    m_help->setText(signedIn ? kHelp : checking ? QString() : kSignInElsewhere, withAlpha(ink, 0.55));
+    m_help->setVisible(!checking);
+    if (m_checkingTheme != m_themeVersion) {
+        renewSpinner(m_checkingSpinner, 18, this);
+        m_checkingTheme = m_themeVersion;
+    }
+    m_checkingSpinner->setVisible(checking);
+    m_inputBand->setVisible(signedIn);
     m_conversa->setCurrentWidget(s.mensagens.isEmpty() ? m_help->parentWidget() : static_cast<QWidget*>(m_list));
     if (m_list->keys().size() != s.mensagens.size()) {
         QList<MessageList::Key> keys;

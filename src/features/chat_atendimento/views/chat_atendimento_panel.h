@@ -69,6 +69,9 @@ public:
         " Consultar chamado funciona; gravar apontamento não, porque o Chamadex exige o código de atendente.");
     static inline const QString kEmpty = QStringLiteral("Nenhum chamado em aberto atribuído a você.");
     static inline const QString kListFailure = QStringLiteral("Não foi possível carregar a lista.");
+    // Nobody signed in (the floating ball reads the main window's session).
+    static inline const QString kSignInElsewhere =
+        QStringLiteral("Entre no Tessuro pela janela principal para usar o Chat de Apontamento.");
     static constexpr int kTickMs = 1000;
     static constexpr int kAreaMaxHeight = 320;
 
@@ -199,6 +202,9 @@ private:
     PlainLabel* m_erro = nullptr;
     QStackedWidget* m_conversa = nullptr;
     TextBlock* m_help = nullptr;
+    SmallSpinner* m_checkingSpinner = nullptr;  // a session found is being checked
+    quint64 m_checkingTheme = 0;
+    QWidget* m_inputBand = nullptr;
     MessageList* m_list = nullptr;
     QWidget* m_thumbs = nullptr;
     PlainLabel* m_printsNote = nullptr;

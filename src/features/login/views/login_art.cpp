@@ -2,6 +2,7 @@
 
 #include "design_system/atoms/dornell_icons.h"
 #include "design_system/tokens/typography.h"
+#include "platform/private_files.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>
@@ -153,7 +154,7 @@ QImage loadBlurred(const QString& folder, const QString& slot, const QString& ke
 
 bool saveBlurred(const QString& folder, const QString& slot, const QString& key, const QImage& image) {
     if (folder.isEmpty() || image.isNull() || image.format() != QImage::Format_ARGB32_Premultiplied) return false;
-    if (!QDir().mkpath(folder)) return false;
+    if (!PrivateFiles::makeFolder(folder)) return false;
     QSaveFile file(blurPath(folder, slot));
     if (!file.open(QIODevice::WriteOnly)) return false;
     const QByteArray keyBytes = key.toUtf8();
@@ -166,7 +167,9 @@ bool saveBlurred(const QString& folder, const QString& slot, const QString& key,
     file.write(keyBytes);
     for (int y = 0; y < image.height(); ++y)
         file.write(reinterpret_cast<const char*>(image.constScanLine(y)), qint64(image.width()) * 4);
-    return file.commit();
+    if (!file.commit()) return false;
+    PrivateFiles::closeFile(blurPath(folder, slot));
+    return true;
 }
 
 QImage blurCached(const QString& slot, const QString& key, QSize pixels, const std::function<QImage()>& make) {
