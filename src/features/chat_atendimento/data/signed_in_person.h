@@ -13,6 +13,9 @@ class SignedInPerson : public QObject {
 public:
     using QObject::QObject;
     virtual QString email() const = 0;
+    // The sign-in whose session the person's answers belong to, for a
+    // LateAnswerGuard to follow; none where this process signs nobody in.
+    virtual const AuthController* session() const { return nullptr; }
 
 Q_SIGNALS:
     // The e-mail is another one (sign-out included).
@@ -25,8 +28,10 @@ class AuthSignedInPerson final : public SignedInPerson {
 public:
     explicit AuthSignedInPerson(AuthController& auth, QObject* parent = nullptr);
     QString email() const override { return m_email; }
+    const AuthController* session() const override { return &m_auth; }
 
 private:
+    const AuthController& m_auth;
     QString m_email;
 };
 
