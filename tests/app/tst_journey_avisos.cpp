@@ -403,6 +403,7 @@ private Q_SLOTS:
         QCOMPARE(announcementRequestsSince(from), QStringList());
         QCOMPARE(env->auth().state().error, std::nullopt);
         QVERIFY(!loginSaysExpired());
+        painttest::shoot(window.get(), u"journey-avisos-signed-out-"_qs + (digest ? u"digest"_qs : u"urgent"_qs));
         QCOMPARE(env->server().seed().announcements.digestsShown.value(SignedInFixture::kAdmin.toLower()), 0);
         QVERIFY(env->server().seed().announcements.urgentShown.isEmpty());
     }
