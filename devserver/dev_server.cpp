@@ -340,7 +340,7 @@ struct DevServer::Impl {
             };
             // Queued even without a delay: the listener still uses the socket
             // after this returns.
-            later(delay, std::move(drop));
+            later(delay, std::move(drop), path);
             return;
         }
 
@@ -386,11 +386,13 @@ struct DevServer::Impl {
             if (!guard || guard->state() != QAbstractSocket::ConnectedState) return;
             writeResponse(*held, response);
             Q_EMIT q->requestAnswered(method, path, response.status);
-        });
+        }, path);
     }
 
-    void later(std::chrono::milliseconds delay, std::function<void()> fn) {
+    // Named after the request's path, so that a test can let one path's answers go.
+    void later(std::chrono::milliseconds delay, std::function<void()> fn, const QString& path) {
         auto* timer = new QTimer(pending.get());
+        timer->setObjectName(path);
         timer->setSingleShot(true);
         timer->setTimerType(Qt::PreciseTimer);  // never shorter than asked
         QObject::connect(timer, &QTimer::timeout, timer, [timer, fn = std::move(fn)] {
@@ -549,6 +551,11 @@ void DevServer::clearScripts() { d->scripts.clear(); }
 void DevServer::answerDelayedNow() {
     for (QTimer* timer : d->pending->findChildren<QTimer*>(Qt::FindDirectChildrenOnly))
         if (timer->isActive()) timer->start(0);
+}
+
+void DevServer::answerDelayedNow(const QString& path) {
+    for (QTimer* timer : d->pending->findChildren<QTimer*>(Qt::FindDirectChildrenOnly))
+        if (timer->isActive() && timer->objectName() == path) timer->start(0);
 }
 
 const QList<DevRequest>& DevServer::requests() const { return d->log; }

@@ -195,6 +195,8 @@ public:
     // Sends every answer a script's delay still holds, now: a test holds a
     // reply with a long delay and lets it go when it is ready.
     void answerDelayedNow();
+    // The same for the answers to `path` alone (exact decoded path); the rest stay held.
+    void answerDelayedNow(const QString& path);
 
     // Every request received, in order (handled, scripted or unknown).
     const QList<DevRequest>& requests() const;

@@ -15,6 +15,7 @@
 #include "features/chat_atendimento/views/chat_atendimento_panel.h"
 #include "features/hub/views/chat_apontamento_fab.h"
 #include "features/hub/screen/hub_screen.h"
+#include "features/hub/views/home_sidebar.h"
 #include "support/async_test.h"
 #include "support/root_view_window.h"
 #include "support/signed_in_fixture.h"
@@ -24,6 +25,7 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -139,6 +141,49 @@ private Q_SLOTS:
         QVERIFY(next->cronometroBar()->isHidden());
         QVERIFY(next->ticketArea()->isHidden());
         QVERIFY(!next->foundCard());
+    }
+
+    // A message with a screenshot, and "Sair" while the screenshot goes up:
+    // the upload's answer lands during the sign-out, and the message itself
+    // is never sent for the person leaving.
+    void aSendAcrossTheSignOutGoesNoFurther() {
+        QVERIFY(env->signIn());
+        ChatAtendimentoPanel* panel = dock();
+        QVERIFY(panel);
+        ComposerField* input = panel->input();
+        input->setFocus();
+        QGuiApplication::clipboard()->setImage(screenshot(320, 200, QColor(200, 60, 40)));
+        QTest::keyClick(input, Qt::Key_V, Qt::ControlModifier);
+        QTRY_COMPARE(panel->thumbnails().size(), 1);
+        QTest::keyClicks(input, u"Impressora sem rede"_qs);
+        const QString upload = u"/api/chat-atendimento/imagem"_qs;
+        const QString message = u"/api/chat-atendimento/mensagem"_qs;
+        const QString logout = u"/api/auth/logout"_qs;
+        env->server().script("POST", upload, DevScript{.delay = std::chrono::minutes(1), .times = 1});
+        env->server().script("POST", logout, DevScript{.delay = std::chrono::minutes(1), .times = 1});
+        bool uploaded = false;
+        QObject watching;
+        connect(&env->server(), &DevServer::requestAnswered, &watching,
+                [&](const QString&, const QString& path, int) { uploaded = uploaded || path == upload; });
+        QTest::keyClick(input, Qt::Key_Return);
+        QTRY_COMPARE(env->server().requestsTo(upload).size(), 1);
+
+        QVERIFY(hub() && hub()->sidebar());
+        QToolButton* signOut = hub()->sidebar()->userCard()->signOutButton();
+        QTest::mouseClick(signOut, Qt::LeftButton, {}, signOut->rect().center());
+        QTRY_VERIFY(!env->server().requestsTo(logout).isEmpty());
+        env->server().answerDelayedNow(upload);
+        QTRY_VERIFY(uploaded);
+        settleFor(200);
+        QVERIFY(env->auth().state().user);  // still signing out
+        QVERIFY(env->server().requestsTo(message).isEmpty());
+
+        env->server().answerDelayedNow(logout);
+        QTRY_VERIFY(!env->auth().state().user);
+        settleFor(100);
+        QVERIFY(env->server().requestsTo(message).isEmpty());
+        QVERIFY(seed().mensagens.isEmpty());
+        QCOMPARE(env->auth().state().error, std::nullopt);
     }
 };
 

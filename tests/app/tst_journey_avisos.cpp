@@ -20,6 +20,10 @@
 #include "features/avisos/screen/management_views.h"
 #include "features/hub/screen/hub_screen.h"
 #include "features/hub/state/hub_state.h"
+#include "features/hub/views/home_sidebar.h"
+#include "features/avisos/state/announcement_list.h"
+#include "features/avisos/state/entrega_avisos.h"
+#include "support/drawn_text.h"
 #include "features/avisos/views/mural_overlay.h"
 #include "features/login/screen/login_screen.h"
 #include "support/async_test.h"
@@ -31,6 +35,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -78,6 +83,31 @@ class TestJourneyAvisos : public QObject {
     }
     qsizetype pendencias() const {
         return env->server().requestsTo(QStringLiteral("/api/announcements/pendencias")).size();
+    }
+    // The announcement requests received from the `from`th request on, but
+    // the pictures' (served to anyone, fetched without a session).
+    QStringList announcementRequestsSince(qsizetype from) const {
+        QStringList out;
+        const QList<DevRequest>& all = env->server().requests();
+        for (qsizetype i = from; i < all.size(); ++i)
+            if (all[i].path.startsWith(u"/api/announcements") &&
+                !all[i].path.startsWith(DevAnnouncementAttachments::kPath))
+                out << all[i].method + u' ' + all[i].path;
+        return out;
+    }
+    // "Sair" on the home screen's sidebar; the sign-out it starts runs on.
+    void clickSignOut() {
+        auto* hub = qobject_cast<HubScreen*>(root->routerView()->currentPage());
+        QVERIFY(hub && hub->sidebar());
+        click(hub->sidebar()->userCard()->signOutButton());
+    }
+    // Whether the login screen on show draws the session-expired text.
+    bool loginSaysExpired() const {
+        auto* login = qobject_cast<LoginScreen*>(root->routerView()->currentPage());
+        if (!login) return false;
+        for (const DrawnText& run : drawnTexts(login))
+            if (run.text.contains(u"Sessão expirada")) return true;
+        return false;
     }
 
     // What `email` finds pending: a digest of av-101 and av-102 (one more
@@ -320,6 +350,104 @@ private Q_SLOTS:
         QTRY_VERIFY(env->server().seed().announcements.find(u"av-h03"_qs) &&
                     lenient::textForm(*env->server().seed().announcements.find(u"av-h03"_qs), "title") ==
                         u"Republicado ao sair"_qs);
+    }
+
+    // The window comes to the front as "Sair" is clicked: the check that
+    // starts then answers while the sign-out waits for the back end's
+    // logout. Nothing of it opens or is recorded for the person leaving, and
+    // the sign-out ends as a plain one.
+    void aCheckAnsweredDuringTheSignOutDeliversNothing_data() {
+        QTest::addColumn<bool>("digest");
+        QTest::newRow("urgent pop-up") << false;
+        QTest::newRow("digest") << true;
+    }
+    void aCheckAnsweredDuringTheSignOutDeliversNothing() {
+        QFETCH(bool, digest);
+        QVERIFY(env->signIn());
+        // The sign-in's own check found nothing.
+        QTRY_VERIFY(pendencias() >= 1 && !env->services().entregaAvisos().verificando());
+        QCOMPARE(openDialogs(), 0);
+
+        seedPending(SignedInFixture::kAdmin, u"av-361"_qs, u"av-362"_qs, digest);
+        DevPending& pending = env->server().seed().announcements.pending[SignedInFixture::kAdmin.toLower()];
+        pending.popups.clear();
+        if (digest) pending.urgentes.clear();
+        const QString check = u"/api/announcements/pendencias"_qs;
+        const QString logout = u"/api/auth/logout"_qs;
+        env->server().script("GET", check, DevScript{.delay = std::chrono::minutes(1), .times = 1});
+        env->server().script("POST", logout, DevScript{.delay = std::chrono::minutes(1), .times = 1});
+        bool checkAnswered = false;
+        QObject watching;  // the watch goes with this test's locals
+        connect(&env->server(), &DevServer::requestAnswered, &watching,
+                [&](const QString&, const QString& path, int) { checkAnswered = checkAnswered || path == check; });
+
+        const qsizetype checks = pendencias();
+        QEvent activation(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(window.get(), &activation);
+        QTRY_COMPARE(pendencias(), checks + 1);
+        const qsizetype from = env->server().requests().size();
+        clickSignOut();
+        QTRY_VERIFY(!env->server().requestsTo(logout).isEmpty());
+
+        env->server().answerDelayedNow(check);
+        QTRY_VERIFY(checkAnswered);
+        settleFor(300);  // the answer lands, and a dialog would paint and post
+        QVERIFY(env->auth().state().user);  // still signing out
+        QCOMPARE(openDialogs(), 0);
+        QCOMPARE(announcementRequestsSince(from), QStringList());
+
+        env->server().answerDelayedNow(logout);
+        QTRY_VERIFY(qobject_cast<LoginScreen*>(root->routerView()->currentPage()));
+        settleFor(100);
+        QCOMPARE(openDialogs(), 0);
+        QCOMPARE(announcementRequestsSince(from), QStringList());
+        QCOMPARE(env->auth().state().error, std::nullopt);
+        QVERIFY(!loginSaysExpired());
+        painttest::shoot(window.get(), u"journey-avisos-signed-out-"_qs + (digest ? u"digest"_qs : u"urgent"_qs));
+        QCOMPARE(env->server().seed().announcements.digestsShown.value(SignedInFixture::kAdmin.toLower()), 0);
+        QVERIFY(env->server().seed().announcements.urgentShown.isEmpty());
+    }
+
+    // The mural closed marks its unread announcements seen one after the
+    // other; "Sair" while the first record is out: the rest are never
+    // posted, and the sign-out ends as a plain one.
+    void closingTheMuralThenSigningOutRecordsNoMore() {
+        QVERIFY(env->signIn());
+        AnnouncementList& list = env->services().announcements();
+        QTRY_VERIFY(list.unreadCount() >= 2);
+        QString first;
+        for (const TessuroAnnouncement& a : list.state().avisos)
+            if (first.isEmpty() && !a.visualizado && a.elegivel(list.now()) && !a.localId) first = a.id;
+        const QString firstPost = u"/api/announcements/"_qs + first + u"/visualizado"_qs;
+        const QString logout = u"/api/auth/logout"_qs;
+        env->services().notificationsOpen().set(true);
+        auto* hub = qobject_cast<HubScreen*>(root->routerView()->currentPage());
+        QVERIFY(hub);
+        QTRY_VERIFY(hub->mural());
+        env->server().script("POST", firstPost, DevScript{.delay = std::chrono::minutes(1), .times = 1});
+        env->server().script("POST", logout, DevScript{.delay = std::chrono::minutes(1), .times = 1});
+        bool firstAnswered = false;
+        QObject watching;
+        connect(&env->server(), &DevServer::requestAnswered, &watching,
+                [&](const QString&, const QString& path, int) { firstAnswered = firstAnswered || path == firstPost; });
+
+        click(hub->mural()->closeButton());
+        QTRY_COMPARE(posts(u"/visualizado"_qs), QStringList{firstPost});
+        const qsizetype from = env->server().requests().size();
+        clickSignOut();
+        QTRY_VERIFY(!env->server().requestsTo(logout).isEmpty());
+        env->server().answerDelayedNow(firstPost);
+        QTRY_VERIFY(firstAnswered);
+        settleFor(200);
+        QVERIFY(env->auth().state().user);  // still signing out
+        QCOMPARE(announcementRequestsSince(from), QStringList());
+
+        env->server().answerDelayedNow(logout);
+        QTRY_VERIFY(qobject_cast<LoginScreen*>(root->routerView()->currentPage()));
+        settleFor(100);
+        QCOMPARE(posts(u"/visualizado"_qs), QStringList{firstPost});
+        QCOMPARE(env->auth().state().error, std::nullopt);
+        QVERIFY(!loginSaysExpired());
     }
 
     // Signed out with an urgent pop-up open: it goes without a record, never

@@ -11,6 +11,7 @@
 #include "design_system/molecules/chat_button.h"
 #include "features/hub/views/agent_card.h"
 #include "features/hub/screen/hub_screen.h"
+#include "features/hub/views/home_sidebar.h"
 #include "features/quendra/views/saved_file_chip.h"
 #include "features/quendra/views/welcome.h"
 #include "features/quendra/views/bubble.h"
@@ -31,6 +32,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -201,6 +203,51 @@ private Q_SLOTS:
                                  [&](const ChatSummary& c) { return c.id == conversa; }));
         QTRY_VERIFY(!s->historySheet()->linha(conversa));
         QVERIFY(chat().state().chatId != conversa);
+    }
+
+    // A question asked, then home and "Sair" while its breaking into
+    // sub-questions is out: once that answers, the question itself never
+    // goes to the assistant for the person leaving.
+    void aQuestionAcrossTheSignOutGoesNoFurther() {
+        QVERIFY(openTheAssistantFromHome());
+        QuendraScreen* s = screen();
+        QTRY_VERIFY(s->welcome()->isVisible());
+        const QString decompose = QStringLiteral("/quendra/api/decompose");
+        const QString logout = QStringLiteral("/api/auth/logout");
+        env->server().script("POST", decompose, held(1min));
+        env->server().script("POST", logout, held(1min));
+        bool decomposed = false;
+        QObject watching;
+        connect(&env->server(), &DevServer::requestAnswered, &watching,
+                [&](const QString&, const QString& path, int) { decomposed = decomposed || path == decompose; });
+        ComposerField* field = s->composer()->field();
+        click(field);
+        type(field, kQuestion);
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_COMPARE(env->server().requestsTo(decompose).size(), 1);
+
+        window->findChild<TessuroApp*>()->router().go(QStringLiteral("/hub"));
+        HubScreen* hub = nullptr;
+        QTRY_VERIFY((hub = window->findChild<HubScreen*>()) && hub->sidebar() && hub->sidebar()->isVisible());
+        QToolButton* signOut = hub->sidebar()->userCard()->signOutButton();
+        QTRY_VERIFY(signOut->isVisible());
+        const qsizetype from = env->server().requests().size();
+        click(signOut);
+        QTRY_VERIFY(!env->server().requestsTo(logout).isEmpty());
+        env->server().answerDelayedNow(decompose);
+        QTRY_VERIFY(decomposed);
+        QTest::qWait(200);
+        QVERIFY(env->auth().state().user);  // still signing out
+        QStringList asked;
+        const QList<DevRequest>& all = env->server().requests();
+        for (qsizetype i = from; i < all.size(); ++i)
+            if (all[i].path == u"/quendra/api/chat") asked << all[i].path;
+        QCOMPARE(asked, QStringList());
+
+        env->server().answerDelayedNow(logout);
+        QTRY_VERIFY(!env->auth().state().user);
+        QCOMPARE(env->auth().state().error, std::nullopt);
+        QVERIFY(env->server().requestsTo(QStringLiteral("/quendra/api/chat")).isEmpty());
     }
 
     void generateADocument() {

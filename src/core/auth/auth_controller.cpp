@@ -155,8 +155,10 @@ QCoro::Task<void> AuthController::openParticipantSession(SessionParticipant* par
 }
 
 QCoro::Task<void> AuthController::forgetParticipantSessions() {
+    const AnswerTicket self = m_guard.ticket();
     const QList<SessionParticipant*> participants = d.participants;
     for (SessionParticipant* participant : participants) {
+        if (!self) co_return;  // the participants went with the controller
         try {
             co_await participant->forgetSession();
         } catch (...) {
@@ -224,18 +226,23 @@ QCoro::Task<QString> AuthController::resolveDepartment(std::optional<QString> gr
 }
 
 QCoro::Task<void> AuthController::signOut() {
-    ++m_generation;
+    m_signingOut = ++m_generation;
+    // The program may end while this waits: nothing of a controller gone is touched.
+    const AnswerTicket self = m_guard.ticket();
     stopParticipants();
     // The held token goes before this first suspends (the logout names it).
     try {
         co_await d.auth.logout();
     } catch (...) {
     }
+    if (!self) co_return;
     try {
         co_await d.msal.logout();
     } catch (...) {
     }
+    if (!self) co_return;
     co_await forgetParticipantSessions();
+    if (!self) co_return;
     publish(AuthState::signedOut());
 }
 
@@ -243,6 +250,9 @@ void AuthController::sessionExpired() { sessionExpired(d.api.sessionToken()); }
 
 void AuthController::sessionExpired(const std::optional<QString>& sentToken) {
     if (!m_state.user) return;
+    // The sign-out under way ends this session itself, as a plain one: a
+    // request sent without a token since it began is refused, not expired.
+    if (m_signingOut == m_generation) return;
     const std::optional<QString> current = d.api.sessionToken();
     if (sentToken != current) return;  // an answer to another session's request
     ++m_generation;

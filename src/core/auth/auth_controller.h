@@ -10,6 +10,7 @@
 #include <QList>
 
 #include <functional>
+#include <optional>
 
 class AccessRulesSource;
 class AdDirectoryService;
@@ -111,5 +112,8 @@ private:
     // sign-in: a result that finds the generation moved on belongs to a
     // session that no longer exists.
     quint64 m_generation = 0;
+    // The generation the last sign-out began; while it is still the current
+    // one the person is leaving, though still in the state.
+    std::optional<quint64> m_signingOut;
     LateAnswerGuard m_guard;  // this still here after a wait; last: goes first
 };

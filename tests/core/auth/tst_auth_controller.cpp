@@ -448,6 +448,49 @@ private Q_SLOTS:
         QTRY_VERIFY(server->seed().sessions.isEmpty());
     }
 
+    // A 401 that arrives while the sign-out waits for the back end's logout
+    // (to a request sent without a token once it began) is no expiry: the
+    // sign-out ends as a plain one.
+    void aRefusalDuringTheSignOutIsNoExpiry() {
+        nextAccount = kManager;
+        QVERIFY(runTask(controller->signIn(nullptr)));
+        server->script("POST", QStringLiteral("/api/auth/logout"), DevScript{.delay = 1min, .times = 1});
+        bool done = false;
+        QCoro::connect(controller->signOut(), this, [&] { done = true; });
+        QTRY_COMPARE(requests(QStringLiteral("/api/auth/logout")), 1);
+        QSignalSpy changes(controller.get(), &AuthController::stateChanged);
+
+        QVERIFY_THROWS_EXCEPTION(ApiError, runTask(api->get(QStringLiteral("/api/auth/me"))));
+        QCOMPARE(server->requestsTo(QStringLiteral("/api/auth/me")).last().header("Authorization"), QByteArray());
+        QCOMPARE(changes.count(), 0);
+        QVERIFY(controller->state().user);
+
+        server->answerDelayedNow();
+        QTRY_VERIFY(done);
+        QCOMPARE(changes.count(), 1);
+        QVERIFY(!controller->state().user);
+        QCOMPARE(controller->state().error, std::nullopt);
+        QCOMPARE(requests(QStringLiteral("/api/auth/logout")), 1);
+    }
+
+    // The program ends while a sign-out waits for the back end's logout: the
+    // controller and what it stands on go, and the sign-out stops there.
+    void theControllerGoingDuringASignOutTouchesNothingGone() {
+        nextAccount = kManager;
+        QVERIFY(runTask(controller->signIn(nullptr)));
+        server->script("POST", QStringLiteral("/api/auth/logout"), DevScript{.delay = 1min, .times = 1});
+        bool done = false;
+        QCoro::connect(controller->signOut(), this, [&] { done = true; });
+        QTRY_COMPARE(requests(QStringLiteral("/api/auth/logout")), 1);
+        controller.reset();
+        quendra.reset();
+        selka.reset();
+        msal.reset();
+        auth.reset();
+        api.reset();  // ends the logout, and the sign-out resumes
+        QTRY_VERIFY(done);
+    }
+
     // The session is held in memory: a store that stops answering after the
     // sign-in fails no request, and a 401 still ends the session.
     void aStoreThatFailsAfterSignInFailsNoRequest() {

@@ -28,6 +28,8 @@ AdvancedAnnouncementsNotifier::AdvancedAnnouncementsNotifier(AnnouncementReposit
     m_timer->setInterval(m_settings.period);
     connect(m_timer, &QTimer::timeout, this, [this] { detached(load(), QStringLiteral("announcement reload")); });
     m_userEmail = m_auth.state().user ? m_auth.state().user->email : QString();
+    m_answers.followSession(&m_auth);
+    m_session = m_answers.ticket();
     connect(&m_auth, &AuthController::stateChanged, this, [this] { followUser(); });
 }
 
@@ -49,6 +51,7 @@ void AdvancedAnnouncementsNotifier::followUser() {
     if (now == m_userEmail) return;
     m_userEmail = now;
     m_answers.dropPending();
+    m_session = m_answers.ticket();
     stop();
     // Someone else: nothing of the last person's list stays on screen.
     if (!now.isEmpty() && now != m_loadedFor) {
@@ -65,7 +68,7 @@ void AdvancedAnnouncementsNotifier::start() {
 }
 
 QCoro::Task<void> AdvancedAnnouncementsNotifier::startPolling() {
-    const AnswerTicket ticket = m_answers.ticket();
+    const AnswerTicket ticket = m_session;
     co_await load();
     // Signed out, someone else, or stopped while the first load ran: no timer.
     if (!ticket || !m_iniciado) co_return;
@@ -83,8 +86,8 @@ void AdvancedAnnouncementsNotifier::publish(State state) {
 }
 
 QCoro::Task<void> AdvancedAnnouncementsNotifier::load() {
-    if (m_userEmail.isEmpty()) co_return;
-    const AnswerTicket ticket = m_answers.ticket();
+    if (m_userEmail.isEmpty() || !m_session) co_return;
+    const AnswerTicket ticket = m_session;
     const QString email = m_userEmail;
     std::optional<QList<TessuroAnnouncement>> list;
     bool failed = false;
@@ -105,6 +108,8 @@ QCoro::Task<void> AdvancedAnnouncementsNotifier::load() {
 }
 
 QCoro::Task<void> AdvancedAnnouncementsNotifier::marcarTodosVisualizados() {
+    const AnswerTicket ticket = m_session;
+    if (!ticket) co_return;  // nothing is recorded for a person who is leaving
     const QDateTime at = m_clock.now();
     QStringList ids;
     QStringList posted;
@@ -120,15 +125,14 @@ QCoro::Task<void> AdvancedAnnouncementsNotifier::marcarTodosVisualizados() {
         if (marked.contains(a.id) && !a.visualizado && a.elegivel(at)) a = a.copyWith({.visualizado = true});
     publish(std::move(next));
 
-    const AnswerTicket ticket = m_answers.ticket();
     AnnouncementRepository& repository = m_repository;
     for (const QString& id : std::as_const(posted)) {
+        if (!ticket) co_return;
         try {
             co_await repository.marcarVisualizado(id);
         } catch (const ApiError&) {
             // The next reload brings the server's view.
         }
-        if (!ticket) co_return;
     }
 }
 

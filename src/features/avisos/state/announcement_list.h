@@ -55,6 +55,8 @@ Q_SIGNALS:
 // life), then every 45 s. A failed reload keeps the list. What one person
 // loaded is never shown to the next: a change of person starts over from
 // loading, and an answer still on its way when the session ends is dropped.
+// From the moment a session ends (a sign-out's start included) nothing more
+// is loaded or recorded for it.
 class AdvancedAnnouncementsNotifier final : public AnnouncementList {
     Q_OBJECT
 public:
@@ -103,7 +105,10 @@ private:
     QString m_loadedFor;  // whose list m_state holds
     int m_watchers = 0;
     bool m_iniciado = false;  // polling started for this sign-in
-    LateAnswerGuard m_answers;  // dropped when the person changes
+    // The signed-in person's session, taken when they arrive: it stops
+    // holding the moment that session ends, before the state says so.
+    AnswerTicket m_session;
+    LateAnswerGuard m_answers;  // follows the sign-in; dropped when the person changes
 };
 
 namespace avisos {

@@ -21,6 +21,8 @@ EntregaAvisosController::EntregaAvisosController(AnnouncementRepository& reposit
                                                  AnnouncementList& list, QObject* parent)
     : AnnouncementDelivery(parent), m_repository(repository), m_auth(auth), m_list(list) {
     m_userEmail = m_auth.state().user ? m_auth.state().user->email : QString();
+    m_answers.followSession(&m_auth);
+    m_session = m_answers.ticket();
     connect(&m_auth, &AuthController::stateChanged, this, [this] { followUser(); });
 }
 
@@ -29,6 +31,7 @@ void EntregaAvisosController::followUser() {
     if (now == m_userEmail) return;
     m_userEmail = now;
     m_answers.dropPending();
+    m_session = m_answers.ticket();
     // The running check belongs to the session that ended; the next one may start.
     m_verificando = false;
     m_checkSentAt.reset();
@@ -48,9 +51,9 @@ QCoro::Task<void> EntregaAvisosController::verificar() {
     // the new person already: catch up before it counts as the old one's.
     followUser();
     if (m_verificando) co_return;
-    if (!m_auth.state().user) co_return;
+    if (!m_auth.state().user || !m_session) co_return;
     m_verificando = true;
-    const AnswerTicket ticket = m_answers.ticket();
+    const AnswerTicket ticket = m_session;
     const quint64 sentAt = ++m_tick;
     m_checkSentAt = sentAt;
     std::optional<AnnouncementPendencias> reply;
@@ -85,6 +88,7 @@ QCoro::Task<void> EntregaAvisosController::verificar() {
 
 QCoro::Task<void> EntregaAvisosController::resumoExibido() {
     publish(m_state.copyWith(std::nullopt, true));
+    if (!m_session) co_return;
     try {
         co_await m_repository.marcarResumoExibido();
     } catch (const ApiError&) {
@@ -101,21 +105,22 @@ QCoro::Task<void> EntregaAvisosController::resumoFechado(QList<TessuroAnnounceme
             if (!ids.contains(a.id) || a.deliveryMode == AnnouncementMode::popupUrgente) fila << a;
         if (fila.size() != m_state.fila.size()) publish(m_state.copyWith(std::move(fila)));
     }
-    const AnswerTicket ticket = m_answers.ticket();
+    const AnswerTicket ticket = m_session;
     AnnouncementRepository& repository = m_repository;
     for (const TessuroAnnouncement& a : std::as_const(itens)) {
+        if (!ticket) co_return;
         if (a.localId) continue;
         try {
             co_await repository.marcarVisualizado(a.id);
         } catch (const ApiError&) {
         }
-        if (!ticket) co_return;
     }
+    if (!ticket) co_return;
     detached(m_list.load(), QStringLiteral("announcement reload"));
 }
 
 QCoro::Task<void> EntregaAvisosController::urgenteExibido(QString id) {
-    if (isLocal(id)) co_return;
+    if (isLocal(id) || !m_session) co_return;
     try {
         co_await m_repository.marcarUrgenteExibido(id);
     } catch (const ApiError&) {
@@ -131,7 +136,8 @@ QCoro::Task<void> EntregaAvisosController::darCiencia(QString id) {
 QCoro::Task<void> EntregaAvisosController::close(QString id, Record record) {
     const bool local = isLocal(id);
     removerDaFila(id);
-    const AnswerTicket ticket = m_answers.ticket();
+    const AnswerTicket ticket = m_session;
+    if (!ticket) co_return;  // the person is leaving: nothing is recorded for them
     if (!local) {
         m_closed.insert(id, std::nullopt);
         AnnouncementRepository& repository = m_repository;
@@ -173,6 +179,7 @@ bool EntregaAvisosController::isLocal(const QString& id) const {
 
 AnnouncementDelivery::State EntregaAvisosController::pending() const {
     State out;
+    if (!m_session) return out;  // nothing more for a person who is leaving
     if (m_state.resumo) out.resumo = Digest{m_state.resumo->dia};
     for (const TessuroAnnouncement& a : m_state.fila)
         out.fila << Popup{a.id, a.deliveryMode == AnnouncementMode::popupUrgente};

@@ -33,8 +33,10 @@ struct EntregaAvisos {
 // Asks the server what is pending for the signed-in user and records what
 // the user saw, closed or acknowledged. Never shows a failure: a failed
 // check leaves the state as it was, a failed record leaves the local change.
-// What is delivered belongs to its session: a change of person empties the
-// state, and answers for an earlier session publish nothing.
+// What is delivered belongs to its session: from the moment it ends (a
+// sign-out's start, an expiry, another sign-in) no answer of it is taken, no
+// dialog opens and nothing is posted; the change of person then empties the
+// state.
 class EntregaAvisosController final : public AnnouncementDelivery {
     Q_OBJECT
 public:
@@ -93,5 +95,8 @@ private:
     QHash<QString, std::optional<quint64>> m_closed;
     QPointer<AttachmentServices> m_attachments;
     QPointer<ModalOverlay> m_open;
-    LateAnswerGuard m_answers;  // dropped when the person changes
+    // The signed-in person's session, taken when they arrive: it stops
+    // holding the moment that session ends, before the state says so.
+    AnswerTicket m_session;
+    LateAnswerGuard m_answers;  // follows the sign-in; dropped when the person changes
 };

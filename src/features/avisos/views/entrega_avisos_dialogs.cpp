@@ -9,8 +9,8 @@
 
 
 QCoro::Task<void> EntregaAvisosController::showDigest(QWidget* parent, std::function<void()> verMural) {
-    if (!parent || !m_state.resumo || m_state.resumo->avisos.isEmpty()) co_return;
-    const AnswerTicket ticket = m_answers.ticket();
+    if (!parent || !m_session || !m_state.resumo || m_state.resumo->avisos.isEmpty()) co_return;
+    const AnswerTicket ticket = m_session;
     auto* dialog = new AnnouncementDigestDialog(*m_state.resumo, m_attachments, parent);
     auto wantsMural = std::make_shared<bool>(false);
     connect(dialog, &AnnouncementDigestDialog::shown, this,
@@ -29,7 +29,7 @@ QCoro::Task<void> EntregaAvisosController::showDigest(QWidget* parent, std::func
 
 QCoro::Task<void> EntregaAvisosController::showPopup(QWidget* parent, Popup aviso) {
     const std::optional<TessuroAnnouncement> a = queued(aviso.id);
-    if (!parent || !a) co_return;
+    if (!parent || !m_session || !a) co_return;
     auto* dialog = new AnnouncementPopup(*a, m_attachments, parent);
     connect(dialog, &AnnouncementPopup::dismissed, this,
             [this](const QString& id) { detached(fecharPopup(id), QStringLiteral("pop-up closed")); });
@@ -40,7 +40,7 @@ QCoro::Task<void> EntregaAvisosController::showPopup(QWidget* parent, Popup avis
 
 QCoro::Task<void> EntregaAvisosController::showUrgent(QWidget* parent, Popup aviso) {
     const std::optional<TessuroAnnouncement> a = queued(aviso.id);
-    if (!parent || !a) co_return;
+    if (!parent || !m_session || !a) co_return;
     auto* dialog = new AnnouncementUrgentePopup(*a, m_attachments, parent);
     connect(dialog, &AnnouncementUrgentePopup::shown, this,
             [this](const QString& id) { detached(urgenteExibido(id), QStringLiteral("urgent shown")); });

@@ -4,7 +4,7 @@
 #include "core/auth/person_change.h"
 
 AuthSignedInPerson::AuthSignedInPerson(AuthController& auth, QObject* parent)
-    : SignedInPerson(parent), m_email(signedInEmail(auth.state())) {
+    : SignedInPerson(parent), m_auth(auth), m_email(signedInEmail(auth.state())) {
     onPersonChange(this, auth, [this](const AuthState& state) {
         m_email = signedInEmail(state);
         Q_EMIT changed();

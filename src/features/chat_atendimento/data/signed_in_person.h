@@ -16,6 +16,9 @@ public:
     // Whether a session found is still being checked (nobody is signed in
     // meanwhile); the main window's person is never checked.
     virtual bool checking() const { return false; }
+    // The sign-in whose session the person's answers belong to, for a
+    // LateAnswerGuard to follow; none where this process signs nobody in.
+    virtual const AuthController* session() const { return nullptr; }
 
 Q_SIGNALS:
     // The e-mail is another one (sign-out included).
@@ -29,8 +32,10 @@ class AuthSignedInPerson final : public SignedInPerson {
 public:
     explicit AuthSignedInPerson(AuthController& auth, QObject* parent = nullptr);
     QString email() const override { return m_email; }
+    const AuthController* session() const override { return &m_auth; }
 
 private:
+    const AuthController& m_auth;
     QString m_email;
 };
 

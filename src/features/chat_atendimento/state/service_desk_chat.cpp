@@ -71,6 +71,10 @@ ServiceDeskChat::ServiceDeskChat(ServiceDeskChatDeps deps, QObject* parent)
 
 ServiceDeskChat::ServiceDeskChat(ServiceDeskChatDeps deps, Settings settings, QObject* parent)
     : QObject(parent), m_deps(deps), m_settings(settings) {
+    // From the moment the person's session ends (a sign-out's start
+    // included), no answer of it lands and no send goes on.
+    m_answers.followSession(m_deps.person.session());
+    m_lookupAnswers.followSession(m_deps.person.session());
     m_refetch.setSingleShot(true);
     connect(&m_refetch, &QTimer::timeout, this, [this] {
         if (!m_state.areaAberta) return;

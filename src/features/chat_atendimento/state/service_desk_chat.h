@@ -40,8 +40,9 @@ struct ServiceDeskChatDeps {
 // `state()` after every `changed()` and calls the operations; the message
 // input is held here (`entrada`) so that citing a ticket or stopping the
 // stopwatch can write into it. Requests started here are never cancelled
-// but lookups: once this object is gone (the panel closed) or the person
-// changed, their answers are dropped.
+// but lookups: once this object is gone (the panel closed), the person's
+// session ended (a sign-out's start included) or the person changed, their
+// answers are dropped and a send goes no further.
 class ServiceDeskChat final : public QObject {
     Q_OBJECT
 public:
@@ -181,6 +182,7 @@ private:
     std::optional<RequestStop> m_lookupStop;
     QTimer m_refetch;
     int m_recargas = 0;
-    LateAnswerGuard m_lookupAnswers;  // dropped by every lookup and when the person changes
-    LateAnswerGuard m_answers;        // dropped when the person changes
+    // Both follow the person's session, and are dropped when the person changes.
+    LateAnswerGuard m_lookupAnswers;  // dropped by every lookup too
+    LateAnswerGuard m_answers;
 };

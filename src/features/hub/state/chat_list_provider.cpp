@@ -13,6 +13,8 @@ ChatListProvider::ChatListProvider(AuthController& auth, ChatRepository& chats, 
                                    LocalChatStore& local, QObject* parent)
     : QObject(parent), m_auth(auth), m_chats(chats), m_selka(selka), m_local(local) {
     m_userEmail = m_auth.state().user ? m_auth.state().user->email : QString();
+    m_guard.followSession(&m_auth);
+    m_session = m_guard.ticket();
     connect(&m_auth, &AuthController::stateChanged, this, [this] { followUser(); });
 }
 
@@ -22,7 +24,7 @@ ChatListProvider::State ChatListProvider::state(const QString& email) const {
 }
 
 bool ChatListProvider::mayLoad(const QString& email) const {
-    return !email.isEmpty() && email == m_userEmail;
+    return !email.isEmpty() && email == m_userEmail && m_session;
 }
 
 void ChatListProvider::watch(const QString& email) {
@@ -55,6 +57,7 @@ void ChatListProvider::followUser() {
     const QString now = m_auth.state().user ? m_auth.state().user->email : QString();
     if (now == m_userEmail) return;
     m_userEmail = now;
+    m_session = m_guard.ticket();
     // Nothing of the last person stays, and what is on its way is dropped:
     // every entry starts over (loading only for the person now signed in).
     const QStringList emails = m_entries.keys();

@@ -20,7 +20,9 @@ class SelkaRepository;
 // Kept per e-mail only while someone watches it: the first watch loads it,
 // the last unwatch drops it, so the next watch loads afresh. Only the
 // signed-in person's e-mail is ever loaded; when that person changes every
-// list is dropped and a load still on its way is thrown away on arrival.
+// list is dropped and a load still on its way is thrown away on arrival. From
+// the moment the person's session ends (a sign-out's start included) nothing
+// more is loaded or shown for them.
 class ChatListProvider final : public QObject {
     Q_OBJECT
 public:
@@ -66,5 +68,6 @@ private:
     QHash<QString, Entry> m_entries;
     QString m_userEmail;
     quint64 m_nextLoad = 0;
-    LateAnswerGuard m_guard;  // last: goes first
+    AnswerTicket m_session;   // the signed-in person's session, taken when they arrive
+    LateAnswerGuard m_guard;  // follows the sign-in; last: goes first
 };

@@ -136,6 +136,8 @@ QString QuendraChatController::activeChatKey(const QString& email) {
 }
 
 void QuendraChatController::followSession(AuthController& auth) {
+    // A question's next step does not go once its person's session ended.
+    m_resets.followSession(&auth);
     m_email = signedInEmail(auth.state());
     onPersonChange(this, auth, [this](const AuthState& state) {
         const QString now = signedInEmail(state);

@@ -134,7 +134,8 @@ public:
     // The document recogniser of the send flow; without one no offer is made.
     void setRecogniser(DocumentRecogniser recogniser) { m_recogniser = std::move(recogniser); }
 
-    // Starts over whenever the signed-in person changes.
+    // Starts over whenever the signed-in person changes; what is on its way
+    // stops the moment the person's session ends (a sign-out's start included).
     void followSession(AuthController& auth);
     // Forgets everything of the person signed in so far: running questions
     // are given up and their answers dropped.

@@ -1,3 +1,4 @@
+#include "core/async/detached.h"
 #include "core/auth/auth_controller.h"
 #include "core/http/api_client.h"
 #include "features/avisos/state/announcement_history.h"
@@ -225,6 +226,42 @@ private Q_SLOTS:
         QTest::qWait(250);
         QVERIFY(!list->polling());
         QCOMPARE(loads(), 1);
+        list->unwatch();
+    }
+
+    // A reload whose answer lands while the sign-out waits for the back
+    // end's logout shows nothing, and nothing more is loaded for that person.
+    void aReloadAnsweredDuringTheSignOutShowsNothing() {
+        QVERIFY(fx->signIn());
+        make();
+        list->watch();
+        QTRY_COMPARE(list->state().status, AnnouncementList::Status::Ready);
+        const QStringList before = ids();
+        const QByteArray now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toUtf8();
+        fx->server().seed().announcements.announcements
+            << DevAnnouncementsSeed::make("av-371", "Recesso de fim de ano", "Voltamos dia 2.", "Todas", now.constData());
+        const QString path = u"/api/announcements"_qs;
+        const QString logout = u"/api/auth/logout"_qs;
+        fx->server().script("GET", path, DevScript{.delay = 1min, .times = 1});
+        fx->server().script("POST", logout, DevScript{.delay = 1min, .times = 1});
+        QSignalSpy answered(&fx->server(), &DevServer::requestAnswered);
+        detached(list->load(), u"reload"_qs);
+        QTRY_COMPARE(loads(), 2);
+        detached(fx->auth().signOut(), u"sign-out"_qs);
+        QTRY_COMPARE(fx->server().requestsTo(logout).size(), 1);
+
+        QSignalSpy changed(list.get(), &AnnouncementList::changed);
+        fx->server().answerDelayedNow(path);
+        QTRY_VERIFY(!answered.isEmpty() && answered.last().at(1).toString() == path);
+        runTask(list->load());
+        QTest::qWait(50);
+        QCOMPARE(changed.size(), 0);
+        QCOMPARE(ids(), before);
+        QCOMPARE(loads(), 2);
+
+        fx->server().answerDelayedNow(logout);
+        QTRY_VERIFY(!fx->auth().state().user);
+        QCOMPARE(fx->auth().state().error, std::nullopt);
         list->unwatch();
     }
 

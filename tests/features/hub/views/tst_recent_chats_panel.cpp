@@ -265,6 +265,30 @@ private Q_SLOTS:
         list->unwatch(email);
     }
 
+    // Answered while the sign-out waits for the back end's logout: the
+    // person leaving is shown nothing of it.
+    void aListArrivingDuringTheSignOutIsDropped() {
+        serverChat(u"chat_1"_qs, u"De antes"_qs);
+        const QString path = QStringLiteral("/api/chats/") + email;
+        const QString logout = QStringLiteral("/api/auth/logout");
+        fx->server().script("GET", path, DevScript{.delay = std::chrono::minutes(1), .times = 1});
+        fx->server().script("POST", logout, DevScript{.delay = std::chrono::minutes(1), .times = 1});
+        QSignalSpy answered(&fx->server(), &DevServer::requestAnswered);
+        list->watch(email);
+        QTRY_COMPARE(fx->server().requestsTo(path).size(), 1);
+        bool signedOut = false;
+        QCoro::connect(fx->auth().signOut(), this, [&] { signedOut = true; });
+        QTRY_COMPARE(fx->server().requestsTo(logout).size(), 1);
+        fx->server().answerDelayedNow(path);
+        QTRY_VERIFY(!answered.isEmpty() && answered.last().at(1).toString() == path);
+        QTest::qWait(100);
+        QCOMPARE(list->state(email).status, ChatListProvider::Status::Loading);
+        QVERIFY(list->state(email).chats.isEmpty());
+        fx->server().answerDelayedNow(logout);
+        QTRY_VERIFY(signedOut);
+        list->unwatch(email);
+    }
+
     void theListIsDroppedWithItsLastWatcher() {
         serverChat(u"chat_1"_qs, u"Primeira"_qs);
         auto stage = std::make_unique<Stage>(email, sources());
