@@ -188,6 +188,9 @@ LoginScreen::LoginScreen(AuthController& auth, QWidget* parent) : QWidget(parent
     auto* bodyLayout = m_body = new QVBoxLayout(body);
     bodyLayout->setContentsMargins(0, bodyGap, 0, bodyGap);
     bodyLayout->setSpacing(0);
+    // Given to the scroll area while empty: it sizes what it is given to its
+    // size hint, which full would lay every text out at widths never shown.
+    m_scroll->setWidget(body);
     bodyLayout->addStretch(1);
     // Centring is done with stretches, never with alignment flags: an aligned
     // item is asked its height for the whole row's width, and wrapped text
@@ -213,7 +216,6 @@ LoginScreen::LoginScreen(AuthController& auth, QWidget* parent) : QWidget(parent
     cardColumn->addStretch(1);
     m_columns->addWidget(m_editorial);
     m_columns->addWidget(m_cardColumn);
-    m_scroll->setWidget(body);
 
     m_wide = false;  // so the first setWide lays out
     setWide(true);
