@@ -20,8 +20,9 @@
 # average are printed to judge a noisy machine.
 #
 # TESSURO_BENCH_INSTRUCTIONS=1 then starts the texts window and the app once
-# more each under callgrind and prints the instructions each thread ran up to
-# the first frame (the count repeats from start to start, unlike the clock).
+# more each under callgrind and prints the instructions the window thread ran
+# up to the first frame (the count repeats from start to start, unlike the
+# clock), and those of the font set-up thread.
 #
 # Each start has fresh home folders but the cache folder, which the runs of
 # one program share after one start that is not counted: what a start finds
@@ -140,8 +141,6 @@ def fresh_home(name):
     return home, env
 
 def count_instructions(program, env):
-    # callgrind dumps every thread's counts when the first-frame report
-    # starts; the window thread is the first.
     out = tempfile.mkdtemp(prefix="tessuro-bench-callgrind-")
     argv = ["valgrind", "--tool=callgrind", "--separate-threads=yes",
             "--dump-before=*PaintWatcher::event(QEvent*)", f"--callgrind-out-file={out}/cg.out", program]
@@ -156,13 +155,17 @@ def count_instructions(program, env):
         proc.wait(20)
     except subprocess.TimeoutExpired:
         proc.kill(); proc.wait()
-    counts = []
-    for file in sorted(os.listdir(out)):
-        if not file.endswith(tuple(f".1-{t:02d}" for t in range(1, 100))): continue
-        with open(os.path.join(out, file)) as f:
-            for line in f:
-                if line.startswith(("summary:", "totals:")):
-                    counts.append(int(line.split()[1])); break
+    # The dump at the report holds the window thread alone; the font set-up
+    # thread (the second, started first) is read as it ended.
+    def total(name):
+        try:
+            with open(os.path.join(out, name)) as f:
+                for line in f:
+                    if line.startswith("totals:"): return int(line.split()[1])
+        except OSError:
+            pass
+        return 0
+    counts = [total("cg.out.1-01"), total("cg.out-02")]
     shutil.rmtree(out, ignore_errors=True)
     return counts
 try:
@@ -214,12 +217,11 @@ print(f"{'first frame, range':22}{spread('bare', 0):>14}{spread('modules', 0):>1
 print(f"tessuro against the login texts window: {med('app', 0) / med('texts', 0):.2f} x on the clock, "
       f"{med('app', 4) / med('texts', 4):.2f} x in window-thread CPU; "
       f"against the empty window: {med('app', 0) / med('bare', 0):.2f} x")
-for name, counts in instructions.items():
-    if counts:
-        print(f"instructions to the first frame, {name}: window thread {counts[0] / 1e6:.1f} M, "
-              f"other threads {sum(counts[1:]) / 1e6:.1f} M")
-if "texts" in instructions and "app" in instructions and instructions["texts"] and instructions["app"]:
-    print(f"  ratio, window thread: {instructions['app'][0] / instructions['texts'][0]:.2f} x")
+for name, (window, fonts) in instructions.items():
+    print(f"instructions, {name}: window thread to the first frame {window / 1e6:.1f} M, "
+          f"font set-up thread {fonts / 1e6:.1f} M")
+if instructions.get("texts", [0])[0] and instructions.get("app", [0])[0]:
+    print(f"  window thread, tessuro against the texts window: {instructions['app'][0] / instructions['texts'][0]:.2f} x")
 print(f"load average {' '.join(open('/proc/loadavg').read().split()[:3])}")
 ok = frame_ok and thread_ok and ra <= 50
 sys.exit(0 if ok else 1)
