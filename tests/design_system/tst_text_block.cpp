@@ -5,6 +5,8 @@
 #include <QTextLayout>
 #include <QtTest>
 
+#include <memory>
+
 Q_DECLARE_METATYPE(TextBlock::Span)
 
 namespace {
@@ -45,12 +47,13 @@ bool hasInk(const QImage& image) {
     return false;
 }
 
-// The block's text drawn as a layout made for `width` alone draws it: lines
-// of `lineHeight`, glyphs centred in them.
-QImage drawnAlone(const TextBlock& block, Qt::Alignment alignment, int width, qreal lineHeight) {
+// The block's text as a layout made for `width` alone lays it out: lines of
+// `lineHeight`, glyphs centred in them.
+std::unique_ptr<QTextLayout> laidOutAlone(const TextBlock& block, Qt::Alignment alignment, qreal width,
+                                          qreal lineHeight) {
     QString shown = block.text();
     shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextLayout layout(shown, bodyFont());
+    auto layout = std::make_unique<QTextLayout>(shown, bodyFont());
     QList<QTextLayout::FormatRange> formats;
     int at = 0;
     for (const TextBlock::Span& span : block.spans()) {
@@ -60,23 +63,35 @@ QImage drawnAlone(const TextBlock& block, Qt::Alignment alignment, int width, qr
         formats << range;
         at += range.length;
     }
-    layout.setFormats(formats);
+    layout->setFormats(formats);
     QTextOption option(alignment);
     option.setWrapMode(QTextOption::WordWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
+    layout->setTextOption(option);
+    layout->beginLayout();
     int n = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine(), ++n) {
+    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine(), ++n) {
         line.setLineWidth(width);
         line.setPosition(QPointF(0, n * lineHeight + (lineHeight - line.ascent() - line.descent()) / 2));
     }
-    layout.endLayout();
+    layout->endLayout();
+    return layout;
+}
+
+QImage drawnAlone(const TextBlock& block, Qt::Alignment alignment, int width, qreal lineHeight) {
     QImage image(block.size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::black);
     QPainter p(&image);
     p.setRenderHint(QPainter::TextAntialiasing);
-    layout.draw(&p, QPointF(0, 0));
+    laidOutAlone(block, alignment, width, lineHeight)->draw(&p, QPointF(0, 0));
     return image;
+}
+
+// The widest line of the block's text laid out one word wide, as Qt breaks it.
+qreal widestAtOneWord(const TextBlock& block) {
+    const auto layout = laidOutAlone(block, Qt::AlignLeft, 1, 20);
+    qreal widest = 0;
+    for (int i = 0; i < layout->lineCount(); ++i) widest = qMax(widest, layout->lineAt(i).naturalTextWidth());
+    return widest;
 }
 
 // What a box layout asks of a block, twice over, and a paint at `width`.
@@ -91,24 +106,6 @@ void measureAndPaint(TextBlock& block, int width) {
     shotOf(block);
 }
 
-// The widest line of the text laid out one word wide, as Qt breaks it.
-qreal widestAtOneWord(const QString& text, const QFont& font, const QList<QTextLayout::FormatRange>& formats) {
-    QString shown = text;
-    shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextLayout layout(shown, font);
-    layout.setFormats(formats);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WordWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    qreal widest = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(1);
-        widest = qMax(widest, line.naturalTextWidth());
-    }
-    layout.endLayout();
-    return widest;
-}
 }  // namespace
 
 class TestTextBlock : public QObject {
@@ -286,19 +283,9 @@ private Q_SLOTS:
             TextBlock block(bodyFont(), 20);
             block.setSpans(spans);
             block.setAlignment(alignment);
-            QList<QTextLayout::FormatRange> formats;
-            int at = 0;
-            for (const TextBlock::Span& span : spans) {
-                QTextLayout::FormatRange range;
-                range.start = at;
-                range.length = int(span.text.size());
-                if (span.font) range.format.setFont(*span.font);
-                formats << range;
-                at += range.length;
-            }
             block.sizeHint();
             const int afterNatural = block.layoutsMade();
-            QCOMPARE(block.minimumSizeHint().width(), qCeil(widestAtOneWord(block.text(), bodyFont(), formats)) + 1);
+            QCOMPARE(block.minimumSizeHint().width(), qCeil(widestAtOneWord(block)) + 1);
             QCOMPARE(block.layoutsMade() - afterNatural, fromNaturalLayout ? 0 : 1);
         }
     }
