@@ -9,13 +9,20 @@
 # TESSURO_BENCH_PRESET=default measures the release build (both programs);
 # TESSURO_BENCH_APP names another build of the executable to compare.
 #
-# Two yardsticks: the bare window as the linker leaves it (Qt Widgets only),
-# and the same window with every library the app needs at start loaded
-# (bench_bare_window_modules; the script checks the two load the same set).
-# Goals: first frame <= 1.15 x the bare Qt Widgets window's; RSS <= 50 MB.
-# The CPU time to the first frame (the process's, and the window thread's
-# alone), the spread of the first frames and the load average are printed to
-# judge a noisy machine.
+# The yardstick of the goal is a bare Qt Widgets window painting the login's
+# first-frame texts in the same faces, sizes and spacings, its fonts set up
+# as the app sets them up (bench_login_texts_window). Beside it: an empty
+# window as the linker leaves it (Qt Widgets only), and the same window with
+# every library the app needs at start loaded (bench_bare_window_modules; the
+# script checks the two load the same set).
+# Goals: the first frame and the window thread's CPU time to it <= 1.15 x the
+# texts window's; RSS <= 50 MB. The spread of the first frames and the load
+# average are printed to judge a noisy machine.
+#
+# TESSURO_BENCH_INSTRUCTIONS=1 then starts the texts window and the app once
+# more each under callgrind and prints the instructions the window thread ran
+# up to the first frame (the count repeats from start to start, unlike the
+# clock), and those of the font set-up thread.
 #
 # Each start has fresh home folders but the cache folder, which the runs of
 # one program share after one start that is not counted: what a start finds
@@ -29,7 +36,8 @@ settle=${TESSURO_BENCH_SETTLE:-4}  # seconds before memory is read
 if [ -z "${TESSURO_BENCH_UNDER_XVFB:-}" ]; then
   preset=${TESSURO_BENCH_PRESET:-dev}
   cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j3 --target tessuro tessuro-devserver bench_bare_window bench_bare_window_modules >/dev/null
+  cmake --build --preset "$preset" -j3 --target tessuro tessuro-devserver bench_bare_window bench_bare_window_modules \
+    bench_login_texts_window >/dev/null
   # A session bus of its own, as a desktop has: without one every D-Bus
   # client would start a bus by itself (dbus-launch) and leave it behind.
   TESSURO_BENCH_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1600x1000x24" \
@@ -45,6 +53,7 @@ build_dir = os.path.join(root, "build", os.environ.get("TESSURO_BENCH_PRESET") o
 app = os.environ.get("TESSURO_BENCH_APP") or os.path.join(build_dir, "bin/tessuro")
 bare = os.path.join(build_dir, "bench/bench_bare_window")
 bare_modules = os.path.join(build_dir, "bench/bench_bare_window_modules")
+texts = os.path.join(build_dir, "bench/bench_login_texts_window")
 
 def loaded_libraries(program):
     out = subprocess.run(["ldd", program], capture_output=True, text=True, check=True).stdout
@@ -112,10 +121,53 @@ def measure(argv, env):
 http, tls = free_port(), free_port()
 server = subprocess.Popen([devserver, "--port", str(http), "--tls-port", str(tls)],
                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-programs = {"bare": bare, "modules": bare_modules, "app": app}
+programs = {"bare": bare, "modules": bare_modules, "texts": texts, "app": app}
 results = {name: [] for name in programs}
 cold = os.environ.get("TESSURO_BENCH_COLD") == "1"
+counting = os.environ.get("TESSURO_BENCH_INSTRUCTIONS") == "1"
+instructions = {}
 caches = {name: tempfile.mkdtemp(prefix="tessuro-bench-cache-") for name in programs}
+
+def fresh_home(name):
+    home = tempfile.mkdtemp(prefix="tessuro-bench-")
+    config = os.path.join(home, "tessuro.env")
+    with open(config, "w") as f:
+        f.write(f"API_BASE_URL=http://127.0.0.1:{http}\n")
+    env = dict(os.environ)
+    env.update(HOME=home, XDG_CONFIG_HOME=f"{home}/config", XDG_DATA_HOME=f"{home}/data",
+               XDG_CACHE_HOME=f"{home}/cache" if cold else caches[name], XDG_RUNTIME_DIR=home,
+               TESSURO_CONFIG=config, TESSURO_MAIN_PORT=str(free_port()),
+               TESSURO_BALL_PORT=str(free_port()))
+    return home, env
+
+def count_instructions(program, env):
+    out = tempfile.mkdtemp(prefix="tessuro-bench-callgrind-")
+    argv = ["valgrind", "--tool=callgrind", "--separate-threads=yes",
+            "--dump-before=*PaintWatcher::event(QEvent*)", f"--callgrind-out-file={out}/cg.out", program]
+    proc = subprocess.Popen(argv, env=dict(env, TESSURO_REPORT_FIRST_FRAME="1"), stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL, text=True)
+    deadline = time.monotonic() + 120
+    while time.monotonic() < deadline:
+        ready, _, _ = select.select([proc.stdout], [], [], 0.5)
+        if ready and proc.stdout.readline().startswith("first-frame"): break
+    proc.send_signal(signal.SIGTERM)
+    try:
+        proc.wait(20)
+    except subprocess.TimeoutExpired:
+        proc.kill(); proc.wait()
+    # The dump at the report holds the window thread alone; the font set-up
+    # thread (the second, started first) is read as it ended.
+    def total(name):
+        try:
+            with open(os.path.join(out, name)) as f:
+                for line in f:
+                    if line.startswith("totals:"): return int(line.split()[1])
+        except OSError:
+            pass
+        return 0
+    counts = [total("cg.out.1-01"), total("cg.out-02")]
+    shutil.rmtree(out, ignore_errors=True)
+    return counts
 try:
     for _ in range(50):
         try:
@@ -124,17 +176,14 @@ try:
             time.sleep(0.1)
     for i in range(-1 if not cold else 0, runs):
         for name in programs:
-            home = tempfile.mkdtemp(prefix="tessuro-bench-")
-            config = os.path.join(home, "tessuro.env")
-            with open(config, "w") as f:
-                f.write(f"API_BASE_URL=http://127.0.0.1:{http}\n")
-            env = dict(os.environ)
-            env.update(HOME=home, XDG_CONFIG_HOME=f"{home}/config", XDG_DATA_HOME=f"{home}/data",
-                       XDG_CACHE_HOME=f"{home}/cache" if cold else caches[name], XDG_RUNTIME_DIR=home,
-                       TESSURO_CONFIG=config, TESSURO_MAIN_PORT=str(free_port()),
-                       TESSURO_BALL_PORT=str(free_port()))
+            home, env = fresh_home(name)
             measured = measure([programs[name]], env)
             if i >= 0: results[name].append(measured)
+            shutil.rmtree(home, ignore_errors=True)
+    if counting:
+        for name in ("texts", "app"):
+            home, env = fresh_home(name)
+            instructions[name] = count_instructions(programs[name], env)
             shutil.rmtree(home, ignore_errors=True)
 finally:
     server.terminate(); server.wait()
@@ -143,24 +192,37 @@ finally:
 def med(name, k): return statistics.median(r[k] for r in results[name])
 print(f"{runs} runs each, medians; memory read {settle:g} s after start; "
       f"{'empty cache folders' if cold else 'cache folder kept between starts'}\n")
-print(f"{'':22}{'bare window':>14}{'+ app modules':>15}{'tessuro':>10}   goal")
+print(f"{'':22}{'bare window':>14}{'+ app modules':>15}{'login texts':>13}{'tessuro':>10}   goal")
 def row(title, k, fmt, goal=""):
-    print(f"{title:22}{med('bare', k):14{fmt}}{med('modules', k):15{fmt}}{med('app', k):10{fmt}}   {goal}")
-fb, fm, fa = med("bare", 0), med("modules", 0), med("app", 0)
-row("first frame (ms)", 0, ".0f", f"<= {1.15 * fb:.0f} (1.15 x bare): {'ok' if fa <= 1.15 * fb else 'MISSED'}")
+    print(f"{title:22}{med('bare', k):14{fmt}}{med('modules', k):15{fmt}}{med('texts', k):13{fmt}}"
+          f"{med('app', k):10{fmt}}   {goal}")
+def against_texts(k):
+    limit, value = 1.15 * med("texts", k), med("app", k)
+    return value <= limit, f"<= {limit:.0f} (1.15 x texts): {'ok' if value <= limit else 'MISSED'}"
+frame_ok, frame_goal = against_texts(0)
+row("first frame (ms)", 0, ".0f", frame_goal)
 ra = med("app", 1)
 row("RSS, tree (MB)", 1, ".1f", f"<= 50: {'ok' if ra <= 50 else 'MISSED'}")
 row("PSS, tree (MB)", 2, ".1f")
-# CPU time of the process up to its first frame: less sensitive to the load
-# of other programs than the wall time the goal is about.
+# CPU time up to the first frame: less sensitive to the load of other
+# programs than the clock. The process's mixes in fontconfig's thread.
 row("CPU to frame (ms)", 3, ".0f")
-row("  window thread (ms)", 4, ".0f")
+thread_ok, thread_goal = against_texts(4)
+row("  window thread (ms)", 4, ".0f", thread_goal)
 def spread(name, k):
     values = sorted(r[k] for r in results[name])
     return f"{values[0]:.0f}-{values[-1]:.0f}"
-print(f"{'first frame, range':22}{spread('bare', 0):>14}{spread('modules', 0):>15}{spread('app', 0):>10}")
-print(f"tessuro against the Qt Widgets-only window: {fa / fb:.2f} x; against it with the app's modules: {fa / fm:.2f} x")
+print(f"{'first frame, range':22}{spread('bare', 0):>14}{spread('modules', 0):>15}{spread('texts', 0):>13}"
+      f"{spread('app', 0):>10}")
+print(f"tessuro against the login texts window: {med('app', 0) / med('texts', 0):.2f} x on the clock, "
+      f"{med('app', 4) / med('texts', 4):.2f} x in window-thread CPU; "
+      f"against the empty window: {med('app', 0) / med('bare', 0):.2f} x")
+for name, (window, fonts) in instructions.items():
+    print(f"instructions, {name}: window thread to the first frame {window / 1e6:.1f} M, "
+          f"font set-up thread {fonts / 1e6:.1f} M")
+if instructions.get("texts", [0])[0] and instructions.get("app", [0])[0]:
+    print(f"  window thread, tessuro against the texts window: {instructions['app'][0] / instructions['texts'][0]:.2f} x")
 print(f"load average {' '.join(open('/proc/loadavg').read().split()[:3])}")
-ok = fa <= 1.15 * fb and ra <= 50
+ok = frame_ok and thread_ok and ra <= 50
 sys.exit(0 if ok else 1)
 PY

@@ -1,6 +1,8 @@
 #include "app/startup.h"
 #include "core/auth/web_auth_loader.h"
+#include "design_system/tokens/background_fonts.h"
 #include "design_system/tokens/typography.h"
+#include "features/login/screen/login_screen.h"
 #include "app/bolinha_app.h"
 
 #include <QApplication>
@@ -21,6 +23,7 @@ int main(int argc, char** argv) {
         !qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
+    if (!bolinha) Fonts::loadInBackground(LoginScreen::faces());
     QApplication::setApplicationName(QStringLiteral("Tessuro"));
     QApplication::setApplicationVersion(QStringLiteral(TESSURO_VERSION));
     // One locale whatever the machine's, so numbers, dates and the toolkit's

@@ -2,10 +2,17 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTextBoundaryFinder>
 #include <QTextOption>
 #include <QtMath>
 
+#include <algorithm>
+#include <optional>
+
 namespace {
+// Wider than any line: the text breaks only at its line breaks.
+constexpr qreal unbounded = 1e6;
+
 QList<QTextLayout::FormatRange> formatsOf(const QList<TextBlock::Span>& spans) {
     QList<QTextLayout::FormatRange> formats;
     int at = 0;
@@ -21,24 +28,50 @@ QList<QTextLayout::FormatRange> formatsOf(const QList<TextBlock::Span>& spans) {
     return formats;
 }
 
-// Lays `layout` out at `width`; returns the widest line.
-qreal lay(QTextLayout& layout, qreal width, qreal lineHeight, int* lines) {
-    layout.beginLayout();
-    int n = 0;
-    qreal widest = 0;
-    while (true) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid()) break;
-        line.setLineWidth(width);
-        const qreal step = lineHeight > 0 ? lineHeight : line.height();
-        // The glyphs sit in the middle of their line box, as the design's
-        // line heights are meant.
-        line.setPosition(QPointF(0, n * step + (step - line.ascent() - line.descent()) / 2));
-        widest = qMax(widest, line.naturalTextWidth());
-        ++n;
+// True when a run's width on the natural layout is the width it takes on a
+// line of its own: every character left to right, no tab or soft hyphen.
+bool measurableInRuns(const QString& text) {
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\t') || c == QChar::SoftHyphen) return false;
+        switch (c.direction()) {
+        case QChar::DirR:
+        case QChar::DirAL:
+        case QChar::DirAN:
+        case QChar::DirRLE:
+        case QChar::DirRLO:
+        case QChar::DirRLI:
+        case QChar::DirFSI:
+            return false;
+        default:
+            break;
+        }
     }
-    layout.endLayout();
-    if (lines) *lines = n;
+    return true;
+}
+
+// The widest run between two places the text may break at, without the
+// spaces that end it: the widest line of a layout one word wide. Read off a
+// layout of the text on its natural lines; none when a run ends inside one of
+// them where no space does, since a line ending there would count its last
+// glyph's overhang.
+std::optional<qreal> widestRun(const QTextLayout& layout) {
+    const QString& text = layout.text();
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+    qreal widest = 0;
+    int start = 0;
+    for (int next = breaks.toNextBoundary(); next > 0; next = breaks.toNextBoundary()) {
+        if (next < text.size() && !text.at(next - 1).isSpace()) return std::nullopt;
+        int end = next;
+        while (end > start && text.at(end - 1).isSpace()) --end;
+        if (end > start) {
+            const QTextLine line = layout.lineForTextPosition(start);
+            qreal run = line.cursorToX(end) - line.cursorToX(start);
+            // The last run of a natural line ends that line too, overhang and all.
+            if (next == line.textStart() + line.textLength()) run += line.naturalTextWidth() - line.horizontalAdvance();
+            widest = qMax(widest, run);
+        }
+        start = next;
+    }
     return widest;
 }
 }  // namespace
@@ -49,7 +82,6 @@ TextBlock::TextBlock(const QFont& font, qreal lineHeight, QWidget* parent)
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    m_layout.setCacheEnabled(true);
 }
 
 void TextBlock::setText(const QString& text, const QColor& color) { setSpans({Span{text, color, {}}}); }
@@ -63,9 +95,8 @@ void TextBlock::setSpans(const QList<Span>& spans) {
 }
 
 void TextBlock::textChanged() {
-    m_layoutStale = true;
-    m_laidOutWidth = -1;
-    m_naturalWidth = -1;
+    m_natural.reset();
+    for (auto& laid : m_atWidths) laid.reset();
     m_minimumWidth = -1;
     m_heights.clear();
 }
@@ -86,35 +117,59 @@ qreal TextBlock::lineHeight() const {
     return m_lineHeight > 0 ? m_lineHeight : QFontMetricsF(m_font).height();
 }
 
-void TextBlock::prepareLayout() const {
-    if (!m_layoutStale) return;
-    m_layoutStale = false;
+std::unique_ptr<TextBlock::Laid> TextBlock::layOut(qreal width) const {
+    auto laid = std::make_unique<Laid>();
+    laid->width = width;
+    QTextLayout& layout = laid->layout;
     // A text layout breaks lines only at the Unicode line separator; the
     // same length keeps the spans' ranges.
     QString shown = text();
     shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    m_layout.setText(shown);
-    m_layout.setFont(m_font);
+    layout.setText(shown);
+    layout.setFont(m_font);
     QTextOption option(m_alignment);
     option.setWrapMode(QTextOption::WordWrap);
-    m_layout.setTextOption(option);
-    m_layout.setFormats(formatsOf(m_spans));
-}
+    layout.setTextOption(option);
+    layout.setFormats(formatsOf(m_spans));
+    layout.setCacheEnabled(true);
 
-int TextBlock::layoutFor(qreal width) const {
-    prepareLayout();
-    if (width == m_laidOutWidth) return m_lines;
-    m_widestLine = lay(m_layout, width, m_lineHeight, &m_lines);
-    m_laidOutWidth = width;
-    return m_lines;
-}
-
-qreal TextBlock::naturalWidth() const {
-    if (m_naturalWidth < 0) {
-        m_naturalLines = layoutFor(1e6);
-        m_naturalWidth = m_widestLine;
+    layout.beginLayout();
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(width);
+        const qreal step = m_lineHeight > 0 ? m_lineHeight : line.height();
+        // The glyphs sit in the middle of their line box, as the design's
+        // line heights are meant.
+        line.setPosition(QPointF(0, laid->lines * step + (step - line.ascent() - line.descent()) / 2));
+        laid->widest = qMax(laid->widest, line.naturalTextWidth());
+        laid->moved = laid->moved || line.cursorToX(line.textStart()) != 0;
+        ++laid->lines;
     }
-    return m_naturalWidth;
+    layout.endLayout();
+    ++m_layoutsMade;
+    return laid;
+}
+
+const TextBlock::Laid& TextBlock::natural() const {
+    if (!m_natural) m_natural = layOut(unbounded);
+    return *m_natural;
+}
+
+const TextBlock::Laid& TextBlock::laidOutAt(qreal width) const {
+    const Laid& whole = natural();
+    // Wider than the text needs, it breaks only where it breaks at its
+    // natural width, and lines that start at 0 stay there.
+    if (width >= whole.widest && !whole.moved) return whole;
+    for (std::size_t i = 0; i < m_atWidths.size(); ++i) {
+        if (m_atWidths[i] && m_atWidths[i]->width == width) {
+            std::rotate(m_atWidths.begin(), m_atWidths.begin() + i, m_atWidths.begin() + i + 1);
+            return *m_atWidths.front();
+        }
+    }
+    std::rotate(m_atWidths.rbegin(), m_atWidths.rbegin() + 1, m_atWidths.rend());
+    m_atWidths.front() = layOut(width);
+    return *m_atWidths.front();
 }
 
 int TextBlock::heightForWidth(int width) const {
@@ -123,12 +178,11 @@ int TextBlock::heightForWidth(int width) const {
     if (const std::optional<int> known = m_heights.find(w)) return *known;
     int height = 0;
     if (m_lineHeight > 0) {
-        // Wider than the text needs, it breaks only where it breaks at its
-        // natural width: no new layout (each one shapes the text again).
-        if (!text().isEmpty()) height = qCeil((w > naturalWidth() ? m_naturalLines : layoutFor(w)) * m_lineHeight);
+        // Past the natural width the lines are the natural ones, wherever
+        // they stand.
+        if (!text().isEmpty()) height = qCeil((w >= naturalWidth() ? natural().lines : laidOutAt(w).lines) * m_lineHeight);
     } else if (!text().isEmpty()) {
-        layoutFor(w);
-        height = qCeil(m_layout.boundingRect().height());
+        height = qCeil(laidOutAt(w).layout.boundingRect().height());
     }
     m_heights.remember(w, height);
     return height;
@@ -142,23 +196,19 @@ QSize TextBlock::sizeHint() const {
 QSize TextBlock::minimumSizeHint() const {
     // Narrow enough for one word per line.
     if (m_minimumWidth < 0) {
-        layoutFor(1);
-        m_minimumWidth = qCeil(m_widestLine) + 1;
+        std::optional<qreal> widest;
+        if (measurableInRuns(text())) widest = widestRun(natural().layout);
+        m_minimumWidth = qCeil(widest ? *widest : laidOutAt(1).widest) + 1;
     }
     // The height follows from the width given (heightForWidth); a minimum
     // taken at one word per line would make every column around it too tall.
     return QSize(m_minimumWidth, qCeil(lineHeight()));
 }
 
-void TextBlock::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    m_laidOutWidth = -1;
-}
-
 void TextBlock::paintEvent(QPaintEvent*) {
     if (m_spans.isEmpty()) return;
-    layoutFor(width());
+    const Laid& laid = laidOutAt(width());
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
-    m_layout.draw(&p, QPointF(0, 0));
+    laid.layout.draw(&p, QPointF(0, 0));
 }

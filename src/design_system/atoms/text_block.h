@@ -8,6 +8,8 @@
 #include <QTextLayout>
 #include <QWidget>
 
+#include <array>
+#include <memory>
 #include <optional>
 
 // Text laid out the way a design gives it: a fixed line height (glyphs
@@ -41,31 +43,43 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // Times the text has been laid out (shaped and broken into lines) since
+    // the block was made. Each layout is kept for its width until the text,
+    // a colour, a face or the alignment changes.
+    int layoutsMade() const { return m_layoutsMade; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // Lines laid out for `width`; their number.
-    int layoutFor(qreal width) const;
-    qreal naturalWidth() const;
-    // Hands the text to the layout when it changed.
-    void prepareLayout() const;
+    // The text laid out at one width.
+    struct Laid {
+        qreal width = 0;
+        int lines = 0;
+        qreal widest = 0;
+        // Some line does not start at 0 (centred, or right to left): drawn at
+        // another width it would move.
+        bool moved = false;
+        QTextLayout layout;
+    };
+    // At a width no line reaches: the natural width and line count.
+    const Laid& natural() const;
+    // At `width`: the natural layout where it breaks and draws the same,
+    // else one of the last few widths asked, else a new layout.
+    const Laid& laidOutAt(qreal width) const;
+    std::unique_ptr<Laid> layOut(qreal width) const;
+    qreal naturalWidth() const { return natural().widest; }
     void textChanged();
 
     QFont m_font;
     qreal m_lineHeight;
     QList<Span> m_spans;
     Qt::Alignment m_alignment = Qt::AlignLeft;
-    mutable QTextLayout m_layout;
-    mutable bool m_layoutStale = true;
-    mutable qreal m_laidOutWidth = -1;
-    mutable int m_lines = 0;
-    mutable qreal m_widestLine = 0;
-    // Measured once per text; -1 until then. Every layout shapes the text
-    // anew, and box layouts ask the same widths over and over.
-    mutable qreal m_naturalWidth = -1;
-    mutable int m_naturalLines = 0;  // the lines at any width past the natural one
+    // Every layout shapes the text anew, and box layouts ask the same widths
+    // over and over: each one made is kept.
+    mutable std::unique_ptr<Laid> m_natural;
+    mutable std::array<std::unique_ptr<Laid>, 2> m_atWidths;  // the latest first
+    mutable int m_layoutsMade = 0;
     mutable int m_minimumWidth = -1;
-    mutable RecentHeights<qreal, 8> m_heights;  // by the width laid out at
+    mutable RecentHeights<qreal, 8> m_heights;  // by the width asked
 };

@@ -1,5 +1,6 @@
 #include "design_system/tokens/typography.h"
 
+#include "design_system/tokens/background_fonts.h"
 #include "design_system/tokens/lerp.h"
 
 #include <QFontDatabase>
@@ -102,10 +103,22 @@ QString registeredFace(const BundledFamily& bundled, int weight) {
     return family;
 }
 
-// fontconfig's set-up, started on a thread of its own by prepareInBackground().
-std::shared_future<void>& backgroundSetUp() {
-    static std::shared_future<void> done;
-    return done;
+// fontconfig's set-up, started on a thread of its own by prepareInBackground(),
+// and what loadInBackground() gives that thread next.
+struct BackgroundLoad {
+    std::promise<QList<Fonts::Face>> faces;  // what to register, once the application exists
+    std::shared_future<void> done;
+    bool given = false;
+};
+BackgroundLoad& backgroundLoad() {
+    // Never destroyed: the thread may still wait on it when the process ends.
+    static auto* load = new BackgroundLoad;
+    return *load;
+}
+
+void initResourcesOnce() {
+    static bool done = false;
+    if (!std::exchange(done, true)) initFontResources();
 }
 
 bool& deferring() {
@@ -115,11 +128,15 @@ bool& deferring() {
 
 // The fonts exist only with the GUI application.
 bool canLoad() {
-    static bool resources = false;
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
-    // Qt would otherwise set fontconfig up a second time beside the thread.
-    if (backgroundSetUp().valid()) backgroundSetUp().wait();
-    if (!std::exchange(resources, true)) initFontResources();
+    // Qt would otherwise set fontconfig up a second time beside the thread,
+    // and the faces registered there are read here.
+    BackgroundLoad& load = backgroundLoad();
+    if (load.done.valid()) {
+        if (!std::exchange(load.given, true)) load.faces.set_value({});
+        load.done.wait();
+    }
+    initResourcesOnce();
     return true;
 }
 
@@ -133,14 +150,36 @@ namespace Fonts {
 
 void prepareInBackground() {
 #ifdef TESSURO_HAVE_FONTCONFIG
-    if (backgroundSetUp().valid() || loadedOnce() || deferring()) return;
-    auto done = std::make_shared<std::promise<void>>();
-    backgroundSetUp() = done->get_future().share();
-    std::thread([done] {
+    BackgroundLoad& load = backgroundLoad();
+    if (load.done.valid() || loadedOnce() || deferring()) return;
+    auto loaded = std::make_shared<std::promise<void>>();
+    load.done = loaded->get_future().share();
+    std::thread([loaded, faces = load.faces.get_future()]() mutable {
         FcInit();
-        done->set_value();
+        // Given by loadInBackground(), or none by the first text drawn
+        // without it; then Qt's font database is filled here too, which it
+        // would otherwise do under the first text measured.
+        const QList<Fonts::Face> given = faces.get();
+        for (const Fonts::Face& face : given) {
+            if (const BundledFamily* bundled = bundledFamily(face.family))
+                registeredFace(*bundled, nearestBundledWeight(*bundled, face.weight));
+        }
+        if (!given.isEmpty()) QFontDatabase::families();
+        loaded->set_value();
     }).detach();
 #endif
+}
+
+void loadInBackground(const QList<Face>& faces) {
+    BackgroundLoad& load = backgroundLoad();
+    if (!load.done.valid() || load.given || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return;
+    load.given = true;
+    initResourcesOnce();
+    QList<Face> all;
+    if (const BundledFamily* bundled = bundledFamily(inter))
+        for (int w : bundled->weights) all << Face{inter, w};
+    load.faces.set_value(all + faces);
 }
 
 void deferLoading() {

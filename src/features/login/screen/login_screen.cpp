@@ -40,6 +40,7 @@ constexpr int stackedGap = 28;   // editorial column above the card
 constexpr int editorialGutter = 48;
 constexpr int paragraphWidth = 500;
 constexpr int cardPadding = 32;
+constexpr int brandNameWeight = 500;
 
 const QString kTagline = QStringLiteral("PLATAFORMA DE INTELIGÊNCIA CORPORATIVA");
 const QString kIntro = QStringLiteral(
@@ -153,6 +154,11 @@ QCoro::Task<bool> attemptSignIn(AuthController& auth, QPointer<QWidget> context)
 }
 }  // namespace
 
+QList<Fonts::Face> LoginScreen::faces() {
+    const TextStyle& heading = buildTheme(Brightness::Light).text.displayLarge;  // alike in both themes
+    return {{heading.family, heading.weight}, {Fonts::fraunces, brandNameWeight}};
+}
+
 LoginScreen::LoginScreen(AuthController& auth, QWidget* parent) : QWidget(parent), m_auth(auth) {
     setObjectName(QStringLiteral("loginScreen"));
     // The backdrop covers every pixel; nothing below needs painting first.
@@ -188,6 +194,9 @@ LoginScreen::LoginScreen(AuthController& auth, QWidget* parent) : QWidget(parent
     auto* bodyLayout = m_body = new QVBoxLayout(body);
     bodyLayout->setContentsMargins(0, bodyGap, 0, bodyGap);
     bodyLayout->setSpacing(0);
+    // Given to the scroll area while empty: it sizes what it is given to its
+    // size hint, which full would lay every text out at widths never shown.
+    m_scroll->setWidget(body);
     bodyLayout->addStretch(1);
     // Centring is done with stretches, never with alignment flags: an aligned
     // item is asked its height for the whole row's width, and wrapped text
@@ -213,7 +222,6 @@ LoginScreen::LoginScreen(AuthController& auth, QWidget* parent) : QWidget(parent
     cardColumn->addStretch(1);
     m_columns->addWidget(m_editorial);
     m_columns->addWidget(m_cardColumn);
-    m_scroll->setWidget(body);
 
     m_wide = false;  // so the first setWide lays out
     setWide(true);
@@ -234,7 +242,7 @@ QWidget* LoginScreen::buildHeader() {
     row->addSpacing(12);
     auto* names = new QVBoxLayout;
     names->setSpacing(2);
-    names->addWidget(text(Fonts::font(Fonts::fraunces, 22, 500), 26, QStringLiteral("Tessuro"),
+    names->addWidget(text(Fonts::font(Fonts::fraunces, 22, brandNameWeight), 26, QStringLiteral("Tessuro"),
                           Qt::white, header));
     names->addWidget(text(LoginArt::inter(10, 600, 2.4), 14, QStringLiteral("GRUPO DORNELL"),
                           LoginArt::white(0.55), header));

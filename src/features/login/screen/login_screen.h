@@ -1,5 +1,6 @@
 #pragma once
 
+#include "design_system/tokens/background_fonts.h"
 #include "features/login/views/frosted_panel.h"
 
 #include <QCoro/QCoroTask>
@@ -41,6 +42,10 @@ public:
     static inline const QString hubLocation = QStringLiteral("/hub");
 
     explicit LoginScreen(AuthController& auth, QWidget* parent = nullptr);
+
+    // The bundled faces it draws besides the default family's, for the
+    // start to register before it is built (Fonts::loadInBackground).
+    static QList<Fonts::Face> faces();
 
     bool isWide() const { return m_wide; }
     // The first frame draws the backdrop's gradient straight; true once the

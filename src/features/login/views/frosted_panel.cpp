@@ -140,15 +140,12 @@ void FrostedPanel::prepareChrome(qreal dpr) {
     {
         QPainter p(&chrome);
         p.setRenderHint(QPainter::Antialiasing);
-        p.fillPath(shape, LoginArt::white(0.07));
-        p.setPen(QPen(LoginArt::white(0.16), 1));
+        p.fillPath(shape, LoginArt::white(fillOpacity));
+        p.setPen(QPen(LoginArt::white(borderOpacity), 1));
         p.drawPath(shape);
     }
     m_mask = mask.convertToFormat(QImage::Format_Alpha8);
     m_chrome = chrome.convertToFormat(QImage::Format_Alpha8);
-    m_frame = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    m_frame.setDevicePixelRatio(dpr);
-    m_frameT = -1;
 }
 
 void FrostedPanel::renderFrost(const QPoint& origin, qreal dpr) {
@@ -156,34 +153,37 @@ void FrostedPanel::renderFrost(const QPoint& origin, qreal dpr) {
     QWidget* s = surface();
     const QSize small(qCeil(width() * scale) + 2 * margin, qCeil(height() * scale) + 2 * margin);
     const QImage* picture = s ? m_backdrop.pictureIfDrawn(s->size(), dpr) : nullptr;
-    const auto blurred = [&] {
+    const auto render = [&] {
         if (m_small.size() != small) m_small = QImage(small, QImage::Format_ARGB32_Premultiplied);
         drawBehind(origin, dpr, picture);
         LoginArt::boxBlur(m_small, blurRadius);
-        return m_small;
+        if (m_mask.size() != m_frame.size() || !qFuzzyCompare(m_mask.devicePixelRatio(), dpr)) prepareChrome(dpr);
+        {
+            QPainter p(&m_frame);
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.drawImage(QRectF(rect()), m_small, QRectF(margin, margin, width() * scale, height() * scale));
+        }
+        LoginArt::clipAndGlaze(m_frame, m_mask, m_chrome);
+        return m_frame;
     };
     if (picture || !s) {
-        blurred();
-    } else {
-        // The first frame's copy (the gradient drawn straight, the field where
-        // it starts) is the same at every start of the same size: kept between starts.
-        const QString key = QStringLiteral("frost %1x%2 at %3,%4 on %5x%6 x%7 field %8,%9 %10x%11 t%12 #%13 n%14")
-                                .arg(small.width()).arg(small.height()).arg(origin.x()).arg(origin.y())
-                                .arg(s->width()).arg(s->height()).arg(dpr, 0, 'g', 17)
-                                .arg(m_field.x()).arg(m_field.y()).arg(m_field.width()).arg(m_field.height())
-                                .arg(m_field.value(), 0, 'g', 17).arg(m_field.color().rgba(), 8, 16, QLatin1Char('0'))
-                                .arg(m_field.hexes().size());
-        m_small = LoginArt::blurCached(QStringLiteral("frost"), key, small, blurred);
+        render();
+        return;
     }
-
-    {
-        QPainter p(&m_frame);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(QRectF(rect()), m_small,
-                    QRectF(margin, margin, width() * scale, height() * scale));
-    }
-    LoginArt::clipAndGlaze(m_frame, m_mask, m_chrome);
+    // The first frame's card (the gradient drawn straight, the field where it
+    // starts) is the same at every start of the same size: kept between starts,
+    // finished, so that a start that finds it makes neither copy nor chrome.
+    const QString key = QStringLiteral("frame %1x%2 at %3,%4 on %5x%6 x%7 field %8,%9 %10x%11 t%12 #%13 n%14 "
+                                       "r%15 fill %16 border %17")
+                            .arg(width()).arg(height()).arg(origin.x()).arg(origin.y())
+                            .arg(s->width()).arg(s->height()).arg(dpr, 0, 'g', 17)
+                            .arg(m_field.x()).arg(m_field.y()).arg(m_field.width()).arg(m_field.height())
+                            .arg(m_field.value(), 0, 'g', 17).arg(m_field.color().rgba(), 8, 16, QLatin1Char('0'))
+                            .arg(m_field.hexes().size())
+                            .arg(radius).arg(fillOpacity).arg(borderOpacity);
+    m_frame = LoginArt::blurCached(QStringLiteral("frost"), key, m_frame.size(), render);
+    m_frame.setDevicePixelRatio(dpr);
 }
 
 void FrostedPanel::drawBehind(const QPoint& origin, qreal dpr, const QImage* picture) {
@@ -218,9 +218,12 @@ void FrostedPanel::drawBehind(const QPoint& origin, qreal dpr, const QImage* pic
 
 void FrostedPanel::paintEvent(QPaintEvent*) {
     const qreal dpr = devicePixelRatioF();
-    if (m_mask.size() != (QSizeF(size()) * dpr).toSize() ||
-        !qFuzzyCompare(m_mask.devicePixelRatio(), dpr))
-        prepareChrome(dpr);
+    const QSize pixels = (QSizeF(size()) * dpr).toSize();
+    if (m_frame.size() != pixels || !qFuzzyCompare(m_frame.devicePixelRatio(), dpr)) {
+        m_frame = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_frame.setDevicePixelRatio(dpr);
+        m_frameT = -1;
+    }
     const QPoint origin = originOnSurface();
     QWidget* s = surface();
     const QImage* picture = s ? m_backdrop.pictureIfDrawn(s->size(), dpr) : nullptr;

@@ -34,7 +34,9 @@ private:
 // Qt cannot blur what is behind a widget, so the panel draws its own copy of
 // it: the backdrop and the field (through HexField::paintField) at a quarter
 // of the size, blurred there and scaled up. The rounded shape and the white
-// chrome never change and are drawn once per size. The blurred copy is redrawn
+// chrome never change and are drawn once per size, when first needed: the
+// first frame's finished card comes from the cache folder when an earlier
+// start made it (LoginArt::blurCached). The blurred copy is redrawn
 // only when the field has moved since it was made, and the panel repaints only
 // where the field's moving hexagons can reach it.
 //
@@ -46,6 +48,9 @@ public:
     static constexpr qreal radius = 24;
     static constexpr qreal scale = 0.25;
     static constexpr int blurRadius = 3;  // in the quarter-size copy
+    // The white of the fill and of the hairline border.
+    static constexpr qreal fillOpacity = 0.07;
+    static constexpr qreal borderOpacity = 0.16;
 
     FrostedPanel(BrandBackdrop& backdrop, HexField& field, QWidget* parent = nullptr);
 
@@ -59,6 +64,7 @@ private:
     QWidget* surface() const;
     QPoint originOnSurface() const;
     void fieldMoved(double t);
+    // The rounded shape and the white chrome, at the frame's size.
     void prepareChrome(qreal devicePixelRatio);
     void renderFrost(const QPoint& origin, qreal devicePixelRatio);
     // What lies behind the panel, unblurred, into m_small; `picture` is the
