@@ -273,6 +273,7 @@ QCoro::Task<void> BolinhaApp::prepararJanela(std::optional<QPointF> startAt) {
     const QRect opening = co_await m_controller.posicaoDeAbertura(startAt);
     if (!alive) co_return;
     co_await m_services.window().move(opening.topLeft());
+    if (!alive) co_return;
     m_controller.setUltimaBolinha(opening);
     m_services.window().definirToolWindow();
 }
@@ -408,6 +409,7 @@ QCoro::Task<void> BolinhaApp::encolherParaBolinha() {
     for (int attempt = 0; attempt < 5 && alive && m_controller.state() == BolinhaEstado::bolinha; ++attempt) {
         try {
             co_await m_services.window().resize(bolinha::kBallSize);
+            if (!alive) co_return;
             const QRect bounds = co_await m_services.window().bounds();
             if (bounds.width() <= 57 && bounds.height() <= 57) co_return;
         } catch (...) {
@@ -496,6 +498,7 @@ QCoro::Task<void> runBolinhaApp(QStringList arguments) {
     // The start-up benchmark's mark: the face on screen.
     FirstFrameReport::watch(app->face());
     co_await app->encolherParaBolinha();
+    if (!process.window) co_return;
     controller.markReady();
     qCInfo(lcApp) << "floating ball ready at" << app->geometry();
     if (systemMovesOnly())

@@ -122,6 +122,26 @@ class TestBolinhaApp : public QObject {
 private Q_SLOTS:
     void init() { useTheme(Brightness::Light); }
 
+    // The ball goes while its window is still being placed: the rest of the
+    // preparation is dropped, and nothing of it lands on the controller or
+    // the window it leaves behind.
+    void goingWhileBeingPlacedLeavesTheRest() {
+        SignedInFixture fx;
+        auto window = std::make_shared<FakeBallWindow>();
+        window->latency = 40ms;
+        auto displays = std::make_shared<FakeDisplays>();
+        displays->areas = {QRect(0, 0, 1280, 800)};
+        BolinhaServices services(BolinhaServices::Parts{fx.fakes().services(), window, displays});
+        auto app = std::make_unique<BolinhaApp>(services, BolinhaApp::Actions{[] {}, [](int) {}});
+        QCoro::Task<void> preparing = app->prepararJanela(QPointF(600, 300));
+        app.reset();
+        runTask(std::move(preparing));
+        QTest::qWait(100);
+        QCOMPARE(window->moves.size(), 1);  // the move that was on its way
+        QVERIFY(!services.bolinha().ultimaBolinha());
+        QVERIFY(!window->toolWindow);
+    }
+
     void preparedAsTheBallWhereAsked() {
         BallFixture b;
         QVERIFY(b.fx.ready());

@@ -86,7 +86,8 @@ private Q_SLOTS:
         QFETCH(Yes, yes);
         QFETCH(QString, keys);
         QFETCH(bool, expected);
-        QuestionDialog* d = ask(question(yes));
+        // Held weakly: the dialog is deleted while the answer is awaited.
+        const QPointer<QuestionDialog> d = ask(question(yes));
         QVERIFY(d);
         QTRY_COMPARE(focus(), d->noButton());
         QCOMPARE(d->noButton()->text(), u"Cancelar"_qs);
@@ -105,7 +106,7 @@ private Q_SLOTS:
         }
         QVERIFY(answered());
         QCOMPARE(answer->yes, expected);
-        QTRY_VERIFY(d->isClosed());
+        QTRY_VERIFY(!d);
     }
 
     void theWindowGoingIsNo() {

@@ -417,9 +417,8 @@ QCoro::Task<AgentReply> AgentConversation::continueLoop(QString chatId, QList<Ag
     co_return reply;
 }
 
-QCoro::Task<std::optional<QList<AgentToolResult>>> AgentConversation::runActions(QList<AgentAction> actions,
-                                                                                QString email, QString chatId,
-                                                                                AnswerTicket exchange) {
+QCoro::Task<QList<AgentToolResult>> AgentConversation::runActions(QList<AgentAction> actions, QString email,
+                                                                QString chatId, AnswerTicket exchange) {
     const AnswerTicket alive = m_life.ticket();
     AgentToolRunner* runner = d.tools;
     const AgentRunContext context{email, chatId};
@@ -434,17 +433,19 @@ QCoro::Task<std::optional<QList<AgentToolResult>>> AgentConversation::runActions
                                                             const PolicyDecision& decision) -> QCoro::Task<bool> {
             return requestApproval(this, alive, exchange, key, decision);
         };
-        const AgentToolResult result = co_await runner->run(action, context, std::move(approve));
-        if (!current(exchange)) co_return std::nullopt;
+        const std::optional<AgentToolResult> result =
+            co_await guarded(exchange, runner->run(action, context, std::move(approve)));
+        // The exchange ended, maybe with the conversation: the caller's wait drops what ran.
+        if (!result) co_return results;
         if (ConversationEntry* e = entry(key)) {
             if (auto* tool = std::get_if<ToolEntry>(&e->value)) {
-                tool->result = result;
+                tool->result = *result;
                 tool->phase = ToolPhase::done;
             }
         }
         notify();
         Q_EMIT scrollToEndRequested();
-        results.append(result);
+        results.append(*result);
     }
     co_return results;
 }
@@ -525,9 +526,16 @@ QCoro::Task<void> AgentConversation::send(QString composerText, std::optional<QS
 
     record(*email, chatId, ChatRole::user, display);
 
+    // Each wait below is guarded: once its ticket stops holding it gives
+    // nothing, failures included, so the catch and what follows it run only
+    // with the conversation still here.
+    const StillWanted wanted = stillWanted(exchange);
     std::exception_ptr failure;
     try {
-        AgentReply reply = co_await ask(chatId, message, *email, useWebhook, image, stillWanted(exchange));
+        std::optional<AgentReply> answer =
+            co_await guarded(alive, ask(chatId, message, *email, useWebhook, image, wanted));
+        if (!answer) co_return;
+        AgentReply reply = std::move(*answer);
         for (int round = 0;; ++round) {
             if (!alive || m_closed) co_return;
             if (!session) {
@@ -557,8 +565,8 @@ QCoro::Task<void> AgentConversation::send(QString composerText, std::optional<QS
                 break;
             }
             const std::optional<QList<AgentToolResult>> results =
-                co_await runActions(reply.actions, *email, chatId, exchange);
-            if (!results || !current(exchange)) co_return;
+                co_await guarded(exchange, runActions(reply.actions, *email, chatId, exchange));
+            if (!results || m_closed) co_return;
             if (!session) {
                 endExchange(true);
                 notify();
@@ -567,12 +575,15 @@ QCoro::Task<void> AgentConversation::send(QString composerText, std::optional<QS
             m_state.typing = true;
             notify();
             Q_EMIT scrollToEndRequested();
-            reply = co_await continueLoop(chatId, *results, *email, useWebhook);
+            std::optional<AgentReply> next =
+                co_await guarded(alive, continueLoop(chatId, *results, *email, useWebhook));
+            if (!next) co_return;
+            reply = std::move(*next);
         }
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!current(exchange)) co_return;
+    if (!alive || !current(exchange)) co_return;
     if (!session) {
         endExchange(true);
         notify();

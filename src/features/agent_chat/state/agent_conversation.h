@@ -193,8 +193,10 @@ private:
                                 std::optional<QString> image, StillWanted wanted);
     QCoro::Task<AgentReply> continueLoop(QString chatId, QList<AgentToolResult> results, QString email,
                                          bool useWebhook);
-    QCoro::Task<std::optional<QList<AgentToolResult>>> runActions(QList<AgentAction> actions, QString email,
-                                                                 QString chatId, AnswerTicket exchange);
+    // What the tools returned; cut short once `exchange` ends, so await it
+    // guarded by `exchange`.
+    QCoro::Task<QList<AgentToolResult>> runActions(QList<AgentAction> actions, QString email, QString chatId,
+                                                   AnswerTicket exchange);
     // The regulatory assistant's session, asking for the Microsoft token only
     // while `wanted` holds; throws once it no longer does.
     QCoro::Task<void> ensureSelkaSession(StillWanted wanted);
@@ -217,7 +219,8 @@ private:
     // Ends the exchange of the open conversation: its approval refused or
     // abandoned, its later steps dropped.
     void endExchange(bool abandonApproval);
-    // `exchange` first: it also says the conversation is still there.
+    // Only with the conversation known to be here (a member call on one
+    // that went is itself a use of it): after a wait, check a ticket first.
     bool current(const AnswerTicket& exchange) const { return exchange && !m_closed; }
 
     AgentConversationDeps d;

@@ -50,9 +50,11 @@ QCoro::Task<QList<QRect>> BolinhaController::todasAsAreas() {
 }
 
 QCoro::Task<QRect> BolinhaController::areaUtil(QRect rect) {
+    // Asked twice: the second question must not read the controller, which may go meanwhile.
+    Displays& screens = m_screens;
     QRect chosen = kDefaultArea;
     try {
-        const QList<QRect> areas = co_await m_screens.workAreas();
+        const QList<QRect> areas = co_await screens.workAreas();
         std::optional<QRect> best;
         qint64 bestOverlap = 0;
         for (const QRect& area : areas) {
@@ -65,7 +67,7 @@ QCoro::Task<QRect> BolinhaController::areaUtil(QRect rect) {
         if (best) {
             chosen = *best;
         } else {
-            chosen = co_await m_screens.primaryWorkArea();
+            chosen = co_await screens.primaryWorkArea();
         }
     } catch (...) {
         chosen = kDefaultArea;
@@ -174,7 +176,9 @@ QCoro::Task<void> BolinhaController::esperarMoveEmVoo() {
 QCoro::Task<void> BolinhaController::acoplarNaBordaMaisProxima() {
     const AnswerTicket ticket = m_answers.ticket();
     const QRect bounds = co_await m_window.bounds();
+    if (!ticket) co_return;
     const QRect area = co_await areaUtil(bounds);
+    if (!ticket) co_return;
     const QRect snapped = acoplarNaBorda(bounds, area);
     co_await m_window.move(snapped.topLeft());
     if (ticket) m_ultimaBolinha = snapped;
@@ -222,12 +226,15 @@ QCoro::Task<void> BolinhaController::expandir() {
         const QRect ball(corner, kBallSize);
         if (ticket) m_ultimaBolinha = ball;
         const QRect area = co_await areaUtil(ball);
+        if (!ticket) co_return;
         const QRect panel = ancorarPainel(ball, area);
         co_await m_window.setBounds(panel);
         if (!ticket) co_return;
         setState(BolinhaEstado::painel);
         co_await garantirDentroDaTela();
+        if (!ticket) co_return;
         co_await m_window.setAlwaysOnTop();
+        if (!ticket) co_return;
         co_await m_window.focus();
     } catch (...) {
         if (ticket) m_ocupado = false;
@@ -242,12 +249,14 @@ QCoro::Task<void> BolinhaController::colapsar() {
     const AnswerTicket ticket = m_answers.ticket();
     try {
         const QPoint corner = co_await ballCorner();
+        if (!ticket) co_return;
         const QRect ball(corner, kBallSize);
         const QRect area = co_await areaUtil(ball);
         const QRect snapped = acoplarNaBorda(ball, area);
         if (!ticket) co_return;
         setState(BolinhaEstado::bolinha);
         co_await m_window.setBounds(snapped);
+        if (!ticket) co_return;
         co_await m_window.setAlwaysOnTop();
         if (ticket) m_ultimaBolinha = snapped;
     } catch (...) {
@@ -258,8 +267,11 @@ QCoro::Task<void> BolinhaController::colapsar() {
 }
 
 QCoro::Task<void> BolinhaController::garantirDentroDaTela() {
+    const AnswerTicket ticket = m_answers.ticket();
     const QRect bounds = co_await m_window.bounds();
+    if (!ticket) co_return;
     const QRect area = co_await areaUtil(bounds);
+    if (!ticket) co_return;
     const QRect target = clampDentro(bounds, comMargem(area, bounds.size()));
     if (target.topLeft() != bounds.topLeft()) co_await m_window.move(target.topLeft());
 }
@@ -267,9 +279,10 @@ QCoro::Task<void> BolinhaController::garantirDentroDaTela() {
 QCoro::Task<void> BolinhaController::resgatarSeForaDaTela() {
     const AnswerTicket ticket = m_answers.ticket();
     const QRect bounds = co_await m_window.bounds();
+    if (!ticket) co_return;
     if (m_window.estaEmAlgumMonitor()) {
         const bool inside = co_await dentroDeAlgumMonitor(bounds);
-        if (inside) co_return;
+        if (inside || !ticket) co_return;
     }
     const QRect area = co_await areaUtil(QRect());
     const QRect ball = posicaoInicial(area);
@@ -318,9 +331,12 @@ QCoro::Task<void> BolinhaController::show() {
         co_await resgatarSeForaDaTela();
         if (!ticket) co_return;
         if (!m_ocupado) co_await garantirDentroDaTela();
+        if (!ticket) co_return;
     }
     co_await m_window.setAlwaysOnTop();
+    if (!ticket) co_return;
     co_await m_window.show();
+    if (!ticket) co_return;
     co_await m_window.focus();
 }
 

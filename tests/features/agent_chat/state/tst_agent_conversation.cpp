@@ -584,7 +584,8 @@ private Q_SLOTS:
     void closingMidExchange_data() {
         QTest::addColumn<QString>("when");
         QTest::addColumn<bool>("destroy");
-        for (const char* when : {"reply", "approval", "tool run"}) {
+        // "failed results' reply": the answer to the tools' results fails after the end.
+        for (const char* when : {"reply", "approval", "tool run", "failed results' reply"}) {
             QTest::newRow(qPrintable(QStringLiteral("close, %1").arg(QLatin1String(when)))) << when << false;
             QTest::newRow(qPrintable(QStringLiteral("destroy, %1").arg(QLatin1String(when)))) << when << true;
         }
@@ -600,9 +601,15 @@ private Q_SLOTS:
         QSignalSpy changed(c.get(), &AgentConversation::changed);
         QSignalSpy busy(c.get(), &AgentConversation::busyChanged);
         QCoro::Task<void> exchange = c->send(u"A impressora não imprime"_qs, std::nullopt);
+        const bool results = when == u"failed results' reply"_qs;
         if (when != u"reply"_qs) {
             QVERIFY(waitForCard(*c));
-            if (when == u"tool run"_qs) c->answerApproval(waitingCard(c->state()), true);
+            if (results) {
+                DevScript failing{500, u"indisponível"_qs, {}, "application/json", {}, 300ms, false, 1};
+                fx->server().script("POST", u"/api/chat"_qs, failing);
+            }
+            if (when != u"approval"_qs) c->answerApproval(waitingCard(c->state()), true);
+            if (results) QTRY_COMPARE(chatPosts(fx->server()).size(), 2);
         }
         const int changes = changed.size();
         const int busyChanges = busy.size();
@@ -618,7 +625,7 @@ private Q_SLOTS:
             QVERIFY(c->isClosed());
         }
         // Nothing more was sent or stored; an abandoned approval never ran.
-        QCOMPARE(chatPosts(fx->server()).size(), 1);
+        QCOMPARE(chatPosts(fx->server()).size(), results ? 2 : 1);
         QCOMPARE(stored(agents::kZarvo, chatId).size(), when == u"reply"_qs ? 1 : 2);
         // Audited: whoami, and the spooler only when it was approved before the close.
         const int audited = when == u"reply"_qs ? 0 : when == u"approval"_qs ? 1 : 2;

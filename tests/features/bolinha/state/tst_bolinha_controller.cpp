@@ -289,6 +289,41 @@ private Q_SLOTS:
         runTask(b.controller.trazerParaFrente());
         QCOMPARE(checks, 2);
     }
+
+    // The controller goes while the window or the displays answer: its road
+    // resumes, and asks nothing more of either (they outlive it here).
+    void goingMidWaitAsksNothingMore_data() {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("show, rescue check") << u"show"_qs;
+        QTest::newRow("expand, panel placing") << u"expand"_qs;
+        QTest::newRow("collapse, unknown corner") << u"collapse"_qs;
+    }
+    void goingMidWaitAsksNothingMore() {
+        QFETCH(QString, road);
+        FakeBallWindow window;
+        FakeDisplays displays;
+        displays.areas = {kScreen};
+        window.rect = kCorner;
+        window.latency = 40ms;
+        displays.latency = 40ms;
+        auto controller = std::make_unique<BolinhaController>(window, displays);
+        if (road != u"collapse") controller->setUltimaBolinha(kCorner);
+        controller->markReady();
+        QCoro::Task<void> task = road == u"show"     ? controller->trazerParaFrente()
+                                 : road == u"expand" ? controller->expandir()
+                                                     : controller->colapsar();
+        // Each road is at its first wait: the window's bounds, or the displays for the panel.
+        const int areaReads = displays.areaReads;
+        controller.reset();
+        runTask(std::move(task));
+        QTest::qWait(200);  // whatever it would still ask has landed
+        QCOMPARE(displays.areaReads, areaReads + (road == u"expand" ? 1 : 0));
+        QVERIFY(window.boundsSet.isEmpty());
+        QVERIFY(window.moves.isEmpty());
+        QCOMPARE(window.raises, 0);
+        QCOMPARE(window.shows, 0);
+        QCOMPARE(window.focuses, 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestBolinhaController)
