@@ -17,10 +17,14 @@ public:
     Type type() const override { return QPaintEngine::User; }
     void updateState(const QPaintEngineState& state) override {
         if (state.state() & QPaintEngine::DirtyTransform) m_transform = state.transform();
+        if (state.state() & QPaintEngine::DirtyPen) m_ink = state.pen().color();
+        if (state.state() & QPaintEngine::DirtyOpacity) m_opacity = state.opacity();
     }
     void drawTextItem(const QPointF& at, const QTextItem& item) override {
         const QRectF box(at.x(), at.y() - item.ascent(), item.width(), item.ascent() + item.descent());
-        texts << DrawnText{item.text(), m_transform.mapRect(box)};
+        QColor ink = m_ink;
+        ink.setAlphaF(ink.alphaF() * m_opacity);
+        texts << DrawnText{item.text(), m_transform.mapRect(box), ink};
     }
     void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
     void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
@@ -37,6 +41,8 @@ public:
 
 private:
     QTransform m_transform;
+    QColor m_ink;
+    qreal m_opacity = 1.0;
 };
 
 class RecordingDevice final : public QPaintDevice {

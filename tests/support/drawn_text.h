@@ -6,6 +6,7 @@
 // instead of rasterising, so a test sees the words as drawn (elided, cut
 // or whole), not what a getter says they should be.
 
+#include <QColor>
 #include <QList>
 #include <QRectF>
 #include <QString>
@@ -15,6 +16,7 @@ class QWidget;
 struct DrawnText {
     QString text;
     QRectF box;  // from the run's ascent to its descent
+    QColor ink = {};  // the pen the run was drawn with
 };
 
 // The widget and its children, painted once as they stand.
