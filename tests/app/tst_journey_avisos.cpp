@@ -95,11 +95,21 @@ class TestJourneyAvisos : public QObject {
                 out << all[i].method + u' ' + all[i].path;
         return out;
     }
-    // "Sair" on the home screen's sidebar; the sign-out it starts runs on.
-    void clickSignOut() {
+    static inline const QString kLogout = QStringLiteral("/api/auth/logout");
+    // "Sair" on the home screen's sidebar, the sign-out it starts held at
+    // the back end's logout until finishSignOut().
+    void signOutHeldAtTheLogout() {
         auto* hub = qobject_cast<HubScreen*>(root->routerView()->currentPage());
         QVERIFY(hub && hub->sidebar());
+        env->server().script("POST", kLogout, DevScript{.delay = std::chrono::minutes(1), .times = 1});
         click(hub->sidebar()->userCard()->signOutButton());
+        QTRY_VERIFY(!env->server().requestsTo(kLogout).isEmpty());
+        QVERIFY(env->auth().state().user);  // still signing out
+    }
+    void finishSignOut() {
+        env->server().answerDelayedNow(kLogout);
+        QTRY_VERIFY(qobject_cast<LoginScreen*>(root->routerView()->currentPage()));
+        settleFor(100);
     }
     // Whether the login screen on show draws the session-expired text.
     bool loginSaysExpired() const {
@@ -373,9 +383,7 @@ private Q_SLOTS:
         pending.popups.clear();
         if (digest) pending.urgentes.clear();
         const QString check = u"/api/announcements/pendencias"_qs;
-        const QString logout = u"/api/auth/logout"_qs;
         env->server().script("GET", check, DevScript{.delay = std::chrono::minutes(1), .times = 1});
-        env->server().script("POST", logout, DevScript{.delay = std::chrono::minutes(1), .times = 1});
         bool checkAnswered = false;
         QObject watching;  // the watch goes with this test's locals
         connect(&env->server(), &DevServer::requestAnswered, &watching,
@@ -386,8 +394,8 @@ private Q_SLOTS:
         QCoreApplication::sendEvent(window.get(), &activation);
         QTRY_COMPARE(pendencias(), checks + 1);
         const qsizetype from = env->server().requests().size();
-        clickSignOut();
-        QTRY_VERIFY(!env->server().requestsTo(logout).isEmpty());
+        signOutHeldAtTheLogout();
+        if (QTest::currentTestFailed()) return;
 
         env->server().answerDelayedNow(check);
         QTRY_VERIFY(checkAnswered);
@@ -396,9 +404,7 @@ private Q_SLOTS:
         QCOMPARE(openDialogs(), 0);
         QCOMPARE(announcementRequestsSince(from), QStringList());
 
-        env->server().answerDelayedNow(logout);
-        QTRY_VERIFY(qobject_cast<LoginScreen*>(root->routerView()->currentPage()));
-        settleFor(100);
+        finishSignOut();
         QCOMPARE(openDialogs(), 0);
         QCOMPARE(announcementRequestsSince(from), QStringList());
         QCOMPARE(env->auth().state().error, std::nullopt);
@@ -419,13 +425,11 @@ private Q_SLOTS:
         for (const TessuroAnnouncement& a : list.state().avisos)
             if (first.isEmpty() && !a.visualizado && a.elegivel(list.now()) && !a.localId) first = a.id;
         const QString firstPost = u"/api/announcements/"_qs + first + u"/visualizado"_qs;
-        const QString logout = u"/api/auth/logout"_qs;
         env->services().notificationsOpen().set(true);
         auto* hub = qobject_cast<HubScreen*>(root->routerView()->currentPage());
         QVERIFY(hub);
         QTRY_VERIFY(hub->mural());
         env->server().script("POST", firstPost, DevScript{.delay = std::chrono::minutes(1), .times = 1});
-        env->server().script("POST", logout, DevScript{.delay = std::chrono::minutes(1), .times = 1});
         bool firstAnswered = false;
         QObject watching;
         connect(&env->server(), &DevServer::requestAnswered, &watching,
@@ -434,17 +438,15 @@ private Q_SLOTS:
         click(hub->mural()->closeButton());
         QTRY_COMPARE(posts(u"/visualizado"_qs), QStringList{firstPost});
         const qsizetype from = env->server().requests().size();
-        clickSignOut();
-        QTRY_VERIFY(!env->server().requestsTo(logout).isEmpty());
+        signOutHeldAtTheLogout();
+        if (QTest::currentTestFailed()) return;
         env->server().answerDelayedNow(firstPost);
         QTRY_VERIFY(firstAnswered);
         settleFor(200);
         QVERIFY(env->auth().state().user);  // still signing out
         QCOMPARE(announcementRequestsSince(from), QStringList());
 
-        env->server().answerDelayedNow(logout);
-        QTRY_VERIFY(qobject_cast<LoginScreen*>(root->routerView()->currentPage()));
-        settleFor(100);
+        finishSignOut();
         QCOMPARE(posts(u"/visualizado"_qs), QStringList{firstPost});
         QCOMPARE(env->auth().state().error, std::nullopt);
         QVERIFY(!loginSaysExpired());

@@ -61,6 +61,16 @@ class TestAuthController : public QObject {
     }
 
     QString stored(const QString& key) const { return store->inner.values.value(key); }
+
+    // Signed in, then signing out, held at the back end's logout until the
+    // stand-in lets it go; `done` turns true when the sign-out ends.
+    void signOutHeldAtTheLogout(bool& done) {
+        nextAccount = kManager;
+        QVERIFY(runTask(controller->signIn(nullptr)));
+        server->script("POST", QStringLiteral("/api/auth/logout"), DevScript{.delay = 1min, .times = 1});
+        QCoro::connect(controller->signOut(), this, [&done] { done = true; });
+        QTRY_COMPARE(server->requestsTo(QStringLiteral("/api/auth/logout")).size(), 1);
+    }
     int requests(const QString& path) const { return server->requestsTo(path).size(); }
 
 private Q_SLOTS:
@@ -452,12 +462,9 @@ private Q_SLOTS:
     // (to a request sent without a token once it began) is no expiry: the
     // sign-out ends as a plain one.
     void aRefusalDuringTheSignOutIsNoExpiry() {
-        nextAccount = kManager;
-        QVERIFY(runTask(controller->signIn(nullptr)));
-        server->script("POST", QStringLiteral("/api/auth/logout"), DevScript{.delay = 1min, .times = 1});
         bool done = false;
-        QCoro::connect(controller->signOut(), this, [&] { done = true; });
-        QTRY_COMPARE(requests(QStringLiteral("/api/auth/logout")), 1);
+        signOutHeldAtTheLogout(done);
+        if (QTest::currentTestFailed()) return;
         QSignalSpy changes(controller.get(), &AuthController::stateChanged);
 
         QVERIFY_THROWS_EXCEPTION(ApiError, runTask(api->get(QStringLiteral("/api/auth/me"))));
@@ -476,12 +483,9 @@ private Q_SLOTS:
     // The program ends while a sign-out waits for the back end's logout: the
     // controller and what it stands on go, and the sign-out stops there.
     void theControllerGoingDuringASignOutTouchesNothingGone() {
-        nextAccount = kManager;
-        QVERIFY(runTask(controller->signIn(nullptr)));
-        server->script("POST", QStringLiteral("/api/auth/logout"), DevScript{.delay = 1min, .times = 1});
         bool done = false;
-        QCoro::connect(controller->signOut(), this, [&] { done = true; });
-        QTRY_COMPARE(requests(QStringLiteral("/api/auth/logout")), 1);
+        signOutHeldAtTheLogout(done);
+        if (QTest::currentTestFailed()) return;
         controller.reset();
         quendra.reset();
         selka.reset();
